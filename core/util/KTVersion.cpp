@@ -1,0 +1,2 @@
+#include "core/util/KTVersion.h"
+QString KTApplicationVersion() { return QStringLiteral("1.0.0"); }

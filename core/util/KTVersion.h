@@ -1,0 +1,4 @@
+#pragma once
+#include <QString>
+// The application's version text.
+QString KTApplicationVersion();
