@@ -4,13 +4,32 @@
 # static library kelto_<name>, with the repository root as include root, so that headers are
 # included as "core/data/KTDatabase.h". Sources in tests/ become the test program
 # kelto_<name>_tests, registered with CTest one GoogleTest case at a time.
+#
+# Libraries may use each other in both directions (the document opens views of the shell, the
+# shell shows the document's records), so programs link all of them as one group:
+# kelto_link_all(<target>).
 set(KELTO_APP_LIBRARIES "" CACHE INTERNAL "")
+set(KELTO_TEST_PROGRAMS "" CACHE INTERNAL "")
+
+function(kelto_link_all target)
+  list(JOIN KELTO_APP_LIBRARIES "," libs)
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
+  foreach(lib ${KELTO_APP_LIBRARIES})
+    target_link_libraries(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_LINK_LIBRARIES>)
+  endforeach()
+endfunction()
 
 function(kelto_library name)
   cmake_parse_arguments(K "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
   list(FILTER srcs EXCLUDE REGEX "/tests/|/testing/|/main\\.cpp$")
+  if(NOT srcs)
+    # A folder whose classes are still to come builds as an empty library.
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/kelto_${name}_empty.cpp)
+    file(WRITE ${stub} "// no sources yet\n")
+    set(srcs ${stub})
+  endif()
   add_library(kelto_${name} STATIC ${srcs})
   target_include_directories(kelto_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(kelto_${name} PUBLIC ${K_DEPS})
@@ -21,8 +40,8 @@ function(kelto_library name)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
     if(tests)
       add_executable(kelto_${name}_tests ${tests})
-      target_link_libraries(kelto_${name}_tests PRIVATE kelto_${name} kelto_testmain ${K_TEST_DEPS}
-                            GTest::gtest GTest::gmock)
+      target_link_libraries(kelto_${name}_tests PRIVATE kelto_testmain ${K_TEST_DEPS} GTest::gtest GTest::gmock)
+      set(KELTO_TEST_PROGRAMS ${KELTO_TEST_PROGRAMS} kelto_${name}_tests CACHE INTERNAL "")
       target_compile_definitions(kelto_${name}_tests PRIVATE
                                  KELTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                  KELTO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
