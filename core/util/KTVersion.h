@@ -1,4 +1,0 @@
-#pragma once
-#include <QString>
-// The application's version text.
-QString KTApplicationVersion();
