@@ -1,0 +1,7 @@
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(KTResources, ApplicationResourcesAreBuiltIn)
+{
+    EXPECT_TRUE(QFile::exists(":/images/Kelto.svg"));
+}
