@@ -1,0 +1,61 @@
+#include "core/data/DBCursor.h"
+
+DBCursor::DBCursor()
+    : d_(std::make_shared<DBRow::Data>())
+{
+}
+
+int DBCursor::rowCount() const
+{
+    return int(d_->rows.size());
+}
+
+DBRow DBCursor::rowAtIndex(int index) const
+{
+    if (index < 0 || index >= rowCount())
+        return DBRow();
+    return DBRow(d_, index);
+}
+
+QStringList DBCursor::valuesForColumn(const QString& name) const
+{
+    QStringList values;
+    const auto it = d_->index.constFind(name);
+    if (it == d_->index.constEnd())
+        return values;
+    values.reserve(rowCount());
+    for (int r = 0; r < rowCount(); ++r)
+        values.append(DBRow(d_, r).stringAt(it.value()));
+    return values;
+}
+
+QStringList DBCursor::columnNames() const
+{
+    return d_->index.keys();
+}
+
+int DBCursor::columnCount() const
+{
+    return int(d_->index.size());
+}
+
+QStringList DBCursor::orderedColumnNames() const
+{
+    return d_->columns;
+}
+
+void DBCursor::setColumns(const QStringList& names)
+{
+    d_->columns = names;
+    d_->index.clear();
+    for (int i = 0; i < names.size(); ++i) {
+        if (!d_->index.contains(names[i]))
+            d_->index.insert(names[i], i);
+    }
+}
+
+void DBCursor::appendRow(std::vector<std::optional<QString>> values)
+{
+    values.resize(size_t(d_->columns.size()));
+    d_->rows.push_back(std::move(values));
+}

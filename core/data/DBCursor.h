@@ -1,0 +1,35 @@
+#pragma once
+// The rows of one query result, all read at once. Columns are named as the result names them:
+// a column taken straight from a table as "table.column", any other by its expression text
+// ("COUNT(*)") or its alias.
+
+#include "core/data/DBRow.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DBCursor {
+public:
+    DBCursor();
+
+    int rowCount() const;
+    // The row at an index; a null row past the end.
+    DBRow rowAtIndex(int index) const;
+    // The values of one column in row order (NULL as "<null>"); empty for an unknown name.
+    QStringList valuesForColumn(const QString& name) const;
+    // The result's distinct column names, in no fixed order, and their number.
+    QStringList columnNames() const;
+    int columnCount() const;
+    // The result's columns in select order, each as the result names it (may repeat).
+    QStringList orderedColumnNames() const;
+
+    // Building (the database layer fills a cursor while it steps a statement).
+    void setColumns(const QStringList& names);
+    void appendRow(std::vector<std::optional<QString>> values);
+
+private:
+    std::shared_ptr<DBRow::Data> d_;
+};

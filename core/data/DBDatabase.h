@@ -1,0 +1,96 @@
+#pragma once
+// The SQLite connection of one database file, and the small object layer over it that the
+// document database builds on: statements giving cursors, bound values, transactions and the
+// last error.
+//
+// Values never go into SQL text: pass them as bound values (the QVariantList forms), which
+// are bound in order to the statement's "?" parameters. Table and column names go into SQL
+// only through quoteIdentifier(), after isValidIdentifier() accepted them.
+
+#include "core/data/DBCursor.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+struct sqlite3;
+
+using DBCursorRef = std::shared_ptr<DBCursor>;
+
+class DBDatabase {
+public:
+    // The datatype names that createTable() accepts.
+    static const QStringList& datatypes();
+
+    explicit DBDatabase(const QString& path);  // "~" is expanded
+    virtual ~DBDatabase();
+    DBDatabase(const DBDatabase&) = delete;
+    DBDatabase& operator=(const DBDatabase&) = delete;
+
+    QString path() const { return path_; }
+
+    // Opens (creating the file when needed). A database without any table gets the registry
+    // table "DBL_SchemaTable" first.
+    bool open();
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Runs SQL. A text that begins with "select" or "pragma" (any case) gives a cursor holding
+    // every row of its first statement; any other text is run statement after statement and
+    // gives nothing. On a closed database or an SQL error nothing is given and the error is
+    // recorded: after a call, lastErrorCode() is 0 exactly when it succeeded, so an empty
+    // result (a cursor without rows) is told from a failure.
+    DBCursorRef executeQuery(const QString& sql);
+    DBCursorRef executeQuery(const QString& sql, const QVariantList& bindings);
+    // Whether the last statement run succeeded.
+    bool lastSucceeded() const { return lastErrorCode_ == 0; }
+
+    QString lastError() const { return lastError_; }  // empty after success
+    int lastErrorCode() const { return lastErrorCode_; }  // 0 after success
+    qint64 lastInsertRowId() const;
+    int changes() const;  // rows changed by the last INSERT, UPDATE or DELETE
+
+    // Transactions. A begin while a transaction is open does nothing.
+    bool beginTransaction();
+    bool beginExclusiveTransaction();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    // Commits edits made through cursors: there are none, so this changes nothing.
+    bool save();
+
+    // A copy of the text with every "'" doubled; a null text stays null.
+    static QString escapeQuotes(const QString& text);
+    // Letters, digits, spaces, underscores and hyphens, not empty.
+    static bool isValidIdentifier(const QString& name);
+    // The name between backquotes, each backquote of it doubled.
+    static QString quoteIdentifier(const QString& name);
+
+    // Row count of a table; 0 when it fails.
+    qint64 rowCountForTable(const QString& table);
+    // Column names of a table in column order (from the table's own schema); empty when the
+    // table does not exist.
+    QStringList columnsForTable(const QString& table);
+    // Creates a table from column names and datatypes (each one of datatypes()); any other
+    // datatype, a bad name or a count mismatch refuses the whole table.
+    bool createTable(const QString& table, const QStringList& columns, const QStringList& types);
+
+    sqlite3* handle() const { return db_; }
+
+protected:
+    void setError(int code, const QString& text);
+    void clearError();
+    // After each commit the change is announced with the database path.
+    virtual void announceCommit();
+
+private:
+    bool runTransactionStatement(const char* sql);
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+    QString lastError_;
+    int lastErrorCode_ = 0;
+};

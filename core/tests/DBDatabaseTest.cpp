@@ -1,0 +1,145 @@
+// The SQLite object layer: cursors and their column names, bound values, errors told from
+// empty results, transactions and the table helpers.
+#include "core/data/DBDatabase.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DBDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = std::make_unique<DBDatabase>(dir.filePath(QStringLiteral("test.sqlite")));
+        ASSERT_TRUE(db->open());
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<DBDatabase> db;
+};
+
+TEST_F(DBDatabaseTest, NewDatabaseGetsRegistryTableOnlyWhenEmpty)
+{
+    auto cursor = db->executeQuery(QStringLiteral("PRAGMA table_info(DBL_SchemaTable)"));
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->valuesForColumn(QStringLiteral("name")),
+              (QStringList{"DBL_TableIdentifier", "DBL_ColumnIdentifier", "DBL_DatatypeIdentifier"}));
+
+    // Reopening a database that holds tables adds nothing.
+    db->executeQuery(QStringLiteral("DROP TABLE DBL_SchemaTable; CREATE TABLE t (a TEXT)"));
+    db->close();
+    EXPECT_FALSE(db->executeQuery(QStringLiteral("SELECT 1")));
+    EXPECT_NE(db->lastErrorCode(), 0);
+    ASSERT_TRUE(db->open());
+    auto tables = db->executeQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+    ASSERT_TRUE(tables);
+    EXPECT_EQ(tables->valuesForColumn(QStringLiteral("sqlite_master.name")), QStringList{"t"});
+}
+
+TEST_F(DBDatabaseTest, CursorNamesColumnsAndReadsNullAsText)
+{
+    ASSERT_FALSE(db->executeQuery(QStringLiteral(
+        "CREATE TABLE `My Table` (id INTEGER PRIMARY KEY, `first name` TEXT, n REAL);"
+        "INSERT INTO `My Table` (`first name`, n) VALUES ('Ann', 1.5);"
+        "INSERT INTO `My Table` (`first name`, n) VALUES (NULL, 2)")));
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    EXPECT_EQ(db->lastInsertRowId(), 2);
+
+    auto cursor = db->executeQuery(QStringLiteral("  select id, `first name`, COUNT(*) OVER () FROM `My Table` ORDER BY id"));
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->rowCount(), 2);
+    EXPECT_EQ(cursor->columnCount(), 3);
+    QStringList names = cursor->columnNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"COUNT(*) OVER ()", "My Table.first name", "My Table.id"}));
+    EXPECT_EQ(cursor->rowAtIndex(0).stringForColumn(QStringLiteral("My Table.first name")), "Ann");
+    EXPECT_EQ(cursor->rowAtIndex(1).stringForColumn(QStringLiteral("My Table.first name")), "<null>");
+    EXPECT_TRUE(cursor->rowAtIndex(1).stringForColumn(QStringLiteral("first name")).isNull());
+    EXPECT_TRUE(cursor->rowAtIndex(2).isNull());
+    EXPECT_EQ(cursor->valuesForColumn(QStringLiteral("My Table.id")), (QStringList{"1", "2"}));
+}
+
+TEST_F(DBDatabaseTest, BoundValuesAreNeverSql)
+{
+    db->executeQuery(QStringLiteral("CREATE TABLE t (a TEXT, b REAL, c BLOB)"));
+    const QString hostile = QStringLiteral("x'); DROP TABLE t; --");
+    db->executeQuery(QStringLiteral("INSERT INTO t VALUES (?, ?, ?)"),
+                     {hostile, 2.5, QByteArray("\x00\x01", 2)});
+    ASSERT_TRUE(db->lastSucceeded());
+    auto cursor = db->executeQuery(QStringLiteral("SELECT a, b, typeof(c), length(c) FROM t WHERE a = ?"), {hostile});
+    ASSERT_TRUE(cursor);
+    ASSERT_EQ(cursor->rowCount(), 1);
+    EXPECT_EQ(cursor->rowAtIndex(0).stringAt(0), hostile);
+    EXPECT_EQ(cursor->rowAtIndex(0).stringAt(1), "2.5");
+    EXPECT_EQ(cursor->rowAtIndex(0).stringAt(2), "blob");
+    EXPECT_EQ(cursor->rowAtIndex(0).stringAt(3), "2");
+}
+
+TEST_F(DBDatabaseTest, ErrorIsToldFromEmptyResult)
+{
+    db->executeQuery(QStringLiteral("CREATE TABLE t (a TEXT)"));
+    auto empty = db->executeQuery(QStringLiteral("SELECT a FROM t"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->rowCount(), 0);
+    EXPECT_TRUE(db->lastSucceeded());
+    EXPECT_TRUE(db->lastError().isEmpty());
+
+    EXPECT_FALSE(db->executeQuery(QStringLiteral("SELECT nope FROM t")));
+    EXPECT_NE(db->lastErrorCode(), 0);
+    EXPECT_FALSE(db->lastError().isEmpty());
+
+    // A failing statement in a run of several stops the run and is reported.
+    db->executeQuery(QStringLiteral("INSERT INTO t VALUES ('1'); INSERT INTO missing VALUES (1); INSERT INTO t VALUES ('3')"));
+    EXPECT_FALSE(db->lastSucceeded());
+    EXPECT_EQ(db->rowCountForTable(QStringLiteral("t")), 1);
+    EXPECT_TRUE(db->lastSucceeded());
+}
+
+TEST_F(DBDatabaseTest, TransactionsNestAsOneAndRollBack)
+{
+    db->executeQuery(QStringLiteral("CREATE TABLE t (a TEXT)"));
+    EXPECT_TRUE(db->beginTransaction());
+    EXPECT_TRUE(db->beginExclusiveTransaction());  // already open: does nothing
+    EXPECT_TRUE(db->inTransaction());
+    db->executeQuery(QStringLiteral("INSERT INTO t VALUES ('a')"));
+    EXPECT_TRUE(db->commit());
+    EXPECT_FALSE(db->inTransaction());
+
+    EXPECT_TRUE(db->beginExclusiveTransaction());
+    db->executeQuery(QStringLiteral("INSERT INTO t VALUES ('b')"));
+    EXPECT_TRUE(db->rollback());
+    EXPECT_EQ(db->rowCountForTable(QStringLiteral("t")), 1);
+}
+
+TEST_F(DBDatabaseTest, NamesAndQuotes)
+{
+    struct Case {
+        const char* name;
+        bool valid;
+    } cases[] = {{"Contacts", true}, {"First Name", true}, {"a-b_c 9", true}, {"Größe", true},
+                 {"", false},        {"a`b", false},       {"x'y", false},    {"t; DROP", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DBDatabase::isValidIdentifier(QString::fromUtf8(c.name)), c.valid) << c.name;
+    EXPECT_EQ(DBDatabase::quoteIdentifier(QStringLiteral("a`b")), "`a``b`");
+    EXPECT_EQ(DBDatabase::escapeQuotes(QStringLiteral("it's")), "it''s");
+    EXPECT_TRUE(DBDatabase::escapeQuotes(QString()).isNull());
+}
+
+TEST_F(DBDatabaseTest, TableHelpers)
+{
+    // Column names come from the schema, so names with spaces and odd CREATE text are whole.
+    db->executeQuery(QStringLiteral("CREATE TABLE `People` (`id` INTEGER PRIMARY KEY, `First Name` TEXT DEFAULT 'a,b',"
+                                    "  `Age` REAL)"));
+    EXPECT_EQ(db->columnsForTable(QStringLiteral("People")), (QStringList{"id", "First Name", "Age"}));
+    EXPECT_TRUE(db->columnsForTable(QStringLiteral("Missing")).isEmpty());
+    EXPECT_EQ(db->rowCountForTable(QStringLiteral("Missing")), 0);
+    EXPECT_FALSE(db->lastSucceeded());
+
+    EXPECT_TRUE(db->createTable(QStringLiteral("Plain"), {"a", "b c"}, {"TEXT", "INTEGER"}));
+    EXPECT_EQ(db->columnsForTable(QStringLiteral("Plain")), (QStringList{"a", "b c"}));
+    EXPECT_FALSE(db->createTable(QStringLiteral("Keyed"), {"id"}, {"INTEGER PRIMARY KEY AUTOINCREMENT"}));
+    EXPECT_TRUE(db->columnsForTable(QStringLiteral("Keyed")).isEmpty());
+}
+
+}  // namespace
