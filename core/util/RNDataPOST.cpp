@@ -1,0 +1,103 @@
+#include "core/util/RNDataPOST.h"
+
+#include <QUrl>
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+long& timeoutSeconds()
+{
+    static long seconds = 60;
+    return seconds;
+}
+
+size_t collect(char* data, size_t size, size_t count, void* userdata)
+{
+    static_cast<QByteArray*>(userdata)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+}  // namespace
+
+QString RNDataPOST::urlEncodeValue(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+QByteArray RNDataPOST::encodeItems(const KTDict& items)
+{
+    QByteArray out;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(it.key());
+        out += '=';
+        out += QUrl::toPercentEncoding(it.value().toString());
+    }
+    return out;
+}
+
+QString RNDataPOST::urlWithQuery(const QString& url, const KTDict& getItems)
+{
+    if (getItems.isEmpty())
+        return url;
+    return url + QLatin1Char('?') + QString::fromLatin1(encodeItems(getItems));
+}
+
+void RNDataPOST::setTimeoutSeconds(long seconds) { timeoutSeconds() = seconds; }
+
+bool RNDataPOST::perform(const QString& url, const QByteArray* body, QByteArray* reply)
+{
+    static std::once_flag init;
+    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return false;
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_slist* headers = nullptr;
+    if (body) {
+        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
+    }
+    const CURLcode result = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return result == CURLE_OK;
+}
+
+QString RNDataPOST::postURLString(const QString& url, const KTDict& getItems, const KTDict& postItems)
+{
+    QByteArray reply;
+    const QString address = urlWithQuery(url, getItems);
+    bool ok;
+    if (!postItems.isEmpty()) {
+        const QByteArray body = encodeItems(postItems);
+        ok = perform(address, &body, &reply);
+    } else {
+        ok = perform(address, nullptr, &reply);
+    }
+    if (!ok || reply.isEmpty())
+        return QString();
+    return QString::fromUtf8(reply);
+}
+
+QByteArray RNDataPOST::postStringBody(const QString& text, const QByteArray& data)
+{
+    return "postData=" + QUrl::toPercentEncoding(text) + "&data=" + QUrl::toPercentEncoding(QString::fromLatin1(data.toBase64()));
+}
+
+QString RNDataPOST::postString(const QString& text, const QString& url, const QByteArray& data)
+{
+    QByteArray reply;
+    const QByteArray body = postStringBody(text, data);
+    if (!perform(url, &body, &reply) || reply.isEmpty())
+        return QString();
+    return QString::fromLatin1(reply);
+}

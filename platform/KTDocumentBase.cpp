@@ -1,0 +1,388 @@
+#include "platform/KTDocumentBase.h"
+
+#include "platform/KTDocumentControllerBase.h"
+#include "platform/KTFileSystem.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+std::function<void(const QString&)>& saveHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+}  // namespace
+
+KTDocumentBase::KTDocumentBase(QObject* parent)
+    : QObject(parent)
+{
+}
+
+KTDocumentBase::~KTDocumentBase()
+{
+    for (const auto& w : windows_)
+        if (w)
+            w->removeEventFilter(this);
+}
+
+void KTDocumentBase::setFilePath(const QString& path)
+{
+    const QString absolute = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    if (absolute == filePath_)
+        return;
+    filePath_ = absolute;
+    updateWindowTitles();
+    emit displayNameChanged();
+}
+
+QString KTDocumentBase::displayName() const
+{
+    if (!filePath_.isEmpty())
+        return QFileInfo(filePath_).completeBaseName();
+    return untitledName_.isEmpty() ? QStringLiteral("Untitled") : untitledName_;
+}
+
+void KTDocumentBase::setUntitledName(const QString& name)
+{
+    untitledName_ = name;
+    updateWindowTitles();
+    emit displayNameChanged();
+}
+
+void KTDocumentBase::updateChangeCount(ChangeType change)
+{
+    const bool was = isDocumentEdited();
+    switch (change) {
+    case ChangeDone:
+    case ChangeRedone:
+        ++changeCount_;
+        break;
+    case ChangeUndone:
+        --changeCount_;
+        break;
+    case ChangeCleared:
+        changeCount_ = 0;
+        break;
+    }
+    if (was != isDocumentEdited()) {
+        for (const auto& w : windows_)
+            if (w)
+                w->setWindowModified(isDocumentEdited());
+        emit editedChanged(isDocumentEdited());
+    }
+}
+
+void KTDocumentBase::setSaveStepHook(std::function<void(const QString&)> hook) { saveHook() = std::move(hook); }
+
+void KTDocumentBase::saveStep(const QString& step)
+{
+    if (saveHook())
+        saveHook()(step);
+}
+
+bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error)
+{
+    QString failure;
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        failure = QStringLiteral("The folder “%1” does not exist.").arg(folder);
+    } else {
+        const QString temporary = folder + QLatin1Char('/')
+            + KTFileSystem::uniqueSiblingName(folder, QStringLiteral(".") + target.fileName() + QStringLiteral(".saving"));
+        bool ok = writeToPath(temporary, type, operation, &failure);
+        if (ok) {
+            saveStep(QStringLiteral("written"));
+            if (!KTFileSystem::syncPath(temporary)) {
+                ok = false;
+                failure = QStringLiteral("The saved document could not be written to the disk.");
+            }
+        }
+        bool exchanged = false;
+        if (ok) {
+            saveStep(QStringLiteral("synced"));
+            ok = KTFileSystem::replacePath(temporary, target.absoluteFilePath(), &exchanged, &failure);
+        }
+        if (ok)
+            saveStep(QStringLiteral("replaced"));
+        // The temporary now holds either the unfinished save or the replaced old document.
+        KTFileSystem::removePath(temporary);
+        if (ok)
+            saveStep(QStringLiteral("cleaned"));
+        if (ok) {
+            if (operation != SaveTo) {
+                setFilePath(target.absoluteFilePath());
+                setFileType(type);
+                updateChangeCount(ChangeCleared);
+                if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
+                    controller->noteNewRecentDocumentPath(target.absoluteFilePath());
+            }
+            emit saved(target.absoluteFilePath());
+            return true;
+        }
+    }
+    if (failure.isEmpty())
+        failure = QStringLiteral("An unknown error occurred.");
+    if (error)
+        *error = failure;
+    lastError_ = failure;
+    return false;
+}
+
+bool KTDocumentBase::revertToSaved(QString* error)
+{
+    if (filePath_.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The document has never been saved.");
+        return false;
+    }
+    if (!readFromPath(filePath_, fileType_, error))
+        return false;
+    updateChangeCount(ChangeCleared);
+    return true;
+}
+
+void KTDocumentBase::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    closingWindows_ = true;
+    for (const auto& w : windows_) {
+        if (!w)
+            continue;
+        w->removeEventFilter(this);
+        w->close();
+        w->deleteLater();
+    }
+    windows_.clear();
+    closingWindows_ = false;
+    if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
+        controller->removeDocument(this);
+    emit documentClosed();
+}
+
+void KTDocumentBase::makeWindowControllers()
+{
+    auto* window = new QMainWindow;
+    window->setCentralWidget(new QLabel(displayName()));
+    window->resize(700, 400);
+    addWindow(window);
+}
+
+void KTDocumentBase::addWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    windows_.append(window);
+    window->installEventFilter(this);
+    window->setWindowModified(isDocumentEdited());
+    updateWindowTitles();
+}
+
+QList<QWidget*> KTDocumentBase::windows() const
+{
+    QList<QWidget*> list;
+    for (const auto& w : windows_)
+        if (w)
+            list.append(w);
+    return list;
+}
+
+QWidget* KTDocumentBase::window() const
+{
+    for (const auto& w : windows_)
+        if (w)
+            return w;
+    return nullptr;
+}
+
+void KTDocumentBase::showWindows()
+{
+    for (const auto& w : windows_) {
+        if (!w)
+            continue;
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void KTDocumentBase::updateWindowTitles()
+{
+    for (const auto& w : windows_)
+        if (w)
+            w->setWindowTitle(displayName() + QStringLiteral("[*]"));
+}
+
+bool KTDocumentBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && !closingWindows_ && !closed_) {
+        // Closing the document window closes the document, after the question on changes.
+        event->ignore();
+        performClose();
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
+            controller->noteDocumentActivated(this);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KTDocumentBase::presentError(const QString& message, const QString& informativeText)
+{
+    lastError_ = informativeText.isEmpty() ? message : message + QLatin1Char(' ') + informativeText;
+    auto* box = new QMessageBox(QMessageBox::Warning, message, message, QMessageBox::Ok, window());
+    box->setInformativeText(informativeText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
+}
+
+void KTDocumentBase::saveDocument(std::function<void(bool)> done)
+{
+    if (filePath_.isEmpty()) {
+        runSavePanel(SaveAs, std::move(done));
+        return;
+    }
+    QString error;
+    const bool ok = saveToPath(filePath_, fileType_, Save, &error);
+    if (!ok)
+        presentError(QStringLiteral("The document “%1” could not be saved.").arg(displayName()), error);
+    if (done)
+        done(ok);
+}
+
+void KTDocumentBase::saveDocumentAs(std::function<void(bool)> done) { runSavePanel(SaveAs, std::move(done)); }
+
+void KTDocumentBase::runSavePanel(SaveOperation operation, std::function<void(bool)> done)
+{
+    auto* panel = new QFileDialog(window(), operation == SaveTo ? QStringLiteral("Save To") : QStringLiteral("Save As"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setObjectName(QStringLiteral("KTSavePanel"));
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    const QString ext = fileExtension();
+    if (!ext.isEmpty()) {
+        panel->setDefaultSuffix(ext);
+        panel->setNameFilter(QStringLiteral("%1 (*.%2)").arg(fileTypeDescription(), ext));
+    }
+    const QString folder = filePath_.isEmpty() ? QDir::homePath() : QFileInfo(filePath_).absolutePath();
+    panel->setDirectory(folder);
+    panel->selectFile(displayName() + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext));
+    panel->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<KTDocumentBase> self(this);
+    connect(panel, &QFileDialog::finished, this, [self, panel, operation, done](int result) {
+        if (!self)
+            return;
+        if (result != QDialog::Accepted || panel->selectedFiles().isEmpty()) {
+            if (done)
+                done(false);
+            return;
+        }
+        const QString path = panel->selectedFiles().constFirst();
+        QString error;
+        const bool ok = self->saveToPath(path, self->fileType(), operation, &error);
+        if (!ok)
+            self->presentError(QStringLiteral("The document “%1” could not be saved as “%2”.")
+                                   .arg(self->displayName(), QFileInfo(path).fileName()),
+                               error);
+        if (done)
+            done(ok);
+    });
+    panel->open();
+}
+
+void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
+{
+    if (filePath_.isEmpty()) {
+        if (done)
+            done(false);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Revert"),
+                                QStringLiteral("Do you want to revert to the most recently saved version of the document “%1”?")
+                                    .arg(displayName()),
+                                QMessageBox::NoButton, window());
+    box->setInformativeText(QStringLiteral("Your current changes will be lost."));
+    QPushButton* revert = box->addButton(QStringLiteral("Revert"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(revert);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<KTDocumentBase> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, revert, done](int) {
+        if (!self)
+            return;
+        bool ok = false;
+        if (box->clickedButton() == revert) {
+            QString error;
+            ok = self->revertToSaved(&error);
+            if (!ok)
+                self->presentError(QStringLiteral("The document “%1” could not be reverted.").arg(self->displayName()), error);
+        }
+        if (done)
+            done(ok);
+    });
+    box->open();
+}
+
+void KTDocumentBase::canClose(std::function<void(bool)> done)
+{
+    if (!isDocumentEdited()) {
+        done(true);
+        return;
+    }
+    if (askingToClose_) {
+        done(false);
+        return;
+    }
+    askingToClose_ = true;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save Changes"),
+                                QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(displayName()),
+                                QMessageBox::NoButton, window());
+    box->setInformativeText(QStringLiteral("Your changes will be lost if you don’t save them."));
+    QPushButton* save = box->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    QPushButton* dontSave = box->addButton(QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(save);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<KTDocumentBase> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, save, dontSave, done](int) {
+        if (!self)
+            return;
+        self->askingToClose_ = false;
+        if (box->clickedButton() == dontSave) {
+            done(true);
+        } else if (box->clickedButton() == save) {
+            self->saveDocument([done](bool saved) { done(saved); });
+        } else {
+            done(false);
+        }
+    });
+    box->open();
+}
+
+void KTDocumentBase::performClose(std::function<void(bool)> done)
+{
+    QPointer<KTDocumentBase> self(this);
+    canClose([self, done](bool mayClose) {
+        if (mayClose && self) {
+            self->close();
+            self->deleteLater();
+        }
+        if (done)
+            done(mayClose);
+    });
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The document layer: what every document of the program has in common, independent of what it
+// holds. A document knows its file (or is untitled), counts unsaved changes, owns its windows,
+// and runs the usual questions as sheets on its window (window-modal dialogs opened with open();
+// the answer arrives in a callback, never by blocking the caller):
+//   - closing with unsaved changes: Save / Don't Save / Cancel;
+//   - Save of an untitled document and Save As: the save panel;
+//   - Revert to Saved: Revert / Cancel.
+// A save is safe: the subclass writes the complete document beside the target, the result is
+// flushed to disk and only then put in place of the old file in one step (see saveToPath).
+//
+// Subclasses implement readFromPath() and writeToPath(); the document controller
+// (KTDocumentControllerBase) creates documents, keeps the list of open ones and the recent ones.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QWidget;
+class KTDocumentControllerBase;
+
+class KTDocumentBase : public QObject {
+    Q_OBJECT
+public:
+    enum ChangeType { ChangeDone, ChangeUndone, ChangeCleared, ChangeRedone };
+    enum SaveOperation { Save, SaveAs, SaveTo };
+
+    explicit KTDocumentBase(QObject* parent = nullptr);
+    ~KTDocumentBase() override;
+
+    // The document's file; empty while the document is untitled.
+    QString filePath() const { return filePath_; }
+    void setFilePath(const QString& path);
+    QString fileType() const { return fileType_; }
+    void setFileType(const QString& type) { fileType_ = type; }
+    // The file's name without its extension, or the untitled name ("Untitled", "Untitled 2" ...).
+    QString displayName() const;
+    void setUntitledName(const QString& name);
+
+    // Unsaved changes.
+    void updateChangeCount(ChangeType change);
+    bool isDocumentEdited() const { return changeCount_ != 0; }
+    int changeCount() const { return changeCount_; }
+
+    // Reading and writing, implemented by each kind of document. writeToPath() writes a complete
+    // document at path, which does not exist yet; it must report every failed step.
+    virtual bool readFromPath(const QString& path, const QString& type, QString* error) = 0;
+    virtual bool writeToPath(const QString& path, const QString& type, SaveOperation operation, QString* error) = 0;
+
+    // Saves to path safely: writes beside it into a hidden sibling, flushes, then replaces the old
+    // document in one step; any failure leaves the old document as it was and is returned in
+    // error. Save and Save As then make path the document's file and clear the change count.
+    bool saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error);
+
+    // Re-reads the document from its file, dropping unsaved changes.
+    virtual bool revertToSaved(QString* error);
+
+    // Ends the document: closes its windows and leaves the document controller. Subclasses that
+    // own resources release them and then call this.
+    virtual void close();
+    bool isClosed() const { return closed_; }
+
+    // Windows. makeWindowControllers() creates the document's windows (the default, one plain
+    // main window); the first window is the one the sheets are shown on.
+    virtual void makeWindowControllers();
+    void addWindow(QWidget* window);
+    QList<QWidget*> windows() const;
+    QWidget* window() const;
+    void showWindows();
+
+    // User actions, each asking what it must on the document's window.
+    void saveDocument(std::function<void(bool saved)> done = {});
+    void saveDocumentAs(std::function<void(bool saved)> done = {});
+    void revertDocumentToSaved(std::function<void(bool reverted)> done = {});
+    // Asks whether the document may close (saving first when the user says so); done(true) means
+    // the caller may close it.
+    void canClose(std::function<void(bool mayClose)> done);
+    // Closes the document after asking about unsaved changes.
+    void performClose(std::function<void(bool closed)> done = {});
+
+    // Shows an error as a sheet on the document window (application-modal without one).
+    void presentError(const QString& message, const QString& informativeText);
+    QString lastError() const { return lastError_; }
+
+    // The extension of the document's files, for the save panel.
+    virtual QString fileExtension() const { return QString(); }
+    virtual QString fileTypeDescription() const { return QString(); }
+
+    // A hook called between the steps of a save ("written", "synced", "replaced", "cleaned", and
+    // the subclass's own steps); tests use it to interrupt a save at a chosen point.
+    static void setSaveStepHook(std::function<void(const QString& step)> hook);
+    static void saveStep(const QString& step);
+
+signals:
+    void editedChanged(bool edited);
+    void displayNameChanged();
+    void saved(const QString& path);
+    void documentClosed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void updateWindowTitles();
+
+private:
+    void runSavePanel(SaveOperation operation, std::function<void(bool)> done);
+
+    QString filePath_;
+    QString fileType_;
+    QString untitledName_;
+    QString lastError_;
+    int changeCount_ = 0;
+    bool closed_ = false;
+    bool closingWindows_ = false;
+    bool askingToClose_ = false;
+    QList<QPointer<QWidget>> windows_;
+};

@@ -1,0 +1,301 @@
+#include "platform/KTDocumentControllerBase.h"
+
+#include "platform/KTDocumentBase.h"
+#include "platform/KTSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+KTDocumentControllerBase*& sharedSlot()
+{
+    static KTDocumentControllerBase* shared = nullptr;
+    return shared;
+}
+const QString kRecentKey = QStringLiteral("RecentDocuments");
+}  // namespace
+
+KTDocumentControllerBase::KTDocumentControllerBase(QObject* parent, bool becomeShared)
+    : QObject(parent)
+{
+    if (becomeShared && !sharedSlot())
+        sharedSlot() = this;
+}
+
+KTDocumentControllerBase::~KTDocumentControllerBase()
+{
+    if (sharedSlot() == this)
+        sharedSlot() = nullptr;
+}
+
+KTDocumentControllerBase* KTDocumentControllerBase::sharedDocumentController() { return sharedSlot(); }
+
+QList<KTDocumentBase*> KTDocumentControllerBase::documents() const
+{
+    QList<KTDocumentBase*> list;
+    for (const auto& d : documents_)
+        if (d && !d->isClosed())
+            list.append(d);
+    return list;
+}
+
+KTDocumentBase* KTDocumentControllerBase::currentDocument() const
+{
+    if (QWidget* active = QApplication::activeWindow()) {
+        for (KTDocumentBase* d : documents())
+            for (QWidget* w : d->windows())
+                if (w == active || w->isAncestorOf(active))
+                    return d;
+    }
+    if (lastActive_ && !lastActive_->isClosed() && lastActive_->window() && lastActive_->window()->isVisible())
+        return lastActive_;
+    return nullptr;
+}
+
+KTDocumentBase* KTDocumentControllerBase::documentForPath(const QString& path) const
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (KTDocumentBase* d : documents())
+        if (!d->filePath().isEmpty() && d->filePath() == absolute)
+            return d;
+    return nullptr;
+}
+
+void KTDocumentControllerBase::addDocument(KTDocumentBase* document)
+{
+    if (!document || documents().contains(document))
+        return;
+    documents_.append(document);
+    emit documentAdded(document);
+}
+
+void KTDocumentControllerBase::removeDocument(KTDocumentBase* document)
+{
+    bool removed = false;
+    for (int i = documents_.count() - 1; i >= 0; --i) {
+        if (!documents_[i] || documents_[i] == document) {
+            removed = removed || documents_[i] == document;
+            documents_.removeAt(i);
+        }
+    }
+    if (lastActive_ == document)
+        lastActive_ = nullptr;
+    if (removed)
+        emit documentRemoved(document);
+}
+
+void KTDocumentControllerBase::noteDocumentActivated(KTDocumentBase* document) { lastActive_ = document; }
+
+QString KTDocumentControllerBase::typeForPath(const QString& path) const
+{
+    const QString ext = fileExtension();
+    if (!ext.isEmpty() && QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) == 0)
+        return defaultType();
+    return QString();
+}
+
+KTDocumentBase* KTDocumentControllerBase::makeUntitledDocument(const QString&, QString* error)
+{
+    if (error)
+        *error = QStringLiteral("This application cannot make documents.");
+    return nullptr;
+}
+
+KTDocumentBase* KTDocumentControllerBase::makeDocument(const QString&, const QString&, QString* error)
+{
+    if (error)
+        *error = QStringLiteral("This application cannot open documents.");
+    return nullptr;
+}
+
+QString KTDocumentControllerBase::nextUntitledName()
+{
+    ++untitledCount_;
+    return untitledCount_ == 1 ? QStringLiteral("Untitled") : QStringLiteral("Untitled %1").arg(untitledCount_);
+}
+
+KTDocumentBase* KTDocumentControllerBase::openUntitledDocument(bool display, QString* error)
+{
+    KTDocumentBase* document = makeUntitledDocument(defaultType(), error);
+    if (!document)
+        return nullptr;
+    document->setUntitledName(nextUntitledName());
+    addDocument(document);
+    if (display) {
+        document->makeWindowControllers();
+        document->showWindows();
+    }
+    return document;
+}
+
+KTDocumentBase* KTDocumentControllerBase::newDocument()
+{
+    QString error;
+    KTDocumentBase* document = openUntitledDocument(true, &error);
+    if (!document) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("New Document"),
+                                    QStringLiteral("A new document could not be created."), QMessageBox::Ok);
+        box->setInformativeText(error);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+    return document;
+}
+
+QString KTDocumentControllerBase::documentPathForChosenPath(const QString& path) const
+{
+    const QString ext = fileExtension();
+    QFileInfo info(path);
+    if (ext.isEmpty())
+        return info.absoluteFilePath();
+    // A file or folder chosen inside a package stands for the package.
+    for (QFileInfo probe = info; !probe.isRoot() && !probe.absoluteFilePath().isEmpty();
+         probe = QFileInfo(probe.absolutePath())) {
+        if (probe.suffix().compare(ext, Qt::CaseInsensitive) == 0)
+            return probe.absoluteFilePath();
+        if (probe.absoluteFilePath() == probe.absolutePath())
+            break;
+    }
+    return info.absoluteFilePath();
+}
+
+KTDocumentBase* KTDocumentControllerBase::openDocumentWithContentsOfPath(const QString& path, bool display, QString* error)
+{
+    const QString documentPath = documentPathForChosenPath(path);
+    if (KTDocumentBase* open = documentForPath(documentPath)) {
+        if (display)
+            open->showWindows();
+        return open;
+    }
+    if (!QFileInfo::exists(documentPath)) {
+        if (error)
+            *error = QStringLiteral("The file “%1” does not exist.").arg(documentPath);
+        return nullptr;
+    }
+    const QString type = typeForPath(documentPath);
+    if (type.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("“%1” is not a document this application can open.").arg(QFileInfo(documentPath).fileName());
+        return nullptr;
+    }
+    KTDocumentBase* document = makeDocument(documentPath, type, error);
+    if (!document)
+        return nullptr;
+    addDocument(document);
+    noteNewRecentDocumentPath(document->filePath());
+    if (display) {
+        document->makeWindowControllers();
+        document->showWindows();
+    }
+    return document;
+}
+
+void KTDocumentControllerBase::openPaths(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        QString error;
+        if (openDocumentWithContentsOfPath(path, true, &error))
+            continue;
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Open"),
+                                    QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(path).fileName()),
+                                    QMessageBox::Ok);
+        box->setInformativeText(error);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+}
+
+void KTDocumentControllerBase::openDocument()
+{
+    KTDocumentBase* current = currentDocument();
+    QWidget* parent = current ? current->window() : nullptr;
+    auto* panel = new QFileDialog(parent, QStringLiteral("Open"));
+    panel->setObjectName(QStringLiteral("KTOpenPanel"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    // Documents are folders (packages): the panel chooses a folder; a file chosen inside a
+    // package stands for the package.
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setDirectory(QDir::homePath());
+    panel->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<KTDocumentControllerBase> self(this);
+    connect(panel, &QFileDialog::finished, this, [self, panel](int result) {
+        if (self && result == QDialog::Accepted)
+            self->openPaths(panel->selectedFiles());
+    });
+    panel->open();
+}
+
+void KTDocumentControllerBase::addRecentPath(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList list = recentDocumentPaths();
+    list.removeAll(absolute);
+    list.prepend(absolute);
+    const int max = qMax(0, maximumRecentDocumentCount());
+    while (list.count() > max)
+        list.removeLast();
+    KTSettings::standard().setValue(kRecentKey, list);
+    emit recentDocumentsChanged();
+}
+
+void KTDocumentControllerBase::noteNewRecentDocumentPath(const QString& path)
+{
+    if (!path.isEmpty())
+        addRecentPath(path);
+}
+
+QStringList KTDocumentControllerBase::recentDocumentPaths() const
+{
+    QStringList list = KTSettings::standard().stringList(kRecentKey);
+    list.removeAll(QString());
+    return list;
+}
+
+void KTDocumentControllerBase::clearRecentDocuments()
+{
+    KTSettings::standard().setValue(kRecentKey, QStringList());
+    emit recentDocumentsChanged();
+}
+
+bool KTDocumentControllerBase::hasEditedDocuments() const
+{
+    for (KTDocumentBase* d : documents())
+        if (d->isDocumentEdited())
+            return true;
+    return false;
+}
+
+void KTDocumentControllerBase::reviewUnsavedDocuments(std::function<void(bool)> done)
+{
+    // One document after the other; the first Cancel stops the review.
+    KTDocumentBase* next = nullptr;
+    for (KTDocumentBase* d : documents())
+        if (d->isDocumentEdited()) {
+            next = d;
+            break;
+        }
+    if (!next) {
+        done(true);
+        return;
+    }
+    next->showWindows();
+    QPointer<KTDocumentControllerBase> self(this);
+    QPointer<KTDocumentBase> doc(next);
+    next->canClose([self, doc, done](bool mayClose) {
+        if (!mayClose || !self) {
+            done(false);
+            return;
+        }
+        if (doc) {
+            doc->close();
+            doc->deleteLater();
+        }
+        self->reviewUnsavedDocuments(done);
+    });
+}

@@ -1,0 +1,236 @@
+// The document layer: change count, untitled names, recent documents, safe saves that replace
+// the old document in one step, and the save / close questions as sheets.
+#include "platform/KTDocumentBase.h"
+#include "platform/KTDocumentControllerBase.h"
+#include "platform/KTFileSystem.h"
+#include "platform/KTSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document that is a folder holding one file "text".
+class FolderDocument : public KTDocumentBase {
+public:
+    QString text;
+    bool failWrite = false;
+    bool readFromPath(const QString& path, const QString&, QString* error) override
+    {
+        QFile f(path + "/text");
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = "unreadable";
+            return false;
+        }
+        text = QString::fromUtf8(f.readAll());
+        return true;
+    }
+    bool writeToPath(const QString& path, const QString&, SaveOperation, QString* error) override
+    {
+        if (!QDir().mkpath(path)) {
+            *error = "cannot create";
+            return false;
+        }
+        QFile f(path + "/text");
+        if (failWrite || !f.open(QIODevice::WriteOnly)) {
+            *error = "cannot write";
+            return false;
+        }
+        f.write(text.toUtf8());
+        return true;
+    }
+    QString fileExtension() const override { return "fold"; }
+};
+
+class FolderController : public KTDocumentControllerBase {
+public:
+    FolderController() : KTDocumentControllerBase(nullptr, true) {}
+    QString defaultType() const override { return "Folder"; }
+    QString fileExtension() const override { return "fold"; }
+    int maximumRecentDocumentCount() const override { return 3; }
+    KTDocumentBase* makeUntitledDocument(const QString&, QString*) override { return new FolderDocument; }
+    KTDocumentBase* makeDocument(const QString& path, const QString& type, QString* error) override
+    {
+        auto* d = new FolderDocument;
+        if (!d->readFromPath(path, type, error)) {
+            delete d;
+            return nullptr;
+        }
+        d->setFilePath(path);
+        d->setFileType(type);
+        return d;
+    }
+};
+
+QString readText(const QString& folder)
+{
+    QFile f(folder + "/text");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("<none>");
+}
+
+template <typename T>
+T* waitForChild(QWidget* parent)
+{
+    for (int i = 0; i < 50; ++i) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && (!parent || t->parentWidget() == parent))
+                return t;
+        QApplication::processEvents(); QThread::msleep(5);
+    }
+    return nullptr;
+}
+
+void clickButton(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    FAIL() << "no button " << text.toStdString();
+}
+
+}  // namespace
+
+TEST(KTDocumentLayer, ChangeCountAndUntitledNames)
+{
+    FolderController controller;
+    QString error;
+    auto* a = controller.openUntitledDocument(false, &error);
+    auto* b = controller.openUntitledDocument(false, &error);
+    EXPECT_EQ(a->displayName(), "Untitled");
+    EXPECT_EQ(b->displayName(), "Untitled 2");
+    EXPECT_FALSE(a->isDocumentEdited());
+    a->updateChangeCount(KTDocumentBase::ChangeDone);
+    a->updateChangeCount(KTDocumentBase::ChangeDone);
+    a->updateChangeCount(KTDocumentBase::ChangeUndone);
+    EXPECT_TRUE(a->isDocumentEdited());
+    a->updateChangeCount(KTDocumentBase::ChangeCleared);
+    EXPECT_FALSE(a->isDocumentEdited());
+    a->close();
+    b->close();
+    EXPECT_TRUE(controller.documents().isEmpty());
+    delete a;
+    delete b;
+}
+
+TEST(KTDocumentLayer, SafeSaveReplacesTheOldDocumentOrLeavesIt)
+{
+    QTemporaryDir dir;
+    FolderController controller;
+    QString error;
+    auto* doc = static_cast<FolderDocument*>(controller.openUntitledDocument(false, &error));
+    const QString target = dir.filePath("One.fold");
+
+    doc->text = "first";
+    ASSERT_TRUE(doc->saveToPath(target, "Folder", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+    EXPECT_EQ(readText(target), "first");
+    EXPECT_EQ(doc->displayName(), "One");
+    EXPECT_EQ(controller.recentDocumentPaths().value(0), QFileInfo(target).absoluteFilePath());
+
+    doc->text = "second";
+    ASSERT_TRUE(doc->saveToPath(target, "Folder", KTDocumentBase::Save, &error));
+    EXPECT_EQ(readText(target), "second");
+
+    // A failing write leaves the saved document and reports the failure.
+    doc->text = "third";
+    doc->failWrite = true;
+    doc->updateChangeCount(KTDocumentBase::ChangeDone);
+    EXPECT_FALSE(doc->saveToPath(target, "Folder", KTDocumentBase::Save, &error));
+    EXPECT_EQ(error, "cannot write");
+    EXPECT_EQ(readText(target), "second");
+    EXPECT_TRUE(doc->isDocumentEdited());
+    // Nothing is left beside the target.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"One.fold"});
+    doc->close();
+    delete doc;
+}
+
+TEST(KTDocumentLayer, RecentDocumentsAreNewestFirstAndBounded)
+{
+    FolderController controller;
+    controller.clearRecentDocuments();
+    for (const char* p : {"/a.fold", "/b.fold", "/c.fold", "/d.fold", "/b.fold"})
+        controller.noteNewRecentDocumentPath(p);
+    EXPECT_EQ(controller.recentDocumentPaths(), (QStringList{"/b.fold", "/d.fold", "/c.fold"}));
+    controller.clearRecentDocuments();
+    EXPECT_TRUE(controller.recentDocumentPaths().isEmpty());
+}
+
+TEST(KTDocumentLayer, OpeningFindsThePackageOfAChosenFileAndReusesOpenDocuments)
+{
+    QTemporaryDir dir;
+    FolderController controller;
+    QDir().mkpath(dir.filePath("Two.fold"));
+    QFile f(dir.filePath("Two.fold/text"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("hello");
+    f.close();
+    QString error;
+    auto* doc = controller.openDocumentWithContentsOfPath(dir.filePath("Two.fold/text"), false, &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    EXPECT_EQ(static_cast<FolderDocument*>(doc)->text, "hello");
+    EXPECT_EQ(controller.openDocumentWithContentsOfPath(dir.filePath("Two.fold"), false, &error), doc);
+    EXPECT_FALSE(controller.openDocumentWithContentsOfPath(dir.filePath("missing.fold"), false, &error));
+    EXPECT_FALSE(controller.openDocumentWithContentsOfPath(dir.path(), false, &error));  // not a document
+    doc->close();
+    delete doc;
+}
+
+TEST(KTDocumentLayer, ClosingAnEditedDocumentAsksOnItsWindow)
+{
+    struct Case {
+        QString button;
+        bool closes;
+    };
+    for (const Case& c : {Case{"Cancel", false}, Case{"Don’t Save", true}}) {
+        FolderController controller;
+        QString error;
+        QPointer<KTDocumentBase> doc = controller.openUntitledDocument(true, &error);
+        doc->updateChangeCount(KTDocumentBase::ChangeDone);
+        QWidget* window = doc->window();
+        window->close();  // the window's close button
+        auto* box = waitForChild<QMessageBox>(window);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->text(), "Do you want to save the changes made to the document “Untitled”?");
+        clickButton(box, c.button);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(doc.isNull(), c.closes) << c.button.toStdString();
+        if (doc) {
+            doc->close();
+            delete doc;
+        }
+    }
+}
+
+TEST(KTDocumentLayer, SaveOfAnUntitledDocumentRunsTheSavePanel)
+{
+    QTemporaryDir dir;
+    FolderController controller;
+    QString error;
+    auto* doc = static_cast<FolderDocument*>(controller.openUntitledDocument(true, &error));
+    doc->text = "panel";
+    bool result = false;
+    doc->saveDocument([&](bool saved) { result = saved; });
+    auto* panel = waitForChild<QFileDialog>(doc->window());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+    panel->selectFile(dir.filePath("Saved.fold"));
+    QMetaObject::invokeMethod(panel, "accept");
+    QApplication::processEvents();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(readText(dir.filePath("Saved.fold")), "panel");
+    EXPECT_EQ(doc->windows().value(0)->windowTitle(), "Saved[*]");
+    doc->close();
+    delete doc;
+}
