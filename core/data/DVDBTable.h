@@ -1,0 +1,53 @@
+#pragma once
+// Paged access to the rows of one query over one user table: keeps one page of rows and fetches
+// single rows outside it on demand. Pages are counted over the whole table's rows, whatever the
+// query filters.
+
+#include "core/data/DBDatabase.h"
+
+#include <QString>
+
+class KTDatabase;
+
+class DVDBTable {
+public:
+    struct Range {
+        qint64 location = 0;
+        qint64 length = 0;
+    };
+
+    DVDBTable(KTDatabase* database, const QString& table, const QString& query);
+
+    QString query() const { return query_; }
+    void setQuery(const QString& query) { query_ = query; }
+    int rowCacheSize() const { return rowCacheSize_; }
+    void setRowCacheSize(int size);  // sizes below 1 are ignored
+    int page() const { return page_; }
+    QString table() const { return table_; }
+    KTDatabase* database() const { return database_; }
+
+    // Sets the page and fetches its rows; update() fetches the current page again.
+    void setPage(int page);
+    void update();
+    void setPageWithRow(qint64 row);
+
+    int pageOfRow(qint64 row) const;
+    int numberOfPages() const;
+    // First row index and row count of the current page.
+    Range range() const;
+    // The rows of the current page.
+    DBCursorRef cursor() const { return cursor_; }
+
+    // The stored text of one value (NULL as "<null>"); a null text for a row that does not exist.
+    QString dbValueForColumn(const QString& column, qint64 row);
+
+private:
+    qint64 tableRowCount() const;
+
+    KTDatabase* database_;
+    QString table_;
+    QString query_;
+    int rowCacheSize_ = 2000;
+    int page_ = 0;
+    DBCursorRef cursor_;
+};

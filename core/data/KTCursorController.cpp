@@ -1,0 +1,3 @@
+#include "core/data/KTCursorController.h"
+
+KTCursorController::KTCursorController() = default;
