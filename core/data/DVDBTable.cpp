@@ -27,13 +27,15 @@ DVDBTable::Range DVDBTable::range() const
 {
     Range r;
     r.location = qint64(page_) * rowCacheSize_;
-    r.length = std::clamp<qint64>(tableRowCount() - r.location, 0, rowCacheSize_);
+    const qint64 n = pageRowCount_ >= 0 ? pageRowCount_ : tableRowCount();
+    r.length = std::clamp<qint64>(n - r.location, 0, rowCacheSize_);
     return r;
 }
 
 void DVDBTable::setPage(int page)
 {
     page_ = page;
+    pageRowCount_ = tableRowCount();
     const Range r = range();
     DBCursorRef rows;
     if (database_)

@@ -33,7 +33,8 @@ public:
 
     int pageOfRow(qint64 row) const;
     int numberOfPages() const;
-    // First row index and row count of the current page.
+    // First row index and row count of the current page, by the table's row count as it was
+    // when the page was last fetched (counting a large table is not free).
     Range range() const;
     // The rows of the current page.
     DBCursorRef cursor() const { return cursor_; }
@@ -50,4 +51,5 @@ private:
     int rowCacheSize_ = 2000;
     int page_ = 0;
     DBCursorRef cursor_;
+    qint64 pageRowCount_ = -1;  // the table's row count at the last fetch; -1 before it
 };
