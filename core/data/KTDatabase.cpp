@@ -1,7 +1,14 @@
 #include "core/data/KTDatabase.h"
 
+#include "core/data/RNICURegex.h"
 #include "core/document/MyDocument.h"
 #include "platform/KTEnvironment.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QTimeZone>
+#include <cmath>
+#include <limits>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -329,6 +336,518 @@ void KTDatabase::auditRelationships()
             line.set(QStringLiteral("Ends In Table"), true);
         }
     }
+}
+
+// ---- Field types and stored values ---------------------------------------------------------
+
+namespace {
+
+const QString tPrimaryKey = QStringLiteral("Primary Key");
+const QString tText = QStringLiteral("Text");
+const QString tNumber = QStringLiteral("Number");
+const QString tDate = QStringLiteral("Date");
+const QString tYesNo = QStringLiteral("Yes/No");
+const QString tImage = QStringLiteral("Image");
+const QString tAudio = QStringLiteral("Audio");
+const QString tVideo = QStringLiteral("Video");
+const QString tList = QStringLiteral("List");
+const QString tOptions = QStringLiteral("Options");
+const QString tAttachment = QStringLiteral("Attachment");
+const QString tFilePath = QStringLiteral("File Path");
+const QString tRelationship = QStringLiteral("Relationship");
+
+const QDateTime& referenceDate()
+{
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return reference;
+}
+
+bool isNumberVariant(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTextVariant(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+// The text of a value stored as it comes.
+QString plainText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return KTDatabase::decimalText(v.toDouble());
+    if (v.canConvert<QString>())
+        return v.toString();
+    return QString();
+}
+
+// The whole-number value of a text, as a row id is read: its leading integer, 0 when none.
+qint64 leadingInteger(const QString& text)
+{
+    const double v = KTDatabase::leadingDouble(text);
+    if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
+        return 0;
+    return qint64(v);
+}
+
+qint64 clampToInt64(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (v <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(v);
+}
+
+}  // namespace
+
+const QStringList& KTDatabase::fieldTypes()
+{
+    static const QStringList types{tPrimaryKey, tText,  tNumber,  tDate,   tYesNo,     tImage,    tAudio,
+                                   tVideo,      tList,  tOptions, tAttachment, tFilePath, tRelationship};
+    return types;
+}
+
+QString KTDatabase::sqlTypeForFieldType(const QString& type)
+{
+    if (type == tPrimaryKey)
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    if (type == tNumber || type == tDate)
+        return QStringLiteral("REAL");
+    if (type == tYesNo)
+        return QStringLiteral("INTEGER");
+    if (fieldTypes().contains(type))
+        return QStringLiteral("TEXT");
+    return QString();
+}
+
+double KTDatabase::leadingDouble(const QString& text)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && text[i].isSpace())
+        ++i;
+    const int start = i;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    int digits = 0;
+    while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+        ++i, ++digits;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return 0.0;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        if (j < n && text[j] >= QLatin1Char('0') && text[j] <= QLatin1Char('9')) {
+            while (j < n && text[j] >= QLatin1Char('0') && text[j] <= QLatin1Char('9'))
+                ++j;
+            i = j;
+        }
+    }
+    bool ok = false;
+    const double v = QStringView(text).mid(start, i - start).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+QString KTDatabase::decimalText(double value)
+{
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString KTDatabase::stringFromDate(const QDateTime& date)
+{
+    const double seconds = double(referenceDate().msecsTo(date)) / 1000.0;
+    return QString::number(qint64(std::round(seconds)));
+}
+
+QDateTime KTDatabase::dateFromString(const QString& text)
+{
+    const double seconds = std::round(leadingDouble(text));
+    return referenceDate().addMSecs(clampToInt64(seconds * 1000.0)).toLocalTime();
+}
+
+QString KTDatabase::yesNoFromBool(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool KTDatabase::boolFromYesNo(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t == QLatin1String("1") || t.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
+        || t.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t == QLatin1String("0") || t.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0
+        || t.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        return false;
+    qWarning("BOOL parse error");
+    return false;
+}
+
+QString KTDatabase::listFromArray(const QStringList& items)
+{
+    return items.join(QLatin1String(", "));
+}
+
+QStringList KTDatabase::arrayFromList(const QString& text)
+{
+    return text.split(QLatin1String(", "));
+}
+
+bool KTDatabase::truthValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (isNumberVariant(value))
+        return value.toDouble() != 0.0;
+    if (isTextVariant(value)) {
+        const QString text = value.toString();
+        for (const QChar c : text) {
+            if (c.isSpace())
+                continue;
+            return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
+                || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+        }
+        return false;
+    }
+    return KTVariantIsTrue(value);
+}
+
+QString KTDatabase::nativeToDb(const QVariant& value, const QString& datatype, bool shouldEscape) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("");
+    QString text;
+    if (datatype == tPrimaryKey || datatype == tText) {
+        text = plainText(value);
+    } else if (datatype == tNumber) {
+        const double v = isTextVariant(value) ? leadingDouble(value.toString()) : value.toDouble();
+        text = decimalText(v);
+    } else if (datatype == tDate && (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)) {
+        text = stringFromDate(value.typeId() == QMetaType::QDate ? value.toDate().startOfDay(Qt::UTC) : value.toDateTime());
+    } else if (datatype == tYesNo) {
+        text = yesNoFromBool(truthValue(value));
+    } else if (datatype == tList && (value.typeId() == QMetaType::QStringList || value.canConvert<KTList>())) {
+        text = listFromArray(value.typeId() == QMetaType::QStringList ? value.toStringList()
+                                                                      : value.value<KTList>().toStringList());
+    } else if (mediaToDb(value, datatype, &text)) {
+        // image, movie or file
+    } else if ((datatype == tOptions && isTextVariant(value)) || datatype == tFilePath || datatype == tRelationship) {
+        text = plainText(value);
+    } else if (isTextVariant(value)) {
+        text = value.toString();
+    } else {
+        return QString();
+    }
+    if (text.isNull())
+        text = QStringLiteral("");
+    return shouldEscape ? escapeQuotes(text) : text;
+}
+
+QString KTDatabase::nativeToDb(const QVariant& value, const QString& table, const QString& column,
+                               bool shouldEscape) const
+{
+    const QString type = typeForTable(table, column);
+    QVariant v = value;
+    if (type == tOptions && isNumberVariant(value)) {
+        const KTList options = objectForKey(QStringLiteral("Options"), table, column).value<KTList>();
+        const QStringList texts = options.isNull()
+            ? objectForKey(QStringLiteral("Options"), table, column).toStringList()
+            : options.toStringList();
+        const double index = value.toDouble();
+        if (!(index >= 0 && index < texts.size()))
+            return QString();
+        v = texts.at(int(index));
+    }
+    return nativeToDb(v, type, shouldEscape);
+}
+
+QVariant KTDatabase::dbToNative(const QString& text, const QString& datatype) const
+{
+    if (text.isEmpty())
+        return QVariant();
+    if (datatype == tPrimaryKey || datatype == tText || datatype == tOptions || datatype == tFilePath
+        || datatype == tRelationship)
+        return QString(text);
+    if (datatype == tNumber)
+        return leadingDouble(text);
+    if (datatype == tDate)
+        return dateFromString(text);
+    if (datatype == tYesNo)
+        return boolFromYesNo(text);
+    if (datatype == tList)
+        return arrayFromList(text);
+    return mediaFromDb(text, datatype);
+}
+
+QVariant KTDatabase::dbToNative(const QString& text, const QString& table, const QString& column) const
+{
+    return dbToNative(text, typeForTable(table, column));
+}
+
+// ---- Validated writes and table SQL ---------------------------------------------------------
+
+KTAlert KTDatabase::makeAlert(const QString& message, const QString& informative)
+{
+    auto alert = std::make_unique<QMessageBox>();
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(message);
+    alert->setInformativeText(informative);
+    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(ok);
+    return alert;
+}
+
+KTAlert KTDatabase::insertNativeValue(const QVariant& value, const QString& table, const QString& column,
+                                      const QString& row)
+{
+    if (typeForTable(table, column).isNull()) {
+        return makeAlert(QStringLiteral("Internal Error"),
+                         QStringLiteral("An internal error occurred. Datatype is nil at DVQLQuery-768. Please report to quarnel"));
+    }
+    return insertDbValue(nativeToDb(value, table, column, false), table, column, row, false);
+}
+
+namespace {
+
+bool isNoOperator(const QString& op)
+{
+    return op.isEmpty() || op.startsWith(QLatin1Char('x'));
+}
+
+// Whether v passes the field's bounds. A missing lower operator leaves the decision to the
+// upper one; "=" and "≠" decide alone.
+bool passesBounds(double v, const KTDict& field)
+{
+    const double lower = field.contains(QStringLiteral("CheckLowerBound"))
+        ? KTDatabase::leadingDouble(field.value(QStringLiteral("CheckLowerBound")).toString())
+        : 0.0;
+    const double upper = field.contains(QStringLiteral("CheckUpperBound"))
+        ? KTDatabase::leadingDouble(field.value(QStringLiteral("CheckUpperBound")).toString())
+        : 0.0;
+    const QString lowerOp = field.string(QStringLiteral("CheckLowerBoundOperator"));
+    const QString upperOp = field.string(QStringLiteral("CheckUpperBoundOperator"));
+
+    if (!isNoOperator(lowerOp)) {
+        if (lowerOp == QStringLiteral("="))
+            return v == lower;
+        if (lowerOp == QStringLiteral("≠"))
+            return v != lower;
+        bool ok;
+        if (lowerOp == QStringLiteral("<"))
+            ok = lower < v;
+        else if (lowerOp == QStringLiteral(">"))
+            ok = lower > v;
+        else if (lowerOp == QStringLiteral("≤"))
+            ok = lower <= v;
+        else if (lowerOp == QStringLiteral("≥"))
+            ok = lower >= v;
+        else
+            return false;
+        if (!ok)
+            return false;
+    }
+    if (isNoOperator(upperOp))
+        return true;
+    if (upperOp == QStringLiteral("<"))
+        return v < upper;
+    if (upperOp == QStringLiteral(">"))
+        return v > upper;
+    if (upperOp == QStringLiteral("≤"))
+        return v <= upper;
+    if (upperOp == QStringLiteral("≥"))
+        return v >= upper;
+    return false;
+}
+
+QString quoted(const QString& name)
+{
+    return DBDatabase::quoteIdentifier(name);
+}
+
+}  // namespace
+
+KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& table, const QString& column,
+                                  const QString& row, bool escaped)
+{
+    const QString fieldName = column;
+    const KTDict field = fieldDesign(table, column);
+    const QString type = field.string(kType);
+    // Values are bound, never written into SQL: undo the quote doubling of an escaped text.
+    QString text = storedText;
+    if (escaped && !text.isNull())
+        text.replace(QLatin1String("''"), QLatin1String("'"));
+
+    if (!isValidIdentifier(table) || !isValidIdentifier(column)) {
+        return makeAlert(QStringLiteral("Internal Error"),
+                         QStringLiteral("The database encountered an unknown error. It's probably a bug in the "
+                                        "program, or a corrupt database. Please report."));
+    }
+
+    // 1. Required.
+    if (KTVariantIsTrue(field.value(QStringLiteral("Not Null")))
+        && (text.isEmpty() || text == QLatin1String("<null>") || text == QLatin1String("(null)"))) {
+        return makeAlert(QStringLiteral("Value is Null"),
+                         QStringLiteral("The field \"%1\" requires you to enter data").arg(fieldName));
+    }
+
+    // The text that will really be stored: a number made whole or positive as the field asks.
+    QString stored = text;
+    if (type == tNumber) {
+        if (KTVariantIsTrue(field.value(QStringLiteral("IsInteger"))))
+            stored = QString::number(clampToInt64(std::round(leadingDouble(stored))));
+        if (KTVariantIsTrue(field.value(QStringLiteral("IsPositive"))))
+            stored = QString::number(clampToInt64(std::fabs(std::trunc(leadingDouble(stored)))));
+    }
+    const qint64 rowId = leadingInteger(row);
+
+    // 2. Unique: no other row may hold the same stored text.
+    if (KTVariantIsTrue(field.value(QStringLiteral("Unique")))) {
+        DBCursorRef same = executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? AND `id` IS NOT ? LIMIT 1")
+                                            .arg(quoted(column), quoted(table)),
+                                        {stored.isNull() ? QVariant() : QVariant(stored), rowId});
+        if (same && same->rowCount() > 0) {
+            return makeAlert(QStringLiteral("Value isn't Unique"),
+                             QStringLiteral("The field \"%1\" requires that the value you enter is unique").arg(fieldName));
+        }
+    }
+
+    // 3. Pattern.
+    const QString regex = field.string(QStringLiteral("Regex"));
+    if (type == tText && !regex.isEmpty()) {
+        QString core = regex;
+        const bool anchored = core.startsWith(QLatin1Char('^')) || core.endsWith(QLatin1Char('$'));
+        if (core.startsWith(QLatin1Char('^')))
+            core.remove(0, 1);
+        else if (core.endsWith(QLatin1Char('$')))
+            core.chop(1);
+        if (!core.isEmpty() && !matchesFieldPattern(core, anchored, text)) {
+            return makeAlert(QStringLiteral("Value is invalid"),
+                             QStringLiteral("The value you entered did not pass the validation checks required by field \"%1\"")
+                                 .arg(fieldName));
+        }
+    }
+
+    // 4. Number.
+    if (type == tNumber) {
+        if (stored != text)
+            KTEnvironment::beep();
+        if (!passesBounds(leadingDouble(stored), field)) {
+            return makeAlert(QStringLiteral("Number is invalid"),
+                             QStringLiteral("The number you entered did not pass the validation checks required by field \"%1\"")
+                                 .arg(fieldName));
+        }
+    }
+
+    // 5. Write.
+    executeQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE `id` = ?").arg(quoted(table), quoted(column)),
+                 {stored.isNull() ? QVariant() : QVariant(stored), rowId});
+    if (!lastError().isEmpty()) {
+        return makeAlert(QStringLiteral("Internal Error"),
+                         QStringLiteral("The database encountered an unknown error. It's probably a bug in the "
+                                        "program, or a corrupt database. Please report."));
+    }
+    if (changes() == 0) {
+        return makeAlert(QStringLiteral("Record not found"),
+                         QStringLiteral("The record you edited no longer exists in the table \"%1\".").arg(table));
+    }
+    if (document_)
+        document_->setChanged(true);
+    return nullptr;
+}
+
+bool KTDatabase::matchesFieldPattern(const QString& core, bool anchored, const QString& value) const
+{
+    if (anchored) {
+        // An anchored pattern must match the whole value, not one line of it.
+        const RNICURegex whole(QStringLiteral("\\A") + core + QStringLiteral("\\z"), RNICURegex::SingleLine);
+        return whole.isValid() && whole.matches(value) && whole.lastError().isEmpty();
+    }
+    // Unanchored: a value of several lines passes when one of its lines matches whole.
+    const RNICURegex lines(QLatin1Char('^') + core + QLatin1Char('$'));
+    return lines.isValid() && lines.findAllInString(value).count() > 0 && lines.lastError().isEmpty();
+}
+
+bool KTDatabase::mediaToDb(const QVariant& value, const QString& datatype, QString* text) const
+{
+    return false;
+}
+
+QVariant KTDatabase::mediaFromDb(const QString& text, const QString& datatype) const
+{
+    return QVariant();
+}
+
+QString KTDatabase::columnsSqlForDesign(const KTDict& design) const
+{
+    const KTList fields = design.list(kFields);
+    if (fields.isEmpty())
+        return QString();
+    QStringList columns;
+    for (int i = 0; i < fields.count(); ++i) {
+        const KTDict field = fields.dictAt(i);
+        const QString name = field.string(kName);
+        if (field.isNull() || !isValidIdentifier(name))
+            return QString();
+        const QString type = field.string(kType);
+        const QString sqlType = sqlTypeForFieldType(type);
+        if (sqlType.isNull())
+            return QString();
+        // CREATE TABLE takes no bound values: the default is a quoted literal, its quotes doubled.
+        const QString value = nativeToDb(field.value(QStringLiteral("Default")), type, true);
+        const QString defaultSql = value.isNull() ? QStringLiteral("DEFAULT NULL ")
+                                                  : QStringLiteral("DEFAULT '%1' ").arg(value);
+        columns.append(QStringLiteral("%1 %2 ").arg(quoted(name), sqlType) + defaultSql);
+    }
+    return columns.join(QLatin1Char(','));
+}
+
+bool KTDatabase::createTableFromDesign(const KTDict& design)
+{
+    const QString name = design.string(kName);
+    if (!isValidIdentifier(name) || tablesList().contains(name))
+        return false;
+    const QString columns = columnsSqlForDesign(design);
+    if (columns.isNull())
+        return false;
+    executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), columns));
+    return lastSucceeded();
+}
+
+bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
+{
+    if (leadingInteger(row) == 0 || !isValidIdentifier(table))
+        return false;
+    executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(quoted(table)), {row});
+    return lastSucceeded();
 }
 
 QString DVRemoveUnderlines(const QString& name) { return QString(name); }

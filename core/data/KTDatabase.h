@@ -9,12 +9,18 @@
 #include "core/data/DBDatabase.h"
 #include "platform/KTDict.h"
 
+#include <QDateTime>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class MyDocument;
+
+// A refusal of a write, for the caller to show: message, informative text, one "OK" button.
+using KTAlert = std::unique_ptr<QMessageBox>;
 
 class KTDatabase : public DBDatabase {
 public:
@@ -87,7 +93,67 @@ public:
     // reverses or ends lines whose field is gone.
     void auditRelationships();
 
+    // ---- Field types and stored values -----------------------------------------------------
+    // Every value of a user table is stored as text. In memory: text (QString), number
+    // (double), calendar date (QDateTime), yes/no (bool), image (QImage), list (QStringList),
+    // movie (KTMovie), file (RNFileWrapper).
+    static const QStringList& fieldTypes();  // the thirteen type names
+    // The SQL column type of a field type; a null text for an unknown type.
+    static QString sqlTypeForFieldType(const QString& type);
+
+    // Value to stored text; a null text when the type does not take the value. With the
+    // escape flag every "'" is doubled (for callers that build SQL text).
+    QString nativeToDb(const QVariant& value, const QString& datatype, bool shouldEscape = true) const;
+    // The same, after an "Options" index became its option text (no value when the index lies
+    // outside the option list).
+    QString nativeToDb(const QVariant& value, const QString& table, const QString& column,
+                       bool shouldEscape = true) const;
+    // Stored text to value; no value for missing or empty text.
+    QVariant dbToNative(const QString& text, const QString& datatype) const;
+    QVariant dbToNative(const QString& text, const QString& table, const QString& column) const;
+
+    // Conversions.
+    static QString stringFromDate(const QDateTime& date);
+    static QDateTime dateFromString(const QString& text);
+    static QString yesNoFromBool(bool value);
+    // YES for "1", "YES" or "TRUE", NO for "0", "NO" or "FALSE" (any case); NO and the log
+    // line "BOOL parse error" for any other text.
+    static bool boolFromYesNo(const QString& text);
+    static QString listFromArray(const QStringList& items);
+    static QStringList arrayFromList(const QString& text);
+    // The truth value of a value as stored for "Yes/No": a text is true when, after leading
+    // white space, it begins with Y, y, T, t or a digit 1 to 9.
+    static bool truthValue(const QVariant& value);
+    // The leading decimal number of a text ("." as decimal point), 0 when there is none.
+    static double leadingDouble(const QString& text);
+    // The decimal text of a double: integral values without a fraction.
+    static QString decimalText(double value);
+
+    // ---- Validated writes and table SQL ----------------------------------------------------
+    // Converts, checks and stores one value; no alert when the value was stored.
+    KTAlert insertNativeValue(const QVariant& value, const QString& table, const QString& column,
+                              const QString& row);
+    // The checks and the write of a value that is already stored text. The escaped flag says
+    // whether the text has its quotes doubled. A null text stores no value.
+    KTAlert insertDbValue(const QString& text, const QString& table, const QString& column,
+                          const QString& row, bool escaped = true);
+    // Creates the SQL table of a design; NO when the design is refused or the CREATE fails.
+    bool createTableFromDesign(const KTDict& design);
+    // The column text the design's CREATE statement uses; a null text when refused.
+    QString columnsSqlForDesign(const KTDict& design) const;
+    // Deletes one row; nothing for a row id whose whole-number value is 0.
+    bool deleteFromTable(const QString& table, const QString& row);
+
+    // An alert with a message, informative text and one default "OK" button.
+    static KTAlert makeAlert(const QString& message, const QString& informative);
+
 private:
+    // Image, movie and file values; false when the value or type is not one of them.
+    bool mediaToDb(const QVariant& value, const QString& datatype, QString* text) const;
+    QVariant mediaFromDb(const QString& text, const QString& datatype) const;
+    // The pattern check of a "Text" field (core: the pattern without its one stripped anchor).
+    bool matchesFieldPattern(const QString& core, bool anchored, const QString& value) const;
+
     QStringList fieldStrings(const QString& table, const QString& key, int relationships) const;
     KTList fieldValues(const QString& table, const QString& key) const;
 

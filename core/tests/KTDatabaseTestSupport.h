@@ -6,6 +6,10 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
 
 struct KTDatabaseFixture {
     KTDatabaseFixture()

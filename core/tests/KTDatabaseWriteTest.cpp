@@ -1,0 +1,214 @@
+// Validated writes (each refusal with its exact alert and the row untouched, each success with
+// the exact stored text), table creation from a design and row deletion, on real SQLite.
+#include "core/tests/KTDatabaseTestSupport.h"
+#include "platform/KTEnvironment.h"
+
+#include <QAbstractButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kField = QStringLiteral("Field X");
+
+struct WriteFixture : KTDatabaseFixture {
+    // Table "T" with the fields id and "Field X"; row 1 holds `other`, row 2 holds `own`.
+    WriteFixture(const QString& type, const KTDict& extra, const QString& other, const QString& own)
+    {
+        KTDict design = addTable("T", {field(kField, type, extra)});
+        doc.tables().clear();
+        EXPECT_TRUE(db->createTableFromDesign(design)) << db->lastError().toStdString();
+        doc.tables().append(design);
+        db->executeQuery("INSERT INTO `T` (`id`, `Field X`) VALUES (1, ?), (2, ?)", {other, own});
+        doc.setChanged(false);
+        KTEnvironment::setBeepOverride([this] { ++beeps; });
+    }
+    ~WriteFixture() { KTEnvironment::setBeepOverride({}); }
+
+    QString stored(int row = 2)
+    {
+        auto cursor = db->executeQuery("SELECT `Field X` FROM `T` WHERE `id` = ?", {row});
+        return cursor && cursor->rowCount() ? cursor->rowAtIndex(0).stringAt(0) : QStringLiteral("<no row>");
+    }
+    int beeps = 0;
+};
+
+struct WriteCase {
+    const char* label;
+    QString type;
+    KTDict extra;
+    QString other;  // row 1
+    QString own;    // row 2, written to
+    QVariant value;
+    QString alert;  // message text; empty for a stored value
+    QString stored; // read back from row 2 after the write
+    int beeps = 0;
+};
+
+KTDict bounds(const QString& lowerOp, double lower, const QString& upperOp, double upper)
+{
+    return KTDict{{"CheckLowerBoundOperator", lowerOp}, {"CheckLowerBound", lower},
+                  {"CheckUpperBoundOperator", upperOp}, {"CheckUpperBound", QString::number(upper)}};
+}
+
+TEST(KTDatabaseWrite, ChecksAndStoredText)
+{
+    const KTDict notNull{{"Not Null", true}};
+    const KTDict unique{{"Unique", 1}};
+    const KTDict anchored{{"Regex", "^[0-9]+$"}};
+    const KTDict loose{{"Regex", "[0-9]+"}};
+    const WriteCase cases[] = {
+        {"not null empty", "Text", notNull, "a", "own", QString(""), "Value is Null", "own"},
+        {"not null <null>", "Text", notNull, "a", "own", QString("<null>"), "Value is Null", "own"},
+        {"not null (null)", "Text", notNull, "a", "own", QString("(null)"), "Value is Null", "own"},
+        {"not null missing", "Text", notNull, "a", "own", QVariant(), "Value is Null", "own"},
+        {"not null number empty becomes 0", "Number", notNull, "1", "5", QString(""), "", "0.0"},
+        {"unique taken", "Text", unique, "abc", "own", QString("abc"), "Value isn't Unique", "own"},
+        {"unique own value", "Text", unique, "abc", "own", QString("own"), "", "own"},
+        {"unique apostrophe taken", "Text", unique, "it's", "own", QString("it's"), "Value isn't Unique", "own"},
+        {"unique apostrophe stored", "Text", unique, "its", "own", QString("it's"), "", "it's"},
+        {"unique after rounding", "Number", KTDict{{"Unique", true}, {"IsInteger", true}}, "2", "7", 2.4,
+         "Value isn't Unique", "7.0"},
+        {"anchored digits", "Text", anchored, "", "own", QString("123"), "", "123"},
+        {"anchored refuses", "Text", anchored, "", "own", QString("12a"), "Value is invalid", "own"},
+        {"anchored multi-line", "Text", anchored, "", "own", QString("abc\n123"), "Value is invalid", "own"},
+        {"anchored trailing break", "Text", anchored, "", "own", QString("123\n"), "Value is invalid", "own"},
+        {"unanchored line", "Text", loose, "", "own", QString("abc\n123"), "", "abc\n123"},
+        {"unanchored refuses", "Text", loose, "", "own", QString("abc"), "Value is invalid", "own"},
+        {"caret alone", "Text", KTDict{{"Regex", "^"}}, "", "own", QString("abc"), "", "abc"},
+        {"bad pattern", "Text", KTDict{{"Regex", "(["}}, "", "own", QString("abc"), "Value is invalid", "own"},
+        {"pattern only on text", "Options", loose, "", "own", QString("abc"), "", "abc"},
+        {"integer half up", "Number", KTDict{{"IsInteger", true}}, "", "1", 2.5, "", "3.0", 1},
+        {"integer half down", "Number", KTDict{{"IsInteger", true}}, "", "1", -2.5, "", "-3.0", 1},
+        {"integer unchanged", "Number", KTDict{{"IsInteger", true}}, "", "1", QString("3"), "", "3.0", 0},
+        {"positive", "Number", KTDict{{"IsPositive", true}}, "", "1", -3.7, "", "3.0", 1},
+        {"positive drops fraction", "Number", KTDict{{"IsPositive", true}}, "", "1", 2.9, "", "2.0", 1},
+        {"integer and positive", "Number", KTDict{{"IsInteger", true}, {"IsPositive", true}}, "", "1", -2.5, "", "3.0", 1},
+        {"lower ≥ refuses", "Number", bounds("≥", 10, "", 0), "", "1", 11, "Number is invalid", "1.0"},
+        {"lower ≥ accepts", "Number", bounds("≥", 10, "", 0), "", "1", 10, "", "10.0"},
+        {"range accepts top", "Number", bounds("<", 0, "≤", 100), "", "1", 100, "", "100.0"},
+        {"range refuses 0", "Number", bounds("<", 0, "≤", 100), "", "1", 0, "Number is invalid", "1.0"},
+        {"range refuses 101", "Number", bounds("<", 0, "≤", 100), "", "1", 101, "Number is invalid", "1.0"},
+        {"upper only refuses", "Number", bounds("", 0, "<", 5), "", "1", 7, "Number is invalid", "1.0"},
+        {"upper only accepts", "Number", bounds("x   None", 0, "<", 5), "", "1", 4, "", "4.0"},
+        {"equal decides alone", "Number", bounds("=", 5, "<", 1), "", "1", 5, "", "5.0"},
+        {"upper = refuses all", "Number", bounds("<", 0, "=", 5), "", "1", 5, "Number is invalid", "1.0"},
+        {"missing value stored as none", "Date", {}, "", "own", 12, "", "<null>"},
+        {"yes/no text", "Yes/No", {}, "", "0", QString(" yes"), "", "1"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFixture f(c.type, c.extra, c.other, c.own);
+        KTAlert alert = f.db->insertNativeValue(c.value, "T", kField, "2");
+        if (c.alert.isEmpty()) {
+            EXPECT_FALSE(alert) << (alert ? alert->informativeText().toStdString() : "");
+            EXPECT_TRUE(f.doc.isDocumentEdited());
+        } else {
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->text(), c.alert);
+            EXPECT_TRUE(alert->informativeText().contains("\"Field X\""));
+            ASSERT_EQ(alert->buttons().size(), 1);
+            EXPECT_EQ(alert->buttons().first()->text(), "OK");
+            EXPECT_FALSE(f.doc.isDocumentEdited());
+        }
+        EXPECT_EQ(f.stored(), c.stored);
+        EXPECT_EQ(f.beeps, c.beeps);
+    }
+}
+
+TEST(KTDatabaseWrite, ExactAlertTexts)
+{
+    struct Case {
+        KTDict extra;
+        QString type;
+        QVariant value;
+        QString informative;
+    } cases[] = {
+        {KTDict{{"Not Null", true}}, "Text", QString(), "The field \"Field X\" requires you to enter data"},
+        {KTDict{{"Unique", true}}, "Text", QString("a"),
+         "The field \"Field X\" requires that the value you enter is unique"},
+        {KTDict{{"Regex", "x"}}, "Text", QString("a"),
+         "The value you entered did not pass the validation checks required by field \"Field X\""},
+        {bounds("=", 1, "", 0), "Number", 2,
+         "The number you entered did not pass the validation checks required by field \"Field X\""},
+    };
+    for (const Case& c : cases) {
+        WriteFixture f(c.type, c.extra, "a", "b");
+        KTAlert alert = f.db->insertNativeValue(c.value, "T", kField, "2");
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->informativeText(), c.informative);
+    }
+}
+
+TEST(KTDatabaseWrite, FailedWritesChangeNothing)
+{
+    WriteFixture f("Text", {}, "a", "b");
+    KTAlert missingRow = f.db->insertNativeValue(QString("x"), "T", kField, "99");
+    ASSERT_TRUE(missingRow);
+    EXPECT_FALSE(f.doc.isDocumentEdited());
+    EXPECT_EQ(f.db->rowCountForTable("T"), 2);
+
+    KTAlert noField = f.db->insertNativeValue(QString("x"), "T", "Missing", "2");
+    ASSERT_TRUE(noField);
+    EXPECT_EQ(noField->text(), "Internal Error");
+    EXPECT_EQ(noField->informativeText(),
+              "An internal error occurred. Datatype is nil at DVQLQuery-768. Please report to quarnel");
+
+    // The stored-text form: an escaped text has its quotes doubled.
+    EXPECT_FALSE(f.db->insertDbValue("it''s", "T", kField, "2"));
+    EXPECT_EQ(f.stored(), "it's");
+    EXPECT_FALSE(f.db->insertDbValue("it''s", "T", kField, "1", false));
+    EXPECT_EQ(f.stored(1), "it''s");
+    EXPECT_FALSE(f.db->insertDbValue(QString(), "T", kField, "1", false));
+    EXPECT_EQ(f.stored(1), "<null>");
+}
+
+TEST(KTDatabaseWrite, CreateTableFromDesign)
+{
+    KTDatabaseFixture f;
+    KTDict design = f.addTable("New Table", {KTDatabaseFixture::field("Amount", "Number"), KTDatabaseFixture::field("Note", "Text", KTDict{{"Default", "it's"}}),
+                                             KTDatabaseFixture::field("Done", "Yes/No", KTDict{{"Default", true}})});
+    f.doc.tables().clear();
+    EXPECT_EQ(f.db->columnsSqlForDesign(design).toStdString(),
+              "`id` INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT '' ,`Amount` REAL DEFAULT '0' ,"
+              "`Note` TEXT DEFAULT 'it''s' ,`Done` INTEGER DEFAULT '1' ");
+    ASSERT_TRUE(f.db->createTableFromDesign(design));
+    EXPECT_EQ(f.db->columnsForTable("New Table"), (QStringList{"id", "Amount", "Note", "Done"}));
+    f.db->executeQuery("INSERT INTO `New Table` DEFAULT VALUES");
+    auto row = f.db->executeQuery("SELECT * FROM `New Table`")->rowAtIndex(0);
+    EXPECT_EQ(row.stringForColumn("New Table.Note"), "it's");
+    EXPECT_EQ(row.stringForColumn("New Table.id"), "1");
+
+    // The SQL table exists already: the CREATE fails and says so.
+    EXPECT_FALSE(f.db->createTableFromDesign(design));
+
+    struct Refused {
+        const char* label;
+        KTDict design;
+    } refused[] = {
+        {"name in designs", KTDict{{"Name", "Known"}, {"Fields", KTList{KTDatabaseFixture::field("id", "Primary Key")}}}},
+        {"field without name", KTDict{{"Name", "A"}, {"Fields", KTList{KTDatabaseFixture::field("", "Text")}}}},
+        {"unknown type", KTDict{{"Name", "B"}, {"Fields", KTList{KTDatabaseFixture::field("x", "Currency")}}}},
+        {"bad table name", KTDict{{"Name", "C`; DROP"}, {"Fields", KTList{KTDatabaseFixture::field("x", "Text")}}}},
+        {"no fields", KTDict{{"Name", "D"}}},
+    };
+    f.doc.tables().append(KTDict{{"Name", "Known"}});
+    for (const Refused& r : refused) {
+        EXPECT_FALSE(f.db->createTableFromDesign(r.design)) << r.label;
+        EXPECT_TRUE(f.db->columnsForTable(r.design.string("Name")).isEmpty()) << r.label;
+    }
+    // Names compare exactly: "known" is another table.
+    EXPECT_TRUE(f.db->createTableFromDesign(KTDict{{"Name", "known"}, {"Fields", KTList{KTDatabaseFixture::field("id", "Primary Key")}}}));
+}
+
+TEST(KTDatabaseWrite, DeleteFromTable)
+{
+    WriteFixture f("Text", {}, "a", "b");
+    for (const char* row : {"0", "abc", "", "9"})
+        f.db->deleteFromTable("T", row);
+    EXPECT_EQ(f.db->rowCountForTable("T"), 2);
+    EXPECT_TRUE(f.db->deleteFromTable("T", "2"));
+    EXPECT_EQ(f.db->rowCountForTable("T"), 1);
+    EXPECT_FALSE(f.doc.isDocumentEdited());
+}
+
+}  // namespace
