@@ -40,6 +40,8 @@ public:
     bool isNull() const { return !d_; }
     explicit operator bool() const { return bool(d_); }
     bool isSame(const KTDict& other) const { return d_ == other.d_; }
+    // The address of the shared contents (null for a null handle): equal exactly when isSame().
+    const void* identity() const { return d_.get(); }
 
     // Reads: a missing key (or a null handle) reads as no.
     QVariant value(const QString& key) const;

@@ -23,6 +23,8 @@ public:
     bool isNull() const { return !d_; }
     explicit operator bool() const { return bool(d_); }
     bool isSame(const KTList& other) const { return d_ == other.d_; }
+    // The address of the shared contents (null for a null handle): equal exactly when isSame().
+    const void* identity() const { return d_.get(); }
 
     int count() const;
     bool isEmpty() const { return count() == 0; }

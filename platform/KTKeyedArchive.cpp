@@ -1,0 +1,907 @@
+#include "platform/KTKeyedArchive.h"
+
+#include <QBuffer>
+#include <cmath>
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QMutex>
+#include <QSet>
+#include <QUrl>
+#include <plist/plist.h>
+
+namespace {
+
+// Seconds between 1970-01-01 and 2001-01-01 (GMT), the reference date of archived dates.
+constexpr qint64 kReferenceDateOffset = 978307200;
+
+// ---- Registry of classes ------------------------------------------------------------------
+
+struct EncoderEntry {
+    QString className;
+    QStringList classes;
+    KTKeyedArchive::EncodeFunction encode;
+};
+
+struct Registry {
+    QMutex lock;
+    QHash<int, EncoderEntry> encoders;
+    QHash<QString, KTKeyedArchive::DecodeFunction> decoders;
+};
+
+void registerBuiltInDecoders(Registry& r);
+
+Registry& registry()
+{
+    static Registry* r = [] {
+        auto* reg = new Registry;
+        registerBuiltInDecoders(*reg);
+        return reg;
+    }();
+    return *r;
+}
+
+struct PlistHolder {
+    plist_t node = nullptr;
+    ~PlistHolder()
+    {
+        if (node)
+            plist_free(node);
+    }
+};
+
+QString nodeString(plist_t node)
+{
+    uint64_t len = 0;
+    const char* s = plist_get_string_ptr(node, &len);
+    return s ? QString::fromUtf8(s, qsizetype(len)) : QString();
+}
+
+QByteArray nodeData(plist_t node)
+{
+    uint64_t len = 0;
+    const char* s = plist_get_data_ptr(node, &len);
+    return s ? QByteArray(s, qsizetype(len)) : QByteArray();
+}
+
+QDateTime fromReferenceSeconds(double seconds)
+{
+    const double ms = (seconds + double(kReferenceDateOffset)) * 1000.0;
+    if (!(ms > -8.64e15 && ms < 8.64e15))  // outside what QDateTime holds (or NaN)
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
+}
+
+double toReferenceSeconds(const QDateTime& dt)
+{
+    return double(dt.toMSecsSinceEpoch()) / 1000.0 - double(kReferenceDateOffset);
+}
+
+QList<double> componentsFromText(const QByteArray& bytes)
+{
+    QList<double> out;
+    QByteArray text = bytes;
+    const int nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    for (const QByteArray& part : text.simplified().split(' ')) {
+        bool ok = false;
+        const double v = part.toDouble(&ok);
+        if (ok)
+            out.append(qBound(0.0, v, 1.0));
+    }
+    return out;
+}
+
+QByteArray componentsText(const QList<double>& components)
+{
+    QStringList parts;
+    for (double c : components)
+        parts << QString::number(c, 'g', 9);
+    QByteArray out = parts.join(' ').toLatin1();
+    out.append('\0');
+    return out;
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+class Writer;
+
+class FieldEncoder : public KTKeyedEncoder {
+public:
+    FieldEncoder(Writer& w, plist_t dict) : w_(w), dict_(dict) {}
+    void encodeObject(const QString& key, const QVariant& value) override;
+    void encodeInt(const QString& key, qint64 value) override
+    {
+        plist_dict_set_item(dict_, key.toUtf8().constData(), plist_new_uint(uint64_t(value)));
+    }
+    void encodeDouble(const QString& key, double value) override
+    {
+        plist_dict_set_item(dict_, key.toUtf8().constData(), plist_new_real(value));
+    }
+    void encodeBool(const QString& key, bool value) override
+    {
+        plist_dict_set_item(dict_, key.toUtf8().constData(), plist_new_bool(value));
+    }
+    void encodeBytes(const QString& key, const QByteArray& value) override
+    {
+        plist_dict_set_item(dict_, key.toUtf8().constData(),
+                            plist_new_data(value.constData(), uint64_t(value.size())));
+    }
+    void fail(const QString& why) override;
+
+private:
+    Writer& w_;
+    plist_t dict_;
+};
+
+class Writer {
+public:
+    Writer()
+    {
+        objects_ = plist_new_array();
+        plist_array_append_item(objects_, plist_new_string("$null"));
+    }
+    ~Writer()
+    {
+        if (objects_)
+            plist_free(objects_);
+    }
+
+    plist_t takeObjects()
+    {
+        plist_t o = objects_;
+        objects_ = nullptr;
+        return o;
+    }
+
+    uint64_t encode(const QVariant& v)
+    {
+        if (!error.isEmpty())
+            return 0;
+        if (!v.isValid() || v.metaType().id() == QMetaType::Nullptr)
+            return 0;
+        if (++depth_ > 2000) {
+            error = QStringLiteral("objects nested too deeply");
+            --depth_;
+            return 0;
+        }
+        const uint64_t uid = encodeValue(v);
+        --depth_;
+        return uid;
+    }
+
+    void setError(const QString& why)
+    {
+        if (error.isEmpty())
+            error = why;
+    }
+
+    QString error;
+
+private:
+    uint64_t append(plist_t node)
+    {
+        plist_array_append_item(objects_, node);
+        return plist_array_get_size(objects_) - 1;
+    }
+
+    uint64_t reserve() { return append(plist_new_bool(0)); }
+
+    void fill(uint64_t uid, plist_t node) { plist_array_set_item(objects_, node, uint32_t(uid)); }
+
+    uint64_t classUid(const QString& name, const QStringList& chain)
+    {
+        auto it = classUids_.constFind(name);
+        if (it != classUids_.cend())
+            return *it;
+        plist_t cls = plist_new_dict();
+        plist_t classes = plist_new_array();
+        for (const QString& c : chain)
+            plist_array_append_item(classes, plist_new_string(c.toUtf8().constData()));
+        plist_dict_set_item(cls, "$classes", classes);
+        plist_dict_set_item(cls, "$classname", plist_new_string(name.toUtf8().constData()));
+        const uint64_t uid = append(cls);
+        classUids_.insert(name, uid);
+        return uid;
+    }
+
+    plist_t objectDict(const QString& name, const QStringList& chain)
+    {
+        plist_t d = plist_new_dict();
+        plist_dict_set_item(d, "$class", plist_new_uid(classUid(name, chain)));
+        return d;
+    }
+
+    uint64_t encodeString(const QString& s)
+    {
+        auto it = stringUids_.constFind(s);
+        if (it != stringUids_.cend())
+            return *it;
+        const uint64_t uid = append(plist_new_string(s.toUtf8().constData()));
+        stringUids_.insert(s, uid);
+        return uid;
+    }
+
+    plist_t uidArray(const QList<QVariant>& items)
+    {
+        plist_t a = plist_new_array();
+        for (const QVariant& item : items)
+            plist_array_append_item(a, plist_new_uid(encode(item)));
+        return a;
+    }
+
+    uint64_t encodeArray(const QList<QVariant>& items)
+    {
+        const uint64_t uid = reserve();
+        plist_t d = objectDict(QStringLiteral("NSMutableArray"),
+                               {QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"),
+                                QStringLiteral("NSObject")});
+        plist_dict_set_item(d, "NS.objects", uidArray(items));
+        fill(uid, d);
+        return uid;
+    }
+
+    uint64_t encodeDictionary(const QList<std::pair<QString, QVariant>>& entries)
+    {
+        const uint64_t uid = reserve();
+        plist_t d = objectDict(QStringLiteral("NSMutableDictionary"),
+                               {QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDictionary"),
+                                QStringLiteral("NSObject")});
+        plist_t keys = plist_new_array();
+        plist_t values = plist_new_array();
+        for (const auto& [key, value] : entries) {
+            if (!value.isValid())
+                continue;  // a missing value is a missing key
+            plist_array_append_item(keys, plist_new_uid(encodeString(key)));
+            plist_array_append_item(values, plist_new_uid(encode(value)));
+        }
+        plist_dict_set_item(d, "NS.keys", keys);
+        plist_dict_set_item(d, "NS.objects", values);
+        fill(uid, d);
+        return uid;
+    }
+
+    // A record is written once however often it is held; one that holds itself is refused.
+    template <typename Record, typename Encode>
+    uint64_t encodeRecord(const Record& record, Encode encodeBody)
+    {
+        const void* id = record.identity();
+        if (id) {
+            if (active_.contains(id)) {
+                setError(QStringLiteral("a record holds itself"));
+                return 0;
+            }
+            auto it = recordUids_.constFind(id);
+            if (it != recordUids_.cend())
+                return *it;
+            active_.insert(id);
+        }
+        const uint64_t uid = encodeBody();
+        if (id) {
+            active_.remove(id);
+            recordUids_.insert(id, uid);
+        }
+        return uid;
+    }
+
+    uint64_t encodeValue(const QVariant& v)
+    {
+        const int type = v.metaType().id();
+        if (type == qMetaTypeId<KTDict>()) {
+            const KTDict d = v.value<KTDict>();
+            return encodeRecord(d, [&] {
+                QList<std::pair<QString, QVariant>> entries;
+                for (auto it = d.begin(); it != d.end(); ++it)
+                    entries.append({it.key(), it.value()});
+                return encodeDictionary(entries);
+            });
+        }
+        if (type == qMetaTypeId<KTList>()) {
+            const KTList l = v.value<KTList>();
+            return encodeRecord(l, [&] { return encodeArray(l.items()); });
+        }
+        switch (type) {
+        case QMetaType::QString:
+            return encodeString(v.toString());
+        case QMetaType::Bool:
+            return append(plist_new_bool(v.toBool()));
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+            return append(plist_new_uint(uint64_t(v.toLongLong())));
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::UChar:
+            return append(plist_new_uint(v.toULongLong()));
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return append(plist_new_real(v.toDouble()));
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            return append(plist_new_data(b.constData(), uint64_t(b.size())));
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid())
+                return 0;
+            plist_t d = objectDict(QStringLiteral("NSDate"),
+                                   {QStringLiteral("NSDate"), QStringLiteral("NSObject")});
+            plist_dict_set_item(d, "NS.time", plist_new_real(toReferenceSeconds(dt)));
+            return append(d);
+        }
+        case QMetaType::QVariantList:
+            return encodeArray(v.toList());
+        case QMetaType::QStringList: {
+            QList<QVariant> items;
+            for (const QString& s : v.toStringList())
+                items.append(s);
+            return encodeArray(items);
+        }
+        case QMetaType::QVariantMap: {
+            QList<std::pair<QString, QVariant>> entries;
+            const QVariantMap m = v.toMap();
+            for (auto it = m.cbegin(); it != m.cend(); ++it)
+                entries.append({it.key(), it.value()});
+            return encodeDictionary(entries);
+        }
+        case QMetaType::QColor: {
+            const QColor c = v.value<QColor>().toRgb();
+            if (!c.isValid())
+                return 0;
+            plist_t d = objectDict(QStringLiteral("NSColor"),
+                                   {QStringLiteral("NSColor"), QStringLiteral("NSObject")});
+            QList<double> comps{c.redF(), c.greenF(), c.blueF()};
+            if (c.alphaF() < 1.0)
+                comps.append(c.alphaF());
+            const QByteArray rgb = componentsText(comps);
+            plist_dict_set_item(d, "NSColorSpace", plist_new_uint(1));
+            plist_dict_set_item(d, "NSRGB", plist_new_data(rgb.constData(), uint64_t(rgb.size())));
+            return append(d);
+        }
+        case QMetaType::QUrl: {
+            const uint64_t uid = reserve();
+            plist_t d = objectDict(QStringLiteral("NSURL"),
+                                   {QStringLiteral("NSURL"), QStringLiteral("NSObject")});
+            plist_dict_set_item(d, "NS.base", plist_new_uid(0));
+            plist_dict_set_item(d, "NS.relative",
+                                plist_new_uid(encodeString(v.toUrl().toString(QUrl::FullyEncoded))));
+            fill(uid, d);
+            return uid;
+        }
+        case QMetaType::QImage: {
+            const QImage image = v.value<QImage>();
+            if (image.isNull())
+                return 0;
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            plist_t d = objectDict(QStringLiteral("KTImage"),
+                                   {QStringLiteral("KTImage"), QStringLiteral("NSObject")});
+            plist_dict_set_item(d, "PNGData", plist_new_data(png.constData(), uint64_t(png.size())));
+            return append(d);
+        }
+        default:
+            break;
+        }
+
+        EncoderEntry entry;
+        {
+            Registry& r = registry();
+            QMutexLocker locker(&r.lock);
+            auto it = r.encoders.constFind(type);
+            if (it == r.encoders.cend()) {
+                setError(QStringLiteral("a value of type %1 cannot be archived")
+                             .arg(QString::fromLatin1(v.metaType().name())));
+                return 0;
+            }
+            entry = *it;
+        }
+        const uint64_t uid = reserve();
+        plist_t d = objectDict(entry.className, entry.classes);
+        FieldEncoder fields(*this, d);
+        entry.encode(v, fields);
+        fill(uid, d);
+        return uid;
+    }
+
+    plist_t objects_ = nullptr;
+    QHash<QString, uint64_t> stringUids_;
+    QHash<QString, uint64_t> classUids_;
+    QHash<const void*, uint64_t> recordUids_;
+    QSet<const void*> active_;
+    int depth_ = 0;
+};
+
+void FieldEncoder::encodeObject(const QString& key, const QVariant& value)
+{
+    const uint64_t uid = w_.encode(value);
+    plist_dict_set_item(dict_, key.toUtf8().constData(), plist_new_uid(uid));
+}
+
+void FieldEncoder::fail(const QString& why) { w_.setError(why); }
+
+// ---- Reading ------------------------------------------------------------------------------
+
+class Reader {
+public:
+    Reader(plist_t objects, const KTKeyedArchive::Limits& limits)
+        : objects_(objects)
+        , count_(plist_array_get_size(objects))
+        , limits_(limits)
+    {
+    }
+
+    void setError(const QString& why)
+    {
+        if (error.isEmpty())
+            error = why;
+    }
+    bool failed() const { return !error.isEmpty(); }
+
+    QVariant decodeUid(uint64_t uid);
+    // A field value: a reference, a value in place, or an array of them (read as a list).
+    QVariant decodeNode(plist_t node);
+
+    QString error;
+
+private:
+    QVariant decodeObject(uint64_t uid, plist_t dict);
+
+    plist_t objects_;
+    uint32_t count_;
+    KTKeyedArchive::Limits limits_;
+    QHash<uint64_t, QVariant> done_;
+    QSet<uint64_t> active_;
+    int depth_ = 0;
+};
+
+class FieldDecoder : public KTKeyedDecoder {
+public:
+    FieldDecoder(Reader& r, plist_t dict, const QString& className)
+        : r_(r), dict_(dict), className_(className)
+    {
+    }
+    bool contains(const QString& key) const override { return item(key) != nullptr; }
+    QVariant decodeObject(const QString& key) override
+    {
+        plist_t node = item(key);
+        return node ? r_.decodeNode(node) : QVariant();
+    }
+    qint64 decodeInt(const QString& key) override
+    {
+        const QVariant v = decodeObject(key);
+        return v.canConvert<qint64>() ? v.toLongLong() : 0;
+    }
+    double decodeDouble(const QString& key) override
+    {
+        const QVariant v = decodeObject(key);
+        return v.canConvert<double>() ? v.toDouble() : 0.0;
+    }
+    bool decodeBool(const QString& key) override
+    {
+        const QVariant v = decodeObject(key);
+        return v.typeId() == QMetaType::Bool ? v.toBool() : v.toLongLong() != 0;
+    }
+    QByteArray decodeBytes(const QString& key) override
+    {
+        const QVariant v = decodeObject(key);
+        return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+    }
+    QString className() const override { return className_; }
+    void fail(const QString& why) override
+    {
+        r_.setError(QStringLiteral("%1: %2").arg(className_, why));
+    }
+
+private:
+    plist_t item(const QString& key) const
+    {
+        return plist_dict_get_item(dict_, key.toUtf8().constData());
+    }
+
+    Reader& r_;
+    plist_t dict_;
+    QString className_;
+};
+
+// A reference in a keyed archive's XML form: a dictionary whose one key is "CF$UID".
+bool xmlReference(plist_t node, uint64_t* uid)
+{
+    if (plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != 1)
+        return false;
+    plist_t value = plist_dict_get_item(node, "CF$UID");
+    if (!value || plist_get_node_type(value) != PLIST_UINT)
+        return false;
+    plist_get_uint_val(value, uid);
+    return true;
+}
+
+QVariant Reader::decodeNode(plist_t node)
+{
+    if (failed() || !node)
+        return QVariant();
+    uint64_t reference = 0;
+    if (xmlReference(node, &reference))
+        return decodeUid(reference);
+    switch (plist_get_node_type(node)) {
+    case PLIST_UID: {
+        uint64_t uid = 0;
+        plist_get_uid_val(node, &uid);
+        return decodeUid(uid);
+    }
+    case PLIST_STRING:
+        return nodeString(node);
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return bool(b);
+    }
+    case PLIST_UINT: {
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return qint64(u);
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return d;
+    }
+    case PLIST_DATA:
+        return nodeData(node);
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return fromReferenceSeconds(double(sec) + double(usec) / 1e6);
+    }
+    case PLIST_ARRAY: {
+        if (++depth_ > limits_.maxDepth) {
+            setError(QStringLiteral("objects nested too deeply"));
+            --depth_;
+            return QVariant();
+        }
+        KTList list = KTList::make();
+        const uint32_t n = plist_array_get_size(node);
+        for (uint32_t i = 0; i < n && !failed(); ++i)
+            list.append(decodeNode(plist_array_get_item(node, i)));
+        --depth_;
+        return list;
+    }
+    default:
+        setError(QStringLiteral("an entry of an unexpected kind"));
+        return QVariant();
+    }
+}
+
+QVariant Reader::decodeUid(uint64_t uid)
+{
+    if (failed() || uid == 0)
+        return QVariant();
+    if (uid >= count_) {
+        setError(QStringLiteral("a reference outside the object table"));
+        return QVariant();
+    }
+    auto it = done_.constFind(uid);
+    if (it != done_.cend())
+        return *it;
+    if (active_.contains(uid)) {
+        setError(QStringLiteral("an object that contains itself"));
+        return QVariant();
+    }
+    if (depth_ + 1 > limits_.maxDepth) {
+        setError(QStringLiteral("objects nested too deeply"));
+        return QVariant();
+    }
+    plist_t node = plist_array_get_item(objects_, uint32_t(uid));
+    QVariant value;
+    const plist_type type = plist_get_node_type(node);
+    if (type == PLIST_DICT) {
+        active_.insert(uid);
+        ++depth_;
+        value = decodeObject(uid, node);
+        --depth_;
+        active_.remove(uid);
+    } else if (type == PLIST_ARRAY || type == PLIST_UID) {
+        setError(QStringLiteral("an object table entry of an unexpected kind"));
+    } else {
+        value = decodeNode(node);
+    }
+    if (!failed())
+        done_.insert(uid, value);
+    return value;
+}
+
+QVariant Reader::decodeObject(uint64_t uid, plist_t dict)
+{
+    plist_t classRef = plist_dict_get_item(dict, "$class");
+    uint64_t classUid = 0;
+    if (classRef && plist_get_node_type(classRef) == PLIST_UID)
+        plist_get_uid_val(classRef, &classUid);
+    else if (!classRef || !xmlReference(classRef, &classUid)) {
+        setError(QStringLiteral("an object without a class"));
+        return QVariant();
+    }
+    if (classUid == 0 || classUid >= count_ || classUid == uid) {
+        setError(QStringLiteral("a class reference outside the object table"));
+        return QVariant();
+    }
+    plist_t cls = plist_array_get_item(objects_, uint32_t(classUid));
+    plist_t nameNode = cls && plist_get_node_type(cls) == PLIST_DICT
+                           ? plist_dict_get_item(cls, "$classname")
+                           : nullptr;
+    if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING) {
+        setError(QStringLiteral("a class without a name"));
+        return QVariant();
+    }
+    const QString className = nodeString(nameNode);
+    KTKeyedArchive::DecodeFunction decode;
+    {
+        Registry& r = registry();
+        QMutexLocker locker(&r.lock);
+        decode = r.decoders.value(className);
+    }
+    if (!decode) {
+        setError(QStringLiteral("objects of class %1 are not read").arg(className));
+        return QVariant();
+    }
+    FieldDecoder fields(*this, dict, className);
+    QVariant value = decode(fields);
+    return failed() ? QVariant() : value;
+}
+
+// ---- Built-in classes -----------------------------------------------------------------------
+
+KTList listFromFields(KTKeyedDecoder& d, const QString& plural, const QString& singular)
+{
+    if (d.contains(plural)) {
+        const QVariant v = d.decodeObject(plural);
+        if (v.metaType().id() != qMetaTypeId<KTList>()) {
+            d.fail(QStringLiteral("%1 is not a list").arg(plural));
+            return KTList();
+        }
+        return v.value<KTList>();
+    }
+    // The older form: one key per element ("NS.object.0", "NS.object.1", ...).
+    KTList list = KTList::make();
+    for (int i = 0; d.contains(singular + QString::number(i)); ++i)
+        list.append(d.decodeObject(singular + QString::number(i)));
+    return list;
+}
+
+QVariant decodeArray(KTKeyedDecoder& d)
+{
+    KTList items = listFromFields(d, QStringLiteral("NS.objects"), QStringLiteral("NS.object."));
+    // The list read from the fields is new, so it can be the array itself.
+    return items.isNull() ? QVariant() : QVariant(items);
+}
+
+QVariant decodeDictionary(KTKeyedDecoder& d)
+{
+    const KTList keys = listFromFields(d, QStringLiteral("NS.keys"), QStringLiteral("NS.key."));
+    const KTList values = listFromFields(d, QStringLiteral("NS.objects"), QStringLiteral("NS.object."));
+    if (keys.isNull() || values.isNull())
+        return QVariant();
+    if (keys.count() != values.count()) {
+        d.fail(QStringLiteral("keys and values do not pair up"));
+        return QVariant();
+    }
+    KTDict dict = KTDict::make();
+    for (int i = 0; i < keys.count(); ++i) {
+        const QVariant key = keys.at(i);
+        QString text;
+        if (key.typeId() == QMetaType::QString)
+            text = key.toString();
+        else if (key.typeId() == QMetaType::LongLong || key.typeId() == QMetaType::Double)
+            text = key.toString();
+        else {
+            d.fail(QStringLiteral("a dictionary key that is not a text"));
+            return QVariant();
+        }
+        dict.set(text, values.at(i));
+    }
+    return dict;
+}
+
+QVariant decodeColor(KTKeyedDecoder& d)
+{
+    const qint64 space = d.decodeInt(QStringLiteral("NSColorSpace"));
+    auto comps = [&](const char* key) { return componentsFromText(d.decodeBytes(QLatin1String(key))); };
+    QList<double> c;
+    switch (space) {
+    case 1:
+    case 2:
+        c = comps("NSRGB");
+        if (c.size() < 3)
+            c = comps("NSComponents");
+        if (c.size() >= 3)
+            return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c.value(3, 1.0)));
+        break;
+    case 3:
+    case 4:
+        c = comps("NSWhite");
+        if (!c.isEmpty())
+            return QColor::fromRgbF(float(c[0]), float(c[0]), float(c[0]), float(c.value(1, 1.0)));
+        break;
+    case 5:
+        c = comps("NSCMYK");
+        if (c.size() >= 4)
+            return QColor::fromCmykF(float(c[0]), float(c[1]), float(c[2]), float(c[3]),
+                                     float(c.value(4, 1.0)));
+        break;
+    case 6: {
+        // A catalog colour carries a plain colour to use where the catalog is unknown.
+        const QVariant fallback = d.decodeObject(QStringLiteral("NSColor"));
+        if (fallback.typeId() == QMetaType::QColor)
+            return fallback;
+        break;
+    }
+    default:
+        break;
+    }
+    return QColor();  // a colour of a kind not read here: no colour, the reader falls back
+}
+
+void registerBuiltInDecoders(Registry& r)
+{
+    auto text = [](KTKeyedDecoder& d) {
+        const QVariant v = d.decodeObject(QStringLiteral("NS.string"));
+        if (v.typeId() != QMetaType::QString)
+            d.fail(QStringLiteral("no text"));
+        return v;
+    };
+    auto data = [](KTKeyedDecoder& d) {
+        const QString key = d.contains(QStringLiteral("NS.data")) ? QStringLiteral("NS.data")
+                                                                   : QStringLiteral("NS.bytes");
+        const QVariant v = d.decodeObject(key);
+        if (v.typeId() != QMetaType::QByteArray)
+            d.fail(QStringLiteral("no bytes"));
+        return v;
+    };
+    auto date = [](KTKeyedDecoder& d) -> QVariant {
+        return fromReferenceSeconds(d.decodeDouble(QStringLiteral("NS.time")));
+    };
+    auto url = [](KTKeyedDecoder& d) -> QVariant {
+        const QUrl relative(d.decodeObject(QStringLiteral("NS.relative")).toString());
+        const QVariant base = d.decodeObject(QStringLiteral("NS.base"));
+        if (base.typeId() == QMetaType::QUrl)
+            return base.toUrl().resolved(relative);
+        return relative;
+    };
+    auto image = [](KTKeyedDecoder& d) -> QVariant {
+        QImage img = QImage::fromData(d.decodeBytes(QStringLiteral("PNGData")), "PNG");
+        if (img.isNull())
+            d.fail(QStringLiteral("no image"));
+        return img;
+    };
+    auto null = [](KTKeyedDecoder&) { return QVariant(); };
+
+    for (const char* n : {"NSString", "NSMutableString"})
+        r.decoders.insert(QLatin1String(n), text);
+    for (const char* n : {"NSData", "NSMutableData"})
+        r.decoders.insert(QLatin1String(n), data);
+    for (const char* n : {"NSArray", "NSMutableArray", "NSSet", "NSMutableSet", "NSOrderedSet",
+                          "NSMutableOrderedSet"})
+        r.decoders.insert(QLatin1String(n), decodeArray);
+    for (const char* n : {"NSDictionary", "NSMutableDictionary"})
+        r.decoders.insert(QLatin1String(n), decodeDictionary);
+    r.decoders.insert(QStringLiteral("NSDate"), date);
+    r.decoders.insert(QStringLiteral("NSColor"), decodeColor);
+    r.decoders.insert(QStringLiteral("NSURL"), url);
+    r.decoders.insert(QStringLiteral("NSNull"), null);
+    r.decoders.insert(QStringLiteral("KTImage"), image);
+}
+
+}  // namespace
+
+QByteArray KTKeyedArchive::archive(const Entries& top, QString* error)
+{
+    Writer writer;
+    PlistHolder topDict{plist_new_dict()};
+    for (const auto& [key, value] : top)
+        plist_dict_set_item(topDict.node, key.toUtf8().constData(), plist_new_uid(writer.encode(value)));
+    if (error)
+        *error = writer.error;
+    if (!writer.error.isEmpty())
+        return QByteArray();
+
+    PlistHolder root{plist_new_dict()};
+    plist_dict_set_item(root.node, "$version", plist_new_uint(100000));
+    plist_dict_set_item(root.node, "$archiver", plist_new_string("NSKeyedArchiver"));
+    plist_dict_set_item(root.node, "$top", topDict.node);
+    topDict.node = nullptr;
+    plist_dict_set_item(root.node, "$objects", writer.takeObjects());
+
+    char* bin = nullptr;
+    uint32_t len = 0;
+    plist_to_bin(root.node, &bin, &len);
+    if (!bin) {
+        if (error)
+            *error = QStringLiteral("the property list could not be written");
+        return QByteArray();
+    }
+    QByteArray out(bin, qsizetype(len));
+    plist_to_bin_free(bin);
+    return out;
+}
+
+QByteArray KTKeyedArchive::archiveRootObject(const QVariant& object, const QString& key,
+                                             QString* error)
+{
+    return archive({{key, object}}, error);
+}
+
+std::optional<KTDict> KTKeyedArchive::unarchive(const QByteArray& bytes, QString* error,
+                                                const Limits& limits)
+{
+    auto failWith = [&](const QString& why) -> std::optional<KTDict> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (bytes.isEmpty())
+        return failWith(QStringLiteral("no data"));
+    if (bytes.size() > limits.maxBytes || bytes.size() > qsizetype(UINT32_MAX))
+        return failWith(QStringLiteral("the archive is too large (%1 bytes)").arg(bytes.size()));
+
+    PlistHolder root;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root.node);
+    if (!root.node)
+        return failWith(QStringLiteral("not a property list"));
+    if (plist_get_node_type(root.node) != PLIST_DICT)
+        return failWith(QStringLiteral("not a keyed archive"));
+    plist_t archiver = plist_dict_get_item(root.node, "$archiver");
+    plist_t top = plist_dict_get_item(root.node, "$top");
+    plist_t objects = plist_dict_get_item(root.node, "$objects");
+    if (!archiver || plist_get_node_type(archiver) != PLIST_STRING
+        || nodeString(archiver) != QLatin1String("NSKeyedArchiver") || !top
+        || plist_get_node_type(top) != PLIST_DICT || !objects
+        || plist_get_node_type(objects) != PLIST_ARRAY)
+        return failWith(QStringLiteral("not a keyed archive"));
+    if (plist_array_get_size(objects) > uint32_t(limits.maxObjects))
+        return failWith(QStringLiteral("the archive holds too many objects"));
+
+    Reader reader(objects, limits);
+    KTDict result = KTDict::make();
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(top, &it);
+    while (it && !reader.failed()) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(top, it, &key, &value);
+        if (!key)
+            break;
+        const QString name = QString::fromUtf8(key);
+        free(key);
+        result.set(name, reader.decodeNode(value));
+    }
+    free(it);
+    if (reader.failed())
+        return failWith(reader.error);
+    if (error)
+        error->clear();
+    return result;
+}
+
+void KTKeyedArchive::registerClass(int metaTypeId, const QString& className,
+                                   const QStringList& classes, EncodeFunction encode,
+                                   DecodeFunction decode)
+{
+    Registry& r = registry();
+    QMutexLocker locker(&r.lock);
+    QStringList chain = classes.isEmpty() ? QStringList{className, QStringLiteral("NSObject")} : classes;
+    r.encoders.insert(metaTypeId, EncoderEntry{className, chain, std::move(encode)});
+    r.decoders.insert(className, std::move(decode));
+}
+
+void KTKeyedArchive::registerDecoder(const QString& className, DecodeFunction decode)
+{
+    Registry& r = registry();
+    QMutexLocker locker(&r.lock);
+    r.decoders.insert(className, std::move(decode));
+}
