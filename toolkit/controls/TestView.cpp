@@ -1,0 +1,42 @@
+#include "toolkit/controls/TestView.h"
+
+#include <QPageSetupDialog>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QPrinter>& sharedPrintSettings()
+{
+    static std::unique_ptr<QPrinter> printer;
+    return printer;
+}
+
+}  // namespace
+
+TestView::TestView(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TestView::startPageLayoutSheet()
+{
+    sharedPrintSettings() = std::make_unique<QPrinter>();
+    QPageSetupDialog dialog(sharedPrintSettings().get(), this);
+    dialog.exec();
+}
+
+void TestView::print()
+{
+    startPageLayoutSheet();
+}
+
+void TestView::paintEvent(QPaintEvent* event)
+{
+    if (printing_)
+        return;
+    QPainter p(this);
+    p.fillRect(event->rect(), palette().color(QPalette::WindowText));
+}
