@@ -1,8 +1,7 @@
 #pragma once
-// Named images for the program's own controls: the files images/<name>.svg or images/<name>.png
-// of the application's resources, falling back to the desktop theme. An SVG keeps the size its
-// document gives (in points) and is rendered at twice that for sharp drawing. A name the
-// application does not provide answers a null pixmap; every control draws without it.
+// Named images as the program's own controls draw them: the application's named images
+// (KTImage), measured in points and drawn in part or whole. A name the application does not
+// provide answers a null pixmap; every control draws without it.
 
 #include <QPixmap>
 #include <QRectF>
