@@ -32,6 +32,11 @@ void AllBlueStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         AllBlue::highlightRow(*painter, option->rect, row, view);
         return;
     }
+    // Rows of a table show their selection only, without a focus frame around the current cell.
+    if (element == PE_FrameFocusRect && widget
+        && (qobject_cast<const QAbstractItemView*>(widget)
+            || qobject_cast<const QAbstractItemView*>(widget->parentWidget())))
+        return;
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 

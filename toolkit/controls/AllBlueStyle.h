@@ -1,7 +1,7 @@
 #pragma once
 // The application's style with the selection of item views drawn by AllBlue::highlightRow:
 // selected rows and cells get the tinted gradient, and the texts of selected items are white
-// while their window is active.
+// while their window is active. Item views draw no focus frame around their current cell.
 
 #include <QProxyStyle>
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/controls/DVButton.h"
 #include "toolkit/controls/KTControlFont.h"
+#include "toolkit/controls/NSBezierPath_RoundedRect.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -53,10 +54,8 @@ QImage HUDWindow::sizedHUDBackground() const
         const qreal r = std::min(kRadius, std::min(maxX - minX, maxY - minY) / 2);
         body.moveTo(minX, minY);
         body.lineTo(maxX, minY);
-        body.lineTo(maxX, maxY - r);
-        body.quadTo(maxX, maxY, maxX - r, maxY);
-        body.lineTo(minX + r, maxY);
-        body.quadTo(minX, maxY, minX, maxY - r);
+        NSBezierPath_RoundedRect::appendArcFromPoint(body, QPointF(maxX, maxY), QPointF(minX, maxY), r);
+        NSBezierPath_RoundedRect::appendArcFromPoint(body, QPointF(minX, maxY), QPointF(minX, minY), r);
         body.closeSubpath();
         if (maxY > minY)
             p.fillPath(body, grey(kBodyGrey));
@@ -68,10 +67,8 @@ QImage HUDWindow::sizedHUDBackground() const
         QPainterPath title;
         title.moveTo(bar.left(), bar.bottom());
         title.lineTo(bar.right(), bar.bottom());
-        title.lineTo(bar.right(), bar.top() + r);
-        title.quadTo(bar.right(), bar.top(), bar.right() - r, bar.top());
-        title.lineTo(bar.left() + r, bar.top());
-        title.quadTo(bar.left(), bar.top(), bar.left(), bar.top() + r);
+        NSBezierPath_RoundedRect::appendArcFromPoint(title, bar.topRight(), bar.topLeft(), r);
+        NSBezierPath_RoundedRect::appendArcFromPoint(title, bar.topLeft(), bar.bottomLeft(), r);
         title.closeSubpath();
         p.fillPath(title, grey(kTitleGrey));
     }

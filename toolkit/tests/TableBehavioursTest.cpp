@@ -89,6 +89,17 @@ TEST(AllBlue, InstalledStyleDrawsSelectedRowsOfAnyView)
     const QRect rowRect = view.visualRect(model.index(1, 0));
     EXPECT_TRUE(near(image.pixelColor(rowRect.center()), rgbF(0.62, 0.62, 0.62), 14));
     EXPECT_TRUE(near(image.pixelColor(rowRect.left() + 3, rowRect.top()), rgbF(0.592, 0.592, 0.592), 3));
+
+    // The focus of the active window: the blue gradient and line.
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    QCoreApplication::processEvents();
+    if (!view.isActiveWindow() || !view.hasFocus())
+        GTEST_SKIP() << "this platform does not activate windows";
+    const QImage focused = render(view.viewport());
+    EXPECT_TRUE(near(focused.pixelColor(rowRect.left() + 3, rowRect.top()), rgbF(0.239, 0.482, 0.855), 3));
+    EXPECT_GT(focused.pixelColor(rowRect.center()).blue(), 180);
 }
 
 namespace {
