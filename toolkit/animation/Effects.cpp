@@ -1,0 +1,96 @@
+#include "toolkit/animation/Effects.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<float> gaussianKernel(float sigma)
+{
+    const int r = std::max(1, int(std::ceil(sigma * 3.0f)));
+    std::vector<float> k(2 * r + 1);
+    float sum = 0;
+    for (int i = -r; i <= r; ++i) {
+        k[i + r] = std::exp(-(i * i) / (2.0f * sigma * sigma));
+        sum += k[i + r];
+    }
+    for (float& v : k)
+        v /= sum;
+    return k;
+}
+
+// One pass of the separable blur over premultiplied ARGB pixels, along rows or columns.
+void blurPass(const QImage& src, QImage& dst, const std::vector<float>& k, bool horizontal)
+{
+    const int r = int(k.size() / 2);
+    const int w = src.width(), h = src.height();
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            float a = 0, rr = 0, g = 0, b = 0;
+            for (int i = -r; i <= r; ++i) {
+                const int sx = horizontal ? x + i : x;
+                const int sy = horizontal ? y : y + i;
+                if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+                    continue;  // transparent beyond the edges
+                const QRgb p = reinterpret_cast<const QRgb*>(src.constScanLine(sy))[sx];
+                const float f = k[i + r];
+                a += qAlpha(p) * f;
+                rr += qRed(p) * f;
+                g += qGreen(p) * f;
+                b += qBlue(p) * f;
+            }
+            auto c = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
+            const int ai = c(a);
+            out[x] = qRgba(std::min(c(rr), ai), std::min(c(g), ai), std::min(c(b), ai), ai);
+        }
+    }
+}
+
+}  // namespace
+
+namespace Effects {
+
+QImage blurAmount(const QImage& image, float radius, bool)
+{
+    QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (src.isNull() || radius <= 0)
+        return src;
+    const std::vector<float> k = gaussianKernel(radius);
+    QImage tmp(src.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
+    blurPass(src, tmp, k, true);
+    blurPass(tmp, out, k, false);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    return out;
+}
+
+QLabel* imageViewValue(const QImage& image)
+{
+    auto* view = new QLabel;
+    view->setFrameShape(QFrame::NoFrame);
+    view->setScaledContents(false);
+    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view->setContentsMargins(0, 0, 0, 0);
+    view->setAttribute(Qt::WA_TranslucentBackground);
+    view->setPixmap(QPixmap::fromImage(image));
+    const QSizeF size = image.deviceIndependentSize();
+    view->setGeometry(0, 0, int(std::lround(size.width())), int(std::lround(size.height())));
+    return view;
+}
+
+QImage croppedWithFrame(const QImage& image, const QRectF& rect)
+{
+    QImage out(rect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(QRectF(QPointF(0, 0), rect.size()), image, rect);
+    return out;
+}
+
+}  // namespace Effects
