@@ -1,0 +1,40 @@
+#pragma once
+// A number formatter on ICU: a style (as the platform numbers them) or a Unicode number
+// pattern, in the current locale; parsing may be lenient.
+
+#include "platform/KTFormatter.h"
+
+#include <memory>
+#include <optional>
+
+class KTNumberFormatter : public KTFormatter {
+public:
+    enum Style { NoStyle = 0, DecimalStyle = 1, CurrencyStyle = 2, PercentStyle = 3, ScientificStyle = 4, SpellOutStyle = 5 };
+
+    KTNumberFormatter();
+    ~KTNumberFormatter() override;
+
+    Style numberStyle() const { return style_; }
+    void setNumberStyle(Style style);
+    // A Unicode number pattern ("#,##0.00"); replaces the style. An empty pattern clears it.
+    QString format() const { return pattern_; }
+    void setFormat(const QString& pattern);
+    bool isLenient() const { return lenient_; }
+    void setLenient(bool lenient);
+
+    // Display text of a number; a null text when ICU refuses (a bad pattern).
+    QString stringFromNumber(double value) const;
+    std::optional<double> numberFromString(const QString& text) const;
+
+    QString stringForObjectValue(const QVariant& value) const override;
+    QVariant objectValueForString(const QString& text) const override;
+
+private:
+    struct Handle;
+    Handle* handle() const;
+
+    Style style_ = NoStyle;
+    QString pattern_;
+    bool lenient_ = false;
+    mutable std::unique_ptr<Handle> handle_;
+};
