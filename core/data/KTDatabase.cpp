@@ -1,8 +1,18 @@
 #include "core/data/KTDatabase.h"
 
+#include "core/data/FDControlArchiver.h"
+#include "core/data/NSData_Base64.h"
+#include "core/data/RNFileWrapper.h"
 #include "core/data/RNICURegex.h"
 #include "core/document/MyDocument.h"
+#include "core/util/RNAdditions.h"
+#include "platform/KTDateFormatter.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTNumberFormatter.h"
+
+
+#include <QBuffer>
+#include <QImageWriter>
 
 #include <QImage>
 #include <QPushButton>
@@ -796,14 +806,195 @@ bool KTDatabase::matchesFieldPattern(const QString& core, bool anchored, const Q
     return lines.isValid() && lines.findAllInString(value).count() > 0 && lines.lastError().isEmpty();
 }
 
+namespace {
+
+QByteArray tiffData(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
+}
+
+}  // namespace
+
 bool KTDatabase::mediaToDb(const QVariant& value, const QString& datatype, QString* text) const
 {
-    return false;
+    const QByteArray bytes = dataForNativeObject(value, datatype, QString());
+    if (bytes.isNull())
+        return false;
+    *text = NSData_Base64::base64Val(bytes);
+    return true;
 }
 
 QVariant KTDatabase::mediaFromDb(const QString& text, const QString& datatype) const
 {
-    return QVariant();
+    if (datatype != tImage && datatype != tAudio && datatype != tVideo && datatype != tAttachment)
+        return QVariant();
+    const std::optional<QByteArray> bytes = NSData_Base64::unBase64Val(text);
+    if (!bytes)
+        return QVariant();
+    if (datatype == tImage) {
+        const QImage image = QImage::fromData(*bytes);
+        return image.isNull() ? QVariant() : QVariant(image);
+    }
+    if (datatype == tAttachment) {
+        const std::optional<RNFileWrapper> wrapper = RNFileWrapper::wrapperWithArchivedData(*bytes);
+        return wrapper ? QVariant::fromValue(*wrapper) : QVariant();
+    }
+    const QVariant movie = FDControlArchiver::unarchiveControl(*bytes);
+    return movie.typeId() == QMetaType::QByteArray ? movie : QVariant();
+}
+
+QByteArray KTDatabase::dataForNativeObject(const QVariant& value, const QString& table, const QString& column) const
+{
+    // Called with a table and field, or (from the stored-text conversion) with a type name.
+    const QString type = column.isNull() ? table : typeForTable(table, column);
+    if (type == tImage && value.typeId() == QMetaType::QImage)
+        return tiffData(value.value<QImage>());
+    if ((type == tAudio || type == tVideo) && value.typeId() == QMetaType::QByteArray) {
+        const QByteArray archive = FDControlArchiver::archiveControl(value);
+        return archive.isEmpty() ? QByteArray() : archive;
+    }
+    if (type == tAttachment && value.canConvert<RNFileWrapper>() && value.userType() == qMetaTypeId<RNFileWrapper>())
+        return value.value<RNFileWrapper>().archivedData();
+    return QByteArray();
+}
+
+// ---- Display ---------------------------------------------------------------------------------
+
+KTAttributedString KTDatabase::textFormatString(const QString& text, const QString& table, const QString& column) const
+{
+    return KTAttributedString(text, fieldDesign(table, column).dict(QStringLiteral("Text Attributes")));
+}
+
+std::unique_ptr<KTFormatter> KTDatabase::formatterForTable(const QString& table, const QString& column) const
+{
+    const KTDict field = fieldDesign(table, column);
+    const QString type = field.string(kType);
+    if (type == tNumber) {
+        auto formatter = std::make_unique<KTNumberFormatter>();
+        const QString format = field.string(QStringLiteral("Format"));
+        static const QHash<QString, KTNumberFormatter::Style> styles{
+            {QString(), KTNumberFormatter::NoStyle},
+            {QStringLiteral("None"), KTNumberFormatter::NoStyle},
+            {QStringLiteral("Decimal"), KTNumberFormatter::DecimalStyle},
+            {QStringLiteral("Currency"), KTNumberFormatter::CurrencyStyle},
+            {QStringLiteral("Percent"), KTNumberFormatter::PercentStyle},
+            {QStringLiteral("Scientific"), KTNumberFormatter::ScientificStyle},
+            {QStringLiteral("Spell Out"), KTNumberFormatter::SpellOutStyle},
+        };
+        const auto style = styles.constFind(format.isEmpty() ? QString() : format);
+        if (style != styles.constEnd())
+            formatter->setNumberStyle(style.value());
+        else
+            formatter->setFormat(format);
+        formatter->setLenient(true);
+        return formatter;
+    }
+    if (type == tDate) {
+        auto formatter = std::make_unique<KTDateFormatter>();
+        RNAdditions::setDateStyleString(*formatter, field.string(QStringLiteral("Date Format")));
+        RNAdditions::setTimeStyleString(*formatter, field.string(QStringLiteral("Time Format")));
+        formatter->setLenient(true);
+        return formatter;
+    }
+    return nullptr;
+}
+
+namespace {
+
+QString displayCharacters(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<KTAttributedString>())
+        return value.value<KTAttributedString>().string();
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    return QString();
+}
+
+bool isDisplayText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString || value.userType() == qMetaTypeId<KTAttributedString>();
+}
+
+}  // namespace
+
+KTAttributedString KTDatabase::addFormattingToObject(const QVariant& value, const QString& table,
+                                                     const QString& column) const
+{
+    if (!value.isValid() || value.isNull())
+        return KTAttributedString(QStringLiteral(""));
+    const KTDict field = fieldDesign(table, column);
+    const QString type = field.string(kType);
+    const KTDict attributes = field.dict(QStringLiteral("Text Attributes"));
+    auto withAttributes = [&](const QString& text) { return KTAttributedString(text, attributes); };
+
+    if (type == tPrimaryKey)
+        return KTAttributedString(isDisplayText(value) ? displayCharacters(value) : QStringLiteral(""));
+    if (type == tText)
+        return isDisplayText(value) ? withAttributes(displayCharacters(value)) : KTAttributedString(QStringLiteral(""));
+    if (type == tNumber) {
+        double number = 0;
+        if (isDisplayText(value))
+            number = leadingDouble(displayCharacters(value));
+        else if (isNumberVariant(value) || value.typeId() == QMetaType::Bool)
+            number = value.toDouble();
+        else
+            return KTAttributedString(QStringLiteral(""));
+        const std::unique_ptr<KTFormatter> formatter = formatterForTable(table, column);
+        const QString text = formatter ? formatter->stringForObjectValue(number) : QString();
+        return text.isEmpty() ? KTAttributedString(QStringLiteral("")) : withAttributes(text);
+    }
+    if (type == tDate) {
+        QDateTime date;
+        if (isDisplayText(value))
+            date = dateFromString(displayCharacters(value));
+        else if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
+            date = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        else
+            return KTAttributedString(QStringLiteral(""));
+        const std::unique_ptr<KTFormatter> formatter = formatterForTable(table, column);
+        const QString text = formatter ? formatter->stringForObjectValue(date) : QString();
+        return text.isEmpty() ? KTAttributedString(QStringLiteral("")) : withAttributes(text);
+    }
+    if (type == tYesNo)
+        return withAttributes(field.string(truthValue(value) ? QStringLiteral("Yes Value") : QStringLiteral("No Value")));
+    if (type == tList) {
+        QStringList items;
+        if (value.typeId() == QMetaType::QStringList)
+            items = value.toStringList();
+        else if (value.userType() == qMetaTypeId<KTList>())
+            items = value.value<KTList>().toStringList();
+        else if (isDisplayText(value))
+            items = QStringList{displayCharacters(value)};
+        return withAttributes(items.join(field.string(QStringLiteral("List Separator"))));
+    }
+    if (type == tOptions)
+        return withAttributes(isDisplayText(value) ? displayCharacters(value) : plainText(value));
+    if (type == tImage || type == tAudio || type == tVideo || type == tAttachment)
+        return KTAttributedString(QStringLiteral("<%1>").arg(type.toLower()));
+    return KTAttributedString(isDisplayText(value) ? displayCharacters(value) : plainText(value));
+}
+
+QVariant KTDatabase::removeFormattingFromString(const QVariant& display, const QString& table,
+                                                const QString& column) const
+{
+    const QString text = displayCharacters(display);
+    const KTDict field = fieldDesign(table, column);
+    const QString type = field.string(kType);
+    if (type == tNumber || type == tDate) {
+        const std::unique_ptr<KTFormatter> formatter = formatterForTable(table, column);
+        return formatter ? formatter->objectValueForString(text) : QVariant();
+    }
+    if (type == tYesNo)
+        return text == field.string(QStringLiteral("Yes Value"));
+    if (type == tList)
+        return text.split(field.string(QStringLiteral("List Separator")));
+    return text;
 }
 
 QString KTDatabase::columnsSqlForDesign(const KTDict& design) const

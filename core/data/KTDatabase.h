@@ -7,7 +7,9 @@
 // Table designs are not stored in SQL: they are the records of the document's tables list.
 
 #include "core/data/DBDatabase.h"
+#include "platform/KTAttributedString.h"
 #include "platform/KTDict.h"
+#include "platform/KTFormatter.h"
 
 #include <QDateTime>
 #include <QMessageBox>
@@ -96,7 +98,7 @@ public:
     // ---- Field types and stored values -----------------------------------------------------
     // Every value of a user table is stored as text. In memory: text (QString), number
     // (double), calendar date (QDateTime), yes/no (bool), image (QImage), list (QStringList),
-    // movie (KTMovie), file (RNFileWrapper).
+    // movie (QByteArray: the media bytes), file (RNFileWrapper).
     static const QStringList& fieldTypes();  // the thirteen type names
     // The SQL column type of a field type; a null text for an unknown type.
     static QString sqlTypeForFieldType(const QString& type);
@@ -111,6 +113,18 @@ public:
     // Stored text to value; no value for missing or empty text.
     QVariant dbToNative(const QString& text, const QString& datatype) const;
     QVariant dbToNative(const QString& text, const QString& table, const QString& column) const;
+
+    // Display text of a value by the field's options (see the field types for each).
+    KTAttributedString addFormattingToObject(const QVariant& value, const QString& table, const QString& column) const;
+    // The text with the field's "Text Attributes".
+    KTAttributedString textFormatString(const QString& text, const QString& table, const QString& column) const;
+    // A number formatter for "Number" fields, a date formatter for "Date" fields, else none.
+    std::unique_ptr<KTFormatter> formatterForTable(const QString& table, const QString& column) const;
+    // Display text (a QString or KTAttributedString) back to a value, as pasted into the grid.
+    QVariant removeFormattingFromString(const QVariant& display, const QString& table, const QString& column) const;
+    // The raw bytes of a media value: TIFF data of an image, the keyed archive of a movie or
+    // of a file value; null bytes otherwise.
+    QByteArray dataForNativeObject(const QVariant& value, const QString& table, const QString& column) const;
 
     // Conversions.
     static QString stringFromDate(const QDateTime& date);
