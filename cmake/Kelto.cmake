@@ -28,6 +28,10 @@ function(kelto_library name)
     set(srcs ${stub})
   endif()
   add_library(kelto_${name} STATIC ${srcs})
+  # Configuring again (a file joined or left a glob) makes moc look at every file again: its
+  # own dependency list knows only the files of its last run.
+  file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/kelto_${name}_autogen/timestamp
+              ${CMAKE_CURRENT_BINARY_DIR}/kelto_${name}_tests_autogen/timestamp)
   target_include_directories(kelto_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(kelto_${name} PUBLIC ${K_DEPS})
   target_compile_options(kelto_${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)

@@ -1,51 +1,80 @@
 #include "platform/KTTargetAction.h"
 
-#include <QMetaMethod>
 #include <QMetaObject>
 
 namespace {
 
-int findMethod(const QObject* target, const QByteArray& action, bool* takesSender)
+bool sendWith(QObject* target, const QByteArray& action, int count, QObject* sender, int number)
 {
-    if (!target || action.isEmpty())
-        return -1;
-    const QMetaObject* meta = target->metaObject();
-    int fallback = -1;
-    for (int i = meta->methodCount() - 1; i >= 0; --i) {
-        const QMetaMethod m = meta->method(i);
-        if (m.name() != action || m.methodType() == QMetaMethod::Signal)
-            continue;
-        if (m.parameterCount() == 1 && m.parameterType(0) == QMetaType::QObjectStar) {
-            *takesSender = true;
-            return i;
+    const QMetaMethod method = KTTargetAction::find(target, action, count);
+    if (!method.isValid())
+        return false;
+    QGenericArgument args[2];
+    const int taken = method.parameterCount();
+    for (int i = 0; i < taken; ++i) {
+        const QMetaType type = method.parameterMetaType(i);
+        if (type.id() == QMetaType::QObjectStar) {
+            args[i] = QGenericArgument("QObject*", &sender);
+        } else if (type.flags().testFlag(QMetaType::PointerToQObject)) {
+            // The sender goes only to a parameter of its own class or a base of it.
+            const QMetaObject* wanted = type.metaObject();
+            if (sender && wanted && !sender->metaObject()->inherits(wanted))
+                return false;
+            args[i] = QGenericArgument(type.name(), &sender);
+        } else if (type.id() == QMetaType::Int) {
+            args[i] = QGenericArgument("int", &number);
+        } else {
+            return false;  // a parameter this control cannot fill
         }
-        if (m.parameterCount() == 0 && fallback < 0)
-            fallback = i;
     }
-    *takesSender = false;
-    return fallback;
+    return method.invoke(target, Qt::DirectConnection, args[0], args[1]);
 }
 
 }  // namespace
 
 namespace KTTargetAction {
 
+QMetaMethod find(const QObject* target, const QByteArray& action, int argumentCount)
+{
+    if (!target || action.isEmpty())
+        return {};
+    QByteArray name = action;
+    const int colon = name.indexOf(':');
+    if (colon >= 0)
+        name.truncate(colon);
+    const QMetaObject* meta = target->metaObject();
+    QMetaMethod best;
+    // From the most derived class down, so that a subclass's method wins.
+    for (int i = meta->methodCount() - 1; i >= 0; --i) {
+        const QMetaMethod m = meta->method(i);
+        if (m.methodType() != QMetaMethod::Slot && m.methodType() != QMetaMethod::Method)
+            continue;
+        if (m.name() != name || m.parameterCount() > argumentCount)
+            continue;
+        if (!best.isValid() || m.parameterCount() > best.parameterCount())
+            best = m;
+    }
+    return best;
+}
+
+bool answers(const QObject* target, const QByteArray& action, int argumentCount)
+{
+    return find(target, action, argumentCount).isValid();
+}
+
 bool respondsTo(const QObject* target, const QByteArray& action)
 {
-    bool takesSender = false;
-    return findMethod(target, action, &takesSender) >= 0;
+    return answers(target, action, 1);
 }
 
 bool send(QObject* target, const QByteArray& action, QObject* sender)
 {
-    bool takesSender = false;
-    const int index = findMethod(target, action, &takesSender);
-    if (index < 0)
-        return false;
-    const QMetaMethod m = target->metaObject()->method(index);
-    if (takesSender)
-        return m.invoke(target, Qt::DirectConnection, Q_ARG(QObject*, sender));
-    return m.invoke(target, Qt::DirectConnection);
+    return sendWith(target, action, 1, sender, 0);
+}
+
+bool send(QObject* target, const QByteArray& action, QObject* sender, int number)
+{
+    return sendWith(target, action, 2, sender, number);
 }
 
 }  // namespace KTTargetAction

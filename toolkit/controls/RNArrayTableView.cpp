@@ -1,0 +1,120 @@
+#include "toolkit/controls/RNArrayTableView.h"
+
+#include "platform/KTTargetAction.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+
+const QString RNArrayTableView::newItemTitle = QStringLiteral("New Item");
+
+// The table's data source: every column shows the entry of its row.
+class RNArrayTableView::Model : public QAbstractTableModel {
+public:
+    explicit Model(RNArrayTableView* table) : QAbstractTableModel(table), table_(table) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(table_->objects_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= table_->objects_.size())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return table_->objects_.at(index.row());
+        return {};
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole || index.row() >= table_->objects_.size())
+            return false;
+        table_->entryEdited(index.row(), value);
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+    }
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void changed(int row) { emit dataChanged(index(row, 0), index(row, 0)); }
+
+private:
+    RNArrayTableView* table_;
+};
+
+RNArrayTableView::RNArrayTableView(QWidget* parent)
+    : QTableView(parent), model_(new Model(this))
+{
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::SelectedClicked);
+    setShowGrid(false);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+RNArrayTableView::~RNArrayTableView() = default;
+
+void RNArrayTableView::setObjectValue(const KTList& list)
+{
+    objects_ = list.isNull() ? QList<QVariant>() : list.deepCopy().items();
+    model_->reload();
+}
+
+KTList RNArrayTableView::objectValue() const
+{
+    KTList copy = KTList::make();
+    copy.setItems(objects_);
+    return copy.deepCopy();
+}
+
+QWidget* RNArrayTableView::enclosingScrollView() const
+{
+    return parentWidget() ? parentWidget() : const_cast<RNArrayTableView*>(this);
+}
+
+void RNArrayTableView::addButton()
+{
+    objects_.append(newItemTitle);
+    model_->reload();
+    const QModelIndex last = model_->index(int(objects_.size()) - 1, 0);
+    selectionModel()->select(last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    setCurrentIndex(last);
+    edit(last);  // the editor opens with its text selected
+    tellT1();
+}
+
+void RNArrayTableView::removeButton()
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    if (row < 0 || row >= objects_.size())
+        return;
+    objects_.removeAt(row);
+    model_->reload();
+    tellT1();
+}
+
+void RNArrayTableView::entryEdited(int row, const QVariant& value)
+{
+    objects_[row] = value;
+    model_->changed(row);
+    tellT1();
+}
+
+void RNArrayTableView::tellT1()
+{
+    if (t1_)
+        KTTargetAction::send(t1_, "forceAction", enclosingScrollView());
+}
