@@ -3,6 +3,7 @@
 #include "core/util/RNColor.h"
 #include "core/util/RNHex.h"
 #include "core/util/RNL.h"
+#include "platform/KTDateFormatter.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
 
@@ -147,6 +148,15 @@ TEST(TextDateColourHelpers, DateAndTimeStyleNames)
     }
     settings.remove("DVUIDateFormat");
     settings.remove("DVUITimeFormat");
+
+    // The application's own date formatter takes the same names.
+    KTDateFormatter formatter;
+    RNAdditions::setDateStyleString(formatter, "full");
+    RNAdditions::setTimeStyleString(formatter, "");
+    EXPECT_EQ(formatter.dateStyle(), KTDateFormatter::FullStyle);
+    EXPECT_EQ(formatter.timeStyle(), KTDateFormatter::MediumStyle);
+    RNAdditions::setDateStyleString(formatter, "yyyy-MM-dd");
+    EXPECT_EQ(formatter.stringFromDate(QDateTime(QDate(2024, 3, 9), QTime(12, 0))).left(10), "2024-03-09");
 }
 
 TEST(TextDateColourHelpers, CentreWindowAndWebsite)
