@@ -1,0 +1,76 @@
+#include "platform/KTTabViewItem.h"
+
+#include "platform/KTTabView.h"
+
+#include <QTimer>
+
+KTTabViewItem::KTTabViewItem(QObject* identifier)
+{
+    setIdentifier(identifier);
+}
+
+KTTabViewItem::~KTTabViewItem()
+{
+    if (tabView_)
+        tabView_->removeTabViewItem(this);
+    delete view_.data();
+}
+
+void KTTabViewItem::setLabel(const QString& label)
+{
+    if (label_ == label)
+        return;
+    label_ = label;
+    emit labelChanged();
+}
+
+void KTTabViewItem::setIdentifier(QObject* identifier)
+{
+    if (identifier_ == identifier)
+        return;
+    if (identifier_ && identifier_->parent() == this)
+        identifier_->deleteLater();
+    identifier_ = identifier;
+    if (identifier && !identifier->parent())
+        identifier->setParent(this);
+}
+
+void KTTabViewItem::setView(QWidget* view)
+{
+    if (view_ == view)
+        return;
+    QWidget* old = view_;
+    view_ = view;
+    if (tabView_)
+        tabView_->itemViewChanged(this, old);
+    else if (view)
+        view->hide();
+    if (old) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+}
+
+KTTabView* KTTabViewItem::tabView() const
+{
+    return tabView_;
+}
+
+KTTabViewItem::TabState KTTabViewItem::tabState() const
+{
+    return tabView_ && tabView_->selectedTabViewItem() == this ? SelectedTab : BackgroundTab;
+}
+
+void KTTabViewItem::setTabView(KTTabView* tabView)
+{
+    tabView_ = tabView;
+    if (!tabView) {
+        // Removed: kept until the event loop runs again, in case it is added back.
+        QPointer<KTTabViewItem> self(this);
+        QTimer::singleShot(0, [self] {
+            if (self && !self->tabView_ && !self->parent())
+                delete self.data();
+        });
+    }
+}

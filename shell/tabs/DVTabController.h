@@ -1,0 +1,117 @@
+#pragma once
+// What a tab's controller may answer. A controller is a QObject that answers DVTabController
+// (its view); every other message is optional: the document tests the controller with
+// dynamic_cast before sending it, and a controller answers the ones it needs by deriving from
+// the matching interface.
+
+#include "platform/KTDict.h"
+
+#include <QString>
+#include <QStringList>
+
+class DVIdentifiedView;
+class QAction;
+class QObject;
+class QWidget;
+
+// Always answered: the view put into the tab.
+class DVTabController {
+public:
+    virtual ~DVTabController() = default;
+    virtual DVIdentifiedView* view() = 0;
+};
+
+// The tab is left, closed or the document is saved: write pending edits into the records.
+class DVTabCleanUp {
+public:
+    virtual ~DVTabCleanUp() = default;
+    virtual void cleanUp() = 0;
+};
+
+// The relationship diagram's clean-up: answers the new relationship definition.
+class DVTabCleanUpAndArchive {
+public:
+    virtual ~DVTabCleanUpAndArchive() = default;
+    virtual KTDict cleanUpAndArchive() = 0;
+};
+
+// The tab is shown again or objects changed: reload from the document.
+class DVTabRefresh {
+public:
+    virtual ~DVTabRefresh() = default;
+    virtual void refresh() = 0;
+};
+
+// An object of a kind (plural kind name, "Tables") got a new name.
+class DVTabItemRename {
+public:
+    virtual ~DVTabItemRename() = default;
+    virtual void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) = 0;
+};
+
+// An object of a kind (singular kind name, "Table") was deleted.
+class DVTabItemDelete {
+public:
+    virtual ~DVTabItemDelete() = default;
+    virtual void itemDidDelete(const QString& kind, const QString& name) = 0;
+};
+
+// The view was just put into its tab.
+class DVTabSuperviewDidChange {
+public:
+    virtual ~DVTabSuperviewDidChange() = default;
+    virtual void superviewDidChange(QObject* sender) = 0;
+};
+
+// The form designer: lay out after the view was put into its tab.
+class DVTabSetUpSubviews {
+public:
+    virtual ~DVTabSetUpSubviews() = default;
+    virtual void setUpSubviews() = 0;
+};
+
+// The users-and-groups pane: its clean-up after placing.
+class DVTabSetSuperviewTo {
+public:
+    virtual ~DVTabSetSuperviewTo() = default;
+    virtual void setSuperviewTo(QObject* superview) = 0;
+};
+
+// A controller that answers all three gets a toolbar of its own ("<tab type> Toolbar") while
+// its tab is shown.
+class DVTabToolbarDelegate {
+public:
+    virtual ~DVTabToolbarDelegate() = default;
+    virtual QStringList toolbarAllowedItemIdentifiers(QObject* toolbar) = 0;
+    virtual QStringList toolbarDefaultItemIdentifiers(QObject* toolbar) = 0;
+    virtual QAction* toolbarItemForItemIdentifier(QObject* toolbar, const QString& identifier,
+                                                  bool willBeInsertedIntoToolbar) = 0;
+};
+
+// A filter bar that opens a saved query on demand.
+class DVSavedQueryOpening {
+public:
+    virtual ~DVSavedQueryOpening() = default;
+    virtual void programaticallyOpenQuery(const KTDict& savedQuery, QWidget* window) = 0;
+};
+
+// The table and form data containers: their filter bar.
+class DVTabQueryView {
+public:
+    virtual ~DVTabQueryView() = default;
+    virtual QObject* queryView() = 0;  // answers DVSavedQueryOpening when it can open one
+};
+
+// The find commands of the Find menu, forwarded to the shown tab.
+class DVTabFindPanelAction {
+public:
+    virtual ~DVTabFindPanelAction() = default;
+    virtual void performFileFindPanelAction(QObject* sender) = 0;
+};
+
+// The report editor's page set-up.
+class DVTabPageLayout {
+public:
+    virtual ~DVTabPageLayout() = default;
+    virtual void startPageLayoutSheet() = 0;
+};
