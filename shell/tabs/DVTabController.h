@@ -10,7 +10,6 @@
 #include <QStringList>
 
 class DVIdentifiedView;
-class QAction;
 class QObject;
 class QWidget;
 
@@ -77,16 +76,8 @@ public:
     virtual void setSuperviewTo(QObject* superview) = 0;
 };
 
-// A controller that answers all three gets a toolbar of its own ("<tab type> Toolbar") while
-// its tab is shown.
-class DVTabToolbarDelegate {
-public:
-    virtual ~DVTabToolbarDelegate() = default;
-    virtual QStringList toolbarAllowedItemIdentifiers(QObject* toolbar) = 0;
-    virtual QStringList toolbarDefaultItemIdentifiers(QObject* toolbar) = 0;
-    virtual QAction* toolbarItemForItemIdentifier(QObject* toolbar, const QString& identifier,
-                                                  bool willBeInsertedIntoToolbar) = 0;
-};
+// A controller that answers KTToolbarDelegate (platform/KTToolbarDelegate.h) gets a toolbar
+// of its own ("<tab type> Toolbar") while its tab is shown.
 
 // A filter bar that opens a saved query on demand.
 class DVSavedQueryOpening {

@@ -1,6 +1,6 @@
 #include "shell/tabs/TBBlankInfoView.h"
 
-#include "platform/KTNamedImages.h"
+#include "platform/KTImage.h"
 #include "shell/tabs/DVTabWindowHost.h"
 
 #include <QApplication>
@@ -68,13 +68,13 @@ void TBBlankInfoView::paintEvent(QPaintEvent*)
     const qreal textHeight = line.height();
 
     qreal bracketWidth = 0;
-    const QSize size = KTNamedImages::size(QStringLiteral("TBCurlyInfoBracket"));
+    const QSize size = KTImage::pointSize(KTImage::named(QStringLiteral("TBCurlyInfoBracket")));
     const qreal bracketHeight = offset - 39;
     if (size.isValid() && size.height() > 0 && bracketHeight > 0) {
         bracketWidth = bracketHeight * size.width() / size.height();
-        const QImage bracket = KTNamedImages::image(QStringLiteral("TBCurlyInfoBracket"),
-                                                    devicePixelRatioF() * bracketHeight / size.height());
-        p.drawImage(QRectF(20, 20, bracketWidth, bracketHeight), bracket);
+        const QPixmap bracket = KTImage::named(QStringLiteral("TBCurlyInfoBracket"));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRectF(20, 20, bracketWidth, bracketHeight), bracket, QRectF(bracket.rect()));
     }
     p.setPen(ink);
     layout.draw(&p, QPointF(20 + bracketWidth + 14, offset / 2 - textHeight / 2));

@@ -23,7 +23,7 @@ TBButton::TBButton(QWidget* parent)
 
 TBButton::~TBButton() = default;
 
-void TBButton::drawMainRect(QPainter& p, const QRectF& rect, const QWidget* button, int state, const QImage& image)
+void TBButton::drawMainRect(QPainter& p, const QRectF& rect, const QWidget* button, int state, const QPixmap& image)
 {
     const qreal w = rect.width();
     const qreal h = rect.height();
@@ -44,7 +44,7 @@ void TBButton::drawMainRect(QPainter& p, const QRectF& rect, const QWidget* butt
     p.fillRect(QRectF(0, h - 1, w, 1), white(0.525));
     if (!image.isNull()) {
         const QSizeF is = image.deviceIndependentSize();
-        p.drawImage(QPointF(std::round(w / 2 - is.width() / 2), std::round(h / 2 - is.height() / 2)), image);
+        p.drawPixmap(QPointF(std::round(w / 2 - is.width() / 2), std::round(h / 2 - is.height() / 2)), image);
     }
 }
 

@@ -2,7 +2,7 @@
 // The tab bar's add-tab button: looks like a piece of the bar, darker when hovered or pressed,
 // and sends triggered() when released after a press with the pointer inside.
 
-#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 class TBButton : public QWidget {
@@ -12,11 +12,11 @@ public:
     ~TBButton() override;
 
     int mouseState() const { return state_; }
-    QImage image() const { return image_; }
-    void setImage(const QImage& image) { image_ = image; update(); }
+    QPixmap image() const { return image_; }
+    void setImage(const QPixmap& image) { image_ = image; update(); }
 
     // The button look, shared with the overflow pop-up (state: 0 normal, 1 pressed, -1 hovered).
-    static void drawMainRect(QPainter& painter, const QRectF& rect, const QWidget* button, int state, const QImage& image);
+    static void drawMainRect(QPainter& painter, const QRectF& rect, const QWidget* button, int state, const QPixmap& image);
 
     QSize sizeHint() const override { return QSize(24, 24); }
 
@@ -34,5 +34,5 @@ protected:
 
 private:
     int state_ = 0;
-    QImage image_;
+    QPixmap image_;
 };

@@ -32,11 +32,11 @@ void TBPopupButton::addTitleItem(const QString& title)
     items_.append(new QAction(title, this));
 }
 
-QAction* TBPopupButton::addEntry(const QString& title, const QImage& icon)
+QAction* TBPopupButton::addEntry(const QString& title, const QPixmap& icon)
 {
     auto* action = new QAction(title, this);
     if (!icon.isNull())
-        action->setIcon(QIcon(QPixmap::fromImage(icon)));
+        action->setIcon(QIcon(icon));
     action->setFont(menu_->font());
     items_.append(action);
     menu_->addAction(action);

@@ -2,7 +2,7 @@
 // The tab bar's overflow pop-up: a pull-down menu whose first item is its title ("Overflow");
 // it shows the chevron only while the menu lists tabs.
 
-#include <QImage>
+#include <QPixmap>
 #include <QList>
 #include <QWidget>
 
@@ -16,13 +16,13 @@ public:
     ~TBPopupButton() override;
 
     int mouseState() const { return mouseState_ == -1 ? -1 : 0; }
-    QImage image() const { return image_; }
-    void setImage(const QImage& image) { image_ = image; update(); }
+    QPixmap image() const { return image_; }
+    void setImage(const QPixmap& image) { image_ = image; update(); }
 
     // The menu: the title item, then the entries.
     void removeAllItems();
     void addTitleItem(const QString& title);
-    QAction* addEntry(const QString& title, const QImage& icon);
+    QAction* addEntry(const QString& title, const QPixmap& icon);
     int numberOfItems() const { return int(items_.size()); }
     QList<QAction*> items() const { return items_; }
     void setMenuFont(const QFont& font);
@@ -41,7 +41,7 @@ protected:
 
 private:
     int mouseState_ = 0;
-    QImage image_;
+    QPixmap image_;
     QMenu* menu_;
     QList<QAction*> items_;
 };

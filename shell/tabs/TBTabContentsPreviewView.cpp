@@ -1,6 +1,6 @@
 #include "shell/tabs/TBTabContentsPreviewView.h"
 
-#include "platform/KTNamedImages.h"
+#include "platform/KTImage.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -69,22 +69,22 @@ void TBTabContentsPreviewView::paintEvent(QPaintEvent*)
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(r, image_);
         const qreal dpr = devicePixelRatioF();
-        auto piece = [&](const char* name) { return KTNamedImages::image(QString::fromLatin1(name), dpr); };
-        const QImage tl = piece("TBPreviewBox_Top_Left"), t = piece("TBPreviewBox_Top"),
+        auto piece = [&](const char* name) { return KTImage::named(QString::fromLatin1(name)); };
+        const QPixmap tl = piece("TBPreviewBox_Top_Left"), t = piece("TBPreviewBox_Top"),
                      tr = piece("TBPreviewBox_Top_Right"), l = piece("TBPreviewBox_Left"),
                      rr = piece("TBPreviewBox_Right"), bl = piece("TBPreviewBox_Bottom_Left"),
                      bt = piece("TBPreviewBox_Bottom"), br = piece("TBPreviewBox_Bottom_Right");
         if (!tl.isNull() && !br.isNull()) {
             const QSizeF c = tl.deviceIndependentSize();
             const qreal cw = c.width(), ch = c.height();
-            p.drawImage(QRectF(r.left(), r.top(), cw, ch), tl);
-            p.drawImage(QRectF(r.right() - cw, r.top(), cw, ch), tr);
-            p.drawImage(QRectF(r.left(), r.bottom() - ch, cw, ch), bl);
-            p.drawImage(QRectF(r.right() - cw, r.bottom() - ch, cw, ch), br);
-            p.drawImage(QRectF(r.left() + cw, r.top(), r.width() - 2 * cw, ch), t);
-            p.drawImage(QRectF(r.left() + cw, r.bottom() - ch, r.width() - 2 * cw, ch), bt);
-            p.drawImage(QRectF(r.left(), r.top() + ch, cw, r.height() - 2 * ch), l);
-            p.drawImage(QRectF(r.right() - cw, r.top() + ch, cw, r.height() - 2 * ch), rr);
+            p.drawPixmap(QRectF(r.left(), r.top(), cw, ch), tl, QRectF(tl.rect()));
+            p.drawPixmap(QRectF(r.right() - cw, r.top(), cw, ch), tr, QRectF(tr.rect()));
+            p.drawPixmap(QRectF(r.left(), r.bottom() - ch, cw, ch), bl, QRectF(bl.rect()));
+            p.drawPixmap(QRectF(r.right() - cw, r.bottom() - ch, cw, ch), br, QRectF(br.rect()));
+            p.drawPixmap(QRectF(r.left() + cw, r.top(), r.width() - 2 * cw, ch), t, QRectF(t.rect()));
+            p.drawPixmap(QRectF(r.left() + cw, r.bottom() - ch, r.width() - 2 * cw, ch), bt, QRectF(bt.rect()));
+            p.drawPixmap(QRectF(r.left(), r.top() + ch, cw, r.height() - 2 * ch), l, QRectF(l.rect()));
+            p.drawPixmap(QRectF(r.right() - cw, r.top() + ch, cw, r.height() - 2 * ch), rr, QRectF(rr.rect()));
         }
         p.restore();
     }

@@ -5,7 +5,7 @@
 
 #include "platform/KTDict.h"
 
-#include <QImage>
+#include <QPixmap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,8 +34,8 @@ public:
     void setType(const QString& type) { type_ = type; }
     KTDict dict() const { return dict_; }
     void setDict(const KTDict& dict) { dict_ = dict; }
-    QImage icon() const { return icon_; }
-    void setIcon(const QImage& icon) { icon_ = icon; }
+    QPixmap icon() const { return icon_; }
+    void setIcon(const QPixmap& icon) { icon_ = icon; }
     TBView* tabBar() const;
     void setTabBar(TBView* tabBar);
     TBTabItemLayer* view() const;
@@ -47,7 +47,7 @@ private:
     QPointer<KTTabViewItem> item_;
     QPointer<TBTabItemLayer> view_;
     QPointer<TBView> tabBar_;
-    QImage icon_;
+    QPixmap icon_;
     KTDict dict_;
     QString type_;
 };

@@ -1,6 +1,6 @@
 #include "shell/tabs/TBTabItemLayer.h"
 
-#include "platform/KTNamedImages.h"
+#include "platform/KTImage.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
 #include "shell/tabs/TBBlankInfoView.h"
@@ -67,7 +67,7 @@ QRectF TBTabItemLayer::textRect() const
 {
     const qreal w = width();
     const qreal h = height();
-    const QImage icon = ident_ ? ident_->icon() : QImage();
+    const QPixmap icon = ident_ ? ident_->icon() : QPixmap();
     const QFontMetricsF metrics(textAttributes().first().font);
     const qreal th = metrics.height();
     const qreal y = h / 2 - th / 2;
@@ -75,7 +75,7 @@ QRectF TBTabItemLayer::textRect() const
         const qreal iw = icon.deviceIndependentSize().width();
         return QRectF(28 + iw, y, w - 23 - 16 - iw, th);
     }
-    const qreal cw = KTNamedImages::size(kCloseButton).width();
+    const qreal cw = KTImage::pointSize(KTImage::named(kCloseButton)).width();
     return QRectF(18 + cw / 2, y, w - 16 - (13 + cw / 2), th);
 }
 
@@ -137,13 +137,13 @@ void TBTabItemLayer::paintEvent(QPaintEvent*)
     }
 
     if (!isSingleBlankTab()) {
-        const QImage close = KTNamedImages::image(kCloseButton, devicePixelRatioF());
+        const QPixmap close = KTImage::named(kCloseButton);
         if (!close.isNull()) {
             const QSizeF cs = close.deviceIndependentSize();
             const QPointF at(13 - cs.width() / 2, h / 2 - cs.height() / 2 + 1);
-            p.drawImage(at, close);
+            p.drawPixmap(at, close);
             if (closeIconStatus_ == 1)
-                p.drawImage(at, close);
+                p.drawPixmap(at, close);
         }
     }
 
@@ -158,10 +158,10 @@ void TBTabItemLayer::paintEvent(QPaintEvent*)
     p.setPen(attrs[0].color);
     p.drawText(tr, Qt::AlignHCenter | Qt::AlignVCenter, shown);
 
-    const QImage icon = ident_ ? ident_->icon() : QImage();
+    const QPixmap icon = ident_ ? ident_->icon() : QPixmap();
     if (!icon.isNull()) {
         const QSizeF is = icon.deviceIndependentSize();
-        p.drawImage(QRectF(QPointF(23, h / 2 - is.height() / 2), is), icon);
+        p.drawPixmap(QRectF(QPointF(23, h / 2 - is.height() / 2), is), icon, QRectF(icon.rect()));
     }
 }
 

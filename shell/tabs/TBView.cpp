@@ -1,6 +1,6 @@
 #include "shell/tabs/TBView.h"
 
-#include "platform/KTNamedImages.h"
+#include "platform/KTImage.h"
 #include "platform/KTTabViewItem.h"
 #include "shell/tabs/TBBlankInfoView.h"
 #include "shell/tabs/TBButton.h"
@@ -60,7 +60,7 @@ void TBView::awakeFromNib()
         tabView_->setDelegate(this);
     resetItems();
     if (overflowButton_) {
-        overflowButton_->setImage(KTNamedImages::image(QStringLiteral("TBChevrons_Image"), devicePixelRatioF()));
+        overflowButton_->setImage(KTImage::named(QStringLiteral("TBChevrons_Image")));
         refreshOverflowMenuItems();
     }
 }
@@ -230,7 +230,7 @@ TBTabItemIdentifier* TBView::createItemAndView()
 {
     auto* ident = new TBTabItemIdentifier;
     ident->setTabBar(this);
-    ident->setIcon(QImage());
+    ident->setIcon(QPixmap());
     addSublayer(newLayer(ident));
     return ident;
 }

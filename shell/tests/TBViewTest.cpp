@@ -145,7 +145,7 @@ TEST_F(TabsFixture, TitleRectangleLeavesRoomForCloseButtonAndIcon)
     const qreal cw = 12;  // the close image's width
     EXPECT_EQ(a->view()->textRect().x(), 18 + cw / 2);
     EXPECT_EQ(a->view()->textRect().right(), 134 - 11);
-    QImage icon(16, 16, QImage::Format_ARGB32);
+    QPixmap icon(16, 16);
     a->setIcon(icon);
     EXPECT_EQ(a->view()->textRect().x(), 44);
     EXPECT_EQ(a->view()->textRect().right(), 134 - 11);
@@ -208,10 +208,9 @@ public:
         qreal yValueForBlankInfoView() override { return y; }
     } doc;
     QObject* hostDocument() const override { return const_cast<Doc*>(&doc); }
-    QString toolbarIdentifier() const override { return {}; }
-    bool isToolbarVisible() const override { return true; }
-    void installTabToolbar(const QString&, QObject*, bool) override {}
-    void installStandardToolbar(bool) override {}
+    KTToolbar* windowToolbar() const override { return nullptr; }
+    void setWindowToolbar(KTToolbar*) override {}
+    bool isTabBarHidden() const override { return false; }
     void selectModeRow(int) override {}
     void clearModeSelection() override {}
     QString myMode() const override { return {}; }
