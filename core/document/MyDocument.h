@@ -2,12 +2,20 @@
 // The document: the object lists of one open Kelto document and its database.
 
 #include "platform/KTDict.h"
+#include "platform/KTTabView.h"
+#include "shell/tabs/TBTabDocument.h"
 
 #include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QUrl>
 
 class KTDatabase;
+class KTTabViewItem;
+class TBTabManager;
+class TBView;
 
-class MyDocument : public QObject {
+class MyDocument : public QObject, public TBTabDocument, public KTTabViewDelegate {
     Q_OBJECT
 public:
     explicit MyDocument(QObject* parent = nullptr);
@@ -36,6 +44,64 @@ public:
     void setChanged(bool changed);
     bool isDocumentEdited() const { return edited_; }
 
+    // ---- Tabs: object views opened in tabs, the tab switch, tab navigation ----
+    // The window's tab manager, tab view and tab bar (not owned).
+    TBTabManager* tabManager() const;
+    void setTabManager(TBTabManager* manager);
+    KTTabView* tabView() const;
+    void setTabView(KTTabView* tabView);
+    TBView* tabBar2() const;
+    void setTabBar2(TBView* tabBar);
+    // The window that shows the tabs, and its hooks when it answers DVTabWindowHost.
+    QWidget* tabWindow() const;
+
+    void switchToOverview(bool firstTime = false);
+    void switchToSQLView();
+    void switchToTableDesignView(const QString& name);
+    void switchToTableEditView(const QString& name);
+    void switchToQueryView(const QString& name);
+    void switchToQueryViewInForm(const QString& name);
+    void switchToQueryView(const QString& name, bool inForm);
+    void switchToFormDesignView(const QString& name);
+    void switchToFormDataView(const QString& name);
+    void switchToReportView(const QString& name, QObject* auth = nullptr);
+    void switchToScriptView(const QString& name);
+    void switchToRelationshipsView();
+    void switchToBrowserView(const QUrl& url);
+    void switchToTView();
+    void switchToFindView(const QString& searchText);
+    void switchToUsersGroups(const QString& name, bool isUser);
+    void switchToChooserView();
+    void switchToScriptRun(const QString& name);
+    void createNewTable(QObject* sender = nullptr);
+    void createNewForm(QObject* sender = nullptr);
+    void createNewReport(QObject* sender = nullptr);
+    void createNewScript(QObject* sender = nullptr);
+
+    void documentDidSwitchFromView(QObject* from, QObject* to) override;
+    void ignoreTabCleanupsAndRefereshes(bool ignore) override;
+    bool ignoresTabCleanupsAndRefereshes() const { return ignoreTabCleanups_; }
+    void cleanUpView(QWidget* view);
+    void refreshView(QObject* view);
+    void refreshToolbar(QObject* target);
+    void tabViewWillSelect(KTTabView* tabView, KTTabViewItem* item) override;
+    void tabViewDidSelect(KTTabView* tabView, KTTabViewItem* item) override;
+    void tabViewDidClose(KTTabView* tabView, KTTabViewItem* item) override;
+    KTTabViewItem* tabViewItemWithController(const QObject* controller) const;
+    KTDict dictionaryForName(const QString& name, const QString& type) override;
+    static QPixmap smallImageForType(const QString& kind);
+    void addNewTab(QObject* sender = nullptr);
+    void closeTab(QObject* sender = nullptr);
+    void closeTabButton(QObject* sender = nullptr);
+    void previousTab(QObject* sender = nullptr);
+    void nextTab(QObject* sender = nullptr);
+    // For the actions "closeTabButton:", "previousTab:" and "nextTab:"; YES for every other.
+    bool validateUserInterfaceItem(const QString& action) const;
+    // YES while the shown tab's controller takes the find commands.
+    bool respondsToFindPanelAction() const;
+    void performFileFindPanelAction(QObject* sender);
+    void runPageLayout(QObject* sender = nullptr);
+
 signals:
     void editedChanged(bool edited);
 
@@ -51,4 +117,10 @@ protected:
     KTList backups_ = KTList::make();
     KTDatabase* database_ = nullptr;
     bool edited_ = false;
+
+    // Tabs.
+    QPointer<TBTabManager> tabManager_;
+    QPointer<KTTabView> tabView_;
+    QPointer<TBView> tabBar2_;
+    bool ignoreTabCleanups_ = false;
 };

@@ -8,6 +8,7 @@
 #include "shell/tabs/TBTabItemIdentifier.h"
 #include "shell/tabs/TBTabItemLayer.h"
 #include "shell/tabs/TBView.h"
+#include "toolkit/animation/Rasterizing.h"
 
 #include <QCoreApplication>
 #include <QMoveEvent>
@@ -58,13 +59,7 @@ void TBPreviewController::setScheduler(Scheduler scheduler)
 
 QImage TBPreviewController::snapshot(QWidget* view)
 {
-    if (!view)
-        return {};
-    QImage image(view->size() * view->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(view->devicePixelRatioF());
-    image.fill(Qt::transparent);
-    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+    return view ? Rasterizing::alphaImage(view) : QImage();
 }
 
 QRectF TBPreviewController::frameFor(QWidget* window, KTTabViewItem* tabItem)

@@ -1,0 +1,388 @@
+// Opening object views in tabs: the document with the tab strip of a window, recording
+// controllers in place of the real views, and a window that records its toolbars.
+
+#include "core/document/MyDocument.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTTabView.h"
+#include "platform/KTTabViewItem.h"
+#include "platform/KTToolbar.h"
+#include "platform/KTToolbarDelegate.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVTabController.h"
+#include "shell/tabs/DVTabControllerFactory.h"
+#include "shell/tabs/DVTabWindowHost.h"
+#include "shell/tabs/TBBlankInfoView.h"
+#include "shell/tabs/TBTabItemIdentifier.h"
+#include "shell/tabs/TBTabManager.h"
+#include "shell/tabs/TBView.h"
+#include "core/tests/KTDatabaseTestSupport.h"
+
+#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPointer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QStringList eventLog;
+
+class RecordingController : public QObject, public DVTabController, public DVTabCleanUp, public DVTabRefresh,
+                            public DVTabSuperviewDidChange {
+public:
+    RecordingController(const DVTabControllerRequest& r)
+        : name_(r.name.isEmpty() ? r.tabType : r.name), view_(new DVIdentifiedView)
+    {
+        view_->setIdentifier(r.tabType);
+        view_->setController(this);
+        record_ = r.record;
+    }
+    DVIdentifiedView* view() override { return view_; }
+    void cleanUp() override { eventLog.append("cleanUp " + name_); }
+    void refresh() override { eventLog.append("refresh " + name_); }
+    void superviewDidChange(QObject*) override { eventLog.append("placed " + name_); }
+    KTDict record_;
+
+private:
+    QString name_;
+    QPointer<DVIdentifiedView> view_;
+};
+
+// A controller with a toolbar of its own.
+class ToolbarController : public RecordingController, public KTToolbarDelegate {
+public:
+    using RecordingController::RecordingController;
+    KTToolbarItem* toolbarItemForItemIdentifier(KTToolbar*, const QString&, bool) override { return nullptr; }
+    QStringList toolbarAllowedItemIdentifiers(KTToolbar*) override { return {}; }
+    QStringList toolbarDefaultItemIdentifiers(KTToolbar*) override { return {}; }
+};
+
+// The relationship diagram: cleaned up by archiving.
+class DiagramController : public RecordingController, public DVTabCleanUpAndArchive {
+public:
+    using RecordingController::RecordingController;
+    KTDict cleanUpAndArchive() override
+    {
+        eventLog.append("archive");
+        return KTDict{{"Lines", 3}};
+    }
+};
+
+class HostWindow : public QWidget, public DVTabWindowHost {
+public:
+    QObject* hostDocument() const override { return document; }
+    KTToolbar* windowToolbar() const override { return toolbar; }
+    void setWindowToolbar(KTToolbar* t) override
+    {
+        eventLog.append("toolbar " + t->identifier());
+        if (toolbar && toolbar != t)
+            toolbar->deleteLater();
+        toolbar = t;
+    }
+    bool isTabBarHidden() const override { return false; }
+    void selectModeRow(int row) override { eventLog.append(QStringLiteral("mode row %1").arg(row)); }
+    void clearModeSelection() override { eventLog.append("mode cleared"); }
+    QString myMode() const override { return "Tables"; }
+
+    QObject* document = nullptr;
+    QPointer<KTToolbar> toolbar;
+};
+
+class DocumentTabs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        eventLog.clear();
+        for (const char* cls : {"DVOverview", "DVTableEditContainer", "DVFormDataContainer", "DVReportView",
+                                "DVFormDesignController", "DVFind"})
+            DVTabControllerFactory::registerMaker(cls, [](const DVTabControllerRequest& r) {
+                return new RecordingController(r);
+            });
+        DVTabControllerFactory::registerMaker("DVTableDesignView", [](const DVTabControllerRequest& r) {
+            return new ToolbarController(r);
+        });
+        DVTabControllerFactory::registerMaker("DVRelationshipsView", [](const DVTabControllerRequest& r) {
+            return new DiagramController(r);
+        });
+        KTEnvironment::setModifiersOverride([this] { return modifiers; });
+
+        window = std::make_unique<HostWindow>();
+        window->document = &doc;
+        window->resize(900, 624);
+        bar = new TBView(window.get());
+        bar->setGeometry(0, 0, 900, 24);
+        tabView = new KTTabView(window.get());
+        tabView->setGeometry(0, 24, 900, 600);
+        bar->setTabView(tabView);
+        bar->setDocument(&doc);
+        bar->awakeFromNib();
+        manager.setDocument(&doc);
+        manager.setTabbar(bar);
+        manager.setTabview(tabView);
+        doc.setTabManager(&manager);
+        doc.setTabView(tabView);
+        doc.setTabBar2(bar);
+
+        for (const char* name : {"People", "Orders"})
+            doc.tables().append(KTDict{{"Name", name}});
+        doc.queries().append(KTDict{{"Name", "Recent"}, {"Table Name", "Orders"}});
+        doc.queries().append(KTDict{{"Name", "Lost"}, {"Table Name", "Gone"}});
+        doc.forms().append(KTDict{{"Name", "Order Form"}, {"Content Table", "Orders"}});
+        doc.reports().append(KTDict{{"Name", "Sales"}});
+        doc.addNewTab();
+        eventLog.clear();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        KTEnvironment::setModifiersOverride({});
+        for (const char* cls : {"DVOverview", "DVTableEditContainer", "DVFormDataContainer", "DVReportView",
+                                "DVFormDesignController", "DVFind", "DVTableDesignView", "DVRelationshipsView"})
+            DVTabControllerFactory::registerMaker(cls, {});
+    }
+
+    QStringList labels() const
+    {
+        QStringList out;
+        for (KTTabViewItem* item : tabView->tabViewItems())
+            out.append(qobject_cast<TBBlankInfoView*>(item->view()) ? QStringLiteral("*")
+                                                                     : item->label() + "|" + DVNSIdentifiedView::identifier(item->view()));
+        return out;
+    }
+    int selectedIndex() const { return tabView->indexOfTabViewItem(tabView->selectedTabViewItem()); }
+    QObject* selectedController() const
+    {
+        auto* view = qobject_cast<DVIdentifiedView*>(tabView->selectedTabViewItem()->view());
+        return view ? view->controller() : nullptr;
+    }
+
+    Qt::KeyboardModifiers modifiers;
+    MyDocument doc;
+    TBTabManager manager;
+    std::unique_ptr<HostWindow> window;
+    TBView* bar = nullptr;
+    KTTabView* tabView = nullptr;
+};
+
+TEST_F(DocumentTabs, OpeningReplacesTheBlankTabThenReusesOrAppends)
+{
+    doc.switchToTableEditView("People");
+    EXPECT_EQ(labels(), QStringList({"People|Table Edit"}));
+    QObject* first = selectedController();
+
+    doc.switchToTableEditView("Orders");
+    doc.switchToTableEditView("People");  // reused, with a fresh controller
+    EXPECT_EQ(labels(), QStringList({"People|Table Edit", "Orders|Table Edit"}));
+    EXPECT_EQ(selectedIndex(), 0);
+    EXPECT_NE(selectedController(), first);
+
+    modifiers = Qt::ControlModifier;      // Command forces a second tab
+    doc.switchToTableEditView("People");
+    EXPECT_EQ(labels().size(), 3);
+    EXPECT_EQ(selectedIndex(), 2);
+
+    // The tab's identifier keeps the record and the icon of its kind.
+    auto* ident = qobject_cast<TBTabItemIdentifier*>(tabView->tabViewItemAtIndex(0)->identifier());
+    EXPECT_TRUE(ident->dict().isSame(doc.tables().dictAt(0)));
+    EXPECT_FALSE(ident->icon().isNull());
+}
+
+TEST_F(DocumentTabs, NewObjectsOpenNewItemTabs)
+{
+    doc.createNewTable();
+    EXPECT_EQ(labels(), QStringList({"New Table|Table Design"}));
+    doc.createNewTable();
+    EXPECT_EQ(labels(), QStringList({"New Table|Table Design", "New Table|Table Design"}));
+}
+
+TEST_F(DocumentTabs, SwitchStepCleansUpThenToolbarThenRefresh)
+{
+    doc.switchToTableEditView("People");
+    doc.switchToTableDesignView("Orders");
+    eventLog.clear();
+
+    // documentDidSwitchFromView: the left view cleans up, the toolbar follows the shown one,
+    // then it refreshes.
+    QWidget* design = tabView->tabViewItemAtIndex(1)->view();
+    QWidget* edit = tabView->tabViewItemAtIndex(0)->view();
+    doc.documentDidSwitchFromView(design, edit);
+    EXPECT_EQ(eventLog, QStringList({"cleanUp Orders", "toolbar Standard Toolbar", "refresh People"}));
+
+    // Clicking a tab: the shown controller cleans up, the new one refreshes, then its toolbar.
+    eventLog.clear();
+    tabView->selectTabViewItemAtIndex(0);
+    EXPECT_EQ(eventLog, QStringList({"cleanUp Orders", "refresh People"}));  // the standard toolbar stays
+    eventLog.clear();
+    tabView->selectTabViewItemAtIndex(1);
+    EXPECT_EQ(eventLog, QStringList({"cleanUp People", "refresh Orders", "toolbar Table Design Toolbar"}));
+    eventLog.clear();
+    tabView->selectTabViewItemAtIndex(0);
+    EXPECT_EQ(eventLog, QStringList({"cleanUp Orders", "refresh People", "toolbar Standard Toolbar"}));
+}
+
+TEST_F(DocumentTabs, OpeningRunsTheSwitchAroundTheNewController)
+{
+    doc.switchToTableEditView("People");
+    eventLog.clear();
+    doc.switchToTableDesignView("People");
+    EXPECT_EQ(eventLog, QStringList({"cleanUp People", "cleanUp People", "toolbar Table Design Toolbar"}));
+
+    // The standard toolbar comes back for a tab without a toolbar of its own, and the shown or
+    // hidden state carries over.
+    window->toolbar->setVisible(false);
+    doc.switchToTableEditView("Orders");
+    ASSERT_TRUE(window->toolbar);
+    EXPECT_EQ(window->toolbar->identifier(), "Standard Toolbar");
+    EXPECT_FALSE(window->toolbar->isVisible());
+    EXPECT_TRUE(eventLog.contains("placed Orders"));
+}
+
+TEST_F(DocumentTabs, IgnoringTabCleanupsChangesNothing)
+{
+    doc.switchToTableEditView("People");
+    eventLog.clear();
+    doc.ignoreTabCleanupsAndRefereshes(true);
+    doc.switchToTableDesignView("Orders");
+    tabView->selectTabViewItemAtIndex(0);
+    doc.ignoreTabCleanupsAndRefereshes(false);
+    EXPECT_EQ(eventLog, QStringList());
+}
+
+TEST_F(DocumentTabs, LeavingTheDiagramReplacesTheRelationships)
+{
+    const KTDict before = doc.relationships();
+    doc.switchToRelationshipsView();
+    EXPECT_EQ(labels(), QStringList({"Relationships|Relationship"}));
+    doc.switchToRelationshipsView();  // filed as "Relationships": the same tab
+    EXPECT_EQ(labels().size(), 1);
+    doc.switchToTableEditView("People");
+    EXPECT_TRUE(eventLog.contains("archive"));
+    EXPECT_FALSE(doc.relationships().isSame(before));
+    EXPECT_EQ(doc.relationships().intValue("Lines"), 3);
+}
+
+TEST_F(DocumentTabs, SavedQueriesOpenOverTheirTable)
+{
+    doc.switchToQueryView("Recent");
+    EXPECT_EQ(labels(), QStringList({"Orders|Table Edit"}));
+    EXPECT_TRUE(eventLog.contains("mode row 1"));
+    doc.switchToQueryView("Recent");  // always forced
+    EXPECT_EQ(labels(), QStringList({"Orders|Table Edit", "Orders|Table Edit"}));
+
+    doc.switchToQueryViewInForm("Recent");  // the form showing the table
+    EXPECT_EQ(labels().last(), "Orders|Form Data");
+    doc.forms().clear();                    // no form, none generated: the table view
+    doc.switchToQueryViewInForm("Recent");
+    EXPECT_EQ(labels().last(), "Orders|Table Edit");
+}
+
+TEST_F(DocumentTabs, InvalidQueryLeavesTheTabsAlone)
+{
+    for (const char* name : {"Lost", "No Such Query"}) {
+        const QStringList before = labels();
+        doc.switchToQueryView(name);
+        EXPECT_EQ(labels(), before) << name;
+        QMessageBox* alert = window->findChild<QMessageBox*>();
+        ASSERT_NE(alert, nullptr) << name;
+        EXPECT_EQ(alert->text(), "Invalid Query");
+        EXPECT_EQ(alert->informativeText(), "This does not have a valid content table and cannot be opened.");
+        ASSERT_EQ(alert->buttons().size(), 1);
+        EXPECT_EQ(alert->buttons().first()->text(), "OK");
+        delete alert;
+    }
+}
+
+TEST_F(DocumentTabs, ReportsOpenOnTheirRecordAndUnknownNamesAddNothing)
+{
+    doc.switchToReportView("Sales");
+    auto* sales = dynamic_cast<RecordingController*>(selectedController());
+    ASSERT_NE(sales, nullptr);
+    EXPECT_TRUE(sales->record_.isSame(doc.reports().dictAt(0)));
+
+    doc.switchToReportView("Nowhere");
+    doc.switchToReportView("Nowhere");
+    EXPECT_EQ(doc.reports().count(), 1);
+    auto* nowhere = dynamic_cast<RecordingController*>(selectedController());
+    EXPECT_TRUE(nowhere->record_.isEmpty());
+    EXPECT_EQ(labels().last(), "Nowhere|Report");
+
+    doc.createNewReport();  // a new report is a new record
+    EXPECT_EQ(doc.reports().count(), 2);
+    EXPECT_EQ(labels().last(), "New Report|Report");
+}
+
+TEST_F(DocumentTabs, FindShowsInTheSelectedTab)
+{
+    doc.switchToTableEditView("People");
+    doc.switchToFindView("smith");
+    EXPECT_EQ(labels(), QStringList({"smith|Find"}));
+    EXPECT_EQ(eventLog.last(), "mode cleared");
+    modifiers = Qt::ControlModifier;  // Command: a blank tab first
+    doc.switchToFindView("jones");
+    EXPECT_EQ(labels(), QStringList({"smith|Find", "jones|Find"}));
+}
+
+TEST_F(DocumentTabs, PlaceholdersStandInForViewsNotBuilt)
+{
+    doc.switchToSQLView();
+    doc.switchToScriptView("");
+    doc.switchToBrowserView(QUrl("https://example.org/help"));
+    doc.switchToTView();
+    EXPECT_EQ(labels(), QStringList({"SQL|SQL", "New Script|ScriptEditor", "example.org|Browser View", "Snake|SnakeGame"}));
+    doc.switchToUsersGroups("Ann", true);  // these three show in the selected tab
+    EXPECT_EQ(labels().last(), "Users: Ann|Users Groups");
+    doc.switchToUsersGroups("", false);
+    EXPECT_EQ(labels().last(), "Groups|Users Groups");
+    doc.switchToChooserView();
+    EXPECT_EQ(labels().last(), "Tables Chooser|Chooser");
+    EXPECT_EQ(labels().size(), 4);
+    // A placeholder answers no optional message.
+    EXPECT_EQ(dynamic_cast<DVTabCleanUp*>(selectedController()), nullptr);
+    EXPECT_EQ(dynamic_cast<DVTabRefresh*>(selectedController()), nullptr);
+}
+
+TEST_F(DocumentTabs, NavigationAndClosing)
+{
+    EXPECT_FALSE(doc.validateUserInterfaceItem("closeTabButton:"));  // the only blank tab
+    doc.switchToTableEditView("People");
+    doc.switchToTableEditView("Orders");
+    EXPECT_TRUE(doc.validateUserInterfaceItem("closeTabButton:"));
+    EXPECT_TRUE(doc.validateUserInterfaceItem("previousTab:"));
+    EXPECT_FALSE(doc.validateUserInterfaceItem("nextTab:"));
+    doc.previousTab();
+    EXPECT_EQ(selectedIndex(), 0);
+    EXPECT_FALSE(doc.validateUserInterfaceItem("previousTab:"));
+    doc.nextTab();
+    EXPECT_EQ(selectedIndex(), 1);
+
+    eventLog.clear();
+    doc.closeTabButton();
+    EXPECT_EQ(labels(), QStringList({"People|Table Edit"}));
+    eventLog.clear();
+    doc.closeTab();  // the last tab: cleaned up, a blank tab in its place
+    EXPECT_EQ(labels(), QStringList({"*"}));
+    EXPECT_EQ(eventLog, QStringList({"cleanUp People"}));
+    EXPECT_EQ(window->toolbar->identifier(), "Standard Toolbar");
+}
+
+TEST_F(DocumentTabs, ControllersFindTheirTabAndRecordsByKind)
+{
+    doc.switchToTableEditView("People");
+    QObject* controller = selectedController();
+    EXPECT_EQ(doc.tabViewItemWithController(controller), tabView->selectedTabViewItem());
+    EXPECT_EQ(doc.tabViewItemWithController(nullptr), nullptr);
+
+    EXPECT_TRUE(doc.dictionaryForName("Orders", "Table Design").isSame(doc.tables().dictAt(1)));
+    EXPECT_TRUE(doc.dictionaryForName("Recent", "Queries").isSame(doc.queries().dictAt(0)));
+    EXPECT_TRUE(doc.dictionaryForName("Sales", "SQL").isNull());
+
+    for (const char* kind : {"Overview", "TABLES", "Queries", "Form Data", "Reports", "ScriptEditor",
+                             "Browser View", "Relationships", "sql"})
+        EXPECT_FALSE(MyDocument::smallImageForType(kind).isNull()) << kind;
+    for (const char* kind : {"SQL Console", "Snake", ""})
+        EXPECT_TRUE(MyDocument::smallImageForType(kind).isNull()) << kind;
+}
+
+}  // namespace
