@@ -97,12 +97,14 @@ void DVPathBar::paintEvent(QPaintEvent* event)
                        QRectF(0, 0, event->rect().width(), size.height()));
 
     chevMenu_->clear();
+    placedImages_.clear();
     if (!tabView_)
         return;
     ensurePositions();
 
-    // Images sit on the bottom edge; `bottomAt` turns a drawing height into the top of an image.
+    // Images sit on the bottom edge.
     auto composite = [&](const QString& name, qreal x) {
+        placedImages_.append({name, x});
         const QSizeF size = KTNamedImage::size(name);
         KTNamedImage::composite(painter, name, QPointF(x, H - size.height()));
     };

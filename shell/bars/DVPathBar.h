@@ -39,6 +39,13 @@ public:
     const QList<qreal>& xCoords() const { return xCoords_; }
     const QList<qreal>& widths() const { return widths_; }
 
+    // The images the last drawing placed, in order, with the x of each (for the owner and tests).
+    struct PlacedImage {
+        QString name;
+        qreal x;
+    };
+    const QList<PlacedImage>& placedImages() const { return placedImages_; }
+
     static QFont labelFont();  // system font, 11 points
 
     QSize sizeHint() const override { return {400, 23}; }
@@ -64,4 +71,5 @@ private:
     QPointer<QObject> target_;
     QByteArray action_;
     bool override_ = false;
+    QList<PlacedImage> placedImages_;
 };

@@ -102,9 +102,16 @@ QStringList DVPathSelector::optionsAtIndex(int index) const
     return titles;
 }
 
+QFont DVPathSelector::defaultTextFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(12);
+    return font;
+}
+
 qreal DVPathSelector::actualWidth() const
 {
-    const QFontMetricsF metrics(QApplication::font());
+    const QFontMetricsF metrics(defaultTextFont());
     const qreal socket = KTNamedImage::size(socketArrow).width();
     const qreal plug = KTNamedImage::size(plugArrow).width();
     qreal width = KTNamedImage::size(leftEndCap).width();

@@ -46,6 +46,8 @@ public:
     QMenu* openMenu() const { return openMenu_; }
 
     static QFont titleFont();  // system font, 11 points
+    // What the wanted width measures titles with: the text system's default, 12 points.
+    static QFont defaultTextFont();
 
     QSize sizeHint() const override;
 
