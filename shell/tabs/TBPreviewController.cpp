@@ -55,6 +55,7 @@ void TBPreviewController::setSubject(KTTabViewItem* subject) { subject_ = subjec
 void TBPreviewController::setScheduler(Scheduler scheduler)
 {
     scheduler_ = std::move(scheduler);
+    alreadyRefreshing_ = false;
 }
 
 QImage TBPreviewController::snapshot(QWidget* view)

@@ -40,7 +40,8 @@ public:
     // The picture of a view with its transparency.
     static QImage snapshot(QWidget* view);
 
-    // Delayed calls (the renewal); tests replace it to drive the delay themselves.
+    // Delayed calls (the renewal); tests replace it to drive the delay themselves. A renewal
+    // step pending with the previous scheduler no longer counts as scheduled.
     using Scheduler = std::function<void(int ms, QObject* context, std::function<void()> call)>;
     void setScheduler(Scheduler scheduler);
 

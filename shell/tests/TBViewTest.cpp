@@ -6,6 +6,8 @@
 #include "shell/tabs/TBPreviewWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include "platform/KTImage.h"
 
 namespace {
 
@@ -228,6 +230,90 @@ TEST(TBBlankInfoView, OffsetFollowsTheSourceListRows)
     EXPECT_EQ(blank->offsetHeight(), 170);
     blank->resize(400, 100);
     EXPECT_EQ(blank->offsetHeight(), 100);
+}
+
+}  // namespace
+
+namespace {
+
+int greyAt(QWidget* widget, int x, int y)
+{
+    return widget->grab().toImage().pixelColor(x, y).red();
+}
+
+TEST_F(TabsFixture, TabsDrawTheirStateInTheWindowsColours)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    open("A");
+    open("B");
+    tabView->selectTabViewItemAtIndex(1);
+    bar->finishAnimations();
+    TBTabItemLayer* background = layerAt(0);
+    TBTabItemLayer* selected = layerAt(1);
+    ASSERT_TRUE(TBView::isMainWindow(bar));
+
+    struct Sample { const char* what; TBTabItemLayer* layer; int y; qreal grey; };
+    const auto check = [&](std::initializer_list<Sample> samples) {
+        for (const Sample& s : samples)
+            EXPECT_NEAR(greyAt(s.layer, 60, s.y), s.grey * 255, 3) << s.what;
+    };
+    check({{"background top line", background, 0, 0.251},
+           {"background gradient top", background, 1, 0.906},
+           {"background bottom line", background, 23, 0.525},
+           {"selected gradient top", selected, 0, 0.584},
+           {"selected bottom edge", selected, 23, 0.251}});
+
+    bar->mouseMoved(at(60));  // hovered background tab darkens
+    check({{"hovered gradient top", background, 1, 0.831}});
+    bar->mouseExited();
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);  // not the main window: light colours at once
+    check({{"inactive top line", background, 0, 0.529}, {"inactive selected top", selected, 0, 0.812}});
+}
+
+TEST_F(TabsFixture, OverflowPopUpShowsTheChevronOnlyWithOverflowTabs)
+{
+    overflow->resize(24, 24);
+    overflow->setImage(KTImage::named("TBChevrons_Image"));
+    open("A");
+    const QImage plain = overflow->grab().toImage();
+    for (const char* name : {"B", "C"})
+        open(name);
+    ASSERT_EQ(overflow->numberOfItems(), 2);
+    const QImage chevron = overflow->grab().toImage();
+    EXPECT_NE(plain, chevron);
+    EXPECT_EQ(plain.pixelColor(12, 12), plain.pixelColor(2, 12));  // nothing drawn in the middle
+}
+
+TEST_F(TabsFixture, PreviewRenewsOnlyWhileOpen)
+{
+    QList<std::function<void()>> pending;
+    TBPreviewController* preview = TBPreviewController::sharedController();
+    preview->setScheduler([&](int ms, QObject*, std::function<void()> call) {
+        EXPECT_EQ(ms, 333);
+        pending.append(call);
+    });
+    window->show();
+    TBTabItemIdentifier* a = open("A");
+    preview->showOnWindow(window.get(), a->item());
+    preview->showOnWindow(window.get(), a->item());
+    ASSERT_EQ(pending.size(), 1);  // one renewal cycle at a time
+    pending.takeFirst()();
+    ASSERT_EQ(pending.size(), 1);  // renewed, next step scheduled
+
+    // Moving the window moves the preview with it.
+    const QPoint before = preview->previewWindow()->pos();
+    window->move(window->pos() + QPoint(40, 25));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview->previewWindow()->pos(), before + QPoint(40, 25));
+
+    preview->hide();
+    EXPECT_GT(preview->timeIntervalSinceClose(), 0);
+    pending.takeFirst()();
+    EXPECT_TRUE(pending.isEmpty());  // the cycle ends after hiding
 }
 
 }  // namespace
