@@ -3,6 +3,8 @@
 #include "toolkit/controls/LROverflowButton.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -81,10 +83,22 @@ TEST(LRFilterBar, SegmentsSelectOneMemberEachAndReportClicks)
     EXPECT_FALSE(f.button("All")->isChecked());
     EXPECT_EQ(f.bar.getSelectedTitleInSegment(1), "Queries");
 
-    // Clicking the selected button keeps it selected.
-    f.button("Tables")->click();
+    // Clicking the selected button with the pointer coming and going keeps it selected, and the
+    // pointer over a button shows the selected look without selecting it.
+    LRFilterButton* tables = f.button("Tables");
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tables, &enter);
+    tables->click();
+    QApplication::sendEvent(tables, &leave);
     EXPECT_EQ(f.bar.getSelectedTitleInSegment(0), "Tables");
     EXPECT_EQ(f.client.changes, 2);
+    LRFilterButton* all = f.button("All");
+    QApplication::sendEvent(all, &enter);
+    EXPECT_TRUE(all->isHovered());
+    EXPECT_EQ(f.bar.getSelectedTitleInSegment(0), "Tables");
+    QApplication::sendEvent(all, &leave);
+    EXPECT_FALSE(all->isChecked());
 
     struct Case { QString title; int segment; bool reported; QString segment0; QString segment1; };
     const Case cases[] = {
