@@ -3,19 +3,36 @@
 
 #include "platform/KTDict.h"
 #include "platform/KTTabView.h"
+#include "shell/sourcelist/KTSourceListDocument.h"
 #include "shell/tabs/TBTabDocument.h"
+#include "shell/window/DVSplitViewDelegate.h"
 
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class KTDatabase;
 class KTTabViewItem;
 class TBTabManager;
 class TBView;
+class DVBottomButton;
+class DVDocumentWindow;
+class DVSplitView;
+class KTBottomPopUpButtonUnhidden;
+class KTNewSourceList;
+class KTNewSourceListRootGroup;
+class QMenu;
 
-class MyDocument : public QObject, public TBTabDocument, public KTTabViewDelegate {
+class MyDocument : public QObject,
+                   public TBTabDocument,
+                   public KTTabViewDelegate,
+                   public KTSourceListDocument,
+                   public KTSourceListClickReceiver,
+                   public DVSplitViewDelegate {
     Q_OBJECT
 public:
     explicit MyDocument(QObject* parent = nullptr);
@@ -41,7 +58,7 @@ public:
     void setDatabase(KTDatabase* database) { database_ = database; }
 
     // YES marks the document edited, NO marks it clean.
-    void setChanged(bool changed);
+    void setChanged(bool changed) override;
     bool isDocumentEdited() const { return edited_; }
 
     // ---- Tabs: object views opened in tabs, the tab switch, tab navigation ----
@@ -101,6 +118,91 @@ public:
     bool respondsToFindPanelAction() const;
     void performFileFindPanelAction(QObject* sender);
     void runPageLayout(QObject* sender = nullptr);
+
+    // ---- The document window: set-up and layout, source-list actions, bottom bar ----
+    // Builds the document window's layout ("MyDocument") and assembles it.
+    DVDocumentWindow* loadDocumentWindow();
+    void windowControllerDidLoadNib(DVDocumentWindow* window);
+    void didLoadNib();
+    DVDocumentWindow* window() const;
+    KTNewSourceList* sourceList() const { return source_; }
+    DVSplitView* splitView() const { return splitView_; }
+    QWidget* buttonContainer() const { return buttonContainer_; }
+    QWidget* tabBarParentView() const { return tabBarParentView_; }
+    QWidget* tabAreaView() const { return tabView_; }
+    QMenu* addMenu() const;
+    DVBottomButton* bottomButton(int index) const;  // 0 add, 1 remove, 2 design, 3 edit
+    QList<KTNewSourceListRootGroup*> sourceListRootGroups() override;
+    KTList sourceListArrayForKey(const QString& key, bool* answered) override;
+    KTList sourceListArrayForItemTypeName(const QString& type) override;
+    bool isSourceListHidden() const { return sourceListHidden_; }
+    bool isTabBarHidden() const { return tabBarHidden_; }
+    bool loginWindowShown() const { return loginWindowShown_; }
+    // Who makes the login window (the users subsystem); given the document and its users.
+    static void setLoginWindowFactory(std::function<QWidget*(MyDocument*, const KTList&)> factory);
+
+    // Split view limits and layout.
+    double splitViewConstrainMinCoordinate(DVSplitView* split, double proposed, int divider) override;
+    double splitViewConstrainMaxCoordinate(DVSplitView* split, double proposed, int divider) override;
+    QList<QRectF> splitViewResizeSubviews(DVSplitView* split, const QSizeF& oldSize) override;
+    QRectF splitViewAdditionalEffectiveRectOfDivider(DVSplitView* split, int divider) override;
+    // The pane frames for a split view of size s with panes left and right and divider d.
+    static QList<QRectF> resizedPanes(const QSizeF& s, QRectF left, QRectF right, double d);
+
+    // The mode table's rows ("Overview", "Tables" ...) and their images.
+    int numberOfRowsInTableView() const { return 6; }
+    QVariant tableViewObjectValue(const QString& column, int row) const;
+    double yValueForBlankInfoView() const;
+
+    // Source-list clicks and the bottom bar.
+    void outlineDidSelectRow(int row, const QString& type) override;
+    void outlineDidDoubleClickOnRow(int row, const QString& type) override;
+    void refreshButtonBar();
+    Q_INVOKABLE QString myMode() const;
+    QString selectedSourceListTitle() const;
+
+public slots:
+    void toggleSourceList();
+    void hideSourceList();
+    void showSourceList();
+    void toggleTabBar(QObject* sender = nullptr);
+    void showTabBar();
+    void hideTabBar();
+    void addButton(QObject* sender = nullptr);
+    void removeButton(QObject* sender = nullptr);
+    void designButton(QObject* sender = nullptr);
+    void editButton(QObject* sender = nullptr);
+    void controlTextDidChange(QObject* field);
+    void searchFieldWillBecomeFirstResponder(QObject* field);
+    void quickSearch(QObject* sender = nullptr);
+
+protected:
+    // Runs a document operation by name with an object name (and a flag for the two that take
+    // one); false when the document has no such operation.
+    virtual bool performObjectOperation(const QByteArray& operation, const QString& name, bool flag = false);
+    // Slides a bottom-bar button in or out as part of the running block.
+    void slideBottomButton(DVBottomButton* button, bool in);
+
+private:
+    void buildHeadings();
+    void fillAddMenu();
+    void installSplitView();
+    void installStandardToolbar();
+    QPointer<DVDocumentWindow> window_;
+    KTNewSourceList* source_ = nullptr;
+    QWidget* buttonContainer_ = nullptr;
+    DVBottomButton* bottomButtons_[4] = {nullptr, nullptr, nullptr, nullptr};
+    KTBottomPopUpButtonUnhidden* sourceListAddButton_ = nullptr;
+    QWidget* tabBarParentView_ = nullptr;
+    QWidget* tabArea_ = nullptr;
+    QWidget* topLineView_ = nullptr;
+    DVSplitView* splitView_ = nullptr;
+    std::vector<std::shared_ptr<KTNewSourceListRootGroup>> sourceListRootGroups_;
+    bool sourceListHidden_ = false;
+    bool tabBarHidden_ = false;
+    bool loginWindowShown_ = false;
+    QPointer<QWidget> searchMenuWindow_;
+    QPointer<QWidget> loginWindow_;
 
 signals:
     void editedChanged(bool edited);

@@ -1,0 +1,385 @@
+#include "core/document/MyDocument.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTImage.h"
+#include "platform/KTNotificationCenter.h"
+#include "platform/KTSettings.h"
+#include "platform/KTToolbar.h"
+#include "shell/bars/DVBottomButton.h"
+#include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/window/DVDocumentWindow.h"
+#include "shell/window/DVSplitView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+KTDict named(const QString& name, const QString& label = QString())
+{
+    KTDict d = KTDict::make();
+    d.set("Name", name);
+    if (!label.isEmpty())
+        d.set("Meta: Label", label);
+    return d;
+}
+
+// Records the object operations the window asks for instead of opening views.
+class RecordingDocument : public MyDocument {
+public:
+    QStringList operations;
+
+    RecordingDocument()
+    {
+        for (const char* t : {"Customers", "Orders", "Products", "Suppliers"})
+            tables_.append(named(t));
+        tables_.dictAt(1).set("Meta: Label", "orange");
+        queries_.append(named("Big orders"));
+        queries_.append(named("Late payers"));
+        forms_.append(named("Customer card", "green"));
+        forms_.append(named("Order entry"));
+        reports_.append(named("Monthly sales"));
+        scripts_.append(named("Send reminders", "purple"));
+    }
+
+protected:
+    bool performObjectOperation(const QByteArray& operation, const QString& name, bool flag) override
+    {
+        operations << QString("%1(%2%3)").arg(QString(operation), name, flag ? ",YES" : "");
+        return true;
+    }
+};
+
+struct Fixture {
+    RecordingDocument doc;
+    DVDocumentWindow* window = nullptr;
+    Fixture()
+    {
+        KTSettings::standard().setValue("Animations", false);
+        KTSettings::standard().remove("NSSplitView Subview Frames MainWindowNSSplitView");
+        window = doc.loadDocumentWindow();
+        doc.windowControllerDidLoadNib(window);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~Fixture() { delete window; }
+    KTNewSourceList* list() { return doc.sourceList(); }
+    int rowNamed(const QString& text)
+    {
+        for (int r = 0; r < list()->numberOfRows(); ++r)
+            if (list()->itemAtRow(r).data().toString() == text)
+                return r;
+        return -1;
+    }
+    void select(const QString& text)
+    {
+        const int row = rowNamed(text);
+        list()->selectRow(row);
+        doc.outlineDidSelectRow(row, list()->typeOfRow(row));
+    }
+};
+
+QString shown(MyDocument& doc)
+{
+    QString s;
+    for (int i = 0; i < 4; ++i)
+        s += doc.bottomButton(i)->isCollapsed() ? '-' : 'X';
+    return s;
+}
+
+}  // namespace
+
+TEST(DocumentWindow, SetUpAssemblesTheWindow)
+{
+    Fixture f;
+    EXPECT_EQ(f.window->minimumSize(), QSize(700, 400));
+    // Every heading open, in order, with its records.
+    EXPECT_EQ(f.list()->numberOfRows(), 5 + 4 + 2 + 2 + 1 + 1);
+    for (int h = 0; h < 5; ++h)
+        EXPECT_TRUE(f.list()->isItemExpanded(f.list()->listModel()->index(h, 0)));
+    EXPECT_EQ(f.list()->itemAtRow(0).data().toString(), "TABLES");
+    // The add menu never offers a query.
+    QStringList titles;
+    for (QAction* a : f.doc.addMenu()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, QStringList({"Table", "Form", "Report", "Script"}));
+    // The standard toolbar, shown.
+    ASSERT_TRUE(f.window->toolbar());
+    EXPECT_EQ(f.window->toolbar()->identifier(), "Standard Toolbar");
+    EXPECT_TRUE(f.window->toolbar()->isVisible());
+    // The split view holds the source list pane and the tab area; the Overview was asked for as
+    // a first-time one.
+    ASSERT_TRUE(f.doc.splitView());
+    EXPECT_EQ(f.doc.splitView()->count(), 2);
+    EXPECT_EQ(f.doc.splitView()->widget(0), f.doc.buttonContainer());
+    EXPECT_TRUE(f.doc.operations.contains("switchToOverview(,YES)"));
+    EXPECT_FALSE(f.doc.loginWindowShown());
+    EXPECT_TRUE(f.window->isVisible());
+}
+
+TEST(DocumentWindow, LoginWindowOnlyWhenTheDocumentHasUsers)
+{
+    int made = 0;
+    MyDocument::setLoginWindowFactory([&](MyDocument*, const KTList& users) -> QWidget* {
+        ++made;
+        EXPECT_EQ(users.count(), 1);
+        return new QWidget;
+    });
+    {
+        Fixture f;  // no users
+        EXPECT_EQ(made, 0);
+        EXPECT_TRUE(f.window->isVisible());
+    }
+    {
+        RecordingDocument doc;
+        KTList users = KTList::make();
+        users.append(named("admin"));
+        doc.setUsers(users);
+        DVDocumentWindow* window = doc.loadDocumentWindow();
+        window->show();
+        doc.windowControllerDidLoadNib(window);
+        QApplication::processEvents();
+        EXPECT_EQ(made, 1);
+        EXPECT_TRUE(doc.loginWindowShown());
+        EXPECT_FALSE(window->isVisible());  // only the login window is seen
+        delete window;
+    }
+    MyDocument::setLoginWindowFactory(nullptr);
+}
+
+TEST(DocumentWindow, DividerLimitsAndResizing)
+{
+    Fixture f;
+    f.window->resize(1000, 600);
+    QApplication::processEvents();
+    DVSplitView* split = f.doc.splitView();
+    split->moveDivider(50);
+    EXPECT_EQ(split->dividerPosition(), 137);
+    split->moveDivider(5000);
+    EXPECT_EQ(split->dividerPosition(), split->width() / 2);
+    split->moveDivider(220);
+    EXPECT_EQ(split->dividerPosition(), 220);
+    EXPECT_EQ(KTSettings::standard().value("NSSplitView Subview Frames MainWindowNSSplitView").toInt(), 220);
+
+    const struct {
+        double width, left;
+        double wantLeft, wantRightX, wantRight;
+    } cases[] = {
+        {1000, 200, 200, 201, 799},  // the source list keeps its width
+        {300, 200, 149, 150, 150},   // wider than the tab area: floor(w / 2) - 1
+        {401, 250, 199, 200, 201},   // ceil on the right
+        {150, 200, 74, 75, 75},      // the divider would not even fit
+    };
+    for (const auto& c : cases) {
+        const auto panes = MyDocument::resizedPanes(QSizeF(c.width, 500), QRectF(0, 0, c.left, 500),
+                                                    QRectF(c.left + 1, 0, 600, 500), 1);
+        EXPECT_EQ(panes[0].width(), c.wantLeft) << c.width;
+        EXPECT_EQ(panes[0].height(), 500);
+        EXPECT_EQ(panes[1].x(), c.wantRightX) << c.width;
+        EXPECT_EQ(panes[1].width(), c.wantRight) << c.width;
+    }
+    // A disabled divider stays where it is.
+    split->setEnabled(false);
+    EXPECT_FALSE(split->isEnabled());
+    EXPECT_EQ(f.doc.splitViewAdditionalEffectiveRectOfDivider(split, 0),
+              QRectF(split->widget(0)->width() - 16, split->widget(0)->height() - 23, 16, 23));
+}
+
+TEST(DocumentWindow, BottomBarButtonsFollowTheSelectedKind)
+{
+    Fixture f;
+    EXPECT_EQ(shown(f.doc), "----");
+    struct Step {
+        const char* row;
+        const char* buttons;  // add, remove, design, edit
+        const char* designImage;
+    };
+    const Step steps[] = {
+        {"Customers", "XXXX", "SB2_Design"},   {"Monthly sales", "XXX-", "SB2_Edit"}, {"QUERIES", "----", nullptr},
+        {"TABLES", "X---", nullptr},           {"Send reminders", "XXXX", "SB2_Edit"}, {"Order entry", "XXXX", "SB2_Design"},
+        {"Big orders", "XX--", nullptr},
+    };
+    for (const Step& s : steps) {
+        f.select(s.row);
+        EXPECT_EQ(shown(f.doc), s.buttons) << s.row;
+        if (s.designImage)
+            EXPECT_EQ(f.doc.bottomButton(2)->image().cacheKey(), KTImage::named(s.designImage).cacheKey()) << s.row;
+    }
+    // A saved query: the first button deletes, the second opens.
+    EXPECT_EQ(f.doc.bottomButton(0)->action(), "removeButton");
+    EXPECT_EQ(f.doc.bottomButton(1)->action(), "designButton");
+    EXPECT_EQ(f.doc.bottomButton(0)->image().cacheKey(), KTImage::named("SB2_Minus").cacheKey());
+    // A table afterwards restores the add and remove buttons; shown buttons end in their place.
+    f.select("Orders");
+    EXPECT_EQ(f.doc.bottomButton(0)->action(), "addButton");
+    EXPECT_EQ(f.doc.bottomButton(1)->action(), "removeButton");
+    EXPECT_EQ(f.doc.bottomButton(0)->image().cacheKey(), KTImage::named("SB2_Plus").cacheKey());
+    EXPECT_EQ(f.doc.bottomButton(0)->x(), 0);
+    EXPECT_EQ(f.doc.bottomButton(3)->x(), 93);
+    EXPECT_TRUE(f.doc.bottomButton(3)->isVisible());
+    // No row: every button goes.
+    f.doc.outlineDidSelectRow(-1, QString());
+    EXPECT_EQ(shown(f.doc), "----");
+    EXPECT_EQ(f.doc.bottomButton(0)->x(), -31);
+    EXPECT_FALSE(f.doc.bottomButton(0)->isVisible());
+}
+
+TEST(DocumentWindow, DoubleClicksOpenByKindAndOptionOpensTheAlternateView)
+{
+    Fixture f;
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+    KTEnvironment::setModifiersOverride([&] { return mods; });
+    const struct {
+        const char* row;
+        bool option;
+        const char* operation;
+    } cases[] = {
+        {"Customers", false, "switchToTableEditView(Customers,YES)"},
+        {"Customers", true, "switchToTableDesignView(Customers,YES)"},
+        {"Big orders", false, "switchToQueryView(Big orders,YES)"},
+        {"Big orders", true, "switchToQueryViewInForm(Big orders,YES)"},
+        {"Order entry", false, "switchToFormDataView(Order entry,YES)"},
+        {"Order entry", true, "switchToFormDesignView(Order entry,YES)"},
+        {"Monthly sales", true, "switchToReportView(Monthly sales,YES)"},
+        {"Send reminders", false, "switchToScriptView(Send reminders,YES)"},
+        {"Send reminders", true, "switchToScriptRun(Send reminders,YES)"},
+    };
+    for (const auto& c : cases) {
+        f.doc.operations.clear();
+        mods = c.option ? Qt::AltModifier : Qt::NoModifier;
+        const int row = f.rowNamed(c.row);
+        f.doc.outlineDidDoubleClickOnRow(row, f.list()->typeOfRow(row));
+        EXPECT_EQ(f.doc.operations, QStringList({c.operation})) << c.row << c.option;
+    }
+    mods = Qt::NoModifier;
+    // A heading follows the setting.
+    const int tables = f.rowNamed("TABLES");
+    f.doc.operations.clear();
+    KTSettings::standard().setValue("DVSourceListAction", "Do nothing");
+    f.doc.outlineDidDoubleClickOnRow(tables, "Tables");
+    EXPECT_TRUE(f.doc.operations.isEmpty());
+    EXPECT_TRUE(f.list()->isItemExpanded(f.list()->itemAtRow(tables)));
+    KTSettings::standard().setValue("DVSourceListAction", "Expand/Collapse the heading");
+    f.doc.outlineDidDoubleClickOnRow(tables, "Tables");
+    EXPECT_FALSE(f.list()->isItemExpanded(f.list()->itemAtRow(tables)));
+    f.doc.outlineDidDoubleClickOnRow(tables, "Tables");
+    EXPECT_TRUE(f.list()->isItemExpanded(f.list()->itemAtRow(tables)));
+    KTSettings::standard().remove("DVSourceListAction");
+    // The default, "Create a new object": a new table.
+    f.list()->selectRow(-1);
+    QMouseEvent press(QEvent::MouseButtonPress, f.list()->rectOfRow(tables).center(),
+                      f.list()->viewport()->mapToGlobal(f.list()->rectOfRow(tables).center()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.list()->viewport(), &press);
+    f.doc.outlineDidDoubleClickOnRow(tables, "Tables");
+    EXPECT_EQ(f.doc.operations, QStringList({"add_table()"}));
+    // Nothing for row -1.
+    f.doc.operations.clear();
+    f.doc.outlineDidDoubleClickOnRow(-1, QString());
+    EXPECT_TRUE(f.doc.operations.isEmpty());
+    KTEnvironment::setModifiersOverride(nullptr);
+}
+
+TEST(DocumentWindow, ResponderNoticesAndHidingThePanes)
+{
+    Fixture f;
+    QStringList notices;
+    QObject* responder = nullptr;
+    auto c = QObject::connect(&KTNotificationCenter::defaultCenter(), &KTNotificationCenter::posted,
+                              [&](const QString& name, QObject* object, const KTDict& info) {
+                                  if (name == "DVResponderDidChange" && object == f.window) {
+                                      notices << name;
+                                      responder = info.value("Responder").value<QObject*>();
+                                  }
+                              });
+    f.window->makeFirstResponder(nullptr);
+    EXPECT_TRUE(notices.isEmpty());
+    f.window->makeFirstResponder(f.list());
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(responder, f.list());
+    QObject::disconnect(c);
+
+    // Hiding the source list slides the split view left by the pane and disables the divider.
+    const int paneWidth = f.doc.buttonContainer()->width();
+    f.doc.toggleSourceList();
+    EXPECT_TRUE(f.doc.isSourceListHidden());
+    EXPECT_EQ(f.doc.splitView()->x(), -(paneWidth + 1));
+    EXPECT_FALSE(f.doc.splitView()->isEnabled());
+    f.doc.toggleSourceList();
+    EXPECT_FALSE(f.doc.isSourceListHidden());
+    EXPECT_EQ(f.doc.splitView()->x(), 0);
+    EXPECT_TRUE(f.doc.splitView()->isEnabled());
+
+    // Hiding the tab bar gives the tab view the whole height and lets the title line go.
+    QWidget* area = f.doc.tabAreaView();
+    f.doc.hideTabBar();
+    EXPECT_EQ(area->geometry().height(), area->parentWidget()->height());
+    EXPECT_TRUE(f.window->showLine());
+    f.doc.showTabBar();
+    EXPECT_EQ(area->y(), f.doc.tabBarParentView()->height());
+    EXPECT_FALSE(f.window->showLine());
+}
+
+TEST(DocumentWindow, ClosingTheLastWindowBringsTheWelcomeWindowBack)
+{
+    QWidget welcome;
+    DVDocumentWindow::setWelcomeWindowProvider([&] { return &welcome; });
+    DVDocumentWindow::setOpenDocumentCounter([] { return 0; });
+    const struct {
+        const char* what;
+        QVariant setting;
+        bool terminating;
+        bool shown;
+    } cases[] = {
+        {"no setting", QVariant(), false, true},
+        {"setting YES", true, false, true},
+        {"setting NO", false, false, false},
+        {"quitting", true, true, false},
+    };
+    for (const auto& c : cases) {
+        welcome.hide();
+        KTSettings::standard().setValue("DVShowWelcomeScreen", c.setting);
+        DVDocumentWindow window;
+        window.show();
+        if (c.terminating)
+            window.applicationWillTerminate();
+        window.close();
+        EXPECT_EQ(welcome.isVisible(), c.shown) << c.what;
+        EXPECT_TRUE(window.allowsClose());
+        // A second close goes straight through and does not look at the welcome window.
+        welcome.hide();
+        window.close();
+        EXPECT_FALSE(welcome.isVisible()) << c.what;
+    }
+    KTSettings::standard().remove("DVShowWelcomeScreen");
+    DVDocumentWindow::setWelcomeWindowProvider(nullptr);
+    DVDocumentWindow::setOpenDocumentCounter(nullptr);
+}
+
+TEST(DocumentWindow, Pictures)
+{
+    // Pictures of the window at two widths and with the source list hidden; written out when
+    // KELTO_SCREENSHOTS names a folder.
+    Fixture f;
+    f.select("Orders");
+    const QString dir = qEnvironmentVariable("KELTO_SCREENSHOTS");
+    const struct {
+        const char* name;
+        QSize size;
+        bool hideList;
+    } shots[] = {{"window-wide", {1100, 680}, false}, {"window-narrow", {720, 480}, false}, {"window-no-list", {1000, 600}, true}};
+    for (const auto& s : shots) {
+        f.window->resize(s.size);
+        if (s.hideList != f.doc.isSourceListHidden())
+            f.doc.toggleSourceList();
+        QApplication::processEvents();
+        const QImage image = f.window->grab().toImage();
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), s.size);
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(QString::fromLatin1(s.name) + ".png"));
+    }
+}

@@ -1,0 +1,251 @@
+#include "shell/window/DVDocumentWindow.h"
+
+#include "platform/KTDocumentControllerBase.h"
+#include "platform/KTNotificationCenter.h"
+#include "platform/KTSettings.h"
+#include "platform/KTToolbar.h"
+#include "toolkit/animation/RNAnimator.h"
+#include "toolkit/animation/RNGeometry.h"
+#include "toolkit/animation/RNViewAnimation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPainter>
+#include <QToolBar>
+
+const QString DVResponderDidChange = QStringLiteral("DVResponderDidChange");
+
+namespace {
+
+std::function<QWidget*()>& welcomeProvider()
+{
+    static std::function<QWidget*()> f;
+    return f;
+}
+
+std::function<int()>& documentCounter()
+{
+    static std::function<int()> f;
+    return f;
+}
+
+int openDocumentCount()
+{
+    if (documentCounter())
+        return documentCounter()();
+    if (KTDocumentControllerBase* controller = KTDocumentControllerBase::sharedDocumentController())
+        return controller->documents().size();
+    return 0;
+}
+
+// The line under the top bar; it belongs to one window and draws only for it.
+class TitleBarLine : public QWidget {
+public:
+    explicit TitleBarLine(DVDocumentWindow* window)
+        : QWidget(window)
+        , window_(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const double g = window_->titleBarLineGrey();
+        p.fillRect(rect(), QColor::fromRgbF(g, g, g, 1));
+    }
+
+private:
+    DVDocumentWindow* window_;
+};
+
+}  // namespace
+
+DVDocumentWindow::DVDocumentWindow(QObject* document, QWidget* parent)
+    : QMainWindow(parent)
+    , document_(document)
+{
+    setUnifiedTitleAndToolBarOnMac(true);
+    titleLine_ = new TitleBarLine(this);
+    connect(qApp, &QApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+    placeTitleBarLine();
+}
+
+DVDocumentWindow::~DVDocumentWindow() = default;
+
+void DVDocumentWindow::setWelcomeWindowProvider(std::function<QWidget*()> provider)
+{
+    welcomeProvider() = std::move(provider);
+}
+
+QWidget* DVDocumentWindow::welcomeWindow()
+{
+    return welcomeProvider() ? welcomeProvider()() : nullptr;
+}
+
+void DVDocumentWindow::setOpenDocumentCounter(std::function<int()> counter)
+{
+    documentCounter() = std::move(counter);
+}
+
+QString DVDocumentWindow::myMode() const
+{
+    QString mode;
+    if (document_ && document_->metaObject()->indexOfMethod("myMode()") >= 0)
+        QMetaObject::invokeMethod(document_, "myMode", Qt::DirectConnection, Q_RETURN_ARG(QString, mode));
+    return mode;
+}
+
+void DVDocumentWindow::setShowLine(bool showLine)
+{
+    showLine_ = showLine;
+    placeTitleBarLine();
+    repaint();
+}
+
+int DVDocumentWindow::topBarHeight() const
+{
+    if (toolbar_ && toolbar_->isVisible() && toolbar_->widget()->isVisibleTo(this))
+        return toolbar_->widget()->geometry().bottom() + 1;
+    return 0;
+}
+
+bool DVDocumentWindow::drawsTitleBarLine() const
+{
+    // Only windows of exactly this class get the line.
+    if (metaObject() != &DVDocumentWindow::staticMetaObject)
+        return false;
+    return !(showLine_ && topBarHeight() == 0);
+}
+
+double DVDocumentWindow::titleBarLineGrey() const
+{
+    return isActiveWindow() ? 0.585 : 0.809;
+}
+
+void DVDocumentWindow::placeTitleBarLine()
+{
+    if (!titleLine_)
+        return;
+    titleLine_->setGeometry(0, topBarHeight(), width(), 1);
+    titleLine_->setVisible(drawsTitleBarLine());
+    titleLine_->raise();
+    titleLine_->update();
+}
+
+void DVDocumentWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeTitleBarLine();
+}
+
+void DVDocumentWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && titleLine_)
+        titleLine_->update();
+    QMainWindow::changeEvent(event);
+}
+
+bool DVDocumentWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (toolbar_ && watched == toolbar_->widget()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show
+            || event->type() == QEvent::Hide))
+        placeTitleBarLine();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void DVDocumentWindow::setToolbar(KTToolbar* toolbar)
+{
+    if (toolbar_ == toolbar)
+        return;
+    if (toolbar_) {
+        QToolBar* old = toolbar_->widget();
+        removeToolBar(old);
+        old->removeEventFilter(this);
+        toolbar_->deleteLater();
+    }
+    toolbar_ = toolbar;
+    if (toolbar) {
+        toolbar->setParent(this);
+        QToolBar* bar = toolbar->widget();
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->setVisible(toolbar->isVisible());
+        bar->installEventFilter(this);
+        connect(toolbar, &KTToolbar::visibilityChanged, this, [this] { placeTitleBarLine(); });
+    }
+    placeTitleBarLine();
+}
+
+bool DVDocumentWindow::makeFirstResponder(QWidget* responder)
+{
+    postingFocus_ = true;
+    if (responder)
+        responder->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* focus = focusWidget())
+        focus->clearFocus();
+    postingFocus_ = false;
+    if (responder) {
+        KTDict info = KTDict::make();
+        info.set(QStringLiteral("Responder"), QVariant::fromValue<QObject*>(responder));
+        KTNotificationCenter::defaultCenter().post(DVResponderDidChange, this, info);
+    }
+    return true;
+}
+
+void DVDocumentWindow::focusMoved(QWidget* now)
+{
+    if (postingFocus_ || !now || now->window() != this)
+        return;
+    KTDict info = KTDict::make();
+    info.set(QStringLiteral("Responder"), QVariant::fromValue<QObject*>(now));
+    KTNotificationCenter::defaultCenter().post(DVResponderDidChange, this, info);
+}
+
+void DVDocumentWindow::performClose(QObject*)
+{
+    QMainWindow::close();
+}
+
+void DVDocumentWindow::closeEvent(QCloseEvent* event)
+{
+    if (allowClose_) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    allowClose_ = true;
+    KTSettings& settings = KTSettings::standard();
+    if (settings.boolValue(QStringLiteral("Animations")) && settings.boolValue(QStringLiteral("ExtremeAnimations"))) {
+        // The genie runs to its end and closes the window itself; this close only starts it.
+        const QRectF frame = RNGeometry::frame(this);
+        const QPointF target(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2 + frame.height() / 16);
+        event->ignore();
+        RNViewAnimation::singleAnimator(this)->genieToPoint(target, 0.001);
+        if (isVisible())
+            QMainWindow::close();
+    } else {
+        QMainWindow::closeEvent(event);
+    }
+    afterClose();
+}
+
+void DVDocumentWindow::afterClose()
+{
+    if (terminating_)
+        return;
+    if (openDocumentCount() != 0)
+        return;
+    const QVariant show = KTSettings::standard().value(QStringLiteral("DVShowWelcomeScreen"));
+    const bool wanted = !show.isValid() || KTVariantIsTrue(show);
+    if (!wanted)
+        return;
+    if (welcomeProvider()) {
+        if (QWidget* welcome = welcomeProvider()()) {
+            welcome->show();
+            welcome->raise();
+            welcome->activateWindow();
+        }
+    }
+}
