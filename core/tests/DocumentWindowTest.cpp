@@ -3,6 +3,8 @@
 #include "platform/KTImage.h"
 #include "platform/KTNotificationCenter.h"
 #include "platform/KTSettings.h"
+#include "platform/KTTabView.h"
+#include "platform/KTTabViewItem.h"
 #include "platform/KTToolbar.h"
 #include "shell/bars/DVBottomButton.h"
 #include "shell/sourcelist/KTNewSourceList.h"
@@ -28,12 +30,10 @@ KTDict named(const QString& name, const QString& label = QString())
     return d;
 }
 
-// Records the object operations the window asks for instead of opening views.
-class RecordingDocument : public MyDocument {
+// A document with a few objects of every kind.
+class FilledDocument : public MyDocument {
 public:
-    QStringList operations;
-
-    RecordingDocument()
+    FilledDocument()
     {
         for (const char* t : {"Customers", "Orders", "Products", "Suppliers"})
             tables_.append(named(t));
@@ -45,6 +45,12 @@ public:
         reports_.append(named("Monthly sales"));
         scripts_.append(named("Send reminders", "purple"));
     }
+};
+
+// Records the object operations the window asks for instead of opening views.
+class RecordingDocument : public FilledDocument {
+public:
+    QStringList operations;
 
 protected:
     bool performObjectOperation(const QByteArray& operation, const QString& name, bool flag) override
@@ -54,10 +60,11 @@ protected:
     }
 };
 
-struct Fixture {
-    RecordingDocument doc;
+template <class Document>
+struct FixtureOf {
+    Document doc;
     DVDocumentWindow* window = nullptr;
-    Fixture()
+    FixtureOf()
     {
         KTSettings::standard().setValue("Animations", false);
         KTSettings::standard().remove("NSSplitView Subview Frames MainWindowNSSplitView");
@@ -66,7 +73,7 @@ struct Fixture {
         window->show();
         QApplication::processEvents();
     }
-    ~Fixture() { delete window; }
+    ~FixtureOf() { delete window; }
     KTNewSourceList* list() { return doc.sourceList(); }
     int rowNamed(const QString& text)
     {
@@ -82,6 +89,8 @@ struct Fixture {
         doc.outlineDidSelectRow(row, list()->typeOfRow(row));
     }
 };
+
+using Fixture = FixtureOf<RecordingDocument>;
 
 QString shown(MyDocument& doc)
 {
@@ -119,6 +128,12 @@ TEST(DocumentWindow, SetUpAssemblesTheWindow)
     EXPECT_TRUE(f.doc.operations.contains("switchToOverview(,YES)"));
     EXPECT_FALSE(f.doc.loginWindowShown());
     EXPECT_TRUE(f.window->isVisible());
+
+    // With the real tab operations the Overview is the only tab.
+    FixtureOf<FilledDocument> real;
+    ASSERT_TRUE(real.doc.tabView());
+    EXPECT_EQ(real.doc.tabView()->numberOfTabViewItems(), 1);
+    EXPECT_EQ(real.doc.tabView()->tabViewItemAtIndex(0)->label(), "Overview");
 }
 
 TEST(DocumentWindow, LoginWindowOnlyWhenTheDocumentHasUsers)
@@ -364,7 +379,7 @@ TEST(DocumentWindow, Pictures)
 {
     // Pictures of the window at two widths and with the source list hidden; written out when
     // KELTO_SCREENSHOTS names a folder.
-    Fixture f;
+    FixtureOf<FilledDocument> f;
     f.select("Orders");
     const QString dir = qEnvironmentVariable("KELTO_SCREENSHOTS");
     const struct {
