@@ -4,6 +4,13 @@
 // lists the tabs that do not fit in the overflow pop-up, routes the mouse to the tab under the
 // pointer, rearranges the tabs while one is dragged, starts the hover preview, and passes the
 // tab view's notices on to the document.
+//
+// Setting up a document window's tabs:
+//     bar->setTabView(tabView); bar->setAddTabButton(addButton); bar->setOverflowButton(overflow);
+//     bar->setDocument(document); bar->awakeFromNib();
+//     manager->setDocument(document); manager->setTabbar(bar); manager->setTabview(tabView);
+//     document->setTabManager(manager); document->setTabView(tabView); document->setTabBar2(bar);
+// and the window answers DVTabWindowHost (toolbars, mode table, its document).
 
 #include "platform/KTTabView.h"
 #include "shell/tabs/TBTabItemLayer.h"

@@ -86,6 +86,14 @@ TEST(TBTabStripPicture, SeveralTabsOneOverflowing)
     if (!dir.isEmpty())
         bubble.save(QDir(dir).filePath(QStringLiteral("tab-preview.png")));
     preview->hide();
+
+    // A blank tab's page.
+    bar->addButton(nullptr);
+    bar->finishAnimations();
+    EXPECT_EQ(overflow->numberOfItems(), 3);
+    const QImage blank = window.grab().toImage();
+    if (!dir.isEmpty())
+        blank.save(QDir(dir).filePath(QStringLiteral("tab-blank.png")));
 }
 
 }  // namespace
