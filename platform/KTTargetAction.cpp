@@ -34,6 +34,18 @@ bool sendWith(QObject* target, const QByteArray& action, int count, QObject* sen
 
 namespace KTTargetAction {
 
+// Whether a control can fill every parameter of the method (QObject pointers and ints).
+static bool fillable(const QMetaMethod& m)
+{
+    for (int i = 0; i < m.parameterCount(); ++i) {
+        const QMetaType type = m.parameterMetaType(i);
+        if (type.id() != QMetaType::QObjectStar && !type.flags().testFlag(QMetaType::PointerToQObject)
+            && type.id() != QMetaType::Int)
+            return false;
+    }
+    return true;
+}
+
 QMetaMethod find(const QObject* target, const QByteArray& action, int argumentCount)
 {
     if (!target || action.isEmpty())
@@ -49,7 +61,7 @@ QMetaMethod find(const QObject* target, const QByteArray& action, int argumentCo
         const QMetaMethod m = meta->method(i);
         if (m.methodType() != QMetaMethod::Slot && m.methodType() != QMetaMethod::Method)
             continue;
-        if (m.name() != name || m.parameterCount() > argumentCount)
+        if (m.name() != name || m.parameterCount() > argumentCount || !fillable(m))
             continue;
         if (!best.isValid() || m.parameterCount() > best.parameterCount())
             best = m;

@@ -72,7 +72,7 @@ public:
     // The window that shows the tabs, and its hooks when it answers DVTabWindowHost.
     QWidget* tabWindow() const;
 
-    void switchToOverview(bool firstTime = false);
+    Q_INVOKABLE void switchToOverview(bool firstTime = false);
     void switchToSQLView();
     void switchToTableDesignView(const QString& name);
     void switchToTableEditView(const QString& name);

@@ -134,6 +134,11 @@ TEST(DocumentWindow, SetUpAssemblesTheWindow)
     ASSERT_TRUE(real.doc.tabView());
     EXPECT_EQ(real.doc.tabView()->numberOfTabViewItems(), 1);
     EXPECT_EQ(real.doc.tabView()->tabViewItemAtIndex(0)->label(), "Overview");
+    // The toolbar's buttons reach the document.
+    KTToolbar* toolbar = real.window->toolbar();
+    EXPECT_TRUE(toolbar->itemWithIdentifier("DVST_Overview")->sendAction());
+    EXPECT_TRUE(toolbar->itemWithIdentifier("DVST_Source List")->sendAction());
+    EXPECT_TRUE(real.doc.isSourceListHidden());
 }
 
 TEST(DocumentWindow, LoginWindowOnlyWhenTheDocumentHasUsers)
