@@ -32,13 +32,8 @@ TBPreviewController* TBPreviewController::sharedController()
 
 TBPreviewController::TBPreviewController()
     : QObject(QCoreApplication::instance())
-    , previewWindow_(new TBPreviewWindow)
-    , previewView_(new TBTabContentsPreviewView)
 {
-    previewWindow_->setGeometry(0, 0, 10, 10);
-    auto* layout = new QVBoxLayout(previewWindow_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(previewView_);
+    ensureWindow();
     scheduler_ = [](int ms, QObject* context, std::function<void()> call) {
         QTimer::singleShot(ms, context, std::move(call));
     };
@@ -46,7 +41,33 @@ TBPreviewController::TBPreviewController()
 
 TBPreviewController::~TBPreviewController()
 {
-    delete previewWindow_;
+    delete previewWindow_.data();
+}
+
+void TBPreviewController::ensureWindow()
+{
+    if (previewWindow_ && previewView_)
+        return;
+    delete previewWindow_.data();
+    isOpen_ = false;
+    previewWindow_ = new TBPreviewWindow;
+    previewView_ = new TBTabContentsPreviewView;
+    previewWindow_->setGeometry(0, 0, 10, 10);
+    auto* layout = new QVBoxLayout(previewWindow_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(previewView_);
+}
+
+TBPreviewWindow* TBPreviewController::previewWindow()
+{
+    ensureWindow();
+    return previewWindow_;
+}
+
+TBTabContentsPreviewView* TBPreviewController::previewView()
+{
+    ensureWindow();
+    return previewView_;
 }
 
 KTTabViewItem* TBPreviewController::subject() const { return subject_; }
@@ -86,6 +107,7 @@ void TBPreviewController::showOnWindow(QWidget* window, KTTabViewItem* tabItem)
 {
     if (!window || !tabItem)
         return;
+    ensureWindow();
     hostWindow_ = window;
     subject_ = tabItem;
     previewView_->setImage(snapshot(tabItem->view()));
@@ -113,7 +135,7 @@ void TBPreviewController::showOnWindow(QWidget* window, KTTabViewItem* tabItem)
 void TBPreviewController::refreshRepersentation()
 {
     KTTabView* tabView = subject_ ? subject_->tabView() : nullptr;
-    if (isOpen_ && hostWindow_ && hostWindow_->isVisible() && tabView && tabView->indexOfTabViewItem(subject_) >= 0) {
+    if (isOpen_ && previewView_ && hostWindow_ && hostWindow_->isVisible() && tabView && tabView->indexOfTabViewItem(subject_) >= 0) {
         if (tabView->selectedTabViewItem() == subject_) {
             previewView_->setImage(snapshot(subject_->view()));
             previewView_->update();
@@ -128,6 +150,7 @@ void TBPreviewController::hide()
 {
     if (!isOpen_)
         return;
+    ensureWindow();
     if (QWidget* host = previewWindow_->host())
         host->removeEventFilter(this);
     previewWindow_->hide();
@@ -145,7 +168,7 @@ void TBPreviewController::hideIfItem(KTTabViewItem* tabItem)
 
 bool TBPreviewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Move && watched == previewWindow_->host()) {
+    if (event->type() == QEvent::Move && previewWindow_ && watched == previewWindow_->host()) {
         auto* move = static_cast<QMoveEvent*>(event);
         previewWindow_->move(previewWindow_->pos() + move->pos() - move->oldPos());
     }

@@ -31,8 +31,8 @@ public:
     double timeIntervalSinceClose() const { return timeIntervalSinceClose_; }
     void setTimeIntervalSinceClose(double t) { timeIntervalSinceClose_ = t; }
 
-    TBPreviewWindow* previewWindow() const { return previewWindow_; }
-    TBTabContentsPreviewView* previewView() const { return previewView_; }
+    TBPreviewWindow* previewWindow();
+    TBTabContentsPreviewView* previewView();
     QWidget* hostWindow() const { return hostWindow_; }
 
     // Where the preview of a tab goes (screen coordinates, top-left origin).
@@ -54,8 +54,10 @@ private:
 
     QPointer<QWidget> hostWindow_;
     QPointer<KTTabViewItem> subject_;
-    TBPreviewWindow* previewWindow_;
-    TBTabContentsPreviewView* previewView_;
+    // Made once; made again only when the window it was attached to took it down with it.
+    void ensureWindow();
+    QPointer<TBPreviewWindow> previewWindow_;
+    QPointer<TBTabContentsPreviewView> previewView_;
     double timeIntervalSinceClose_ = 0;
     bool isOpen_ = false;
     bool alreadyRefreshing_ = false;

@@ -317,3 +317,33 @@ TEST_F(TabsFixture, PreviewRenewsOnlyWhileOpen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TBPreviewController, SurvivesTheWindowItWasShownOn)
+{
+    TBPreviewController* preview = TBPreviewController::sharedController();
+    preview->setScheduler([](int, QObject*, std::function<void()>) {});
+    auto window = std::make_unique<QWidget>();
+    auto* tabView = new KTTabView(window.get());
+    auto* item = new KTTabViewItem;
+    item->setView(new QWidget);
+    tabView->addTabViewItem(item);
+    window->show();
+    preview->showOnWindow(window.get(), item);
+    ASSERT_TRUE(preview->isOpen());
+    window.reset();  // the document window closes while the preview shows
+
+    QWidget other;
+    KTTabView otherTabs(&other);
+    auto* otherItem = new KTTabViewItem;
+    otherItem->setView(new QWidget);
+    otherTabs.addTabViewItem(otherItem);
+    other.show();
+    preview->showOnWindow(&other, otherItem);
+    EXPECT_TRUE(preview->isOpen());
+    EXPECT_TRUE(preview->previewWindow()->isVisible());
+    preview->hide();
+}
+
+}  // namespace
