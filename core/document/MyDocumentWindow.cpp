@@ -22,6 +22,7 @@
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVSplitView.h"
 #include "shell/window/DVStandardToolbar.h"
+#include "shell/window/KTAlphaBarController.h"
 #include "shell/window/KTDocumentAlertSheet.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
@@ -115,6 +116,7 @@ DVDocumentWindow* MyDocument::loadDocumentWindow()
 {
     auto* window = new DVDocumentWindow(this);
     window->setObjectName(QStringLiteral("MyDocument"));
+    (new KTAlphaBarController(window))->awakeFromNib();
     window->resize(960, 620);
     auto* content = new QWidget;
     window->setCentralWidget(content);

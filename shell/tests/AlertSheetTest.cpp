@@ -68,10 +68,14 @@ TEST(KTDocumentAlertSheet, LongTitleIsCutBeforeTheRightMargin)
     QPixmap icon(32, 32);
     icon.fill(Qt::gray);
     sheet.setIcon(icon);
-    sheet.setTitle({{QString(200, 'W'), true}});
+    sheet.setTitle({{"Rename the table ", false}, {QString("Customers and their orders ") + QString(200, 'W'), true}});
+    sheet.setMainButtonTitle("Rename");
+    sheet.setCancelButtonTitle("Cancel");
     const QRectF r = sheet.view()->titleRect();
     EXPECT_EQ(r.x(), 52);  // 10 + icon + 10
     EXPECT_EQ(r.right(), 400 - 12);
-    const QImage image = sheet.view()->grab().toImage();
+    const QImage image = sheet.window()->grab().toImage();
     EXPECT_FALSE(image.isNull());
+    if (!qEnvironmentVariableIsEmpty("KELTO_SCREENSHOTS"))
+        image.save(qEnvironmentVariable("KELTO_SCREENSHOTS") + "/alert-sheet.png");
 }

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-class KTAlphaBarView;
+#include "shell/window/KTAlphaBarView.h"
 class QWidget;
 
 extern const double barHeight;  // 22
