@@ -112,6 +112,16 @@ void TBView::paintEvent(QPaintEvent*)
 void TBView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // Tabs made before the bar had its final height follow it.
+    beginIgnoringAnimations();
+    for (TBTabItemLayer* layer : sublayers()) {
+        QRectF f = layer->frame();
+        if (f.height() != height() && f.width() > 0) {
+            f.setHeight(height());
+            layer->setFrame(f);
+        }
+    }
+    endIgnoringAnimations();
     layoutSublayersOfLayer();
 }
 
