@@ -1,10 +1,17 @@
 #include "core/document/MyDocument.h"
 
+#include "core/data/KTDatabase.h"
+#include "core/util/DVUUID.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTFileSystem.h"
 #include "platform/KTImage.h"
+#include "platform/KTKeyedArchive.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarDelegate.h"
+#include "records/DVDataPanel.h"
+#include "records/KTDBMediaCache.h"
+#include "security/DVLogin.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
 #include "shell/tabs/DVTabControllerFactory.h"
@@ -12,18 +19,138 @@
 #include "shell/tabs/TBTabItemIdentifier.h"
 #include "shell/tabs/TBTabManager.h"
 #include "shell/tabs/TBView.h"
+#include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVStandardToolbar.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <functional>
 
-MyDocument::MyDocument(QObject* parent)
-    : QObject(parent)
+#include <sqlite3.h>
+
+const char* const MyDocument::kCreateTablesSQL =
+    "CREATE TABLE `DV_Tables` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `tableName` TEXT, `columnName` TEXT, "
+    "`columnType` TEXT, `unique` TEXT, `notNull` TEXT, `default` TEXT, `check` TEXT, `regex` TEXT, `format` TEXT)";
+const char* const MyDocument::kCreateSearchIndexSQL =
+    "CREATE TABLE `DV_SearchIndex` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `type` TEXT, `name` TEXT, `value` TEXT)";
+
+namespace {
+const QString kMainDatabase = QStringLiteral("MainDatabase");
+const QString kObjects = QStringLiteral("Objects");
+
+QStringList defaultModeList()
 {
+    return {QStringLiteral("Overview"), QStringLiteral("Tables"),  QStringLiteral("Queries"),
+            QStringLiteral("Forms"),    QStringLiteral("Reports"), QStringLiteral("Scripts")};
 }
 
-MyDocument::~MyDocument() = default;
+// Copies the open database through SQLite's backup API: a consistent copy even while the
+// connection is in use.
+bool backupDatabase(sqlite3* source, const QString& target, QString* error)
+{
+    sqlite3* destination = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &destination,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+        if (backup) {
+            do {
+                rc = sqlite3_backup_step(backup, 4096);
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            sqlite3_backup_finish(backup);
+        }
+        rc = sqlite3_errcode(destination);
+    }
+    const QString message = destination ? QString::fromUtf8(sqlite3_errmsg(destination)) : QStringLiteral("out of memory");
+    sqlite3_close(destination);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        if (error)
+            *error = QStringLiteral("The database could not be copied: %1").arg(message);
+        return false;
+    }
+    return true;
+}
+
+QString applicationVersion()
+{
+    const QString v = QCoreApplication::applicationVersion();
+    return v.isEmpty() ? QStringLiteral("1.0.0") : v;
+}
+}  // namespace
+
+MyDocument::MyDocument(QObject* parent)
+    : KTDocumentBase(parent)
+    , login_(DVLogin::unrestricted())
+    , modeList_(defaultModeList())
+{
+    setFileType(QStringLiteral("Kelto"));
+}
+
+MyDocument* MyDocument::initWithType(const QString& type, QString* error)
+{
+    auto* document = new MyDocument;
+    document->setFileType(type.isEmpty() ? QStringLiteral("Kelto") : type);
+    const QString working = temporaryFolder() + QLatin1Char('/') + DVUUID::trimmedForPath(DVUUID::generate());
+    if (!document->openWorkingDatabase(working, error)) {
+        delete document;
+        return nullptr;
+    }
+    document->workingCopy_ = working;
+    document->database_->executeQuery(QString::fromLatin1(kCreateTablesSQL));
+    document->database_->executeQuery(QString::fromLatin1(kCreateSearchIndexSQL));
+    document->databaseInfo_ = KTDict::make();
+    document->groups_ = KTList();
+    return document;
+}
+
+MyDocument::~MyDocument()
+{
+    if (!isClosed())
+        releaseWorkingCopy();
+}
+
+QString MyDocument::temporaryFolder() { return QDir(QDir::tempPath()).absolutePath(); }
+
+bool MyDocument::openWorkingDatabase(const QString& databasePath, QString* error)
+{
+    auto database = std::make_unique<KTDatabase>(databasePath);
+    database->setDocument(this);
+    if (!database->open()) {
+        if (error)
+            *error = QStringLiteral("The working database could not be opened: %1").arg(database->lastError());
+        return false;
+    }
+    ownedDatabase_ = std::move(database);
+    database_ = ownedDatabase_.get();
+    path_ = databasePath;
+    mediaCache_ = std::make_unique<KTDBMediaCache>(database_);
+    return true;
+}
+
+void MyDocument::releaseWorkingCopy()
+{
+    mediaCache_.reset();
+    if (ownedDatabase_) {
+        ownedDatabase_->close();
+        ownedDatabase_.reset();
+    }
+    database_ = nullptr;
+    // Only the working copy this document made, and only inside the temporary folder.
+    const QString temp = temporaryFolder() + QLatin1Char('/');
+    if (!workingCopy_.isEmpty() && QFileInfo(workingCopy_).absoluteFilePath().startsWith(temp)) {
+        KTFileSystem::removePath(workingCopy_);
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(workingCopy_ + QLatin1String(suffix));
+    }
+    workingCopy_.clear();
+    path_.clear();
+}
 
 KTDict MyDocument::relationships()
 {
@@ -32,12 +159,248 @@ KTDict MyDocument::relationships()
     return relationships_;
 }
 
-void MyDocument::setChanged(bool changed)
+void MyDocument::setChanged(bool changed) { updateChangeCount(changed ? ChangeDone : ChangeCleared); }
+
+std::shared_ptr<DVLogin> MyDocument::getLoginWithAuth(const QObject*) const { return login_; }
+
+void MyDocument::login(std::shared_ptr<DVLogin> login)
 {
-    const bool was = edited_;
-    edited_ = changed;
-    if (was != changed)
-        emit editedChanged(changed);
+    if (login)
+        login_ = std::move(login);
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QString* error, bool* missing)
+{
+    QString path = objectsPath;
+    if (path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (missing)
+        *missing = !QFileInfo::exists(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("“Objects” could not be read: %1").arg(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QString why;
+    std::optional<KTDict> top = KTKeyedArchive::unarchive(bytes, &why);
+    if (!top) {
+        if (error)
+            *error = QStringLiteral("“Objects” is damaged: %1").arg(why);
+        return false;
+    }
+    auto listFor = [&](const char* key) { return top->list(QString::fromLatin1(key)); };
+    tables_ = listFor("Tables");
+    queries_ = listFor("Queries");
+    forms_ = listFor("Forms");
+    reports_ = listFor("Reports");
+    scripts_ = listFor("Scripts");
+    relationships_ = top->dict(QStringLiteral("Relationships"));
+    if (!relationships_.isNull())
+        relationships_ = relationships_.deepCopy();
+    users_ = listFor("Users");
+    groups_ = listFor("Groups");
+    backups_ = listFor("Backups");
+    return true;
+}
+
+bool MyDocument::readFromPath(const QString& path, const QString& type, QString* error)
+{
+    const QFileInfo package(path);
+    if (!package.isDir()) {
+        if (error)
+            *error = QStringLiteral("“%1” is not a Kelto document.").arg(package.fileName());
+        return false;
+    }
+    // Read into a scratch document first, so that a failure changes nothing here.
+    MyDocument scratch;
+    bool missing = false;
+    QString why;
+    if (!scratch.loadFromPath(package.absoluteFilePath() + QLatin1Char('/') + kObjects, type, &why, &missing) && !missing) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    auto orEmpty = [](const KTList& list) { return list.isNull() ? KTList::make() : list; };
+    const QString folder = temporaryFolder() + QLatin1Char('/') + DVUUID::trimmedForPath(DVUUID::generate());
+    if (!KTFileSystem::copyPath(package.absoluteFilePath(), folder, &why)) {
+        if (error)
+            *error = QStringLiteral("The document could not be copied to its working folder: %1").arg(why);
+        return false;
+    }
+    // The old working copy (a revert) goes once the new one is in place.
+    std::unique_ptr<KTDatabase> oldDatabase = std::move(ownedDatabase_);
+    const QString oldCopy = workingCopy_;
+    const QString oldPath = path_;
+    if (!openWorkingDatabase(folder + QLatin1Char('/') + kMainDatabase, error)) {
+        ownedDatabase_ = std::move(oldDatabase);
+        database_ = ownedDatabase_.get();
+        path_ = oldPath;
+        KTFileSystem::removePath(folder);
+        return false;
+    }
+    if (oldDatabase) {
+        oldDatabase->close();
+        oldDatabase.reset();
+        workingCopy_ = oldCopy;
+        const QString keepPath = path_;
+        path_.clear();
+        const QString temp = temporaryFolder() + QLatin1Char('/');
+        if (!workingCopy_.isEmpty() && QFileInfo(workingCopy_).absoluteFilePath().startsWith(temp))
+            KTFileSystem::removePath(workingCopy_);
+        path_ = keepPath;
+    }
+    workingCopy_ = folder;
+    tables_ = orEmpty(scratch.tables_);
+    queries_ = orEmpty(scratch.queries_);
+    forms_ = orEmpty(scratch.forms_);
+    reports_ = orEmpty(scratch.reports_);
+    scripts_ = orEmpty(scratch.scripts_);
+    relationships_ = scratch.relationships_.isNull() ? KTDict::make() : scratch.relationships_;
+    users_ = orEmpty(scratch.users_);
+    groups_ = scratch.groups_;
+    backups_ = scratch.backups_;
+    databaseInfo_ = KTDict();
+    login_ = DVLogin::unrestricted();
+    securityLevel_ = 0;
+    return true;
+}
+
+bool MyDocument::revertToSaved(QString* error)
+{
+    if (!KTDocumentBase::revertToSaved(error))
+        return false;
+    if (database_)
+        database_->setDocument(this);
+    return true;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+QByteArray MyDocument::saveToPath(const QString&, const QString&, QString* error)
+{
+    KTKeyedArchive::Entries top;
+    top.append({QStringLiteral("Version"), applicationVersion()});
+    top.append({QStringLiteral("Tables"), QVariant(tables_)});
+    top.append({QStringLiteral("Queries"), QVariant(queries_)});
+    top.append({QStringLiteral("Forms"), QVariant(forms_)});
+    top.append({QStringLiteral("Reports"), QVariant(reports_)});
+    top.append({QStringLiteral("Scripts"), QVariant(scripts_)});
+    top.append({QStringLiteral("Relationships"), QVariant(relationships())});
+    // Users, groups and backup destinations survive a reopen under keys of their own.
+    if (!users_.isNull())
+        top.append({QStringLiteral("Users"), QVariant(users_)});
+    if (!groups_.isNull())
+        top.append({QStringLiteral("Groups"), QVariant(groups_)});
+    if (!backups_.isNull())
+        top.append({QStringLiteral("Backups"), QVariant(backups_)});
+    return KTKeyedArchive::archive(top, error);
+}
+
+bool MyDocument::writeToFilePathThing(const QString& packagePath, QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!database_ || !database_->handle())
+        return fail(QStringLiteral("The document has no open database."));
+    if (!QDir().mkpath(packagePath))
+        return fail(QStringLiteral("The folder “%1” could not be created.").arg(packagePath));
+    const QString databaseFile = packagePath + QLatin1Char('/') + kMainDatabase;
+    QFile::remove(databaseFile);
+    if (!backupDatabase(database_->handle(), databaseFile, error))
+        return false;
+    saveStep(QStringLiteral("database"));
+
+    QString why;
+    const QByteArray objects = saveToPath(packagePath, fileType(), &why);
+    if (objects.isEmpty())
+        return fail(QStringLiteral("The document’s objects could not be archived: %1").arg(why));
+    QFile objectsFile(packagePath + QLatin1Char('/') + kObjects);
+    if (!objectsFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || objectsFile.write(objects) != objects.size()
+        || !objectsFile.flush())
+        return fail(QStringLiteral("“Objects” could not be written: %1").arg(objectsFile.errorString()));
+    objectsFile.close();
+    saveStep(QStringLiteral("objects"));
+
+    const QString contents = packagePath + QStringLiteral("/Contents");
+    if (!QDir().exists(contents) && !QDir().mkdir(contents))
+        return fail(QStringLiteral("The folder “Contents” could not be created."));
+    QFile templ(QStringLiteral(":/PkgInfoTemplate"));
+    if (!templ.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("The resource “PkgInfoTemplate” is missing."));
+    const QByteArray info = templ.readAll();
+    QFile pkgInfo(contents + QStringLiteral("/PkgInfo"));
+    if (!pkgInfo.open(QIODevice::WriteOnly | QIODevice::Truncate) || pkgInfo.write(info) != info.size() || !pkgInfo.flush())
+        return fail(QStringLiteral("“PkgInfo” could not be written: %1").arg(pkgInfo.errorString()));
+    saveStep(QStringLiteral("pkginfo"));
+    return true;
+}
+
+bool MyDocument::writeToPath(const QString& path, const QString&, SaveOperation, QString* error)
+{
+    return writeToFilePathThing(path, error);
+}
+
+bool MyDocument::saveDatabase() { return database_ && database_->save(); }
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+void MyDocument::close()
+{
+    if (isClosed())
+        return;
+    if (DVDataPanel* panel = DVDataPanel::lazySharedManager())
+        panel->documentDidBecomeInvalid();
+    releaseWorkingCopy();
+    KTDocumentBase::close();
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+bool MyDocument::runVacuum()
+{
+    if (!database_)
+        return false;
+    database_->executeQuery(QStringLiteral("VACUUM"));
+    if (!database_->lastSucceeded())
+        return false;
+    setChanged(true);
+    return true;
+}
+
+void MyDocument::vacuuuuuum()
+{
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Clean"),
+                                QStringLiteral("Are you sure you want to clean the database"), QMessageBox::NoButton, window());
+    box->setInformativeText(QStringLiteral("Cleaning the database will reduce the size and may increase performace."));
+    QPushButton* clean = box->addButton(QStringLiteral("Clean"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(clean);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<MyDocument> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, clean](int) {
+        if (self && box->clickedButton() == clean)
+            self->runVacuum();
+    });
+    box->open();
+}
+
+// ---- Window -----------------------------------------------------------------------------------
+
+void MyDocument::makeWindowControllers()
+{
+    DVDocumentWindow* window = loadDocumentWindow();
+    if (!window)
+        return;
+    addWindow(window);
+    windowControllerDidLoadNib(window);
 }
 
 // ---- Tabs: object views opened in tabs, the tab switch, tab navigation ----

@@ -1,15 +1,27 @@
 #pragma once
 // The document: the object lists of one open Kelto document and its database.
+//
+// A document is never edited in place. While it is open the program works on a private working
+// copy in the temporary folder: a single database file for a new document, a copy of the whole
+// package for an opened one. Every save writes a complete package from the working copy and the
+// object lists:
+//   "MainDatabase"       the SQLite database (copied with SQLite's backup API),
+//   "Objects"            a keyed archive with "Version", "Tables", "Queries", "Forms",
+//                        "Reports", "Scripts", "Relationships", and, when the document has
+//                        them, "Users", "Groups", "Backups",
+//   "Contents/PkgInfo"   a copy of the resource "PkgInfoTemplate".
+// Closing deletes the working copy that this document made.
 
 #include "platform/KTDict.h"
+#include "platform/KTDocumentBase.h"
 #include "platform/KTTabView.h"
 #include "shell/sourcelist/KTSourceListDocument.h"
 #include "shell/tabs/TBTabDocument.h"
 #include "shell/window/DVSplitViewDelegate.h"
 
-#include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -19,6 +31,8 @@ class KTDatabase;
 class KTTabViewItem;
 class TBTabManager;
 class TBView;
+class KTDBMediaCache;
+class DVLogin;
 class DVBottomButton;
 class DVDocumentWindow;
 class DVSplitView;
@@ -27,7 +41,7 @@ class KTNewSourceList;
 class KTNewSourceListRootGroup;
 class QMenu;
 
-class MyDocument : public QObject,
+class MyDocument : public KTDocumentBase,
                    public TBTabDocument,
                    public KTTabViewDelegate,
                    public KTSourceListDocument,
@@ -35,7 +49,11 @@ class MyDocument : public QObject,
                    public DVSplitViewDelegate {
     Q_OBJECT
 public:
+    // The first step of opening a saved document; readFromPath() follows.
     explicit MyDocument(QObject* parent = nullptr);
+    // A new, untitled document: a fresh working database with the internal tables. Nothing
+    // (and error) when the working database cannot be made.
+    static MyDocument* initWithType(const QString& type, QString* error = nullptr);
     ~MyDocument() override;
 
     // Object lists, shared by reference with every subsystem that asks for them.
@@ -53,13 +71,66 @@ public:
     void setUsers(const KTList& users) { users_ = users; }
     void setGroups(const KTList& groups) { groups_ = groups; }
     void setBackups(const KTList& backups) { backups_ = backups; }
+    KTDict databaseInfo() const { return databaseInfo_; }
+
+    // The source list's accessors, by the keys of its headings.
+    KTList source_tables() const { return tables_; }
+    KTList source_queries() const { return queries_; }
+    KTList source_forms() const { return forms_; }
+    KTList source_reports() const { return reports_; }
+    KTList source_scripts() const { return scripts_; }
+    KTList source_groups() const { return sourceGroups_; }
 
     KTDatabase* database() const { return database_; }
     void setDatabase(KTDatabase* database) { database_ = database; }
+    // Always nothing: the media cache belongs to the document alone.
+    KTDBMediaCache* mediaCache() const { return nullptr; }
+    // The working database file, and the working copy (file or folder) this document made.
+    QString path() const { return path_; }
+    QString workingCopy() const { return workingCopy_; }
+
+    // "Overview", "Tables", "Queries", "Forms", "Reports", "Scripts".
+    QStringList modeList() const { return modeList_; }
 
     // YES marks the document edited, NO marks it clean.
     void setChanged(bool changed) override;
-    bool isDocumentEdited() const { return edited_; }
+
+    // Login and security.
+    std::shared_ptr<DVLogin> getLoginWithAuth(const QObject* caller) const;
+    void login(std::shared_ptr<DVLogin> login);
+    int securityLevel() const { return securityLevel_; }
+    void setSecurityLevel(int level) { securityLevel_ = level; }
+    bool levelSet() const { return securityLevel_ != 0; }
+
+    // Package reading and writing.
+    bool readFromPath(const QString& path, const QString& type, QString* error) override;
+    bool writeToPath(const QString& path, const QString& type, SaveOperation operation, QString* error) override;
+    using KTDocumentBase::saveToPath;
+    // Reads an "Objects" archive into the lists. Answers NO when the file cannot be read or
+    // does not decode (then nothing changes and error tells why); missing says the file is
+    // absent, which opens with empty lists.
+    bool loadFromPath(const QString& objectsPath, const QString& type, QString* error = nullptr, bool* missing = nullptr);
+    // The "Objects" archive of the lists; empty bytes (and error) when a record cannot be archived.
+    QByteArray saveToPath(const QString& path, const QString& type, QString* error = nullptr);
+    // Writes a complete package at packagePath.
+    bool writeToFilePathThing(const QString& packagePath, QString* error = nullptr);
+    bool saveDatabase();
+    QString windowNibName() const { return QStringLiteral("MyDocument"); }
+
+    void close() override;
+    bool revertToSaved(QString* error) override;
+    void makeWindowControllers() override;
+    QString fileExtension() const override { return QStringLiteral("kelto"); }
+    QString fileTypeDescription() const override { return QStringLiteral("Kelto documents"); }
+
+    // The internal tables of every new database.
+    static const char* const kCreateTablesSQL;
+    static const char* const kCreateSearchIndexSQL;
+
+    // Cleans the database (VACUUM) after asking on the document window; marks the document
+    // changed only when the command succeeded.
+    void vacuuuuuum();
+    bool runVacuum();
 
     // ---- Tabs: object views opened in tabs, the tab switch, tab navigation ----
     // The window's tab manager, tab view and tab bar (not owned).
@@ -204,9 +275,6 @@ private:
     QPointer<QWidget> searchMenuWindow_;
     QPointer<QWidget> loginWindow_;
 
-signals:
-    void editedChanged(bool edited);
-
 protected:
     KTList tables_ = KTList::make();
     KTList queries_ = KTList::make();
@@ -217,12 +285,27 @@ protected:
     KTList users_ = KTList::make();
     KTList groups_;
     KTList backups_ = KTList::make();
+    KTList sourceGroups_;
+    KTDict databaseInfo_;
     KTDatabase* database_ = nullptr;
-    bool edited_ = false;
 
     // Tabs.
     QPointer<TBTabManager> tabManager_;
     QPointer<KTTabView> tabView_;
     QPointer<TBView> tabBar2_;
     bool ignoreTabCleanups_ = false;
+
+private:
+    struct WorkingCopy;
+    bool openWorkingDatabase(const QString& databasePath, QString* error);
+    void releaseWorkingCopy();
+    static QString temporaryFolder();
+
+    QString path_;
+    QString workingCopy_;
+    std::unique_ptr<KTDatabase> ownedDatabase_;
+    std::unique_ptr<KTDBMediaCache> mediaCache_;
+    std::shared_ptr<DVLogin> login_;
+    QStringList modeList_;
+    int securityLevel_ = 0;
 };

@@ -1,0 +1,50 @@
+#include "core/app/KTDocumentController.h"
+
+#include "core/app/DVMenu.h"
+#include "core/document/MyDocument.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+KTDocumentController::KTDocumentController()
+    : KTDocumentControllerBase(nullptr, true)
+{
+}
+
+KTDocumentController* KTDocumentController::sharedDocumentController()
+{
+    if (auto* shared = qobject_cast<KTDocumentController*>(KTDocumentControllerBase::sharedDocumentController()))
+        return shared;
+    if (KTDocumentControllerBase::sharedDocumentController())
+        return nullptr;  // another kind of controller came first
+    return new KTDocumentController;
+}
+
+QString KTDocumentController::samplePath() { return DVMenu::resourcePath() + QStringLiteral("/Sample.kelto"); }
+
+void KTDocumentController::noteNewRecentDocumentPath(const QString& path)
+{
+    qInfo().noquote() << QStringLiteral("Note URL: %1").arg(path);
+    qInfo().noquote() << QStringLiteral("Note Sample: %1").arg(samplePath());
+    if (path == samplePath() || QFileInfo(path).absoluteFilePath() == QFileInfo(samplePath()).absoluteFilePath())
+        return;
+    KTDocumentControllerBase::noteNewRecentDocumentPath(path);
+}
+
+KTDocumentBase* KTDocumentController::makeUntitledDocument(const QString& type, QString* error)
+{
+    auto* document = MyDocument::initWithType(type, error);
+    return document;
+}
+
+KTDocumentBase* KTDocumentController::makeDocument(const QString& path, const QString& type, QString* error)
+{
+    auto* document = new MyDocument;
+    if (!document->readFromPath(path, type, error)) {
+        delete document;
+        return nullptr;
+    }
+    document->setFilePath(path);
+    document->setFileType(type);
+    return document;
+}

@@ -1,0 +1,325 @@
+// Document packages: new → tables and rows → save → close → reopen, the working copy, damaged or
+// partial "Objects", failed saves, and saves interrupted by killing the saving process.
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "platform/KTFileSystem.h"
+#include "platform/KTKeyedArchive.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+KTDict field(const QString& name, const QString& type)
+{
+    return KTDict{{"Name", name}, {"Type", type}, {"Unique", false}, {"Not Null", false}, {"Default", ""},
+                  {"Check", ""}, {"Regex", ""}, {"Format", ""}, {"Yes Value", "Yes"}, {"No Value", "No"}};
+}
+
+// A table design and its SQL table with rows named "row 1" ... "row n".
+void addTable(MyDocument& doc, const QString& name, int rows)
+{
+    KTDatabase* db = doc.database();
+    db->createTableDesign(KTDict{{"Name", name},
+                                 {"Fields", KTList{QVariant(field("id", "Primary Key")), QVariant(field("Title", "Text"))}}});
+    db->executeQuery(QString("CREATE TABLE %1 (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `Title` TEXT)")
+                         .arg(KTDatabase::quoteIdentifier(name)));
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    for (int i = 1; i <= rows; ++i)
+        db->executeQuery(QString("INSERT INTO %1 (`Title`) VALUES (?)").arg(KTDatabase::quoteIdentifier(name)),
+                         {QString("row %1").arg(i)});
+}
+
+QStringList titles(MyDocument& doc, const QString& table)
+{
+    QStringList out;
+    DBCursorRef c = doc.database()->executeQuery(QString("SELECT `Title` FROM %1 ORDER BY `id`").arg(KTDatabase::quoteIdentifier(table)));
+    for (int i = 0; c && i < c->rowCount(); ++i)
+        out << c->rowAtIndex(i).stringAt(0);
+    return out;
+}
+
+QStringList tableNames(MyDocument& doc) { return doc.database()->tablesList(); }
+
+std::unique_ptr<MyDocument> openPackage(const QString& path, QString* error = nullptr)
+{
+    auto doc = std::make_unique<MyDocument>();
+    QString why;
+    if (!doc->readFromPath(path, "Kelto", &why)) {
+        if (error)
+            *error = why;
+        return nullptr;
+    }
+    doc->setFilePath(path);
+    return doc;
+}
+
+void writeObjects(const QString& package, const KTKeyedArchive::Entries& top)
+{
+    QFile f(package + "/Objects");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(KTKeyedArchive::archive(top));
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString package() const { return dir.filePath("Shop.kelto"); }
+    // Saves a new document with a table "Items" of two rows, users, a group and a report.
+    void makePackage()
+    {
+        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+        ASSERT_TRUE(doc);
+        addTable(*doc, "Items", 2);
+        doc->reports().append(KTDict{{"Name", "Stock"}});
+        doc->users().append(KTDict{{"Name", "Admin"}, {"Password", ""}});
+        doc->setGroups(KTList{QVariant(KTDict{{"Name", "Administrators"}})});
+        doc->backups().append(KTDict{{"Name", "Nightly"}});
+        QString error;
+        ASSERT_TRUE(doc->saveToPath(package(), "Kelto", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+        doc->close();
+    }
+};
+
+}  // namespace
+
+TEST(MyDocumentPackage, NewSaveCloseReopenKeepsDesignsRowsAndUsers)
+{
+    Fixture fx;
+    std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+    ASSERT_TRUE(doc);
+    const QString working = doc->workingCopy();
+    EXPECT_TRUE(QFileInfo(working).isFile());
+    EXPECT_FALSE(working.contains('\n'));
+    EXPECT_TRUE(working.startsWith(QDir(QDir::tempPath()).absolutePath() + "/"));
+    // The two internal tables, by their exact statements.
+    DBCursorRef schema = doc->database()->executeQuery("SELECT sql FROM sqlite_master WHERE name LIKE 'DV_%' ORDER BY name");
+    ASSERT_EQ(schema->rowCount(), 2);
+    EXPECT_EQ(schema->rowAtIndex(0).stringAt(0), MyDocument::kCreateSearchIndexSQL);
+    EXPECT_EQ(schema->rowAtIndex(1).stringAt(0), MyDocument::kCreateTablesSQL);
+
+    addTable(*doc, "Items", 3);
+    doc->queries().append(KTDict{{"Name", "Cheap"}, {"Table", "Items"}});
+    doc->relationships().set("Boxes", KTList{QVariant(KTDict{{"Name", "Items"}})});
+    doc->users().append(KTDict{{"Name", "Ann"}, {"Password", "x"}});
+    doc->setChanged(true);
+    QString error;
+    ASSERT_TRUE(doc->saveToPath(fx.package(), "Kelto", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+    EXPECT_FALSE(doc->isDocumentEdited());
+    // A second save writes the rows added since.
+    doc->database()->executeQuery("INSERT INTO `Items` (`Title`) VALUES ('row 4')");
+    ASSERT_TRUE(doc->saveToPath(fx.package(), "Kelto", KTDocumentBase::Save, &error));
+    for (const char* entry : {"MainDatabase", "Objects", "Contents/PkgInfo"})
+        EXPECT_TRUE(QFileInfo::exists(fx.package() + "/" + entry)) << entry;
+    doc->close();
+    EXPECT_FALSE(QFileInfo::exists(working));
+
+    auto reopened = openPackage(fx.package(), &error);
+    ASSERT_TRUE(reopened) << error.toStdString();
+    EXPECT_EQ(tableNames(*reopened), QStringList{"Items"});
+    EXPECT_EQ(reopened->tables().dictAt(0).list("Fields").dictAt(1).string("Name"), "Title");
+    EXPECT_EQ(titles(*reopened, "Items"), (QStringList{"row 1", "row 2", "row 3", "row 4"}));
+    EXPECT_EQ(reopened->queries().dictAt(0).string("Name"), "Cheap");
+    EXPECT_EQ(reopened->relationships().list("Boxes").dictAt(0).string("Name"), "Items");
+    // Users come back, so a protected document asks for its login again.
+    EXPECT_EQ(reopened->users().dictAt(0).string("Name"), "Ann");
+    EXPECT_TRUE(reopened->groups().isNull());
+    const QString copy = reopened->workingCopy();
+    EXPECT_TRUE(QFileInfo(copy + "/MainDatabase").isFile());
+    reopened->close();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(fx.package() + "/MainDatabase"));
+}
+
+TEST(MyDocumentPackage, GroupsAndBackupsComeBackAndNewDocumentsHaveNoGroups)
+{
+    Fixture fx;
+    fx.makePackage();
+    std::unique_ptr<MyDocument> fresh(MyDocument::initWithType("Kelto"));
+    EXPECT_TRUE(fresh->groups().isNull());
+    EXPECT_FALSE(fresh->backups().isNull());
+    EXPECT_FALSE(fresh->levelSet());
+    fresh->close();
+
+    auto doc = openPackage(fx.package());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->groups().dictAt(0).string("Name"), "Administrators");
+    EXPECT_EQ(doc->backups().dictAt(0).string("Name"), "Nightly");
+    EXPECT_EQ(doc->users().dictAt(0).string("Name"), "Admin");
+    doc->close();
+}
+
+TEST(MyDocumentPackage, MissingPartialAndDamagedObjects)
+{
+    Fixture fx;
+    fx.makePackage();
+    QString error;
+
+    // Lacking "Reports": an empty report list, the other lists kept.
+    writeObjects(fx.package(), {{"Version", "1"},
+                                {"Tables", KTList{QVariant(KTDict{{"Name", "Items"}})}},
+                                {"Scripts", KTList{QVariant(KTDict{{"Name", "Hello"}})}}});
+    auto partial = openPackage(fx.package(), &error);
+    ASSERT_TRUE(partial) << error.toStdString();
+    EXPECT_TRUE(partial->reports().isEmpty());
+    EXPECT_FALSE(partial->reports().isNull());
+    EXPECT_EQ(partial->scripts().dictAt(0).string("Name"), "Hello");
+    EXPECT_TRUE(partial->relationships().isEmpty());
+    partial->close();
+
+    // Damaged: reported, and the document does not open (a save would wipe every definition).
+    QFile damaged(fx.package() + "/Objects");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("bplist00 this is not an archive");
+    damaged.close();
+    const int copiesBefore = QDir(QDir::tempPath()).count();
+    EXPECT_FALSE(openPackage(fx.package(), &error));
+    EXPECT_TRUE(error.contains("Objects")) << error.toStdString();
+    EXPECT_EQ(QDir(QDir::tempPath()).count(), copiesBefore);  // no working copy left behind
+
+    // Missing: empty lists and the package's database.
+    QFile::remove(fx.package() + "/Objects");
+    auto missing = openPackage(fx.package(), &error);
+    ASSERT_TRUE(missing) << error.toStdString();
+    EXPECT_TRUE(missing->tables().isEmpty());
+    EXPECT_EQ(titles(*missing, "Items"), (QStringList{"row 1", "row 2"}));
+    missing->close();
+}
+
+TEST(MyDocumentPackage, FailedSaveIsReportedAndLeavesTheOldPackage)
+{
+    Fixture fx;
+    fx.makePackage();
+    const QByteArray before = [&] {
+        QFile f(fx.package() + "/MainDatabase");
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    auto doc = openPackage(fx.package());
+    ASSERT_TRUE(doc);
+    addTable(*doc, "More", 1);
+    // A read-only folder; root ignores permissions, so for root the folder is made immutable.
+    const bool root = geteuid() == 0;
+    if (root) {
+        if (QProcess::execute("chattr", {"+i", fx.dir.path()}) != 0)
+            GTEST_SKIP() << "cannot make a read-only folder here";
+    } else {
+        ASSERT_EQ(chmod(QFile::encodeName(fx.dir.path()).constData(), 0555), 0);
+    }
+    QString error;
+    const bool saved = doc->saveToPath(fx.package(), "Kelto", KTDocumentBase::Save, &error);
+    if (root)
+        QProcess::execute("chattr", {"-i", fx.dir.path()});
+    else
+        chmod(QFile::encodeName(fx.dir.path()).constData(), 0755);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(error.isEmpty());
+    QFile f(fx.package() + "/MainDatabase");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    doc->close();
+}
+
+TEST(MyDocumentPackage, ClosingDeletesOnlyItsOwnWorkingCopy)
+{
+    std::unique_ptr<MyDocument> a(MyDocument::initWithType("Kelto"));
+    std::unique_ptr<MyDocument> b(MyDocument::initWithType("Kelto"));
+    ASSERT_NE(a->workingCopy(), b->workingCopy());
+    a->close();
+    EXPECT_FALSE(QFileInfo::exists(a->path()));
+    EXPECT_TRUE(QFileInfo::exists(b->workingCopy()));
+    b->close();
+}
+
+TEST(MyDocumentPackage, AFailedVacuumDoesNotMarkTheDocumentChanged)
+{
+    std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+    ASSERT_TRUE(doc->database()->beginTransaction());  // VACUUM cannot run inside a transaction
+    EXPECT_FALSE(doc->runVacuum());
+    EXPECT_FALSE(doc->isDocumentEdited());
+    doc->database()->rollback();
+    EXPECT_TRUE(doc->runVacuum());
+    EXPECT_TRUE(doc->isDocumentEdited());
+    doc->close();
+}
+
+TEST(MyDocumentPackage, CommandLineToolsReadASavedPackage)
+{
+    Fixture fx;
+    fx.makePackage();
+    QProcess sqlite;
+    sqlite.start("sqlite3", {fx.package() + "/MainDatabase", ".schema"});
+    ASSERT_TRUE(sqlite.waitForFinished(10000));
+    const QString schema = QString::fromUtf8(sqlite.readAllStandardOutput());
+    EXPECT_TRUE(schema.contains("CREATE TABLE `DV_Tables`")) << schema.toStdString();
+    EXPECT_TRUE(schema.contains("`Items`"));
+    QProcess plist;
+    plist.start("plistutil", {"-i", fx.package() + "/Objects"});
+    ASSERT_TRUE(plist.waitForFinished(10000));
+    const QString xml = QString::fromUtf8(plist.readAllStandardOutput());
+    for (const char* text : {"$archiver", "NSKeyedArchiver", "$top", "Tables", "Relationships", "Users", "Items"})
+        EXPECT_TRUE(xml.contains(text)) << text;
+}
+
+// ---- Saves killed part way ----------------------------------------------------------------------
+
+// Run only as the child of the test below: opens the package, adds a table "New" and a third row,
+// and saves, killing itself at the named step.
+TEST(MyDocumentSaveChild, SaveAndDie)
+{
+    const QString package = qEnvironmentVariable("KELTO_SAVE_CHILD_PACKAGE");
+    if (package.isEmpty())
+        GTEST_SKIP() << "only run by the interrupted-save test";
+    const QString step = qEnvironmentVariable("KELTO_SAVE_CHILD_STEP");
+    auto doc = openPackage(package);
+    ASSERT_TRUE(doc);
+    addTable(*doc, "New", 1);
+    doc->database()->executeQuery("INSERT INTO `Items` (`Title`) VALUES ('row 3')");
+    KTDocumentBase::setSaveStepHook([step](const QString& reached) {
+        if (reached == step)
+            std::raise(SIGKILL);
+    });
+    QString error;
+    ASSERT_TRUE(doc->saveToPath(package, "Kelto", KTDocumentBase::Save, &error)) << error.toStdString();
+    doc->close();
+}
+
+TEST(MyDocumentPackage, AKilledSaveLeavesTheOldOrTheNewPackage)
+{
+    const QStringList steps = {"database", "objects", "pkginfo", "written", "synced", "replaced", "cleaned", "none"};
+    for (const QString& step : steps) {
+        Fixture fx;
+        fx.makePackage();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KELTO_SAVE_CHILD_PACKAGE", fx.package());
+        env.insert("KELTO_SAVE_CHILD_STEP", step);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MyDocumentSaveChild.SaveAndDie"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        EXPECT_EQ(killed, step != "none") << step.toStdString();
+
+        QString error;
+        auto doc = openPackage(fx.package(), &error);
+        ASSERT_TRUE(doc) << step.toStdString() << ": " << error.toStdString();
+        const QStringList tables = tableNames(*doc);
+        const QStringList rows = titles(*doc, "Items");
+        const bool isOld = tables == QStringList{"Items"} && rows == QStringList{"row 1", "row 2"}
+            && doc->database()->columnsForTable("New").isEmpty();
+        const bool isNew = tables == (QStringList{"Items", "New"}) && rows == (QStringList{"row 1", "row 2", "row 3"})
+            && titles(*doc, "New") == QStringList{"row 1"};
+        EXPECT_TRUE(isOld || isNew) << step.toStdString();
+        const bool replacedYet = step == "replaced" || step == "cleaned" || step == "none";
+        EXPECT_EQ(isNew, replacedYet) << step.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(fx.package() + "/Contents/PkgInfo"));
+        doc->close();
+    }
+}

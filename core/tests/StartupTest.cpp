@@ -1,0 +1,199 @@
+// Start-up: registered defaults, fonts, the unclean-exit flag, the start-up window sequence and
+// the document controllers.
+#include "core/app/DVDocumentController.h"
+#include "core/app/DVMenu.h"
+#include "core/app/KTDocumentController.h"
+#include "core/data/FDControlArchiver.h"
+#include "platform/KTDocumentBase.h"
+#include "platform/KTSettings.h"
+#include "services/DVWelcomeScreen.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QColor>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+struct Started {
+    Started() { DVMenu::initialize(); }
+};
+KTSettings& settings()
+{
+    static Started started;
+    return KTSettings::standard();
+}
+}  // namespace
+
+TEST(DVMenuStartup, EveryDefaultIsRegisteredAndNoneIsWritten)
+{
+    KTSettings& s = settings();
+    struct Case {
+        const char* key;
+        QString text;
+    };
+    const Case cases[] = {
+        {"DVSmallSidebar", "0"},     {"DVSidebarIconsOnly", "0"},      {"DVShowWelcomeScreen", "1"},
+        {"DVShowSplashScreen", "0"}, {"DVAllowSQLEditor", "0"},        {"Animations", "1"},
+        {"ExtremeAnimations", "0"},  {"SUCheckAtStartup", "1"},        {"DVPromptWhenDelete", "1"},
+        {"DVOverviewStyle", "Perforated"}, {"DVSourceListAction", "Create a new object"},
+        {"KTConsoleSesssionHalfLife", "2592000"}, {"DVForm_Font_Size", "11"}, {"DVUIDateFormat", "2"},
+        {"DVUITimeFormat", "2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DVMenu::settingText(c.key), c.text) << c.key;
+        EXPECT_FALSE(s.hasStoredValue(c.key)) << c.key;
+    }
+    EXPECT_EQ(DVMenu::defaultSettingKeys().size(), 16);
+    // The registered background is red; the "Default" style then wrote white over it.
+    EXPECT_EQ(FDControlArchiver::unarchiveControl(s.registeredDefaults().value("DVForm_Color_Background").toByteArray())
+                  .value<QColor>(),
+              QColor(Qt::red));
+    const QColor keywords = FDControlArchiver::unarchiveControl(s.value("DVForm_Color_Keywords").toByteArray()).value<QColor>();
+    EXPECT_NEAR(keywords.redF(), 0.467, 0.001);
+    EXPECT_NEAR(keywords.blueF(), 0.314, 0.001);
+    EXPECT_TRUE(s.hasStoredValue("DVForm_Color_APIFunctions"));
+    // The theme store has no "Cupertino" theme file, so nothing is installed.
+    EXPECT_FALSE(s.value("KTSyntaxHighlighting").isValid());
+    EXPECT_EQ(s.string("DVForm_Font_Name"), "BitstreamVeraSansMono-Roman");
+}
+
+TEST(DVMenuStartup, FontFolderAndFontChoice)
+{
+    settings();
+    QString error;
+    EXPECT_TRUE(DVMenu::loadLocalFonts(&error, {"BitstreamVeraSansMono-Roman"})) << error.toStdString();
+    EXPECT_FALSE(DVMenu::loadLocalFonts(&error, {"NoSuchFont-Roman"}));
+    EXPECT_EQ(error, "Required font not found:NoSuchFont-Roman");
+
+    QTemporaryDir empty;
+    DVMenu::setResourcePathOverride(empty.path());
+    EXPECT_FALSE(DVMenu::loadLocalFonts(&error, {}));
+    EXPECT_EQ(error, "Failed to load fonts! Font folder not found...");
+    DVMenu::setResourcePathOverride(QString());
+
+    KTSettings& s = KTSettings::standard();
+    const QVariant before = s.value("DVForm_Font_Name");
+    struct Case {
+        QVariant stored;
+        bool activated;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QVariant(), false, "Monaco"},
+        {QString(), true, "BitstreamVeraSansMono-Roman"},
+        {QString("Courier"), false, "Courier"},
+    };
+    for (const Case& c : cases) {
+        s.setValue("DVForm_Font_Name", c.stored);
+        DVMenu::chooseFormFont(c.activated);
+        EXPECT_EQ(s.string("DVForm_Font_Name"), c.expected);
+    }
+    s.setValue("DVForm_Font_Name", before);
+}
+
+TEST(DVMenuStartup, UncleanExitFlagAndFirstTime)
+{
+    KTSettings& s = settings();
+    DVMenu menu;
+    EXPECT_EQ(DVMenu::sharedInstance(), &menu);
+    EXPECT_TRUE(s.boolValue("oldShutdownBad"));
+    EXPECT_EQ(s.string("First Time"), "NO");
+    EXPECT_EQ(menu.documentController(), KTDocumentController::sharedDocumentController());
+    menu.applicationWillTerminate();
+    EXPECT_FALSE(s.boolValue("oldShutdownBad"));
+}
+
+TEST(DVMenuStartup, StartUpWindowSequence)
+{
+    KTSettings& s = settings();
+    struct Case {
+        QVariant showWelcome;
+        QVariant showSplash;
+        bool welcome;
+        bool splash;
+    };
+    const Case cases[] = {
+        {QVariant(), QVariant(), true, false},
+        {false, QVariant(), false, false},
+        {true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        s.setValue("DVShowWelcomeScreen", c.showWelcome);
+        s.setValue("DVShowSplashScreen", c.showSplash);
+        QWidget about, blank, welcome;
+        QMenu menuBar;
+        QAction* sql = menuBar.addAction("SQL Editor");
+        DVMenu menu;
+        menu.setAboutWindow(&about);
+        menu.setBlankWindow(&blank);
+        menu.setWelcomeScreen(&welcome);
+        menu.setSqlEditor(sql);
+        menu.awakeFromNib();
+        EXPECT_FALSE(menuBar.actions().contains(sql));
+        EXPECT_TRUE(blank.isVisible());
+        EXPECT_EQ(about.isVisible(), c.splash);
+        EXPECT_TRUE(menu.welcomeTimer()->isActive());
+        EXPECT_EQ(menu.welcomeTimer()->interval(), 350);
+        EXPECT_TRUE(menu.welcomeTimer()->isSingleShot());
+        EXPECT_FALSE(welcome.isVisible());
+        // Drive the timer at once instead of waiting 0.35 s.
+        menu.welcomeTimer()->start(0);
+        while (menu.welcomeTimer()->isActive())
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(blank.isVisible());
+        EXPECT_FALSE(about.isVisible());
+        EXPECT_EQ(welcome.isVisible(), c.welcome);
+    }
+    s.remove("DVShowWelcomeScreen");
+    s.remove("DVShowSplashScreen");
+}
+
+TEST(DVMenuStartup, SqlEditorItemStaysWhenAllowed)
+{
+    KTSettings& s = settings();
+    s.setValue("DVAllowSQLEditor", true);
+    QMenu menuBar;
+    QAction* sql = menuBar.addAction("SQL Editor");
+    DVMenu menu;
+    menu.setSqlEditor(sql);
+    menu.awakeFromNib();
+    menu.welcomeTimer()->stop();
+    EXPECT_TRUE(menuBar.actions().contains(sql));
+    s.remove("DVAllowSQLEditor");
+    if (menu.blankWindow())
+        menu.blankWindow()->hide();
+}
+
+TEST(KTDocumentControllerRecents, SeventeenAtMostAndNeverTheSample)
+{
+    settings();
+    KTDocumentController* controller = KTDocumentController::sharedDocumentController();
+    ASSERT_TRUE(controller);
+    controller->clearRecentDocuments();
+    controller->noteNewRecentDocumentPath(KTDocumentController::samplePath());
+    EXPECT_TRUE(controller->recentDocumentPaths().isEmpty());
+    for (int i = 0; i < 20; ++i)
+        controller->noteNewRecentDocumentPath(QString("/docs/%1.kelto").arg(i));
+    const QStringList recent = controller->recentDocumentPaths();
+    EXPECT_EQ(recent.size(), 17);
+    EXPECT_EQ(recent.first(), "/docs/19.kelto");
+    controller->clearRecentDocuments();
+}
+
+TEST(DVDocumentControllerNew, MakesADocumentAndClosesTheWelcomeWindow)
+{
+    settings();
+    QWidget* welcome = DVWelcomeScreen::sharedWelcomeWindow();
+    welcome->show();
+    DVDocumentController fromWelcome;
+    EXPECT_NE(KTDocumentControllerBase::sharedDocumentController(), &fromWelcome);
+    KTDocumentBase* document = fromWelcome.newDocument();
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(welcome->isVisible());
+    EXPECT_TRUE(KTDocumentController::sharedDocumentController()->documents().contains(document));
+    document->close();
+    delete document;
+}

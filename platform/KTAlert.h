@@ -1,0 +1,25 @@
+#pragma once
+// Application-modal alerts that answer at once (the design's "run modal" alerts). Tests and
+// scripted runs install a responder that chooses a button instead of showing the alert.
+//
+// Sheets on a window never go through here: they are window-modal dialogs opened with open().
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QMessageBox;
+class QWidget;
+
+namespace KTAlert {
+
+// Shows the alert (title, message, informative text, buttons: the first is the default) and
+// answers the text of the button chosen; the empty text when the alert was dismissed.
+QString runModal(const QString& title, const QString& message, const QString& informative, const QStringList& buttons,
+                 QWidget* parent = nullptr);
+
+// A responder gets the alert's texts and buttons and answers the button text to choose.
+using Responder = std::function<QString(const QString& title, const QString& message, const QStringList& buttons)>;
+void setResponder(Responder responder);  // empty: real alerts
+
+}  // namespace KTAlert
