@@ -3,7 +3,7 @@
 #include "core/app/KTDocumentController.h"
 #include "core/data/FDControlArchiver.h"
 #include "core/document/MyDocument.h"
-#include "platform/KTEnvironment.h"
+#include "core/util/DVWindowHelpers.h"
 #include "platform/KTSettings.h"
 #include "scripting/KTGlobalScriptConsoleController.h"
 #include "scripting/KTSyntaxPrefController.h"
@@ -75,12 +75,6 @@ QString postScriptName(const QString& file)
     return QString();
 }
 
-void centerOnFirstScreen(QWidget* window)
-{
-    const QRect screen = KTEnvironment::screenRect();
-    const QSize size = window->frameGeometry().size().isValid() ? window->frameGeometry().size() : window->size();
-    window->move(screen.center() - QPoint(size.width() / 2, size.height() / 2));
-}
 
 QVariant archivedRed() { return FDControlArchiver::archiveControl(QColor::fromRgbF(1.0f, 0.0f, 0.0f, 1.0f)); }
 }  // namespace
@@ -271,7 +265,7 @@ void DVMenu::showAboutWindow()
 {
     if (!aboutWindow_)
         return;
-    centerOnFirstScreen(aboutWindow_);
+    DVCenterWindow(aboutWindow_, false);
     aboutWindow_->show();
     aboutWindow_->raise();
     if (auto* about = qobject_cast<AboutBoxWindow*>(aboutWindow_))
@@ -282,7 +276,7 @@ void DVMenu::showBlank()
 {
     if (!blankWindow_)
         return;
-    centerOnFirstScreen(blankWindow_);
+    DVCenterWindow(blankWindow_, false);
     blankWindow_->setWindowOpacity(1.0);
     blankWindow_->show();
     blankWindow_->raise();
@@ -296,7 +290,7 @@ void DVMenu::closeWelcomeScreen()
     if (blankWindow_)
         blankWindow_->hide();
     if (shouldOpenWelcomeScreen_ && welcomeScreen_) {
-        centerOnFirstScreen(welcomeScreen_);
+        DVCenterWindow(welcomeScreen_, false);
         welcomeScreen_->show();
         welcomeScreen_->raise();
         welcomeScreen_->activateWindow();
