@@ -179,10 +179,16 @@ TEST(MyDocumentPackage, MissingPartialAndDamagedObjects)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write("bplist00 this is not an archive");
     damaged.close();
-    const int copiesBefore = QDir(QDir::tempPath()).count();
-    EXPECT_FALSE(openPackage(fx.package(), &error));
-    EXPECT_TRUE(error.contains("Objects")) << error.toStdString();
-    EXPECT_EQ(QDir(QDir::tempPath()).count(), copiesBefore);  // no working copy left behind
+    {
+        // No working copy is left behind: watch a temporary folder of this test's own.
+        QTemporaryDir privateTemp;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+        EXPECT_FALSE(openPackage(fx.package(), &error));
+        EXPECT_TRUE(QDir(privateTemp.path()).isEmpty());
+        qputenv("TMPDIR", oldTemp);
+        EXPECT_TRUE(error.contains("Objects")) << error.toStdString();
+    }
 
     // Missing: empty lists and the package's database.
     QFile::remove(fx.package() + "/Objects");
