@@ -51,6 +51,9 @@ bool copyPath(const QString& source, const QString& target, QString* error)
                 *error = QStringLiteral("Could not copy “%1” to “%2”: %3").arg(source, target, in.errorString());
             return false;
         }
+        // A copy is always the owner's to change, also when the source was read-only (a file
+        // of the application's resources).
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
         return true;
     }
     if (!QDir().mkpath(target)) {

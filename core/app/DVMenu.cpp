@@ -1,5 +1,6 @@
 #include "core/app/DVMenu.h"
 
+#include "core/app/DVMainMenu.h"
 #include "core/app/KTDocumentController.h"
 #include "core/data/FDControlArchiver.h"
 #include "core/document/MyDocument.h"
@@ -10,8 +11,28 @@
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
 #include "services/DVWelcomeScreen.h"
+#include "services/KTBrowserView.h"
+#include "security/DVUsersEmptyPermissions.h"
+#include "core/util/DVWindowHelpers.h"
+#include "core/util/RNMachineInformation.h"
+#include "platform/KTDocumentBase.h"
+#include "platform/KTImage.h"
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QHash>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <functional>
+#include <type_traits>
 #include <QApplication>
 #include <QColor>
 #include <QDebug>
@@ -226,6 +247,10 @@ DVMenu::~DVMenu()
 
 void DVMenu::loadMainInterface()
 {
+    if (!mainMenu_) {
+        mainMenu_ = new DVMainMenu(this);
+        mainMenu_->installOnEveryWindow();
+    }
     if (!aboutWindow_)
         aboutWindow_ = new AboutBoxWindow;
     if (!blankWindow_) {
@@ -300,4 +325,552 @@ void DVMenu::closeWelcomeScreen()
 MyDocument* DVMenu::currentDocument() const
 {
     return documentController_ ? qobject_cast<MyDocument*>(documentController_->currentDocument()) : nullptr;
+}
+
+// ---- Menu actions ---------------------------------------------------------------------------
+//
+// A document operation is written once as a generic call; whether MyDocument offers it decides
+// at build time whether its menu item can be enabled, and the action makes the call only then.
+
+namespace {
+
+template <class Op>
+constexpr bool documentOffers(Op) { return std::is_invocable_v<Op, MyDocument*>; }
+
+// Calls the operation on the current document when there is one and the document offers it.
+template <class Op>
+void forward(const DVMenu* menu, Op op)
+{
+    if constexpr (std::is_invocable_v<Op, MyDocument*>) {
+        if (MyDocument* doc = menu->currentDocument())
+            op(doc);
+    }
+}
+
+#define KT_DOCUMENT_OP(name, call) \
+    constexpr auto name = [](auto* doc) -> decltype(call) { return call; }
+
+KT_DOCUMENT_OP(opNewTable, doc->switchToTableDesignView(QString()));
+KT_DOCUMENT_OP(opNewQuery, doc->switchToQueryView(QStringLiteral("")));
+KT_DOCUMENT_OP(opNewForm, doc->switchToFormDesignView(QString()));
+KT_DOCUMENT_OP(opNewReport, doc->switchToReportView(QString()));
+KT_DOCUMENT_OP(opNewScript, doc->switchToScriptView(QString()));
+KT_DOCUMENT_OP(opSave, doc->saveDatabase());
+KT_DOCUMENT_OP(opImport, doc->import());
+KT_DOCUMENT_OP(opExport, doc->exportDocument());
+KT_DOCUMENT_OP(opPageSetup, doc->runPageLayout(nullptr));
+KT_DOCUMENT_OP(opAddTab, doc->addNewTab(static_cast<QObject*>(nullptr)));
+KT_DOCUMENT_OP(opCloseTab, doc->closeTabButton(static_cast<QObject*>(nullptr)));
+KT_DOCUMENT_OP(opPreviousTab, doc->previousTab(static_cast<QObject*>(nullptr)));
+KT_DOCUMENT_OP(opNextTab, doc->nextTab(static_cast<QObject*>(nullptr)));
+KT_DOCUMENT_OP(opSourceList, doc->toggleSourceList());
+KT_DOCUMENT_OP(opTabBar, doc->toggleTabBar(nullptr));
+KT_DOCUMENT_OP(opOverview, doc->switchToOverview());
+KT_DOCUMENT_OP(opFind, doc->switchToFindView(QString()));
+KT_DOCUMENT_OP(opFastAccess, doc->openFastObjectAccessWindow(static_cast<QObject*>(nullptr)));
+KT_DOCUMENT_OP(opRelationships, doc->switchToRelationshipsView());
+KT_DOCUMENT_OP(opMasterPassword, doc->masterPassword());
+KT_DOCUMENT_OP(opRegisterForRecovery, doc->registerForRecovery());
+KT_DOCUMENT_OP(opVacuum, doc->vacuuuuuum());
+KT_DOCUMENT_OP(opSQLEditor, doc->switchToSQLView());
+KT_DOCUMENT_OP(opAddNewTab, doc->addNewTab(nullptr));
+KT_DOCUMENT_OP(opBrowserTab, doc->switchToBrowserView(QUrl()));
+#undef KT_DOCUMENT_OP
+
+// Calls the operation on the document when the document offers it; answers whether it did.
+template <class Op>
+bool callIfOffered(Op op, MyDocument* doc)
+{
+    if constexpr (std::is_invocable_v<Op, MyDocument*>) {
+        op(doc);
+        return true;
+    } else {
+        return false;
+    }
+}
+
+QString siteAddress(const QString& path) { return DVWebsiteURL() + path; }
+
+void openAddress(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
+
+// The contact address: the setting "DVContactAddress", else "contact@" and the web site's host.
+QString contactAddress()
+{
+    const QString set = KTSettings::standard().string(QStringLiteral("DVContactAddress")).trimmed();
+    if (!set.isEmpty())
+        return set;
+    return QStringLiteral("contact@") + QUrl(DVWebsiteURL()).host();
+}
+
+// The sheet that asks for the password of the first administrator; done gets the password, or
+// nothing when the user cancelled.
+void askForAdminPassword(QWidget* window, std::function<void(const QString&)> done)
+{
+    auto* sheet = new QDialog(window);
+    sheet->setObjectName(QStringLiteral("AdminPasswordSheet"));
+    sheet->setWindowTitle(QStringLiteral("Users and Groups"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(sheet);
+    auto* message = new QLabel(QStringLiteral("<b>Choose a password for the user “Admin”.</b><br>"
+                                              "The document gets the group “Administrators” and its first user, "
+                                              "“Admin”, who logs in with this password."));
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    auto* form = new QFormLayout;
+    auto* password = new QLineEdit;
+    password->setObjectName(QStringLiteral("password"));
+    password->setEchoMode(QLineEdit::Password);
+    auto* confirm = new QLineEdit;
+    confirm->setObjectName(QStringLiteral("confirm"));
+    confirm->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Password:"), password);
+    form->addRow(QStringLiteral("Verify:"), confirm);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    layout->addWidget(buttons);
+    auto check = [=] { ok->setEnabled(!password->text().isEmpty() && password->text() == confirm->text()); };
+    QObject::connect(password, &QLineEdit::textChanged, sheet, check);
+    QObject::connect(confirm, &QLineEdit::textChanged, sheet, check);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, password, done](int result) {
+        done(result == QDialog::Accepted ? password->text() : QString());
+        Q_UNUSED(sheet);
+    });
+    sheet->open();
+}
+
+// The users-and-groups window belongs to the users subsystem, which is not part of the program
+// yet: its menu item stays disabled until it is.
+constexpr bool kUsersWindowAvailable = false;
+
+}  // namespace
+
+bool DVMenu::canPerform(const QString& action)
+{
+    static const QHash<QString, bool> table = {
+        {QStringLiteral("About_Dorvane:"), true},
+        {QStringLiteral("showLicenceAgreements:"), true},
+        {QStringLiteral("Check_for_Updates:"), false},        // the update checker
+        {QStringLiteral("Application_Preferences:"), false},  // the preferences window
+        {QStringLiteral("New_Object__Table:"), documentOffers(opNewTable)},
+        {QStringLiteral("New_Object__Query:"), documentOffers(opNewQuery)},
+        {QStringLiteral("New_Object__Form:"), documentOffers(opNewForm)},
+        {QStringLiteral("New_Object__Report:"), documentOffers(opNewReport)},
+        {QStringLiteral("New_Object__Script:"), documentOffers(opNewScript)},
+        {QStringLiteral("Save:"), documentOffers(opSave)},
+        {QStringLiteral("globalConsole:"), true},
+        {QStringLiteral("ShowInspector:"), false},  // the Inspector panel
+        {QStringLiteral("Import:"), documentOffers(opImport)},
+        {QStringLiteral("Export:"), documentOffers(opExport)},
+        {QStringLiteral("PageSetup:"), documentOffers(opPageSetup)},
+        {QStringLiteral("AddTab:"), documentOffers(opAddTab)},
+        {QStringLiteral("CloseTab:"), documentOffers(opCloseTab)},
+        {QStringLiteral("PreviousTab:"), documentOffers(opPreviousTab)},
+        {QStringLiteral("NextTab:"), documentOffers(opNextTab)},
+        {QStringLiteral("Open_In_Text_Editor:"), false},  // the table data view
+        {QStringLiteral("Source_List:"), documentOffers(opSourceList)},
+        {QStringLiteral("Options:"), documentOffers(opTabBar)},
+        {QStringLiteral("Overview:"), documentOffers(opOverview)},
+        {QStringLiteral("Tables:"), documentOffers(opNewTable)},
+        {QStringLiteral("Queries:"), false},  // the template panel
+        {QStringLiteral("Grid:"), documentOffers(opFind)},
+        {QStringLiteral("FastAccess:"), documentOffers(opFastAccess)},
+        {QStringLiteral("Relationships:"), documentOffers(opRelationships)},
+        {QStringLiteral("Set_Master_Password:"), documentOffers(opMasterPassword)},
+        {QStringLiteral("Users_and_Groups:"), kUsersWindowAvailable},
+        {QStringLiteral("Security:"), false},  // the security-level sheet
+        {QStringLiteral("RegisterForRecovery:"), documentOffers(opRegisterForRecovery)},
+        {QStringLiteral("Clean_Database:"), documentOffers(opVacuum)},
+        {QStringLiteral("Configure_Backup:"), false},  // the backup-destination window
+        {QStringLiteral("SQL_Editor:"), documentOffers(opSQLEditor)},
+        {QStringLiteral("setCacheLevel:"), true},
+        {QStringLiteral("Dorvane_Help:"), true},
+        {QStringLiteral("Go_to_Quarnels_Web_Site:"), true},
+        {QStringLiteral("Go_to_Dorvanes_Web_Site:"), true},
+        {QStringLiteral("Online_Support:"), true},
+        {QStringLiteral("Frequently_Asked_Questions:"), true},
+        {QStringLiteral("Keyboard_Commands:"), true},
+        {QStringLiteral("Contact_Us:"), true},
+        {QStringLiteral("Open_a_Sample_Database:"), true},
+        {QStringLiteral("Send_Feedback:"), false},  // the feedback window
+    };
+    if (doNothingActions().contains(action))
+        return true;
+    return table.value(action, false);
+}
+
+QStringList DVMenu::doNothingActions()
+{
+    return {QStringLiteral("About_Quarnel:"), QStringLiteral("New_Database:"), QStringLiteral("New_from_Template:"),
+            QStringLiteral("Welcome_Screen:"), QStringLiteral("Save_Object:"), QStringLiteral("Save_As_Template:"),
+            QStringLiteral("Print:"), QStringLiteral("Send_To__Customise:"), QStringLiteral("Inspector:"),
+            QStringLiteral("Forms:"), QStringLiteral("Reports:"), QStringLiteral("Scripts:"), QStringLiteral("Rulers:"),
+            QStringLiteral("Customise_Toolbar:"), QStringLiteral("Document_Options:"),
+            QStringLiteral("Encryption_Assistant:"), QStringLiteral("Run_Script:"), QStringLiteral("Backup_to:"),
+            QStringLiteral("Backup_to_All:"), QStringLiteral("Run_SQL_Command:"), QStringLiteral("Send_to_Back:"),
+            QStringLiteral("Send_Backwards:"), QStringLiteral("Bring_Forwards:"), QStringLiteral("Bring_to_Front:"),
+            QStringLiteral("Lock:"), QStringLiteral("Unlock:"), QStringLiteral("Group:"), QStringLiteral("Ungroup:"),
+            QStringLiteral("New_Guide:"), QStringLiteral("Show_Guide_Controls:"), QStringLiteral("Align__Top_Edges:"),
+            QStringLiteral("Align__Bottom_Edges:"), QStringLiteral("Align__Left_Edged:"),
+            QStringLiteral("Align__Right_Edges:"), QStringLiteral("Align__Vertical_Centres:"),
+            QStringLiteral("Align__Horizontal_Centres:"), QStringLiteral("Align__With_Page:"),
+            QStringLiteral("Show_Grid:"), QStringLiteral("Snap_to_Grid:"), QStringLiteral("Make_Same_Height:"),
+            QStringLiteral("Make_Same_Width:"), QStringLiteral("Make_Same_Size:"), QStringLiteral("Size_to_Fit:"),
+            QStringLiteral("Release_Notes:")};
+}
+
+namespace {
+using Action = void (DVMenu::*)(QObject*);
+const QHash<QString, Action>& actionTable()
+{
+    static const QHash<QString, Action> table = {
+        {QStringLiteral("About_Dorvane:"), &DVMenu::About_Dorvane},
+        {QStringLiteral("showLicenceAgreements:"), &DVMenu::showLicenceAgreements},
+        {QStringLiteral("Check_for_Updates:"), &DVMenu::Check_for_Updates},
+        {QStringLiteral("Application_Preferences:"), &DVMenu::Application_Preferences},
+        {QStringLiteral("New_Object__Table:"), &DVMenu::New_Object__Table},
+        {QStringLiteral("New_Object__Query:"), &DVMenu::New_Object__Query},
+        {QStringLiteral("New_Object__Form:"), &DVMenu::New_Object__Form},
+        {QStringLiteral("New_Object__Report:"), &DVMenu::New_Object__Report},
+        {QStringLiteral("New_Object__Script:"), &DVMenu::New_Object__Script},
+        {QStringLiteral("Save:"), &DVMenu::Save},
+        {QStringLiteral("globalConsole:"), &DVMenu::globalConsole},
+        {QStringLiteral("ShowInspector:"), &DVMenu::ShowInspector},
+        {QStringLiteral("Import:"), &DVMenu::Import},
+        {QStringLiteral("Export:"), &DVMenu::Export},
+        {QStringLiteral("PageSetup:"), &DVMenu::PageSetup},
+        {QStringLiteral("AddTab:"), &DVMenu::AddTab},
+        {QStringLiteral("CloseTab:"), &DVMenu::CloseTab},
+        {QStringLiteral("PreviousTab:"), &DVMenu::PreviousTab},
+        {QStringLiteral("NextTab:"), &DVMenu::NextTab},
+        {QStringLiteral("Open_In_Text_Editor:"), &DVMenu::Open_In_Text_Editor},
+        {QStringLiteral("Source_List:"), &DVMenu::Source_List},
+        {QStringLiteral("Options:"), &DVMenu::Options},
+        {QStringLiteral("Overview:"), &DVMenu::Overview},
+        {QStringLiteral("Tables:"), &DVMenu::Tables},
+        {QStringLiteral("Queries:"), &DVMenu::Queries},
+        {QStringLiteral("Grid:"), &DVMenu::Grid},
+        {QStringLiteral("FastAccess:"), &DVMenu::FastAccess},
+        {QStringLiteral("Relationships:"), &DVMenu::Relationships},
+        {QStringLiteral("Set_Master_Password:"), &DVMenu::Set_Master_Password},
+        {QStringLiteral("Users_and_Groups:"), &DVMenu::Users_and_Groups},
+        {QStringLiteral("Security:"), &DVMenu::Security},
+        {QStringLiteral("RegisterForRecovery:"), &DVMenu::RegisterForRecovery},
+        {QStringLiteral("Clean_Database:"), &DVMenu::Clean_Database},
+        {QStringLiteral("Configure_Backup:"), &DVMenu::Configure_Backup},
+        {QStringLiteral("SQL_Editor:"), &DVMenu::SQL_Editor},
+        {QStringLiteral("setCacheLevel:"), &DVMenu::setCacheLevel},
+        {QStringLiteral("Dorvane_Help:"), &DVMenu::Dorvane_Help},
+        {QStringLiteral("Go_to_Quarnels_Web_Site:"), &DVMenu::Go_to_Quarnels_Web_Site},
+        {QStringLiteral("Go_to_Dorvanes_Web_Site:"), &DVMenu::Go_to_Dorvanes_Web_Site},
+        {QStringLiteral("Online_Support:"), &DVMenu::Online_Support},
+        {QStringLiteral("Frequently_Asked_Questions:"), &DVMenu::Frequently_Asked_Questions},
+        {QStringLiteral("Keyboard_Commands:"), &DVMenu::Keyboard_Commands},
+        {QStringLiteral("Contact_Us:"), &DVMenu::Contact_Us},
+        {QStringLiteral("Open_a_Sample_Database:"), &DVMenu::Open_a_Sample_Database},
+        {QStringLiteral("Send_Feedback:"), &DVMenu::Send_Feedback},
+    };
+    return table;
+}
+}  // namespace
+
+bool DVMenu::performAction(const QString& action, QObject* sender)
+{
+    if (const Action method = actionTable().value(action)) {
+        (this->*method)(sender);
+        return true;
+    }
+    return doNothingActions().contains(action);
+}
+
+QStringList DVMenu::actionNames()
+{
+    QStringList names = actionTable().keys();
+    names.sort();
+    return names + doNothingActions();
+}
+
+QLabel* DVMenu::aboutWindowImagView() const
+{
+    if (aboutWindowImagView_)
+        return aboutWindowImagView_;
+    return aboutWindow_ ? aboutWindow_->findChild<QLabel*>() : nullptr;
+}
+
+void DVMenu::fitAboutWindow()
+{
+    // The window keeps a fixed size; it follows the image it shows now.
+    if (aboutWindow_ && aboutWindow_->layout())
+        aboutWindow_->setFixedSize(aboutWindow_->sizeHint().expandedTo(aboutWindow_->minimumSizeHint()));
+}
+
+void DVMenu::About_Dorvane(QObject*)
+{
+    aboutImageName_ = RNMachineInformation::supportsCoreImage() ? QStringLiteral("About Box Leopard")
+                                                                : QStringLiteral("About Box Beta");
+    if (QLabel* view = aboutWindowImagView())
+        view->setPixmap(KTImage::named(aboutImageName_));
+    fitAboutWindow();
+    showAboutWindow();
+}
+
+void DVMenu::showEasterAboutBox()
+{
+    aboutImageName_ = QStringLiteral("About Box Easter");
+    if (QLabel* view = aboutWindowImagView())
+        view->setPixmap(KTImage::named(aboutImageName_));
+    if (!aboutWindow_)
+        return;
+    fitAboutWindow();
+    DVCenterWindow(aboutWindow_, false);
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
+
+void DVMenu::showLicenceAgreements(QObject*)
+{
+    // The resource is copied out of the program so that the desktop's viewer can open it.
+    QFile resource(resourcePath() + QStringLiteral("/Licence Agreements and Acknowledgments.rtf"));
+    if (!resource.open(QIODevice::ReadOnly))
+        return;
+    const QString target = QDir(QDir::tempPath()).filePath(QStringLiteral("Kelto Licence Agreements and Acknowledgments.rtf"));
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(resource.readAll()) < 0)
+        return;
+    out.close();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}
+
+void DVMenu::Check_for_Updates(QObject*) {}
+void DVMenu::Application_Preferences(QObject*) {}
+void DVMenu::New_Object__Table(QObject*) { forward(this, opNewTable); }
+void DVMenu::New_Object__Query(QObject*) { forward(this, opNewQuery); }
+void DVMenu::New_Object__Form(QObject*) { forward(this, opNewForm); }
+void DVMenu::New_Object__Report(QObject*) { forward(this, opNewReport); }
+void DVMenu::New_Object__Script(QObject*) { forward(this, opNewScript); }
+void DVMenu::Save(QObject*) { forward(this, opSave); }
+void DVMenu::globalConsole(QObject*) { KTGlobalScriptConsoleController::sharedController()->toggle(nullptr); }
+void DVMenu::ShowInspector(QObject*) {}
+void DVMenu::Import(QObject*) { forward(this, opImport); }
+void DVMenu::Export(QObject*) { forward(this, opExport); }
+void DVMenu::PageSetup(QObject*) { forward(this, opPageSetup); }
+void DVMenu::AddTab(QObject* sender)
+{
+    forward(this, [sender](auto* doc) -> decltype(opAddTab(doc)) { return doc->addNewTab(sender); });
+}
+void DVMenu::CloseTab(QObject* sender)
+{
+    forward(this, [sender](auto* doc) -> decltype(opCloseTab(doc)) { return doc->closeTabButton(sender); });
+}
+void DVMenu::PreviousTab(QObject* sender)
+{
+    forward(this, [sender](auto* doc) -> decltype(opPreviousTab(doc)) { return doc->previousTab(sender); });
+}
+void DVMenu::NextTab(QObject* sender)
+{
+    forward(this, [sender](auto* doc) -> decltype(opNextTab(doc)) { return doc->nextTab(sender); });
+}
+void DVMenu::Open_In_Text_Editor(QObject*) {}
+void DVMenu::Source_List(QObject*) { forward(this, opSourceList); }
+void DVMenu::Options(QObject*) { forward(this, opTabBar); }
+void DVMenu::Overview(QObject*) { forward(this, opOverview); }
+void DVMenu::Tables(QObject*) { forward(this, opNewTable); }
+void DVMenu::Queries(QObject*) {}
+void DVMenu::Grid(QObject*) { forward(this, opFind); }
+void DVMenu::FastAccess(QObject*)
+{
+    QObject* self = this;
+    forward(this, [self](auto* doc) -> decltype(opFastAccess(doc)) { return doc->openFastObjectAccessWindow(self); });
+}
+void DVMenu::Relationships(QObject*) { forward(this, opRelationships); }
+void DVMenu::Set_Master_Password(QObject*) { forward(this, opMasterPassword); }
+void DVMenu::Security(QObject*) {}
+void DVMenu::RegisterForRecovery(QObject*) { forward(this, opRegisterForRecovery); }
+void DVMenu::Clean_Database(QObject*) { forward(this, opVacuum); }
+void DVMenu::Configure_Backup(QObject*) {}
+void DVMenu::SQL_Editor(QObject*) { forward(this, opSQLEditor); }
+void DVMenu::Send_Feedback(QObject*) {}
+
+QString DVMenu::passwordDigest(const QString& password)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toBase64());
+}
+
+bool DVMenu::seedUsersAndGroups(MyDocument* document, const QString& adminPassword)
+{
+    if (!document)
+        return false;
+    KTList groups = document->groups();
+    KTList users = document->users();
+    const bool needGroup = groups.isNull() || groups.isEmpty();
+    const bool needUser = users.isNull() || users.isEmpty();
+    if (needUser && adminPassword.isEmpty())
+        return false;
+    if (needGroup) {
+        const bool hadList = !groups.isNull();
+        if (!hadList)
+            groups = KTList::make();
+        groups.append(QVariant(KTDict{{"Name", QStringLiteral("Administrators")},
+                                      {"Permissions", QVariant(DVUsersEmptyPermissions())}}));
+        if (!hadList)
+            document->setGroups(groups);
+    }
+    if (needUser) {
+        const bool hadList = !users.isNull();
+        if (!hadList)
+            users = KTList::make();
+        users.append(QVariant(KTDict{{"Name", QStringLiteral("Admin")},
+                                     {"Group", QStringLiteral("Administrators")},
+                                     {"Password", passwordDigest(adminPassword)},
+                                     {"Permissions", QVariant(DVUsersEmptyPermissions())}}));
+        if (!hadList)
+            document->setUsers(users);
+    }
+    if (needGroup || needUser)
+        document->setChanged(true);
+    return true;
+}
+
+void DVMenu::Users_and_Groups(QObject*)
+{
+    MyDocument* doc = currentDocument();
+    if (!doc)
+        return;
+    QPointer<MyDocument> target(doc);
+    auto openWindow = [target] {
+        if (!target)
+            return;
+        // The users-and-groups window opens here once the users subsystem provides it.
+    };
+    const KTList users = doc->users();
+    if (!users.isNull() && !users.isEmpty()) {
+        seedUsersAndGroups(doc, QString());
+        openWindow();
+        return;
+    }
+    askForAdminPassword(doc->window(), [target, openWindow](const QString& password) {
+        if (!target || password.isEmpty())
+            return;
+        seedUsersAndGroups(target, password);
+        openWindow();
+    });
+}
+
+void DVMenu::setCacheItems(QAction* all, QAction* demand, QAction* none)
+{
+    cacheAllItem_ = all;
+    cacheDemandItem_ = demand;
+    cacheNoneItem_ = none;
+    for (QAction* item : {all, demand, none})
+        if (item)
+            item->setCheckable(true);
+}
+
+void DVMenu::setCacheLevel(QObject* sender)
+{
+    auto* item = qobject_cast<QAction*>(sender);
+    if (!item)
+        return;
+    bool ok = false;
+    const int tag = item->data().toInt(&ok);
+    if (!ok || tag < 0 || tag > 2)
+        return;
+    if (cacheAllItem_)
+        cacheAllItem_->setChecked(tag == 0);
+    if (cacheDemandItem_)
+        cacheDemandItem_->setChecked(tag == 1);
+    if (cacheNoneItem_)
+        cacheNoneItem_->setChecked(tag == 2);
+    KTSettings::standard().setValue(QStringLiteral("DVCacheMethod"), tag);
+}
+
+QWidget* DVMenu::openBrowserWithURL(const QString& url, bool newWindow, bool newTab)
+{
+    MyDocument* doc = currentDocument();
+    const bool addFirst = newTab && !(KTEnvironment::modifiers() & Qt::ControlModifier);
+    auto showInTab = [&](auto* d) -> decltype(opBrowserTab(d), opAddNewTab(d), void()) {
+        if (addFirst)
+            d->addNewTab(nullptr);
+        d->switchToBrowserView(QUrl(url));
+    };
+    // Until documents can show web pages in a tab, every page gets a window of its own.
+    if (!newWindow && doc && callIfOffered(showInTab, doc))
+        return nullptr;
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("BrowserWindow"));
+    auto* browser = new KTBrowserView(url, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser->view());
+    window->setWindowTitle(url);
+    window->setGeometry(50, 50, 900, 600);
+    DVCenterWindow(window, false);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->setMinimumSize(400, 300);
+    return window;
+}
+
+void DVMenu::Dorvane_Help(QObject*)
+{
+    openBrowserWithURL(siteAddress(QStringLiteral("/kelto/Documentation/")), currentDocument() == nullptr, false);
+}
+
+void DVMenu::Go_to_Quarnels_Web_Site(QObject*) { openAddress(DVWebsiteURL()); }
+void DVMenu::Go_to_Dorvanes_Web_Site(QObject*) { openAddress(siteAddress(QStringLiteral("/kelto/"))); }
+void DVMenu::Online_Support(QObject*) { openAddress(siteAddress(QStringLiteral("/support.php"))); }
+void DVMenu::Frequently_Asked_Questions(QObject*) { openAddress(siteAddress(QStringLiteral("/faq.php"))); }
+void DVMenu::Keyboard_Commands(QObject*) { openAddress(siteAddress(QStringLiteral("/kelto/index.php?n=keyboardCommands"))); }
+void DVMenu::Contact_Us(QObject*) { openAddress(QStringLiteral("mailto:") + contactAddress()); }
+
+void DVMenu::appcastDidFinishLoading(const KTDict& feed)
+{
+    if (feed.isNull())
+        return;
+    const KTList items = feed.list(QStringLiteral("Items"));
+    if (items.isNull() || items.isEmpty())
+        return;
+    const KTDict newest = items.dicts().value(0);
+    const QString version = newest.string(QStringLiteral("Version"));
+    const QString link = newest.string(QStringLiteral("Link"));
+    const QUrl page(link);
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Software Update"),
+                                QStringLiteral("A new version of Kelto is available."), QMessageBox::NoButton);
+    box->setObjectName(QStringLiteral("UpdateAlert"));
+    QString detail = version.isEmpty() ? newest.string(QStringLiteral("Title"))
+                                       : QStringLiteral("Kelto %1 is available; you have %2.")
+                                             .arg(version, QCoreApplication::applicationVersion());
+    detail += QStringLiteral("\nDownload and install it yourself from its web page.");
+    box->setInformativeText(detail);
+    QPushButton* open = nullptr;
+    // Only web pages are offered; nothing is downloaded or run by the program.
+    if (page.isValid() && (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http")))
+        open = box->addButton(QStringLiteral("Open Web Page"), QMessageBox::AcceptRole);
+    box->addButton(open ? QStringLiteral("Later") : QStringLiteral("OK"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, open, page](int) {
+        if (open && box->clickedButton() == open)
+            QDesktopServices::openUrl(page);
+    });
+    box->open();
+}
+
+void DVMenu::Open_a_Sample_Database(QObject*)
+{
+    if (!documentController_)
+        return;
+    QString error;
+    KTDocumentBase* doc = documentController_->openDocumentWithContentsOfPath(KTDocumentController::samplePath(), true, &error);
+    if (!doc)
+        return;
+    // An untitled copy: its first save asks for a place.
+    doc->setFilePath(QString());
+    doc->setUntitledName(documentController_->nextUntitledName());
 }

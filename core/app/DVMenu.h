@@ -5,7 +5,10 @@
 // window, and 0.35 s later the welcome window. Every application-wide action finds its document
 // through currentDocument().
 
+#include "platform/KTDict.h"
+
 #include <QAction>
+#include <QLabel>
 #include <QObject>
 #include <QWidget>
 #include <QPointer>
@@ -13,6 +16,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+class DVMainMenu;
 class MyDocument;
 class KTDocumentController;
 
@@ -77,7 +81,99 @@ public:
 
     MyDocument* currentDocument() const;
 
+    // ---- Menu actions ----------------------------------------------------------------------
+    // Each takes the sending menu item (may be nothing). Most forward to the current document
+    // and do nothing when there is none; canPerform() tells the menu which of them may be
+    // enabled (an action whose document operation or window is not part of the program yet
+    // stays disabled).
+    static bool canPerform(const QString& action);
+    // The menu actions that exist only so that their items are enabled; they do nothing.
+    static QStringList doNothingActions();
+    // Sends the action named by its selector ("Save:", "setCacheLevel:") with the sender;
+    // answers NO for a name that is no action of the menu.
+    bool performAction(const QString& action, QObject* sender);
+    static QStringList actionNames();
+
+    void About_Dorvane(QObject* sender);
+    void showEasterAboutBox();
+    void showLicenceAgreements(QObject* sender);
+    void Check_for_Updates(QObject* sender);
+    void Application_Preferences(QObject* sender);
+    void New_Object__Table(QObject* sender);
+    void New_Object__Query(QObject* sender);
+    void New_Object__Form(QObject* sender);
+    void New_Object__Report(QObject* sender);
+    void New_Object__Script(QObject* sender);
+    void Save(QObject* sender);
+    void globalConsole(QObject* sender);
+    void ShowInspector(QObject* sender);
+    void Import(QObject* sender);
+    void Export(QObject* sender);
+    void PageSetup(QObject* sender);
+    void AddTab(QObject* sender);
+    void CloseTab(QObject* sender);
+    void PreviousTab(QObject* sender);
+    void NextTab(QObject* sender);
+    void Open_In_Text_Editor(QObject* sender);
+    void Source_List(QObject* sender);
+    void Options(QObject* sender);
+    void Overview(QObject* sender);
+    void Tables(QObject* sender);
+    void Queries(QObject* sender);
+    void Grid(QObject* sender);
+    void FastAccess(QObject* sender);
+    void Relationships(QObject* sender);
+    void Set_Master_Password(QObject* sender);
+    void Users_and_Groups(QObject* sender);
+    void Security(QObject* sender);
+    void RegisterForRecovery(QObject* sender);
+    void Clean_Database(QObject* sender);
+    void Configure_Backup(QObject* sender);
+    void SQL_Editor(QObject* sender);
+    // By the tag of the sending item (its QAction data): 0 all, 1 on demand, 2 none.
+    void setCacheLevel(QObject* sender);
+    void Dorvane_Help(QObject* sender);
+    void Go_to_Quarnels_Web_Site(QObject* sender);
+    void Go_to_Dorvanes_Web_Site(QObject* sender);
+    void Online_Support(QObject* sender);
+    void Frequently_Asked_Questions(QObject* sender);
+    void Keyboard_Commands(QObject* sender);
+    void Contact_Us(QObject* sender);
+    void Open_a_Sample_Database(QObject* sender);
+    void Send_Feedback(QObject* sender);
+    // Shows a web page: in a window of its own (900 x 600, no smaller than 400 x 300), or in
+    // the current document's selected tab, first adding a tab when asked unless Command is held.
+    // Answers the new window (nothing when the page went into a tab).
+    QWidget* openBrowserWithURL(const QString& url, bool newWindow, bool newTab);
+    // The update checker's feed arrived: tells the user about the newest version. The program
+    // never downloads or installs anything itself; the user may open the version's web page.
+    // The feed's "Items" list holds records with "Title", "Version" and "Link", newest first.
+    void appcastDidFinishLoading(const KTDict& feed);
+    // The seeding step of Users_and_Groups: an empty "Administrators" group and an "Admin" user
+    // in it, each only when the document has no group or no user yet. The user gets the digest
+    // of the password the user chose (an empty password is never stored); answers NO and
+    // changes nothing when a user is needed and the password is empty.
+    static bool seedUsersAndGroups(MyDocument* document, const QString& adminPassword);
+    // Base64 of the SHA-1 digest of the password, the stored form of user passwords.
+    static QString passwordDigest(const QString& password);
+
+    // The main menu, made by loadMainInterface().
+    DVMainMenu* mainMenu() const { return mainMenu_; }
+
+    // The cache-level items of the menu.
+    void setCacheItems(QAction* all, QAction* demand, QAction* none);
+    QAction* cacheAllItem() const { return cacheAllItem_; }
+    QAction* cacheDemandItem() const { return cacheDemandItem_; }
+    QAction* cacheNoneItem() const { return cacheNoneItem_; }
+    // The image view inside the About window (by default its first label).
+    void setAboutWindowImagView(QLabel* view) { aboutWindowImagView_ = view; }
+    QLabel* aboutWindowImagView() const;
+    // The name of the image the About window shows now.
+    QString aboutImageName() const { return aboutImageName_; }
+
 private:
+    void fitAboutWindow();
+
     QPointer<QWidget> aboutWindow_;
     QPointer<QWidget> blankWindow_;
     QPointer<QWidget> welcomeScreen_;
@@ -86,4 +182,10 @@ private:
     bool shouldOpenWelcomeScreen_ = false;
     bool shouldCloseSplashWindow_ = false;
     QTimer welcomeTimer_;
+    DVMainMenu* mainMenu_ = nullptr;
+    QPointer<QAction> cacheAllItem_;
+    QPointer<QAction> cacheDemandItem_;
+    QPointer<QAction> cacheNoneItem_;
+    QPointer<QLabel> aboutWindowImagView_;
+    QString aboutImageName_;
 };

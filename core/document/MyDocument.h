@@ -114,7 +114,7 @@ public:
     QByteArray saveToPath(const QString& path, const QString& type, QString* error = nullptr);
     // Writes a complete package at packagePath.
     bool writeToFilePathThing(const QString& packagePath, QString* error = nullptr);
-    bool saveDatabase();
+    virtual bool saveDatabase();
     QString windowNibName() const { return QStringLiteral("MyDocument"); }
 
     void close() override;
@@ -129,7 +129,7 @@ public:
 
     // Cleans the database (VACUUM) after asking on the document window; marks the document
     // changed only when the command succeeded.
-    void vacuuuuuum();
+    virtual void vacuuuuuum();
     bool runVacuum();
 
     // ---- Tabs: object views opened in tabs, the tab switch, tab navigation ----

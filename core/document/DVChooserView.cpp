@@ -1,0 +1,409 @@
+#include "core/document/DVChooserView.h"
+
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTImage.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVTabWindowHost.h"
+
+#include <QAbstractTableModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <type_traits>
+
+namespace {
+
+// The document operations the chooser uses; a button whose operation the document does not
+// offer stays disabled.
+#define KT_DOCUMENT_OP(name, call) \
+    constexpr auto name = [](auto* doc, const QString& n) -> decltype(call) { return call; }
+KT_DOCUMENT_OP(opTableDesign, doc->switchToTableDesignView(n));
+KT_DOCUMENT_OP(opTableEdit, doc->switchToTableEditView(n));
+KT_DOCUMENT_OP(opQuery, doc->switchToQueryView(n));
+KT_DOCUMENT_OP(opReport, doc->switchToReportView(n));
+KT_DOCUMENT_OP(opScript, doc->switchToScriptView(n));
+KT_DOCUMENT_OP(opScriptRun, doc->switchToScriptRun(n));
+KT_DOCUMENT_OP(opRemoveTable, doc->removeTableNamed(n));
+KT_DOCUMENT_OP(opRemoveScript, doc->removeScriptNamed(n));
+#undef KT_DOCUMENT_OP
+
+template <class Op>
+constexpr bool offered(Op) { return std::is_invocable_v<Op, MyDocument*, const QString&>; }
+
+template <class Op>
+bool call(Op op, MyDocument* doc, const QString& name)
+{
+    if constexpr (std::is_invocable_v<Op, MyDocument*, const QString&>) {
+        if (!doc)
+            return false;
+        op(doc, name);
+        return true;
+    } else {
+        return false;
+    }
+}
+
+const QString kTables = QStringLiteral("Tables");
+const QString kQueries = QStringLiteral("Queries");
+const QString kReports = QStringLiteral("Reports");
+const QString kScripts = QStringLiteral("Scripts");
+
+}  // namespace
+
+// The list's model: two columns, the name (editable) and the lock image.
+class DVChooserModel : public QAbstractTableModel {
+public:
+    explicit DVChooserModel(DVChooserView* chooser)
+        : QAbstractTableModel(chooser)
+        , chooser_(chooser)
+    {
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : chooser_->numberOfRowsInTableView(); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return section == 0 ? QStringLiteral("Name") : QStringLiteral("Locked");
+        return {};
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (index.column() == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return chooser_->nameAtRow(index.row());
+        if (index.column() == 1 && role == Qt::DecorationRole)
+            return KTImage::named(chooser_->lockImageAtRow(index.row()));
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.column() == 0)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole || index.column() != 0)
+            return false;
+        return chooser_->setObjectValue(value.toString(), index.row());
+    }
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    DVChooserView* chooser_;
+};
+
+DVChooserView::DVChooserView(KTDatabase* database, QWidget* window, MyDocument* document, const QString& mode, QObject* parent)
+    : QObject(parent)
+    , database_(database)
+    , window_(window)
+    , document_(document)
+    , myMode_(mode.isNull() ? modeOf(window) : mode)
+{
+    auto* view = new DVIdentifiedView;
+    view->setIdentifier(QStringLiteral("Chooser"));
+    view->setController(this);
+    mainView_ = view;
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tableView_ = new QTableView;
+    auto* model = new DVChooserModel(this);
+    model_ = model;
+    tableView_->setModel(model);
+    tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tableView_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    tableView_->verticalHeader()->hide();
+    tableView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tableView_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    layout->addWidget(tableView_, 1);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 6, 8, 6);
+    add_ = new QPushButton(QStringLiteral("Add"));
+    design_ = new QPushButton(QStringLiteral("Design"));
+    edit_ = new QPushButton(QStringLiteral("Edit"));
+    remove_ = new QPushButton(QStringLiteral("Remove"));
+    for (QPushButton* button : {add_, design_, edit_, remove_})
+        bar->addWidget(button);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    if (myMode_ == kScripts)
+        edit_->setIcon(KTImage::icon(QStringLiteral("SB_Run")));
+    connect(add_, &QPushButton::clicked, this, [this] { addButton(add_); });
+    connect(design_, &QPushButton::clicked, this, [this] { designButton(design_); });
+    connect(edit_, &QPushButton::clicked, this, [this] { editButton(edit_); });
+    connect(remove_, &QPushButton::clicked, this, [this] { removeButton(remove_); });
+    connect(tableView_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { doubleAction(tableView_); });
+    connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { tableViewSelectionDidChange(); });
+    updateButtons();
+}
+
+DVChooserView::~DVChooserView()
+{
+    if (mainView_ && !mainView_->parent())
+        delete mainView_;
+}
+
+QString DVChooserView::modeOf(QWidget* window)
+{
+    // The kind of the source-list row last clicked, kept by the document window.
+    const auto* host = dynamic_cast<const DVTabWindowHost*>(window);
+    const QString mode = host ? host->myMode() : QString();
+    return mode.isEmpty() ? QStringLiteral("Other") : mode;
+}
+
+void DVChooserView::updateButtons()
+{
+    const QString m = myMode_;
+    add_->setEnabled((m == kTables && offered(opTableDesign)) || (m == kQueries && offered(opQuery))
+                     || (m == kReports && offered(opReport)) || (m == kScripts && offered(opScript)));
+    design_->setEnabled((m == kTables && offered(opTableDesign)) || (m == kReports && offered(opReport))
+                        || (m == kScripts && offered(opScript)));
+    edit_->setEnabled((m == kTables && offered(opTableEdit)) || (m == kQueries && offered(opQuery))
+                      || (m == kReports && offered(opReport)) || (m == kScripts && offered(opScriptRun)));
+    remove_->setEnabled(m == kTables || (m == kScripts && offered(opRemoveScript)));
+}
+
+int DVChooserView::numberOfRowsInTableView() const
+{
+    if (myMode_ == kTables)
+        return database_ ? int(database_->tablesList().size()) : 0;
+    if (!document_)
+        return 0;
+    if (myMode_ == kQueries)
+        return int(document_->queries().count());
+    if (myMode_ == kReports)
+        return int(document_->reports().count());
+    if (myMode_ == kScripts)
+        return int(document_->scripts().count());
+    return 0;
+}
+
+namespace {
+KTDict recordAt(MyDocument* document, const QString& mode, int row)
+{
+    if (!document || row < 0)
+        return KTDict();
+    KTList list;
+    if (mode == kQueries)
+        list = document->queries();
+    else if (mode == kReports)
+        list = document->reports();
+    else if (mode == kScripts)
+        list = document->scripts();
+    if (list.isNull() || row >= list.count())
+        return KTDict();
+    return list.dictAt(row);
+}
+}  // namespace
+
+QString DVChooserView::nameAtRow(int row) const
+{
+    if (myMode_ == kTables) {
+        const QStringList tables = database_ ? database_->tablesList() : QStringList();
+        return row >= 0 && row < tables.size() ? tables.at(row) : QString();
+    }
+    const KTDict record = recordAt(document_, myMode_, row);
+    return record.isNull() ? QString() : record.string(QStringLiteral("Name"));
+}
+
+QString DVChooserView::lockImageAtRow(int row) const
+{
+    if (myMode_ == kQueries || myMode_ == kReports || myMode_ == kScripts) {
+        const KTDict record = recordAt(document_, myMode_, row);
+        if (!record.isNull() && record.boolValue(QStringLiteral("Locked")))
+            return QStringLiteral("Small Lock");
+    }
+    return QStringLiteral("nilimg");
+}
+
+QString DVChooserView::selectedName() const
+{
+    const QModelIndexList rows = tableView_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QString() : nameAtRow(rows.first().row());
+}
+
+void DVChooserView::reloadData()
+{
+    static_cast<DVChooserModel*>(model_)->reload();
+}
+
+void DVChooserView::addButton(QObject*)
+{
+    MyDocument* doc = document_;
+    if (myMode_ == kTables)
+        call(opTableDesign, doc, QString());
+    else if (myMode_ == kQueries)
+        call(opQuery, doc, QStringLiteral(""));
+    else if (myMode_ == kReports)
+        call(opReport, doc, QString());
+    else if (myMode_ == kScripts)
+        call(opScript, doc, QString());
+}
+
+void DVChooserView::designButton(QObject*)
+{
+    const QString name = selectedName();
+    const bool needsRow = myMode_ == kTables || myMode_ == kReports || myMode_ == kScripts;
+    if (needsRow && name.isEmpty()) {
+        KTEnvironment::beep();
+        return;
+    }
+    MyDocument* doc = document_;
+    if (myMode_ == kTables)
+        call(opTableDesign, doc, name);
+    else if (myMode_ == kReports)
+        call(opReport, doc, QString());  // a new report
+    else if (myMode_ == kScripts)
+        call(opScript, doc, name);
+}
+
+void DVChooserView::editButton(QObject*)
+{
+    const QString name = selectedName();
+    if (name.isEmpty()) {
+        if (myMode_ == kTables)
+            KTEnvironment::beep();
+        return;
+    }
+    MyDocument* doc = document_;
+    if (myMode_ == kTables)
+        call(opTableEdit, doc, name);
+    else if (myMode_ == kQueries)
+        call(opQuery, doc, name);
+    else if (myMode_ == kReports)
+        call(opReport, doc, name);
+    else if (myMode_ == kScripts)
+        call(opScriptRun, doc, name);
+}
+
+void DVChooserView::doubleAction(QObject* sender)
+{
+    if (KTEnvironment::modifiers() & Qt::AltModifier)
+        designButton(sender);
+    else
+        editButton(sender);
+}
+
+void DVChooserView::removeButton(QObject*)
+{
+    const QString name = selectedName();
+    if (myMode_ == kTables && !name.isEmpty()) {
+        // The document's own removal asks and tells every tab; without it the chooser asks.
+        if (!call(opRemoveTable, document_, name))
+            removeTable(name);
+    } else if (myMode_ == kScripts && !name.isEmpty()) {
+        call(opRemoveScript, document_, name);
+    }
+    reloadData();
+}
+
+void DVChooserView::removeTable(const QString& name)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove Table"),
+                                QStringLiteral("Are you sure you want to delete the table “%1”?").arg(name),
+                                QMessageBox::NoButton, window_);
+    box->setObjectName(QStringLiteral("ChooserRemoveAlert"));
+    box->setInformativeText(QStringLiteral("Its design and all its records are deleted. This cannot be undone."));
+    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<DVChooserView> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, remove, name](int) {
+        if (!self || box->clickedButton() != remove || !self->database_ || !DBDatabase::isValidIdentifier(name))
+            return;
+        KTDatabase* db = self->database_;
+        db->beginTransaction();
+        db->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(DBDatabase::quoteIdentifier(name)));
+        bool ok = db->lastSucceeded();
+        if (ok) {
+            db->executeQuery(QStringLiteral("DELETE FROM `DV_Tables` WHERE `tableName` = ?"), {name});
+            ok = db->lastSucceeded();
+        }
+        if (!ok) {
+            db->rollback();
+            self->reloadData();
+            return;
+        }
+        db->commit();
+        db->deleteTableDesign(name);
+        db->auditRelationships();
+        if (self->document_)
+            self->document_->setChanged(true);
+        self->reloadData();
+    });
+    box->open();
+}
+
+bool DVChooserView::setObjectValue(const QString& value, int row)
+{
+    if (myMode_ == kTables) {
+        const QString oldName = nameAtRow(row);
+        if (value.isEmpty() || oldName.isEmpty() || value == oldName)
+            return false;
+        const bool renamed = renameTable(oldName, value);
+        reloadData();
+        return renamed;
+    }
+    if (myMode_ != kQueries && myMode_ != kReports && myMode_ != kScripts)
+        return false;
+    KTDict record = recordAt(document_, myMode_, row);
+    if (record.isNull() || value.isEmpty() || value == record.string(QStringLiteral("Name")))
+        return false;
+    record.set(QStringLiteral("Name"), value);
+    document_->setChanged(true);
+    reloadData();
+    return true;
+}
+
+bool DVChooserView::renameTable(const QString& oldName, const QString& newName)
+{
+    if (!database_)
+        return false;
+    if (!DBDatabase::isValidIdentifier(newName) || database_->tablesList().contains(newName, Qt::CaseInsensitive)) {
+        KTEnvironment::beep();
+        return false;
+    }
+    KTDatabase* db = database_;
+    db->beginTransaction();
+    db->executeQuery(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                         .arg(DBDatabase::quoteIdentifier(oldName), DBDatabase::quoteIdentifier(newName)));
+    bool ok = db->lastSucceeded();
+    if (ok) {
+        db->executeQuery(QStringLiteral("UPDATE `DV_Tables` SET `tableName` = ? WHERE `tableName` = ?"), {newName, oldName});
+        ok = db->lastSucceeded();
+    }
+    if (!ok) {
+        db->rollback();
+        return false;
+    }
+    db->commit();
+    db->renameTableDesign(oldName, newName);
+    if (document_)
+        document_->setChanged(true);
+    return true;
+}
+
+void DVChooserView::tableViewSelectionDidChange()
+{
+    if (skip_)
+        return;
+    // The shared Inspector shows the selected query, report or script once the program has it.
+    skip_ = true;
+    skip_ = false;
+}

@@ -1,0 +1,420 @@
+// The application menu: each action reaches its document operation or window, the seeded users
+// and groups, the cache level, web pages, the update notice, the About window and the sample.
+#include "core/app/DVMainMenu.h"
+#include "core/app/DVMenu.h"
+#include "core/app/KTDocumentController.h"
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "core/util/DVWindowHelpers.h"
+#include "core/util/RNMachineInformation.h"
+#include "platform/KTSettings.h"
+#include "services/AboutBoxWindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document that records the operations the menu sends it.
+class RecordingDocument : public MyDocument {
+public:
+    QStringList calls;
+    bool saveDatabase() override
+    {
+        calls << "saveDatabase";
+        return true;
+    }
+    void vacuuuuuum() override { calls << "vacuuuuuum"; }
+};
+
+// Catches the addresses handed to the desktop.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void handle(const QUrl& url) { urls << url.toString(); }
+};
+
+template <class T>
+QList<T*> shownTopLevels()
+{
+    QList<T*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            out << t;
+    return out;
+}
+
+void closeTopLevels()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w) || qobject_cast<QDialog*>(w) || w->objectName() == "BrowserWindow")
+            w->close();
+    QApplication::processEvents();
+}
+
+class MenuActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DVMenu::initialize();
+        menu = std::make_unique<DVMenu>();
+        controller = KTDocumentController::sharedDocumentController();
+    }
+    void TearDown() override
+    {
+        closeTopLevels();
+        for (KTDocumentBase* doc : controller->documents()) {
+            controller->removeDocument(doc);
+            doc->close();
+            delete doc;
+        }
+        menu.reset();
+    }
+    // Makes the document the current one, with a shown window.
+    template <class D>
+    D* makeCurrent(D* doc)
+    {
+        controller->addDocument(doc);
+        auto* window = new QMainWindow;
+        doc->addWindow(window);
+        window->show();
+        controller->noteDocumentActivated(doc);
+        return doc;
+    }
+
+    std::unique_ptr<DVMenu> menu;
+    KTDocumentController* controller = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MenuActions, EachActionReachesItsDocumentOperation)
+{
+    struct Case {
+        const char* action;
+        const char* operation;
+    };
+    const Case cases[] = {
+        {"Save:", "saveDatabase"},
+        {"Clean_Database:", "vacuuuuuum"},
+    };
+    auto* doc = makeCurrent(new RecordingDocument);
+    for (const Case& c : cases) {
+        doc->calls.clear();
+        ASSERT_TRUE(DVMenu::canPerform(c.action)) << c.action;
+        ASSERT_TRUE(menu->performAction(c.action, nullptr)) << c.action;
+        EXPECT_EQ(doc->calls, QStringList{c.operation}) << c.action;
+    }
+    // The do-nothing actions are enabled and send nothing.
+    doc->calls.clear();
+    for (const QString& action : DVMenu::doNothingActions()) {
+        EXPECT_TRUE(DVMenu::canPerform(action)) << action.toStdString();
+        EXPECT_TRUE(menu->performAction(action, nullptr));
+    }
+    EXPECT_TRUE(doc->calls.isEmpty());
+    EXPECT_FALSE(menu->performAction("No_Such_Action:", nullptr));
+}
+
+TEST_F(MenuActions, WithoutADocumentForwardedActionsDoNothing)
+{
+    ASSERT_EQ(menu->currentDocument(), nullptr);
+    for (const char* action : {"Save:", "Clean_Database:", "Users_and_Groups:"})
+        EXPECT_TRUE(menu->performAction(action, nullptr)) << action;
+    EXPECT_TRUE(shownTopLevels<QMessageBox>().isEmpty());
+    EXPECT_TRUE(shownTopLevels<QDialog>().isEmpty());
+}
+
+// The menu bar holds an item for every action, enabled exactly when its action can run.
+TEST_F(MenuActions, MenuBarItemsFollowTheirActions)
+{
+    DVMainMenu bar(menu.get());
+    for (const QString& action : DVMenu::actionNames()) {
+        // "New Database" makes a new document through the document controller.
+        if (action == "New_Database:")
+            continue;
+        QAction* item = bar.itemForAction(action);
+        ASSERT_NE(item, nullptr) << action.toStdString();
+        EXPECT_EQ(item->isEnabled(), DVMenu::canPerform(action)) << action.toStdString();
+    }
+    // Subsystems that are not part of the program yet leave their items disabled.
+    for (const char* action : {"Check_for_Updates:", "ShowInspector:", "Queries:", "Security:", "Configure_Backup:",
+                               "Send_Feedback:", "Open_In_Text_Editor:", "Application_Preferences:"})
+        EXPECT_FALSE(bar.itemForAction(action)->isEnabled()) << action;
+    EXPECT_EQ(menu->sqlEditor(), bar.itemForAction("SQL_Editor:"));
+
+    // A document window that comes up gets the menus in its menu bar.
+    bar.installOnEveryWindow();
+    QMainWindow window;
+    window.show();
+    ASSERT_NE(window.menuWidget(), nullptr);
+    QStringList titles;
+    for (QAction* a : window.menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.join(","), "&Kelto,&File,&Edit,&View,&Objects,&Arrange,&Database,&Help");
+
+    // The picture of the bar with the Database menu open.
+    window.resize(760, 380);
+    QApplication::processEvents();
+    QMenu* database = bar.menus().at(6);
+    database->adjustSize();
+    QPixmap shot = window.grab();
+    const QRect title = window.menuBar()->actionGeometry(window.menuBar()->actions().at(6));
+    QPainter painter(&shot);
+    painter.drawPixmap(title.bottomLeft() + window.menuBar()->pos() + QPoint(0, 1), database->grab());
+    painter.end();
+    EXPECT_TRUE(shot.save("/tmp/kelto-menubar.png"));
+}
+
+TEST_F(MenuActions, CacheLevelFollowsTheTagOfTheSender)
+{
+    DVMainMenu bar(menu.get());
+    KTSettings::standard().remove("DVCacheMethod");
+    struct Case {
+        int tag;
+        bool all, demand, none;
+        int stored;
+    };
+    const Case cases[] = {{1, false, true, false, 1}, {0, true, false, false, 0}, {2, false, false, true, 2},
+                          {3, false, false, true, 2}, {-1, false, false, true, 2}};
+    for (const Case& c : cases) {
+        QAction sender;
+        sender.setData(c.tag);
+        menu->setCacheLevel(&sender);
+        EXPECT_EQ(menu->cacheAllItem()->isChecked(), c.all) << c.tag;
+        EXPECT_EQ(menu->cacheDemandItem()->isChecked(), c.demand) << c.tag;
+        EXPECT_EQ(menu->cacheNoneItem()->isChecked(), c.none) << c.tag;
+        EXPECT_EQ(KTSettings::standard().value("DVCacheMethod").toInt(), c.stored) << c.tag;
+    }
+    // The items of the menu carry the tags themselves.
+    bar.itemForAction("setCacheLevel:")->trigger();
+    EXPECT_EQ(KTSettings::standard().value("DVCacheMethod").toInt(), 0);
+    EXPECT_TRUE(menu->cacheAllItem()->isChecked());
+}
+
+TEST_F(MenuActions, SeedingMakesOneAdministratorWithAChosenPassword)
+{
+    std::unique_ptr<MyDocument> doc(new MyDocument);
+    doc->setGroups(KTList());
+    doc->setUsers(KTList::make());
+    // No password: nothing is seeded, so no user can ever log in without one.
+    EXPECT_FALSE(DVMenu::seedUsersAndGroups(doc.get(), QString()));
+    EXPECT_TRUE(doc->groups().isNull());
+    EXPECT_EQ(doc->users().count(), 0);
+
+    ASSERT_TRUE(DVMenu::seedUsersAndGroups(doc.get(), "s3cret"));
+    ASSERT_EQ(doc->groups().count(), 1);
+    ASSERT_EQ(doc->users().count(), 1);
+    const KTDict group = doc->groups().dictAt(0);
+    const KTDict user = doc->users().dictAt(0);
+    EXPECT_EQ(group.string("Name"), "Administrators");
+    EXPECT_EQ(group.dict("Permissions").string("Table Edit"), "ABC");
+    EXPECT_EQ(group.dict("Permissions").count(), 1);
+    EXPECT_EQ(user.string("Name"), "Admin");
+    EXPECT_EQ(user.string("Group"), "Administrators");
+    EXPECT_EQ(user.string("Password"), "/vNB+F2HQ559kaLUZbmHHvZrXpg=");  // Base64 of SHA-1("s3cret")
+    EXPECT_EQ(user.dict("Permissions").string("Table Edit"), "ABC");
+    EXPECT_FALSE(user.dict("Permissions").isSame(group.dict("Permissions")));
+    EXPECT_TRUE(doc->isDocumentEdited());
+
+    // A second time adds nothing.
+    EXPECT_TRUE(DVMenu::seedUsersAndGroups(doc.get(), "other"));
+    EXPECT_EQ(doc->groups().count(), 1);
+    EXPECT_EQ(doc->users().count(), 1);
+    EXPECT_EQ(doc->users().dictAt(0).string("Password"), "/vNB+F2HQ559kaLUZbmHHvZrXpg=");
+}
+
+TEST_F(MenuActions, UsersAndGroupsAsksForTheAdministratorsPassword)
+{
+    auto* doc = makeCurrent(new MyDocument);
+    doc->setGroups(KTList());
+    auto findSheet = [&]() -> QDialog* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "AdminPasswordSheet" && w->isVisible())
+                return qobject_cast<QDialog*>(w);
+        return nullptr;
+    };
+
+    // Cancelled: nothing changes.
+    menu->Users_and_Groups(nullptr);
+    QDialog* dialog = findSheet();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    QApplication::processEvents();
+    EXPECT_TRUE(doc->groups().isNull());
+    EXPECT_EQ(doc->users().count(), 0);
+
+    // Two different entries keep OK disabled; matching ones seed.
+    menu->Users_and_Groups(nullptr);
+    dialog = findSheet();
+    ASSERT_NE(dialog, nullptr);
+    auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    dialog->findChild<QLineEdit*>("password")->setText("one");
+    dialog->findChild<QLineEdit*>("confirm")->setText("two");
+    EXPECT_FALSE(ok->isEnabled());
+    dialog->findChild<QLineEdit*>("confirm")->setText("one");
+    ASSERT_TRUE(ok->isEnabled());
+    ok->click();
+    QApplication::processEvents();
+    ASSERT_EQ(doc->users().count(), 1);
+    EXPECT_EQ(doc->users().dictAt(0).string("Password"), DVMenu::passwordDigest("one"));
+    EXPECT_EQ(doc->groups().count(), 1);
+
+    // With users present no password is asked for and nothing is added.
+    menu->Users_and_Groups(nullptr);
+    EXPECT_EQ(findSheet(), nullptr);
+    EXPECT_EQ(doc->users().count(), 1);
+    EXPECT_EQ(doc->groups().count(), 1);
+}
+
+// "Clean" runs VACUUM and marks the document changed; "Cancel" leaves it as it was.
+TEST_F(MenuActions, CleanDatabaseMarksTheDocumentChangedOnlyWhenConfirmed)
+{
+    auto* doc = makeCurrent(MyDocument::initWithType("Kelto"));
+    ASSERT_NE(doc, nullptr);
+    for (const QString button : {QStringLiteral("Cancel"), QStringLiteral("Clean")}) {
+        menu->performAction("Clean_Database:", nullptr);
+        const QList<QMessageBox*> boxes = shownTopLevels<QMessageBox>();
+        ASSERT_EQ(boxes.size(), 1);
+        QAbstractButton* choice = nullptr;
+        for (QAbstractButton* b : boxes.first()->buttons())
+            if (b->text() == button)
+                choice = b;
+        ASSERT_NE(choice, nullptr);
+        choice->click();
+        QApplication::processEvents();
+        EXPECT_EQ(doc->isDocumentEdited(), button == "Clean") << button.toStdString();
+    }
+}
+
+TEST_F(MenuActions, SampleOpensUntitledAndStaysOutOfRecentDocuments)
+{
+    controller->clearRecentDocuments();
+    menu->performAction("Open_a_Sample_Database:", nullptr);
+    ASSERT_EQ(controller->documents().size(), 1);
+    auto* doc = qobject_cast<MyDocument*>(controller->documents().first());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->filePath().isEmpty());
+    EXPECT_TRUE(doc->displayName().startsWith("Untitled")) << doc->displayName().toStdString();
+    EXPECT_TRUE(doc->database()->tablesList().contains("Contacts"));
+    EXPECT_TRUE(controller->recentDocumentPaths().isEmpty());
+    // A second sample is another untitled document.
+    menu->performAction("Open_a_Sample_Database:", nullptr);
+    EXPECT_EQ(controller->documents().size(), 2);
+    EXPECT_TRUE(controller->recentDocumentPaths().isEmpty());
+}
+
+TEST_F(MenuActions, WebActionsOpenTheMakersAddresses)
+{
+    KTSettings::standard().setValue("DVWebsiteURL", "https://maker.example/");
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("https", &recorder, "handle");
+    QDesktopServices::setUrlHandler("mailto", &recorder, "handle");
+    struct Case {
+        const char* action;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"Go_to_Quarnels_Web_Site:", "https://maker.example"},
+        {"Go_to_Dorvanes_Web_Site:", "https://maker.example/kelto/"},
+        {"Online_Support:", "https://maker.example/support.php"},
+        {"Frequently_Asked_Questions:", "https://maker.example/faq.php"},
+        {"Keyboard_Commands:", "https://maker.example/kelto/index.php?n=keyboardCommands"},
+        {"Contact_Us:", "mailto:contact@maker.example"},
+    };
+    for (const Case& c : cases) {
+        recorder.urls.clear();
+        menu->performAction(c.action, nullptr);
+        EXPECT_EQ(recorder.urls, QStringList{c.url}) << c.action;
+    }
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("mailto");
+    KTSettings::standard().remove("DVWebsiteURL");
+}
+
+TEST_F(MenuActions, HelpWithoutADocumentOpensABrowserWindow)
+{
+    KTSettings::standard().setValue("DVWebsiteURL", "https://maker.example");
+    menu->performAction("Dorvane_Help:", nullptr);
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "BrowserWindow" && w->isVisible())
+            window = w;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(900, 600));
+    window->grab().save("/tmp/kelto-browser.png");
+    EXPECT_EQ(window->minimumSize(), QSize(400, 300));
+    window->resize(100, 100);
+    EXPECT_EQ(window->size(), QSize(400, 300));
+    auto* address = window->findChild<QLabel*>("address");
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->text(), "https://maker.example/kelto/Documentation/");
+    KTSettings::standard().remove("DVWebsiteURL");
+}
+
+TEST_F(MenuActions, UpdateNoticeOnlyInforms)
+{
+    menu->appcastDidFinishLoading(KTDict());
+    EXPECT_TRUE(shownTopLevels<QMessageBox>().isEmpty());
+    struct Case {
+        const char* link;
+        QStringList buttons;
+    };
+    const Case cases[] = {{"https://maker.example/kelto/2.0", {"Open Web Page", "Later"}},
+                          {"file:///tmp/Kelto-2.0.run", {"OK"}}};
+    for (const Case& c : cases) {
+        KTDict item{{"Title", "Kelto 2.0"}, {"Version", "2.0"}, {"Link", c.link}};
+        menu->appcastDidFinishLoading(KTDict{{"Items", QVariant(KTList{QVariant(item)})}});
+        const QList<QMessageBox*> boxes = shownTopLevels<QMessageBox>();
+        ASSERT_EQ(boxes.size(), 1);
+        QStringList texts;
+        for (QAbstractButton* b : boxes.first()->buttons())
+            texts << b->text();
+        texts.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(texts, expected) << c.link;
+        boxes.first()->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(MenuActions, AboutWindowShowsTheImageForTheMachine)
+{
+    auto* about = new AboutBoxWindow;
+    menu->setAboutWindow(about);
+    struct Case {
+        bool coreImage;
+        const char* image;
+    };
+    for (const Case& c : {Case{true, "About Box Leopard"}, Case{false, "About Box Beta"}}) {
+        RNMachineInformation::setProbe([c] { return c.coreImage; });
+        menu->performAction("About_Dorvane:", nullptr);
+        EXPECT_EQ(menu->aboutImageName(), c.image);
+        EXPECT_TRUE(about->isVisible());
+        ASSERT_NE(menu->aboutWindowImagView(), nullptr);
+        EXPECT_FALSE(menu->aboutWindowImagView()->pixmap().isNull()) << c.image;
+        about->grab().save(QString("/tmp/kelto-about-%1.png").arg(c.coreImage));
+        about->hide();
+    }
+    menu->showEasterAboutBox();
+    EXPECT_EQ(menu->aboutImageName(), "About Box Easter");
+    EXPECT_TRUE(about->isVisible());
+    RNMachineInformation::setProbe({});
+    delete about;
+}
+
+#include "MenuActionsTest.moc"

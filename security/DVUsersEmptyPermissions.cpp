@@ -1,0 +1,3 @@
+#include "security/DVUsersEmptyPermissions.h"
+
+KTDict DVUsersEmptyPermissions() { return KTDict{{"Table Edit", QStringLiteral("ABC")}}; }
