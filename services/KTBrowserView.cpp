@@ -1,6 +1,7 @@
 #include "services/KTBrowserView.h"
 
 #include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVTabControllerFactory.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -39,8 +40,15 @@ KTBrowserView::KTBrowserView(const QString& url, QObject* parent)
 KTBrowserView::~KTBrowserView()
 {
     // The view belongs to whoever placed it; an unplaced view goes with the controller.
-    if (view_ && !view_->parent())
+    if (view_ && parent() != view_ && !view_->parent())
         delete view_;
+}
+
+void KTBrowserView::registerWithTabs()
+{
+    DVTabControllerFactory::registerMaker(QStringLiteral("KTBrowserView"), [](const DVTabControllerRequest& r) -> QObject* {
+        return new KTBrowserView(r.url.toString());
+    });
 }
 
 void KTBrowserView::openInWebBrowser()

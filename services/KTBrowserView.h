@@ -3,6 +3,7 @@
 // the address and hands it to the desktop's web browser on request, so nothing is loaded here.
 
 #include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVTabController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,7 +12,7 @@
 class DVIdentifiedView;
 class QWidget;
 
-class KTBrowserView : public QObject {
+class KTBrowserView : public QObject, public DVTabController {
     Q_OBJECT
 public:
     explicit KTBrowserView(const QString& url, QObject* parent = nullptr);
@@ -19,7 +20,9 @@ public:
 
     QString url() const { return url_; }
     // The view placed in a tab or made a window's content; identifier "Browser View".
-    DVIdentifiedView* view() const { return view_; }
+    DVIdentifiedView* view() override { return view_; }
+    // The document opens web pages in tabs through the tab controller factory.
+    static void registerWithTabs();
     // Hands the address to the desktop's web browser.
     void openInWebBrowser();
 

@@ -2,6 +2,7 @@
 
 #include "core/app/DVMainMenu.h"
 #include "core/app/KTDocumentController.h"
+#include "core/document/DVChooserView.h"
 #include "core/data/FDControlArchiver.h"
 #include "core/document/MyDocument.h"
 #include "core/util/DVWindowHelpers.h"
@@ -13,9 +14,9 @@
 #include "services/DVWelcomeScreen.h"
 #include "services/KTBrowserView.h"
 #include "security/DVUsersEmptyPermissions.h"
-#include "core/util/DVWindowHelpers.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTDocumentBase.h"
+#include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 
 #include <QAction>
@@ -250,6 +251,8 @@ void DVMenu::loadMainInterface()
     if (!mainMenu_) {
         mainMenu_ = new DVMainMenu(this);
         mainMenu_->installOnEveryWindow();
+        DVChooserView::registerWithTabs();
+        KTBrowserView::registerWithTabs();
     }
     if (!aboutWindow_)
         aboutWindow_ = new AboutBoxWindow;

@@ -5,6 +5,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/tabs/DVTabWindowHost.h"
 
 #include <QAbstractTableModel>
@@ -153,8 +154,16 @@ DVChooserView::DVChooserView(KTDatabase* database, QWidget* window, MyDocument* 
 
 DVChooserView::~DVChooserView()
 {
-    if (mainView_ && !mainView_->parent())
+    // An unplaced view goes with the chooser; a placed one owns the chooser.
+    if (mainView_ && parent() != mainView_ && !mainView_->parent())
         delete mainView_;
+}
+
+void DVChooserView::registerWithTabs()
+{
+    DVTabControllerFactory::registerMaker(QStringLiteral("DVChooserView"), [](const DVTabControllerRequest& r) -> QObject* {
+        return new DVChooserView(r.database, r.window, qobject_cast<MyDocument*>(r.document));
+    });
 }
 
 QString DVChooserView::modeOf(QWidget* window)

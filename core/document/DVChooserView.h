@@ -27,6 +27,8 @@ public:
     DVChooserView(KTDatabase* database, QWidget* window, MyDocument* document, const QString& mode = QString(),
                   QObject* parent = nullptr);
     ~DVChooserView() override;
+    // The document opens the chooser tab through the tab controller factory.
+    static void registerWithTabs();
 
     DVIdentifiedView* view() override { return mainView_; }
     void cleanUp() override {}

@@ -143,24 +143,24 @@ public:
     // The window that shows the tabs, and its hooks when it answers DVTabWindowHost.
     QWidget* tabWindow() const;
 
-    Q_INVOKABLE void switchToOverview(bool firstTime = false);
-    void switchToSQLView();
-    void switchToTableDesignView(const QString& name);
-    void switchToTableEditView(const QString& name);
-    void switchToQueryView(const QString& name);
+    Q_INVOKABLE virtual void switchToOverview(bool firstTime = false);
+    virtual void switchToSQLView();
+    virtual void switchToTableDesignView(const QString& name);
+    virtual void switchToTableEditView(const QString& name);
+    virtual void switchToQueryView(const QString& name);
     void switchToQueryViewInForm(const QString& name);
     void switchToQueryView(const QString& name, bool inForm);
-    void switchToFormDesignView(const QString& name);
+    virtual void switchToFormDesignView(const QString& name);
     void switchToFormDataView(const QString& name);
-    void switchToReportView(const QString& name, QObject* auth = nullptr);
-    void switchToScriptView(const QString& name);
-    void switchToRelationshipsView();
-    void switchToBrowserView(const QUrl& url);
+    virtual void switchToReportView(const QString& name, QObject* auth = nullptr);
+    virtual void switchToScriptView(const QString& name);
+    virtual void switchToRelationshipsView();
+    virtual void switchToBrowserView(const QUrl& url);
     void switchToTView();
-    void switchToFindView(const QString& searchText);
+    virtual void switchToFindView(const QString& searchText);
     void switchToUsersGroups(const QString& name, bool isUser);
     void switchToChooserView();
-    void switchToScriptRun(const QString& name);
+    virtual void switchToScriptRun(const QString& name);
     void createNewTable(QObject* sender = nullptr);
     void createNewForm(QObject* sender = nullptr);
     void createNewReport(QObject* sender = nullptr);
@@ -178,17 +178,17 @@ public:
     KTTabViewItem* tabViewItemWithController(const QObject* controller) const;
     KTDict dictionaryForName(const QString& name, const QString& type) override;
     static QPixmap smallImageForType(const QString& kind);
-    void addNewTab(QObject* sender = nullptr);
+    virtual void addNewTab(QObject* sender = nullptr);
     void closeTab(QObject* sender = nullptr);
-    void closeTabButton(QObject* sender = nullptr);
-    void previousTab(QObject* sender = nullptr);
-    void nextTab(QObject* sender = nullptr);
+    virtual void closeTabButton(QObject* sender = nullptr);
+    virtual void previousTab(QObject* sender = nullptr);
+    virtual void nextTab(QObject* sender = nullptr);
     // For the actions "closeTabButton:", "previousTab:" and "nextTab:"; YES for every other.
     bool validateUserInterfaceItem(const QString& action) const;
     // YES while the shown tab's controller takes the find commands.
     bool respondsToFindPanelAction() const;
     void performFileFindPanelAction(QObject* sender);
-    void runPageLayout(QObject* sender = nullptr);
+    virtual void runPageLayout(QObject* sender = nullptr);
 
     // ---- The document window: set-up and layout, source-list actions, bottom bar ----
     // Builds the document window's layout ("MyDocument") and assembles it.

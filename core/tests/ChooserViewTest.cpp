@@ -3,6 +3,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/document/DVChooserView.h"
 #include "core/document/MyDocument.h"
+#include "core/tests/RecordingDocument.h"
 #include "platform/KTEnvironment.h"
 #include "shell/tabs/DVIdentifiedView.h"
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,4 +184,49 @@ TEST_F(Chooser, RemoveAsksThenDropsTheTableWithItsDesign)
     EXPECT_EQ(dvTablesRows("Contacts"), 1);
     EXPECT_TRUE(doc->isDocumentEdited());
     EXPECT_EQ(ch->numberOfRowsInTableView(), 1);
+}
+
+// Each button of each kind reaches its document operation with the selected name.
+TEST(ChooserButtons, ReachTheirDocumentOperations)
+{
+    QTemporaryDir dir;
+    RecordingDocument doc;
+    KTDatabase db(dir.filePath("db"));
+    db.setDocument(&doc);
+    ASSERT_TRUE(db.open());
+    doc.setDatabase(&db);
+    db.createTableDesign(KTDict{{"Name", "Contacts"}, {"Fields", QVariant(KTList::make())}});
+    doc.queries().append(QVariant(KTDict{{"Name", "Members"}}));
+    doc.reports().append(QVariant(KTDict{{"Name", "List"}}));
+    doc.scripts().append(QVariant(KTDict{{"Name", "Hello"}}));
+    struct Case {
+        const char* mode;
+        QStringList add, design, edit, doubleClick, optionDoubleClick;
+    };
+    const Case cases[] = {
+        {"Tables", {"switchToTableDesignView"}, {"switchToTableDesignView(Contacts)"}, {"switchToTableEditView(Contacts)"},
+         {"switchToTableEditView(Contacts)"}, {"switchToTableDesignView(Contacts)"}},
+        {"Queries", {"switchToQueryView"}, {}, {"switchToQueryView(Members)"}, {"switchToQueryView(Members)"}, {}},
+        {"Reports", {"switchToReportView"}, {"switchToReportView"}, {"switchToReportView(List)"},
+         {"switchToReportView(List)"}, {"switchToReportView"}},
+        {"Scripts", {"switchToScriptView"}, {"switchToScriptView(Hello)"}, {"switchToScriptRun(Hello)"},
+         {"switchToScriptRun(Hello)"}, {"switchToScriptView(Hello)"}},
+    };
+    for (const Case& c : cases) {
+        DVChooserView ch(&db, nullptr, &doc, c.mode);
+        ch.tableView()->selectRow(0);
+        auto run = [&](auto action, Qt::KeyboardModifiers held = Qt::NoModifier) {
+            KTEnvironment::setModifiersOverride([held] { return held; });
+            doc.calls.clear();
+            action();
+            KTEnvironment::setModifiersOverride({});
+            return doc.calls;
+        };
+        EXPECT_EQ(run([&] { ch.addButton(nullptr); }), c.add) << c.mode;
+        EXPECT_EQ(run([&] { ch.designButton(nullptr); }), c.design) << c.mode;
+        EXPECT_EQ(run([&] { ch.editButton(nullptr); }), c.edit) << c.mode;
+        EXPECT_EQ(run([&] { ch.doubleAction(nullptr); }), c.doubleClick) << c.mode;
+        EXPECT_EQ(run([&] { ch.doubleAction(nullptr); }, Qt::AltModifier), c.optionDoubleClick) << c.mode;
+    }
+    db.close();
 }

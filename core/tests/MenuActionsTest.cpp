@@ -6,7 +6,9 @@
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "core/util/DVWindowHelpers.h"
+#include "core/tests/RecordingDocument.h"
 #include "core/util/RNMachineInformation.h"
+#include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
 #include "services/AboutBoxWindow.h"
 
@@ -26,18 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A document that records the operations the menu sends it.
-class RecordingDocument : public MyDocument {
-public:
-    QStringList calls;
-    bool saveDatabase() override
-    {
-        calls << "saveDatabase";
-        return true;
-    }
-    void vacuuuuuum() override { calls << "vacuuuuuum"; }
-};
 
 // Catches the addresses handed to the desktop.
 class UrlRecorder : public QObject {
@@ -109,15 +99,35 @@ TEST_F(MenuActions, EachActionReachesItsDocumentOperation)
         const char* operation;
     };
     const Case cases[] = {
+        {"New_Object__Table:", "switchToTableDesignView"},
+        {"New_Object__Query:", "switchToQueryView"},  // the empty text: "Invalid Query"
+        {"New_Object__Form:", "switchToFormDesignView"},
+        {"New_Object__Report:", "switchToReportView"},
+        {"New_Object__Script:", "switchToScriptView"},
         {"Save:", "saveDatabase"},
+        {"PageSetup:", "runPageLayout"},
+        {"AddTab:", "addNewTab"},
+        {"CloseTab:", "closeTabButton"},
+        {"PreviousTab:", "previousTab"},
+        {"NextTab:", "nextTab"},
+        {"Overview:", "switchToOverview"},
+        {"Tables:", "switchToTableDesignView"},
+        {"Grid:", "switchToFindView"},
+        {"Relationships:", "switchToRelationshipsView"},
         {"Clean_Database:", "vacuuuuuum"},
+        {"SQL_Editor:", "switchToSQLView"},
     };
     auto* doc = makeCurrent(new RecordingDocument);
+    QAction sender;
     for (const Case& c : cases) {
         doc->calls.clear();
+        doc->lastSender = nullptr;
         ASSERT_TRUE(DVMenu::canPerform(c.action)) << c.action;
-        ASSERT_TRUE(menu->performAction(c.action, nullptr)) << c.action;
+        ASSERT_TRUE(menu->performAction(c.action, &sender)) << c.action;
         EXPECT_EQ(doc->calls, QStringList{c.operation}) << c.action;
+        // The tab commands pass the menu item on.
+        const bool passesSender = QString(c.action).endsWith("Tab:");
+        EXPECT_EQ(doc->lastSender, passesSender ? &sender : nullptr) << c.action;
     }
     // The do-nothing actions are enabled and send nothing.
     doc->calls.clear();
@@ -342,6 +352,37 @@ TEST_F(MenuActions, WebActionsOpenTheMakersAddresses)
     }
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("mailto");
+    KTSettings::standard().remove("DVWebsiteURL");
+}
+
+// With a document, pages go into its tabs; Command keeps the selected tab instead of adding one.
+TEST_F(MenuActions, WebPagesGoIntoTheDocumentsTabs)
+{
+    KTSettings::standard().setValue("DVWebsiteURL", "https://maker.example");
+    auto* doc = makeCurrent(new RecordingDocument);
+    struct Case {
+        Qt::KeyboardModifiers held;
+        bool newWindow, newTab;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {Qt::NoModifier, false, true, {"addNewTab", "switchToBrowserView(https://a.example/p)"}},
+        {Qt::ControlModifier, false, true, {"switchToBrowserView(https://a.example/p)"}},
+        {Qt::NoModifier, false, false, {"switchToBrowserView(https://a.example/p)"}},
+        {Qt::NoModifier, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        doc->calls.clear();
+        KTEnvironment::setModifiersOverride([c] { return c.held; });
+        QWidget* window = menu->openBrowserWithURL("https://a.example/p", c.newWindow, c.newTab);
+        EXPECT_EQ(doc->calls, c.calls);
+        EXPECT_EQ(window != nullptr, c.newWindow);
+        delete window;
+    }
+    KTEnvironment::setModifiersOverride({});
+    doc->calls.clear();
+    menu->performAction("Dorvane_Help:", nullptr);
+    EXPECT_EQ(doc->calls, QStringList{"switchToBrowserView(https://maker.example/kelto/Documentation/)"});
     KTSettings::standard().remove("DVWebsiteURL");
 }
 
