@@ -756,7 +756,7 @@ void DVMenu::Users_and_Groups(QObject*)
         openWindow();
         return;
     }
-    askForAdminPassword(doc->window(), [target, openWindow](const QString& password) {
+    askForAdminPassword(static_cast<KTDocumentBase*>(doc)->window(), [target, openWindow](const QString& password) {
         if (!target || password.isEmpty())
             return;
         seedUsersAndGroups(target, password);

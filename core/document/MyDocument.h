@@ -233,10 +233,10 @@ public:
     QString selectedSourceListTitle() const;
 
 public slots:
-    void toggleSourceList();
+    virtual void toggleSourceList();
     void hideSourceList();
     void showSourceList();
-    void toggleTabBar(QObject* sender = nullptr);
+    virtual void toggleTabBar(QObject* sender = nullptr);
     void showTabBar();
     void hideTabBar();
     void addButton(QObject* sender = nullptr);

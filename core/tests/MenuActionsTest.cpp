@@ -116,6 +116,8 @@ TEST_F(MenuActions, EachActionReachesItsDocumentOperation)
         {"Relationships:", "switchToRelationshipsView"},
         {"Clean_Database:", "vacuuuuuum"},
         {"SQL_Editor:", "switchToSQLView"},
+        {"Source_List:", "toggleSourceList"},
+        {"Options:", "toggleTabBar"},
     };
     auto* doc = makeCurrent(new RecordingDocument);
     QAction sender;

@@ -30,6 +30,8 @@ public:
     void previousTab(QObject* sender) override { note("previousTab", {}, sender); }
     void nextTab(QObject* sender) override { note("nextTab", {}, sender); }
     void runPageLayout(QObject* sender) override { note("runPageLayout", {}, sender); }
+    void toggleSourceList() override { note("toggleSourceList"); }
+    void toggleTabBar(QObject* sender) override { note("toggleTabBar", {}, sender); }
 
 private:
     void note(const QString& op, const QString& argument = {}, QObject* sender = nullptr)
