@@ -4,6 +4,7 @@
 #include "platform/KTNotificationCenter.h"
 #include "platform/KTSettings.h"
 #include "platform/KTToolbar.h"
+#include "services/DVWelcomeScreen.h"
 #include "toolkit/animation/RNAnimator.h"
 #include "toolkit/animation/RNGeometry.h"
 #include "toolkit/animation/RNViewAnimation.h"
@@ -82,7 +83,8 @@ void DVDocumentWindow::setWelcomeWindowProvider(std::function<QWidget*()> provid
 
 QWidget* DVDocumentWindow::welcomeWindow()
 {
-    return welcomeProvider() ? welcomeProvider()() : nullptr;
+    // The application's welcome window unless another provider was set.
+    return welcomeProvider() ? welcomeProvider()() : DVWelcomeScreen::sharedWelcomeWindow();
 }
 
 void DVDocumentWindow::setOpenDocumentCounter(std::function<int()> counter)
@@ -241,11 +243,9 @@ void DVDocumentWindow::afterClose()
     const bool wanted = !show.isValid() || KTVariantIsTrue(show);
     if (!wanted)
         return;
-    if (welcomeProvider()) {
-        if (QWidget* welcome = welcomeProvider()()) {
-            welcome->show();
-            welcome->raise();
-            welcome->activateWindow();
-        }
+    if (QWidget* welcome = welcomeWindow()) {
+        welcome->show();
+        welcome->raise();
+        welcome->activateWindow();
     }
 }
