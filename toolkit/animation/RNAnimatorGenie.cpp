@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -98,11 +97,11 @@ void RNAnimatorGenie::begin()
 {
     if (!source_)
         return;
-    // The clear window at the destination, in front but not key.
+    // The clear window at the destination; it is shown when it gets the picture.
     destination_ = newClearWindow(destGeometry_);
-    destination_->show();
     auto* surface = new RNGenieSurface(this);
     surface->setGeometry(surfaceGeometry_);
+    surface->setMask(frameRegion(0));
     surface_ = surface;
     surface->show();
     surface->raise();
@@ -112,8 +111,12 @@ void RNAnimatorGenie::begin()
 void RNAnimatorGenie::updateCurrentValue(const QVariant& value)
 {
     progress_ = value.toDouble();
-    if (surface_)
-        surface_->update();
+    if (surface_) {
+        // The shape of the window follows the picture, so that nothing around it is drawn even
+        // where the window system cannot show translucent windows.
+        surface_->setMask(frameRegion(progress_));
+        surface_->repaint();
+    }
 }
 
 void RNAnimatorGenie::end()
@@ -147,9 +150,8 @@ void RNAnimatorGenie::end()
         view->setFrameShape(QFrame::NoFrame);
         view->setScaledContents(true);
         view->setPixmap(QPixmap::fromImage(picture_));
-        auto* layout = new QVBoxLayout(destination);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view);
+        view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        view->setGeometry(destination->rect());
         destination->setAttribute(Qt::WA_ShowWithoutActivating, false);
         destination->show();
         destination->raise();
@@ -160,16 +162,15 @@ void RNAnimatorGenie::end()
         source->close();
 }
 
-void RNAnimatorGenie::paintFrame(QPainter& painter, double p) const
+QList<RNAnimatorGenie::Strip> RNAnimatorGenie::strips(double p) const
 {
+    QList<Strip> out;
     if (picture_.isNull())
-        return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        return out;
     const QRectF s = QRectF(sourceGeometry_).translated(-surfaceGeometry_.topLeft());
     const QRectF d = RNGeometry::qtScreenRect(destRect_).translated(-QPointF(surfaceGeometry_.topLeft()));
     const bool down = d.center().y() >= s.center().y();
     const int rows = picture_.height();
-    const int band = 1;
     const double lag = 0.5;  // rows farthest from the destination start when half the time is gone
     auto rowTime = [&](double v) {
         const double distance = down ? 1.0 - v : v;  // 0 for the row nearest the destination
@@ -179,17 +180,50 @@ void RNAnimatorGenie::paintFrame(QPainter& painter, double p) const
         const double r = rowTime(v);
         return lerp(s.top() + v * s.height(), d.top() + v * d.height(), smooth(r));
     };
-    for (int y = 0; y < rows; y += band) {
-        const int h = std::min(band, rows - y);
-        const double v0 = y / double(rows), v1 = (y + h) / double(rows);
+    out.reserve(rows);
+    for (int y = 0; y < rows; ++y) {
+        const double v0 = y / double(rows), v1 = (y + 1) / double(rows);
         const double r = rowTime((v0 + v1) / 2);
         const double squeeze = smooth(clamp01(r * 1.6));
         const double left = lerp(s.left(), d.left(), squeeze);
-        const double right = lerp(s.right(), d.right(), squeeze);
+        const double right = lerp(s.left() + s.width(), d.left() + d.width(), squeeze);
         const double top = rowY(v0), bottom = rowY(v1);
-        const QRectF target(left, top, std::max(0.0, right - left), std::max(bottom - top, 0.5));
-        painter.drawImage(target, picture_, QRectF(0, y, picture_.width(), h));
+        // Whole pixel rows that meet without gaps or overlaps; a row squeezed below one pixel
+        // is left out.
+        const int x0 = int(std::floor(left)), x1 = std::max(x0 + 1, int(std::ceil(right)));
+        const int y0 = int(std::lround(top)), y1 = int(std::lround(bottom));
+        if (y1 > y0)
+            out.append(Strip{QRect(x0, y0, x1 - x0, y1 - y0), QRect(0, y, picture_.width(), 1)});
     }
+    return out;
+}
+
+QRegion RNAnimatorGenie::frameRegion(double progress) const
+{
+    const QList<Strip> list = strips(progress);
+    QVector<QRect> rects;
+    rects.reserve(list.size());
+    bool banded = true;
+    for (const Strip& s : list) {
+        if (!rects.isEmpty() && s.target.top() <= rects.last().bottom())
+            banded = false;
+        rects.append(s.target);
+    }
+    QRegion region;
+    if (banded) {
+        region.setRects(rects.constData(), int(rects.size()));
+    } else {
+        for (const QRect& r : rects)
+            region += r;
+    }
+    return region;
+}
+
+void RNAnimatorGenie::paintFrame(QPainter& painter, double p) const
+{
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Strip& s : strips(p))
+        painter.drawImage(s.target, picture_, s.source);
 }
 
 QImage RNAnimatorGenie::frameImage(double progress) const

@@ -3,8 +3,7 @@
 //
 // The window's picture is drawn, warped, in a frameless translucent window spanning the window
 // and the destination; rows nearest the destination move first, so the picture narrows into a
-// funnel and slides into the rectangle. A clear frameless destination window sits at the
-// rectangle. At the end:
+// funnel and slides into the rectangle. The window's shape follows the picture. At the end:
 // - a rectangle narrower or lower than 1.0001 points: the window and the destination close;
 // - a rectangle of exactly the window's size: the window moves there, key and in front, and the
 //   destination closes;
@@ -17,6 +16,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -45,6 +45,8 @@ public:
     // window that spans source and destination (surfaceGeometry(), Qt global coordinates).
     QImage frameImage(double progress) const;
     QRect surfaceGeometry() const { return surfaceGeometry_; }
+    // The area the picture covers at that progress (the shape of the genie's window).
+    QRegion frameRegion(double progress) const;
 
     static constexpr double closeLimit = 1.0001;
 
@@ -54,6 +56,11 @@ protected:
 private:
     void begin();
     void end();
+    struct Strip {
+        QRect target;  // where one row of the picture is drawn
+        QRect source;  // the row
+    };
+    QList<Strip> strips(double progress) const;
     void paintFrame(QPainter& painter, double progress) const;
     friend class RNGenieSurface;
 

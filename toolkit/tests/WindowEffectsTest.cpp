@@ -7,6 +7,8 @@
 #include "toolkit/animation/RNViewAnimation.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
@@ -268,6 +270,34 @@ TEST_F(AnimationTest, TransitionReturnsAtOnceAndClearsAfterASecond)
     EXPECT_TRUE(v->isWindow() == false && v->window() != old);
     EXPECT_EQ(v->window()->parentWidget(), old);
     RNAnimationClock::advance(1.01);
+}
+
+TEST(RealTimeEffects, BlockingEffectsKeepTheEventLoopRunning)
+{
+    RNAnimationClock::setManual(false);
+    KTEnvironment::setModifiersOverride([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
+    QWidget w;
+    w.setGeometry(100, 100, 200, 100);
+    w.show();
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    const QRectF same = RNGeometry::macScreenRect(QRectF(150, 120, 200, 100));
+    singleAnimator(&w)->genieToRect(same, 0.1);
+    EXPECT_TRUE(fired);  // other events ran while the genie blocked its caller
+    EXPECT_GE(clock.elapsed(), 90);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.geometry(), QRect(150, 120, 200, 100));
+
+    // The transition's second is a timer: the call returns at once.
+    clock.restart();
+    QPointer<RNTransition> t = RNTransition::start(&w, 1, 0);
+    EXPECT_LT(clock.elapsed(), 200);
+    ASSERT_TRUE(t);
+    t->stop();
+    KTEnvironment::setModifiersOverride({});
 }
 
 #include "WindowEffectsTest.moc"
