@@ -2,6 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/util/DVUUID.h"
+#include "platform/KTModalAlert.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTImage.h"
@@ -12,6 +13,7 @@
 #include "records/DVDataPanel.h"
 #include "records/KTDBMediaCache.h"
 #include "security/DVLogin.h"
+#include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
 #include "shell/tabs/DVTabControllerFactory.h"
@@ -24,12 +26,16 @@
 #include "toolkit/animation/RNBlockAnimator.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 
 #include <sqlite3.h>
@@ -402,6 +408,221 @@ void MyDocument::makeWindowControllers()
     addWindow(window);
     windowControllerDidLoadNib(window);
 }
+
+// ---- Tabs, renames and deletes ------------------------------------------------------------------
+
+QList<QObject*> MyDocument::tabControllers() const
+{
+    QList<QObject*> controllers;
+    if (!tabView_)
+        return controllers;
+    for (KTTabViewItem* item : tabView_->tabViewItems()) {
+        auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
+        if (view && view->controller())
+            controllers.append(view->controller());
+    }
+    return controllers;
+}
+
+void MyDocument::refreshAll()
+{
+    for (QObject* controller : tabControllers())
+        if (auto* r = dynamic_cast<DVTabRefresh*>(controller))
+            r->refresh();
+}
+
+void MyDocument::itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender)
+{
+    for (QObject* controller : tabControllers()) {
+        if (controller == sender)
+            continue;
+        if (auto* r = dynamic_cast<DVTabItemRename*>(controller))
+            r->itemDidRename(kind, oldName, newName);
+    }
+}
+
+void MyDocument::itemDidDelete(const QString& kind, const QString& name)
+{
+    for (QObject* controller : tabControllers())
+        if (auto* d = dynamic_cast<DVTabItemDelete*>(controller))
+            d->itemDidDelete(kind, name);
+}
+
+bool MyDocument::runRemoveAlert(const QString& name, const QString& kindWord)
+{
+    const QString message =
+        QStringLiteral("Are you sure you want to delete the '%1' %2? Deleting this %2 may break other objects referencing it (e.g. a script).")
+            .arg(name, kindWord);
+    return KTModalAlert::runModal(QStringLiteral("Confirm Delete"), message, QString(),
+                             {QStringLiteral("Delete"), QStringLiteral("Cancel")}, window())
+        == QLatin1String("Delete");
+}
+
+bool MyDocument::runCloseCheck(QObject* ownTab, const QString& kindWord)
+{
+    if (!ownTab || !tabView_)
+        return true;
+    for (KTTabViewItem* item : tabView_->tabViewItems()) {
+        auto* identifier = item ? qobject_cast<TBTabItemIdentifier*>(item->identifier()) : nullptr;
+        if (!identifier)
+            continue;
+        const QString type = identifier->type();
+        if (type.isEmpty() || type == QLatin1String("Overview") || type == QLatin1String("Blank") || identifier == ownTab)
+            continue;
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Please close all non-overview tabs"),
+                                    QStringLiteral("Please close all non-overview tabs"), QMessageBox::Ok, window());
+        box->setObjectName(QStringLiteral("closeCheckSheet"));
+        box->setInformativeText(QStringLiteral("You must close all non-overview tabs before deleting this %1.").arg(kindWord));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+        box->open();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+int indexOfName(const KTList& list, const QString& name)
+{
+    for (int i = 0; i < list.count(); ++i)
+        if (list.dictAt(i).string(QStringLiteral("Name")) == name)
+            return i;
+    return -1;
+}
+}  // namespace
+
+bool MyDocument::removeRecord(KTList list, const QString& name, const QString& ownTabType, const QString& kindWord,
+                              const QString& notice, bool table)
+{
+    const int index = indexOfName(list, name);
+    if (table ? !(database_ && database_->tablesList().contains(name)) : index < 0)
+        return false;
+    QObject* ownTab = (!ownTabType.isEmpty() && tabManager_) ? tabManager_->itemWithName(name, ownTabType) : nullptr;
+    if (!runCloseCheck(ownTab, kindWord))
+        return false;
+    if (!runRemoveAlert(name, kindWord))
+        return false;
+    const KTDict record = index >= 0 ? list.dictAt(index) : KTDict();
+    const int row = sourceListRowForRecord(record);
+    const int selected = source_ ? source_->selectedRow() : -1;
+    if (table) {
+        database_->deleteTableDesign(name);
+        database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
+    } else {
+        list.removeAt(index);
+    }
+    if (!notice.isEmpty())
+        itemDidDelete(notice, name);
+    afterRemoval(row, selected);
+    return true;
+}
+
+bool MyDocument::removeTableNamed(const QString& name)
+{
+    return removeRecord(tables_, name, QStringLiteral("Table Design"), QStringLiteral("table"), QStringLiteral("Table"), true);
+}
+bool MyDocument::removeQueryNamed(const QString& name)
+{
+    return removeRecord(queries_, name, QString(), QStringLiteral("query"), QStringLiteral("Query"), false);
+}
+bool MyDocument::removeFormNamed(const QString& name)
+{
+    return removeRecord(forms_, name, QStringLiteral("Form Design"), QStringLiteral("form"), QStringLiteral("Form"), false);
+}
+bool MyDocument::removeReportNamed(const QString& name)
+{
+    return removeRecord(reports_, name, QStringLiteral("Report"), QStringLiteral("report"), QStringLiteral("Report"), false);
+}
+bool MyDocument::removeScriptNamed(const QString& name)
+{
+    return removeRecord(scripts_, name, QStringLiteral("ScriptEditor"), QStringLiteral("script"), QStringLiteral("Script"), false);
+}
+
+bool MyDocument::removeUserNamed(const QString& name)
+{
+    const int index = indexOfName(users_, name);
+    if (index < 0)
+        return false;
+    const int row = sourceListRowForRecord(users_.dictAt(index));
+    const int selected = source_ ? source_->selectedRow() : -1;
+    users_.removeAt(index);
+    afterRemoval(row, selected);
+    return true;
+}
+
+int MyDocument::sourceListRowForRecord(const KTDict& record) const
+{
+    if (!source_ || record.isNull())
+        return -1;
+    for (int row = 0; row < source_->numberOfRows(); ++row) {
+        const QVariant item = source_->itemAtRow(row).data(Qt::UserRole);
+        if (item.canConvert<KTDict>() && item.value<KTDict>().isSame(record))
+            return row;
+    }
+    return -1;
+}
+
+void MyDocument::afterRemoval(int row, int selected)
+{
+    if (source_) {
+        source_->reloadData();
+        source_->selectRow(selected >= row ? selected - 1 : selected);
+    }
+    if (tabView_)
+        for (KTTabViewItem* item : tabView_->tabViewItems())
+            if (item)
+                refreshView(item->view());
+    refreshButtonBar();
+    setChanged(true);
+}
+
+// ---- Template loading sheet ---------------------------------------------------------------------
+
+void MyDocument::nibDidLoadWindow()
+{
+    if (!isLoadingTemplate_ || templateSheet_)
+        return;
+    auto* sheet = new QDialog(window());
+    sheet->setObjectName(QStringLiteral("templateDl_window"));
+    sheet->setWindowTitle(QStringLiteral("Loading Template"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(new QLabel(QStringLiteral("Inserting the template…")));
+    templateProgress_ = new QProgressBar;
+    templateProgress_->setRange(0, 1000);
+    templateProgress_->setValue(0);
+    layout->addWidget(templateProgress_);
+    templateCancel_ = new QPushButton(QStringLiteral("Cancel"));
+    layout->addWidget(templateCancel_, 0, Qt::AlignRight);
+    sheet->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    templateSheet_ = sheet;
+    sheet->open();
+}
+
+void MyDocument::setTemplatedProgress(double progress)
+{
+    if (templateProgress_)
+        templateProgress_->setValue(int(qBound(0.0, progress, 1.0) * 1000));
+}
+
+void MyDocument::templateHasLoaded()
+{
+    if (!isLoadingTemplate_)
+        return;
+    closeTemplateLoadSheet();
+    isLoadingTemplate_ = false;
+}
+
+void MyDocument::closeTemplateLoadSheet()
+{
+    if (templateSheet_) {
+        templateSheet_->close();
+        templateSheet_->deleteLater();
+    }
+    templateSheet_ = nullptr;
+}
+
+QAbstractButton* MyDocument::downloaderRequestsCancelButton() const { return templateCancel_; }
+QProgressBar* MyDocument::templateProgressBar() const { return templateProgress_; }
 
 // ---- Tabs: object views opened in tabs, the tab switch, tab navigation ----
 

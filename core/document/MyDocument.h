@@ -19,7 +19,10 @@
 #include "shell/tabs/TBTabDocument.h"
 #include "shell/window/DVSplitViewDelegate.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -40,6 +43,9 @@ class KTBottomPopUpButtonUnhidden;
 class KTNewSourceList;
 class KTNewSourceListRootGroup;
 class QMenu;
+class QAbstractButton;
+class QDialog;
+class QProgressBar;
 
 class MyDocument : public KTDocumentBase,
                    public TBTabDocument,
@@ -123,14 +129,47 @@ public:
     QString fileExtension() const override { return QStringLiteral("kelto"); }
     QString fileTypeDescription() const override { return QStringLiteral("Kelto documents"); }
 
-    // The internal tables of every new database.
-    static const char* const kCreateTablesSQL;
-    static const char* const kCreateSearchIndexSQL;
+    // ---- Object notices, renames and deletes --------------------------------------------------------------
+    // The controller of every tab whose view is a DVIdentifiedView, in tab order.
+    QList<QObject*> tabControllers() const;
 
+    void refreshAll();
+    // A rename (plural kind) reaches every tab that answers it except the sender's.
+    void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender);
+    // A delete (singular kind) reaches every tab that answers it.
+    void itemDidDelete(const QString& kind, const QString& name);
+
+    // The confirmation alert ("Delete" / "Cancel"); YES only for "Delete".
+    bool runRemoveAlert(const QString& name, const QString& kindWord);
+    // NO (with the "Please close all non-overview tabs" sheet) while the object's own tab is open
+    // together with any tab other than an Overview or a blank tab.
+    bool runCloseCheck(QObject* ownTab, const QString& kindWord);
+    Q_INVOKABLE bool removeQueryNamed(const QString& name);
+    Q_INVOKABLE bool removeFormNamed(const QString& name);
+    Q_INVOKABLE bool removeReportNamed(const QString& name);
+    Q_INVOKABLE bool removeUserNamed(const QString& name);
+    bool allowsAddingQueries() const { return false; }
+    void add_query() {}
     // Cleans the database (VACUUM) after asking on the document window; marks the document
     // changed only when the command succeeded.
     virtual void vacuuuuuum();
     bool runVacuum();
+
+    // The progress sheet shown while a downloaded template is inserted.
+    void setIsLoadingTemplate(bool loading) { isLoadingTemplate_ = loading; }
+    bool isLoadingTemplate() const { return isLoadingTemplate_; }
+    void nibDidLoadWindow();
+    void setTemplatedProgress(double progress);
+    void templateHasLoaded();
+    void closeTemplateLoadSheet();
+    QAbstractButton* downloaderRequestsCancelButton() const;
+    QProgressBar* templateProgressBar() const;
+
+
+    // The internal tables of every new database.
+    static const char* const kCreateTablesSQL;
+    static const char* const kCreateSearchIndexSQL;
+
 
     // ---- Tabs: object views opened in tabs, the tab switch, tab navigation ----
     // The window's tab manager, tab view and tab bar (not owned).
@@ -276,6 +315,12 @@ private:
     QPointer<QWidget> loginWindow_;
 
 protected:
+    // The source list's part of a delete: the row of a record and the selected row.
+    int sourceListRowForRecord(const KTDict& record) const;
+    bool removeRecord(KTList list, const QString& name, const QString& ownTabType, const QString& kindWord,
+                      const QString& notice, bool table);
+    void afterRemoval(int row, int selected);
+
     KTList tables_ = KTList::make();
     KTList queries_ = KTList::make();
     KTList forms_ = KTList::make();
@@ -288,6 +333,10 @@ protected:
     KTList sourceGroups_;
     KTDict databaseInfo_;
     KTDatabase* database_ = nullptr;
+    bool isLoadingTemplate_ = false;
+    QPointer<QDialog> templateSheet_;
+    QPointer<QProgressBar> templateProgress_;
+    QPointer<QAbstractButton> templateCancel_;
 
     // Tabs.
     QPointer<TBTabManager> tabManager_;
@@ -296,6 +345,10 @@ protected:
     bool ignoreTabCleanups_ = false;
 
 private:
+    // Reached by name through the meta-object (the bottom bar's remove button); the object
+    // chooser removes tables and scripts with its own sheet.
+    Q_INVOKABLE bool removeTableNamed(const QString& name);
+    Q_INVOKABLE bool removeScriptNamed(const QString& name);
     struct WorkingCopy;
     bool openWorkingDatabase(const QString& databasePath, QString* error);
     void releaseWorkingCopy();

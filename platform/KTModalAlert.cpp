@@ -1,10 +1,10 @@
-#include "platform/KTAlert.h"
+#include "platform/KTModalAlert.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace KTAlert {
+namespace KTModalAlert {
 
 namespace {
 Responder& responderSlot()
@@ -36,4 +36,4 @@ QString runModal(const QString& title, const QString& message, const QString& in
     return index >= 0 ? buttons[index] : QString();
 }
 
-}  // namespace KTAlert
+}  // namespace KTModalAlert

@@ -11,7 +11,7 @@
 class QMessageBox;
 class QWidget;
 
-namespace KTAlert {
+namespace KTModalAlert {
 
 // Shows the alert (title, message, informative text, buttons: the first is the default) and
 // answers the text of the button chosen; the empty text when the alert was dismissed.
@@ -22,4 +22,4 @@ QString runModal(const QString& title, const QString& message, const QString& in
 using Responder = std::function<QString(const QString& title, const QString& message, const QStringList& buttons)>;
 void setResponder(Responder responder);  // empty: real alerts
 
-}  // namespace KTAlert
+}  // namespace KTModalAlert
