@@ -57,6 +57,11 @@ void KTDatabase::setDocument(MyDocument* document)
     document_ = document;
 }
 
+DVDocumentWindow* KTDatabase::window() const
+{
+    return document_ ? document_->window() : nullptr;
+}
+
 QString KTDatabase::currentUserFullName()
 {
     const struct passwd* entry = getpwuid(getuid());

@@ -20,6 +20,7 @@
 #include <memory>
 
 class MyDocument;
+class DVDocumentWindow;
 
 // A refusal of a write, for the caller to show: message, informative text, one "OK" button.
 using KTAlert = std::unique_ptr<QMessageBox>;
@@ -32,6 +33,8 @@ public:
     // The document that owns this database (not owned), set once right after creation.
     MyDocument* document() const;
     void setDocument(MyDocument* document);
+    // The document's window (none without a document or before its window is made).
+    DVDocumentWindow* window() const;
 
     // The full name of the account running the program (the first part of its GECOS field),
     // else its login name.

@@ -106,10 +106,12 @@ protected:
     void showNow(bool hidden);
     static void makeKeyAndOrderFront(QWidget* window);
 
+    // Where an animated change goes: its own animation here, the open block for a block proxy.
+    virtual void animate(const RNViewAnimationRecord& record);
+
     QPointer<QWidget> target_;
     bool disableSlow_ = false;
 
 private:
-    void animate(const RNViewAnimationRecord& record);
     void liftViewTarget(bool glue);
 };

@@ -20,55 +20,12 @@ BlockState& st()
 }
 }  // namespace
 
-void RNBlockAnimator::add(const RNViewAnimationRecord& r)
+void RNBlockAnimator::animate(const RNViewAnimationRecord& r)
 {
     if (st().collecting)
         st().block.append(r);
     else
         r.applyNow();  // no block open: nothing would ever animate it
-}
-
-void RNBlockAnimator::setFrame(const QRectF& frame)
-{
-    if (!target_)
-        return;
-    if (animationsEnabled())
-        add(record(&frame, false));
-    else
-        applyNow(&frame, false);
-}
-
-void RNBlockAnimator::setFrameAndFade(const QRectF& frame)
-{
-    if (!target_)
-        return;
-    if (animationsEnabled())
-        add(record(&frame, true));
-    else
-        applyNow(&frame, true);
-}
-
-void RNBlockAnimator::fade()
-{
-    if (!target_)
-        return;
-    if (animationsEnabled())
-        add(record(nullptr, true));
-    else
-        applyNow(nullptr, true);
-}
-
-void RNBlockAnimator::setHidden(bool hidden)
-{
-    if (!target_)
-        return;
-    if (!animationsEnabled()) {
-        showNow(hidden);
-        return;
-    }
-    if (isTargetHidden() == hidden)
-        return;
-    add(record(nullptr, true));
 }
 
 void RNBlockAnimator::startBlock()

@@ -24,12 +24,6 @@
 class RNBlockAnimator : public RNAnimator {
 public:
     using RNAnimator::RNAnimator;
-    using RNAnimator::setFrame;
-
-    void setFrame(const QRectF& frame) override;
-    void setFrameAndFade(const QRectF& frame) override;
-    void fade() override;
-    void setHidden(bool hidden) override;
 
     static void startBlock();
     static void endBlock();
@@ -54,6 +48,7 @@ public:
     static constexpr double waitTime = 0.2;
     static constexpr double offDuration = 0.05;
 
-private:
-    void add(const RNViewAnimationRecord& record);
+protected:
+    // Adds the change to the open block (applied at once when no block is open).
+    void animate(const RNViewAnimationRecord& record) override;
 };
