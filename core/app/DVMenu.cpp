@@ -2,6 +2,7 @@
 
 #include "core/app/DVMainMenu.h"
 #include "core/app/KTDocumentController.h"
+#include "security/DVLoginController.h"
 #include "core/document/DVChooserView.h"
 #include "core/data/FDControlArchiver.h"
 #include "core/document/MyDocument.h"
@@ -252,6 +253,7 @@ void DVMenu::loadMainInterface()
         mainMenu_ = new DVMainMenu(this);
         mainMenu_->installOnEveryWindow();
         DVChooserView::registerWithTabs();
+        DVLoginController::install();
         KTBrowserView::registerWithTabs();
     }
     if (!aboutWindow_)
@@ -701,7 +703,7 @@ void DVMenu::Send_Feedback(QObject*) {}
 
 QString DVMenu::passwordDigest(const QString& password)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toBase64());
+    return DVLoginController::passwordDigest(password);
 }
 
 bool DVMenu::seedUsersAndGroups(MyDocument* document, const QString& adminPassword)
