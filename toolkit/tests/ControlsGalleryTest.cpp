@@ -35,35 +35,15 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include "platform/testing/KTGallery.h"
+
 #include <gtest/gtest.h>
 
 using namespace ControlsTestSupport;
 
 namespace {
 
-class Gallery {
-public:
-    Gallery()
-    {
-        dir_ = qEnvironmentVariable("KELTO_GALLERY_DIR");
-        if (dir_.isEmpty())
-            dir_ = temp_.path();
-        QDir().mkpath(dir_);
-    }
-    void save(const QString& name, const QImage& image)
-    {
-        const QString path = QDir(dir_).filePath(name + ".png");
-        ASSERT_FALSE(image.isNull()) << name.toStdString();
-        ASSERT_TRUE(image.save(path)) << path.toStdString();
-        saved << path;
-    }
-    void save(const QString& name, QWidget* widget) { save(name, widget->grab().toImage()); }
-    QStringList saved;
-
-private:
-    QTemporaryDir temp_;
-    QString dir_;
-};
+using Gallery = KTGallery;
 
 // A pale strip like the filter rows the white controls sit on.
 QWidget* strip(int width, int height)

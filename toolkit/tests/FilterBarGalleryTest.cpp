@@ -11,30 +11,13 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QTemporaryDir>
+#include "platform/testing/KTGallery.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-class Gallery {
-public:
-    Gallery()
-    {
-        dir_ = qEnvironmentVariable("KELTO_GALLERY_DIR");
-        if (dir_.isEmpty())
-            dir_ = temp_.path();
-        QDir().mkpath(dir_);
-    }
-    void save(const QString& name, QWidget* widget)
-    {
-        const QImage image = widget->grab().toImage();
-        ASSERT_FALSE(image.isNull()) << name.toStdString();
-        ASSERT_TRUE(image.save(QDir(dir_).filePath(name + ".png"))) << name.toStdString();
-    }
-
-private:
-    QTemporaryDir temp_;
-    QString dir_;
-};
+using Gallery = KTGallery;
 
 LRFilterButton* buttonTitled(LRFilterBar& bar, const QString& title)
 {
