@@ -271,6 +271,31 @@ void TBView::addButton(QObject*)
 
 // ---- Layout ----
 
+namespace {
+// Places tabs left to right, each overlapping the one before by one point; the first tab that
+// does not fit starts just past the bar's right edge, and the rest follow it out of sight.
+class TabPacker {
+public:
+    explicit TabPacker(qreal barWidth) : width_(barWidth) {}
+    qreal place(qreal w)
+    {
+        qreal p = x_;
+        if (!overflowed_ && x_ + w > width_) {
+            p = width_;
+            x_ = width_;
+            overflowed_ = true;
+        }
+        x_ += w - 1;
+        return p;
+    }
+
+private:
+    qreal width_;
+    qreal x_ = 0;
+    bool overflowed_ = false;
+};
+}  // namespace
+
 bool TBView::sortTabItem(KTTabViewItem* a, KTTabViewItem* b)
 {
     auto mid = [](KTTabViewItem* item) {
@@ -287,26 +312,12 @@ void TBView::layoutSublayersOfLayer()
         return;
     QList<KTTabViewItem*> items = tabView_->tabViewItems();
     std::stable_sort(items.begin(), items.end(), &TBView::sortTabItem);
-    const qreal W = width();
-    qreal x = 0;
-    bool first = true;
+    TabPacker packer(width());
     for (KTTabViewItem* item : items) {
         TBTabItemLayer* layer = layerOf(item);
         if (!layer)
             continue;
-        const qreal w = layer->frame().width();
-        qreal p = x;
-        if (x + w > W) {
-            if (first) {
-                p = W;
-                x = W + w - 1;
-            } else {
-                x = x + w - 1;
-            }
-            first = false;
-        } else {
-            x = x + w - 1;
-        }
+        const qreal p = packer.place(layer->frame().width());
         if (layer->goingToX() != p) {
             layer->setPosition(QPointF(p, 0));
             layer->setGoingToX(p);
@@ -364,23 +375,9 @@ void TBView::resetItems()
     }
     endIgnoringAnimations();
 
-    const qreal W = width();
-    qreal x = 0;
-    bool first = true;
+    TabPacker packer(width());
     for (TBTabItemLayer* layer : sublayers()) {
-        const qreal w = layer->frame().width();
-        qreal p = x;
-        if (x + w > W) {
-            if (first) {
-                p = W;
-                x = W + w - 1;
-            } else {
-                x = x + w - 1;
-            }
-            first = false;
-        } else {
-            x = x + w - 1;
-        }
+        const qreal p = packer.place(layer->frame().width());
         layer->setPosition(QPointF(p, 0));
     }
     if (TBTabItemLayer* selected = layerOf(tabView_->selectedTabViewItem()))
