@@ -299,7 +299,10 @@ bool DVMainMenu::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
         auto* window = qobject_cast<QMainWindow*>(watched);
-        if (window && window->isWindow() && !window->menuWidget())
+        // Windows with a menu bar of their own keep it; an empty one (a window that only styled
+        // its bar) gets the application's menus.
+        auto* bar = window ? qobject_cast<QMenuBar*>(window->menuWidget()) : nullptr;
+        if (window && window->isWindow() && (!window->menuWidget() || (bar && bar->actions().isEmpty())))
             install(window);
     }
     return QObject::eventFilter(watched, event);

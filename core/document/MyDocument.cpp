@@ -173,6 +173,13 @@ void MyDocument::login(std::shared_ptr<DVLogin> login)
 {
     if (login)
         login_ = std::move(login);
+    reloadModeTable();
+    if (!tabView_)
+        return;
+    if (KTTabViewItem* item = tabView_->selectedTabViewItem())
+        if (auto* holder = dynamic_cast<DVOverviewHolder*>(item->view()))
+            if (auto* overview = dynamic_cast<DVOverviewLogin*>(holder->overview()))
+                overview->userDidLogin();
 }
 
 // ---- Reading ----------------------------------------------------------------------------------

@@ -37,6 +37,8 @@ class TBView;
 class KTDBMediaCache;
 class DVLogin;
 class DVBottomButton;
+class DVModeTableModel;
+class SourceListTableView;
 class DVDocumentWindow;
 class DVSplitView;
 class KTBottomPopUpButtonUnhidden;
@@ -236,6 +238,9 @@ public:
     void didLoadNib();
     DVDocumentWindow* window() const;
     KTNewSourceList* sourceList() const { return source_; }
+    // The mode table of the layout: its selected row is the kind of the shown tab.
+    SourceListTableView* modeTable() const { return modeTable_; }
+    void reloadModeTable();
     DVSplitView* splitView() const { return splitView_; }
     QWidget* buttonContainer() const { return buttonContainer_; }
     QWidget* tabBarParentView() const { return tabBarParentView_; }
@@ -300,6 +305,8 @@ private:
     void installStandardToolbar();
     QPointer<DVDocumentWindow> window_;
     KTNewSourceList* source_ = nullptr;
+    SourceListTableView* modeTable_ = nullptr;
+    DVModeTableModel* modeTableModel_ = nullptr;
     QWidget* buttonContainer_ = nullptr;
     DVBottomButton* bottomButtons_[4] = {nullptr, nullptr, nullptr, nullptr};
     KTBottomPopUpButtonUnhidden* sourceListAddButton_ = nullptr;

@@ -22,6 +22,8 @@
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVSplitView.h"
 #include "shell/window/DVStandardToolbar.h"
+#include "core/document/DVModeTableModel.h"
+#include "shell/sourcelist/SourceListTableView.h"
 #include "shell/window/KTAlphaBarController.h"
 #include "shell/window/KTDocumentAlertSheet.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -180,6 +182,15 @@ DVDocumentWindow* MyDocument::loadDocumentWindow()
     setTabManager(manager);
     setTabView(tabs);
     setTabBar2(tabBar);
+
+    // The mode table belongs to the layout but is not placed in the window: the source list
+    // shows the same six sections. Its selection follows the kind of the shown tab.
+    modeTable_ = new SourceListTableView(window);
+    modeTable_->setObjectName(QStringLiteral("sourceList"));
+    modeTableModel_ = new DVModeTableModel(this, modeTable_);
+    modeTable_->setModel(modeTableModel_);
+    modeTable_->hide();
+    window->setModeTable(modeTable_);
     return window;
 }
 
@@ -520,6 +531,21 @@ void MyDocument::quickSearch(QObject*)
 }
 
 // ---- mode table ------------------------------------------------------------------------------
+
+void MyDocument::reloadModeTable()
+{
+    if (!modeTable_ || !modeTableModel_)
+        return;
+    // A reload keeps the selected row.
+    const int row = window_ ? window_->selectedModeRow() : -1;
+    modeTableModel_->reloadData();
+    if (window_) {
+        if (row >= 0)
+            window_->selectModeRow(row);
+        else
+            window_->clearModeSelection();
+    }
+}
 
 QVariant MyDocument::tableViewObjectValue(const QString& column, int row) const
 {

@@ -6,7 +6,10 @@
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbar.h"
+#include "security/DVLogin.h"
 #include "shell/bars/DVBottomButton.h"
+#include "shell/sourcelist/SourceListTableView.h"
+#include "shell/tabs/DVTabController.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVSplitView.h"
@@ -15,7 +18,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLineEdit>
+#include <QEventLoop>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -139,6 +144,58 @@ TEST(DocumentWindow, SetUpAssemblesTheWindow)
     EXPECT_TRUE(toolbar->itemWithIdentifier("DVST_Overview")->sendAction());
     EXPECT_TRUE(toolbar->itemWithIdentifier("DVST_Source List")->sendAction());
     EXPECT_TRUE(real.doc.isSourceListHidden());
+}
+
+namespace {
+
+// An Overview background that counts the logins its Overview hears of.
+class OverviewView : public QWidget, public DVOverviewHolder {
+public:
+    struct Overview : QObject, DVOverviewLogin {
+        int logins = 0;
+        void userDidLogin() override { ++logins; }
+    } shown;
+    QObject* overview() override { return &shown; }
+};
+
+}  // namespace
+
+TEST(DocumentWindow, ModeTableFollowsTheShownKindAndLogins)
+{
+    FixtureOf<FilledDocument> f;
+    SourceListTableView* modes = f.doc.modeTable();
+    ASSERT_TRUE(modes);
+    EXPECT_FALSE(modes->isVisible());
+    QAbstractItemModel* model = modes->model();
+    ASSERT_EQ(model->rowCount(), 6);
+    ASSERT_EQ(model->columnCount(), 2);
+    const char* texts[] = {"Overview", "Tables", "Queries", "Forms", "Reports", "Scripts"};
+    const char* images[] = {"Overview",           "SourceList_Tables_32",  "SourceList_Query_32",
+                            "SourceList_Forms_32", "SourceList_Reports_32", "SourceList_Scripts_32"};
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_EQ(model->index(row, 1).data().toString(), texts[row]);
+        EXPECT_EQ(model->index(row, 0).data(Qt::DecorationRole).toString(), images[row]);
+        EXPECT_FALSE(KTImage::named(images[row]).isNull()) << images[row];
+    }
+    EXPECT_FALSE(f.doc.tableViewObjectValue("Other", 1).isValid());
+    EXPECT_FALSE(f.doc.tableViewObjectValue("Modes", 6).isValid());
+
+    // Opening a saved query selects "Tables"; the Find tab clears the selection.
+    KTDict query = named("Recent orders");
+    query.set("Table Name", "Orders");
+    f.doc.queries().append(query);
+    f.doc.switchToQueryView("Recent orders");
+    EXPECT_EQ(f.window->selectedModeRow(), 1);
+    f.doc.switchToFindView("ord");
+    EXPECT_EQ(f.window->selectedModeRow(), -1);
+
+    // A login reloads the table, keeping its selection, and tells the shown Overview.
+    f.window->selectModeRow(3);
+    auto* overview = new OverviewView;
+    f.doc.tabView()->selectedTabViewItem()->setView(overview);
+    f.doc.login(DVLogin::unrestricted());
+    EXPECT_EQ(f.window->selectedModeRow(), 3);
+    EXPECT_EQ(overview->shown.logins, 1);
 }
 
 TEST(DocumentWindow, LoginWindowOnlyWhenTheDocumentHasUsers)
@@ -378,6 +435,24 @@ TEST(DocumentWindow, ClosingTheLastWindowBringsTheWelcomeWindowBack)
     KTSettings::standard().remove("DVShowWelcomeScreen");
     DVDocumentWindow::setWelcomeWindowProvider(nullptr);
     DVDocumentWindow::setOpenDocumentCounter(nullptr);
+}
+
+TEST(DocumentWindow, TitleRowShowsTheStripUnderTheMenuBar)
+{
+    FixtureOf<FilledDocument> f;
+    f.window->menuBar()->addMenu("File");
+    // The strip is laid in 0.05 s after the layout; give it a little longer.
+    QEventLoop loop;
+    QTimer::singleShot(120, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (int width : {900, 1200}) {
+        f.window->resize(width, 600);
+        QApplication::processEvents();
+        const QImage image = f.window->grab().toImage();
+        const QPoint corner((width - 3) * image.devicePixelRatio(), 0);
+        // The strip's first row, seen through the menu bar at the window's right end.
+        EXPECT_EQ(image.pixelColor(corner).name().toStdString(), "#fbfbfb") << width;
+    }
 }
 
 TEST(DocumentWindow, Pictures)

@@ -93,6 +93,20 @@ public:
     virtual QObject* queryView() = 0;  // answers DVSavedQueryOpening when it can open one
 };
 
+// The Overview tab's background view: answers the Overview it shows.
+class DVOverviewHolder {
+public:
+    virtual ~DVOverviewHolder() = default;
+    virtual QObject* overview() = 0;
+};
+
+// The Overview: after a login it shows only the sections that login may see.
+class DVOverviewLogin {
+public:
+    virtual ~DVOverviewLogin() = default;
+    virtual void userDidLogin() = 0;
+};
+
 // The find commands of the Find menu, forwarded to the shown tab.
 class DVTabFindPanelAction {
 public:

@@ -9,8 +9,10 @@
 #include "toolkit/animation/RNGeometry.h"
 #include "toolkit/animation/RNViewAnimation.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QPainter>
 #include <QToolBar>
 
@@ -68,6 +70,12 @@ DVDocumentWindow::DVDocumentWindow(QObject* document, QWidget* parent)
     , document_(document)
 {
     setUnifiedTitleAndToolBarOnMac(true);
+    // The menu bar is the window's title row: it lets the strip laid under it show through, so
+    // that menu bar and toolbar read as one top bar.
+    menuBar()->setStyleSheet(QStringLiteral(
+        "QMenuBar { background: transparent; }"
+        "QMenuBar::item { background: transparent; padding: 2px 8px; }"
+        "QMenuBar::item:selected { background: rgba(0, 0, 0, 38); border-radius: 3px; }"));
     titleLine_ = new TitleBarLine(this);
     connect(qApp, &QApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
@@ -105,6 +113,28 @@ void DVDocumentWindow::setShowLine(bool showLine)
     showLine_ = showLine;
     placeTitleBarLine();
     repaint();
+}
+
+void DVDocumentWindow::selectModeRow(int row)
+{
+    if (!modeTable_ || !modeTable_->model() || row < 0 || row >= modeTable_->model()->rowCount())
+        return;
+    modeTable_->selectionModel()->select(modeTable_->model()->index(row, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void DVDocumentWindow::clearModeSelection()
+{
+    if (modeTable_ && modeTable_->selectionModel())
+        modeTable_->selectionModel()->clearSelection();
+}
+
+int DVDocumentWindow::selectedModeRow() const
+{
+    if (!modeTable_ || !modeTable_->selectionModel())
+        return -1;
+    const QModelIndexList rows = modeTable_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 int DVDocumentWindow::topBarHeight() const

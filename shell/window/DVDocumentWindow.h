@@ -4,6 +4,7 @@
 // with the genie effect when both animation settings ask for it, and brings the welcome window
 // back when the last document window closes (unless the application is quitting).
 
+#include <QAbstractItemView>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "platform/KTToolbar.h"
 #include "shell/tabs/DVTabWindowHost.h"
 class QWidget;
+
 
 extern const QString DVResponderDidChange;  // "DVResponderDidChange"
 
@@ -46,9 +48,12 @@ public:
     void setWindowToolbar(KTToolbar* toolbar) override { setToolbar(toolbar); }
     bool isTabBarHidden() const override { return tabBarHidden_; }
     void setTabBarHidden(bool hidden) { tabBarHidden_ = hidden; }
-    void selectModeRow(int row) override { modeRow_ = row; }
-    void clearModeSelection() override { modeRow_ = -1; }
-    int selectedModeRow() const { return modeRow_; }
+    // The mode table of the window's layout; its selection is the mode row.
+    void setModeTable(QAbstractItemView* table) { modeTable_ = table; }
+    QAbstractItemView* modeTable() const { return modeTable_; }
+    void selectModeRow(int row) override;
+    void clearModeSelection() override;
+    int selectedModeRow() const;
     QString myMode() const override;
 
     bool isTerminating() const { return terminating_; }
@@ -79,5 +84,5 @@ private:
     QWidget* titleLine_ = nullptr;
     bool postingFocus_ = false;
     bool tabBarHidden_ = false;
-    int modeRow_ = -1;
+    QPointer<QAbstractItemView> modeTable_;
 };
