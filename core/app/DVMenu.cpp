@@ -14,6 +14,7 @@
 #include "services/DVPreferencesSystem.h"
 #include "services/DVWelcomeScreen.h"
 #include "services/KTBrowserView.h"
+#include "queries/DVFind.h"
 #include "security/DVUsersEmptyPermissions.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTDocumentBase.h"
@@ -255,6 +256,7 @@ void DVMenu::loadMainInterface()
         DVChooserView::registerWithTabs();
         DVLoginController::install();
         KTBrowserView::registerWithTabs();
+        DVFind::registerWithTabs();
     }
     if (!aboutWindow_)
         aboutWindow_ = new AboutBoxWindow;

@@ -192,7 +192,7 @@ public:
     void switchToQueryViewInForm(const QString& name);
     void switchToQueryView(const QString& name, bool inForm);
     virtual void switchToFormDesignView(const QString& name);
-    void switchToFormDataView(const QString& name);
+    virtual void switchToFormDataView(const QString& name);
     virtual void switchToReportView(const QString& name, QObject* auth = nullptr);
     virtual void switchToScriptView(const QString& name);
     virtual void switchToRelationshipsView();

@@ -505,12 +505,12 @@ void MyDocument::controlTextDidChange(QObject* object)
         return;
     if (auto* popUp = qobject_cast<DVSearchMenuWindow*>(searchMenuWindow_.data())) {
         popUp->setSearchField(field);
-        popUp->orderFront();
+        popUp->makeKeyAndOrderFront();
         return;
     }
     auto* popUp = new DVSearchMenuWindow(field);
     searchMenuWindow_ = popUp;
-    popUp->orderFront();
+    popUp->makeKeyAndOrderFront();
     field->clear();
     if (window_)
         window_->makeFirstResponder(nullptr);

@@ -1,0 +1,348 @@
+#include "queries/DVSearchMenuView.h"
+
+#include "core/document/MyDocument.h"
+#include "platform/KTNamedImage.h"
+#include "platform/KTNotificationCenter.h"
+#include "queries/DVSearchMenuWindow.h"
+#include "queries/DVSearchMenuWorker.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+QColor white(double level, double alpha = 1.0)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level), float(alpha));
+}
+
+QColor rgb(double r, double g, double b)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b));
+}
+
+QFont systemFont(int size)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(size);
+    return font;
+}
+
+// Half-way values round away from zero.
+double roundHalfAway(double v)
+{
+    return std::round(v);
+}
+
+}  // namespace
+
+DVSearchMenuView::DVSearchMenuView(const QRect& frame, QWidget* parent)
+    : QWidget(parent)
+{
+    setGeometry(frame);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    searchField_ = new DVSearchMenuField(this);
+    searchField_->setGeometry(131, 5, 203, 22);
+    searchField_->setDelegate(this);
+    searchField_->setArrowKeyDelegate(this);
+    results_ = DVSearchMenuWorker::makeResults();
+    // Another part of the program (or another process) may ask every open list to redraw.
+    connect(&KTNotificationCenter::defaultCenter(), &KTNotificationCenter::posted, this,
+            [this](const QString& name, QObject*, const KTDict&) {
+                if (name == QLatin1String("Kelto_DVUpdateSearchList"))
+                    updateList();
+            });
+}
+
+MyDocument* DVSearchMenuView::document() const
+{
+    return qobject_cast<MyDocument*>(document_.data());
+}
+
+void DVSearchMenuView::setDocument(MyDocument* document)
+{
+    document_ = document;
+}
+
+void DVSearchMenuView::setSearchString(const QString& text)
+{
+    results_ = DVSearchMenuWorker::makeResults();
+    DVSearchMenuWorker::searchString(text, document(), results_);
+    updateList();
+}
+
+QList<DVSearchMenuView::Row> DVSearchMenuView::rows() const
+{
+    QList<Row> list;
+    double y = veryTopMargin;
+    int number = 0;
+    for (const QString& kind : DVSearchMenuWorker::kinds()) {
+        const QStringList names = DVSearchMenuWorker::rankedList(results_, kind);
+        for (int i = 0; i < names.size(); ++i) {
+            y += (i == 0 ? heightBetweenCatagories : heightBetweenItems) + heightOfItems;
+            list.append(Row{names[i], kind, i == 0, y, number++});
+        }
+    }
+    return list;
+}
+
+int DVSearchMenuView::resCount() const
+{
+    int count = 0;
+    for (const QString& kind : DVSearchMenuWorker::kinds())
+        count += int(DVSearchMenuWorker::rankedList(results_, kind).size());
+    return count;
+}
+
+int DVSearchMenuView::fittingHeight() const
+{
+    const QList<Row> list = rows();
+    if (list.isEmpty())
+        return emptyHeight;
+    return int(list.last().top + veryTopMargin + heightOfItems);
+}
+
+void DVSearchMenuView::updateList()
+{
+    update();
+    const int height = fittingHeight();
+    if (auto* popUp = qobject_cast<DVSearchMenuWindow*>(window()); popUp && popUp != static_cast<QWidget*>(this))
+        popUp->setHeight(height);
+    else if (QWidget* top = window(); top != this) {
+        QRect frame = top->geometry();
+        frame.setHeight(height);
+        top->setGeometry(frame);
+    }
+    resize(width(), height);
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+QPainterPath DVSearchMenuView::bezierPathWithRoundedTopRectInRect(const QRectF& rect, double radius)
+{
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    const double r = std::min(radius, std::min(w, h) / 2);
+    QPainterPath path;
+    // Top-left and top-right arcs, then the body below them as a part of its own.
+    path.arcMoveTo(QRectF(x, y, 2 * r, 2 * r), 180);
+    path.arcTo(QRectF(x, y, 2 * r, 2 * r), 180, -90);
+    path.arcTo(QRectF(x + w - 2 * r, y, 2 * r, 2 * r), 90, -90);
+    path.closeSubpath();
+    path.addRect(QRectF(x, y + r, w, h - r));
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+void DVSearchMenuView::drawResult(QPainter& p, const QString& name, const QString& label, const QImage& icon,
+                                  double t, bool selected) const
+{
+    const double W = width();
+    const QSizeF iconSize = icon.isNull() ? QSizeF(0, 16) : KTNamedImage::size(icon);
+    if (selected) {
+        QLinearGradient band(0, t + 17, 0, t + 1);
+        band.setColorAt(0, rgb(0.102, 0.263, 0.953));
+        band.setColorAt(1, rgb(0.318, 0.439, 0.965));
+        p.fillRect(QRectF(0, t + 1, W, 16), band);
+        p.fillRect(QRectF(0, t, W, 1), rgb(0.282, 0.404, 0.918));
+        p.fillRect(QRectF(0, t + 17, W, 1), rgb(0.055, 0.216, 0.906));
+    }
+    if (!label.isEmpty()) {
+        const QFont font = systemFont(11);
+        const QFontMetricsF fm(font);
+        const double w = fm.horizontalAdvance(label);
+        p.setFont(font);
+        p.setPen(selected ? white(1.0, 0.9) : white(0.3));
+        p.drawText(QRectF(117 - w, t + roundHalfAway(9 - fm.height() / 2), w + 1, fm.height()),
+                   Qt::AlignLeft | Qt::AlignTop, label);
+    }
+    if (!name.isEmpty()) {
+        const QFont font = systemFont(12);
+        const QFontMetricsF fm(font);
+        const double left = iconSize.width() > 0 ? 130 + iconSize.width() + 6 : 130;
+        const double room = std::max(0.0, W - left - 6);
+        p.setFont(font);
+        p.setPen(selected ? QColor(Qt::white) : QColor(Qt::black));
+        p.drawText(QRectF(left, t + roundHalfAway(9 - fm.height() / 2) - 1, room, fm.height()),
+                   Qt::AlignLeft | Qt::AlignTop, fm.elidedText(name, Qt::ElideRight, room));
+    }
+    if (iconSize.width() > 0) {
+        const double bottom = t + 17 + roundHalfAway(9 - iconSize.height() / 2) - 1;
+        KTNamedImage::draw(p, icon, QRectF(130, bottom - iconSize.height(), iconSize.width(), iconSize.height()));
+    }
+}
+
+void DVSearchMenuView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double W = width(), H = height();
+
+    QLinearGradient strip(0, 0, 0, titleHeight);
+    strip.setColorAt(0, white(0.91));
+    strip.setColorAt(1, white(0.82));
+    p.fillPath(bezierPathWithRoundedTopRectInRect(QRectF(0, 0, W, titleHeight), 4), strip);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRectF(0, 30, W, 1), white(0.49));
+    p.fillRect(QRectF(0, 31, labelWidth, H - 31), white(1.0, 0.84));
+    p.fillRect(QRectF(124, 31, W - 124, H - 31), white(0.97, 0.84));
+
+    {
+        const QFont font = systemFont(13);
+        const QFontMetricsF fm(font);
+        const QString title = QStringLiteral("Search");
+        const double w = fm.horizontalAdvance(title);
+        p.setFont(font);
+        p.setPen(white(0.3));
+        p.drawText(QRectF(118 - w, roundHalfAway(15 - fm.height() / 2), w + 1, fm.height()),
+                   Qt::AlignLeft | Qt::AlignTop, title);
+    }
+
+    for (const Row& row : rows())
+        drawResult(p, row.name, row.firstOfKind ? row.kind : QString(),
+                   KTNamedImage::image(QStringLiteral("%1 small").arg(row.kind)), row.top,
+                   row.number == selectedRow_);
+
+    p.fillRect(QRectF(labelWidth, 31, 1, H - 31), white(0.84, 0.84));
+}
+
+// ---- keys and pointer --------------------------------------------------------------------------
+
+void DVSearchMenuView::controlTextDidChange(QObject* field)
+{
+    if (auto* f = qobject_cast<QLineEdit*>(field))
+        setSearchString(f->text());
+}
+
+bool DVSearchMenuView::doCommandBySelector(QObject*, const QByteArray& command)
+{
+    const int n = resCount();
+    if (command == "moveUp:") {
+        if (selectedRow_ < 0 || selectedRow_ > n - 1)
+            selectedRow_ = 0;
+        else if (selectedRow_ > 0)
+            --selectedRow_;
+    } else if (command == "moveDown:") {
+        if (selectedRow_ < 0 || selectedRow_ > n - 1)
+            selectedRow_ = 0;
+        else if (selectedRow_ < n - 1)
+            ++selectedRow_;
+    } else if (command == "scrollToBeginningOfDocument:") {
+        selectedRow_ = 0;
+    } else if (command == "scrollToEndOfDocument:") {
+        selectedRow_ = n - 1;
+    } else if (command == "insertNewline:") {
+        chooseSelectedRow();
+    } else {
+        return false;
+    }
+    update();
+    return true;
+}
+
+void DVSearchMenuView::arrowKeyMove(int key)
+{
+    const int n = resCount();
+    if (key == Qt::Key_Up && selectedRow_ > 0) {
+        --selectedRow_;
+        update();
+    } else if (key == Qt::Key_Down && selectedRow_ < n - 1) {
+        ++selectedRow_;
+        update();
+    }
+}
+
+void DVSearchMenuView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Down:
+        doCommandBySelector(this, "moveDown:");
+        break;
+    case Qt::Key_Up:
+        doCommandBySelector(this, "moveUp:");
+        break;
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        doCommandBySelector(this, "insertNewline:");
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void DVSearchMenuView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    for (const Row& row : rows()) {
+        if (QRectF(0, row.top, width(), heightOfItems).contains(at)) {
+            selectedRow_ = row.number;
+            break;
+        }
+    }
+    update();
+}
+
+void DVSearchMenuView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void DVSearchMenuView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    chooseSelectedRow();
+}
+
+void DVSearchMenuView::setSelectedRowLater(int row, int delay)
+{
+    QTimer::singleShot(delay, this, [this, row] {
+        selectedRow_ = row;
+        update();
+    });
+}
+
+void DVSearchMenuView::chooseSelectedRow()
+{
+    const int chosen = selectedRow_;
+    selectedRow_ = -1;
+    update();
+    // The chosen row flashes: on, off, on.
+    setSelectedRowLater(chosen, flashDelay);
+    setSelectedRowLater(-1, 2 * flashDelay);
+    setSelectedRowLater(chosen, 3 * flashDelay);
+    for (const Row& row : rows()) {
+        if (row.number == chosen) {
+            switchToObject(row.name, row.kind);
+            return;
+        }
+    }
+}
+
+void DVSearchMenuView::switchToObject(const QString& name, const QString& type)
+{
+    if (MyDocument* doc = document()) {
+        if (type == QLatin1String("Tables"))
+            doc->switchToTableEditView(name);
+        else if (type == QLatin1String("Queries"))
+            doc->switchToQueryView(name);
+        else if (type == QLatin1String("Forms"))
+            doc->switchToFormDataView(name);
+        else if (type == QLatin1String("Reports"))
+            doc->switchToReportView(name);
+        else if (type == QLatin1String("Scripts"))
+            doc->switchToScriptView(name);
+    }
+    if (auto* popUp = qobject_cast<DVSearchMenuWindow*>(window()))
+        popUp->doClose();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The content of the quick-search pop-up: its own text field over a title strip, and below it
+// the ranked hits of the document search, grouped by kind ("Tables", "Queries", "Forms",
+// "Reports", "Scripts"), the first row of each kind labelled with the kind. The search runs
+// again at every change of the text; the pop-up grows or shrinks to fit the rows (no
+// scrolling). A highlight moves through the rows with the keys and the pointer; choosing a row
+// opens its object in a tab of the document window and closes the pop-up.
+//
+// Coordinates grow downward from the top-left corner. Rows are numbered from 0 over all kinds.
+
+#include "platform/KTDict.h"
+#include "queries/DVSearchMenuField.h"
+
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class MyDocument;
+
+class DVSearchMenuView : public QWidget, public DVSearchMenuFieldDelegate, public DVArrowKeyDelegate {
+    Q_OBJECT
+public:
+    static constexpr double veryTopMargin = 5.0;
+    static constexpr double heightBetweenCatagories = 10.0;
+    static constexpr double heightBetweenItems = 3.0;
+    static constexpr double heightOfItems = 18.0;
+    static constexpr int flashDelay = 75;  // milliseconds
+    static constexpr int titleHeight = 30;
+    static constexpr int labelWidth = 123;
+    static constexpr int emptyHeight = 37;
+
+    // One row of the list as laid out: its name, kind, whether it is the first of its kind,
+    // its top and its number.
+    struct Row {
+        QString name;
+        QString kind;
+        bool firstOfKind = false;
+        double top = 0;
+        int number = 0;
+    };
+
+    explicit DVSearchMenuView(const QRect& frame, QWidget* parent = nullptr);
+
+    DVSearchMenuField* searchField() const { return searchField_; }
+    MyDocument* document() const;
+    void setDocument(MyDocument* document);
+    KTDict results() const { return results_; }
+    void setResults(const KTDict& results) { results_ = results; }
+    int selectedRow() const { return selectedRow_; }
+    void setSelectedRow(int row) { selectedRow_ = row; }
+
+    // A fresh results record, the whole search for the text, then updateList().
+    void setSearchString(const QString& text);
+    // Redisplays and sets the pop-up's height to fit the rows, its top edge kept.
+    void updateList();
+    // The rows, walked from the ranked lists of the current results.
+    QList<Row> rows() const;
+    int resCount() const;
+    // The height that fits the rows: 37 with none.
+    int fittingHeight() const;
+
+    // Opens the object through the document's operation for its kind, then closes the pop-up.
+    void switchToObject(const QString& name, const QString& type);
+    // Chooses the highlighted row: it flashes, and its object opens. Nothing when the
+    // highlight is on no row.
+    void chooseSelectedRow();
+
+    void drawResult(QPainter& painter, const QString& name, const QString& label, const QImage& icon, double top,
+                    bool selected) const;
+    // A rectangle whose top corners are rounded (in these downward coordinates).
+    static QPainterPath bezierPathWithRoundedTopRectInRect(const QRectF& rect, double radius);
+
+    // The field's delegate and arrow-key delegate.
+    void controlTextDidChange(QObject* field) override;
+    bool doCommandBySelector(QObject* field, const QByteArray& command) override;
+    void arrowKeyMove(int key) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setSelectedRowLater(int row, int delay);
+
+    DVSearchMenuField* searchField_ = nullptr;
+    QPointer<QObject> document_;
+    KTDict results_;
+    int selectedRow_ = 0;
+};

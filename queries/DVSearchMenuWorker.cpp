@@ -1,0 +1,174 @@
+#include "queries/DVSearchMenuWorker.h"
+
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "core/util/DVListFunctions.h"
+#include "platform/KTAttributedString.h"
+
+#include <algorithm>
+
+namespace {
+
+// The record's "Name" when it is a text; no text otherwise.
+QString nameOf(const QVariant& element, bool* isName)
+{
+    const QVariant name = element.metaType().id() == qMetaTypeId<KTDict>()
+                              ? element.value<KTDict>().value(QStringLiteral("Name"))
+                              : QVariant();
+    *isName = name.metaType().id() == QMetaType::QString;
+    return *isName ? name.toString() : QString();
+}
+
+QString containsPattern(const QString& text)
+{
+    return QLatin1Char('*') + text + QLatin1Char('*');
+}
+
+}  // namespace
+
+const QStringList& DVSearchMenuWorker::kinds()
+{
+    static const QStringList list{QStringLiteral("Tables"), QStringLiteral("Queries"), QStringLiteral("Forms"),
+                                  QStringLiteral("Reports"), QStringLiteral("Scripts")};
+    return list;
+}
+
+KTDict DVSearchMenuWorker::makeResults()
+{
+    KTDict results = KTDict::make();
+    for (const QString& kind : kinds())
+        results.set(kind, QVariant(KTList::make()));
+    return results;
+}
+
+void DVSearchMenuWorker::append(KTDict& results, const QString& kind, const QString& name)
+{
+    KTList list = results.value(kind).value<KTList>();
+    if (list.isNull()) {
+        list = KTList::make();
+        results.set(kind, QVariant(list));
+    }
+    list.append(name);
+}
+
+KTList DVSearchMenuWorker::listForKind(MyDocument* document, const QString& kind)
+{
+    if (!document)
+        return KTList();
+    if (kind == QLatin1String("Tables"))
+        return document->tables();
+    if (kind == QLatin1String("Queries"))
+        return document->queries();
+    if (kind == QLatin1String("Forms"))
+        return document->forms();
+    if (kind == QLatin1String("Reports"))
+        return document->reports();
+    if (kind == QLatin1String("Scripts"))
+        return document->scripts();
+    return KTList();
+}
+
+void DVSearchMenuWorker::searchString(const QString& text, MyDocument* document, KTDict results)
+{
+    if (text.isEmpty())
+        return;
+    findNameString(text, document, results);
+    if (text.size() < 2)
+        return;
+    initWithDataString(text, document, results);
+    initWithReportString(text, document, results);
+    initWithDeepString(text, document, results);
+}
+
+void DVSearchMenuWorker::findNameString(const QString& text, MyDocument* document, KTDict results)
+{
+    for (const QString& kind : kinds())
+        if (results.value(kind).value<KTList>().isNull())
+            results.set(kind, QVariant(KTList::make()));
+    // First pass: the whole name like the text; second pass: the name containing it.
+    for (const QString& pattern : {text, containsPattern(text)}) {
+        for (const QString& kind : kinds()) {
+            for (const QVariant& record : listForKind(document, kind)) {
+                bool isName = false;
+                const QString name = nameOf(record, &isName);
+                if (isName && DVIsCaseInsensitiveLike(name, pattern))
+                    append(results, kind, name);
+            }
+        }
+    }
+}
+
+void DVSearchMenuWorker::initWithDataString(const QString& text, MyDocument* document, KTDict results)
+{
+    KTDatabase* database = document ? document->database() : nullptr;
+    if (!database || !database->isOpen())
+        return;
+    // The text is bound, never written into the statement; "%" and "_" keep their meaning as
+    // LIKE wildcards, as they always had in this search.
+    const QVariantList bindings{QVariant(QLatin1Char('%') + text + QLatin1Char('%'))};
+    for (const QString& table : database->tablesList()) {
+        QStringList conditions;
+        for (const QString& column : database->namesForTable(table))
+            conditions << DBDatabase::quoteIdentifier(column) + QStringLiteral(" LIKE ?1");
+        if (conditions.isEmpty())
+            continue;  // only relationship fields: nothing to search
+        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                                .arg(DBDatabase::quoteIdentifier(table), conditions.join(QStringLiteral(" OR ")));
+        const DBCursorRef cursor = database->executeQuery(sql, bindings);
+        if (cursor && cursor->rowCount() > 0)
+            append(results, QStringLiteral("Tables"), table);
+    }
+}
+
+QString DVSearchMenuWorker::reportPlainText(const QVariant& attributedString)
+{
+    if (attributedString.metaType().id() == QMetaType::QString)
+        return attributedString.toString();
+    if (attributedString.metaType().id() == qMetaTypeId<KTAttributedString>())
+        return attributedString.value<KTAttributedString>().string();
+    return QString();
+}
+
+void DVSearchMenuWorker::initWithReportString(const QString& text, MyDocument* document, KTDict results)
+{
+    const QString pattern = containsPattern(text);
+    for (const QVariant& element : listForKind(document, QStringLiteral("Reports"))) {
+        bool isName = false;
+        const QString name = nameOf(element, &isName);
+        if (!isName)
+            continue;
+        const QVariant value = element.value<KTDict>().value(QStringLiteral("Attributed String"));
+        if (!value.isValid())
+            continue;
+        if (DVIsCaseInsensitiveLike(reportPlainText(value), pattern))
+            append(results, QStringLiteral("Reports"), name);
+    }
+}
+
+void DVSearchMenuWorker::initWithDeepString(const QString& text, MyDocument* document, KTDict results)
+{
+    const QString pattern = containsPattern(text);
+    for (const QString& kind : kinds()) {
+        for (const QVariant& record : listForKind(document, kind)) {
+            bool isName = false;
+            const QString name = nameOf(record, &isName);
+            if (isName && DVRecursiveContainsLike(record, pattern))
+                append(results, kind, name);
+        }
+    }
+}
+
+QStringList DVSearchMenuWorker::rankedList(const KTDict& results, const QString& kind)
+{
+    const KTList hits = results.isNull() ? KTList() : results.value(kind).value<KTList>();
+    if (hits.isNull())
+        return {};
+    QList<QVariant> sorted = hits.items();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const QVariant& a, const QVariant& b) { return DVOccurenceSort(a, b, hits) < 0; });
+    QStringList ranked;
+    for (const QVariant& v : sorted)
+        if (!ranked.contains(v.toString()))
+            ranked << v.toString();
+    return ranked;
+}

@@ -1,0 +1,136 @@
+#include "platform/KTAttributedString.h"
+#include "queries/DVSearchMenuWorker.h"
+#include "queries/tests/SearchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+KTDict search(SearchDocument& f, const QString& text)
+{
+    KTDict results = DVSearchMenuWorker::makeResults();
+    DVSearchMenuWorker::searchString(text, &f.doc, results);
+    return results;
+}
+
+QStringList hits(const KTDict& results, const QString& kind)
+{
+    return results.value(kind).value<KTList>().toStringList();
+}
+
+QStringList ranked(const KTDict& results, const QString& kind)
+{
+    return DVSearchMenuWorker::rankedList(results, kind);
+}
+
+}  // namespace
+
+TEST(DocumentSearch, EmptyTextLeavesEveryListEmpty)
+{
+    SearchDocument f;
+    f.addTable("Orders", {"Item"}, {{"Orders"}});
+    const KTDict results = search(f, "");
+    for (const QString& kind : DVSearchMenuWorker::kinds()) {
+        ASSERT_TRUE(results.contains(kind)) << kind.toStdString();
+        EXPECT_TRUE(hits(results, kind).isEmpty());
+    }
+}
+
+// Exact name, containing name and rows only rank in that order; one character searches names.
+TEST(DocumentSearch, HitsRankTablesByWhereTheTextWasFound)
+{
+    SearchDocument f;
+    f.addTable("Rows Only", {"Note"}, {{"an or here"}, {"more or"}});
+    f.addTable("Colors", {"Note"}, {{"nothing"}});
+    f.addTable("OR", {"Note"});
+    f.addTable("Empty", {"Note"}, {{"x"}});
+
+    KTDict two = search(f, "or");
+    EXPECT_EQ(two.value("Tables").value<KTList>().toStringList().count("OR"), 3);
+    EXPECT_EQ(hits(two, "Tables").count("Colors"), 2);
+    EXPECT_EQ(hits(two, "Tables").count("Rows Only"), 1);  // many matching rows, one hit
+    EXPECT_EQ(ranked(two, "Tables"), QStringList({"OR", "Colors", "Rows Only"}));
+
+    // A single character searches names only: the exact name collects two hits, a containing
+    // name one, and rows holding the character none.
+    f.addTable("R", {"Note"});
+    KTDict one = search(f, "r");
+    EXPECT_EQ(hits(one, "Tables").count("R"), 2);
+    EXPECT_EQ(hits(one, "Tables").count("OR"), 1);
+    EXPECT_EQ(ranked(one, "Tables").first(), "R");
+    EXPECT_TRUE(hits(search(f, "x"), "Tables").isEmpty());  // "Empty" holds an x in a row only
+}
+
+// The text is bound, never pasted into the statement: quotes find rows holding them, and SQL in
+// the text is searched for as text.
+TEST(DocumentSearch, DataSearchTakesQuotesAndSqlAsText)
+{
+    SearchDocument f;
+    f.addTable("People", {"Surname", "Links:Relationship"}, {{"O'Brien"}});
+    f.addTable("Notes", {"Body"}, {{"plain"}});
+    EXPECT_EQ(ranked(search(f, "O'Brien"), "Tables"), QStringList({"People"}));
+    EXPECT_TRUE(ranked(search(f, "x' OR 'a' LIKE 'a"), "Tables").isEmpty());
+    EXPECT_TRUE(ranked(search(f, "%' OR 1=1 --"), "Tables").isEmpty());
+    EXPECT_TRUE(f.db->isOpen());
+    EXPECT_EQ(f.db->rowCountForTable("Notes"), 1);
+}
+
+// Wildcards: "*" and "?" in names, "%" and "_" in rows.
+TEST(DocumentSearch, WildcardsDifferBetweenNamesAndRows)
+{
+    SearchDocument f;
+    f.addTable("abc", {"Value"}, {{"zzz"}});
+    f.addTable("Data", {"Value"}, {{"a_c"}, {"aXc"}});
+    f.addTable("Blank", {"Value"}, {{""}});
+    // Relationship fields only: nothing to search in its rows.
+    f.doc.tables().append(KTDict{{"Name", "Links"}, {"Fields", KTList{KTDict{{"Name", "Other"}, {"Type", "Relationship"}}}}});
+    f.db->executeQuery("CREATE TABLE `Links` (`Other` TEXT)");
+    f.db->executeQuery("INSERT INTO `Links` VALUES ('a_c')");
+
+    struct Case {
+        const char* text;
+        QStringList tables;
+    } cases[] = {
+        {"a?c", {"abc"}},             // "?" is one character in names, itself in rows
+        {"a_c", {"Data"}},            // "_" is one character in rows, itself in names
+        {"%%", {"abc", "Data", "Blank"}},  // every table with a row holding a searchable value
+        {"*", {"abc", "Data", "Blank", "Links"}},  // every name, by both name passes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ranked(search(f, c.text), "Tables"), c.tables) << c.text;
+    EXPECT_FALSE(hits(search(f, "a_c"), "Tables").contains("Links"));
+}
+
+TEST(DocumentSearch, ReportsScriptsAndRecordsAreSearchedInside)
+{
+    SearchDocument f;
+    f.doc.scripts().append(KTDict{{"Name", "Nightly"}, {"Code String", "knLog('invoice run');"}});
+    f.doc.reports().append(KTDict{{"Name", "Sales"}, {"Attributed String", QVariant::fromValue(KTAttributedString("Total invoice value"))}});
+    f.doc.reports().append(KTDict{{"Name", "Invoice list"}, {"Attributed String", QVariant::fromValue(KTAttributedString("Monthly"))}});
+    f.doc.reports().append(KTDict{{"Name", "Draft"}});  // no text
+    f.doc.reports().append(KTDict{{"Attributed String", QVariant::fromValue(KTAttributedString("invoice"))}});  // no name
+    f.doc.queries().append(KTDict{{"Name", "Open"}, {"Parameters", KTList{KTDict{{"Field", "Invoice No"}, {"Value", 12}}}}});
+    f.doc.forms().append(KTDict{{"Name", "Card"}, {"Canvas Colour", QByteArray("invoice")}});
+
+    const KTDict results = search(f, "invoice");
+    EXPECT_EQ(hits(results, "Scripts"), QStringList({"Nightly"}));
+    EXPECT_EQ(hits(results, "Queries"), QStringList({"Open"}));
+    EXPECT_TRUE(hits(results, "Forms").isEmpty());  // raw data is never searched
+    // The report text gives one hit; a name holding the text collects name and record hits.
+    EXPECT_EQ(hits(results, "Reports").count("Sales"), 1);
+    EXPECT_EQ(hits(results, "Reports").count("Invoice list"), 2);
+    EXPECT_EQ(ranked(results, "Reports"), QStringList({"Invoice list", "Sales"}));
+    for (const QString& kind : DVSearchMenuWorker::kinds()) {
+        const QStringList list = ranked(results, kind);
+        EXPECT_EQ(list.size(), QSet<QString>(list.begin(), list.end()).size());
+    }
+}
+
+TEST(DocumentSearch, ReportTextIsReadAsPlainCharacters)
+{
+    EXPECT_EQ(DVSearchMenuWorker::reportPlainText(QString("plain")), "plain");
+    EXPECT_EQ(DVSearchMenuWorker::reportPlainText(QVariant::fromValue(KTAttributedString("styled", KTDict{{"Bold", true}}))),
+              "styled");
+    EXPECT_TRUE(DVSearchMenuWorker::reportPlainText(QVariant()).isEmpty());
+    EXPECT_TRUE(DVSearchMenuWorker::reportPlainText(QByteArray("rtf")).isEmpty());
+}

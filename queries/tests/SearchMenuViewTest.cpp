@@ -1,0 +1,193 @@
+#include "queries/DVSearchMenuView.h"
+#include "queries/DVSearchMenuWorker.h"
+#include "queries/tests/SearchTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Results holding the given names per kind, one hit each.
+KTDict resultsWith(const QList<std::pair<QString, QStringList>>& kinds)
+{
+    KTDict results = DVSearchMenuWorker::makeResults();
+    for (const auto& [kind, names] : kinds)
+        results.set(kind, KTList::fromStrings(names));
+    return results;
+}
+
+struct ViewFixture {
+    SearchDocument f;
+    DVSearchMenuView view{QRect(0, 0, 339, 45)};
+    ViewFixture() { view.setDocument(&f.doc); }
+    void show(const KTDict& results)
+    {
+        view.setResults(results);
+        view.updateList();
+    }
+    void waitFor(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
+}  // namespace
+
+TEST(SearchMenuView, RowsAreLaidOutByKindAndSizeThePopUp)
+{
+    ViewFixture v;
+    struct Case {
+        QList<std::pair<QString, QStringList>> kinds;
+        int height;
+        QList<double> tops;
+    } cases[] = {
+        {{}, 37, {}},
+        {{{"Forms", {"Card"}}}, 56, {33}},
+        {{{"Tables", {"A", "B"}}}, 77, {33, 54}},
+        {{{"Scripts", {"S"}}, {"Tables", {"T"}}}, 84, {33, 61}},
+        {{{"Tables", {"A", "B"}}, {"Reports", {"R"}}}, 105, {33, 54, 82}},
+    };
+    for (const Case& c : cases) {
+        v.show(resultsWith(c.kinds));
+        EXPECT_EQ(v.view.height(), c.height);
+        QList<double> tops;
+        for (const auto& row : v.view.rows())
+            tops << row.top;
+        EXPECT_EQ(tops, c.tops);
+        EXPECT_EQ(v.view.resCount(), c.tops.size());
+    }
+    // Kinds keep their fixed order whatever order the results were filled in; only the first
+    // row of a kind carries the label.
+    const auto rows = v.view.rows();
+    EXPECT_EQ(rows[0].kind, "Tables");
+    EXPECT_TRUE(rows[0].firstOfKind);
+    EXPECT_FALSE(rows[1].firstOfKind);
+    EXPECT_EQ(rows[2].kind, "Reports");
+    EXPECT_TRUE(rows[2].firstOfKind);
+}
+
+TEST(SearchMenuView, TypingSearchesTheDocument)
+{
+    ViewFixture v;
+    v.f.addTable("Orders", {"Item"});
+    v.f.doc.forms().append(KTDict{{"Name", "Order Entry"}});
+    v.view.searchField()->setText("ord");
+    emit v.view.searchField()->textEdited("ord");
+    ASSERT_EQ(v.view.resCount(), 2);
+    EXPECT_EQ(v.view.rows()[0].name, "Orders");
+    EXPECT_EQ(v.view.rows()[1].name, "Order Entry");
+    EXPECT_EQ(v.view.height(), 84);
+    v.view.setSearchString("");
+    EXPECT_EQ(v.view.resCount(), 0);
+    EXPECT_EQ(v.view.height(), 37);
+}
+
+TEST(SearchMenuView, KeyCommandsMoveTheHighlight)
+{
+    ViewFixture v;
+    struct Case {
+        int rows;
+        int from;
+        const char* command;
+        int to;
+    } cases[] = {
+        {3, 0, "moveUp:", 0},   {3, 2, "moveUp:", 1},   {3, 2, "moveDown:", 2}, {3, 0, "moveDown:", 1},
+        {3, 5, "moveUp:", 0},   {3, 5, "moveDown:", 0}, {3, -1, "moveDown:", 0}, {3, 1, "scrollToEndOfDocument:", 2},
+        {3, 2, "scrollToBeginningOfDocument:", 0},     {0, 0, "scrollToEndOfDocument:", -1},
+    };
+    for (const Case& c : cases) {
+        QStringList names;
+        for (int i = 0; i < c.rows; ++i)
+            names << QString("T%1").arg(i);
+        v.show(resultsWith({{"Tables", names}}));
+        v.view.setSelectedRow(c.from);
+        EXPECT_TRUE(v.view.doCommandBySelector(v.view.searchField(), c.command));
+        EXPECT_EQ(v.view.selectedRow(), c.to) << c.command << " from " << c.from;
+    }
+    EXPECT_FALSE(v.view.doCommandBySelector(v.view.searchField(), "deleteBackward:"));
+
+    // The field hands the keys over; arrow moves stop at the ends.
+    v.show(resultsWith({{"Tables", {"A", "B"}}}));
+    v.view.setSelectedRow(0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(v.view.searchField(), &down);
+    EXPECT_EQ(v.view.selectedRow(), 1);
+    v.view.arrowKeyMove(Qt::Key_Down);
+    EXPECT_EQ(v.view.selectedRow(), 1);
+    v.view.arrowKeyMove(Qt::Key_Up);
+    v.view.arrowKeyMove(Qt::Key_Up);
+    EXPECT_EQ(v.view.selectedRow(), 0);
+    // Typing still edits the text.
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(v.view.searchField(), &x);
+    EXPECT_EQ(v.view.searchField()->text(), "x");
+}
+
+TEST(SearchMenuView, PointerHighlightsTheRowUnderIt)
+{
+    ViewFixture v;
+    v.show(resultsWith({{"Tables", {"A", "B"}}}));
+    auto moveTo = [&](double y) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(200, y), v.view.mapToGlobal(QPointF(200, y)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&v.view, &move);
+    };
+    moveTo(54 + 9);
+    EXPECT_EQ(v.view.selectedRow(), 1);
+    moveTo(33 + 2);
+    EXPECT_EQ(v.view.selectedRow(), 0);
+    moveTo(76);  // below the last row
+    EXPECT_EQ(v.view.selectedRow(), 0);
+}
+
+TEST(SearchMenuView, ChoosingOpensTheObjectAndFlashesTheRow)
+{
+    ViewFixture v;
+    v.show(resultsWith({{"Tables", {"Orders"}}, {"Queries", {"Late"}}, {"Forms", {"Card"}}, {"Reports", {"Sales"}},
+                        {"Scripts", {"Nightly"}}}));
+    for (int row = 0; row < 5; ++row) {
+        v.view.setSelectedRow(row);
+        v.view.doCommandBySelector(v.view.searchField(), "insertNewline:");
+    }
+    EXPECT_EQ(v.f.doc.opened,
+              QStringList({"table:Orders", "query:Late", "form:Card", "report:Sales", "script:Nightly"}));
+
+    v.view.setSelectedRow(1);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(200, 5), v.view.mapToGlobal(QPointF(200, 5)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&v.view, &release);  // the highlighted row, wherever the pointer is
+    EXPECT_EQ(v.f.doc.opened.last(), "query:Late");
+    EXPECT_EQ(v.view.selectedRow(), -1);
+    v.waitFor(3 * DVSearchMenuView::flashDelay + 60);
+    EXPECT_EQ(v.view.selectedRow(), 1);
+
+    // A highlight past the last row chooses nothing.
+    v.f.doc.opened.clear();
+    v.view.setSelectedRow(7);
+    v.view.chooseSelectedRow();
+    EXPECT_TRUE(v.f.doc.opened.isEmpty());
+}
+
+TEST(SearchMenuView, DrawsTitleStripLabelsAndHighlight)
+{
+    ViewFixture v;
+    v.show(resultsWith({{"Tables", {"Orders", "Order Lines"}}}));
+    v.view.setSelectedRow(0);
+    QImage picture(v.view.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    v.view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    picture.save("/tmp/kelto-search-menu-view.png");
+    auto blueish = [](QColor c) { return c.blue() > 200 && c.red() < 110; };
+    EXPECT_TRUE(blueish(picture.pixelColor(300, 33 + 8)));   // the highlighted row
+    EXPECT_FALSE(blueish(picture.pixelColor(300, 54 + 8)));  // the other row
+    EXPECT_NEAR(picture.pixelColor(60, 29).redF(), 0.82, 0.03);  // bottom of the title strip
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);               // rounded top corner
+    EXPECT_NEAR(picture.pixelColor(123, 70).alphaF(), 0.84, 0.02);
+}
