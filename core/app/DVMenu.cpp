@@ -15,6 +15,8 @@
 #include "services/DVWelcomeScreen.h"
 #include "services/KTBrowserView.h"
 #include "queries/DVFind.h"
+#include "panels/DVInspector.h"
+#include "panels/DVOverview.h"
 #include "security/DVUsersEmptyPermissions.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTDocumentBase.h"
@@ -257,6 +259,7 @@ void DVMenu::loadMainInterface()
         DVLoginController::install();
         KTBrowserView::registerWithTabs();
         DVFind::registerWithTabs();
+        DVOverview::registerWithTabs();
     }
     if (!aboutWindow_)
         aboutWindow_ = new AboutBoxWindow;
@@ -470,7 +473,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("New_Object__Script:"), documentOffers(opNewScript)},
         {QStringLiteral("Save:"), documentOffers(opSave)},
         {QStringLiteral("globalConsole:"), true},
-        {QStringLiteral("ShowInspector:"), false},  // the Inspector panel
+        {QStringLiteral("ShowInspector:"), true},
         {QStringLiteral("Import:"), documentOffers(opImport)},
         {QStringLiteral("Export:"), documentOffers(opExport)},
         {QStringLiteral("PageSetup:"), documentOffers(opPageSetup)},
@@ -662,7 +665,7 @@ void DVMenu::New_Object__Report(QObject*) { forward(this, opNewReport); }
 void DVMenu::New_Object__Script(QObject*) { forward(this, opNewScript); }
 void DVMenu::Save(QObject*) { forward(this, opSave); }
 void DVMenu::globalConsole(QObject*) { KTGlobalScriptConsoleController::sharedController()->toggle(nullptr); }
-void DVMenu::ShowInspector(QObject*) {}
+void DVMenu::ShowInspector(QObject* sender) { DVInspector::sharedInspector()->show(sender); }
 void DVMenu::Import(QObject*) { forward(this, opImport); }
 void DVMenu::Export(QObject*) { forward(this, opExport); }
 void DVMenu::PageSetup(QObject*) { forward(this, opPageSetup); }

@@ -2,6 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
+#include "panels/DVInspector.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "shell/tabs/DVIdentifiedView.h"
@@ -412,7 +413,16 @@ void DVChooserView::tableViewSelectionDidChange()
 {
     if (skip_)
         return;
-    // The shared Inspector shows the selected query, report or script once the program has it.
+    const QModelIndexList rows = tableView_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        DVInspector::sharedInspector()->selectNothing();
+        return;
+    }
+    // The shared Inspector shows the selected query, report or script (the chooser lists no forms).
     skip_ = true;
+    const int type = myMode_ == kQueries ? 1 : myMode_ == kReports ? 3 : myMode_ == kScripts ? 4 : 0;
+    const KTDict record = recordAt(document_, myMode_, rows.first().row());
+    if (type != 0 && !record.isNull())
+        DVInspector::sharedInspector()->setObject(record, type, document_);
     skip_ = false;
 }

@@ -2,6 +2,8 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/util/DVUUID.h"
+#include "panels/DVOverview.h"
+#include "panels/KTOverviewBG.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTFileSystem.h"
@@ -357,7 +359,18 @@ bool MyDocument::writeToFilePathThing(const QString& packagePath, QString* error
 
 bool MyDocument::writeToPath(const QString& path, const QString&, SaveOperation, QString* error)
 {
-    return writeToFilePathThing(path, error);
+    if (!writeToFilePathThing(path, error))
+        return false;
+    // The Overview shows the document's new name a moment later.
+    KTTabViewItem* item = tabView_ ? tabView_->selectedTabViewItem() : nullptr;
+    if (auto* background = qobject_cast<KTOverviewBG*>(item ? item->view() : nullptr)) {
+        QPointer<QObject> controller = background->controller();
+        QTimer::singleShot(100, this, [controller] {
+            if (auto* overview = qobject_cast<DVOverview*>(controller))
+                overview->setTitleField();
+        });
+    }
+    return true;
 }
 
 bool MyDocument::saveDatabase() { return database_ && database_->save(); }

@@ -1,0 +1,388 @@
+#include "panels/DVInspector.h"
+
+#include "core/document/MyDocument.h"
+#include "panels/DVInspectorDisclosureBar.h"
+#include "platform/KTDateFormatter.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTImage.h"
+#include "platform/KTList.h"
+#include "platform/KTSegmentedControl.h"
+#include "toolkit/animation/RNAnimator.h"
+#include "toolkit/animation/RNGeometry.h"
+#include "toolkit/animation/RNViewAnimation.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace {
+
+QMutex gLock;
+DVInspector* gShared = nullptr;
+
+struct KindInfo {
+    const char* text;
+    const char* image;
+};
+const KindInfo kKinds[4] = {{"Query", "SourceList_Query_32"},
+                            {"Form", "SourceList_Forms_32"},
+                            {"Report", "SourceList_Reports_32"},
+                            {"Script", "SourceList_Scripts_32"}};
+
+constexpr int kPanelWidth = 260;
+
+QString dateLine(const KTDict& record, const QString& key, const QString& format)
+{
+    const QVariant value = record.value(key);
+    if (!value.isValid())
+        return QString();
+    KTDateFormatter formatter;
+    formatter.setDateStyle(KTDateFormatter::MediumStyle);
+    formatter.setTimeStyle(KTDateFormatter::LongStyle);
+    const QDateTime date = value.toDateTime();
+    const QString text = date.isValid() ? formatter.stringFromDate(date) : QString();
+    return text.isEmpty() ? QString() : format.arg(text);
+}
+
+QLabel* sectionTitle(const QString& text, QWidget* bar)
+{
+    auto* label = new QLabel(text, bar);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(90, 90, 90));
+    label->setPalette(pal);
+    label->setGeometry(10, 0, kPanelWidth - 20, bar->height());
+    return label;
+}
+
+QFont nameFont(bool editable)
+{
+    QFont font;
+    if (editable) {
+        font.setPixelSize(12);
+    } else {
+        font.setPixelSize(14);  // 13.5 points, to the nearest whole pixel
+        font.setBold(true);
+    }
+    return font;
+}
+
+}  // namespace
+
+DVInspector* DVInspector::sharedInspector()
+{
+    QMutexLocker locker(&gLock);
+    if (!gShared)
+        gShared = new DVInspector;
+    return gShared;
+}
+
+DVInspector::DVInspector()
+{
+    loadLayout();
+    awakeFromNib();
+}
+
+void DVInspector::loadLayout()
+{
+    auto* panel = new QWidget(nullptr, Qt::Tool);
+    panel->setObjectName(QStringLiteral("Inspector"));
+    panel->setWindowTitle(QStringLiteral("Inspector"));
+    panel->setAttribute(Qt::WA_QuitOnClose, false);
+    panel->setFixedWidth(kPanelWidth);
+    panel->setAutoFillBackground(true);
+    window_ = panel;
+
+    // The header: icon, name and kind.
+    typeImageField_ = new QLabel(panel);
+    typeImageField_->setGeometry(12, 14, 32, 32);
+    typeImageField_->setAlignment(Qt::AlignCenter);
+    nameField_ = new QLineEdit(panel);
+    nameField_->setObjectName(QStringLiteral("nameField"));
+    nameField_->setGeometry(52, 12, 170, 24);
+    {
+        // No background of its own in either state.
+        QPalette pal = nameField_->palette();
+        pal.setColor(QPalette::Base, Qt::transparent);
+        nameField_->setPalette(pal);
+    }
+    typeField_ = new QLabel(panel);
+    typeField_->setObjectName(QStringLiteral("typeField"));
+    typeField_->setGeometry(56, 36, 190, 16);
+    {
+        QPalette pal = typeField_->palette();
+        pal.setColor(QPalette::WindowText, QColor(110, 110, 110));
+        typeField_->setPalette(pal);
+    }
+    editButton_ = new QToolButton(panel);
+    editButton_->setObjectName(QStringLiteral("editButton"));
+    editButton_->setGeometry(228, 14, 20, 20);
+    editButton_->setAutoRaise(true);
+    editButton_->setToolTip(QStringLiteral("Rename"));
+    editButton_->setIcon(KTImage::icon(QStringLiteral("ActionMenu_Rename 32")));
+    editButton_->setIconSize(QSize(16, 16));
+
+    // General: dates and the lock.
+    generalBar_ = new DVInspectorDisclosureBar(panel);
+    generalBar_->setGeometry(0, 67, kPanelWidth, 20);
+    sectionTitle(QStringLiteral("General"), generalBar_);
+    generalView_ = new QWidget(panel);
+    generalView_->setGeometry(0, 87, kPanelWidth, 70);
+    item1Field_ = new QLabel(generalView_);
+    item1Field_->setObjectName(QStringLiteral("item1Field"));
+    item1Field_->setGeometry(14, 2, kPanelWidth - 24, 18);
+    item2Field_ = new QLabel(generalView_);
+    item2Field_->setObjectName(QStringLiteral("item2Field"));
+    item2Field_->setGeometry(14, 20, kPanelWidth - 24, 18);
+    lockedButton_ = new QCheckBox(QStringLiteral("Locked"), generalView_);
+    lockedButton_->setObjectName(QStringLiteral("lockedButton"));
+    lockedButton_->setGeometry(12, 42, 120, 22);
+
+    // Permissions of one user.
+    permissionsBar_ = new DVInspectorDisclosureBar(panel);
+    permissionsBar_->setGeometry(0, 160, kPanelWidth, 20);
+    sectionTitle(QStringLiteral("Permissions"), permissionsBar_);
+    permissionsView_ = new QWidget(panel);
+    permissionsView_->setGeometry(0, 180, kPanelWidth, 100);
+    auto label = [this](const QString& text, int y) {
+        auto* l = new QLabel(text, permissionsView_);
+        l->setGeometry(12, y, 56, 22);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    };
+    label(QStringLiteral("User:"), 6);
+    label(QStringLiteral("Data:"), 38);
+    label(QStringLiteral("Design:"), 68);
+    currentUser_ = new QComboBox(permissionsView_);
+    currentUser_->setObjectName(QStringLiteral("currentUser"));
+    currentUser_->setGeometry(74, 5, 172, 24);
+    dataSegControl_ = new KTSegmentedControl(2, permissionsView_);
+    dataSegControl_->setObjectName(QStringLiteral("dataSegControl"));
+    dataSegControl_->setGeometry(74, 38, 114, 22);
+    designSegControl_ = new KTSegmentedControl(3, permissionsView_);
+    designSegControl_->setObjectName(QStringLiteral("designSegControl"));
+    designSegControl_->setGeometry(74, 68, 172, 22);
+    for (int i = 0; i < 2; ++i)
+        dataSegControl_->setLabel(i == 0 ? QStringLiteral("Read") : QStringLiteral("Write"), i);
+    const char* design[3] = {"Read", "Write", "Delete"};
+    for (int i = 0; i < 3; ++i)
+        designSegControl_->setLabel(QString::fromLatin1(design[i]), i);
+
+    // Search keywords.
+    searchCommentsBar_ = new DVInspectorDisclosureBar(panel);
+    searchCommentsBar_->setGeometry(0, 283, kPanelWidth, 20);
+    sectionTitle(QStringLiteral("Search Keywords"), searchCommentsBar_);
+    searchCommentsView_ = new QWidget(panel);
+    searchCommentsView_->setGeometry(0, 303, kPanelWidth, 96);
+    searchKeywords_ = new QPlainTextEdit(searchCommentsView_);
+    searchKeywords_->setObjectName(QStringLiteral("searchKeywords"));
+    searchKeywords_->setGeometry(12, 2, kPanelWidth - 24, 84);
+    searchKeywords_->setTabChangesFocus(true);
+
+    connect(editButton_, &QToolButton::clicked, this, [this] { editButton(editButton_); });
+    connect(nameField_, &QLineEdit::editingFinished, this, [this] { nameField(nameField_); });
+    connect(lockedButton_, &QCheckBox::clicked, this, [this] { lockedButton(lockedButton_); });
+    connect(currentUser_, &QComboBox::activated, this, [this] { currentUser(currentUser_); });
+    connect(dataSegControl_, &KTSegmentedControl::clicked, this, [this] { dataSegControl(dataSegControl_); });
+    connect(designSegControl_, &KTSegmentedControl::clicked, this, [this] { designSegControl(designSegControl_); });
+
+    // Empty, as the panel starts: 67 points high near the top right of the screen.
+    nameField_->setReadOnly(true);
+    nameField_->setFrame(false);
+    nameField_->setFont(nameFont(false));
+    nameField_->setText(QStringLiteral("No Selection"));
+    typeField_->setText(QStringLiteral("No Selection"));
+    setTypeImage(QStringLiteral("NoSelection"));
+    permissionsView_->hide();
+    const QRect screen = KTEnvironment::screenRect();
+    panel->setGeometry(screen.right() - kPanelWidth - 40, screen.top() + 80, kPanelWidth, int(emptyHeight));
+}
+
+void DVInspector::awakeFromNib()
+{
+    // Every change of the keyword text is stored at once.
+    connect(searchKeywords_->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!settingUp_)
+            searchKeywords(searchKeywords_);
+    });
+}
+
+void DVInspector::setShown(bool shown)
+{
+    if (shown) {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    } else {
+        window_->close();
+    }
+}
+
+bool DVInspector::shown() const { return window_->isVisible(); }
+
+void DVInspector::setTypeImage(const QString& name)
+{
+    typeImageName_ = name;
+    typeImageField_->setPixmap(KTImage::named(name));
+}
+
+void DVInspector::resizePanel(double height, double shift)
+{
+    QRectF frame = RNGeometry::frame(window_);
+    frame.setY(frame.y() + shift);  // moves the bottom edge, keeps the top
+    frame.setHeight(height);
+    RNViewAnimation::singleAnimator(window_)->setFrame(frame);
+}
+
+void DVInspector::setObject(const KTDict& record, int type, MyDocument* document)
+{
+    document_ = document;
+    if (RNGeometry::frame(window_).height() < growThreshold)
+        resizePanel(fullHeight, -originShift);
+    object_ = record;
+    type_ = type;
+    if (type >= 1 && type <= 4) {
+        typeField_->setText(QString::fromLatin1(kKinds[type - 1].text));
+        setTypeImage(QString::fromLatin1(kKinds[type - 1].image));
+    }
+    settingUp_ = true;
+    nameField_->setText(record.string(QStringLiteral("Name")));
+    item1Field_->setText(dateLine(record, QStringLiteral("Creation Date"), QStringLiteral("Created: %1")));
+    item2Field_->setText(dateLine(record, QStringLiteral("Modified Date"), QStringLiteral("Modified: %1")));
+    lockedButton_->setChecked(record.boolValue(QStringLiteral("Locked")));
+    searchKeywords_->setPlainText(record.string(QStringLiteral("Search Keywords")));
+    currentUser_->clear();
+    if (document_)
+        for (const KTDict& user : document_->users().dicts())
+            currentUser_->addItem(user.string(QStringLiteral("Name")));
+    if (currentUser_->count() > 0)
+        currentUser_->setCurrentIndex(0);
+    settingUp_ = false;
+    const KTDict user = chosenUser();
+    if (user.isNull()) {
+        permissionsView_->hide();
+        return;
+    }
+    permissionsView_->show();
+    readPermissions(user);
+}
+
+void DVInspector::selectNothing()
+{
+    object_ = KTDict();
+    nameField_->setText(QStringLiteral("No Selection"));
+    typeField_->setText(QStringLiteral("No Selection"));
+    setTypeImage(QStringLiteral("NoSelection"));
+    // Shrinks only from the full height: a panel that shows nothing already stays where it is.
+    if (RNGeometry::frame(window_).height() >= growThreshold)
+        resizePanel(emptyHeight, originShift);
+}
+
+void DVInspector::setTableObject(const KTDict& record, KTDatabase* database, MyDocument*)
+{
+    object_ = record;
+    objectDatabase_ = database;
+}
+
+KTDict DVInspector::chosenUser() const
+{
+    if (!document_ || currentUser_->currentIndex() < 0)
+        return {};
+    const QString title = currentUser_->currentText();
+    for (const KTDict& user : document_->users().dicts())
+        if (user.string(QStringLiteral("Name")) == title)
+            return user;
+    return {};
+}
+
+QString DVInspector::permissionKey(const QString& part, const QString& right) const
+{
+    return QStringLiteral("%1/%2/%3/%4").arg(typeField_->text(), object_.string(QStringLiteral("Name")), part, right);
+}
+
+void DVInspector::readPermissions(const KTDict& user)
+{
+    const KTDict permissions = user.dict(QStringLiteral("Permissions"));
+    const char* data[2] = {"Read", "Write"};
+    for (int i = 0; i < 2; ++i) {
+        dataSegControl_->setLabel(QString::fromLatin1(data[i]), i);
+        dataSegControl_->setSelected(permissions.boolValue(permissionKey(QStringLiteral("data"), QString::fromLatin1(data[i]))), i);
+    }
+    const char* design[3] = {"Read", "Write", "Delete"};
+    for (int i = 0; i < 3; ++i) {
+        designSegControl_->setLabel(QString::fromLatin1(design[i]), i);
+        designSegControl_->setSelected(
+            permissions.boolValue(permissionKey(QStringLiteral("design"), QString::fromLatin1(design[i]))), i);
+    }
+}
+
+void DVInspector::currentUser(QObject*)
+{
+    // No user, no switches: all five read off.
+    readPermissions(chosenUser());
+}
+
+void DVInspector::segmentClicked(KTSegmentedControl* control, const QString& part)
+{
+    const int s = control->selectedSegment();
+    if (s < 0)
+        return;
+    const KTDict user = chosenUser();
+    if (user.isNull() || object_.isNull()) {
+        control->setSelected(!control->isSelectedForSegment(s), s);  // back as before the click
+        return;
+    }
+    KTDict permissions = user.dict(QStringLiteral("Permissions"));
+    if (permissions.isNull()) {
+        permissions = KTDict::make();
+        KTDict(user).set(QStringLiteral("Permissions"), permissions);
+    }
+    permissions.set(permissionKey(part, control->label(s)), control->isSelectedForSegment(s));
+}
+
+void DVInspector::dataSegControl(QObject* sender)
+{
+    if (auto* control = qobject_cast<KTSegmentedControl*>(sender))
+        segmentClicked(control, QStringLiteral("data"));
+}
+
+void DVInspector::designSegControl(QObject* sender)
+{
+    if (auto* control = qobject_cast<KTSegmentedControl*>(sender))
+        segmentClicked(control, QStringLiteral("design"));
+}
+
+void DVInspector::editButton(QObject*)
+{
+    const bool editable = nameField_->isReadOnly();
+    nameField_->setReadOnly(!editable);
+    nameField_->setFrame(editable);
+    nameField_->setFont(nameFont(editable));
+    if (editable)
+        nameField_->setFocus();
+}
+
+void DVInspector::nameField(QObject*)
+{
+    if (object_.isNull() || nameField_->isReadOnly())
+        return;
+    object_.set(QStringLiteral("Name"), nameField_->text());
+}
+
+void DVInspector::lockedButton(QObject*)
+{
+    if (!object_.isNull())
+        object_.set(QStringLiteral("Locked"), lockedButton_->isChecked());
+}
+
+void DVInspector::searchKeywords(QObject*)
+{
+    if (!object_.isNull())
+        object_.set(QStringLiteral("Search Keywords"), searchKeywords_->toPlainText());
+}
