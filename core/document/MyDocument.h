@@ -189,7 +189,7 @@ public:
     virtual void switchToTableDesignView(const QString& name);
     virtual void switchToTableEditView(const QString& name);
     virtual void switchToQueryView(const QString& name);
-    void switchToQueryViewInForm(const QString& name);
+    virtual void switchToQueryViewInForm(const QString& name);
     void switchToQueryView(const QString& name, bool inForm);
     virtual void switchToFormDesignView(const QString& name);
     virtual void switchToFormDataView(const QString& name);

@@ -4,6 +4,7 @@
 #include "core/document/MyDocument.h"
 
 #include "core/util/DVListFunctions.h"
+#include "panels/info/KTInfoController.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "platform/KTSettings.h"
@@ -131,6 +132,8 @@ DVDocumentWindow* MyDocument::loadDocumentWindow()
     column->setSpacing(0);
     source_ = new KTNewSourceList;
     source_->setDocument(this);
+    // The popover of the rows' hover buttons.
+    source_->setInfoController(new KTInfoController(window));
     column->addWidget(source_, 1);
     auto* bar = new DVBottomBackdrop;
     bar->setFixedHeight(kBottomBarHeight);

@@ -1,0 +1,60 @@
+#include "panels/info/KTInfoWindow.h"
+
+#include "panels/info/KTInfoController.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+KTInfoWindow::KTInfoWindow(QWidget* host)
+    : QWidget(host, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setObjectName(QStringLiteral("KTInfoWindow"));
+}
+
+void KTInfoWindow::setContentView(QWidget* page)
+{
+    if (page == content_)
+        return;
+    if (content_)
+        content_->hide();
+    content_ = page;
+    if (!page)
+        return;
+    if (page->parentWidget() != this)
+        page->setParent(this);
+    page->setGeometry(rect());
+    page->show();
+    if (isVisible())
+        page->setFocus(Qt::OtherFocusReason);
+}
+
+void KTInfoWindow::resizeEvent(QResizeEvent*)
+{
+    if (content_)
+        content_->setGeometry(rect());
+}
+
+void KTInfoWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
+        resignKeyWindow();
+    QWidget::changeEvent(event);
+}
+
+void KTInfoWindow::resignKeyWindow()
+{
+    // A window without a host is not a popover of anything: it stays.
+    if (parentWidget() && controller_)
+        controller_->setShown(false);
+}
+
+void KTInfoWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && controller_) {
+        controller_->setShown(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
