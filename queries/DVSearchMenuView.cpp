@@ -7,6 +7,7 @@
 #include "queries/DVSearchMenuWorker.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -61,6 +62,8 @@ DVSearchMenuView::DVSearchMenuView(const QRect& frame, QWidget* parent)
                 if (name == QLatin1String("Kelto_DVUpdateSearchList"))
                     updateList();
             });
+    QDBusConnection::sessionBus().connect(QString(), QString(), QStringLiteral("org.kelto.Kelto"),
+                                          QStringLiteral("Kelto_DVUpdateSearchList"), this, SLOT(updateList()));
 }
 
 MyDocument* DVSearchMenuView::document() const

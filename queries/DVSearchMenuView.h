@@ -54,8 +54,6 @@ public:
 
     // A fresh results record, the whole search for the text, then updateList().
     void setSearchString(const QString& text);
-    // Redisplays and sets the pop-up's height to fit the rows, its top edge kept.
-    void updateList();
     // The rows, walked from the ranked lists of the current results.
     QList<Row> rows() const;
     int resCount() const;
@@ -77,6 +75,12 @@ public:
     void controlTextDidChange(QObject* field) override;
     bool doCommandBySelector(QObject* field, const QByteArray& command) override;
     void arrowKeyMove(int key) override;
+
+public slots:
+    // Redisplays and sets the pop-up's height to fit the rows, its top edge kept. Also run when
+    // the notice "Kelto_DVUpdateSearchList" is posted in the program or, by any process, as a
+    // signal of that name on the session bus (interface "org.kelto.Kelto").
+    void updateList();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

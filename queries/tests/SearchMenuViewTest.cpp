@@ -1,3 +1,4 @@
+#include "platform/KTNotificationCenter.h"
 #include "queries/DVSearchMenuView.h"
 #include "queries/DVSearchMenuWorker.h"
 #include "queries/tests/SearchTestSupport.h"
@@ -63,6 +64,11 @@ TEST(SearchMenuView, RowsAreLaidOutByKindAndSizeThePopUp)
         EXPECT_EQ(tops, c.tops);
         EXPECT_EQ(v.view.resCount(), c.tops.size());
     }
+    // Anyone may ask the list to lay itself out again.
+    v.view.setResults(resultsWith({{"Queries", {"Q"}}}));
+    KTNotificationCenter::defaultCenter().post("Kelto_DVUpdateSearchList");
+    EXPECT_EQ(v.view.height(), 56);
+    v.show(resultsWith(cases[4].kinds));
     // Kinds keep their fixed order whatever order the results were filled in; only the first
     // row of a kind carries the label.
     const auto rows = v.view.rows();

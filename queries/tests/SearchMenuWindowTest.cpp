@@ -140,6 +140,11 @@ TEST(SearchMenuWindow, FollowsTheDocumentWindow)
     QApplication::processEvents();
     EXPECT_EQ(popUp->pos(), before + QPoint(130, 20));
 
+    // Another application coming forward hides it; the document window closing closes it.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(popUp->isVisible());
+    popUp->makeKeyAndOrderFront();
+    ASSERT_TRUE(popUp->isVisible());
     w.window->close();
     EXPECT_FALSE(popUp->isVisible());
 }
