@@ -126,8 +126,9 @@ void DVInspector::loadLayout()
     editButton_->setGeometry(228, 14, 20, 20);
     editButton_->setAutoRaise(true);
     editButton_->setToolTip(QStringLiteral("Rename"));
-    editButton_->setIcon(KTImage::icon(QStringLiteral("ActionMenu_Rename 32")));
-    editButton_->setIconSize(QSize(16, 16));
+    editButton_->setIcon(KTImage::icon(QStringLiteral("Overview Design")));
+    editButton_->setIconSize(QSize(14, 14));
+    editButton_->setEnabled(false);
 
     // General: dates and the lock.
     generalBar_ = new DVInspectorDisclosureBar(panel);
@@ -247,6 +248,7 @@ void DVInspector::setObject(const KTDict& record, int type, MyDocument* document
         resizePanel(fullHeight, -originShift);
     object_ = record;
     type_ = type;
+    editButton_->setEnabled(true);
     if (type >= 1 && type <= 4) {
         typeField_->setText(QString::fromLatin1(kKinds[type - 1].text));
         setTypeImage(QString::fromLatin1(kKinds[type - 1].image));
@@ -276,6 +278,10 @@ void DVInspector::setObject(const KTDict& record, int type, MyDocument* document
 void DVInspector::selectNothing()
 {
     object_ = KTDict();
+    // Nothing to rename: the name field goes back to its heading look.
+    if (!nameField_->isReadOnly())
+        editButton();
+    editButton_->setEnabled(false);
     nameField_->setText(QStringLiteral("No Selection"));
     typeField_->setText(QStringLiteral("No Selection"));
     setTypeImage(QStringLiteral("NoSelection"));

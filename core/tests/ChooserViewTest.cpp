@@ -4,6 +4,7 @@
 #include "core/document/DVChooserView.h"
 #include "core/document/MyDocument.h"
 #include "core/tests/RecordingDocument.h"
+#include "panels/DVInspector.h"
 #include "platform/KTEnvironment.h"
 #include "shell/tabs/DVIdentifiedView.h"
 
@@ -229,4 +230,28 @@ TEST(ChooserButtons, ReachTheirDocumentOperations)
         EXPECT_EQ(run([&] { ch.doubleAction(nullptr); }, Qt::AltModifier), c.optionDoubleClick) << c.mode;
     }
     db.close();
+}
+
+// The selected query, report or script is shown in the Inspector; a table is not, and no
+// selection empties it.
+TEST_F(Chooser, SelectionFeedsTheInspector)
+{
+    DVInspector* inspector = DVInspector::sharedInspector();
+    inspector->selectNothing();
+    struct Case {
+        const char* mode;
+        int row;
+        int type;
+    };
+    for (const Case c : {Case{"Queries", 1, 1}, Case{"Reports", 0, 3}, Case{"Scripts", 0, 4}}) {
+        auto ch = chooser(c.mode);
+        ch->tableView()->selectRow(c.row);
+        EXPECT_EQ(inspector->type(), c.type) << c.mode;
+        EXPECT_EQ(inspector->object().string("Name"), ch->nameAtRow(c.row)) << c.mode;
+        ch->tableView()->clearSelection();
+        EXPECT_TRUE(inspector->object().isNull()) << c.mode;
+    }
+    auto tables = chooser("Tables");
+    tables->tableView()->selectRow(0);
+    EXPECT_TRUE(inspector->object().isNull());
 }

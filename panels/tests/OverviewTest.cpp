@@ -292,3 +292,14 @@ TEST(OverviewInDocument, OpensAsTheFirstTabAndFollowsSaves)
     doc->close();
     DVTabControllerFactory::registerMaker("DVOverview", {});
 }
+
+TEST_F(OverviewFixture, AnimateBoxenTogglesAllFive)
+{
+    overview->view()->show();
+    overview->animateBoxen();
+    for (int k = 0; k < kinds; ++k)
+        EXPECT_TRUE(overview->box(k)->isHidden()) << k;
+    overview->animateBoxen();
+    for (int k = 0; k < kinds; ++k)
+        EXPECT_FALSE(overview->box(k)->isHidden()) << k;
+}

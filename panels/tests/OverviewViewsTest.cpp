@@ -1,5 +1,6 @@
 #include "panels/tests/OverviewTestSupport.h"
 
+#include "panels/DVOverviewBox.h"
 #include "panels/DVOverviewResizeController.h"
 #include "panels/KTOverviewBGOverlay.h"
 #include "panels/KTOverviewBlank.h"
@@ -8,6 +9,7 @@
 #include "toolkit/animation/RNGeometry.h"
 
 #include <QKeyEvent>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -218,4 +220,29 @@ TEST_F(OverviewFixture, StylesPaintTheirBackgrounds)
     KTSettings::standard().setValue("DVOverviewStyle", "Perforated");
     const QImage image = view->grab().toImage();
     EXPECT_LT(image.pixelColor(0, image.height() - 2).lightness(), image.pixelColor(0, 0).lightness() - 40);
+}
+
+// The box frame draws its bands from images and is white inside; the table variant keeps its
+// height at 50 and shades its selected row instead of the standard highlight.
+TEST(OverviewFrames, BoxAndShadedTable)
+{
+    DVOverviewBox box(QRect(0, 0, 120, 100), "Tables", QImage());
+    EXPECT_EQ(box.title(), "Tables");
+    const QImage boxImage = box.grab().toImage();
+    EXPECT_EQ(boxImage.pixelColor(60, 50), QColor(Qt::white));
+    EXPECT_NE(boxImage.pixelColor(60, 5), QColor(Qt::white));   // the top band
+    EXPECT_NE(boxImage.pixelColor(60, 95), QColor(Qt::white));  // the bottom band
+
+    KTOverviewTableView table;
+    table.setFrame(QRect(10, 20, 200, 300));
+    EXPECT_EQ(table.geometry(), QRect(10, 20, 200, 50));
+    QStandardItemModel model(3, 1);
+    table.setModel(&model);
+    table.selectRow(1);
+    const QImage image = table.grab().toImage();
+    const int y = table.rowViewportPosition(1) + table.rowHeight(1) / 2 + table.viewport()->y();
+    const QColor shade = image.pixelColor(table.viewport()->x() + 100, y);
+    // Between the two ends of the shading (0.721 ... 0.803 red, 0.894 ... 0.941 blue).
+    EXPECT_NEAR(shade.redF(), 0.76, 0.05);
+    EXPECT_NEAR(shade.blueF(), 0.92, 0.04);
 }
