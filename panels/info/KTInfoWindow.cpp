@@ -2,6 +2,7 @@
 
 #include "panels/info/KTInfoController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -41,6 +42,26 @@ void KTInfoWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         resignKeyWindow();
     QWidget::changeEvent(event);
+}
+
+void KTInfoWindow::showEvent(QShowEvent*)
+{
+    qApp->installEventFilter(this);
+}
+
+void KTInfoWindow::hideEvent(QHideEvent*)
+{
+    qApp->removeEventFilter(this);
+}
+
+bool KTInfoWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() != this)
+            resignKeyWindow();
+    }
+    return false;
 }
 
 void KTInfoWindow::resignKeyWindow()

@@ -1,8 +1,9 @@
 #pragma once
 // The popover's window: borderless, see-through around the page it shows, and above its host
 // window (a tool window owned by it). It can take the keyboard, so that the page gets the mouse
-// and Escape at once; when it stops being the active window while attached to a host it asks
-// its controller to hide it, as a menu closes when the user clicks elsewhere.
+// and Escape at once. While attached to a host it asks its controller to hide it when it stops
+// being the active window, when the mouse is pressed in another window of the application (not
+// every desktop moves the activation for a borderless window) and on Escape.
 //
 // Its content is exactly one page at a time, filling the window.
 
@@ -25,6 +26,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

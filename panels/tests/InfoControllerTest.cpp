@@ -6,6 +6,8 @@
 #include "toolkit/animation/RNGeometry.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -261,6 +263,37 @@ TEST(KTInfoController, ShowInspectorSwapsThePageInPlaceAndShowMenuSwapsBack)
 
     f.info->setShown(false);
     EXPECT_FALSE(f.shown());
+}
+
+TEST(KTInfoController, PopoverHidesWhenTheUserTurnsElsewhereOrPressesEscape)
+{
+    PopoverFixture f;
+    RNAnimationClock::setManual(true);
+    const std::function<void()> ways[] = {
+        [&] {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), f.list->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.list, &press);
+        },
+        [&] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(f.info->infoWindow(), &escape);
+        },
+    };
+    for (const auto& away : ways) {
+        f.open("FORMS", f.record(f.doc.forms(), "Customer card"));
+        ASSERT_TRUE(f.shown());
+        // A press inside the popover keeps it.
+        QMouseEvent inside(QEvent::MouseButtonPress, QPointF(100, 20), f.info->view()->mapToGlobal(QPointF(100, 20)),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.info->view(), &inside);
+        RNAnimationClock::advance(1);
+        EXPECT_TRUE(f.shown());
+        away();
+        EXPECT_FALSE(f.shown());
+    }
+    EXPECT_TRUE(f.doc.calls.isEmpty());
+    RNAnimationClock::setManual(false);
 }
 
 }  // namespace
