@@ -1,139 +1,647 @@
 #include "services/DVWelcomeScreen.h"
 
+#include "core/document/MyDocument.h"
+#include "core/util/RNL.h"
+#include "exchange/KTTemplateDownloader.h"
+#include "exchange/KTTemplateInfo.h"
 #include "platform/KTDocumentControllerBase.h"
+#include "platform/KTImage.h"
+#include "platform/KTModalAlert.h"
+#include "services/DVWelcomScreenRecentsClearButton.h"
+#include "services/DVWelcomeScreenBottomBarBackground.h"
+#include "services/DVWelcomeScreenBottomBarButton.h"
+#include "services/KTConnectPanel.h"
+#include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/window/DVWelcomeWindow_Inactive.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QListWidget>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QStyledItemDelegate>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include <mutex>
 
+namespace {
+
+constexpr int kWidth = 551;   // three columns of 183 points and their two separators
+constexpr int kTitle = 40;    // the title row above the columns
+constexpr int kHeight = 327 + kTitle;
+constexpr int kGroupRole = Qt::UserRole + 1;
+
+std::recursive_mutex& classLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+DVWelcomeScreen*& sharedSlot()
+{
+    static DVWelcomeScreen* shared = nullptr;
+    return shared;
+}
+
+QColor grey(double v) { return QColor::fromRgbF(v, v, v, 1); }
+
+// The rows of one of the window's lists, asked of the controller every time.
+class WelcomeListModel : public QAbstractListModel {
+public:
+    WelcomeListModel(DVWelcomeScreen* controller, QListView* view)
+        : QAbstractListModel(view)
+        , controller_(controller)
+        , view_(view)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : controller_->numberOfRowsInTableView(view_);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const int row = index.row();
+        switch (role) {
+        case Qt::DisplayRole:
+            return controller_->tableViewObjectValue(view_, row);
+        case kGroupRole:
+            return controller_->tableViewIsGroupRow(view_, row);
+        case Qt::ToolTipRole:
+            if (view_ == controller_->recentItemsTable() && row < controller_->source().count())
+                return controller_->source().at(row);
+            return QVariant();
+        case Qt::DecorationRole:
+            if (view_ == controller_->recentItemsTable())
+                return KTImage::icon(QStringLiteral("Kelto"));
+            if (!controller_->tableViewIsGroupRow(view_, row))
+                return KTImage::icon(QStringLiteral("Tables small"));
+            return QVariant();
+        default:
+            return QVariant();
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled;
+        if (controller_->tableViewShouldSelectRow(view_, index.row()))
+            f |= Qt::ItemIsSelectable;
+        return f;
+    }
+
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    DVWelcomeScreen* controller_;
+    QListView* view_;
+};
+
+// Headings of a list are small grey capitals; other rows are drawn as usual.
+class WelcomeRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.data(kGroupRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        QFont font = option.font;
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 0.8);
+        painter->setFont(font);
+        painter->setPen(grey(0.45));
+        painter->drawText(option.rect.adjusted(10, 4, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(index.data(kGroupRole).toBool() ? 24 : std::max(s.height(), 22));
+        return s;
+    }
+};
+
+QListView* makeList(DVWelcomeScreen* controller, QWidget* parent, const QString& name)
+{
+    auto* list = new QListView(parent);
+    list->setObjectName(name);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideMiddle);
+    list->setIconSize(QSize(16, 16));
+    list->setUniformItemSizes(false);
+    list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    list->setStyleSheet(QStringLiteral("QListView { background: white; outline: 0; }"
+                                       "QListView::item { padding-left: 6px; }"));
+    list->setItemDelegate(new WelcomeRowDelegate(list));
+    list->setModel(new WelcomeListModel(controller, list));
+    return list;
+}
+
+WelcomeListModel* modelOf(QListView* list) { return list ? static_cast<WelcomeListModel*>(list->model()) : nullptr; }
+
+QLabel* makeLabel(QWidget* parent, const QString& text, double pointScale, bool bold, double greyValue)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * pointScale);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, grey(greyValue));
+    label->setPalette(pal);
+    return label;
+}
+
+}  // namespace
+
+// ---- the shared controller -------------------------------------------------------------------
+
 DVWelcomeScreen* DVWelcomeScreen::sharedWelcome()
 {
-    static std::mutex lock;
-    static DVWelcomeScreen* shared = nullptr;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!shared)
-        shared = new DVWelcomeScreen;
-    return shared;
+    std::lock_guard<std::recursive_mutex> guard(classLock());
+    if (!sharedSlot())
+        sharedSlot() = new DVWelcomeScreen;
+    return sharedSlot();
+}
+
+DVWelcomeScreen* DVWelcomeScreen::alloc()
+{
+    std::lock_guard<std::recursive_mutex> guard(classLock());
+    if (sharedSlot())
+        return nullptr;
+    sharedSlot() = new DVWelcomeScreen;
+    return sharedSlot();
 }
 
 QWidget* DVWelcomeScreen::sharedWelcomeWindow() { return sharedWelcome()->welcomeWindow(); }
 
+QSize DVWelcomeScreen::windowSize() { return {kWidth, kHeight}; }
+
 DVWelcomeScreen::DVWelcomeScreen()
 {
-    auto* window = new QWidget(nullptr, Qt::Window);
+    buildWindow();
+    awakeFromNib();
+}
+
+DVWelcomeWindow_Inactive* DVWelcomeScreen::welcomeWindow() const { return welcomeWindow_; }
+QWidget* DVWelcomeScreen::descriptionTextViewScrollView() const { return descriptionTextView_; }
+KTDocumentControllerBase* DVWelcomeScreen::document() const { return document_; }
+
+void DVWelcomeScreen::buildWindow()
+{
+    auto* window = new DVWelcomeWindow_Inactive;
     window->setObjectName(QStringLiteral("DVWelcomeWindow"));
     window->setWindowTitle(QStringLiteral("Welcome to Kelto"));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->installEventFilter(this);
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window->setFixedSize(windowSize());
+    welcomeWindow_ = window;
 
-    auto* left = new QVBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(QIcon(QStringLiteral(":/images/Kelto.svg")).pixmap(128, 128));
-    icon->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(QStringLiteral("<span style='font-size:20pt; font-weight:600'>Welcome to Kelto</span>"));
+    background_ = new DVWelcomeScreenBottomBarBackground(window);
+    background_->setGeometry(0, 0, kWidth, kHeight);
+
+    // Title row.
+    auto* title = makeLabel(background_, QStringLiteral("Welcome to Kelto"), 1.0, true, 0.25);
     title->setAlignment(Qt::AlignCenter);
-    auto* newButton = new QPushButton(QStringLiteral("New Document"));
-    newButton->setObjectName(QStringLiteral("barNewButton"));
-    auto* openButton = new QPushButton(QStringLiteral("Open…"));
-    openButton->setObjectName(QStringLiteral("barOpenButton"));
-    auto* quitButton = new QPushButton(QStringLiteral("Quit"));
-    quitButton->setObjectName(QStringLiteral("barQuitButton"));
-    left->addStretch();
-    left->addWidget(icon);
-    left->addWidget(title);
-    left->addSpacing(16);
-    left->addWidget(newButton);
-    left->addWidget(openButton);
-    left->addStretch();
-    left->addWidget(quitButton);
+    title->setGeometry(0, 0, kWidth, kTitle);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* close = new QToolButton(background_);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setIcon(KTImage::icon(QStringLiteral("CloseButton")));
+    close->setIconSize(QSize(12, 12));
+    close->setAutoRaise(true);
+    close->setToolTip(QStringLiteral("Close"));
+    close->setGeometry(kWidth - 30, (kTitle - 20) / 2, 20, 20);
+    connect(close, &QToolButton::clicked, window, [window] { window->close(); });
+    auto* rule = new QWidget(background_);
+    rule->setGeometry(0, kTitle - 1, kWidth, 1);
+    rule->setStyleSheet(QStringLiteral("background: rgb(217, 217, 217);"));
 
-    auto* right = new QVBoxLayout;
-    auto* recentTitle = new QLabel(QStringLiteral("<b>Recent Documents</b>"));
-    recent_ = new QListWidget;
-    recent_->setObjectName(QStringLiteral("recentItemsTable"));
-    auto* clearButton = new QPushButton(QStringLiteral("Clear"));
-    clearButton->setObjectName(QStringLiteral("clearRecentsButton"));
-    right->addWidget(recentTitle);
-    right->addWidget(recent_);
-    right->addWidget(clearButton, 0, Qt::AlignRight);
+    const int columnTop = kTitle;
+    const int columnBottom = kHeight - 29;
 
-    auto* layout = new QHBoxLayout(window);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(24);
-    layout->addLayout(left, 1);
-    layout->addLayout(right, 1);
-    window->resize(640, 400);
-    window_ = window;
+    // Recent documents.
+    auto* recentHeading = makeLabel(background_, QStringLiteral("RECENT DOCUMENTS"), 0.8, true, 0.45);
+    recentHeading->setGeometry(10, columnTop + 8, 140, 18);
+    clearButton_ = new DVWelcomScreenRecentsClearButton(background_);
+    clearButton_->setObjectName(QStringLiteral("clearRecentsButton"));
+    clearButton_->setGeometry(183 - 24, columnTop + 10, 14, 14);
+    clearButton_->setTarget(this);
+    clearButton_->setAction("clearRecents");
+    recentItemsTable_ = makeList(this, background_, QStringLiteral("recentItemsTable"));
+    recentItemsTable_->setGeometry(0, columnTop + 30, 183, columnBottom - columnTop - 30);
+    recentsEmpty_ = makeLabel(recentItemsTable_->viewport(), QStringLiteral("No recent documents"), 0.9, false, 0.6);
+    recentsEmpty_->setAlignment(Qt::AlignCenter);
+    recentsEmpty_->setGeometry(0, 0, 183, 60);
 
-    connect(newButton, &QPushButton::clicked, this, &DVWelcomeScreen::new_);
-    connect(openButton, &QPushButton::clicked, this, &DVWelcomeScreen::open);
-    connect(quitButton, &QPushButton::clicked, this, &DVWelcomeScreen::quit);
-    connect(clearButton, &QPushButton::clicked, this, &DVWelcomeScreen::clearRecents);
-    connect(recent_, &QListWidget::itemDoubleClicked, this, &DVWelcomeScreen::doubleClicked);
+    // Templates.
+    searchField_ = new QLineEdit(background_);
+    searchField_->setObjectName(QStringLiteral("templateSearchField"));
+    searchField_->setClearButtonEnabled(true);
+    searchField_->setGeometry(192, columnTop + 8, 167, 24);
+    if (KTTemplateInfo::serviceAvailable()) {
+        searchField_->setPlaceholderText(QStringLiteral("Search Templates"));
+    } else {
+        searchField_->setPlaceholderText(QStringLiteral("Search unavailable"));
+        searchField_->setToolTip(QStringLiteral("This version of Kelto cannot reach the template service."));
+        searchField_->setEnabled(false);
+    }
+    connect(searchField_, &QLineEdit::returnPressed, this, [this] { seachField(searchField_->text()); });
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            seachField(text);
+    });
+    templateCatagoryTable_ = makeList(this, background_, QStringLiteral("templateCatagoryTable"));
+    templateCatagoryTable_->setGeometry(184, columnTop + 40, 183, columnBottom - columnTop - 40);
+    templatesEmpty_ = makeLabel(templateCatagoryTable_->viewport(), QStringLiteral("No templates"), 0.9, false, 0.6);
+    templatesEmpty_->setAlignment(Qt::AlignCenter);
+    templatesEmpty_->setGeometry(0, 0, 183, 60);
+    // The list of the older template system: it never has rows and is not shown.
+    templateNameTable_ = makeList(this, background_, QStringLiteral("templateNameTable"));
+    templateNameTable_->hide();
+
+    // Description column: the application, or the selected template in its place, and the
+    // start buttons.
+    const int x3 = 368;
+    identity_ = new QWidget(background_);
+    identity_->setObjectName(QStringLiteral("identity"));
+    identity_->setGeometry(x3 + 1, columnTop + 1, 182, 150);
+    auto* logo = new QLabel(identity_);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setPixmap(KTImage::icon(QStringLiteral("Kelto")).pixmap(64, 64));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setGeometry(0, 20, 182, 64);
+    auto* name = makeLabel(identity_, QStringLiteral("Kelto"), 1.4, true, 0.2);
+    name->setAlignment(Qt::AlignCenter);
+    name->setGeometry(0, 88, 182, 24);
+    const QString versionText = QApplication::applicationVersion();
+    auto* version = makeLabel(identity_, QStringLiteral("Version %1").arg(versionText), 0.85, false, 0.5);
+    version->setAlignment(Qt::AlignCenter);
+    version->setGeometry(0, 112, 182, 16);
+    version->setVisible(!versionText.isEmpty());
+
+    descriptionTitle_ = makeLabel(background_, QString(), 1.1, true, 0.15);
+    descriptionTitle_->setObjectName(QStringLiteral("descriptionTitle"));
+    descriptionTitle_->setGeometry(x3 + 12, columnTop + 12, 160, 22);
+    descriptionTextView_ = new QTextEdit(background_);
+    descriptionTextView_->setObjectName(QStringLiteral("descriptionTextView"));
+    descriptionTextView_->setReadOnly(true);
+    descriptionTextView_->setFrameShape(QFrame::NoFrame);
+    descriptionTextView_->viewport()->setAutoFillBackground(false);
+    descriptionTextView_->setGeometry(x3 + 8, columnTop + 36, 168, 120);
+    descriptionTags_ = makeLabel(background_, QString(), 0.85, false, 0.4);
+    descriptionTags_->setObjectName(QStringLiteral("descriptionTags"));
+    descriptionTags_->setWordWrap(true);
+    descriptionTags_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    descriptionTags_->setGeometry(x3 + 12, columnTop + 160, 160, 48);
+
+    // New / Open as one segmented control.
+    auto* segments = new QWidget(background_);
+    segments->setObjectName(QStringLiteral("buttons"));
+    segments->setGeometry(x3 + 12, columnBottom - 62, 159, 26);
+    auto* segmentsLayout = new QHBoxLayout(segments);
+    segmentsLayout->setContentsMargins(0, 0, 0, 0);
+    segmentsLayout->setSpacing(0);
+    buttons_ = new QButtonGroup(this);
+    const QString segmentStyle = QStringLiteral(
+        "QToolButton { border: 1px solid rgb(150,150,150); background: qlineargradient(x1:0,y1:0,x2:0,y2:1,"
+        "stop:0 rgb(252,252,252), stop:1 rgb(226,226,226)); color: rgb(40,40,40); padding: 2px 6px; %1 }"
+        "QToolButton:pressed { background: rgb(196,196,196); }");
+    const QString segmentTitles[] = {QStringLiteral("New"), QStringLiteral("Open…")};
+    for (int i = 0; i < 2; ++i) {
+        auto* segment = new QToolButton(segments);
+        segment->setText(segmentTitles[i]);
+        segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        segment->setStyleSheet(segmentStyle.arg(i == 0 ? QStringLiteral("border-top-left-radius: 4px; "
+                                                                         "border-bottom-left-radius: 4px;")
+                                                       : QStringLiteral("border-left: none; border-top-right-radius: 4px;"
+                                                                         " border-bottom-right-radius: 4px;")));
+        buttons_->addButton(segment, i);
+        segmentsLayout->addWidget(segment);
+    }
+    connect(buttons_, &QButtonGroup::idClicked, this, &DVWelcomeScreen::buttonsAtBottom);
+    auto* connectButton = new QPushButton(QStringLiteral("Connect…"), background_);
+    connectButton->setObjectName(QStringLiteral("connectButton"));
+    connectButton->setFlat(true);
+    connectButton->setCursor(Qt::PointingHandCursor);
+    connectButton->setStyleSheet(QStringLiteral("QPushButton { color: rgb(40, 90, 180); border: none; }"
+                                                "QPushButton:pressed { color: rgb(20, 50, 120); }"));
+    connectButton->setGeometry(x3 + 12, columnBottom - 30, 159, 22);
+    connect(connectButton, &QPushButton::clicked, this, [this] { connect_(); });
+
+    // The bottom bar's buttons, on the bar of the background.
+    const QRectF bar = DVWelcomeScreenBottomBarBackground::bar(QSizeF(kWidth, kHeight));
+    const int third = int(bar.width() / 3);
+    struct {
+        DVWelcomeScreenBottomBarButton** slot;
+        const char* name;
+        const char* title;
+        const char* action;
+        int x, w;
+    } bars[] = {{&barQuitButton_, "barQuitButton", "Quit", "quit", int(bar.x()), third},
+                {&barOpenButton_, "barOpenButton", "Open…", "open", int(bar.x()) + third, int(bar.width()) - 2 * third},
+                {&barNewButton_, "barNewButton", "New", "new_", int(bar.right()) - third, third}};
+    for (const auto& b : bars) {
+        auto* button = new DVWelcomeScreenBottomBarButton(background_);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setTitle(QString::fromUtf8(b.title));
+        button->setTarget(this);
+        button->setAction(b.action);
+        button->setGeometry(b.x, int(bar.y()) - 1, b.w, int(bar.height()) + 1);
+        *b.slot = button;
+    }
+}
+
+void DVWelcomeScreen::awakeFromNib()
+{
+    DVWelcomeWindow_Inactive* window = welcomeWindow_;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_NoSystemBackground);
+    barQuitButton_->setLineSide(1);
+    barQuitButton_->setEndType(-1);
+    barOpenButton_->setLineSide(-1);
+    barOpenButton_->setEndType(0);
+    barNewButton_->setLineSide(-1);
+    barNewButton_->setEndType(1);
+    document_ = KTDocumentControllerBase::sharedDocumentController();
+    for (QListView* list : {recentItemsTable_, templateCatagoryTable_, templateNameTable_}) {
+        connect(list, &QAbstractItemView::doubleClicked, this, [this, list] { doubleClicked(list); });
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, list] { tableViewSelectionDidChange(list); });
+    }
+    descriptionTitle_->hide();
+    descriptionTextView_->hide();
+    descriptionTags_->hide();
+    identity_->show();
+    window->installEventFilter(this);
     reloadTable();
+    reloadTemplateList();
 }
 
 bool DVWelcomeScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window_ && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show))
-        reloadTable();
+    if (watched == welcomeWindow_ && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show))
+        windowDidBecomeKey();
     return QObject::eventFilter(watched, event);
 }
 
-void DVWelcomeScreen::new_()
+void DVWelcomeScreen::windowDidBecomeKey() { reloadTable(); }
+
+// ---- actions --------------------------------------------------------------------------------
+
+void DVWelcomeScreen::closeWindow()
 {
-    if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
-        controller->newDocument();
-    if (window_)
-        window_->close();
+    // The window closes as if its close button were clicked, but only while a document is open
+    // or opening: an application without any window ends on this desktop.
+    if (!welcomeWindow_)
+        return;
+    KTDocumentControllerBase* controller = KTDocumentControllerBase::sharedDocumentController();
+    if (controller && controller->documents().isEmpty())
+        return;
+    welcomeWindow_->close();
 }
 
-void DVWelcomeScreen::open()
+void DVWelcomeScreen::new_(QObject*)
 {
-    if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
-        controller->openDocument();
-    if (window_)
-        window_->close();
+    if (document_)
+        document_->newDocument();
+    closeWindow();
 }
 
-void DVWelcomeScreen::quit() { QApplication::quit(); }
-
-void DVWelcomeScreen::clearRecents()
+void DVWelcomeScreen::open(QObject*)
 {
-    if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
-        controller->clearRecentDocuments();
+    // The open panel runs by itself; each document it opens closes this window once its own
+    // window has loaded.
+    if (document_)
+        document_->openDocument();
+    closeWindow();
+}
+
+void DVWelcomeScreen::quit(QObject*)
+{
+    auto* controller = KTDocumentControllerBase::sharedDocumentController();
+    if (!controller) {
+        QApplication::quit();
+        return;
+    }
+    controller->reviewUnsavedDocuments([](bool mayQuit) {
+        if (mayQuit)
+            QApplication::quit();
+    });
+}
+
+void DVWelcomeScreen::buttonsAtBottom(int selectedSegment)
+{
+    if (selectedSegment == 0)
+        new_();
+    else if (selectedSegment == 1)
+        open();
+}
+
+void DVWelcomeScreen::connect_(QObject*) { new KTConnectPanel; }
+
+void DVWelcomeScreen::clearRecents(QObject*)
+{
+    if (document_)
+        document_->clearRecentDocuments();
     reloadTable();
 }
 
 void DVWelcomeScreen::reloadTable()
 {
-    auto* controller = KTDocumentControllerBase::sharedDocumentController();
-    source_ = controller ? controller->recentDocumentPaths() : QStringList();
-    recent_->clear();
-    for (const QString& path : source_) {
-        auto* item = new QListWidgetItem(QFileInfo(path).completeBaseName(), recent_);
-        item->setToolTip(path);
-        item->setData(Qt::UserRole, path);
-    }
+    source_ = document_ ? document_->recentDocumentPaths() : QStringList();
+    if (auto* model = modelOf(recentItemsTable_))
+        model->reload();
+    if (recentsEmpty_)
+        recentsEmpty_->setVisible(source_.isEmpty());
 }
 
-void DVWelcomeScreen::doubleClicked(QListWidgetItem* item)
+void DVWelcomeScreen::reloadTemplateList()
 {
-    const QString path = item ? item->data(Qt::UserRole).toString() : QString();
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
-        if (auto* controller = KTDocumentControllerBase::sharedDocumentController()) {
+    if (auto* model = modelOf(templateCatagoryTable_))
+        model->reload();
+    if (templatesEmpty_)
+        templatesEmpty_->setVisible(numberOfRowsInTableView(templateCatagoryTable_) == 0);
+    tableViewSelectionDidChange(templateCatagoryTable_);
+}
+
+void DVWelcomeScreen::seachField(const QString& text)
+{
+    root_ = KTTemplateInfo::sharedManager()->searchField(text);
+    reloadTemplateList();
+}
+
+// ---- lists ----------------------------------------------------------------------------------
+
+QStringList DVWelcomeScreen::templateRows() const
+{
+    QStringList rows;
+    if (!root_.isEmpty()) {
+        rows << QStringLiteral("SEARCH RESULTS");
+        rows << root_.values();
+    }
+    const KTList downloaded = KTTemplateInfo::sharedManager()->downloadedTemplates();
+    if (downloaded.count() > 0) {
+        rows << QStringLiteral("DOWNLOADED");
+        for (const KTDict& record : downloaded.dicts())
+            rows << record.string(QStringLiteral("Name"));
+    }
+    return rows;
+}
+
+int DVWelcomeScreen::numberOfRowsInTableView(const QAbstractItemView* table) const
+{
+    if (table == recentItemsTable_)
+        return source_.count();
+    if (table == templateCatagoryTable_)
+        return templateRows().count();
+    return 0;
+}
+
+QString DVWelcomeScreen::tableViewObjectValue(const QAbstractItemView* table, int row) const
+{
+    if (table == recentItemsTable_)
+        return row >= 0 && row < source_.count() ? QFileInfo(source_.at(row)).completeBaseName() : QString();
+    if (table == templateCatagoryTable_) {
+        const QStringList rows = templateRows();
+        return row >= 0 && row < rows.count() ? rows.at(row) : QString();
+    }
+    return QString();
+}
+
+bool DVWelcomeScreen::tableViewIsGroupRow(const QAbstractItemView* table, int row) const
+{
+    if (table != templateCatagoryTable_)
+        return false;
+    const int s = root_.count();
+    const int d = KTTemplateInfo::sharedManager()->downloadedTemplates().count();
+    if (row == 0)
+        return s > 0 || d > 0;
+    return s > 0 && d > 0 && row == s + 1;
+}
+
+bool DVWelcomeScreen::tableViewShouldSelectRow(const QAbstractItemView* table, int row) const
+{
+    return !tableViewIsGroupRow(table, row);
+}
+
+QString DVWelcomeScreen::selectedName() const
+{
+    if (!templateCatagoryTable_ || !templateCatagoryTable_->selectionModel())
+        return QString();
+    const QModelIndexList rows = templateCatagoryTable_->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return QString();
+    return tableViewObjectValue(templateCatagoryTable_, rows.first().row());
+}
+
+QString DVWelcomeScreen::selectedUid() const { return KTTemplateInfo::sharedManager()->uidForName(selectedName()); }
+
+void DVWelcomeScreen::tableViewSelectionDidChange(QAbstractItemView* table)
+{
+    if (table != templateCatagoryTable_)
+        return;
+    const bool selected = templateCatagoryTable_->selectionModel()
+        && !templateCatagoryTable_->selectionModel()->selectedRows().isEmpty();
+    if (selected) {
+        const KTDict info = KTTemplateInfo::sharedManager()->infoForUid(selectedUid());
+        descriptionTitle_->setText(info.string(QStringLiteral("Name")));
+        descriptionTextView_->setPlainText(info.string(QStringLiteral("Description")));
+        const QString keywords = info.string(QStringLiteral("Keywords"));
+        descriptionTags_->setText(keywords);
+        descriptionTags_->setToolTip(keywords.isEmpty() ? QString() : QStringLiteral("Keywords: ") + keywords);
+    }
+    descriptionTitle_->setVisible(selected);
+    descriptionTextView_->setVisible(selected);
+    descriptionTags_->setVisible(selected);
+    identity_->setVisible(!selected);
+}
+
+void DVWelcomeScreen::downloadAndInsertTemplateWithUID(const QString& requested)
+{
+    QString uid = requested;
+    if (uid.isEmpty()) {
+        const QString name = selectedName();
+        if (name.isEmpty())
+            return;
+        KTDict record;
+        for (const KTDict& info : KTTemplateInfo::sharedManager()->infos().dicts())
+            if (info.string(QStringLiteral("Name")) == name) {
+                record = info;
+                break;
+            }
+        uid = record.string(QStringLiteral("Uid"));
+        if (uid.isEmpty())
+            return;
+    }
+    if (downloader_)
+        downloader_->deleteLater();
+    downloader_ = new KTTemplateDownloader(this);
+    downloader_->setDelegate(this);
+    downloader_->downloadAndInsertTemplateWithUID(uid);
+}
+
+void DVWelcomeScreen::doubleClicked(QAbstractItemView* sender)
+{
+    if (sender == templateCatagoryTable_) {
+        downloadAndInsertTemplateWithUID(QString());
+        return;
+    }
+    if (sender == templateNameTable_) {
+        KTModalAlert::runModal(RNL("Template system isn't working right now"),
+                               RNL("The Kelto template system is currently under contruction, please try again in "
+                                   "a few weeks"),
+                               QString(), {RNL("OK"), RNL("DO'H")}, welcomeWindow_);
+        return;
+    }
+    const QModelIndexList rows = sender && sender->selectionModel() ? sender->selectionModel()->selectedRows()
+                                                                    : QModelIndexList();
+    if (!rows.isEmpty() && rows.first().row() < source_.count()) {
+        const QString path = source_.at(rows.first().row());
+        if (QFileInfo::exists(path) && document_) {
             QString error;
-            controller->openDocumentWithContentsOfPath(path, true, &error);
+            document_->openDocumentWithContentsOfPath(path, true, &error);
         }
     }
-    if (window_)
-        window_->close();
+    closeWindow();
+}
+
+// ---- template downloads ---------------------------------------------------------------------
+
+void DVWelcomeScreen::downloadOrInsertDidProgress(double progress, KTTemplateDownloader*, const QString&)
+{
+    if (downloader_ && downloader_->document())
+        downloader_->document()->setTemplatedProgress(progress);
+}
+
+void DVWelcomeScreen::downloadOrInsertDidEnd(KTTemplateDownloader*, const QString&)
+{
+    MyDocument* document = downloader_ ? downloader_->document() : nullptr;
+    if (!document)
+        return;
+    document->templateHasLoaded();
+    if (document->sourceList())
+        document->sourceList()->expandAll();
 }

@@ -38,6 +38,7 @@ class KTDBMediaCache;
 class DVLogin;
 class DVBottomButton;
 class DVModeTableModel;
+class DVFastAccessWindow;
 class SourceListTableView;
 class DVDocumentWindow;
 class DVSplitView;
@@ -241,6 +242,10 @@ public:
     // The mode table of the layout: its selected row is the kind of the shown tab.
     SourceListTableView* modeTable() const { return modeTable_; }
     void reloadModeTable();
+    // The fast-access sheet over the objects of the mode table's selected kind; its window is
+    // made on first use and kept for the document's life.
+    void openFastObjectAccessWindow(QObject* sender = nullptr);
+    DVFastAccessWindow* fastAccessWindow() const;
     DVSplitView* splitView() const { return splitView_; }
     QWidget* buttonContainer() const { return buttonContainer_; }
     QWidget* tabBarParentView() const { return tabBarParentView_; }
@@ -307,6 +312,7 @@ private:
     KTNewSourceList* source_ = nullptr;
     SourceListTableView* modeTable_ = nullptr;
     DVModeTableModel* modeTableModel_ = nullptr;
+    QPointer<DVFastAccessWindow> fastAccessWindow_;
     QWidget* buttonContainer_ = nullptr;
     DVBottomButton* bottomButtons_[4] = {nullptr, nullptr, nullptr, nullptr};
     KTBottomPopUpButtonUnhidden* sourceListAddButton_ = nullptr;

@@ -11,6 +11,8 @@
 #include "platform/KTTargetAction.h"
 #include "platform/KTToolbar.h"
 #include "queries/DVSearchMenuWindow.h"
+#include "services/DVFastAccessController.h"
+#include "services/DVFastAccessWindow.h"
 #include "shell/bars/DVBottomBackdrop.h"
 #include "shell/bars/DVBottomButton.h"
 #include "shell/bars/KTBottomPopUpButtonUnhidden.h"
@@ -534,6 +536,17 @@ void MyDocument::quickSearch(QObject*)
 }
 
 // ---- mode table ------------------------------------------------------------------------------
+
+DVFastAccessWindow* MyDocument::fastAccessWindow() const { return fastAccessWindow_; }
+
+void MyDocument::openFastObjectAccessWindow(QObject*)
+{
+    if (!window_)
+        return;
+    if (!fastAccessWindow_)
+        fastAccessWindow_ = new DVFastAccessWindow(window_);
+    new DVFastAccessController(fastAccessWindow_, this, window_->selectedModeRow());
+}
 
 void MyDocument::reloadModeTable()
 {

@@ -1,0 +1,86 @@
+#include "services/KTConnectPanel.h"
+
+#include "core/util/DVWindowHelpers.h"
+#include "platform/KTImage.h"
+#include "shell/window/KTCoolWindowButton.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+KTConnectPanel::KTConnectPanel()
+    : TransparentWindow(QRect(0, 0, 360, 224))
+{
+    setObjectName(QStringLiteral("KTConnectPanel"));
+    setWindowTitle(QStringLiteral("Connect"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    view_ = new QWidget(this);
+    view_->setGeometry(rect());
+    view_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    auto* globe = new QLabel(view_);
+    globe->setPixmap(KTImage::icon(QStringLiteral("Globe")).pixmap(48, 48));
+    globe->setGeometry(24, 24, 48, 48);
+    auto* heading = new QLabel(QStringLiteral("<b>Connect to a Kelto server</b>"), view_);
+    heading->setGeometry(88, 28, 250, 20);
+    auto* text = new QLabel(QStringLiteral("Sharing a database over the network is not available in this "
+                                           "version of Kelto. Documents are opened from files."),
+                            view_);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setGeometry(88, 54, 250, 90);
+
+    cancel_ = new KTCoolWindowButton(view_);
+    cancel_->setTitle(QStringLiteral("Cancel"));
+    cancel_->setTarget(this);
+    cancel_->setAction("cancelPanel");
+    cancel_->setGeometry(150, 224 - 44, 96, 24);
+    ok_ = new KTCoolWindowButton(view_);
+    ok_->setTitle(QStringLiteral("Connect"));
+    ok_->setEnabled(false);
+    auto* dim = new QGraphicsOpacityEffect(ok_);
+    dim->setOpacity(0.45);
+    ok_->setGraphicsEffect(dim);
+    ok_->setGeometry(252, 224 - 44, 96, 24);
+    cancel_->update();
+    ok_->update();
+
+    DVCenterWindow(this, false);
+    show();
+    raise();
+    activateWindow();
+}
+
+void KTConnectPanel::cancelPanel(QObject*) { close(); }
+
+void KTConnectPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, QColor(250, 250, 250));
+    fill.setColorAt(1, QColor(228, 228, 228));
+    painter.fillPath(panel, fill);
+    painter.setPen(QColor(150, 150, 150));
+    painter.drawPath(panel);
+}
+
+void KTConnectPanel::mousePressEvent(QMouseEvent* event)
+{
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+    event->accept();
+}
+
+void KTConnectPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        move(event->globalPosition().toPoint() - dragOffset_);
+    event->accept();
+}

@@ -1,0 +1,334 @@
+#include "core/app/KTDocumentController.h"
+#include "core/data/FDControlArchiver.h"
+#include "core/data/KTDatabase.h"
+#include "core/data/NSData_Base64.h"
+#include "core/document/MyDocument.h"
+#include "exchange/KTTemplateDownloader.h"
+#include "exchange/KTTemplateInfo.h"
+#include "platform/KTModalAlert.h"
+#include "platform/KTSettings.h"
+#include "services/DVWelcomScreenRecentsClearButton.h"
+#include "services/DVWelcomeScreen.h"
+#include "services/DVWelcomeScreenBottomBarBackground.h"
+#include "services/DVWelcomeScreenBottomBarButton.h"
+#include "shell/window/DVWelcomeWindow_Inactive.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+KTDict record(std::initializer_list<std::pair<QString, QVariant>> entries) { return KTDict(entries); }
+
+// The welcome controller of the run, over the application's document controller, with alerts
+// answered by a recorder and templates kept in a folder of the test's own.
+class Welcome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KTDocumentController::sharedDocumentController();
+        welcome = DVWelcomeScreen::sharedWelcome();
+        controller = KTDocumentControllerBase::sharedDocumentController();
+        controller->clearRecentDocuments();
+        alerts.clear();
+        KTModalAlert::setResponder([this](const QString& title, const QString&, const QStringList& buttons) {
+            alerts << title + " [" + buttons.join("|") + "]";
+            return buttons.value(0);
+        });
+        KTTemplateDownloader::setDownloadedTemplatesFolderOverride(folder.path());
+        setDownloaded(KTList::make());
+        welcome->seachField(QString());
+        welcome->welcomeWindow()->show();
+    }
+    void TearDown() override
+    {
+        KTModalAlert::setResponder({});
+        KTTemplateInfo::setSearchSource({});
+        KTTemplateDownloader::setDownloadedTemplatesFolderOverride(QString());
+        for (KTDocumentBase* doc : controller->documents()) {
+            doc->close();
+            delete doc;
+        }
+        welcome->welcomeWindow()->hide();
+        controller->clearRecentDocuments();
+    }
+    void setDownloaded(const KTList& records)
+    {
+        KTSettings::standard().setValue("Downloaded Templates", records.toVariantList());
+        KTTemplateInfo::sharedManager()->reload();
+        welcome->seachField(QString());
+    }
+    QStringList rows(QListView* list)
+    {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            out << list->model()->index(r, 0).data().toString();
+        return out;
+    }
+    void selectRow(QListView* list, int row)
+    {
+        list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    }
+
+    DVWelcomeScreen* welcome = nullptr;
+    KTDocumentControllerBase* controller = nullptr;
+    QStringList alerts;
+    QTemporaryDir folder;
+};
+
+TEST_F(Welcome, OneControllerAndOneWindowForTheRun)
+{
+    EXPECT_EQ(DVWelcomeScreen::alloc(), nullptr);
+    EXPECT_EQ(DVWelcomeScreen::sharedWelcome(), welcome);
+    QWidget* window = DVWelcomeScreen::sharedWelcomeWindow();
+    EXPECT_EQ(DVWelcomeScreen::sharedWelcomeWindow(), window);
+    EXPECT_NE(qobject_cast<DVWelcomeWindow_Inactive*>(window), nullptr);
+    // Closing only hides it.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(DVWelcomeScreen::sharedWelcomeWindow(), window);
+}
+
+TEST_F(Welcome, RecentListShowsNamesWithoutExtensionAndClearEmptiesItAtOnce)
+{
+    QListView* recent = welcome->recentItemsTable();
+    welcome->clearRecents();
+    EXPECT_TRUE(rows(recent).isEmpty());
+
+    controller->noteNewRecentDocumentPath("/docs/Budget.2024.kelto");
+    controller->noteNewRecentDocumentPath("/docs/Clients.kelto");
+    welcome->windowDidBecomeKey();
+    EXPECT_EQ(rows(recent), (QStringList{"Clients", "Budget.2024"}));
+
+    welcome->clearButton()->setTarget(welcome);
+    welcome->clearRecents(welcome->clearButton());
+    EXPECT_TRUE(rows(recent).isEmpty());
+    EXPECT_TRUE(controller->recentDocumentPaths().isEmpty());
+}
+
+TEST_F(Welcome, DoubleClickOnARecentDocumentOpensItWhenItStillExists)
+{
+    // A saved document on disk, and one that is gone.
+    const QString saved = folder.filePath("Saved.kelto");
+    {
+        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->writeToFilePathThing(saved));
+        doc->close();
+    }
+    struct Case {
+        const char* what;
+        int row;  // -1: none selected
+        bool opens;
+    } cases[] = {{"no selection", -1, false}, {"file gone", 1, false}, {"existing", 0, true}};
+    for (const Case& c : cases) {
+        controller->clearRecentDocuments();
+        controller->noteNewRecentDocumentPath(folder.filePath("Gone.kelto"));
+        controller->noteNewRecentDocumentPath(saved);
+        welcome->reloadTable();
+        welcome->welcomeWindow()->show();
+        welcome->recentItemsTable()->clearSelection();
+        if (c.row >= 0)
+            selectRow(welcome->recentItemsTable(), c.row);
+        welcome->doubleClicked(welcome->recentItemsTable());
+        EXPECT_EQ(controller->documents().count(), c.opens ? 1 : 0) << c.what;
+        // Without any open document the window stays: the program would end without a window.
+        EXPECT_EQ(welcome->welcomeWindow()->isVisible(), !c.opens) << c.what;
+    }
+}
+
+TEST_F(Welcome, TemplateListHasHeadingsThatCannotBeSelected)
+{
+    KTTemplateInfo::setSearchSource([](const QString& text) {
+        return text == "stock" ? KTList{record({{"Name", "Stock A"}, {"Uid", "a"}}),
+                                        record({{"Name", "Stock B"}, {"Uid", "b"}})}
+                               : KTList::make();
+    });
+    KTList three = KTList::make();
+    for (const char* n : {"One", "Two", "Three"})
+        three.append(record({{"Name", n}, {"Uid", QString(n).toLower()}}));
+    three.append(record({{"Name", "No uid"}}));  // left out
+    struct Case {
+        const char* search;
+        KTList downloaded;
+        QStringList shown;
+        QList<int> headings;
+    } cases[] = {
+        {"stock", three, {"SEARCH RESULTS", "Stock A", "Stock B", "DOWNLOADED", "One", "Two", "Three"}, {0, 3}},
+        {"", KTList{record({{"Name", "Only"}, {"Uid", "o"}})}, {"DOWNLOADED", "Only"}, {0}},
+        {"stock", KTList::make(), {"SEARCH RESULTS", "Stock A", "Stock B"}, {0}},
+        {"nothing", KTList::make(), {}, {}},
+    };
+    QListView* list = welcome->templateCatagoryTable();
+    for (const Case& c : cases) {
+        setDownloaded(c.downloaded);
+        welcome->seachField(c.search);
+        EXPECT_EQ(rows(list), c.shown) << c.search;
+        for (int r = 0; r < c.shown.count(); ++r) {
+            const bool heading = c.headings.contains(r);
+            EXPECT_EQ(welcome->tableViewIsGroupRow(list, r), heading) << c.search << " row " << r;
+            EXPECT_EQ(bool(list->model()->flags(list->model()->index(r, 0)) & Qt::ItemIsSelectable), !heading);
+        }
+    }
+    // Headings are for the template list only.
+    EXPECT_FALSE(welcome->tableViewIsGroupRow(welcome->recentItemsTable(), 0));
+}
+
+TEST_F(Welcome, SelectedTemplateShowsItsDescriptionAndClearingHidesIt)
+{
+    setDownloaded(KTList{record({{"Name", "Inventory"},
+                                 {"Uid", "inv"},
+                                 {"Description", "Stock and suppliers"},
+                                 {"Keywords", "stock, shop"}})});
+    QListView* list = welcome->templateCatagoryTable();
+    EXPECT_TRUE(welcome->descriptionTitle()->isHidden());
+    selectRow(list, 1);
+    EXPECT_EQ(welcome->selectedName(), "Inventory");
+    EXPECT_EQ(welcome->selectedUid(), "inv");
+    EXPECT_FALSE(welcome->descriptionTitle()->isHidden());
+    EXPECT_EQ(welcome->descriptionTitle()->text(), "Inventory");
+    EXPECT_EQ(welcome->descriptionTextView()->toPlainText(), "Stock and suppliers");
+    EXPECT_EQ(welcome->descriptionTags()->text(), "stock, shop");
+    list->clearSelection();
+    EXPECT_TRUE(welcome->selectedName().isEmpty());
+    EXPECT_TRUE(welcome->descriptionTitle()->isHidden());
+    EXPECT_TRUE(welcome->descriptionTextView()->isHidden());
+    EXPECT_TRUE(welcome->descriptionTags()->isHidden());
+}
+
+TEST_F(Welcome, DoubleClickOnADownloadedTemplateMergesItIntoANewDocument)
+{
+    KTDict archive = KTDict::make();
+    KTDict field = record({{"Name", "Item"}, {"Type", "Text"}});
+    archive.set("Tables", KTList{record({{"Name", "Stock"}, {"Fields", KTList{field}}})});
+    archive.set("Queries", KTList{record({{"Name", "Low stock"}, {"Table Name", "Stock"}})});
+    QFile file(folder.filePath("inv.kttemplate"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(NSData_Base64::base64Val(FDControlArchiver::archiveControl(QVariant(archive))).toLatin1());
+    file.close();
+    setDownloaded(KTList{record({{"Name", "Inventory"}, {"Uid", "inv"}, {"Keywords", "stock"}}),
+                         record({{"Name", "Not here"}, {"Uid", "gone"}})});
+    QListView* list = welcome->templateCatagoryTable();
+
+    // A template whose file is not on disk cannot be fetched: nothing opens.
+    selectRow(list, 2);
+    welcome->doubleClicked(list);
+    EXPECT_TRUE(controller->documents().isEmpty());
+
+    selectRow(list, 1);
+    welcome->doubleClicked(list);
+    ASSERT_EQ(controller->documents().count(), 1);
+    auto* doc = qobject_cast<MyDocument*>(controller->documents().first());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(welcome->downloader()->document(), doc);
+    EXPECT_EQ(doc->database()->tablesList(), QStringList{"Stock"});
+    EXPECT_EQ(doc->queries().count(), 1);
+    // The end of the request ends the document's progress sheet.
+    EXPECT_FALSE(doc->isLoadingTemplate());
+}
+
+TEST_F(Welcome, DoubleClickInTheOlderTemplateListAlwaysAlerts)
+{
+    welcome->doubleClicked(welcome->templateNameTable());
+    EXPECT_EQ(alerts, QStringList{"Template system isn't working right now [OK|DO'H]"});
+    EXPECT_EQ(welcome->templateNameTable()->model()->rowCount(), 0);
+}
+
+// A target that records the bar's and the clear button's actions.
+class Target : public QObject {
+    Q_OBJECT
+public:
+    QStringList got;
+    Q_INVOKABLE void go() { got << "go"; }
+    Q_INVOKABLE void clear(QObject* sender) { got << QString("clear:%1").arg(sender ? sender->objectName() : "-"); }
+};
+
+void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+TEST(WelcomeBarButton, SendsItsActionOnlyOnAReleaseInsideToATargetThatAnswersIt)
+{
+    struct Case {
+        const char* what;
+        QPoint release;
+        const char* action;
+        bool sends;
+    } cases[] = {{"inside", {20, 10}, "go", true},
+                 {"outside", {200, 10}, "go", false},
+                 {"no such action", {20, 10}, "missing", false}};
+    for (const Case& c : cases) {
+        Target target;
+        DVWelcomeScreenBottomBarButton button;
+        button.resize(150, 29);
+        button.setTarget(&target);
+        button.setAction(c.action);
+        mouse(&button, QEvent::MouseButtonPress, {20, 10});
+        EXPECT_TRUE(button.isDown()) << c.what;
+        mouse(&button, QEvent::MouseMove, c.release);
+        mouse(&button, QEvent::MouseButtonRelease, c.release, Qt::NoButton);
+        EXPECT_EQ(target.got.count(), c.sends ? 1 : 0) << c.what;
+        EXPECT_FALSE(button.isDown());
+    }
+}
+
+TEST(WelcomeClearButton, FollowsThePointerAndSendsItselfOnRelease)
+{
+    Target target;
+    DVWelcomScreenRecentsClearButton button;
+    button.setObjectName("clearRecentsButton");
+    button.resize(14, 14);
+    button.setTarget(&target);
+    button.setAction("clear");
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(button.state(), -1);
+    mouse(&button, QEvent::MouseButtonPress, {5, 5});
+    EXPECT_EQ(button.state(), 1);
+    mouse(&button, QEvent::MouseMove, {40, 5});
+    EXPECT_EQ(button.state(), 0);
+    mouse(&button, QEvent::MouseButtonRelease, {40, 5}, Qt::NoButton);
+    EXPECT_TRUE(target.got.isEmpty());
+    mouse(&button, QEvent::MouseButtonPress, {5, 5});
+    mouse(&button, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
+    EXPECT_EQ(target.got, QStringList{"clear:clearRecentsButton"});
+    EXPECT_EQ(button.state(), 0);
+}
+
+TEST_F(Welcome, Picture)
+{
+    KTTemplateInfo::setSearchSource({});
+    controller->noteNewRecentDocumentPath("/home/ann/Clients.kelto");
+    controller->noteNewRecentDocumentPath("/home/ann/Stock 2026.kelto");
+    setDownloaded(KTList{record({{"Name", "Inventory"},
+                                 {"Uid", "inv"},
+                                 {"Description", "Products, suppliers and stock movements."},
+                                 {"Keywords", "stock, shop, suppliers"}}),
+                         record({{"Name", "Contacts"}, {"Uid", "con"}})});
+    welcome->reloadTable();
+    selectRow(welcome->templateCatagoryTable(), 1);
+    welcome->background()->setActiveOverride(1);
+    for (auto* b : {welcome->barQuitButton(), welcome->barOpenButton(), welcome->barNewButton()})
+        b->setActiveOverride(1);
+    QApplication::processEvents();
+    QImage shot(welcome->welcomeWindow()->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(QColor(90, 110, 140));  // a desktop behind the see-through parts
+    welcome->welcomeWindow()->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_TRUE(shot.save("/tmp/kelto-welcome.png"));
+    // The bar is inset 50 points from both sides: the corners below the white area stay clear.
+    EXPECT_EQ(shot.pixelColor(10, shot.height() - 5), QColor(90, 110, 140));
+    EXPECT_EQ(shot.pixelColor(2, 45), QColor(Qt::white));
+}
+
+}  // namespace
+
+#include "WelcomeScreenTest.moc"
