@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -109,9 +110,14 @@ TEST(SearchMenuWindow, OnePopUpIsShownAgainAndClosesWhenNoLongerActive)
     EXPECT_EQ(w.field()->text(), "tea");  // kept until the pop-up closes
     EXPECT_EQ(popUp->searchMenuView()->rows().value(0).name, "Orders");  // found in its rows
 
-    popUp->resignKeyWindow();
+    // A click in the document window makes it active again, which closes the pop-up.
+    QApplication::processEvents();
+    ASSERT_TRUE(popUp->isActiveWindow());
+    w.window->activateWindow();
+    QApplication::processEvents();
     EXPECT_FALSE(popUp->isVisible());
     EXPECT_TRUE(w.field()->text().isEmpty());
+    EXPECT_FALSE(w.field()->hasFocus());
 }
 
 TEST(SearchMenuWindow, ChoosingARowOpensItAndClosesThePopUp)
@@ -125,6 +131,34 @@ TEST(SearchMenuWindow, ChoosingARowOpensItAndClosesThePopUp)
     popUp->searchMenuView()->doCommandBySelector(nullptr, "insertNewline:");
     EXPECT_EQ(w.f.doc.opened, QStringList({"table:Customers"}));
     EXPECT_FALSE(popUp->isVisible());
+}
+
+// Through the document's own operations: a table opens in a tab; a query whose table is gone
+// gets the document's alert, and the pop-up closes all the same.
+TEST(SearchMenuWindow, ChosenObjectsOpenInTheDocument)
+{
+    WindowFixture w;
+    w.f.doc.alsoOpen = true;
+    w.f.doc.queries().append(KTDict{{"Name", "Lost orders"}, {"Table Name", "Gone"}});
+    w.type("o");
+    w.type("orders");
+    DVSearchMenuWindow* popUp = w.popUp();
+    ASSERT_TRUE(popUp);
+    ASSERT_EQ(popUp->searchMenuView()->rows().value(1).name, "Lost orders");
+    popUp->searchMenuView()->setSelectedRow(0);
+    popUp->searchMenuView()->chooseSelectedRow();
+    EXPECT_EQ(w.f.doc.tabView()->selectedTabViewItem()->label(), "Orders");
+    EXPECT_EQ(DVNSIdentifiedView::identifier(w.f.doc.tabView()->selectedTabViewItem()->view()), "Table Edit");
+
+    w.type("orders");
+    ASSERT_TRUE(popUp->isVisible());
+    popUp->searchMenuView()->setSelectedRow(1);
+    popUp->searchMenuView()->chooseSelectedRow();
+    EXPECT_FALSE(popUp->isVisible());
+    QMessageBox* alert = w.window->findChild<QMessageBox*>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "Invalid Query");
+    alert->close();
 }
 
 TEST(SearchMenuWindow, FollowsTheDocumentWindow)

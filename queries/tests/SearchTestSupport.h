@@ -15,8 +15,19 @@ inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.jo
 class OpeningRecorder : public MyDocument {
 public:
     QStringList opened;
-    void switchToTableEditView(const QString& name) override { opened << "table:" + name; }
-    void switchToQueryView(const QString& name) override { opened << "query:" + name; }
+    bool alsoOpen = false;  // also run the document's own opening
+    void switchToTableEditView(const QString& name) override
+    {
+        opened << "table:" + name;
+        if (alsoOpen)
+            MyDocument::switchToTableEditView(name);
+    }
+    void switchToQueryView(const QString& name) override
+    {
+        opened << "query:" + name;
+        if (alsoOpen)
+            MyDocument::switchToQueryView(name);
+    }
     void switchToFormDataView(const QString& name) override { opened << "form:" + name; }
     void switchToReportView(const QString& name, QObject*) override { opened << "report:" + name; }
     void switchToScriptView(const QString& name) override { opened << "script:" + name; }
