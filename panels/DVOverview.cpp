@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 
 namespace {
 
@@ -251,8 +252,11 @@ void DVOverview::layOutBox(int kind)
 bool DVOverview::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == view_)
+        if (watched == view_) {
             overlay_->setGeometry(view_->rect());
+            // The room below the boxes changed: their heights follow.
+            refresh();
+        }
         else if (watched == titleBand_)
             docNameField_->setGeometry(14, 0, std::max(0, titleBand_->width() - 28), titleBand_->height());
         else
@@ -289,7 +293,13 @@ void DVOverview::refresh()
         list->reloadData();
     for (int k = 0; k < 5; ++k) {
         KTOverviewObjectView* list = lists_[k];
-        const double d = list->differenceInHeightToFit();
+        double d = list->differenceInHeightToFit();
+        // A box stops 20 points above the bottom of the view (keeping at least three rows);
+        // its list scrolls the rest, so that the box's buttons stay in reach.
+        const double chrome = boxes_[k]->height() - list->height();
+        const double room = std::max(3.0 * list->pitch(), double(view_->height()) - 98 - 20 - chrome);
+        if (list->height() + d > room)
+            d = std::floor(room) - list->height();
         QRectF boxFrame = RNGeometry::frame(boxes_[k]);
         boxFrame.setHeight(boxFrame.height() + d);
         boxes_[k]->setGeometry(RNGeometry::geometryForFrame(boxes_[k], boxFrame));

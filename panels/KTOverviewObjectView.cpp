@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 KTOverviewObjectView::KTOverviewObjectView(QWidget* parent)
@@ -24,6 +26,7 @@ void KTOverviewObjectView::reloadData()
     const int count = source->numberOfRowsInTableView(this);
     for (int i = 0; i < count; ++i)
         objects_.append(source->tableViewObjectValue(this, QString(), i));
+    scrollToRow(topRow_);
     update();
 }
 
@@ -47,19 +50,54 @@ void KTOverviewObjectView::deselectAll(QObject*) { selectRowIndexes({-1}); }
 
 QRectF KTOverviewObjectView::rectOfRow(int row) const
 {
-    return QRectF(0, double(pitch_) * row, width(), pitch_ - 1);
+    return QRectF(0, double(pitch_) * (row - topRow_), width(), pitch_ - 1);
 }
 
 int KTOverviewObjectView::numberOfDrawnRows() const
 {
     int drawn = 0;
-    for (int i = 0; i < numberOfRows(); ++i) {
+    for (int i = topRow_; i < numberOfRows(); ++i) {
         if (rectOfRow(i).bottom() > height())
             break;
         ++drawn;
     }
     return drawn;
 }
+
+int KTOverviewObjectView::visibleRowCount() const { return std::max(1, (height() + 1) / pitch_); }
+
+void KTOverviewObjectView::scrollToRow(int row)
+{
+    const int last = std::max(0, numberOfRows() - visibleRowCount());
+    const int top = std::clamp(row, 0, last);
+    if (top != topRow_) {
+        topRow_ = top;
+        update();
+    }
+}
+
+void KTOverviewObjectView::scrollRowToVisible(int row)
+{
+    if (row < 0)
+        return;
+    if (row < topRow_)
+        scrollToRow(row);
+    else if (row >= topRow_ + visibleRowCount())
+        scrollToRow(row - visibleRowCount() + 1);
+}
+
+void KTOverviewObjectView::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y() / 40;
+    if (steps == 0 || numberOfRows() <= visibleRowCount()) {
+        event->ignore();
+        return;
+    }
+    scrollToRow(topRow_ - steps);
+    event->accept();
+}
+
+void KTOverviewObjectView::resizeEvent(QResizeEvent*) { scrollToRow(topRow_); }
 
 void KTOverviewObjectView::displayMe()
 {
@@ -78,7 +116,7 @@ void KTOverviewObjectView::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     const bool dark = current() == Dark;
     const int drawn = numberOfDrawnRows();
-    for (int i = 0; i < drawn; ++i) {
+    for (int i = topRow_; i < topRow_ + drawn; ++i) {
         const QRectF row = rectOfRow(i);
         const bool selected = i == selectedRow_;
         if (selected)
@@ -89,12 +127,23 @@ void KTOverviewObjectView::paintEvent(QPaintEvent*)
         const QString text = metrics.elidedText(objects_.at(i).toString(), Qt::ElideRight, width() - 6);
         p.drawText(QPointF(3, top + metrics.ascent()), text);
     }
+    // Rows beyond the list's height: a small arrow at the edge where they are.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(white(dark ? 0.56 : 0.35));
+    const double cx = width() - 8;
+    if (topRow_ + drawn < numberOfRows()) {
+        const double y = height() - 2;
+        p.drawPolygon(QPolygonF({QPointF(cx - 4, y - 4), QPointF(cx + 4, y - 4), QPointF(cx, y)}));
+    }
+    if (topRow_ > 0)
+        p.drawPolygon(QPolygonF({QPointF(cx - 4, 6), QPointF(cx + 4, 6), QPointF(cx, 2)}));
 }
 
 void KTOverviewObjectView::click(const QPointF& point, int clickCount)
 {
     const int before = selectedRow_;
-    for (int i = 0; i < numberOfRows(); ++i) {
+    for (int i = topRow_; i < numberOfRows(); ++i) {
         // Half-open, so the point just below a row falls into the gap.
         const QRectF r = rectOfRow(i);
         if (point.x() < r.left() || point.x() >= r.right() || point.y() < r.top() || point.y() >= r.bottom())
@@ -139,6 +188,7 @@ void KTOverviewObjectView::keyPressEvent(QKeyEvent* event)
         selectedRow_ = 0;
     else
         selectedRow_ = -1;
+    scrollRowToVisible(selectedRow_);
     userChangedSelection(before);
     displayMe();
 }

@@ -3,6 +3,9 @@
 // one point), drawn over whatever lies behind. It keeps its own selection, moves it with the up
 // and down arrows and reports double clicks to its delegate.
 //
+// A list lower than its rows scrolls (wheel and arrow keys) and marks the rows beyond its
+// edges with a small arrow.
+//
 // Data source and delegate are any objects; before each call the list checks that they answer
 // the interface below. Rows change only at reloadData().
 
@@ -63,8 +66,14 @@ public:
     double differenceInHeightToFit() const { return heightToFit() - height(); }
     // The row's rectangle (top-down, as the list draws).
     QRectF rectOfRow(int row) const;
-    // The rows that fit in the list's height and so are drawn.
+    // The rows that fit in the list's height from the first shown row, and so are drawn.
     int numberOfDrawnRows() const;
+    // A list lower than its rows need scrolls with the wheel and follows the arrow keys: the
+    // first row shown, and how many rows fit.
+    int topRow() const { return topRow_; }
+    void scrollToRow(int row);
+    void scrollRowToVisible(int row);
+    int visibleRowCount() const;
     void displayMe();
 
     static constexpr int initialPitch = 17;
@@ -79,6 +88,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void click(const QPointF& point, int clickCount);
@@ -91,4 +102,5 @@ private:
     QByteArray doubleAction_;
     int pitch_ = initialPitch;
     int selectedRow_ = initialSelection;
+    int topRow_ = 0;
 };

@@ -20,6 +20,8 @@ TEST(OverviewGallery, DocumentWindowInEveryStyle)
     std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
     for (const char* t : {"Customers", "Orders", "Order Lines", "Products", "Suppliers"})
         doc->tables().append(namedRecord(t));
+    for (int i = 1; i <= 30; ++i)
+        doc->tables().append(namedRecord(QString("Archive %1").arg(i)));
     for (const char* q : {"Big orders", "Late payers", "Stock below minimum"})
         doc->queries().append(namedRecord(q));
     for (const char* f : {"Customer card", "Order entry"})

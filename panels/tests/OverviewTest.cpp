@@ -303,3 +303,22 @@ TEST_F(OverviewFixture, AnimateBoxenTogglesAllFive)
     for (int k = 0; k < kinds; ++k)
         EXPECT_FALSE(overview->box(k)->isHidden()) << k;
 }
+
+// A kind with more names than the view has room for keeps its box, buttons included, inside
+// the view; the list scrolls the rest.
+TEST_F(OverviewFixture, LongListsKeepTheirBoxInsideTheView)
+{
+    for (int i = 0; i < 40; ++i)
+        doc->tables().append(namedRecord(QString("Table %1").arg(i)));
+    overview->refresh();
+    QWidget* box = overview->box(0);
+    EXPECT_LE(box->geometry().bottom(), 560 - 20 + 5);
+    EXPECT_EQ(overview->list(0)->numberOfRows(), 43);
+    EXPECT_LT(overview->list(0)->numberOfDrawnRows(), 43);
+    EXPECT_LE(overview->button(0, 0)->geometry().bottom(), box->height());
+    // A taller view gives the box more room.
+    const int before = box->height();
+    overview->view()->resize(745, 700);
+    overview->refresh();
+    EXPECT_GT(box->height(), before);
+}

@@ -246,3 +246,27 @@ TEST(OverviewFrames, BoxAndShadedTable)
     EXPECT_NEAR(shade.redF(), 0.76, 0.05);
     EXPECT_NEAR(shade.blueF(), 0.92, 0.04);
 }
+
+// A list lower than its rows scrolls with the wheel and follows the selection made by keys.
+TEST(OverviewObjectView, ScrollsRowsBeyondItsHeight)
+{
+    ListFixture f(10, 51);  // three rows fit
+    EXPECT_EQ(f.list.visibleRowCount(), 3);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&f.list, &wheel);
+    EXPECT_EQ(f.list.topRow(), 3);
+    click(&f.list, QPoint(5, 5));
+    EXPECT_EQ(f.list.selectedRow(), 3);  // the first row shown
+    f.list.scrollToRow(50);
+    EXPECT_EQ(f.list.topRow(), 7);  // never beyond the last full page
+    f.list.selectRowIndexes({-1});
+    f.key(Qt::Key_Down);
+    EXPECT_EQ(f.list.selectedRow(), 0);
+    EXPECT_EQ(f.list.topRow(), 0);
+    f.key(Qt::Key_Up);
+    f.key(Qt::Key_Up);
+    EXPECT_EQ(f.list.selectedRow(), 9);
+    EXPECT_EQ(f.list.topRow(), 7);
+    EXPECT_EQ(f.list.numberOfDrawnRows(), 3);
+}
