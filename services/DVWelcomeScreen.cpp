@@ -252,6 +252,7 @@ void DVWelcomeScreen::buildWindow()
     recentItemsTable_->setGeometry(0, columnTop + 30, 183, columnBottom - columnTop - 30);
     recentsEmpty_ = makeLabel(recentItemsTable_->viewport(), QStringLiteral("No recent documents"), 0.9, false, 0.6);
     recentsEmpty_->setAlignment(Qt::AlignCenter);
+    recentsEmpty_->setStyleSheet(QStringLiteral("color: rgb(150, 150, 150); background: transparent;"));
     recentsEmpty_->setGeometry(0, 0, 183, 60);
 
     // Templates.
@@ -275,6 +276,7 @@ void DVWelcomeScreen::buildWindow()
     templateCatagoryTable_->setGeometry(184, columnTop + 40, 183, columnBottom - columnTop - 40);
     templatesEmpty_ = makeLabel(templateCatagoryTable_->viewport(), QStringLiteral("No templates"), 0.9, false, 0.6);
     templatesEmpty_->setAlignment(Qt::AlignCenter);
+    templatesEmpty_->setStyleSheet(QStringLiteral("color: rgb(150, 150, 150); background: transparent;"));
     templatesEmpty_->setGeometry(0, 0, 183, 60);
     // The list of the older template system: it never has rows and is not shown.
     templateNameTable_ = makeList(this, background_, QStringLiteral("templateNameTable"));

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -64,6 +65,14 @@ protected:
         KTSettings::standard().setValue("Downloaded Templates", records.toVariantList());
         KTTemplateInfo::sharedManager()->reload();
         welcome->seachField(QString());
+    }
+    void clickBar(QWidget* button)
+    {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(10, 10), button->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(button, &event);
+        }
     }
     QStringList rows(QListView* list)
     {
@@ -302,6 +311,38 @@ TEST(WelcomeClearButton, FollowsThePointerAndSendsItselfOnRelease)
     mouse(&button, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
     EXPECT_EQ(target.got, QStringList{"clear:clearRecentsButton"});
     EXPECT_EQ(button.state(), 0);
+}
+
+TEST_F(Welcome, NewAndOpenFromTheBarAndTheSegments)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        bool makesDocument;
+    } cases[] = {
+        {"bar New", [this] { clickBar(welcome->barNewButton()); }, true},
+        {"segment New", [this] { welcome->buttonsAtBottom(0); }, true},
+        {"bar Open", [this] { clickBar(welcome->barOpenButton()); }, false},
+        {"segment Open", [this] { welcome->buttonsAtBottom(1); }, false},
+    };
+    for (const Case& c : cases) {
+        welcome->welcomeWindow()->show();
+        c.press();
+        QWidget* panel = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "KTOpenPanel" && w->isVisible())
+                panel = w;
+        EXPECT_EQ(controller->documents().count(), c.makesDocument ? 1 : 0) << c.what;
+        EXPECT_EQ(panel != nullptr, !c.makesDocument) << c.what;
+        // The window closes once a document is open; while the open panel runs it stays.
+        EXPECT_EQ(welcome->welcomeWindow()->isVisible(), !c.makesDocument) << c.what;
+        if (panel)
+            panel->close();
+        for (KTDocumentBase* doc : controller->documents()) {
+            doc->close();
+            delete doc;
+        }
+    }
 }
 
 TEST_F(Welcome, Picture)
