@@ -118,14 +118,10 @@ void DVSearchMenuView::updateList()
 {
     update();
     const int height = fittingHeight();
-    if (auto* popUp = qobject_cast<DVSearchMenuWindow*>(window()); popUp && popUp != static_cast<QWidget*>(this))
-        popUp->setHeight(height);
-    else if (QWidget* top = window(); top != this) {
-        QRect frame = top->geometry();
-        frame.setHeight(height);
-        top->setGeometry(frame);
-    }
-    resize(width(), height);
+    if (auto* popUp = qobject_cast<DVSearchMenuWindow*>(window()))
+        popUp->setHeight(height);  // also sizes this view
+    else
+        resize(width(), height);
 }
 
 // ---- drawing -----------------------------------------------------------------------------------

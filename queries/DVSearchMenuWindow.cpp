@@ -152,20 +152,13 @@ void DVSearchMenuWindow::refreshBackdrop()
 
 void DVSearchMenuWindow::paintEvent(QPaintEvent*)
 {
+    if (backdrop_.isNull())
+        return;
+    // Under the list's see-through parts: the blurred picture of what lies behind.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = DVSearchMenuView::bezierPathWithRoundedTopRectInRect(QRectF(rect()), 4);
-    if (!backdrop_.isNull()) {
-        p.save();
-        p.setClipPath(outline);
-        p.drawImage(QRectF(rect()), backdrop_);
-        p.restore();
-    }
-    // A fine dark edge stands in for the window shadow of a frameless panel.
-    p.setPen(QColor(0, 0, 0, 70));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(DVSearchMenuView::bezierPathWithRoundedTopRectInRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4)
-                   .simplified());
+    p.setClipPath(DVSearchMenuView::bezierPathWithRoundedTopRectInRect(QRectF(rect()), 4));
+    p.drawImage(QRectF(rect()), backdrop_);
 }
 
 void DVSearchMenuWindow::changeEvent(QEvent* event)
