@@ -221,3 +221,40 @@ TEST(SearchMenuWindow, FindTabOpensFromTheDocument)
     w.window->grab().save("/tmp/kelto-find-tab.png");
     DVTabControllerFactory::registerMaker("DVFind", {});
 }
+
+// A picture of the pop-up over the sample document, for looking at.
+TEST(SearchMenuWindow, PictureOverTheSampleDocument)
+{
+    KTSettings::standard().setValue("Animations", false);
+    OpeningRecorder doc;
+    QString error;
+    ASSERT_TRUE(doc.readFromPath(QStringLiteral(":/Sample.kelto"), QStringLiteral("Kelto"), &error)) << error.toStdString();
+    std::unique_ptr<DVDocumentWindow> window(doc.loadDocumentWindow());
+    doc.windowControllerDidLoadNib(window.get());
+    window->resize(900, 560);
+    window->show();
+    QApplication::processEvents();
+    auto* field = qobject_cast<DVSearchFieldNoSelect*>(window->toolbar()->itemWithIdentifier("DVST_Search")->view());
+    ASSERT_TRUE(field);
+    field->setText("c");
+    emit field->textEdited("c");
+    auto* popUp = window->findChild<DVSearchMenuWindow*>();
+    ASSERT_TRUE(popUp);
+    popUp->searchMenuView()->searchField()->setText("co");
+    emit popUp->searchMenuView()->searchField()->textEdited("co");
+    popUp->enableBlurForWindow(popUp);
+    QApplication::processEvents();
+    // One object of each kind holds "co" in its name or contents.
+    QStringList rows;
+    for (const auto& row : popUp->searchMenuView()->rows())
+        rows << row.kind + ":" + row.name;
+    EXPECT_EQ(rows, QStringList({"Tables:Contacts", "Queries:Members", "Forms:Contact Card", "Reports:Contact List",
+                                 "Scripts:Count Orders"}));
+    QImage picture = window->grab().toImage();
+    {
+        QPainter p(&picture);
+        popUp->render(&p, window->mapFromGlobal(popUp->pos()), QRegion(), QWidget::DrawChildren);
+    }
+    picture.save("/tmp/kelto-search-sample.png");
+    popUp->doClose();
+}
