@@ -78,7 +78,12 @@ TEST(InfoPopoverPicture, ActionMenuAndInspectorBesideTheSourceList)
     QApplication::processEvents();
     gallery.save("info-popover-inspector", composite(window, info->infoWindow()));
     gallery.save("info-popover-inspector-close-up", info->infoWindow()->grab().toImage().scaled(594, 2 * info->infoWindow()->height()));
-    EXPECT_EQ(gallery.saved.count(), 3);
+    // A report: "Print…" waits for the report evaluator.
+    list->actionButton(8);
+    EXPECT_EQ(info->name(), "Monthly sales");
+    EXPECT_EQ(info->infoWindow()->contentView(), info->view());
+    gallery.save("info-popover-report-menu", composite(window, info->infoWindow()));
+    EXPECT_EQ(gallery.saved.count(), 4);
     info->setShown(false);
     window->close();
 }
