@@ -89,14 +89,16 @@ DVFastAccessController::DVFastAccessController(DVFastAccessWindow* window, MyDoc
         "QListView::item:hover:!selected { background: rgba(255,255,255,30); }"));
     tableView_->setModel(new FastAccessModel(this, tableView_));
     layout->addWidget(tableView_, 1);
-    emptyLabel_ = new QLabel(mode_ >= 1 && mode_ <= 5 ? QStringLiteral("No %1").arg(kindTitle().toLower())
-                                                        : QStringLiteral("Choose a kind of object in the document first."),
-                             tableView_->viewport());
+    const QString empty = mode_ >= 1 && mode_ <= 5
+        ? QStringLiteral("No %1").arg(kindTitle().toLower())
+        : QStringLiteral("Fast access lists the objects of the kind the window shows: open a table, query, "
+                         "form, report or script first.");
+    emptyLabel_ = new QLabel(empty, tableView_->viewport());
     emptyLabel_->setObjectName(QStringLiteral("emptyLabel"));
     emptyLabel_->setWordWrap(true);
     emptyLabel_->setAlignment(Qt::AlignCenter);
     emptyLabel_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150); background: transparent;"));
-    emptyLabel_->setGeometry(8, 8, 236, 60);
+    emptyLabel_->setGeometry(8, 8, 236, 80);
 
     auto* footer = new QHBoxLayout;
     auto* hint = new QLabel(mode_ == 1 ? QStringLiteral("Alt-click opens the design") : QString());

@@ -314,6 +314,7 @@ void DVWelcomeScreen::buildWindow()
     descriptionTags_ = makeLabel(background_, QString(), 0.85, false, 0.4);
     descriptionTags_->setObjectName(QStringLiteral("descriptionTags"));
     descriptionTags_->setWordWrap(true);
+    descriptionTags_->setTextFormat(Qt::RichText);
     descriptionTags_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     descriptionTags_->setGeometry(x3 + 12, columnTop + 160, 160, 48);
 
@@ -571,9 +572,15 @@ void DVWelcomeScreen::tableViewSelectionDidChange(QAbstractItemView* table)
         const KTDict info = KTTemplateInfo::sharedManager()->infoForUid(selectedUid());
         descriptionTitle_->setText(info.string(QStringLiteral("Name")));
         descriptionTextView_->setPlainText(info.string(QStringLiteral("Description")));
+        // The keywords as tokens.
         const QString keywords = info.string(QStringLiteral("Keywords"));
-        descriptionTags_->setText(keywords);
-        descriptionTags_->setToolTip(keywords.isEmpty() ? QString() : QStringLiteral("Keywords: ") + keywords);
+        QStringList tokens;
+        for (const QString& word : keywords.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!word.trimmed().isEmpty())
+                tokens << QStringLiteral("<span style=\"background-color:#dfe7f4; color:#1f3554;\">&nbsp;%1&nbsp;</span>")
+                              .arg(word.trimmed().toHtmlEscaped());
+        descriptionTags_->setText(tokens.join(QStringLiteral(" ")));
+        descriptionTags_->setToolTip(keywords);
     }
     descriptionTitle_->setVisible(selected);
     descriptionTextView_->setVisible(selected);

@@ -204,7 +204,8 @@ TEST_F(Welcome, SelectedTemplateShowsItsDescriptionAndClearingHidesIt)
     EXPECT_FALSE(welcome->descriptionTitle()->isHidden());
     EXPECT_EQ(welcome->descriptionTitle()->text(), "Inventory");
     EXPECT_EQ(welcome->descriptionTextView()->toPlainText(), "Stock and suppliers");
-    EXPECT_EQ(welcome->descriptionTags()->text(), "stock, shop");
+    EXPECT_EQ(welcome->descriptionTags()->toolTip(), "stock, shop");
+    EXPECT_TRUE(welcome->descriptionTags()->text().contains("&nbsp;shop&nbsp;"));
     list->clearSelection();
     EXPECT_TRUE(welcome->selectedName().isEmpty());
     EXPECT_TRUE(welcome->descriptionTitle()->isHidden());
