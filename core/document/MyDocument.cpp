@@ -359,6 +359,13 @@ bool MyDocument::writeToFilePathThing(const QString& packagePath, QString* error
 
 bool MyDocument::writeToPath(const QString& path, const QString&, SaveOperation, QString* error)
 {
+    // Pending edits of every open view reach the object lists first, tab by tab.
+    if (tabView_)
+        for (int i = 0; i < tabView_->numberOfTabViewItems(); ++i) {
+            auto* view = qobject_cast<DVIdentifiedView*>(tabView_->tabViewItemAtIndex(i)->view());
+            if (auto* controller = dynamic_cast<DVTabCleanUp*>(view ? view->controller() : nullptr))
+                controller->cleanUp();
+        }
     if (!writeToFilePathThing(path, error))
         return false;
     // The Overview shows the document's new name a moment later.

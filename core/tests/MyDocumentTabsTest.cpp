@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -220,6 +221,20 @@ TEST_F(DocumentTabs, SwitchStepCleansUpThenToolbarThenRefresh)
     eventLog.clear();
     tabView->selectTabViewItemAtIndex(0);
     EXPECT_EQ(eventLog, QStringList({"cleanUp Orders", "refresh People", "toolbar Standard Toolbar"}));
+}
+
+TEST_F(DocumentTabs, SavingCleansUpEveryTabInOrder)
+{
+    doc.switchToTableEditView("People");
+    modifiers = Qt::ControlModifier;
+    doc.switchToTableEditView("Orders");
+    modifiers = {};
+    tabView->selectTabViewItemAtIndex(0);
+    eventLog.clear();
+    QTemporaryDir dir;
+    QString error;
+    doc.writeToPath(dir.filePath("Saved.kelto"), "Kelto", KTDocumentBase::SaveAs, &error);
+    EXPECT_EQ(eventLog.filter("cleanUp"), QStringList({"cleanUp People", "cleanUp Orders"}));
 }
 
 TEST_F(DocumentTabs, OpeningRunsTheSwitchAroundTheNewController)
