@@ -226,6 +226,13 @@ void KTInfoView::performAction()
         controller_->performActionOnDelegate(operation, this);
 }
 
+QPainterPath KTInfoView::outline() const
+{
+    const QSizeF ideal = idealSize();
+    return QTransform::fromScale(width() / ideal.width(), height() / ideal.height())
+        .map(almostRoundedBezierPathInRect(QRectF(QPointF(0, 0), ideal), 5, true));
+}
+
 void KTInfoView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

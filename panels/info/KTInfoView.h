@@ -43,6 +43,8 @@ public:
     static QPainterPath almostRoundedBezierPathInRect(const QRectF& rect, double radius, bool addArrow);
     // A rectangle with only its two bottom corners rounded.
     static QPainterPath bottomOnlyRoundedBezierPathInRect(const QRectF& rect, double radius);
+    // The bubble as drawn now, in the page's widget coordinates (scaled while the popover grows).
+    QPainterPath outline() const;
     // The rectangle of the image's visible pixels, measured from the image's bottom edge; the
     // whole image when it has no alpha channel.
     static QRect usedRectOfImage(const QImage& image);

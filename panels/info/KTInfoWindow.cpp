@@ -1,6 +1,8 @@
 #include "panels/info/KTInfoWindow.h"
 
 #include "panels/info/KTInfoController.h"
+#include "panels/info/KTInfoView.h"
+#include "panels/info/KTInspectorView.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -27,6 +29,7 @@ void KTInfoWindow::setContentView(QWidget* page)
         page->setParent(this);
     page->setGeometry(rect());
     page->show();
+    updateShape();
     if (isVisible())
         page->setFocus(Qt::OtherFocusReason);
 }
@@ -35,6 +38,20 @@ void KTInfoWindow::resizeEvent(QResizeEvent*)
 {
     if (content_)
         content_->setGeometry(rect());
+    updateShape();
+}
+
+void KTInfoWindow::updateShape()
+{
+    QPainterPath shape;
+    if (auto* menu = qobject_cast<KTInfoView*>(content_.data()))
+        shape = menu->outline();
+    else if (auto* inspector = qobject_cast<KTInspectorView*>(content_.data()))
+        shape = inspector->outline();
+    if (shape.isEmpty() || width() < 4 || height() < 4)
+        clearMask();
+    else
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void KTInfoWindow::changeEvent(QEvent* event)

@@ -34,6 +34,9 @@ protected:
 
 private:
     void resignKeyWindow();
+    // The window takes the shape of its page's bubble, so that nothing around the bubble is
+    // drawn where the window system cannot show translucent windows.
+    void updateShape();
 
     QPointer<KTInfoController> controller_;
     QPointer<QWidget> content_;

@@ -327,6 +327,12 @@ void KTInspectorView::resizeEvent(QResizeEvent*)
     layOut(idealWidth(), nullptr);
 }
 
+QPainterPath KTInspectorView::outline() const
+{
+    return QTransform::fromScale(width() / idealWidth(), 1)
+        .map(almostRoundedBezierPathInRect(QRectF(0, 0, idealWidth(), height()), 5, true));
+}
+
 void KTInspectorView::paintEvent(QPaintEvent*)
 {
     const double scale = width() / idealWidth();

@@ -66,6 +66,8 @@ public:
     QList<QRectF> cellFrames() const { return cellFrames_; }
 
     static QPainterPath almostRoundedBezierPathInRect(const QRectF& rect, double radius, bool addArrow);
+    // The bubble as drawn now, in the page's widget coordinates (scaled while the popover grows).
+    QPainterPath outline() const;
     // The index of a label name ("red" ... "gray", any case), -1 for anything else.
     static int labelIndex(const QVariant& label);
     // The text of a stored rich text (plain or attributed).
