@@ -1,20 +1,67 @@
 #include "security/DVLogin.h"
 
-std::shared_ptr<DVLogin> DVLogin::unrestricted()
+#include "security/NSString_Cryptography.h"
+
+#include <QRandomGenerator>
+
+QString DVLogin::unrestrictedValue()
+{
+    static const QString value = [] {
+        quint32 words[8];
+        QRandomGenerator::system()->fillRange(words);
+        QString text;
+        for (quint32 w : words)
+            text += QString::number(w, 16).rightJustified(8, QLatin1Char('0'));
+        return text;
+    }();
+    return value;
+}
+
+std::shared_ptr<DVLogin> DVLogin::setPassword(const QString& value)
 {
     std::shared_ptr<DVLogin> login(new DVLogin);
-    login->unrestricted_ = true;
+    login->nilInit_ = value == unrestrictedValue();
     return login;
 }
 
-DVLogin::DVLogin(const KTDict& user)
-    : user_(user)
+std::shared_ptr<DVLogin> DVLogin::unrestricted() { return setPassword(unrestrictedValue()); }
+
+DVLogin::DVLogin(const KTDict& user) { initWithUser(user); }
+
+DVLogin& DVLogin::initWithUser(const KTDict& user)
 {
+    if (alreadyInit_)
+        return *this;
+    alreadyInit_ = true;
+    nilInit_ = false;
+    user_ = user;
+    return *this;
 }
 
-bool DVLogin::isAdmin() const { return unrestricted_ || user_.dict(QStringLiteral("Permissions")).boolValue(QStringLiteral("Admin")); }
+bool DVLogin::isAdmin() const
+{
+    return nilInit_ || user_.dict(QStringLiteral("Permissions")).boolValue(QStringLiteral("Admin"));
+}
 
-// Users' own permission answers come with the users and groups tools; until then a user login
-// allows only what an administrator may do.
-bool DVLogin::isAllowedTo(const QString&) const { return isAdmin(); }
-bool DVLogin::isAllowedToEdit(const QString&, const QString&) const { return isAdmin(); }
+bool DVLogin::isAllowedTo(const QString& section) const
+{
+    return nilInit_ || user_.dict(QStringLiteral("ClassDefaultPermissions")).boolValue(section);
+}
+
+bool DVLogin::isAllowedToEdit(const QString& first, const QString& key) const
+{
+    return nilInit_ || user_.dict(QStringLiteral("Permissions")).boolValue(first + QLatin1Char('/') + key);
+}
+
+KTDict DVLogin::checkUsername(const QString& name, const QString& password, const KTList& users)
+{
+    const QString digest = NSString_Cryptography::sha1(password);
+    for (const KTDict& user : users.dicts()) {
+        if (user.string(QStringLiteral("Name")) != name)
+            continue;
+        // A password that was never set is the empty text, which no digest equals.
+        if (user.value(QStringLiteral("Password")).toString() == digest)
+            return user;
+    }
+    return KTDict();
+}

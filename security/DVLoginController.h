@@ -1,44 +1,113 @@
 #pragma once
-// The login window of a document that has users: one entry per user and a password field. The
-// document's window stays hidden until a right password is given; then the user's login is handed
-// to the document and its window is shown. Closing the login window closes the document.
+// The login window of a document that has users.
+//
+// The window is a frameless TransparentWindow centred on the main screen, with one tile per user
+// (the first user on top) and, in its footer, the leave button. Choosing a tile shrinks the window
+// around that tile and asks for its password; back returns to the tiles. A right password closes
+// the login window, shows the document's window again and hands the document the user's login; a
+// wrong one beeps and shakes the window. Leaving closes the document. When the tiles would not fit
+// on the main screen, a compact window asks for a user name and a password instead.
+//
+// Passwords are never kept: only the digest of the typed text is compared with the stored digest.
+//
+// Frames here are in the desktop convention (origin at the bottom left, y upwards): the window's
+// in screen coordinates of the primary screen, its subviews' in the window.
 
 #include "platform/KTDict.h"
+#include "platform/KTList.h"
 
-#include <QDialog>
+#include <QObject>
 #include <QPointer>
+#include <QRectF>
+#include <functional>
 
+class DVLoginBackgroundView;
+class DVLoginButton;
+class DVLoginUserView;
 class MyDocument;
-class QLabel;
 class QLineEdit;
-class QListWidget;
+class TransparentWindow;
 
-class DVLoginController : public QDialog {
+class DVLoginController : public QObject {
     Q_OBJECT
 public:
+    // initWithDocument:users:callback: builds the window and orders it to the front. The callback
+    // name is kept only: the outcome reaches the document through its login().
     DVLoginController(MyDocument* document, const KTList& users, const QString& callback = QString(),
-                      QWidget* parent = nullptr);
+                      QObject* parent = nullptr);
+    ~DVLoginController() override;
 
     // Makes documents with users ask for a login when their window opens.
     static void install();
 
-    // The stored form of a password: Base64 of its SHA-1 digest.
+    // The stored form of a password (the digest that every password check compares).
     static QString passwordDigest(const QString& password);
-    // A user whose stored digest is empty cannot log in.
+    // Whether the typed password matches the user's stored digest; a user whose password was
+    // never set (the empty text) matches nothing.
     static bool checkPassword(const KTDict& user, const QString& password);
 
-    // Logs in the user at the row with the password; answers whether it was right.
-    bool tryLogin(int row, const QString& password);
-    QString message() const;
+    // Opens the password-reset wizard for a user; without one, the forgot button is dimmed and
+    // does nothing.
+    using ForgotPasswordMaker = std::function<void(MyDocument* document, const KTDict& user)>;
+    static void setForgotPasswordMaker(ForgotPasswordMaker maker);
 
-protected:
-    void reject() override;
+    // Geometry of the two forms.
+    static constexpr double windowWidth = 342;
+    static constexpr double tileHeight = 68;
+    static constexpr double chromeHeight = 137;
+    static constexpr double compactHeight = 167;
+    static double tiledHeight(int users) { return tileHeight * users + chromeHeight; }
+    static QRectF tileFrame(int i) { return QRectF(3, 57 + tileHeight * i, 336, tileHeight); }
+
+    // Actions.
+    void windowDidSelectUserName(const QString& name);
+    void passwordFieldDidEnter(QObject* sender = nullptr);
+    bool windowShouldContinueAfterUsername(const QString& name, const QString& password);
+    void goBack(QObject* sender = nullptr);
+    void closeMe(QObject* sender = nullptr);
+    void forgotPassword(QObject* sender = nullptr);
+
+    TransparentWindow* window() const { return window_; }
+    DVLoginBackgroundView* contentView() const { return content_; }
+    bool isCompact() const { return compact_; }
+    QList<DVLoginUserView*> userViews() const { return userViews_; }
+    DVLoginButton* leftButton() const { return leftButton_; }
+    DVLoginButton* rightButton() const { return rightButton_; }
+    DVLoginButton* forgotButton() const { return forgotButton_; }
+    QLineEdit* passwordField() const { return txtField_; }
+    QLineEdit* userNameField() const { return userTxtField_; }
+    QString selectedUserName() const { return selectedUserName_; }
+    int selectedUserIndex() const { return selectedUserIndex_; }
+    QString callback() const { return callback_; }
+
+    // The window's frame, desktop convention.
+    QRectF windowFrame() const;
 
 private:
+    void buildTiled(const QRectF& screen);
+    void buildCompact(const QRectF& screen);
+    DVLoginButton* makeButton(const QRectF& frame, const QString& image, void (DVLoginController::*action)(QObject*));
+    QLineEdit* makeField(const QRectF& frame, const QString& placeholder, bool secure);
+    void setButtonAction(DVLoginButton* button, const QString& image, void (DVLoginController::*action)(QObject*));
+    int firstUserNamed(const QString& name) const;
+    // The window system's animated frame change; returns when the window has arrived.
+    void setWindowFrame(const QRectF& frame);
+    void shake();
+    void updateForgotButton();
+
     QPointer<MyDocument> document_;
     KTList users_;
-    QListWidget* list_ = nullptr;
-    QLineEdit* password_ = nullptr;
-    QLabel* message_ = nullptr;
-    bool loggedIn_ = false;
+    QString callback_;
+    QString selectedUserName_;
+    int selectedUserIndex_ = -1;
+    bool compact_ = false;
+    bool busy_ = false;  // a frame change is running
+    TransparentWindow* window_ = nullptr;
+    DVLoginBackgroundView* content_ = nullptr;
+    DVLoginButton* leftButton_ = nullptr;
+    DVLoginButton* rightButton_ = nullptr;
+    DVLoginButton* forgotButton_ = nullptr;
+    QLineEdit* txtField_ = nullptr;
+    QLineEdit* userTxtField_ = nullptr;
+    QList<DVLoginUserView*> userViews_;
 };

@@ -43,5 +43,24 @@ void TransparentWindow::paintEvent(QPaintEvent*)
     p.fillRect(rect(), background_);
 }
 
-void TransparentWindow::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void TransparentWindow::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void TransparentWindow::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!movable_ || event->button() != Qt::LeftButton)
+        return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void TransparentWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (movable_ && dragging_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void TransparentWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    dragging_ = false;
+}

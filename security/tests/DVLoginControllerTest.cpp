@@ -1,45 +1,314 @@
 #include "core/document/MyDocument.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTSettings.h"
 #include "security/DVLogin.h"
+#include "security/DVLoginBackgroundView.h"
+#include "security/DVLoginButton.h"
 #include "security/DVLoginController.h"
+#include "security/DVLoginMouseoverView.h"
+#include "security/DVLoginUserView.h"
+#include "security/DVLoginWindow.h"
+#include "security/TransparentWindow.h"
+#include "shell/window/DVDocumentWindow.h"
+#include "toolkit/animation/RNAnimationClock.h"
+#include "toolkit/animation/RNGeometry.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <gtest/gtest.h>
 
-TEST(DVLoginController, PasswordsAreCheckedAgainstTheirDigest)
+namespace {
+
+KTDict user(const QString& name, const QString& password, const QString& email = QString())
 {
-    const KTDict admin{{"Name", "Admin"}, {"Password", DVLoginController::passwordDigest("s3cret")}};
-    const KTDict noPassword{{"Name", "New"}, {"Password", ""}};
-    const struct {
-        KTDict user;
-        QString password;
-        bool right;
-    } cases[] = {
-        {admin, "s3cret", true},
-        {admin, "S3cret", false},
-        {admin, "", false},
-        {noPassword, "", false},  // an empty stored digest never logs in
-        {KTDict::make(), "", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DVLoginController::checkPassword(c.user, c.password), c.right) << c.password.toStdString();
-    EXPECT_EQ(DVLoginController::passwordDigest("abc"), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
+    KTDict d{{"Name", name}, {"Password", password.isEmpty() ? QString() : DVLoginController::passwordDigest(password)}};
+    if (!email.isNull())
+        d.set("Email", email);
+    return d;
 }
 
-TEST(DVLoginController, OnlyARightPasswordHandsTheUsersLoginToTheDocument)
+void click(QWidget* widget, QPoint at = QPoint(5, 5))
 {
-    MyDocument document;
-    KTDict ann{{"Name", "Ann"}, {"Password", DVLoginController::passwordDigest("pw")}};
-    KTList users{KTDict{{"Name", "Bob"}, {"Password", ""}}, ann};
-    auto* controller = new DVLoginController(&document, users);
+    const QPointF global = widget->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
 
-    EXPECT_FALSE(controller->tryLogin(1, "wrong"));
-    EXPECT_FALSE(controller->message().isEmpty());
-    auto before = document.getLoginWithAuth(nullptr);
-    EXPECT_TRUE(!before || before->isUnrestricted());
+// A document whose window has loaded with the given users, behind the real login window, on an
+// 1280 x 800 screen with manual animation time and a counted beep.
+struct LoginFixture : ::testing::Test {
+    QPointer<MyDocument> doc = new MyDocument;
+    QPointer<DVDocumentWindow> docWindow;
+    DVLoginController* controller = nullptr;
+    int beeps = 0;
 
-    EXPECT_FALSE(controller->tryLogin(0, ""));
-    EXPECT_TRUE(controller->tryLogin(1, "pw"));
-    auto login = document.getLoginWithAuth(nullptr);
-    ASSERT_TRUE(login);
-    EXPECT_FALSE(login->isUnrestricted());
-    EXPECT_TRUE(login->user().isSame(ann));
+    void SetUp() override
+    {
+        KTSettings::standard().setValue("Animations", false);
+        RNGeometry::setPrimaryScreenOverride([] { return QRect(0, 0, 1280, 800); });
+        RNAnimationClock::setManual(true);
+        KTEnvironment::setBeepOverride([this] { ++beeps; });
+        DVLoginController::install();
+    }
+    void TearDown() override
+    {
+        delete docWindow;
+        delete doc;
+        MyDocument::setLoginWindowFactory(nullptr);
+        DVLoginController::setForgotPasswordMaker(nullptr);
+        KTEnvironment::setBeepOverride({});
+        RNAnimationClock::setManual(false);
+        RNGeometry::setPrimaryScreenOverride({});
+    }
+    void open(const KTList& users)
+    {
+        doc->setUsers(users);
+        docWindow = doc->loadDocumentWindow();
+        docWindow->show();
+        doc->windowControllerDidLoadNib(docWindow);
+        QApplication::processEvents();
+        controller = doc->findChild<DVLoginController*>();
+        ASSERT_TRUE(controller);
+    }
+    QStringList visibleSubviews() const
+    {
+        QStringList names;
+        for (QWidget* view : controller->contentView()->subviews())
+            if (!view->isHidden()) {
+                if (auto* tile = qobject_cast<DVLoginUserView*>(view))
+                    names << tile->name();
+                else if (auto* button = qobject_cast<DVLoginButton*>(view))
+                    names << button->imageName();
+                else
+                    names << static_cast<QLineEdit*>(view)->placeholderText();
+            }
+        return names;
+    }
+    std::shared_ptr<DVLogin> login() const { return doc->getLoginWithAuth(nullptr); }
+    // Back to the tiles when a user is chosen, then the tile (counted from the bottom).
+    void choose(int tile)
+    {
+        if (controller->selectedUserIndex() >= 0)
+            controller->goBack();
+        click(controller->userViews()[tile]);
+    }
+    void enter(const QString& password)
+    {
+        controller->passwordField()->setText(password);
+        emit controller->passwordField()->returnPressed();
+    }
+};
+
+}  // namespace
+
+TEST_F(LoginFixture, TilesFormChoosingATileAndGoingBack)
+{
+    open(KTList{user("Ann", "a"), user("Bob", "b"), user("Cy", "c")});
+    EXPECT_FALSE(docWindow->isVisible());  // only the login window is seen
+    TransparentWindow* window = controller->window();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), QRect(469, 230, 342, 341));  // centred, 68 per user + 137
+    EXPECT_EQ(controller->callback(), "loginDidFinish");
+    EXPECT_FALSE(controller->isCompact());
+    // The first user is the top tile; the order of the subviews is tiles from the bottom, then
+    // the buttons and the password field, which waits hidden with the go and forgot buttons.
+    EXPECT_EQ(visibleSubviews(), (QStringList{"Cy", "Bob", "Ann", "LoginExit32"}));
+    EXPECT_EQ(controller->contentView()->subviews().size(), 7);
+    EXPECT_EQ(controller->userViews().last()->geometry(), QRect(3, 80, 336, 68));
+
+    const QRectF before = controller->windowFrame();
+    click(controller->userViews()[1]);  // Bob, the second tile from the top
+    EXPECT_EQ(controller->selectedUserIndex(), 1);
+    EXPECT_EQ(controller->selectedUserName(), "Bob");
+    QRectF frame = controller->windowFrame();
+    EXPECT_EQ(frame.height(), 208);
+    EXPECT_EQ(frame.y() - before.y(), 65);
+    EXPECT_EQ(frame.x(), before.x());
+    EXPECT_EQ(visibleSubviews(), (QStringList{"Bob", "LoginBackwardArrow32", "LoginForwardArrow32", "LoginForgot32", "Password"}));
+    EXPECT_EQ(controller->userViews()[1]->geometry(), QRect(3, 208 - 57 - 68, 336, 68));
+
+    // The chosen tile again: nothing changes.
+    RNAnimationClock::clearStarted();
+    click(controller->userViews()[1]);
+    EXPECT_TRUE(RNAnimationClock::started().isEmpty());
+    EXPECT_EQ(controller->windowFrame(), frame);
+
+    controller->passwordField()->setText("typed for Bob");
+    click(controller->leftButton());  // back
+    RNAnimationClock::advance(1.0);
+    EXPECT_EQ(controller->windowFrame(), before);
+    EXPECT_EQ(visibleSubviews(), (QStringList{"Cy", "Bob", "Ann", "LoginExit32"}));
+    EXPECT_EQ(controller->selectedUserIndex(), -1);
+    EXPECT_TRUE(controller->passwordField()->text().isEmpty());
+    for (DVLoginUserView* tile : controller->userViews())
+        EXPECT_FALSE(tile->isHighlighted());
+
+    click(controller->userViews()[0]);  // Cy, the bottom tile: the window keeps its bottom edge
+    EXPECT_EQ(controller->selectedUserName(), "Cy");
+    EXPECT_EQ(controller->windowFrame(), QRectF(before.x(), before.y(), 342, 208));
+    enter("c");
+    EXPECT_TRUE(login()->user().isSame(doc->users().dictAt(2)));
+}
+
+TEST_F(LoginFixture, OnlyTheRightPasswordLogsInAWrongOneBeepsAndShakes)
+{
+    open(KTList{KTDict{{"Name", "Admin"}, {"Password", ""}}, user("Sam", "one"), user("Sam", "two")});
+    const struct {
+        int tile;  // from the bottom
+        const char* password;
+    } refused[] = {
+        {2, ""},     // Admin: a password never set cannot pass
+        {2, "one"},
+        {1, "two"},  // either Sam tile checks the first Sam
+        {0, "two"},
+        {0, "One"},
+    };
+    int expectedBeeps = 0;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.password);
+        choose(c.tile);
+        const QRectF frame = controller->windowFrame();
+        RNAnimationClock::clearStarted();
+        enter(c.password);
+        EXPECT_EQ(beeps, ++expectedBeeps);
+        EXPECT_EQ(RNAnimationClock::started().size(), 6);  // six moves ...
+        EXPECT_EQ(controller->windowFrame(), frame.translated(2, 0));  // ... ending 2 points right
+        EXPECT_EQ(controller->passwordField()->text(), c.password);  // what was typed stays
+        EXPECT_TRUE(login()->isUnrestricted());
+        EXPECT_TRUE(controller->window()->isVisible());
+        EXPECT_FALSE(docWindow->isVisible());
+    }
+
+    choose(0);  // the second Sam's tile
+    EXPECT_EQ(controller->selectedUserIndex(), 1);
+    controller->passwordField()->setText("one");
+    click(controller->rightButton(), QPoint(16, 16));
+    EXPECT_EQ(beeps, expectedBeeps);
+    EXPECT_FALSE(login()->isUnrestricted());
+    EXPECT_TRUE(login()->user().isSame(doc->users().dictAt(1)));
+    EXPECT_FALSE(controller->window()->isVisible());
+    EXPECT_TRUE(docWindow->isVisible());
+    EXPECT_TRUE(controller->passwordField()->text().isEmpty());
+}
+
+TEST_F(LoginFixture, CompactFormWhenTheTilesDoNotFitTheScreen)
+{
+    KTList users = KTList::make();
+    for (int i = 0; i < 10; ++i)  // 68 x 10 + 137 = 817 > 800 - 22
+        users.append(user(QString("User %1").arg(i), QString("pw%1").arg(i)));
+    open(users);
+    ASSERT_TRUE(controller->isCompact());
+    EXPECT_EQ(controller->window()->geometry(), QRect(469, 317, 342, 167));
+    EXPECT_TRUE(controller->userViews().isEmpty());
+    EXPECT_EQ(visibleSubviews(), (QStringList{"LoginExit32", "LoginForwardArrow32", "LoginForgot32", "Name", "Password"}));
+
+    controller->userNameField()->setText("Stranger");
+    enter("pw3");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(login()->isUnrestricted());
+
+    controller->userNameField()->setText("User 3");
+    enter("pw3");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(login()->user().isSame(users.dictAt(3)));
+    EXPECT_TRUE(docWindow->isVisible());
+}
+
+TEST_F(LoginFixture, LeavingClosesTheLoginWindowAndTheDocument)
+{
+    open(KTList{user("Ann", "a")});
+    click(controller->leftButton(), QPoint(16, 16));
+    EXPECT_FALSE(controller->window()->isVisible());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(doc.isNull());
+}
+
+TEST_F(LoginFixture, ForgotPasswordOpensTheResetOnlyForAUserWithAnAddress)
+{
+    open(KTList{user("Ann", "a"), user("Bob", "b", "")});
+    // Without a reset wizard the button is dimmed.
+    choose(0);
+    EXPECT_FALSE(controller->forgotButton()->isEnabled());
+
+    QStringList asked;
+    DVLoginController::setForgotPasswordMaker([&](MyDocument*, const KTDict& who) { asked << who.string("Name"); });
+    for (int tile : {0, 1}) {  // Bob with an empty address, then Ann without one
+        choose(tile);
+        EXPECT_TRUE(controller->forgotButton()->isEnabled());
+        click(controller->forgotButton(), QPoint(16, 16));
+    }
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(controller->window()->isVisible());
+
+    doc->users().dictAt(1).set("Email", "bob@example.org");
+    choose(0);
+    click(controller->forgotButton(), QPoint(16, 16));
+    EXPECT_EQ(asked, QStringList{"Bob"});
+    EXPECT_FALSE(controller->window()->isVisible());
+    EXPECT_FALSE(docWindow->isVisible());  // hidden until the reset finishes
+}
+
+TEST(DVLoginButton, ActsOnlyOnAReleaseInside)
+{
+    DVLoginButton button(QRect(0, 0, 32, 32));
+    int actions = 0;
+    button.setAction([&](DVLoginButton* sender) {
+        EXPECT_EQ(sender, &button);
+        ++actions;
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &press);
+    EXPECT_TRUE(button.isPressed());
+    QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(40, 10), QPointF(40, 10), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &outside);
+    EXPECT_FALSE(button.isPressed());
+    EXPECT_EQ(actions, 0);
+    click(&button);
+    EXPECT_EQ(actions, 1);
+}
+
+TEST(DVLoginWindow, FadesOutBeforeItIsHidden)
+{
+    RNGeometry::setPrimaryScreenOverride([] { return QRect(0, 0, 1280, 800); });
+    RNAnimationClock::setManual(true);
+    DVLoginWindow window(QSize(300, 200));
+    EXPECT_EQ(window.geometry(), QRect(490, 300, 300, 200));
+    window.show();
+    window.orderOut();
+    RNAnimationClock::advance(0.3);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_LT(window.windowOpacity(), 0.6);
+    RNAnimationClock::advance(0.3);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_DOUBLE_EQ(window.windowOpacity(), 1.0);
+    RNAnimationClock::setManual(false);
+    RNGeometry::setPrimaryScreenOverride({});
+}
+
+TEST(DVLoginMouseoverView, ReleaseAsksTheControllerForThePasswordViewWhenItAnswers)
+{
+    struct Target : QObject, DVLoginMouseoverTarget {
+        QList<DVLoginMouseoverView*> asked;
+        void switchToPasswordView(DVLoginMouseoverView* sender) override { asked << sender; }
+    } target;
+    QObject silent;
+    DVLoginMouseoverView tile(QRect(0, 0, 200, 40), &target, QImage(), "Ann");
+    DVLoginMouseoverView other(QRect(0, 0, 200, 40), &silent, QImage(), "Bob");
+    EXPECT_EQ(tile.username()->text(), "Ann");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&tile, &press);
+    EXPECT_TRUE(tile.isDown());
+    EXPECT_FALSE(tile.isOver());
+    click(&tile);
+    click(&other);  // a controller that does not answer is left alone
+    EXPECT_FALSE(tile.isDown());
+    EXPECT_TRUE(tile.isOver());
+    EXPECT_EQ(target.asked, QList<DVLoginMouseoverView*>{&tile});
 }

@@ -1,0 +1,113 @@
+#include "security/DVLogin.h"
+#include "security/DVUsersEmptyPermissions.h"
+#include "security/NSString_Cryptography.h"
+
+#include <QCryptographicHash>
+#include <gtest/gtest.h>
+
+namespace {
+
+KTDict user(const QString& name, const QString& password)
+{
+    return KTDict{{"Name", name}, {"Password", password.isNull() ? QString() : NSString_Cryptography::sha1(password)}};
+}
+
+}  // namespace
+
+TEST(DVLogin, PermissionAnswersOfEachKindOfLogin)
+{
+    KTDict clerk{{"Name", "Clerk"},
+                 {"ClassDefaultPermissions", KTDict{{"Tables", true}, {"Forms", false}}},
+                 {"Permissions", KTDict{{"Form/Invoice/data/Read", true}, {"Admin", false}}}};
+    KTDict boss{{"Name", "Boss"}, {"Permissions", KTDict{{"Admin", true}}}};
+    KTDict seeded{{"Name", "Admin"}, {"Password", ""}, {"Permissions", DVUsersEmptyPermissions()}};
+
+    const auto unrestricted = DVLogin::unrestricted();
+    const auto sameValue = DVLogin::setPassword(DVLogin::unrestrictedValue());
+    const auto guessed = DVLogin::setPassword("unrestricted");
+    const DVLogin clerkLogin(clerk), bossLogin(boss), seededLogin(seeded);
+
+    struct Case {
+        const char* what;
+        const DVLogin* login;
+        bool tables, forms, unknownSection, editInvoice, editOther, admin;
+    };
+    const Case cases[] = {
+        {"unrestricted", unrestricted.get(), true, true, true, true, true, true},
+        {"made with the internal value", sameValue.get(), true, true, true, true, true, true},
+        {"made with any other value", guessed.get(), false, false, false, false, false, false},
+        {"user with section rights", &clerkLogin, true, false, false, true, false, false},
+        {"administrator without section rights", &bossLogin, false, false, false, false, false, true},
+        {"seeded user", &seededLogin, false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.login->isAllowedTo("Tables"), c.tables);
+        EXPECT_EQ(c.login->isAllowedTo("Forms"), c.forms);
+        EXPECT_EQ(c.login->isAllowedTo("Nonsense"), c.unknownSection);
+        EXPECT_EQ(c.login->isAllowedToEdit("Form/Invoice/data", "Read"), c.editInvoice);
+        EXPECT_EQ(c.login->isAllowedToEdit("Form/Invoice", "Read"), c.editOther);
+        EXPECT_EQ(c.login->isAdmin(), c.admin);
+    }
+    // The value that unlocks everything is not guessable from outside the run.
+    EXPECT_GE(DVLogin::unrestrictedValue().size(), 32);
+
+    // A login keeps the record itself: rights given later count, and its user is never swapped.
+    DVLogin login(clerk);
+    clerk.dict("ClassDefaultPermissions").set("Forms", true);
+    EXPECT_TRUE(login.isAllowedTo("Forms"));
+    login.initWithUser(boss);
+    EXPECT_TRUE(login.user().isSame(clerk));
+}
+
+TEST(DVLogin, DigestsAreBase64OfSha1OfUtf8)
+{
+    const struct {
+        QString text;
+        const char* digest;
+    } cases[] = {
+        {"abc", "qZk+NkcGgWq6PiVxeFDCbJzQ2J0="},
+        {"", "2jmj7l5rSw0yVb/vlWAYkK/YBwk="},
+        {QString::fromUtf8("pässwörd ✓"), nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString digest = NSString_Cryptography::sha1(c.text);
+        EXPECT_EQ(digest.size(), 28);
+        EXPECT_TRUE(digest.endsWith('=') && !digest.endsWith("=="));
+        const QString expected = c.digest ? QString(c.digest)
+                                          : QString(QCryptographicHash::hash(c.text.toUtf8(), QCryptographicHash::Sha1).toBase64());
+        EXPECT_EQ(digest, expected) << c.text.toStdString();
+    }
+}
+
+TEST(DVLogin, CheckUsernameFindsTheFirstUserOfThatNameWhosePasswordMatches)
+{
+    const QString umlaut = QString::fromUtf8("grün");
+    KTList users{user("Sam", "one"), user("Sam", "two"), KTDict{{"Name", "Admin"}, {"Password", ""}},
+                 user("Nobody", ""), user("Ute", umlaut)};
+    const struct {
+        const char* name;
+        QString password;
+        int match;  // index in users, -1 for none
+    } cases[] = {
+        {"Sam", "one", 0},
+        {"Sam", "two", 1},  // a later user of the same name still matches
+        {"Sam", "three", -1},
+        {"sam", "one", -1},  // names are compared exactly
+        {"Stranger", "one", -1},
+        {"Admin", "", -1},  // a password never set matches nothing
+        {"Admin", "x", -1},
+        {"Nobody", "", 3},  // a password set to the empty text matches only empty input
+        {"Nobody", " ", -1},
+        {"Ute", umlaut, 4},
+        {"Ute", "grun", -1},
+        {"Ute", QString::fromUtf8("gru\xcc\x88n"), -1},  // the same letters, composed differently
+    };
+    for (const auto& c : cases) {
+        const KTDict found = DVLogin::checkUsername(c.name, c.password, users);
+        if (c.match < 0)
+            EXPECT_TRUE(found.isNull()) << c.name << " / " << c.password.toStdString();
+        else
+            EXPECT_TRUE(found.isSame(users.dictAt(c.match))) << c.name << " / " << c.password.toStdString();
+    }
+}
