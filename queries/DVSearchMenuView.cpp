@@ -274,6 +274,14 @@ void DVSearchMenuView::keyPressEvent(QKeyEvent* event)
         doCommandBySelector(this, "insertNewline:");
         break;
     default:
+        // Typing goes on in the field even before it takes the keys over, so that no
+        // keystroke made right after the pop-up opened is lost.
+        if (searchField() && !searchField()->hasFocus()
+            && (!event->text().isEmpty() || event->key() == Qt::Key_Backspace)) {
+            searchField()->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(searchField(), event);
+            return;
+        }
         event->ignore();
         return;
     }

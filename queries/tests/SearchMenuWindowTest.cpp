@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -87,6 +88,10 @@ TEST(SearchMenuWindow, FirstKeystrokeOpensThePopUpOverTheField)
     EXPECT_EQ(popUp->searchMenuView()->selectedRow(), 0);
     // The list takes the keys first; shortly after, typing goes on in the pop-up's own field.
     EXPECT_EQ(popUp->focusWidget(), popUp->searchMenuView());
+    // A key typed before the hand-over still reaches the field.
+    QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
+    QApplication::sendEvent(popUp->searchMenuView(), &r);
+    EXPECT_EQ(popUp->searchMenuView()->searchField()->text(), "Or");
     w.waitFor(DVSearchMenuWindow::blurDelay + 60);
     EXPECT_EQ(popUp->focusWidget(), popUp->searchMenuView()->searchField());
 }
