@@ -14,6 +14,7 @@
 #include "toolkit/animation/RNGeometry.h"
 #include "toolkit/animation/RNViewAnimation.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTimer>
@@ -57,8 +58,34 @@ DVLoginController::DVLoginController(MyDocument* document, const KTList& users, 
     else
         buildTiled(screen);
     updateForgotButton();
+    window_->installEventFilter(this);
     window_->show();
     window_->raise();
+}
+
+bool DVLoginController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Closed from outside (the desktop's close command): nobody logged in, so the document goes
+    // as with the leave button instead of staying open unseen.
+    if (watched == window_ && event->type() == QEvent::Close && !closingWindow_)
+        closeDocument();
+    return QObject::eventFilter(watched, event);
+}
+
+void DVLoginController::closeWindow()
+{
+    closingWindow_ = true;
+    window_->close();
+    closingWindow_ = false;
+}
+
+void DVLoginController::closeDocument()
+{
+    if (QPointer<MyDocument> document = document_)
+        QTimer::singleShot(0, document, [document] {
+            if (document)
+                document->performClose();
+        });
 }
 
 DVLoginController::~DVLoginController() { delete window_; }
@@ -262,7 +289,7 @@ bool DVLoginController::windowShouldContinueAfterUsername(const QString& name, c
         KTEnvironment::beep();
         return false;
     }
-    window_->close();
+    closeWindow();
     if (QWidget* window = document_->window()) {
         window->show();
         window->raise();
@@ -303,13 +330,9 @@ void DVLoginController::closeMe(QObject*)
 {
     if (busy_)
         return;
-    window_->close();
+    closeWindow();
     // The protected document does not stay open behind a login nobody made.
-    if (QPointer<MyDocument> document = document_)
-        QTimer::singleShot(0, document, [document] {
-            if (document)
-                document->performClose();
-        });
+    closeDocument();
 }
 
 void DVLoginController::forgotPassword(QObject*)
@@ -321,7 +344,7 @@ void DVLoginController::forgotPassword(QObject*)
     if (user.isNull() || user.string(QStringLiteral("Email")).isEmpty() || !forgotMaker())
         return;
     forgotMaker()(document_, user);
-    window_->close();
+    closeWindow();
 }
 
 // ---- window frames --------------------------------------------------------------------------

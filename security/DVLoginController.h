@@ -83,7 +83,12 @@ public:
     // The window's frame, desktop convention.
     QRectF windowFrame() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void closeWindow();
+    void closeDocument();
     void buildTiled(const QRectF& screen);
     void buildCompact(const QRectF& screen);
     DVLoginButton* makeButton(const QRectF& frame, const QString& image, void (DVLoginController::*action)(QObject*));
@@ -102,6 +107,7 @@ private:
     int selectedUserIndex_ = -1;
     bool compact_ = false;
     bool busy_ = false;  // a frame change is running
+    bool closingWindow_ = false;
     TransparentWindow* window_ = nullptr;
     DVLoginBackgroundView* content_ = nullptr;
     DVLoginButton* leftButton_ = nullptr;

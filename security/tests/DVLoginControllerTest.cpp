@@ -230,6 +230,15 @@ TEST_F(LoginFixture, LeavingClosesTheLoginWindowAndTheDocument)
     EXPECT_TRUE(doc.isNull());
 }
 
+TEST_F(LoginFixture, ClosingTheLoginWindowFromOutsideClosesTheDocumentToo)
+{
+    open(KTList{user("Ann", "a")});
+    controller->window()->close();  // as the desktop's close command does
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(doc.isNull());  // not left open with its window hidden
+}
+
 TEST_F(LoginFixture, ForgotPasswordOpensTheResetOnlyForAUserWithAnAddress)
 {
     open(KTList{user("Ann", "a"), user("Bob", "b", "")});
