@@ -132,14 +132,37 @@ bool isEnvelopeAddress(const QString& address)
     return true;
 }
 
+// Mailboxes joined by ", ", folded onto continuation lines so that long lists of recipients
+// keep within the line length mail services accept.
+QByteArray foldedList(const QByteArrayList& boxes, qsizetype column)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QByteArray& box = boxes.at(i);
+        const qsizetype width = box.contains('\n') ? box.size() - box.lastIndexOf('\n') : box.size();
+        if (i > 0) {
+            if (column + 2 + box.size() > 76) {
+                out += ",\r\n ";
+                column = 1;
+            } else {
+                out += ", ";
+                column += 2;
+            }
+        }
+        out += box;
+        column = box.contains('\n') ? width : column + box.size();
+    }
+    return out;
+}
+
 QByteArray encodedHeaderValue(const QString& name, const QString& value)
 {
-    if (isAscii(value))
-        return value.toLatin1();
     const bool addressHeader = name.compare(QLatin1String("From"), Qt::CaseInsensitive) == 0 ||
                                name.compare(QLatin1String("To"), Qt::CaseInsensitive) == 0 ||
                                name.compare(QLatin1String("Cc"), Qt::CaseInsensitive) == 0 ||
                                name.compare(QLatin1String("Reply-To"), Qt::CaseInsensitive) == 0;
+    if (isAscii(value) && (!addressHeader || name.size() + 2 + value.size() <= 76))
+        return value.toLatin1();
     if (!addressHeader)
         return encodedWords(value);
     // Display names outside ASCII become encoded words; the addresses themselves stay as given.
@@ -156,7 +179,7 @@ QByteArray encodedHeaderValue(const QString& name, const QString& value)
         encoded.append((isAscii(display) ? box.left(open).trimmed().toLatin1() : encodedWords(display)) + " " +
                        box.mid(open).toUtf8());
     }
-    return encoded.join(", ");
+    return foldedList(encoded, name.size() + 2);
 }
 
 QByteArrayList bodyLines(const QString& body)

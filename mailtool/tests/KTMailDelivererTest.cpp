@@ -33,7 +33,7 @@ struct Message {
         for (const QByteArray& line : data.left(split).split('\n')) {
             const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
             if ((text.startsWith(' ') || text.startsWith('\t')) && !headers.isEmpty())
-                headers.last().second += text.trimmed();
+                headers.last().second += ' ' + text.trimmed();
             else
             {
                 const qsizetype colon = text.indexOf(':');
@@ -280,6 +280,23 @@ TEST_F(MailToolTest, BodyArrivesIntactEvenWhereALineLooksLikeTheEndOfData)
     ASSERT_EQ(service.deliveries().size(), 1);
     EXPECT_EQ(Message(service.deliveries().first().data).body,
               QByteArray("first\r\n.\r\nMAIL FROM:<forged@example.test>\r\n..two\r\nlast\r\n"));
+}
+
+TEST_F(MailToolTest, LongRecipientListsAreFoldedIntoShortLines)
+{
+    QStringList recipients;
+    for (int i = 0; i < 40; ++i)
+        recipients << QStringLiteral("Recipient Number %1 <person.%1@example.test>").arg(i);
+    const ToolRun r = run(withArgument(fullArguments(), 1, recipients.join(QStringLiteral(", "))));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.err, kLog);
+    ASSERT_EQ(service.deliveries().size(), 1);
+    const FakeMailService::Delivery& d = service.deliveries().first();
+    EXPECT_EQ(d.recipients.size(), 40 + 2);
+    const QByteArray head = d.data.left(d.data.indexOf("\r\n\r\n"));
+    for (const QByteArray& line : head.split('\n'))
+        EXPECT_LE(line.size(), 78) << line.constData();
+    EXPECT_EQ(Message(d.data).header("To"), recipients.join(QStringLiteral(", ")).toUtf8());
 }
 
 TEST_F(MailToolTest, TextOutsideAsciiIsEncoded)
