@@ -265,6 +265,66 @@ void KTToolbar::resetToDefaults()
     rebuildWidget();
 }
 
+void KTToolbar::insertItemWithItemIdentifier(const QString& identifier, int index)
+{
+    ensureItems();
+    KTToolbarItem* item = nullptr;
+    if (isSystemIdentifier(identifier)) {
+        item = new KTToolbarItem(identifier, this);
+        item->setLabel(systemLabel(identifier));
+    } else if (KTToolbarDelegate* d = delegate()) {
+        item = d->toolbarItemForItemIdentifier(this, identifier, true);
+    }
+    if (!item)
+        return;
+    item->setParent(this);
+    index = qBound(0, index, int(items_.size()));
+    items_.insert(index, item);
+    identifiers_.insert(index, identifier);
+    rebuildWidget();
+}
+
+void KTToolbar::removeItemAtIndex(int index)
+{
+    ensureItems();
+    if (index < 0 || index >= items_.size())
+        return;
+    KTToolbarItem* item = items_.takeAt(index);
+    identifiers_.removeAt(index);
+    if (item->view() && item->view()->parent())
+        item->view()->setParent(nullptr);
+    rebuildWidget();
+    delete item;
+}
+
+void KTToolbar::setSelectedItemIdentifier(const QString& identifier)
+{
+    selected_ = identifier;
+    validateSelection();
+}
+
+QString KTToolbar::shownSelectedItemIdentifier()
+{
+    if (selected_.isEmpty())
+        return QString();
+    if (auto* selectable = dynamic_cast<KTToolbarSelectableDelegate*>(delegate()))
+        if (!selectable->toolbarSelectableItemIdentifiers(this).contains(selected_))
+            return QString();
+    return selected_;
+}
+
+void KTToolbar::validateSelection()
+{
+    if (!widget_)
+        return;
+    const QString shown = shownSelectedItemIdentifier();
+    for (QToolButton* button : widget_->findChildren<QToolButton*>()) {
+        if (!button->isCheckable())
+            continue;
+        button->setChecked(!shown.isEmpty() && button->objectName() == shown);
+    }
+}
+
 void KTToolbar::applyStyle()
 {
     if (!widget_)
@@ -275,6 +335,8 @@ void KTToolbar::applyStyle()
                        "QToolBar::separator { background: #b5b5b5; width: 1px; margin: 6px 6px; }"
                        "QToolButton { border: none; padding: 1px 4px; color: #262626; font-size: 11px; }"
                        "QToolButton:pressed { background: rgba(0,0,0,40); border-radius: 4px; }"
+                       "QToolButton:checked { background: rgba(0,0,0,28); border: 1px solid rgba(0,0,0,38);"
+                       " border-radius: 4px; }"
                        "QLabel#KTToolbarViewLabel { color: #262626; font-size: 11px; }")
             .arg(baseline_ ? QStringLiteral("border-bottom: 1px solid #9c9c9c;") : QString()));
 }
@@ -354,7 +416,17 @@ void KTToolbar::rebuildWidget()
             button->setText(item->label());
             button->setToolTip(item->toolTip().isEmpty() ? item->paletteLabel() : item->toolTip());
             button->setEnabled(item->isEnabled());
-            connect(button, &QToolButton::clicked, item, [item] { item->sendAction(); });
+            // Buttons of a delegate with selectable items show the selection; a click on a
+            // selectable one selects it first.
+            if (dynamic_cast<KTToolbarSelectableDelegate*>(delegate()))
+                button->setCheckable(true);
+            connect(button, &QToolButton::clicked, item, [this, item] {
+                if (auto* selectable = dynamic_cast<KTToolbarSelectableDelegate*>(delegate()))
+                    if (selectable->toolbarSelectableItemIdentifiers(this).contains(item->itemIdentifier()))
+                        selected_ = item->itemIdentifier();
+                validateSelection();
+                item->sendAction();
+            });
             connect(item, &KTToolbarItem::changed, button, [button, item] {
                 button->setIcon(QIcon(item->image()));
                 button->setText(item->label());
@@ -363,6 +435,7 @@ void KTToolbar::rebuildWidget()
             widget_->addWidget(button);
         }
     }
+    validateSelection();
 }
 
 void KTToolbar::runCustomizationPalette()

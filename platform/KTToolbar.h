@@ -49,6 +49,19 @@ public:
     // Replaces the shown identifiers (saved when the toolbar autosaves).
     void setItemIdentifiers(const QStringList& identifiers);
     void resetToDefaults();
+    // Adds the delegate's item for the identifier at the index (clamped), or takes the item at
+    // the index away; neither changes the saved configuration.
+    void insertItemWithItemIdentifier(const QString& identifier, int index);
+    void removeItemAtIndex(int index);
+
+    // The selected item (empty for none). It shows as selected only while the delegate lists it
+    // among its selectable identifiers; validateSelection() redraws after that list changed.
+    QString selectedItemIdentifier() const { return selected_; }
+    void setSelectedItemIdentifier(const QString& identifier);
+    // The identifier shown as selected now (empty when none is).
+    QString shownSelectedItemIdentifier();
+    void validateSelection();
+
     // The settings key of the configuration.
     QString configurationKey() const;
 
@@ -80,4 +93,5 @@ private:
     QStringList identifiers_;
     QList<KTToolbarItem*> items_;
     QPointer<QToolBar> widget_;
+    QString selected_;
 };

@@ -16,3 +16,12 @@ public:
     virtual QStringList toolbarAllowedItemIdentifiers(KTToolbar* toolbar) = 0;
     virtual QStringList toolbarDefaultItemIdentifiers(KTToolbar* toolbar) = 0;
 };
+
+// Optional for a delegate: the items that show a selected state (a preferences window's panes).
+// Clicking such an item selects it before its action is sent; the toolbar asks afresh whenever
+// it shows the selection, so a delegate can answer none for a while.
+class KTToolbarSelectableDelegate {
+public:
+    virtual ~KTToolbarSelectableDelegate() = default;
+    virtual QStringList toolbarSelectableItemIdentifiers(KTToolbar* toolbar) = 0;
+};

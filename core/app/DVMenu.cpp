@@ -465,7 +465,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("About_Dorvane:"), true},
         {QStringLiteral("showLicenceAgreements:"), true},
         {QStringLiteral("Check_for_Updates:"), false},        // the update checker
-        {QStringLiteral("Application_Preferences:"), false},  // the preferences window
+        {QStringLiteral("Application_Preferences:"), true},
         {QStringLiteral("New_Object__Table:"), documentOffers(opNewTable)},
         {QStringLiteral("New_Object__Query:"), documentOffers(opNewQuery)},
         {QStringLiteral("New_Object__Form:"), documentOffers(opNewForm)},
@@ -657,7 +657,7 @@ void DVMenu::showLicenceAgreements(QObject*)
 }
 
 void DVMenu::Check_for_Updates(QObject*) {}
-void DVMenu::Application_Preferences(QObject*) {}
+void DVMenu::Application_Preferences(QObject*) { DVPreferencesSystem::sharedManager(); }
 void DVMenu::New_Object__Table(QObject*) { forward(this, opNewTable); }
 void DVMenu::New_Object__Query(QObject*) { forward(this, opNewQuery); }
 void DVMenu::New_Object__Form(QObject*) { forward(this, opNewForm); }

@@ -11,6 +11,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
 #include "services/AboutBoxWindow.h"
+#include "services/DVPreferencesSystem.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -164,7 +165,7 @@ TEST_F(MenuActions, MenuBarItemsFollowTheirActions)
     }
     // Subsystems that are not part of the program yet leave their items disabled.
     for (const char* action : {"Check_for_Updates:", "Queries:", "Security:", "Configure_Backup:",
-                               "Send_Feedback:", "Open_In_Text_Editor:", "Application_Preferences:"})
+                               "Send_Feedback:", "Open_In_Text_Editor:"})
         EXPECT_FALSE(bar.itemForAction(action)->isEnabled()) << action;
     EXPECT_EQ(menu->sqlEditor(), bar.itemForAction("SQL_Editor:"));
 
@@ -433,6 +434,20 @@ TEST_F(MenuActions, UpdateNoticeOnlyInforms)
         boxes.first()->close();
         QApplication::processEvents();
     }
+}
+
+// The preferences command opens the one preferences window, again after it was closed.
+TEST_F(MenuActions, PreferencesCommandOpensTheSharedWindow)
+{
+    menu->performAction("Application_Preferences:", nullptr);
+    DVPreferencesSystem* prefs = DVPreferencesSystem::existingManager();
+    ASSERT_NE(prefs, nullptr);
+    ASSERT_TRUE(prefs->prefWindow()->isVisible());
+    prefs->prefWindow()->close();
+    menu->performAction("Application_Preferences:", nullptr);
+    EXPECT_EQ(DVPreferencesSystem::existingManager(), prefs);
+    EXPECT_TRUE(prefs->prefWindow()->isVisible());
+    prefs->prefWindow()->close();
 }
 
 TEST_F(MenuActions, AboutWindowShowsTheImageForTheMachine)
