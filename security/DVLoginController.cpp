@@ -61,6 +61,8 @@ DVLoginController::DVLoginController(MyDocument* document, const KTList& users, 
     window_->installEventFilter(this);
     window_->show();
     window_->raise();
+    if (userTxtField_)
+        userTxtField_->setFocus();
 }
 
 bool DVLoginController::eventFilter(QObject* watched, QEvent* event)
@@ -150,12 +152,15 @@ void DVLoginController::buildCompact(const QRectF& screen)
                        compactHeight);
     window_ = new TransparentWindow(RNGeometry::qtScreenRect(frame).toRect());
     window_->setMovableByWindowBackground(true);
-    window_->setWindowTitle(tr("Log In"));
     content_ = new DVLoginBackgroundView(window_);
     auto* layout = new QHBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
     content_->resize(window_->size());
+    // The database's name heads this form too, so that the header does not stand empty.
+    if (document_)
+        content_->setDbName(document_->displayName());
+    window_->setWindowTitle(content_->dbName().isEmpty() ? tr("Log In") : content_->dbName());
     leftButton_ = makeButton(QRectF(19, 15, 32, 32), QStringLiteral("LoginExit32"), &DVLoginController::closeMe);
     rightButton_ = makeButton(QRectF(291, 15, 32, 32), QStringLiteral("LoginForwardArrow32"),
                               &DVLoginController::passwordFieldDidEnter);

@@ -100,7 +100,24 @@ TEST(LoginPicture, TilesAndPasswordPrompt)
         controller->passwordField()->setText("secret");
         QApplication::processEvents();
         gallery.save("login-password", composite(window, controller->window()));
-        EXPECT_EQ(gallery.saved.size(), 2);
+        delete window;
+
+        // More users than the screen holds tiles for: the compact form.
+        MyDocument crowded;
+        KTList many = KTList::make();
+        for (int i = 1; i <= 12; ++i)
+            many.append(KTDict{{"Name", QString("Clerk %1").arg(i)}, {"Password", ""}});
+        crowded.setUsers(many);
+        window = crowded.loadDocumentWindow();
+        window->setGeometry(300, 120, 760, 520);
+        window->show();
+        crowded.windowControllerDidLoadNib(window);
+        QApplication::processEvents();
+        controller = crowded.findChild<DVLoginController*>();
+        ASSERT_TRUE(controller && controller->isCompact());
+        controller->userNameField()->setText("Clerk 7");
+        gallery.save("login-compact", composite(window, controller->window()));
+        EXPECT_EQ(gallery.saved.size(), 3);
         delete window;
     }
     MyDocument::setLoginWindowFactory(nullptr);
