@@ -942,7 +942,12 @@ void DVPreferencesSystem::userDefaultsDidChange(const QString& key)
         if (QWidget* window = base->window())
             RNViewAnimation::contentView(window)->update();
         KTNotificationCenter::defaultCenter().post(QStringLiteral("DVOverviewStyle_Update"));
-        if (KTNewSourceList* list = document->sourceList())
+        if (KTNewSourceList* list = document->sourceList()) {
+            // The reload keeps the selected row selected, as the list's own reloads do.
+            const int row = list->selectedRow();
             list->reloadData();
+            if (row >= 0 && list->selectedRow() != row && row < list->numberOfRows())
+                list->selectRow(row);
+        }
     }
 }

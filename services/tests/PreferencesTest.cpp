@@ -280,6 +280,9 @@ TEST(PreferencesWindow, SettingChangesReachEveryOpenDocument)
     std::unique_ptr<MyDocument> a(MyDocument::initWithType("Kelto"));
     std::unique_ptr<MyDocument> b(MyDocument::initWithType("Kelto"));
     for (MyDocument* doc : {a.get(), b.get()}) {
+        KTDict table = KTDict::make();
+        table.set("Name", "People");
+        doc->tables().append(table);
         doc->makeWindowControllers();
         controller->addDocument(doc);
     }
@@ -292,7 +295,12 @@ TEST(PreferencesWindow, SettingChangesReachEveryOpenDocument)
     int resetA = 0, resetB = 0;
     auto ca = QObject::connect(a->sourceList()->model(), &QAbstractItemModel::modelReset, [&resetA] { ++resetA; });
     auto cb = QObject::connect(b->sourceList()->model(), &QAbstractItemModel::modelReset, [&resetB] { ++resetB; });
+    a->sourceList()->expandAll();
+    const int tableRow = 1;  // the table under the "Tables" heading
+    a->sourceList()->selectRow(tableRow);
+    ASSERT_EQ(a->sourceList()->selectedRow(), tableRow);
     KTSettings::standard().setValue("DVOverviewStyle", "Dark");
+    EXPECT_EQ(a->sourceList()->selectedRow(), tableRow) << "the reload keeps the selection";
     EXPECT_EQ(notices, 2);
     EXPECT_EQ(resetA, 1);
     EXPECT_EQ(resetB, 1);
