@@ -4,12 +4,21 @@
 #include "services/DVPreferencesSystem.h"
 
 #include <QKeyEvent>
+#include <QShortcut>
 
 DVPreferencesSystemWindow::DVPreferencesSystemWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Preferences"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A settings window has no menu bar of its own: an empty, zero-height widget holds the
+    // place, so the application's menus are not put in, and the panes keep their heights.
+    auto* noMenus = new QWidget;
+    noMenus->setObjectName(QStringLiteral("noMenuBar"));
+    noMenus->setFixedHeight(0);
+    setMenuWidget(noMenus);
+    auto* close = new QShortcut(QKeySequence::Close, this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 namespace {

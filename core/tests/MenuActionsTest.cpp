@@ -443,6 +443,12 @@ TEST_F(MenuActions, PreferencesCommandOpensTheSharedWindow)
     DVPreferencesSystem* prefs = DVPreferencesSystem::existingManager();
     ASSERT_NE(prefs, nullptr);
     ASSERT_TRUE(prefs->prefWindow()->isVisible());
+    // The settings window keeps its height for its panes: no application menus in it.
+    DVMainMenu bar(menu.get());
+    bar.installOnEveryWindow();
+    prefs->prefWindow()->hide();
+    prefs->prefWindow()->show();
+    EXPECT_EQ(qobject_cast<QMenuBar*>(prefs->prefWindow()->menuWidget()), nullptr);
     prefs->prefWindow()->close();
     menu->performAction("Application_Preferences:", nullptr);
     EXPECT_EQ(DVPreferencesSystem::existingManager(), prefs);
