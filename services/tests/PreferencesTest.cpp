@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QMainWindow>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -309,4 +311,26 @@ TEST(PreferencesWindow, SettingChangesReachEveryOpenDocument)
     KTSettings::standard().remove("DVOverviewStyle");
     controller->removeDocument(a.get());
     controller->removeDocument(b.get());
+}
+
+// The Security pane (no toolbar item leads there) becomes the whole content of a 237-point
+// window; the next pane brings the usual content area back.
+TEST(PreferencesWindow, SecurityPaneAndBack)
+{
+    KTSettings::standard().setValue("Animations", false);
+    RNBlockAnimator::reset();
+    DVPreferencesSystem* prefs = DVPreferencesSystem::sharedManager();
+    QMainWindow* window = prefs->prefWindow();
+    prefs->switchToSecurity(nullptr);
+    EXPECT_EQ(window->height(), DVPreferencesSystem::securityHeight);
+    EXPECT_EQ(window->centralWidget(), prefs->securityView());
+    prefs->switchToScriptEditor(nullptr);
+    QElapsedTimer waited;  // the old pane leaves the content area a moment later
+    waited.start();
+    while (prefs->currentView() != prefs->scriptEditorView() && waited.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_NE(window->centralWidget(), prefs->securityView());
+    EXPECT_EQ(prefs->currentView(), prefs->scriptEditorView());
+    EXPECT_TRUE(prefs->scriptEditorView()->isVisibleTo(window));
+    KTSettings::standard().remove("Animations");
 }
