@@ -622,7 +622,9 @@ void DVMenu::About_Dorvane(QObject*)
 {
     aboutImageName_ = RNMachineInformation::supportsCoreImage() ? QStringLiteral("About Box Leopard")
                                                                 : QStringLiteral("About Box Beta");
-    if (QLabel* view = aboutWindowImagView())
+    if (auto* about = qobject_cast<AboutBoxWindow*>(aboutWindow_); about && !aboutWindowImagView_)
+        about->setImageNamed(aboutImageName_);
+    else if (QLabel* view = aboutWindowImagView())
         view->setPixmap(KTImage::named(aboutImageName_));
     fitAboutWindow();
     showAboutWindow();
@@ -631,7 +633,9 @@ void DVMenu::About_Dorvane(QObject*)
 void DVMenu::showEasterAboutBox()
 {
     aboutImageName_ = QStringLiteral("About Box Easter");
-    if (QLabel* view = aboutWindowImagView())
+    if (auto* about = qobject_cast<AboutBoxWindow*>(aboutWindow_); about && !aboutWindowImagView_)
+        about->setImageNamed(aboutImageName_);
+    else if (QLabel* view = aboutWindowImagView())
         view->setPixmap(KTImage::named(aboutImageName_));
     if (!aboutWindow_)
         return;

@@ -468,6 +468,7 @@ TEST_F(MenuActions, AboutWindowShowsTheImageForTheMachine)
         RNMachineInformation::setProbe([c] { return c.coreImage; });
         menu->performAction("About_Dorvane:", nullptr);
         EXPECT_EQ(menu->aboutImageName(), c.image);
+        EXPECT_EQ(about->imageName(), c.image);
         EXPECT_TRUE(about->isVisible());
         ASSERT_NE(menu->aboutWindowImagView(), nullptr);
         EXPECT_FALSE(menu->aboutWindowImagView()->pixmap().isNull()) << c.image;
@@ -476,6 +477,7 @@ TEST_F(MenuActions, AboutWindowShowsTheImageForTheMachine)
     }
     menu->showEasterAboutBox();
     EXPECT_EQ(menu->aboutImageName(), "About Box Easter");
+    EXPECT_EQ(about->imageName(), "About Box Easter");
     EXPECT_TRUE(about->isVisible());
     RNMachineInformation::setProbe({});
     delete about;
