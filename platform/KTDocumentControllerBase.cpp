@@ -299,3 +299,16 @@ void KTDocumentControllerBase::reviewUnsavedDocuments(std::function<void(bool)> 
         self->reviewUnsavedDocuments(done);
     });
 }
+
+void KTDocumentControllerBase::quitApplication()
+{
+    KTDocumentControllerBase* controller = sharedDocumentController();
+    if (!controller) {
+        QApplication::quit();
+        return;
+    }
+    controller->reviewUnsavedDocuments([](bool mayQuit) {
+        if (mayQuit)
+            QApplication::quit();
+    });
+}

@@ -63,6 +63,8 @@ public:
 
     // Asks every edited document whether to save it; done(true) when all may close.
     void reviewUnsavedDocuments(std::function<void(bool mayQuit)> done);
+    // Quits the application once every edited document has been saved or given up.
+    static void quitApplication();
     bool hasEditedDocuments() const;
 
 signals:

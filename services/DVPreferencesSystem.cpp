@@ -1,4 +1,5 @@
 #include "services/DVPreferencesSystem.h"
+#include "platform/KTFontName.h"
 
 #include "core/app/KTDocumentController.h"
 #include "core/data/FDControlArchiver.h"
@@ -82,31 +83,7 @@ const char* const kDontAnimate = "Don't animate";
 // The PostScript name (name id 6 of the "name" table) of the font Qt resolves for the font.
 QString postScriptName(const QFont& font)
 {
-    const QByteArray table = QRawFont::fromFont(font).fontTable("name");
-    if (table.size() < 6)
-        return QString();
-    const auto* data = reinterpret_cast<const uchar*>(table.constData());
-    const int count = qFromBigEndian<quint16>(data + 2);
-    const int storage = qFromBigEndian<quint16>(data + 4);
-    for (int i = 0; i < count; ++i) {
-        const int rec = 6 + i * 12;
-        if (rec + 12 > table.size())
-            break;
-        const int platform = qFromBigEndian<quint16>(data + rec);
-        const int nameId = qFromBigEndian<quint16>(data + rec + 6);
-        const int length = qFromBigEndian<quint16>(data + rec + 8);
-        const int offset = qFromBigEndian<quint16>(data + rec + 10);
-        if (nameId != 6 || storage + offset + length > table.size())
-            continue;
-        const QByteArray bytes = table.mid(storage + offset, length);
-        if (platform == 1)
-            return QString::fromLatin1(bytes);
-        QString text;
-        for (int j = 0; j + 1 < bytes.size(); j += 2)
-            text += QChar(qFromBigEndian<quint16>(bytes.constData() + j));
-        return text;
-    }
-    return QString();
+    return KTFontName::postScriptName(QRawFont::fromFont(font));
 }
 
 // The font stored as a PostScript name ("BitstreamVeraSansMono-Roman") or a family name; the

@@ -444,15 +444,7 @@ void DVWelcomeScreen::open(QObject*)
 
 void DVWelcomeScreen::quit(QObject*)
 {
-    auto* controller = KTDocumentControllerBase::sharedDocumentController();
-    if (!controller) {
-        QApplication::quit();
-        return;
-    }
-    controller->reviewUnsavedDocuments([](bool mayQuit) {
-        if (mayQuit)
-            QApplication::quit();
-    });
+    KTDocumentControllerBase::quitApplication();
 }
 
 void DVWelcomeScreen::buttonsAtBottom(int selectedSegment)

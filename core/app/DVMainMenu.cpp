@@ -53,15 +53,7 @@ void revertDocument()
 
 void quit()
 {
-    auto* controller = KTDocumentController::sharedDocumentController();
-    if (!controller) {
-        QApplication::quit();
-        return;
-    }
-    controller->reviewUnsavedDocuments([](bool mayQuit) {
-        if (mayQuit)
-            QApplication::quit();
-    });
+    KTDocumentControllerBase::quitApplication();
 }
 
 // The editing commands go to the widget with the keyboard focus, when it has them.

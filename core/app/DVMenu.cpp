@@ -1,4 +1,5 @@
 #include "core/app/DVMenu.h"
+#include "platform/KTFontName.h"
 
 #include "core/app/DVMainMenu.h"
 #include "core/app/KTDocumentController.h"
@@ -69,38 +70,8 @@ const char* const kRequiredFont = "BitstreamVeraSansMono-Roman";
 // The PostScript name (name id 6) of a font file, read from its "name" table.
 QString postScriptName(const QString& file)
 {
-    QRawFont raw(file, 12);
-    if (!raw.isValid())
-        return QString();
-    const QByteArray table = raw.fontTable("name");
-    if (table.size() < 6)
-        return QString();
-    const auto* data = reinterpret_cast<const uchar*>(table.constData());
-    const int count = qFromBigEndian<quint16>(data + 2);
-    const int storage = qFromBigEndian<quint16>(data + 4);
-    for (int i = 0; i < count; ++i) {
-        const int rec = 6 + i * 12;
-        if (rec + 12 > table.size())
-            break;
-        const int platform = qFromBigEndian<quint16>(data + rec);
-        const int nameId = qFromBigEndian<quint16>(data + rec + 6);
-        const int length = qFromBigEndian<quint16>(data + rec + 8);
-        const int offset = qFromBigEndian<quint16>(data + rec + 10);
-        if (nameId != 6 || storage + offset + length > table.size())
-            continue;
-        const QByteArray bytes = table.mid(storage + offset, length);
-        if (platform == 1)
-            return QString::fromLatin1(bytes);
-        if (platform == 0 || platform == 3) {
-            QString text;
-            for (int j = 0; j + 1 < bytes.size(); j += 2)
-                text += QChar(qFromBigEndian<quint16>(bytes.constData() + j));
-            return text;
-        }
-    }
-    return QString();
+    return KTFontName::postScriptName(QRawFont(file, 12));
 }
-
 
 QVariant archivedRed() { return FDControlArchiver::archiveControl(QColor::fromRgbF(1.0f, 0.0f, 0.0f, 1.0f)); }
 }  // namespace
