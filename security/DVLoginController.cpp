@@ -117,16 +117,7 @@ void DVLoginController::buildTiled(const QRectF& screen)
     const int n = users_.count();
     const double h = tiledHeight(n);
     const QRectF frame(screen.width() / 2 - windowWidth / 2, screen.height() / 2 - h / 2, windowWidth, h);
-    window_ = new TransparentWindow(RNGeometry::qtScreenRect(frame).toRect());
-    window_->setMovableByWindowBackground(true);
-    content_ = new DVLoginBackgroundView(window_);
-    auto* layout = new QHBoxLayout(window_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content_);
-    content_->resize(window_->size());
-    if (document_)
-        content_->setDbName(document_->displayName());
-    window_->setWindowTitle(content_->dbName().isEmpty() ? tr("Log In") : content_->dbName());
+    makeWindow(frame);
 
     // Tile i from the bottom shows user n - 1 - i, so the first user is on top.
     for (int i = 0; i < n; ++i) {
@@ -150,6 +141,17 @@ void DVLoginController::buildCompact(const QRectF& screen)
 {
     const QRectF frame(screen.width() / 2 - windowWidth / 2, screen.height() / 2 - compactHeight / 2, windowWidth,
                        compactHeight);
+    makeWindow(frame);
+    leftButton_ = makeButton(QRectF(19, 15, 32, 32), QStringLiteral("LoginExit32"), &DVLoginController::closeMe);
+    rightButton_ = makeButton(QRectF(291, 15, 32, 32), QStringLiteral("LoginForwardArrow32"),
+                              &DVLoginController::passwordFieldDidEnter);
+    forgotButton_ = makeButton(QRectF(59, 15, 32, 32), QStringLiteral("LoginForgot32"), &DVLoginController::forgotPassword);
+    userTxtField_ = makeField(QRectF(108, 48, 126, 22), tr("Name"), false);
+    txtField_ = makeField(QRectF(108, 19, 126, 22), tr("Password"), true);
+}
+
+void DVLoginController::makeWindow(const QRectF& frame)
+{
     window_ = new TransparentWindow(RNGeometry::qtScreenRect(frame).toRect());
     window_->setMovableByWindowBackground(true);
     content_ = new DVLoginBackgroundView(window_);
@@ -157,16 +159,10 @@ void DVLoginController::buildCompact(const QRectF& screen)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
     content_->resize(window_->size());
-    // The database's name heads this form too, so that the header does not stand empty.
+    // The database's name heads both forms, so that the header never stands empty.
     if (document_)
         content_->setDbName(document_->displayName());
     window_->setWindowTitle(content_->dbName().isEmpty() ? tr("Log In") : content_->dbName());
-    leftButton_ = makeButton(QRectF(19, 15, 32, 32), QStringLiteral("LoginExit32"), &DVLoginController::closeMe);
-    rightButton_ = makeButton(QRectF(291, 15, 32, 32), QStringLiteral("LoginForwardArrow32"),
-                              &DVLoginController::passwordFieldDidEnter);
-    forgotButton_ = makeButton(QRectF(59, 15, 32, 32), QStringLiteral("LoginForgot32"), &DVLoginController::forgotPassword);
-    userTxtField_ = makeField(QRectF(108, 48, 126, 22), tr("Name"), false);
-    txtField_ = makeField(QRectF(108, 19, 126, 22), tr("Password"), true);
 }
 
 DVLoginButton* DVLoginController::makeButton(const QRectF& frame, const QString& image,

@@ -91,6 +91,8 @@ private:
     void closeDocument();
     void buildTiled(const QRectF& screen);
     void buildCompact(const QRectF& screen);
+    // The frameless window and its background view, titled with the database's name.
+    void makeWindow(const QRectF& frame);
     DVLoginButton* makeButton(const QRectF& frame, const QString& image, void (DVLoginController::*action)(QObject*));
     QLineEdit* makeField(const QRectF& frame, const QString& placeholder, bool secure);
     void setButtonAction(DVLoginButton* button, const QString& image, void (DVLoginController::*action)(QObject*));
