@@ -4,7 +4,6 @@
 #include "queries/tests/SearchTestSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,13 +28,6 @@ struct ViewFixture {
     {
         view.setResults(results);
         view.updateList();
-    }
-    void waitFor(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 };
 
@@ -171,7 +163,7 @@ TEST(SearchMenuView, ChoosingOpensTheObjectAndFlashesTheRow)
     QApplication::sendEvent(&v.view, &release);  // the highlighted row, wherever the pointer is
     EXPECT_EQ(v.f.doc.opened.last(), "query:Late");
     EXPECT_EQ(v.view.selectedRow(), -1);
-    v.waitFor(3 * DVSearchMenuView::flashDelay + 60);
+    waitFor(3 * DVSearchMenuView::flashDelay + 60);
     EXPECT_EQ(v.view.selectedRow(), 1);
 
     // A highlight past the last row chooses nothing.

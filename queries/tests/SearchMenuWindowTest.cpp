@@ -13,7 +13,6 @@
 #include "shell/window/DVDocumentWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -55,13 +54,6 @@ struct WindowFixture {
         QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
         QApplication::sendEvent(field(), &in);
     }
-    void waitFor(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
 };
 
 }  // namespace
@@ -92,7 +84,7 @@ TEST(SearchMenuWindow, FirstKeystrokeOpensThePopUpOverTheField)
     QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
     QApplication::sendEvent(popUp->searchMenuView(), &r);
     EXPECT_EQ(popUp->searchMenuView()->searchField()->text(), "Or");
-    w.waitFor(DVSearchMenuWindow::blurDelay + 60);
+    waitFor(DVSearchMenuWindow::blurDelay + 60);
     EXPECT_EQ(popUp->focusWidget(), popUp->searchMenuView()->searchField());
 }
 
