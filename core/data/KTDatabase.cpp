@@ -4,7 +4,7 @@
 #include "core/data/NSData_Base64.h"
 #include "core/data/RNFileWrapper.h"
 #include "core/data/RNICURegex.h"
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "core/util/RNAdditions.h"
 #include "platform/KTDateFormatter.h"
 #include "platform/KTEnvironment.h"
@@ -47,19 +47,19 @@ KTDatabase::KTDatabase(const QString& path)
 
 KTDatabase::~KTDatabase() = default;
 
-MyDocument* KTDatabase::document() const
+KTDocumentServices* KTDatabase::document() const
 {
-    return document_.data();
+    return document_.get();
 }
 
-void KTDatabase::setDocument(MyDocument* document)
+void KTDatabase::setDocument(KTDocumentServices* document)
 {
     document_ = document;
 }
 
-DVDocumentWindow* KTDatabase::window() const
+QWidget* KTDatabase::window() const
 {
-    return document_ ? document_->window() : nullptr;
+    return document_ ? document_->mainWindow() : nullptr;
 }
 
 QString KTDatabase::currentUserFullName()

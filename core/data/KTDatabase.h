@@ -7,6 +7,7 @@
 // Table designs are not stored in SQL: they are the records of the document's tables list.
 
 #include "core/data/DBDatabase.h"
+#include "core/data/KTDocumentServices.h"
 #include "platform/KTAttributedString.h"
 #include "platform/KTDict.h"
 #include "platform/KTFormatter.h"
@@ -19,8 +20,7 @@
 #include <QVariant>
 #include <memory>
 
-class MyDocument;
-class DVDocumentWindow;
+class QWidget;
 
 // A refusal of a write, for the caller to show: message, informative text, one "OK" button.
 using KTAlert = std::unique_ptr<QMessageBox>;
@@ -31,10 +31,10 @@ public:
     ~KTDatabase() override;
 
     // The document that owns this database (not owned), set once right after creation.
-    MyDocument* document() const;
-    void setDocument(MyDocument* document);
+    KTDocumentServices* document() const;
+    void setDocument(KTDocumentServices* document);
     // The document's window (none without a document or before its window is made).
-    DVDocumentWindow* window() const;
+    QWidget* window() const;
 
     // The full name of the account running the program (the first part of its GECOS field),
     // else its login name.
@@ -174,7 +174,7 @@ private:
     QStringList fieldStrings(const QString& table, const QString& key, int relationships) const;
     KTList fieldValues(const QString& table, const QString& key) const;
 
-    QPointer<MyDocument> document_;
+    KTDocumentServices::Pointer document_;
 };
 
 // Names are kept as they are: these give an unchanged copy.

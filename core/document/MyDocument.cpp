@@ -119,6 +119,7 @@ MyDocument* MyDocument::initWithType(const QString& type, QString* error)
 
 MyDocument::~MyDocument()
 {
+    withdrawServices();
     if (!isClosed())
         releaseWorkingCopy();
 }

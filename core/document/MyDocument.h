@@ -12,6 +12,7 @@
 //   "Contents/PkgInfo"   a copy of the resource "PkgInfoTemplate".
 // Closing deletes the working copy that this document made.
 
+#include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTTabView.h"
@@ -55,7 +56,8 @@ class MyDocument : public KTDocumentBase,
                    public KTTabViewDelegate,
                    public KTSourceListDocument,
                    public KTSourceListClickReceiver,
-                   public DVSplitViewDelegate {
+                   public DVSplitViewDelegate,
+                   public KTDocumentServices {
     Q_OBJECT
 public:
     // The first step of opening a saved document; readFromPath() follows.
@@ -66,16 +68,16 @@ public:
     ~MyDocument() override;
 
     // Object lists, shared by reference with every subsystem that asks for them.
-    KTList tables() const { return tables_; }
-    KTList queries() const { return queries_; }
-    KTList forms() const { return forms_; }
-    KTList reports() const { return reports_; }
-    KTList scripts() const { return scripts_; }
+    KTList tables() const override { return tables_; }
+    KTList queries() const override { return queries_; }
+    KTList forms() const override { return forms_; }
+    KTList reports() const override { return reports_; }
+    KTList scripts() const override { return scripts_; }
     // Created empty on first use when the document has none.
-    KTDict relationships();
-    void setRelationships(const KTDict& relationships) { relationships_ = relationships; }
-    KTList users() const { return users_; }
-    KTList groups() const { return groups_; }
+    KTDict relationships() override;
+    void setRelationships(const KTDict& relationships) override { relationships_ = relationships; }
+    KTList users() const override { return users_; }
+    KTList groups() const override { return groups_; }
     KTList backups() const { return backups_; }
     void setUsers(const KTList& users) { users_ = users; }
     void setGroups(const KTList& groups) { groups_ = groups; }
@@ -90,10 +92,12 @@ public:
     KTList source_scripts() const { return scripts_; }
     KTList source_groups() const { return sourceGroups_; }
 
-    KTDatabase* database() const { return database_; }
+    KTDatabase* database() const override { return database_; }
+    KTDocumentBase* documentBase() override { return this; }
+    QWidget* mainWindow() const override;
     void setDatabase(KTDatabase* database) { database_ = database; }
     // Always nothing: the media cache belongs to the document alone.
-    KTDBMediaCache* mediaCache() const { return nullptr; }
+    KTDBMediaCache* mediaCache() const override { return nullptr; }
     // The working database file, and the working copy (file or folder) this document made.
     QString path() const { return path_; }
     QString workingCopy() const { return workingCopy_; }
@@ -105,9 +109,9 @@ public:
     void setChanged(bool changed) override;
 
     // Login and security.
-    std::shared_ptr<DVLogin> getLoginWithAuth(const QObject* caller) const;
-    void login(std::shared_ptr<DVLogin> login);
-    int securityLevel() const { return securityLevel_; }
+    std::shared_ptr<DVLogin> getLoginWithAuth(const QObject* caller) const override;
+    void login(std::shared_ptr<DVLogin> login) override;
+    int securityLevel() const override { return securityLevel_; }
     void setSecurityLevel(int level) { securityLevel_ = level; }
     bool levelSet() const { return securityLevel_ != 0; }
 
@@ -134,23 +138,23 @@ public:
 
     // ---- Object notices, renames and deletes --------------------------------------------------------------
     // The controller of every tab whose view is a DVIdentifiedView, in tab order.
-    QList<QObject*> tabControllers() const;
+    QList<QObject*> tabControllers() const override;
 
-    void refreshAll();
+    void refreshAll() override;
     // A rename (plural kind) reaches every tab that answers it except the sender's.
-    void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender);
+    void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) override;
     // A delete (singular kind) reaches every tab that answers it.
-    void itemDidDelete(const QString& kind, const QString& name);
+    void itemDidDelete(const QString& kind, const QString& name) override;
 
     // The confirmation alert ("Delete" / "Cancel"); YES only for "Delete".
     bool runRemoveAlert(const QString& name, const QString& kindWord);
     // NO (with the "Please close all non-overview tabs" sheet) while the object's own tab is open
     // together with any tab other than an Overview or a blank tab.
     bool runCloseCheck(QObject* ownTab, const QString& kindWord);
-    Q_INVOKABLE bool removeQueryNamed(const QString& name);
-    Q_INVOKABLE bool removeFormNamed(const QString& name);
-    Q_INVOKABLE bool removeReportNamed(const QString& name);
-    Q_INVOKABLE bool removeUserNamed(const QString& name);
+    Q_INVOKABLE bool removeQueryNamed(const QString& name) override;
+    Q_INVOKABLE bool removeFormNamed(const QString& name) override;
+    Q_INVOKABLE bool removeReportNamed(const QString& name) override;
+    Q_INVOKABLE bool removeUserNamed(const QString& name) override;
     bool allowsAddingQueries() const { return false; }
     void add_query() {}
     // Cleans the database (VACUUM) after asking on the document window; marks the document
@@ -159,14 +163,14 @@ public:
     bool runVacuum();
 
     // The progress sheet shown while a downloaded template is inserted.
-    void setIsLoadingTemplate(bool loading) { isLoadingTemplate_ = loading; }
-    bool isLoadingTemplate() const { return isLoadingTemplate_; }
+    void setIsLoadingTemplate(bool loading) override { isLoadingTemplate_ = loading; }
+    bool isLoadingTemplate() const override { return isLoadingTemplate_; }
     void nibDidLoadWindow();
-    void setTemplatedProgress(double progress);
-    void templateHasLoaded();
-    void closeTemplateLoadSheet();
-    QAbstractButton* downloaderRequestsCancelButton() const;
-    QProgressBar* templateProgressBar() const;
+    void setTemplatedProgress(double progress) override;
+    void templateHasLoaded() override;
+    void closeTemplateLoadSheet() override;
+    QAbstractButton* downloaderRequestsCancelButton() const override;
+    QProgressBar* templateProgressBar() const override;
 
 
     // The internal tables of every new database.
@@ -176,7 +180,7 @@ public:
 
     // ---- Tabs: object views opened in tabs, the tab switch, tab navigation ----
     // The window's tab manager, tab view and tab bar (not owned).
-    TBTabManager* tabManager() const;
+    TBTabManager* tabManager() const override;
     void setTabManager(TBTabManager* manager);
     KTTabView* tabView() const;
     void setTabView(KTTabView* tabView);
@@ -185,39 +189,39 @@ public:
     // The window that shows the tabs, and its hooks when it answers DVTabWindowHost.
     QWidget* tabWindow() const;
 
-    Q_INVOKABLE virtual void switchToOverview(bool firstTime = false);
-    virtual void switchToSQLView();
-    virtual void switchToTableDesignView(const QString& name);
-    virtual void switchToTableEditView(const QString& name);
-    virtual void switchToQueryView(const QString& name);
-    virtual void switchToQueryViewInForm(const QString& name);
-    void switchToQueryView(const QString& name, bool inForm);
-    virtual void switchToFormDesignView(const QString& name);
-    virtual void switchToFormDataView(const QString& name);
-    virtual void switchToReportView(const QString& name, QObject* auth = nullptr);
-    virtual void switchToScriptView(const QString& name);
-    virtual void switchToRelationshipsView();
-    virtual void switchToBrowserView(const QUrl& url);
-    void switchToTView();
-    virtual void switchToFindView(const QString& searchText);
-    void switchToUsersGroups(const QString& name, bool isUser);
-    void switchToChooserView();
-    virtual void switchToScriptRun(const QString& name);
-    void createNewTable(QObject* sender = nullptr);
-    void createNewForm(QObject* sender = nullptr);
-    void createNewReport(QObject* sender = nullptr);
-    void createNewScript(QObject* sender = nullptr);
+    Q_INVOKABLE void switchToOverview(bool firstTime = false) override;
+    void switchToSQLView() override;
+    void switchToTableDesignView(const QString& name) override;
+    void switchToTableEditView(const QString& name) override;
+    void switchToQueryView(const QString& name) override;
+    void switchToQueryViewInForm(const QString& name) override;
+    void switchToQueryView(const QString& name, bool inForm) override;
+    void switchToFormDesignView(const QString& name) override;
+    void switchToFormDataView(const QString& name) override;
+    void switchToReportView(const QString& name, QObject* auth = nullptr) override;
+    void switchToScriptView(const QString& name) override;
+    void switchToRelationshipsView() override;
+    void switchToBrowserView(const QUrl& url) override;
+    void switchToTView() override;
+    void switchToFindView(const QString& searchText) override;
+    void switchToUsersGroups(const QString& name, bool isUser) override;
+    void switchToChooserView() override;
+    void switchToScriptRun(const QString& name) override;
+    void createNewTable(QObject* sender = nullptr) override;
+    void createNewForm(QObject* sender = nullptr) override;
+    void createNewReport(QObject* sender = nullptr) override;
+    void createNewScript(QObject* sender = nullptr) override;
 
     void documentDidSwitchFromView(QObject* from, QObject* to) override;
     void ignoreTabCleanupsAndRefereshes(bool ignore) override;
     bool ignoresTabCleanupsAndRefereshes() const { return ignoreTabCleanups_; }
-    void cleanUpView(QWidget* view);
-    void refreshView(QObject* view);
+    void cleanUpView(QWidget* view) override;
+    void refreshView(QObject* view) override;
     void refreshToolbar(QObject* target);
     void tabViewWillSelect(KTTabView* tabView, KTTabViewItem* item) override;
     void tabViewDidSelect(KTTabView* tabView, KTTabViewItem* item) override;
     void tabViewDidClose(KTTabView* tabView, KTTabViewItem* item) override;
-    KTTabViewItem* tabViewItemWithController(const QObject* controller) const;
+    KTTabViewItem* tabViewItemWithController(const QObject* controller) const override;
     KTDict dictionaryForName(const QString& name, const QString& type) override;
     static QPixmap smallImageForType(const QString& kind);
     virtual void addNewTab(QObject* sender = nullptr);
@@ -238,13 +242,13 @@ public:
     void windowControllerDidLoadNib(DVDocumentWindow* window);
     void didLoadNib();
     DVDocumentWindow* window() const;
-    KTNewSourceList* sourceList() const { return source_; }
+    KTNewSourceList* sourceList() const override { return source_; }
     // The mode table of the layout: its selected row is the kind of the shown tab.
     SourceListTableView* modeTable() const { return modeTable_; }
     void reloadModeTable();
     // The fast-access sheet over the objects of the mode table's selected kind; its window is
     // made on first use and kept for the document's life.
-    void openFastObjectAccessWindow(QObject* sender = nullptr);
+    void openFastObjectAccessWindow(QObject* sender = nullptr) override;
     DVFastAccessWindow* fastAccessWindow() const;
     DVSplitView* splitView() const { return splitView_; }
     QWidget* buttonContainer() const { return buttonContainer_; }
@@ -360,8 +364,8 @@ protected:
 private:
     // Reached by name through the meta-object (the bottom bar's remove button); the object
     // chooser removes tables and scripts with its own sheet.
-    Q_INVOKABLE bool removeTableNamed(const QString& name);
-    Q_INVOKABLE bool removeScriptNamed(const QString& name);
+    Q_INVOKABLE bool removeTableNamed(const QString& name) override;
+    Q_INVOKABLE bool removeScriptNamed(const QString& name) override;
     struct WorkingCopy;
     bool openWorkingDatabase(const QString& databasePath, QString* error);
     void releaseWorkingCopy();

@@ -48,12 +48,6 @@ const int kBottomBarHeight = 23;
 const int kButtonWidth = 31;
 const int kTabBarHeight = 24;
 
-std::function<QWidget*(MyDocument*, const KTList&)>& loginFactory()
-{
-    static std::function<QWidget*(MyDocument*, const KTList&)> f;
-    return f;
-}
-
 // The tab bar's place until tabs are shown in it: the bar look across the top of the tab area.
 class TabBarPlace : public QWidget {
 public:
@@ -97,10 +91,21 @@ private:
 
 void MyDocument::setLoginWindowFactory(std::function<QWidget*(MyDocument*, const KTList&)> factory)
 {
-    loginFactory() = std::move(factory);
+    if (!factory) {
+        KTDocumentServices::setLoginWindowFactory(nullptr);
+        return;
+    }
+    KTDocumentServices::setLoginWindowFactory([factory](KTDocumentServices* document, const KTList& users) {
+        return factory(dynamic_cast<MyDocument*>(document), users);
+    });
 }
 
 DVDocumentWindow* MyDocument::window() const
+{
+    return window_;
+}
+
+QWidget* MyDocument::mainWindow() const
 {
     return window_;
 }
@@ -299,8 +304,9 @@ void MyDocument::windowControllerDidLoadNib(DVDocumentWindow* window)
     if (KTTargetAction::respondsTo(this, "nibDidLoadWindow"))
         QTimer::singleShot(0, this, [this] { KTTargetAction::send(this, "nibDidLoadWindow"); });
     tabBarHidden_ = false;
-    if (!users_.isNull() && users_.count() > 0 && loginFactory()) {
-        loginWindow_ = loginFactory()(this, users_);
+    const LoginWindowFactory& loginFactory = loginWindowFactory();
+    if (!users_.isNull() && users_.count() > 0 && loginFactory) {
+        loginWindow_ = loginFactory(this, users_);
         loginWindowShown_ = loginWindow_ != nullptr;
         // Only the login window is seen until a login succeeds.
         if (loginWindowShown_)

@@ -1,0 +1,156 @@
+#pragma once
+// What the parts of the program above the document (the designers, the grid, the searches, the
+// panels, the users, the templates) may ask of an open document, without knowing the document's
+// class. MyDocument implements it; KTDatabase reaches its document's lists through it too.
+//
+// Getting it:
+//   KTDocumentServices::of(request.document)    from a DVTabControllerRequest or any QObject
+//   KTDocumentServices::forWindow(widget)        the document whose window holds a widget
+//   KTDocumentServices::current()                the document controller's current document
+// Holding it: KTDocumentServices::Pointer, which reads as null once the document is gone.
+
+#include "platform/KTDict.h"
+#include "platform/KTList.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class KTDatabase;
+class KTDBMediaCache;
+class KTDocumentBase;
+class KTNewSourceList;
+class KTTabViewItem;
+class TBTabManager;
+class DVLogin;
+class QAbstractButton;
+class QObject;
+class QProgressBar;
+class QWidget;
+
+class KTDocumentServices {
+public:
+    KTDocumentServices();
+    virtual ~KTDocumentServices();
+    KTDocumentServices(const KTDocumentServices&) = delete;
+    KTDocumentServices& operator=(const KTDocumentServices&) = delete;
+
+    // ---- Finding the document ---------------------------------------------------------------
+    // The services of a document object (nothing for nothing or another object).
+    static KTDocumentServices* of(const QObject* document);
+    // The open document whose main window is the widget or one of its parents; nothing else.
+    static KTDocumentServices* forWindow(const QWidget* widget);
+    // The current document of the shared document controller, when it is one of these.
+    static KTDocumentServices* current();
+
+    // The document as the platform's document: its name, file, windows, close and save.
+    virtual KTDocumentBase* documentBase() = 0;
+    // The window the document's sheets are shown on (none before it is made).
+    virtual QWidget* mainWindow() const = 0;
+
+    // ---- Object lists, shared by reference ---------------------------------------------------
+    virtual KTList tables() const = 0;
+    virtual KTList queries() const = 0;
+    virtual KTList forms() const = 0;
+    virtual KTList reports() const = 0;
+    virtual KTList scripts() const = 0;
+    // Created empty on first use when the document has none.
+    virtual KTDict relationships() = 0;
+    virtual void setRelationships(const KTDict& relationships) = 0;
+    virtual KTList users() const = 0;
+    virtual KTList groups() const = 0;
+
+    virtual KTDatabase* database() const = 0;
+    // Always nothing: no view reaches a media cache.
+    virtual KTDBMediaCache* mediaCache() const = 0;
+    // The window's source list and tab manager (none before the window is made).
+    virtual KTNewSourceList* sourceList() const = 0;
+    virtual TBTabManager* tabManager() const = 0;
+
+    // YES marks the document edited, NO marks it clean.
+    virtual void setChanged(bool changed) = 0;
+
+    // ---- Notices to the open tabs ------------------------------------------------------------
+    // The controller of every tab whose view is an identified view, in tab order.
+    virtual QList<QObject*> tabControllers() const = 0;
+    virtual void refreshAll() = 0;
+    // A rename (plural kind, "Tables") reaches every tab that answers it except the sender's.
+    virtual void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) = 0;
+    // A delete (singular kind, "Table") reaches every tab that answers it.
+    virtual void itemDidDelete(const QString& kind, const QString& name) = 0;
+    virtual KTTabViewItem* tabViewItemWithController(const QObject* controller) const = 0;
+    virtual void cleanUpView(QWidget* view) = 0;
+    virtual void refreshView(QObject* view) = 0;
+
+    // ---- Opening views in tabs --------------------------------------------------------------
+    virtual void switchToOverview(bool firstTime = false) = 0;
+    virtual void switchToSQLView() = 0;
+    virtual void switchToTableDesignView(const QString& name) = 0;
+    virtual void switchToTableEditView(const QString& name) = 0;
+    virtual void switchToQueryView(const QString& name) = 0;
+    virtual void switchToQueryViewInForm(const QString& name) = 0;
+    virtual void switchToQueryView(const QString& name, bool inForm) = 0;
+    virtual void switchToFormDesignView(const QString& name) = 0;
+    virtual void switchToFormDataView(const QString& name) = 0;
+    virtual void switchToReportView(const QString& name, QObject* auth = nullptr) = 0;
+    virtual void switchToScriptView(const QString& name) = 0;
+    virtual void switchToScriptRun(const QString& name) = 0;
+    virtual void switchToRelationshipsView() = 0;
+    virtual void switchToBrowserView(const QUrl& url) = 0;
+    virtual void switchToFindView(const QString& searchText) = 0;
+    virtual void switchToTView() = 0;
+    virtual void switchToUsersGroups(const QString& name, bool isUser) = 0;
+    virtual void switchToChooserView() = 0;
+    virtual void createNewTable(QObject* sender = nullptr) = 0;
+    virtual void createNewForm(QObject* sender = nullptr) = 0;
+    virtual void createNewReport(QObject* sender = nullptr) = 0;
+    virtual void createNewScript(QObject* sender = nullptr) = 0;
+    virtual void openFastObjectAccessWindow(QObject* sender = nullptr) = 0;
+
+    // ---- Removing objects: each asks the user first and answers whether it removed ----------
+    virtual bool removeTableNamed(const QString& name) = 0;
+    virtual bool removeQueryNamed(const QString& name) = 0;
+    virtual bool removeFormNamed(const QString& name) = 0;
+    virtual bool removeReportNamed(const QString& name) = 0;
+    virtual bool removeScriptNamed(const QString& name) = 0;
+    virtual bool removeUserNamed(const QString& name) = 0;
+
+    // ---- Login -------------------------------------------------------------------------------
+    virtual std::shared_ptr<DVLogin> getLoginWithAuth(const QObject* caller) const = 0;
+    virtual void login(std::shared_ptr<DVLogin> login) = 0;
+    virtual int securityLevel() const = 0;
+    // Who makes the login window of a protected document (the users subsystem registers it).
+    using LoginWindowFactory = std::function<QWidget*(KTDocumentServices* document, const KTList& users)>;
+    static void setLoginWindowFactory(LoginWindowFactory factory);
+    static const LoginWindowFactory& loginWindowFactory();
+
+    // ---- A downloaded template being inserted -------------------------------------------------
+    virtual void setIsLoadingTemplate(bool loading) = 0;
+    virtual bool isLoadingTemplate() const = 0;
+    virtual void setTemplatedProgress(double progress) = 0;
+    virtual void templateHasLoaded() = 0;
+    virtual void closeTemplateLoadSheet() = 0;
+    virtual QAbstractButton* downloaderRequestsCancelButton() const = 0;
+    virtual QProgressBar* templateProgressBar() const = 0;
+
+    // A guarded pointer: reads as null once the document object is destroyed.
+    class Pointer {
+    public:
+        Pointer(KTDocumentServices* services = nullptr);
+        Pointer& operator=(KTDocumentServices* services) { return *this = Pointer(services); }
+        KTDocumentServices* get() const { return object_ ? services_ : nullptr; }
+        KTDocumentServices* operator->() const { return get(); }
+        operator KTDocumentServices*() const { return get(); }
+        explicit operator bool() const { return get() != nullptr; }
+
+    private:
+        QPointer<QObject> object_;
+        KTDocumentServices* services_ = nullptr;
+    };
+
+protected:
+    // Leaves the list of open documents early (a document being destroyed calls it first).
+    void withdrawServices();
+};
