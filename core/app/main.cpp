@@ -2,6 +2,8 @@
 // sequence; documents named on the command line open once it has shown its first windows.
 #include "core/app/DVMenu.h"
 #include "core/app/KTDocumentController.h"
+#include "core/document/MyDocument.h"
+#include "reports/language/DVReportData.h"
 #include "toolkit/controls/AllBlue.h"
 
 #include <QApplication>
@@ -18,6 +20,10 @@ int main(int argc, char** argv)
     AllBlue::install();  // every table, list and tree draws its selection the program's way
 
     DVMenu::initialize();
+    // The report language reads the open document's relationship lines and saved queries.
+    DVReportData::setRelationshipsReader(
+        [](KTDatabase* db) { return db->document() ? db->document()->relationships() : KTDict(); });
+    DVReportData::setQueriesReader([](KTDatabase* db) { return db->document() ? db->document()->queries() : KTList(); });
     DVMenu menu;
     menu.loadMainInterface();
     menu.awakeFromNib();

@@ -1,0 +1,34 @@
+#pragma once
+// Calculations of report text, done by the system's arbitrary-precision calculator "bc".
+//
+// Every calculation runs its own bc process, started with an argument list (never through a
+// shell), on a worker thread, with a time limit and a cap on its output: an expression that
+// never ends or prints without end gives nothing, and the calling window keeps drawing while
+// it waits.
+
+#include <QString>
+#include <QStringList>
+
+class DVCalculator {
+public:
+    // bc's answer to one expression (with "scale = 10" in front), tidied: a number with a
+    // point loses trailing zeros and a trailing point and gains a leading "0" before a bare
+    // point; output without a point comes back unchanged. A null text for an empty expression,
+    // empty output, undecodable output, a calculator that cannot start, runs past the time
+    // limit or prints more than the cap.
+    static QString performMathOperation(const QString& expression);
+    // The same for several expressions, run side by side; the answers in the same order.
+    static QStringList performMathOperations(const QStringList& expressions);
+
+    // The tidying step alone.
+    static QString tidyOutput(const QString& output);
+
+    // Time limit of one calculation in milliseconds (5000 by default).
+    static int timeLimit();
+    static void setTimeLimit(int milliseconds);
+    // Most bytes of output read from one calculation.
+    static constexpr qsizetype kOutputCap = 256 * 1024;
+    // The calculator program (found on the PATH, else "/usr/bin/bc"); settable for tests.
+    static QString program();
+    static void setProgram(const QString& path);
+};

@@ -1,0 +1,576 @@
+#include "reports/language/DVReportParser.h"
+
+#include "core/data/KTDatabase.h"
+#include "platform/KTDateFormatter.h"
+#include "reports/language/DVCalculator.h"
+#include "reports/language/KTGrid.h"
+#include "reports/language/KTTextTable.h"
+#include "reports/language/KTValue.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <optional>
+
+namespace {
+
+const QRegularExpression& mergeFieldPattern()
+{
+    static const QRegularExpression re(QStringLiteral("<<(?<name>[^>]+)>>"));
+    return re;
+}
+
+const QRegularExpression& variablePattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\$(?<name>[A-Z]+)(?<options>(\([^\)]+\))?)\$)"));
+    return re;
+}
+
+const QRegularExpression& dataPattern()
+{
+    static const QRegularExpression re(QStringLiteral("@@([^@]+)@@"));
+    return re;
+}
+
+const QRegularExpression& queryPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(@\?([^@]+)\?@)"));
+    return re;
+}
+
+const QRegularExpression& calculationPattern()
+{
+    static const QRegularExpression re(QStringLiteral("!!([^!\\n]+)!!"));
+    return re;
+}
+
+int countMatches(const QRegularExpression& re, const QString& text)
+{
+    int n = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QString trimBlanks(const QString& text)
+{
+    int from = 0;
+    int to = int(text.size());
+    while (from < to && isBlank(text[from]))
+        ++from;
+    while (to > from && isBlank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// The characters of a document, one per position: block and frame boundaries (and line
+// separators) read as line breaks.
+QString documentString(const QTextDocument* document)
+{
+    QString text;
+    const int total = document->characterCount() - 1;
+    text.reserve(total);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        while (text.size() < block.position())
+            text += QLatin1Char('\n');
+        text += block.text();
+    }
+    while (text.size() < total)
+        text += QLatin1Char('\n');
+    text.truncate(total);
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// The text as a document stores it: line breaks and carriage returns become block ends.
+QString mirrorOf(const QString& text)
+{
+    QString mirror = text;
+    mirror.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    mirror.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    mirror.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return mirror;
+}
+
+KTDict& addressCard()
+{
+    static KTDict card;
+    return card;
+}
+
+}  // namespace
+
+DVReportParser::DVReportParser(const QTextDocument& text, const QString& contentTable, KTDatabase* database)
+    : contentTable_(contentTable), outText_(text.clone()), data_(database)
+{
+    outText_->setParent(nullptr);
+}
+
+DVReportParser::~DVReportParser() = default;
+
+void DVReportParser::reportProgress()
+{
+    if (progress_)
+        progress_(numberOfMatches_ > 0 ? qMin(1.0f, float(running_) / float(numberOfMatches_)) : 0.0f);
+}
+
+QString DVReportParser::currentString() const
+{
+    return string_;
+}
+
+void DVReportParser::refreshString()
+{
+    string_ = documentString(curText_);
+}
+
+void DVReportParser::replacePlain(int start, int length, const QString& text)
+{
+    QTextCursor cursor(curText_);
+    cursor.setPosition(start + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    cursor.insertText(text, format);
+    string_.replace(start, length, mirrorOf(text));
+}
+
+int DVReportParser::replaceWithTable(int start, int length, const QTextDocument& table)
+{
+    QTextCursor cursor(curText_);
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    const int before = curText_->characterCount();
+    cursor.insertFragment(QTextDocumentFragment(&table));
+    const int inserted = curText_->characterCount() - before;
+    refreshString();
+    return start + inserted;
+}
+
+int DVReportParser::parse()
+{
+    curText_ = outText_.get();
+    refreshString();
+    static const QRegularExpression mergeMode(QStringLiteral(R"((<<[^>]+>>|\$(CUR|CURRENT)\$))"));
+    const QRegularExpressionMatch merge = mergeMode.match(string_);
+    static const QRegularExpression countedCalculation(QStringLiteral("!!([^!]+)!!"));
+    numberOfMatches_ = countMatches(dataPattern(), string_) + countMatches(queryPattern(), string_)
+        + countMatches(countedCalculation, string_) + countMatches(mergeFieldPattern(), string_);
+    running_ = 0;
+
+    if (!merge.hasMatch() || merge.capturedLength() == 0) {
+        parseVariableGetters();
+        parseDataFormulas();
+        parseQueryFormulas();
+        parseCalculationFormulas();
+        return 0;
+    }
+
+    // Mail merge: one page per row of the content table, all rows read in one query.
+    auto result = std::make_unique<QTextDocument>();
+    const QTextDocument& templateText = *outText_;
+    QStringList fields;
+    if (data_.isTable(contentTable_)) {
+        auto it = mergeFieldPattern().globalMatch(string_);
+        while (it.hasNext()) {
+            const QString name = trimBlanks(it.next().captured(QStringLiteral("name")));
+            if (!name.isEmpty() && !fields.contains(name) && data_.isField(contentTable_, name))
+                fields << name;
+        }
+        QString select = QStringLiteral("SELECT `id`");
+        for (const QString& field : fields)
+            select += QLatin1Char(',') + DBDatabase::quoteIdentifier(field);
+        select += QStringLiteral(" FROM ") + data_.sqlName(contentTable_);
+        const DBCursorRef rows = data_.database()->executeQuery(select);
+        const int pages = rows ? rows->rowCount() : 0;
+        numberOfMatches_ *= qMax(1, pages);
+        QTextCursor end(result.get());
+        for (int i = 0; i < pages; ++i) {
+            const DBRow row = rows->rowAtIndex(i);
+            QHash<QString, QString> values;
+            for (int f = 0; f < fields.size(); ++f)
+                values.insert(fields.at(f), row.isNullAt(f + 1) ? QString(QLatin1String("")) : row.stringAt(f + 1));
+            currentIndex_ = QString::number(i + 1);
+            merging_ = true;
+            std::unique_ptr<QTextDocument> page(templateText.clone());
+            mergeFields(page.get(), values);
+            reportProgress();
+            curText_ = page.get();
+            refreshString();
+            parseVariableGetters();
+            parseDataFormulas();
+            parseQueryFormulas();
+            parseCalculationFormulas();
+            end.movePosition(QTextCursor::End);
+            end.insertFragment(QTextDocumentFragment(page.get()));
+            if (i + 1 < pages)
+                end.insertText(QStringLiteral("\f"), QTextCharFormat());
+        }
+    }
+    currentIndex_.clear();
+    merging_ = false;
+    outText_ = std::move(result);
+    curText_ = outText_.get();
+    return 0;
+}
+
+void DVReportParser::mergeFields(QTextDocument* page, const QHash<QString, QString>& values)
+{
+    curText_ = page;
+    refreshString();
+    int position = 0;
+    while (true) {
+        const QRegularExpressionMatch m = mergeFieldPattern().match(string_, position);
+        if (!m.hasMatch())
+            break;
+        ++running_;
+        const QString name = trimBlanks(m.captured(QStringLiteral("name")));
+        if (name.isEmpty()) {
+            position = int(m.capturedEnd());
+            continue;
+        }
+        const QString value = values.value(name, QString(QLatin1String("")));
+        replacePlain(int(m.capturedStart()), int(m.capturedLength()), value);
+        position = int(m.capturedStart() + value.size());
+    }
+}
+
+std::unique_ptr<QTextDocument> DVReportParser::mailMergeTextStorageForPage(const QString& rowid)
+{
+    QHash<QString, QString> values;
+    if (data_.isTable(contentTable_)) {
+        QStringList fields;
+        auto it = mergeFieldPattern().globalMatch(documentString(outText_.get()));
+        while (it.hasNext()) {
+            const QString name = trimBlanks(it.next().captured(QStringLiteral("name")));
+            if (!name.isEmpty() && !fields.contains(name) && data_.isField(contentTable_, name))
+                fields << name;
+        }
+        const QStringList texts = data_.rows(contentTable_, fields, {rowid}).value(DVReportData::canonicalId(rowid));
+        for (int f = 0; f < texts.size(); ++f)
+            values.insert(fields.at(f), texts.at(f));
+    }
+    QTextDocument* previous = curText_;
+    std::unique_ptr<QTextDocument> page(outText_->clone());
+    mergeFields(page.get(), values);
+    reportProgress();
+    parseVariableGetters();
+    parseDataFormulas();
+    parseQueryFormulas();
+    parseCalculationFormulas();
+    curText_ = previous;
+    if (curText_)
+        refreshString();
+    return page;
+}
+
+// ---- Variables -------------------------------------------------------------------------------
+
+QString DVReportParser::applyFormatType(int style, const QDateTime& date, bool isTime)
+{
+    KTDateFormatter formatter;
+    const auto s = KTDateFormatter::Style(qBound(0, style, 4));
+    formatter.setDateStyle(isTime ? KTDateFormatter::NoStyle : s);
+    formatter.setTimeStyle(isTime ? s : KTDateFormatter::NoStyle);
+    return formatter.stringFromDate(date);
+}
+
+QString DVReportParser::applyFormatString(const QString& pattern, const QDateTime& date)
+{
+    KTDateFormatter formatter;
+    formatter.setDateFormat(pattern);
+    return formatter.stringFromDate(date);
+}
+
+void DVReportParser::setAddressCard(const KTDict& card)
+{
+    addressCard() = card;
+}
+
+QString DVReportParser::valueForAddressBookKey(const QString& key)
+{
+    KTDict card = addressCard();
+    if (card.isNull()) {
+        card = KTDict::make();
+        const QString full = KTDatabase::currentUserFullName().trimmed();
+        const int space = int(full.lastIndexOf(QLatin1Char(' ')));
+        card.set(QStringLiteral("First Name"), space < 0 ? full : full.left(space));
+        card.set(QStringLiteral("Last Name"), space < 0 ? QString() : full.mid(space + 1));
+    }
+    struct Row {
+        QStringList patterns;
+        std::function<QString(const KTDict&)> value;
+    };
+    auto field = [](const char* name) {
+        return [name](const KTDict& c) { return c.string(QLatin1String(name)); };
+    };
+    static const QList<Row> rows{
+        {{QStringLiteral("Name")},
+         [](const KTDict& c) {
+             return c.string(QStringLiteral("First Name")) + QLatin1Char(' ') + c.string(QStringLiteral("Last Name"));
+         }},
+        {{QStringLiteral("First Name")}, field("First Name")},
+        {{QStringLiteral("Surname"), QStringLiteral("Last Name")}, field("Last Name")},
+        {{QStringLiteral("Street"), QStringLiteral("Road")}, field("Street")},
+        {{QStringLiteral("Town"), QStringLiteral("City")}, field("City")},
+        {{QStringLiteral("State"), QStringLiteral("County")}, field("State")},
+        {{QStringLiteral("Country")}, field("Country")},
+        {{QStringLiteral("Post*"), QStringLiteral("ZIP*")}, field("ZIP")},
+        {{QStringLiteral("Address")}, field("Address")},
+        {{QStringLiteral("Email*")}, field("Email")},
+        {{QStringLiteral("*Site*")}, field("URL")},
+        {{QStringLiteral("Company"), QStringLiteral("Company Name"), QStringLiteral("Organi?ation")},
+         field("Organization")},
+        {{QStringLiteral("Job"), QStringLiteral("Job*")}, field("Job Title")}};
+    for (const Row& row : rows) {
+        for (const QString& pattern : row.patterns) {
+            const QRegularExpression re(
+                QRegularExpression::anchoredPattern(QRegularExpression::wildcardToRegularExpression(
+                    pattern, QRegularExpression::UnanchoredWildcardConversion)),
+                QRegularExpression::CaseInsensitiveOption);
+            if (re.match(key).hasMatch())
+                return row.value(card);
+        }
+    }
+    return QString(QLatin1String(""));
+}
+
+void DVReportParser::parseVariableGetters()
+{
+    // Each replacement searches again from the start, so that a value holding a variable is
+    // evaluated too; past a bound (a value that holds its own token) the search goes on after
+    // the inserted text instead, so the pass always ends.
+    const int bound = 1000 + 4 * countMatches(variablePattern(), string_);
+    int replacements = 0;
+    int position = 0;
+    while (true) {
+        const QRegularExpressionMatch m = variablePattern().match(string_, position);
+        if (!m.hasMatch())
+            break;
+        const QString name = m.captured(QStringLiteral("name"));
+        QString argument = m.captured(QStringLiteral("options"));
+        if (!argument.isEmpty())
+            argument = argument.mid(1, argument.size() - 2);
+        QString value = QString(QLatin1String(""));
+        const QDateTime now = QDateTime::currentDateTime();
+        if (name == QLatin1String("DATE"))
+            value = argument.isEmpty() ? applyFormatType(3, now, false) : applyFormatString(argument, now);
+        else if (name == QLatin1String("TIME"))
+            value = argument.isEmpty() ? applyFormatType(1, now, true) : applyFormatString(argument, now);
+        else if (name == QLatin1String("HELLO") && argument.isEmpty())
+            value = QStringLiteral("Hi there!");
+        else if (name == QLatin1String("MY") && !argument.isEmpty())
+            value = valueForAddressBookKey(argument);
+        else if ((name == QLatin1String("CUR") || name == QLatin1String("CURRENT")) && merging_)
+            value = currentIndex_;
+        replacePlain(int(m.capturedStart()), int(m.capturedLength()), value);
+        position = ++replacements < bound ? 0 : int(m.capturedStart() + value.size());
+    }
+}
+
+// ---- Data and query formulas -----------------------------------------------------------------
+
+std::optional<QString> DVReportParser::replacementText(const KTFormulaRef& object)
+{
+    if (!object)
+        return std::nullopt;
+    if (auto* value = dynamic_cast<KTValue*>(object.get()))
+        return value->stringValue();
+    if (auto* text = dynamic_cast<KTFormulaText*>(object.get()))
+        return text->text();
+    return std::nullopt;
+}
+
+KTFormulaRef DVReportParser::evaluatePath(const QString& path, bool query)
+{
+    QStringList parts = trimBlanks(path).split(QLatin1Char('.'));
+    for (QString& part : parts)
+        part = trimBlanks(part);
+    if (query)
+        return evaluateQueryFormula(parts);
+    KTFormulaRef object = KTGrid::initStartGrid(&data_, parts.first());
+    for (int i = 1; i < parts.size() && object; ++i)
+        object = object->parseFormulaComponent(parts.at(i));
+    return object;
+}
+
+void DVReportParser::parseDataFormulas()
+{
+    parseFormulas(false);
+}
+
+void DVReportParser::parseQueryFormulas()
+{
+    parseFormulas(true);
+}
+
+void DVReportParser::parseFormulas(bool query)
+{
+    const QRegularExpression& pattern = query ? queryPattern() : dataPattern();
+    int position = 0;
+    while (true) {
+        reportProgress();
+        const QRegularExpressionMatch m = pattern.match(string_, position);
+        if (!m.hasMatch())
+            break;
+        const int start = int(m.capturedStart());
+        const int length = int(m.capturedLength());
+        const KTFormulaRef object = evaluatePath(m.captured(1), query);
+        ++running_;
+        if (auto* table = dynamic_cast<KTTextTable*>(object.get())) {
+            const std::shared_ptr<QTextDocument> rendered = table->attributedString();
+            position = replaceWithTable(start, length, *rendered);
+        } else if (auto* done = dynamic_cast<KTRenderedTable*>(object.get())) {
+            position = replaceWithTable(start, length, *done->document());
+        } else if (const std::optional<QString> text = replacementText(object)) {
+            replacePlain(start, length, *text);
+            position = start + int(text->size());
+        } else {
+            position = start + length;
+        }
+    }
+}
+
+KTFormulaRef DVReportParser::evaluateQueryFormula(const QStringList& parts)
+{
+    KTDatabase* db = data_.database();
+    if (!db)
+        return nullptr;
+    KTDict query;
+    for (const KTDict& candidate : data_.queries().dicts()) {
+        if (candidate.contains(QStringLiteral("Name")) && candidate.string(QStringLiteral("Name")) == parts.first()) {
+            query = candidate;
+            break;
+        }
+    }
+    const QString table = query.string(QStringLiteral("Table Name"));
+    if (query.isNull() || table.isEmpty() || !db->tablesList().contains(table))
+        return nullptr;
+    const KTList fields = db->tableDesign(table).list(QStringLiteral("Fields"));
+    if (fields.isEmpty())
+        return nullptr;
+
+    QStringList definitions;
+    QStringList columns;
+    for (const KTDict& field : fields.dicts()) {
+        const QString name = field.string(QStringLiteral("Name"));
+        const QString type = field.string(QStringLiteral("Type"));
+        QString sqlType = QStringLiteral("TEXT");
+        if (type == QLatin1String("Primary Key"))
+            sqlType = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        else if (type == QLatin1String("Number") || type == QLatin1String("Date"))
+            sqlType = QStringLiteral("REAL");
+        definitions << DBDatabase::quoteIdentifier(name) + QLatin1Char(' ') + sqlType;
+        columns << DBDatabase::quoteIdentifier(name);
+    }
+    const QString temporary = QStringLiteral("?") + query.string(QStringLiteral("Name"));
+    const QString quoted = QStringLiteral("temp.") + DBDatabase::quoteIdentifier(temporary);
+
+    // The temporary table lives only while this formula is evaluated, whatever happens.
+    struct Cleanup {
+        DVReportData& data;
+        KTDatabase* db;
+        QString temporary;
+        QString quoted;
+        ~Cleanup()
+        {
+            data.removeTemporary(temporary);
+            db->executeQuery(QStringLiteral("DROP TABLE IF EXISTS ") + quoted);
+        }
+    };
+    db->executeQuery(QStringLiteral("DROP TABLE IF EXISTS ") + quoted);
+    Cleanup cleanup{data_, db, temporary, quoted};
+    db->executeQuery(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(DBDatabase::quoteIdentifier(temporary), definitions.join(QLatin1Char(','))));
+    if (!db->lastSucceeded())
+        return nullptr;
+    data_.addTemporary(temporary, table);
+    const QString where = data_.whereSQL(query).trimmed();
+    QString insert = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                         .arg(quoted, columns.join(QLatin1Char(',')), DBDatabase::quoteIdentifier(table));
+    if (!where.isEmpty())
+        insert += QStringLiteral(" WHERE ") + where;
+    db->executeQuery(insert);
+
+    KTFormulaRef object = KTGrid::initStartGrid(&data_, temporary);
+    for (int i = 1; i < parts.size() && object; ++i) {
+        try {
+            object = object->parseFormulaComponent(parts.at(i));
+        } catch (const std::exception&) {
+            // a failing part is skipped: the next one goes to the object reached before it
+        }
+    }
+    // The final object must not need the temporary table after it is gone: a value keeps its
+    // text, a text table is rendered now.
+    if (auto* value = dynamic_cast<KTValue*>(object.get()))
+        return KTFormulaText::make(value->stringValue());
+    if (auto* textTable = dynamic_cast<KTTextTable*>(object.get())) {
+        auto rendered = textTable->attributedString();
+        return std::make_shared<KTRenderedTable>(rendered);
+    }
+    return object;
+}
+
+// ---- Calculations ----------------------------------------------------------------------------
+
+void DVReportParser::parseCalculationFormulas()
+{
+    // The calculations a scan would meet if every one stayed are run side by side first; the
+    // scan below then finds their answers ready (and runs any other one it meets by itself).
+    QHash<QString, QString> answers;
+    {
+        QStringList expressions;
+        QSet<QString> seen;
+        auto it = calculationPattern().globalMatch(string_);
+        while (it.hasNext()) {
+            const QString expression = it.next().captured(1);
+            if (!expression.trimmed().isEmpty() && !seen.contains(expression)) {
+                seen.insert(expression);
+                expressions << expression;
+            }
+        }
+        const QStringList results = DVCalculator::performMathOperations(expressions);
+        for (int i = 0; i < expressions.size(); ++i)
+            answers.insert(expressions.at(i), results.at(i));
+    }
+    int position = 0;
+    while (true) {
+        reportProgress();
+        if (position > string_.size())
+            break;
+        const QRegularExpressionMatch m = calculationPattern().match(string_, position);
+        if (!m.hasMatch())
+            break;
+        ++running_;
+        const int start = int(m.capturedStart());
+        const int length = int(m.capturedLength());
+        const QString expression = m.captured(1);
+        if (expression.trimmed().isEmpty()) {
+            position = start + length;
+            continue;
+        }
+        const QString output =
+            answers.contains(expression) ? answers.value(expression) : DVCalculator::performMathOperation(expression);
+        // bc's error messages leave the calculation as written.
+        if (output.isNull() || (output.size() > 13 && output.startsWith(QLatin1String("(standard_in)")))
+            || output.startsWith(QLatin1String("Runtime error"))) {
+            position = start + length;
+            continue;
+        }
+        const QString text = output.trimmed();
+        replacePlain(start, length, text);
+        position = start + int(text.size());
+    }
+}

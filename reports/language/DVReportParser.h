@@ -1,0 +1,82 @@
+#pragma once
+// Turns report text into finished text: mail merge over a content table (one page per row,
+// pages joined by form feeds), variables, data formulas, query formulas and calculations,
+// evaluated in that order, so that each pass sees the results of the ones before it.
+//
+// The evaluator works on its own copy: the caller's text is never changed. Create one per
+// evaluation, call parse() once and read output().
+
+#include "platform/KTDict.h"
+#include "reports/language/DVReportData.h"
+#include "reports/language/KTFormulaObject.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class KTDatabase;
+class QTextDocument;
+
+class DVReportParser {
+public:
+    DVReportParser(const QTextDocument& text, const QString& contentTable, KTDatabase* database);
+    ~DVReportParser();
+
+    // Progress from 0 to 1 while the evaluation runs (the report editor's preview bar).
+    void setProgressHandler(std::function<void(float)> handler) { progress_ = std::move(handler); }
+
+    // Evaluates the text; 0 in every case.
+    int parse();
+    // The evaluated text (after parse()).
+    QTextDocument* output() const { return outText_.get(); }
+
+    // One mail-merge page for a content-table row: a copy of the text with its fields filled
+    // from the row's stored texts, then evaluated.
+    std::unique_ptr<QTextDocument> mailMergeTextStorageForPage(const QString& rowid);
+
+    // The four passes over the text under evaluation.
+    void parseVariableGetters();
+    void parseDataFormulas();
+    void parseQueryFormulas();
+    void parseCalculationFormulas();
+
+    // The value of a "MY" key from the user's own card (empty text when there is none).
+    static QString valueForAddressBookKey(const QString& key);
+    // The user's own card: "First Name", "Last Name", "Street", "City", "State", "Country",
+    // "ZIP", "Address", "Email", "URL", "Organization", "Job Title". By default the full name
+    // of the account running the program; the application or a test may set another.
+    static void setAddressCard(const KTDict& card);
+    static QString applyFormatType(int style, const QDateTime& date, bool isTime);
+    static QString applyFormatString(const QString& pattern, const QDateTime& date);
+
+    // Evaluates one data-formula path ("Books.Price.:total") to its final object.
+    KTFormulaRef evaluatePath(const QString& path, bool query);
+    // The text a final object puts into the report; no value when the formula stays.
+    static std::optional<QString> replacementText(const KTFormulaRef& object);
+
+private:
+    void reportProgress();
+    // Replaces characters with plain text that takes the style of the first replaced one.
+    void replacePlain(int start, int length, const QString& text);
+    // Replaces characters with a rendered text table; the position after it.
+    int replaceWithTable(int start, int length, const QTextDocument& table);
+    QString currentString() const;
+    void refreshString();
+    KTFormulaRef evaluateQueryFormula(const QStringList& parts);
+    // Runs the formula pass of one pattern (data or query).
+    void parseFormulas(bool query);
+    // Fills the fields of one page from a row's texts.
+    void mergeFields(QTextDocument* page, const QHash<QString, QString>& values);
+
+    QString contentTable_;
+    std::unique_ptr<QTextDocument> outText_;
+    DVReportData data_;
+    std::function<void(float)> progress_;
+    QTextDocument* curText_ = nullptr;
+    QString string_;  // the characters of curText_, block ends as line breaks
+    int numberOfMatches_ = 0;
+    int running_ = 0;
+    QString currentIndex_;
+    bool merging_ = false;
+};

@@ -1,0 +1,103 @@
+// The evaluator's passes: mail-merge pages, page numbers, variables, and what replaces a
+// formula; the caller's text stays as it was.
+#include "reports/tests/ReportTestSupport.h"
+
+#include <QDate>
+
+namespace {
+
+struct Card {
+    explicit Card(const KTDict& card) { DVReportParser::setAddressCard(card); }
+    ~Card() { DVReportParser::setAddressCard(KTDict()); }
+};
+
+TEST(ReportParser, Variables)
+{
+    ReportFixture f;
+    Card card(KTDict{{"First Name", "Ada"}, {"Last Name", "Lovelace"}, {"Email", "ada@example.org"},
+                     {"Organization", "Engines"}, {"ZIP", "W1"}, {"URL", "https://ada.example"}});
+    const QString year = QString::number(QDate::currentDate().year());
+    const struct {
+        const char* text;
+        QString expected;
+    } cases[] = {
+        {"$HELLO$", "Hi there!"},
+        {"$hello$", "$hello$"},            // small letters are no variable
+        {"[$NOPE$]", "[]"},                // an unknown name is removed
+        {"[$HELLO(x)$]", "[]"},
+        {"[$MY$]", "[]"},
+        {"$MY(Name)$", "Ada Lovelace"},
+        {"$MY(surname)$", "Lovelace"},
+        {"$MY(E-mail)$", ""},              // "Email*" does not match a hyphen
+        {"$MY(Email Address)$", "ada@example.org"},
+        {"$MY(Organisation)$", "Engines"},
+        {"$MY(Postcode)$", "W1"},
+        {"$MY(Web Site)$", "https://ada.example"},
+        {"[$MY(Shoe Size)$]", "[]"},
+        {"$DATE(yyyy)$", year},
+        {"$HELLO$ $HELLO$", "Hi there! Hi there!"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.evaluate(QString::fromUtf8(c.text)), c.expected) << c.text;
+    EXPECT_FALSE(f.evaluate("$DATE$").isEmpty());
+    EXPECT_FALSE(f.evaluate("$TIME$").isEmpty());
+}
+
+TEST(ReportParser, VariableHoldingItsOwnTokenEnds)
+{
+    ReportFixture f;
+    Card card(KTDict{{"First Name", "$MY(Name)$"}, {"Last Name", "x"}});
+    const QString out = f.evaluate("$MY(Name)$!");
+    EXPECT_TRUE(out.endsWith("x!")) << out.toStdString();
+}
+
+TEST(ReportParser, MailMergePages)
+{
+    ReportFixture f;
+    const struct {
+        const char* text;
+        const char* table;
+        const char* expected;
+    } cases[] = {
+        {"<<Title>> $CUR$", "Books", "Dune 1\fEmma 2\fit's 3\fapple 4"},
+        {"<< Title >>:<<Price>>.", "Books", "Dune:9.5.\fEmma:4.0.\fit's:12.0.\fapple:."},  // empty, never <null>
+        {"<<Nope>>|<<>>|<< >>", "Authors", "|<<>>|<< >>\f|<<>>|<< >>"},
+        {"$CURRENT$ of !!$CUR$*2!!", "Authors", "1 of 2\f2 of 4"},
+        {"<<Published>>", "Books", "0.0\f86400.0\f\f"},  // the stored form, not the display form
+        {"@@Books.$CUR$.Title@@", "Authors", "Dune\fEmma"},
+        {"$CUR$", "", ""},                 // a mail merge without a content table: no pages
+        {"<<Title>>", "Missing", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.evaluate(QString::fromUtf8(c.text), QString::fromUtf8(c.table)), QString::fromUtf8(c.expected))
+            << c.text;
+}
+
+TEST(ReportParser, MailMergeOfEmptyTableAndOnePage)
+{
+    ReportFixture f;
+    f.addTable("Empty", {{"Name", "Text"}});
+    EXPECT_EQ(f.evaluate("<<Name>>", "Empty"), "");
+    QTextDocument input;
+    input.setPlainText("<<Name>> $CUR$");
+    DVReportParser parser(input, "Authors", f.db.get());
+    auto page = parser.mailMergeTextStorageForPage("2");
+    EXPECT_EQ(page->toPlainText(), "Austen ");
+    EXPECT_EQ(input.toPlainText(), "<<Name>> $CUR$");
+}
+
+TEST(ReportParser, ProgressRisesToOne)
+{
+    ReportFixture f;
+    QTextDocument input;
+    input.setPlainText("@@Books.:count@@ !!1+1!! @@Books.:count@@");
+    DVReportParser parser(input, QString(), f.db.get());
+    QList<float> seen;
+    parser.setProgressHandler([&seen](float p) { seen << p; });
+    parser.parse();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_FLOAT_EQ(seen.last(), 1.0f);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+}  // namespace
