@@ -3,7 +3,7 @@
 #include "core/data/FDControlArchiver.h"
 #include "core/data/KTDatabase.h"
 #include "core/data/NSData_Base64.h"
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "exchange/TemplateDownloaderDelegate.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTEnvironment.h"
@@ -62,8 +62,8 @@ KTTemplateDownloader::KTTemplateDownloader(QObject* parent)
 {
 }
 
-MyDocument* KTTemplateDownloader::document() const { return document_; }
-void KTTemplateDownloader::setDocument(MyDocument* document) { document_ = document; }
+KTDocumentServices* KTTemplateDownloader::document() const { return document_; }
+void KTTemplateDownloader::setDocument(KTDocumentServices* document) { document_ = document; }
 
 bool KTTemplateDownloader::isUsableUid(const QString& uid)
 {
@@ -111,7 +111,7 @@ void KTTemplateDownloader::downloadAndInsertTemplateWithUID(const QString& uid)
     errorEnd();
 }
 
-MyDocument* KTTemplateDownloader::targetDocument()
+KTDocumentServices* KTTemplateDownloader::targetDocument()
 {
     if (document_)
         return document_;
@@ -119,12 +119,12 @@ MyDocument* KTTemplateDownloader::targetDocument()
     if (!controller)
         return nullptr;
     QString error;
-    if (auto* made = qobject_cast<MyDocument*>(controller->openUntitledDocument(true, &error))) {
+    if (auto* made = KTDocumentServices::of(controller->openUntitledDocument(true, &error))) {
         document_ = made;
         made->setIsLoadingTemplate(true);
         return made;
     }
-    return qobject_cast<MyDocument*>(controller->currentDocument());
+    return KTDocumentServices::of(controller->currentDocument());
 }
 
 void KTTemplateDownloader::insertTemplateWithUID(const QString& uid)
@@ -139,7 +139,7 @@ void KTTemplateDownloader::insertTemplateWithUID(const QString& uid)
         errorEnd();
         return;
     }
-    MyDocument* target = targetDocument();
+    KTDocumentServices* target = targetDocument();
     if (!target || !target->database()) {
         errorEnd();
         return;

@@ -11,11 +11,11 @@
 // already on disk can be merged. A request for any other template ends as a failed download
 // (the delegate hears the end with no uid) and fetches nothing.
 
+#include "core/data/KTDocumentServices.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class MyDocument;
 
 class KTTemplateDownloader : public QObject {
     Q_OBJECT
@@ -24,8 +24,8 @@ public:
 
     QObject* delegate() const { return delegate_; }
     void setDelegate(QObject* delegate) { delegate_ = delegate; }
-    MyDocument* document() const;
-    void setDocument(MyDocument* document);
+    KTDocumentServices* document() const;
+    void setDocument(KTDocumentServices* document);
 
     // Merges the template, which would first be downloaded when its file is not on disk.
     void downloadAndInsertTemplateWithUID(const QString& uid);
@@ -44,8 +44,8 @@ private:
     void tellProgress(double progress, KTTemplateDownloader* downloader, const QString& uid);
     // The document that receives the template: a new untitled one (marked as loading a
     // template, which shows its progress sheet) when none is set.
-    MyDocument* targetDocument();
+    KTDocumentServices* targetDocument();
 
     QPointer<QObject> delegate_;
-    QPointer<MyDocument> document_;
+    KTDocumentServices::Pointer document_;
 };

@@ -1,6 +1,6 @@
 #include "panels/DVInspector.h"
 
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "panels/DVInspectorDisclosureBar.h"
 #include "platform/KTDateFormatter.h"
 #include "platform/KTEnvironment.h"
@@ -241,7 +241,7 @@ void DVInspector::resizePanel(double height, double shift)
     RNViewAnimation::singleAnimator(window_)->setFrame(frame);
 }
 
-void DVInspector::setObject(const KTDict& record, int type, MyDocument* document)
+void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* document)
 {
     document_ = document;
     if (RNGeometry::frame(window_).height() < growThreshold)
@@ -290,7 +290,7 @@ void DVInspector::selectNothing()
         resizePanel(emptyHeight, originShift);
 }
 
-void DVInspector::setTableObject(const KTDict& record, KTDatabase* database, MyDocument*)
+void DVInspector::setTableObject(const KTDict& record, KTDatabase* database, KTDocumentServices*)
 {
     object_ = record;
     objectDatabase_ = database;

@@ -9,6 +9,7 @@
 // "Permissions"; nothing here marks the document changed or tells other views. The panel is
 // 67 points high while it shows nothing and grows to 399 points when a record arrives.
 
+#include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
 
 #include <QObject>
@@ -17,7 +18,6 @@
 class DVInspectorDisclosureBar;
 class KTDatabase;
 class KTSegmentedControl;
-class MyDocument;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -41,12 +41,12 @@ public:
     bool shown() const;
 
     // Inspects a record of the kind 1 query, 2 form, 3 report, 4 script, of the document.
-    void setObject(const KTDict& record, int type, MyDocument* document);
+    void setObject(const KTDict& record, int type, KTDocumentServices* document);
     void selectNothing();
     KTDict object() const { return object_; }
     int type() const { return type_; }
     // Keeps a table's record and its database; the panel does not change.
-    void setTableObject(const KTDict& record, KTDatabase* database, MyDocument* document);
+    void setTableObject(const KTDict& record, KTDatabase* database, KTDocumentServices* document);
     KTDatabase* objectDatabase() const { return objectDatabase_; }
 
     // The panel's controls.
@@ -92,7 +92,7 @@ private:
     void segmentClicked(KTSegmentedControl* control, const QString& part);
     void resizePanel(double height, double originShift);
 
-    QPointer<MyDocument> document_;
+    KTDocumentServices::Pointer document_;
     KTDict object_;
     int type_ = 0;
     KTDatabase* objectDatabase_ = nullptr;

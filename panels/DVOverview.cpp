@@ -1,7 +1,7 @@
 #include "panels/DVOverview.h"
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "panels/DVInspector.h"
 #include "panels/DVOverviewResizeController.h"
 #include "panels/DVOverviewStyle.h"
@@ -82,7 +82,7 @@ void setTextColour(QWidget* field, const QColor& colour)
 
 QString DVOverview::kindName(int kind) { return kind >= 0 && kind < 5 ? QString::fromLatin1(kLooks[kind].title) : QString(); }
 
-DVOverview::DVOverview(MyDocument* document, KTDatabase* database, QWidget* window, bool, QObject* parent)
+DVOverview::DVOverview(KTDocumentServices* document, KTDatabase* database, QWidget* window, bool, QObject* parent)
     : QObject(parent)
     , document_(document)
     , database_(database)
@@ -115,13 +115,13 @@ DVOverview::~DVOverview()
 void DVOverview::registerWithTabs()
 {
     DVTabControllerFactory::registerMaker(QStringLiteral("DVOverview"), [](const DVTabControllerRequest& r) -> QObject* {
-        return new DVOverview(qobject_cast<MyDocument*>(r.document), r.database, r.window, r.firstTime);
+        return new DVOverview(KTDocumentServices::of(r.document), r.database, r.window, r.firstTime);
     });
 }
 
 DVIdentifiedView* DVOverview::view() { return view_; }
 KTOverviewBG* DVOverview::backgroundView() const { return view_; }
-MyDocument* DVOverview::document() const { return document_; }
+KTDocumentServices* DVOverview::document() const { return document_; }
 
 // ---- The layout "Overview" ----------------------------------------------------------------------
 
@@ -461,12 +461,12 @@ void DVOverview::doubleAction(QObject* sender)
 
 void DVOverview::performDocumentOperation(const QString& operation, const QString& name)
 {
-    MyDocument* doc = document_;
+    KTDocumentServices* doc = document_;
     if (!doc)
         return;
     if (operation.startsWith(QLatin1String("remove"))) {
         bool removed = false;
-        QMetaObject::invokeMethod(doc, operation.toLatin1().constData(), Qt::DirectConnection, Q_RETURN_ARG(bool, removed),
+        QMetaObject::invokeMethod(doc->documentBase(), operation.toLatin1().constData(), Qt::DirectConnection, Q_RETURN_ARG(bool, removed),
                                   Q_ARG(QString, name));
         return;
     }

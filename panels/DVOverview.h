@@ -6,6 +6,7 @@
 // sections that the login refuses disappear and the others move left into the first places.
 // The Overview writes nothing itself: every button calls the document's operations.
 
+#include "core/data/KTDocumentServices.h"
 #include "panels/KTOverviewObjectView.h"
 #include "shell/tabs/DVTabController.h"
 
@@ -20,7 +21,6 @@ class DVOverviewResizeController;
 class KTDatabase;
 class KTOverviewBG;
 class KTOverviewBGOverlay;
-class MyDocument;
 class QLabel;
 class QToolButton;
 class QWidget;
@@ -40,7 +40,7 @@ public:
     static QString kindName(int kind);
 
     // Builds the Overview's layout for the document (the first-time flag is not used).
-    DVOverview(MyDocument* document, KTDatabase* database, QWidget* window, bool firstTime, QObject* parent = nullptr);
+    DVOverview(KTDocumentServices* document, KTDatabase* database, QWidget* window, bool firstTime, QObject* parent = nullptr);
     ~DVOverview() override;
 
     // The document opens the Overview through the tab controller factory.
@@ -48,7 +48,7 @@ public:
 
     DVIdentifiedView* view() override;
     KTOverviewBG* backgroundView() const;
-    MyDocument* document() const;
+    KTDocumentServices* document() const;
 
     // Identifier and controller of the view, refresh, and the heading at the next turn of the
     // event loop.
@@ -109,7 +109,7 @@ private:
     QString selectedName(int kind) const;
     static int tagOf(QObject* sender);
 
-    QPointer<MyDocument> document_;
+    KTDocumentServices::Pointer document_;
     KTDatabase* database_ = nullptr;
     QPointer<QWidget> window_;
     bool skip_ = false;

@@ -1,7 +1,7 @@
 #include "panels/KTOverviewBGOverlay.h"
 
-#include "core/app/DVMenu.h"
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
+#include "shell/window/DVMenuCommands.h"
 #include "panels/DVOverviewStyle.h"
 #include "shell/window/DVDocumentWindow.h"
 
@@ -21,7 +21,7 @@ void openSnake(QWidget* overlay)
         return;
     }
     if (auto* window = qobject_cast<DVDocumentWindow*>(overlay->window()))
-        if (auto* document = qobject_cast<MyDocument*>(window->document()))
+        if (KTDocumentServices* document = KTDocumentServices::of(window->document()))
             document->switchToTView();
 }
 
@@ -31,8 +31,7 @@ void showTangerine()
         gTangerine();
         return;
     }
-    if (DVMenu* menu = DVMenu::sharedInstance())
-        menu->showEasterAboutBox();
+    DVMenuCommands::perform(QStringLiteral("showEasterAboutBox"));
 }
 
 }  // namespace

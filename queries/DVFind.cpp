@@ -1,10 +1,10 @@
 #include "queries/DVFind.h"
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "core/util/DVListFunctions.h"
 #include "platform/KTNamedImage.h"
-#include "queries/DVSearchFieldNoSelect.h"
+#include "shell/window/DVSearchFieldNoSelect.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "toolkit/controls/LRFilterBar.h"
@@ -99,7 +99,7 @@ protected:
 
 }  // namespace
 
-DVFind::DVFind(const QString& query, KTDatabase* database, QWidget* window, MyDocument* document)
+DVFind::DVFind(const QString& query, KTDatabase* database, QWidget* window, KTDocumentServices* document)
     : query_(query)
     , database_(database)
     , window_(window)
@@ -265,6 +265,6 @@ void DVFind::rowDoubleClicked()
 void DVFind::registerWithTabs()
 {
     DVTabControllerFactory::registerMaker(QStringLiteral("DVFind"), [](const DVTabControllerRequest& r) -> QObject* {
-        return new DVFind(r.name, r.database, r.window, qobject_cast<MyDocument*>(r.document));
+        return new DVFind(r.name, r.database, r.window, KTDocumentServices::of(r.document));
     });
 }

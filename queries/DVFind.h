@@ -6,6 +6,7 @@
 //
 // The list is rebuilt on a new search text or a choice in the filter bar, not otherwise.
 
+#include "core/data/KTDocumentServices.h"
 #include "platform/KTList.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
@@ -19,14 +20,13 @@
 class DVSearchFieldNoSelect;
 class KTDatabase;
 class LRFilterBar;
-class MyDocument;
 class QAbstractTableModel;
 class QTableView;
 
 class DVFind : public QObject, public DVTabController {
     Q_OBJECT
 public:
-    DVFind(const QString& query, KTDatabase* database, QWidget* window, MyDocument* document);
+    DVFind(const QString& query, KTDatabase* database, QWidget* window, KTDocumentServices* document);
     ~DVFind() override;
 
     DVIdentifiedView* view() override { return view_; }
@@ -67,7 +67,7 @@ private:
     QString query_;
     KTDatabase* database_ = nullptr;  // not owned
     QPointer<QWidget> window_;
-    QPointer<MyDocument> document_;
+    KTDocumentServices::Pointer document_;
     QPointer<DVIdentifiedView> view_;
     LRFilterBar* filterBar_ = nullptr;
     QTableView* tableView_ = nullptr;

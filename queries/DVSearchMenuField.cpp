@@ -1,6 +1,6 @@
 #include "queries/DVSearchMenuField.h"
 
-#include "queries/DVSearchFieldNoSelect.h"
+#include "shell/window/DVSearchFieldNoSelect.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

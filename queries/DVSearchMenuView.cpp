@@ -1,6 +1,6 @@
 #include "queries/DVSearchMenuView.h"
 
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "platform/KTNamedImage.h"
 #include "platform/KTNotificationCenter.h"
 #include "queries/DVSearchMenuWindow.h"
@@ -66,14 +66,14 @@ DVSearchMenuView::DVSearchMenuView(const QRect& frame, QWidget* parent)
                                           QStringLiteral("Kelto_DVUpdateSearchList"), this, SLOT(updateList()));
 }
 
-MyDocument* DVSearchMenuView::document() const
+KTDocumentServices* DVSearchMenuView::document() const
 {
-    return qobject_cast<MyDocument*>(document_.data());
+    return KTDocumentServices::of(document_.data());
 }
 
-void DVSearchMenuView::setDocument(MyDocument* document)
+void DVSearchMenuView::setDocument(KTDocumentServices* document)
 {
-    document_ = document;
+    document_ = document ? document->documentBase() : nullptr;
 }
 
 void DVSearchMenuView::setSearchString(const QString& text)
@@ -338,7 +338,7 @@ void DVSearchMenuView::chooseSelectedRow()
 
 void DVSearchMenuView::switchToObject(const QString& name, const QString& type)
 {
-    if (MyDocument* doc = document()) {
+    if (KTDocumentServices* doc = document()) {
         if (type == QLatin1String("Tables"))
             doc->switchToTableEditView(name);
         else if (type == QLatin1String("Queries"))

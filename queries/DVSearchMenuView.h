@@ -18,7 +18,7 @@
 #include <QString>
 #include <QWidget>
 
-class MyDocument;
+class KTDocumentServices;
 
 class DVSearchMenuView : public QWidget, public DVSearchMenuFieldDelegate, public DVArrowKeyDelegate {
     Q_OBJECT
@@ -45,8 +45,8 @@ public:
     explicit DVSearchMenuView(const QRect& frame, QWidget* parent = nullptr);
 
     DVSearchMenuField* searchField() const { return searchField_; }
-    MyDocument* document() const;
-    void setDocument(MyDocument* document);
+    KTDocumentServices* document() const;
+    void setDocument(KTDocumentServices* document);
     KTDict results() const { return results_; }
     void setResults(const KTDict& results) { results_ = results; }
     int selectedRow() const { return selectedRow_; }

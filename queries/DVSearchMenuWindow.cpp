@@ -1,6 +1,6 @@
 #include "queries/DVSearchMenuWindow.h"
 
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "core/util/RNMachineInformation.h"
 #include "queries/DVSearchMenuView.h"
 #include "shell/window/DVDocumentWindow.h"
@@ -17,10 +17,10 @@ namespace {
 
 constexpr Qt::WindowFlags kPopUpFlags = Qt::Tool | Qt::FramelessWindowHint;
 
-MyDocument* documentOfWindow(QWidget* window)
+KTDocumentServices* documentOfWindow(QWidget* window)
 {
     if (auto* documentWindow = qobject_cast<DVDocumentWindow*>(window))
-        return qobject_cast<MyDocument*>(documentWindow->document());
+        return KTDocumentServices::of(documentWindow->document());
     return nullptr;
 }
 

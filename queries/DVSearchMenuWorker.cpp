@@ -1,7 +1,7 @@
 #include "queries/DVSearchMenuWorker.h"
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "core/util/DVListFunctions.h"
 #include "platform/KTAttributedString.h"
 
@@ -51,7 +51,7 @@ void DVSearchMenuWorker::append(KTDict& results, const QString& kind, const QStr
     list.append(name);
 }
 
-KTList DVSearchMenuWorker::listForKind(MyDocument* document, const QString& kind)
+KTList DVSearchMenuWorker::listForKind(KTDocumentServices* document, const QString& kind)
 {
     if (!document)
         return KTList();
@@ -68,7 +68,7 @@ KTList DVSearchMenuWorker::listForKind(MyDocument* document, const QString& kind
     return KTList();
 }
 
-void DVSearchMenuWorker::searchString(const QString& text, MyDocument* document, KTDict results)
+void DVSearchMenuWorker::searchString(const QString& text, KTDocumentServices* document, KTDict results)
 {
     if (text.isEmpty())
         return;
@@ -80,7 +80,7 @@ void DVSearchMenuWorker::searchString(const QString& text, MyDocument* document,
     initWithDeepString(text, document, results);
 }
 
-void DVSearchMenuWorker::findNameString(const QString& text, MyDocument* document, KTDict results)
+void DVSearchMenuWorker::findNameString(const QString& text, KTDocumentServices* document, KTDict results)
 {
     for (const QString& kind : kinds())
         if (results.value(kind).value<KTList>().isNull())
@@ -98,7 +98,7 @@ void DVSearchMenuWorker::findNameString(const QString& text, MyDocument* documen
     }
 }
 
-void DVSearchMenuWorker::initWithDataString(const QString& text, MyDocument* document, KTDict results)
+void DVSearchMenuWorker::initWithDataString(const QString& text, KTDocumentServices* document, KTDict results)
 {
     KTDatabase* database = document ? document->database() : nullptr;
     if (!database || !database->isOpen())
@@ -129,7 +129,7 @@ QString DVSearchMenuWorker::reportPlainText(const QVariant& attributedString)
     return QString();
 }
 
-void DVSearchMenuWorker::initWithReportString(const QString& text, MyDocument* document, KTDict results)
+void DVSearchMenuWorker::initWithReportString(const QString& text, KTDocumentServices* document, KTDict results)
 {
     const QString pattern = containsPattern(text);
     for (const QVariant& element : listForKind(document, QStringLiteral("Reports"))) {
@@ -145,7 +145,7 @@ void DVSearchMenuWorker::initWithReportString(const QString& text, MyDocument* d
     }
 }
 
-void DVSearchMenuWorker::initWithDeepString(const QString& text, MyDocument* document, KTDict results)
+void DVSearchMenuWorker::initWithDeepString(const QString& text, KTDocumentServices* document, KTDict results)
 {
     const QString pattern = containsPattern(text);
     for (const QString& kind : kinds()) {

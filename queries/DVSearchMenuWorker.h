@@ -17,7 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 
-class MyDocument;
+class KTDocumentServices;
 
 class DVSearchMenuWorker {
 public:
@@ -29,23 +29,23 @@ public:
 
     // The whole search for one text, in order: nothing for an empty text; the name search for
     // one character or more; then the data, report and deep searches from two characters on.
-    static void searchString(const QString& text, MyDocument* document, KTDict results);
+    static void searchString(const QString& text, KTDocumentServices* document, KTDict results);
 
     // Object names: one hit for a name like the text itself, one more for a name containing it.
-    static void findNameString(const QString& text, MyDocument* document, KTDict results);
+    static void findNameString(const QString& text, KTDocumentServices* document, KTDict results);
     // Table rows: one hit per table with at least one row containing the text in a field that
     // is not a relationship field (SQL LIKE, so "%" and "_" in the text are wildcards there).
-    static void initWithDataString(const QString& text, MyDocument* document, KTDict results);
+    static void initWithDataString(const QString& text, KTDocumentServices* document, KTDict results);
     // Report text: one hit per report whose plain text contains the text.
-    static void initWithReportString(const QString& text, MyDocument* document, KTDict results);
+    static void initWithReportString(const QString& text, KTDocumentServices* document, KTDict results);
     // Every text value inside every object record (names included): one hit per record.
-    static void initWithDeepString(const QString& text, MyDocument* document, KTDict results);
+    static void initWithDeepString(const QString& text, KTDocumentServices* document, KTDict results);
 
     // A kind's names, most hits first (equal counts keep the order found), each name once.
     static QStringList rankedList(const KTDict& results, const QString& kind);
 
     // The document's list of records of a kind; a null list for any other name.
-    static KTList listForKind(MyDocument* document, const QString& kind);
+    static KTList listForKind(KTDocumentServices* document, const QString& kind);
 
     // The plain characters of a report's "Attributed String": a text as it is, styled text
     // without its attributes; no text for anything else (such as a missing value).

@@ -1,13 +1,13 @@
 #include "security/DVLoginController.h"
 
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "platform/KTEnvironment.h"
 #include "security/DVLogin.h"
 #include "security/DVLoginBackgroundView.h"
 #include "security/DVLoginButton.h"
 #include "security/DVLoginUserView.h"
 #include "security/NSString_Cryptography.h"
-#include "security/TransparentWindow.h"
+#include "toolkit/controls/TransparentWindow.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNAnimator.h"
@@ -44,7 +44,7 @@ double frameChangeSeconds(const QRect& from, const QRect& to)
 
 }  // namespace
 
-DVLoginController::DVLoginController(MyDocument* document, const KTList& users, const QString& callback, QObject* parent)
+DVLoginController::DVLoginController(KTDocumentServices* document, const KTList& users, const QString& callback, QObject* parent)
     : QObject(parent)
     , document_(document)
     , users_(users)
@@ -83,10 +83,10 @@ void DVLoginController::closeWindow()
 
 void DVLoginController::closeDocument()
 {
-    if (QPointer<MyDocument> document = document_)
-        QTimer::singleShot(0, document, [document] {
+    if (KTDocumentServices::Pointer document = document_)
+        QTimer::singleShot(0, document->documentBase(), [document] {
             if (document)
-                document->performClose();
+                document->documentBase()->performClose();
         });
 }
 
@@ -94,8 +94,8 @@ DVLoginController::~DVLoginController() { delete window_; }
 
 void DVLoginController::install()
 {
-    MyDocument::setLoginWindowFactory([](MyDocument* document, const KTList& users) -> QWidget* {
-        auto* controller = new DVLoginController(document, users, QStringLiteral("loginDidFinish"), document);
+    KTDocumentServices::setLoginWindowFactory([](KTDocumentServices* document, const KTList& users) -> QWidget* {
+        auto* controller = new DVLoginController(document, users, QStringLiteral("loginDidFinish"), document->documentBase());
         return controller->window();
     });
 }
@@ -161,7 +161,7 @@ void DVLoginController::makeWindow(const QRectF& frame)
     content_->resize(window_->size());
     // The database's name heads both forms, so that the header never stands empty.
     if (document_)
-        content_->setDbName(document_->displayName());
+        content_->setDbName(document_->documentBase()->displayName());
     window_->setWindowTitle(content_->dbName().isEmpty() ? tr("Log In") : content_->dbName());
 }
 
@@ -291,7 +291,7 @@ bool DVLoginController::windowShouldContinueAfterUsername(const QString& name, c
         return false;
     }
     closeWindow();
-    if (QWidget* window = document_->window()) {
+    if (QWidget* window = document_->mainWindow()) {
         window->show();
         window->raise();
         window->activateWindow();

@@ -13,6 +13,7 @@
 // Frames here are in the desktop convention (origin at the bottom left, y upwards): the window's
 // in screen coordinates of the primary screen, its subviews' in the window.
 
+#include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
 #include "platform/KTList.h"
 
@@ -24,7 +25,6 @@
 class DVLoginBackgroundView;
 class DVLoginButton;
 class DVLoginUserView;
-class MyDocument;
 class QLineEdit;
 class TransparentWindow;
 
@@ -33,7 +33,7 @@ class DVLoginController : public QObject {
 public:
     // initWithDocument:users:callback: builds the window and orders it to the front. The callback
     // name is kept only: the outcome reaches the document through its login().
-    DVLoginController(MyDocument* document, const KTList& users, const QString& callback = QString(),
+    DVLoginController(KTDocumentServices* document, const KTList& users, const QString& callback = QString(),
                       QObject* parent = nullptr);
     ~DVLoginController() override;
 
@@ -48,7 +48,7 @@ public:
 
     // Opens the password-reset wizard for a user; without one, the forgot button is dimmed and
     // does nothing.
-    using ForgotPasswordMaker = std::function<void(MyDocument* document, const KTDict& user)>;
+    using ForgotPasswordMaker = std::function<void(KTDocumentServices* document, const KTDict& user)>;
     static void setForgotPasswordMaker(ForgotPasswordMaker maker);
 
     // Geometry of the two forms.
@@ -102,7 +102,7 @@ private:
     void shake();
     void updateForgotButton();
 
-    QPointer<MyDocument> document_;
+    KTDocumentServices::Pointer document_;
     KTList users_;
     QString callback_;
     QString selectedUserName_;

@@ -1,6 +1,6 @@
 #include "services/AboutBoxWindow.h"
 
-#include "core/app/DVMenu.h"
+#include "shell/window/DVMenuCommands.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTImage.h"
 #include "services/AboutBoxImageView.h"
@@ -138,12 +138,10 @@ void AboutBoxWindow::mouseReleaseEvent(QMouseEvent*)
 
 void AboutBoxWindow::showLicenceAgreements()
 {
-    if (DVMenu* menu = DVMenu::sharedInstance())
-        menu->performAction(QStringLiteral("showLicenceAgreements:"), this);
+    DVMenuCommands::perform(QStringLiteral("showLicenceAgreements:"), this);
 }
 
 void AboutBoxWindow::openWebSite()
 {
-    if (DVMenu* menu = DVMenu::sharedInstance())
-        menu->performAction(QStringLiteral("Go_to_Dorvanes_Web_Site:"), this);
+    DVMenuCommands::perform(QStringLiteral("Go_to_Dorvanes_Web_Site:"), this);
 }

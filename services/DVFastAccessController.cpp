@@ -1,7 +1,7 @@
 #include "services/DVFastAccessController.h"
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "services/DVFastAccessWindow.h"
@@ -51,13 +51,13 @@ private:
 
 }  // namespace
 
-DVFastAccessController::DVFastAccessController(DVFastAccessWindow* window, MyDocument* document, int mode)
+DVFastAccessController::DVFastAccessController(DVFastAccessWindow* window, KTDocumentServices* document, int mode)
     : window_(window)
     , document_(document)
     , database_(document ? document->database() : nullptr)
     , mode_(mode)
 {
-    QWidget* parentWindow = document ? document->window() : nullptr;
+    QWidget* parentWindow = document ? document->mainWindow() : nullptr;
 
     // The sheet's content.
     mainContentView_ = new QWidget;
@@ -144,7 +144,7 @@ DVFastAccessController::DVFastAccessController(DVFastAccessWindow* window, MyDoc
 }
 
 DVFastAccessWindow* DVFastAccessController::window() const { return window_; }
-MyDocument* DVFastAccessController::document() const { return document_; }
+KTDocumentServices* DVFastAccessController::document() const { return document_; }
 
 QString DVFastAccessController::kindTitle() const
 {

@@ -7,13 +7,13 @@
 // design while Alt is held), 2 queries, 3 forms (their data view), 4 reports, 5 scripts;
 // 0 (the Overview) and every other number list nothing.
 
+#include "core/data/KTDocumentServices.h"
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 class DVFastAccessWindow;
 class KTDatabase;
-class MyDocument;
 class QLabel;
 class QListView;
 class QWidget;
@@ -23,10 +23,10 @@ class DVFastAccessController : public QObject {
 public:
     // Builds the sheet's content into the window and begins it as a sheet on the document's
     // window. The controller belongs to its content: it lives until the sheet shows another.
-    DVFastAccessController(DVFastAccessWindow* window, MyDocument* document, int mode);
+    DVFastAccessController(DVFastAccessWindow* window, KTDocumentServices* document, int mode);
 
     DVFastAccessWindow* window() const;
-    MyDocument* document() const;
+    KTDocumentServices* document() const;
     KTDatabase* database() const { return database_; }
     int mode() const { return mode_; }
     QWidget* mainContentView() const { return mainContentView_; }
@@ -45,7 +45,7 @@ private:
     void reloadList();
 
     QPointer<DVFastAccessWindow> window_;
-    QPointer<MyDocument> document_;
+    KTDocumentServices::Pointer document_;
     KTDatabase* database_ = nullptr;
     int mode_ = 0;
     QWidget* mainContentView_ = nullptr;

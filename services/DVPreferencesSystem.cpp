@@ -1,9 +1,9 @@
 #include "services/DVPreferencesSystem.h"
 #include "platform/KTFontName.h"
 
-#include "core/app/KTDocumentController.h"
 #include "core/data/FDControlArchiver.h"
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
+#include "platform/KTDocumentControllerBase.h"
 #include "core/util/RNAdditions.h"
 #include "core/util/RNColor.h"
 #include "core/util/RNHex.h"
@@ -913,7 +913,7 @@ void DVPreferencesSystem::userDefaultsDidChange(const QString& key)
     if (!controller)
         return;
     for (KTDocumentBase* base : controller->documents()) {
-        auto* document = qobject_cast<MyDocument*>(base);
+        auto* document = KTDocumentServices::of(base);
         if (!document)
             continue;
         if (QWidget* window = base->window())

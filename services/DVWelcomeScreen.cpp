@@ -1,6 +1,6 @@
 #include "services/DVWelcomeScreen.h"
 
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "core/util/RNL.h"
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
@@ -639,7 +639,7 @@ void DVWelcomeScreen::downloadOrInsertDidProgress(double progress, KTTemplateDow
 
 void DVWelcomeScreen::downloadOrInsertDidEnd(KTTemplateDownloader*, const QString&)
 {
-    MyDocument* document = downloader_ ? downloader_->document() : nullptr;
+    KTDocumentServices* document = downloader_ ? downloader_->document() : nullptr;
     if (!document)
         return;
     document->templateHasLoaded();

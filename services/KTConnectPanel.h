@@ -4,7 +4,7 @@
 // Cancel closes the panel. The panel can be moved by dragging its background and frees itself
 // when closed.
 
-#include "security/TransparentWindow.h"
+#include "toolkit/controls/TransparentWindow.h"
 
 #include <QPointer>
 

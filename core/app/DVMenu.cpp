@@ -15,6 +15,8 @@
 #include "services/DVPreferencesSystem.h"
 #include "services/DVWelcomeScreen.h"
 #include "services/KTBrowserView.h"
+#include "shell/window/DVDocumentWindow.h"
+#include "shell/window/DVMenuCommands.h"
 #include "queries/DVFind.h"
 #include "panels/DVInspector.h"
 #include "panels/DVOverview.h"
@@ -205,6 +207,14 @@ DVMenu::DVMenu(QObject* parent)
     if (qApp)
         connect(qApp, &QCoreApplication::aboutToQuit, this, &DVMenu::applicationWillTerminate);
     gShared = this;
+    DVMenuCommands::setPerformer([this](const QString& action, QObject* sender) {
+        if (action == QLatin1String("showEasterAboutBox")) {
+            showEasterAboutBox();
+            return true;
+        }
+        return performAction(action, sender);
+    });
+    DVDocumentWindow::setDefaultWelcomeWindowProvider(&DVWelcomeScreen::sharedWelcomeWindow);
     documentController_ = KTDocumentController::sharedDocumentController();
     settings.setValue(QStringLiteral("First Time"), QStringLiteral("NO"));
     const QVariant show = settings.value(QStringLiteral("DVShowWelcomeScreen"));
@@ -217,8 +227,10 @@ DVMenu::DVMenu(QObject* parent)
 
 DVMenu::~DVMenu()
 {
-    if (gShared == this)
+    if (gShared == this) {
         gShared = nullptr;
+        DVMenuCommands::setPerformer(nullptr);
+    }
 }
 
 void DVMenu::loadMainInterface()

@@ -10,6 +10,7 @@
 // Holding it: KTDocumentServices::Pointer, which reads as null once the document is gone.
 
 #include "platform/KTDict.h"
+#include "platform/KTDocumentBase.h"
 #include "platform/KTList.h"
 
 #include <QPointer>
@@ -20,7 +21,6 @@
 
 class KTDatabase;
 class KTDBMediaCache;
-class KTDocumentBase;
 class KTNewSourceList;
 class KTTabViewItem;
 class TBTabManager;
@@ -107,6 +107,8 @@ public:
     virtual void createNewForm(QObject* sender = nullptr) = 0;
     virtual void createNewReport(QObject* sender = nullptr) = 0;
     virtual void createNewScript(QObject* sender = nullptr) = 0;
+    // A new query from the source list's heading (a document that adds none ignores it).
+    virtual void add_query() = 0;
     virtual void openFastObjectAccessWindow(QObject* sender = nullptr) = 0;
 
     // ---- Removing objects: each asks the user first and answers whether it removed ----------

@@ -15,6 +15,7 @@
 #include "records/DVDataPanel.h"
 #include "records/KTDBMediaCache.h"
 #include "security/DVLogin.h"
+#include "services/DVWelcomeScreen.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
@@ -98,6 +99,7 @@ MyDocument::MyDocument(QObject* parent)
     , modeList_(defaultModeList())
 {
     setFileType(QStringLiteral("Kelto"));
+    DVDocumentWindow::setDefaultWelcomeWindowProvider(&DVWelcomeScreen::sharedWelcomeWindow);
 }
 
 MyDocument* MyDocument::initWithType(const QString& type, QString* error)

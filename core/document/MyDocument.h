@@ -156,7 +156,7 @@ public:
     Q_INVOKABLE bool removeReportNamed(const QString& name) override;
     Q_INVOKABLE bool removeUserNamed(const QString& name) override;
     bool allowsAddingQueries() const { return false; }
-    void add_query() {}
+    void add_query() override {}
     // Cleans the database (VACUUM) after asking on the document window; marks the document
     // changed only when the command succeeded.
     virtual void vacuuuuuum();

@@ -1,6 +1,6 @@
 #include "panels/info/KTInfoController.h"
 
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "core/util/DVListFunctions.h"
 #include "core/util/RNL.h"
 #include "panels/info/KTInfoView.h"
@@ -289,10 +289,10 @@ DVDocumentWindow* KTInfoController::documentWindow() const
     return qobject_cast<DVDocumentWindow*>(hookView_ ? hookView_->window() : hostWindow_.data());
 }
 
-MyDocument* KTInfoController::document() const
+KTDocumentServices* KTInfoController::document() const
 {
     DVDocumentWindow* window = documentWindow();
-    return window ? qobject_cast<MyDocument*>(window->document()) : nullptr;
+    return window ? KTDocumentServices::of(window->document()) : nullptr;
 }
 
 QString KTInfoController::name() const
@@ -310,13 +310,13 @@ void KTInfoController::addButton(KTNewSourceListRootGroup* heading, QWidget* vie
 void KTInfoController::addButton(const QString& headingName, QWidget* view)
 {
     auto* window = view ? qobject_cast<DVDocumentWindow*>(view->window()) : nullptr;
-    MyDocument* target = window ? qobject_cast<MyDocument*>(window->document()) : nullptr;
+    KTDocumentServices* target = window ? KTDocumentServices::of(window->document()) : nullptr;
     qDebug().noquote() << QStringLiteral("[group name] = '%1'").arg(headingName);
     if (!target)
         return;
     if (DVIsCaseInsensitiveLike(headingName, QStringLiteral("Table*"))) {
         qDebug().noquote() << QStringLiteral("\t Case insensitive like");
-        qDebug().noquote() << QStringLiteral("\t [self document] = %1").arg(target->displayName());
+        qDebug().noquote() << QStringLiteral("\t [self document] = %1").arg(target->documentBase()->displayName());
         target->createNewTable(this);
     } else if (DVIsCaseInsensitiveLike(headingName, QStringLiteral("Quer*"))) {
         target->add_query();
@@ -357,7 +357,7 @@ void KTInfoController::performActionOnDelegate(const QByteArray& operation, QObj
 
 KTList KTInfoController::listNamed(const char* list) const
 {
-    MyDocument* doc = document();
+    KTDocumentServices* doc = document();
     if (!doc)
         return KTList();
     const QByteArray name(list);
@@ -385,9 +385,9 @@ QString KTInfoController::checkedName(const KTDict& record, const KTList& list)
 }
 
 void KTInfoController::openOrRemove(const KTDict& record, const char* list,
-                                    const std::function<void(MyDocument*, const QString&)>& run)
+                                    const std::function<void(KTDocumentServices*, const QString&)>& run)
 {
-    MyDocument* doc = document();
+    KTDocumentServices* doc = document();
     if (!doc) {
         cancelAction();
         return;
@@ -403,24 +403,24 @@ void KTInfoController::openOrRemove(const KTDict& record, const char* list,
 bool KTInfoController::invokeRemoval(const char* method, const QString& name)
 {
     bool removed = false;
-    if (MyDocument* doc = document())
-        QMetaObject::invokeMethod(doc, method, Qt::DirectConnection, Q_RETURN_ARG(bool, removed), Q_ARG(QString, name));
+    if (KTDocumentServices* doc = document())
+        QMetaObject::invokeMethod(doc->documentBase(), method, Qt::DirectConnection, Q_RETURN_ARG(bool, removed), Q_ARG(QString, name));
     return removed;
 }
 
 void KTInfoController::table_design(const KTDict& r)
 {
-    openOrRemove(r, "tables", [](MyDocument* d, const QString& n) { d->switchToTableDesignView(n); });
+    openOrRemove(r, "tables", [](KTDocumentServices* d, const QString& n) { d->switchToTableDesignView(n); });
 }
 
 void KTInfoController::table_editdata(const KTDict& r)
 {
-    openOrRemove(r, "tables", [](MyDocument* d, const QString& n) { d->switchToTableEditView(n); });
+    openOrRemove(r, "tables", [](KTDocumentServices* d, const QString& n) { d->switchToTableEditView(n); });
 }
 
 void KTInfoController::table_editform(const KTDict& r)
 {
-    MyDocument* doc = document();
+    KTDocumentServices* doc = document();
     if (!doc) {
         cancelAction();
         return;
@@ -449,47 +449,47 @@ void KTInfoController::table_editform(const KTDict& r)
 
 void KTInfoController::table_delete(const KTDict& r)
 {
-    openOrRemove(r, "tables", [this](MyDocument*, const QString& n) { invokeRemoval("removeTableNamed", n); });
+    openOrRemove(r, "tables", [this](KTDocumentServices*, const QString& n) { invokeRemoval("removeTableNamed", n); });
 }
 
 void KTInfoController::query_edit(const KTDict& r)
 {
-    openOrRemove(r, "queries", [](MyDocument* d, const QString& n) { d->switchToQueryView(n); });
+    openOrRemove(r, "queries", [](KTDocumentServices* d, const QString& n) { d->switchToQueryView(n); });
 }
 
 void KTInfoController::query_editform(const KTDict& r)
 {
-    openOrRemove(r, "queries", [](MyDocument* d, const QString& n) { d->switchToQueryViewInForm(n); });
+    openOrRemove(r, "queries", [](KTDocumentServices* d, const QString& n) { d->switchToQueryViewInForm(n); });
 }
 
 void KTInfoController::query_delete(const KTDict& r)
 {
-    openOrRemove(r, "queries", [this](MyDocument*, const QString& n) { invokeRemoval("removeQueryNamed", n); });
+    openOrRemove(r, "queries", [this](KTDocumentServices*, const QString& n) { invokeRemoval("removeQueryNamed", n); });
 }
 
 void KTInfoController::form_design(const KTDict& r)
 {
-    openOrRemove(r, "forms", [](MyDocument* d, const QString& n) { d->switchToFormDesignView(n); });
+    openOrRemove(r, "forms", [](KTDocumentServices* d, const QString& n) { d->switchToFormDesignView(n); });
 }
 
 void KTInfoController::form_editdata(const KTDict& r)
 {
-    openOrRemove(r, "forms", [](MyDocument* d, const QString& n) { d->switchToFormDataView(n); });
+    openOrRemove(r, "forms", [](KTDocumentServices* d, const QString& n) { d->switchToFormDataView(n); });
 }
 
 void KTInfoController::form_delete(const KTDict& r)
 {
-    openOrRemove(r, "forms", [this](MyDocument*, const QString& n) { invokeRemoval("removeFormNamed", n); });
+    openOrRemove(r, "forms", [this](KTDocumentServices*, const QString& n) { invokeRemoval("removeFormNamed", n); });
 }
 
 void KTInfoController::report_edit(const KTDict& r)
 {
-    openOrRemove(r, "reports", [](MyDocument* d, const QString& n) { d->switchToReportView(n); });
+    openOrRemove(r, "reports", [](KTDocumentServices* d, const QString& n) { d->switchToReportView(n); });
 }
 
 void KTInfoController::report_print(const KTDict& r)
 {
-    MyDocument* doc = document();
+    KTDocumentServices* doc = document();
     if (!doc) {
         cancelAction();
         return;
@@ -514,20 +514,20 @@ void KTInfoController::report_print(const KTDict& r)
 
 void KTInfoController::report_delete(const KTDict& r)
 {
-    openOrRemove(r, "reports", [this](MyDocument*, const QString& n) { invokeRemoval("removeReportNamed", n); });
+    openOrRemove(r, "reports", [this](KTDocumentServices*, const QString& n) { invokeRemoval("removeReportNamed", n); });
 }
 
 void KTInfoController::script_edit(const KTDict& r)
 {
-    openOrRemove(r, "scripts", [](MyDocument* d, const QString& n) { d->switchToScriptView(n); });
+    openOrRemove(r, "scripts", [](KTDocumentServices* d, const QString& n) { d->switchToScriptView(n); });
 }
 
 void KTInfoController::script_run(const KTDict& r)
 {
-    openOrRemove(r, "scripts", [](MyDocument* d, const QString& n) { d->switchToScriptRun(n); });
+    openOrRemove(r, "scripts", [](KTDocumentServices* d, const QString& n) { d->switchToScriptRun(n); });
 }
 
 void KTInfoController::script_delete(const KTDict& r)
 {
-    openOrRemove(r, "scripts", [this](MyDocument*, const QString& n) { invokeRemoval("removeScriptNamed", n); });
+    openOrRemove(r, "scripts", [this](KTDocumentServices*, const QString& n) { invokeRemoval("removeScriptNamed", n); });
 }

@@ -32,7 +32,7 @@ class DVDocumentWindow;
 class KTInfoView;
 class KTInfoWindow;
 class KTInspectorView;
-class MyDocument;
+class KTDocumentServices;
 class QAction;
 class QMenu;
 
@@ -75,7 +75,7 @@ public:
     void cancelAction();
 
     // The document of the host view's window (else of the host window).
-    MyDocument* document() const;
+    KTDocumentServices* document() const;
     // The document window of the host view (else the host window).
     DVDocumentWindow* documentWindow() const;
     // Performs the named action ("table_design" ...) with the remembered record. An empty or
@@ -146,7 +146,7 @@ private:
     QString checkedName(const KTDict& record, const KTList& list);
     KTList listNamed(const char* list) const;
     // Calls the document operation with the name and closes the popover; beeps when it cannot.
-    void openOrRemove(const KTDict& record, const char* list, const std::function<void(MyDocument*, const QString&)>& run);
+    void openOrRemove(const KTDict& record, const char* list, const std::function<void(KTDocumentServices*, const QString&)>& run);
     bool invokeRemoval(const char* method, const QString& name);
 
     QString type_;

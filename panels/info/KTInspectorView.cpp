@@ -1,7 +1,7 @@
 #include "panels/info/KTInspectorView.h"
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "core/util/DVListFunctions.h"
 #include "core/util/RNL.h"
 #include "panels/info/KTInfoController.h"
@@ -149,7 +149,7 @@ void KTInspectorView::reloadData()
 
     const QString contentTable = d.string(QStringLiteral("Content Table"));
     if (DVIsCaseInsensitiveLike(kind, QStringLiteral("Table*"))) {
-        MyDocument* doc = controller_->document();
+        KTDocumentServices* doc = controller_->document();
         KTDatabase* db = doc ? doc->database() : nullptr;
         const qint64 rows = db && d.contains(QStringLiteral("Name")) ? db->rowCountForTable(d.string(QStringLiteral("Name"))) : 0;
         if (rows != 0)
@@ -209,7 +209,7 @@ void KTInspectorView::reloadData()
 
 void KTInspectorView::recordChanged()
 {
-    if (MyDocument* doc = controller_ ? controller_->document() : nullptr) {
+    if (KTDocumentServices* doc = controller_ ? controller_->document() : nullptr) {
         if (KTNewSourceList* list = doc->sourceList())
             list->reloadData();
         // Notes and labels are part of the document: closing it must offer to save them.

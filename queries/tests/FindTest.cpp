@@ -1,5 +1,5 @@
 #include "queries/DVFind.h"
-#include "queries/DVSearchFieldNoSelect.h"
+#include "shell/window/DVSearchFieldNoSelect.h"
 #include "queries/tests/SearchTestSupport.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "toolkit/controls/LRFilterBar.h"

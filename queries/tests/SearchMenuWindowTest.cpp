@@ -4,7 +4,7 @@
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
 #include "queries/DVFind.h"
-#include "queries/DVSearchFieldNoSelect.h"
+#include "shell/window/DVSearchFieldNoSelect.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "queries/DVSearchMenuView.h"

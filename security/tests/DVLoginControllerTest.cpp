@@ -8,7 +8,7 @@
 #include "security/DVLoginMouseoverView.h"
 #include "security/DVLoginUserView.h"
 #include "security/DVLoginWindow.h"
-#include "security/TransparentWindow.h"
+#include "toolkit/controls/TransparentWindow.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNGeometry.h"
@@ -247,7 +247,7 @@ TEST_F(LoginFixture, ForgotPasswordOpensTheResetOnlyForAUserWithAnAddress)
     EXPECT_FALSE(controller->forgotButton()->isEnabled());
 
     QStringList asked;
-    DVLoginController::setForgotPasswordMaker([&](MyDocument*, const KTDict& who) { asked << who.string("Name"); });
+    DVLoginController::setForgotPasswordMaker([&](KTDocumentServices*, const KTDict& who) { asked << who.string("Name"); });
     for (int tile : {0, 1}) {  // Bob with an empty address, then Ann without one
         choose(tile);
         EXPECT_TRUE(controller->forgotButton()->isEnabled());

@@ -6,7 +6,7 @@
 #include "platform/testing/KTGallery.h"
 #include "security/DVLoginController.h"
 #include "security/DVLoginUserView.h"
-#include "security/TransparentWindow.h"
+#include "toolkit/controls/TransparentWindow.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNGeometry.h"

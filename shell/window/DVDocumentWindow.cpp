@@ -4,7 +4,6 @@
 #include "platform/KTNotificationCenter.h"
 #include "platform/KTSettings.h"
 #include "platform/KTToolbar.h"
-#include "services/DVWelcomeScreen.h"
 #include "toolkit/animation/RNAnimator.h"
 #include "toolkit/animation/RNGeometry.h"
 #include "toolkit/animation/RNViewAnimation.h"
@@ -21,6 +20,12 @@ const QString DVResponderDidChange = QStringLiteral("DVResponderDidChange");
 namespace {
 
 std::function<QWidget*()>& welcomeProvider()
+{
+    static std::function<QWidget*()> f;
+    return f;
+}
+
+std::function<QWidget*()>& defaultWelcomeProvider()
 {
     static std::function<QWidget*()> f;
     return f;
@@ -84,6 +89,11 @@ DVDocumentWindow::DVDocumentWindow(QObject* document, QWidget* parent)
 
 DVDocumentWindow::~DVDocumentWindow() = default;
 
+void DVDocumentWindow::setDefaultWelcomeWindowProvider(std::function<QWidget*()> provider)
+{
+    defaultWelcomeProvider() = std::move(provider);
+}
+
 void DVDocumentWindow::setWelcomeWindowProvider(std::function<QWidget*()> provider)
 {
     welcomeProvider() = std::move(provider);
@@ -91,8 +101,10 @@ void DVDocumentWindow::setWelcomeWindowProvider(std::function<QWidget*()> provid
 
 QWidget* DVDocumentWindow::welcomeWindow()
 {
-    // The application's welcome window unless another provider was set.
-    return welcomeProvider() ? welcomeProvider()() : DVWelcomeScreen::sharedWelcomeWindow();
+    // The provider set (tests set their own), else the application's welcome window.
+    if (welcomeProvider())
+        return welcomeProvider()();
+    return defaultWelcomeProvider() ? defaultWelcomeProvider()() : nullptr;
 }
 
 void DVDocumentWindow::setOpenDocumentCounter(std::function<int()> counter)

@@ -62,6 +62,9 @@ public:
 
     // How the window finds the welcome window and the open documents; set by the application.
     static void setWelcomeWindowProvider(std::function<QWidget*()> provider);
+    // The application's own welcome window, used while no other provider is set; installed by
+    // the document (the welcome window lies above the shell).
+    static void setDefaultWelcomeWindowProvider(std::function<QWidget*()> provider);
     static void setOpenDocumentCounter(std::function<int()> counter);
     static QWidget* welcomeWindow();
 

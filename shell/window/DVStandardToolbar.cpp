@@ -3,7 +3,7 @@
 #include "platform/KTImage.h"
 #include "platform/KTTargetAction.h"
 #include "platform/KTToolbar.h"
-#include "queries/DVSearchFieldNoSelect.h"
+#include "shell/window/DVSearchFieldNoSelect.h"
 #include "shell/window/DVStandardToolbarItems.h"
 
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "shell/window/DVStandardToolbarSearchItem.h"
 
-#include "queries/DVSearchFieldNoSelect.h"
+#include "shell/window/DVSearchFieldNoSelect.h"
 
 DVStandardToolbarSearchItem::DVStandardToolbarSearchItem(const QString& identifier, QObject* parent)
     : KTToolbarItem(identifier, parent)

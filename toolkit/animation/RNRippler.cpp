@@ -1,6 +1,6 @@
 #include "toolkit/animation/RNRippler.h"
 
-#include "security/TransparentWindow.h"
+#include "toolkit/controls/TransparentWindow.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNPrivateRippleView.h"

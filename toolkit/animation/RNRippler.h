@@ -11,7 +11,7 @@
 //
 // The alert rectangle is centred in the larger view's own area (Qt geometry of its children).
 
-#include "security/TransparentWindow.h"
+#include "toolkit/controls/TransparentWindow.h"
 #include "toolkit/animation/RNPrivateRippleView.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "toolkit/animation/RNViewAnimation.h"
 
-#include "security/TransparentWindow.h"
+#include "toolkit/controls/TransparentWindow.h"
 #include "toolkit/animation/Effects.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNAnimator.h"

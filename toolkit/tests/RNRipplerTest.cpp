@@ -1,6 +1,6 @@
 #include "AnimationTestSupport.h"
 
-#include "security/TransparentWindow.h"
+#include "toolkit/controls/TransparentWindow.h"
 #include "toolkit/animation/RNPrivateRippleView.h"
 #include "toolkit/animation/RNRippler.h"
 

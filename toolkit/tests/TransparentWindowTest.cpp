@@ -1,4 +1,4 @@
-#include "security/TransparentWindow.h"
+#include "toolkit/controls/TransparentWindow.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "queries/DVSearchFieldNoSelect.h"
+#include "shell/window/DVSearchFieldNoSelect.h"
 
 #include "platform/KTTargetAction.h"
 

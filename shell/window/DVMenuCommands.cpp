@@ -1,0 +1,25 @@
+#include "shell/window/DVMenuCommands.h"
+
+namespace DVMenuCommands {
+namespace {
+
+Performer& performerSlot()
+{
+    static Performer performer;
+    return performer;
+}
+
+}  // namespace
+
+void setPerformer(Performer performer) { performerSlot() = std::move(performer); }
+
+bool hasPerformer() { return bool(performerSlot()); }
+
+bool perform(const QString& action, QObject* sender)
+{
+    // A copy: the command may replace the performer (the controller ends) while it runs.
+    const Performer performer = performerSlot();
+    return performer && performer(action, sender);
+}
+
+}  // namespace DVMenuCommands

@@ -1,0 +1,20 @@
+#pragma once
+// The application's menu commands, for the windows below the application that offer one of them
+// themselves (the About window's licence and web-site buttons, the Overview's hidden picture).
+// The application controller installs the performer at start; without one nothing runs.
+
+#include <QString>
+#include <functional>
+
+class QObject;
+
+namespace DVMenuCommands {
+
+// Runs a command by its action name ("showLicenceAgreements:") with the sender; answers NO for
+// a name the performer does not know.
+using Performer = std::function<bool(const QString& action, QObject* sender)>;
+void setPerformer(Performer performer);  // an empty performer removes it
+bool hasPerformer();
+bool perform(const QString& action, QObject* sender = nullptr);
+
+}  // namespace DVMenuCommands
