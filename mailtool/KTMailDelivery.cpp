@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -112,24 +113,91 @@ QString bareAddress(const QString& mailbox)
     }
     QString address;
     int comment = 0;
-    for (QChar c : mailbox) {
-        if (c == QLatin1Char('(')) ++comment;
-        else if (c == QLatin1Char(')') && comment > 0) --comment;
-        else if (comment == 0) address += c;
+    bool quoted = false;
+    for (qsizetype i = 0; i < mailbox.size(); ++i) {
+        const QChar c = mailbox.at(i);
+        if (quoted && c == QLatin1Char('\\') && i + 1 < mailbox.size()) {
+            address += c;
+            address += mailbox.at(++i);
+            continue;
+        }
+        if (c == QLatin1Char('"') && comment == 0) {
+            quoted = !quoted;
+            address += c;
+        } else if (!quoted && c == QLatin1Char('(')) {
+            ++comment;
+        } else if (!quoted && c == QLatin1Char(')') && comment > 0) {
+            --comment;
+        } else if (comment == 0) {
+            address += c;
+        }
     }
     return address.trimmed();
 }
 
-// An address as it goes into an SMTP command: no spaces, brackets or control characters.
+// An address as it goes into an SMTP command: no control characters anywhere; outside a quoted
+// local part ("a,b"@example.com, "first last"@example.com) no spaces, brackets, commas or quotes.
 bool isEnvelopeAddress(const QString& address)
 {
     if (address.isEmpty())
         return false;
-    for (QChar c : address)
-        if (c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('<') ||
-            c == QLatin1Char('>') || c == QLatin1Char(','))
+    qsizetype i = 0;
+    if (address.startsWith(QLatin1Char('"'))) {
+        for (i = 1; i < address.size(); ++i) {
+            const QChar c = address.at(i);
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                return false;
+            if (c == QLatin1Char('\\')) {
+                if (++i >= address.size() || address.at(i).unicode() < 0x20)
+                    return false;
+                continue;
+            }
+            if (c == QLatin1Char('"'))
+                break;
+        }
+        if (i >= address.size() || i + 1 >= address.size() || address.at(i + 1) != QLatin1Char('@'))
             return false;
+        ++i;
+    }
+    for (; i < address.size(); ++i) {
+        const QChar c = address.at(i);
+        if (c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('<') ||
+            c == QLatin1Char('>') || c == QLatin1Char(',') || c == QLatin1Char('"'))
+            return false;
+    }
     return true;
+}
+
+// A header value of plain ASCII text folded at its spaces onto continuation lines of at most 78
+// characters where it can be; a word too long for any line makes the value encoded words,
+// which may be split anywhere.
+QByteArray foldedText(const QString& name, const QString& value)
+{
+    const QByteArray text = value.toLatin1();
+    if (name.size() + 2 + text.size() <= 78)
+        return text;
+    QByteArray out;
+    qsizetype column = name.size() + 2;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        // The next piece: leading white space and one word.
+        qsizetype j = i;
+        while (j < text.size() && (text.at(j) == ' ' || text.at(j) == '\t'))
+            ++j;
+        while (j < text.size() && text.at(j) != ' ' && text.at(j) != '\t')
+            ++j;
+        const QByteArray piece = text.mid(i, j - i);
+        if (!out.isEmpty() && column + piece.size() > 78 && (piece.startsWith(' ') || piece.startsWith('\t'))) {
+            out += "\r\n";
+            column = 0;
+        }
+        out += piece;
+        column += piece.size();
+        if (column > kLongestLine)
+            return encodedWords(value);
+        i = j;
+    }
+    return out;
 }
 
 // Mailboxes joined by ", ", folded onto continuation lines so that long lists of recipients
@@ -161,7 +229,9 @@ QByteArray encodedHeaderValue(const QString& name, const QString& value)
                                name.compare(QLatin1String("To"), Qt::CaseInsensitive) == 0 ||
                                name.compare(QLatin1String("Cc"), Qt::CaseInsensitive) == 0 ||
                                name.compare(QLatin1String("Reply-To"), Qt::CaseInsensitive) == 0;
-    if (isAscii(value) && (!addressHeader || name.size() + 2 + value.size() <= 76))
+    if (isAscii(value) && !addressHeader)
+        return foldedText(name, value);
+    if (isAscii(value) && name.size() + 2 + value.size() <= 76)
         return value.toLatin1();
     if (!addressHeader)
         return encodedWords(value);
@@ -251,6 +321,42 @@ void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
+}
+
+int collectServerLines(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    if (type == CURLINFO_HEADER_IN)
+        static_cast<QByteArray*>(user)->append(data, qsizetype(size));
+    return 0;
+}
+
+// Whether the service (as the handle is set up) offers SMTPUTF8: a connection that only greets
+// it and reads its extensions. Nothing (and *error) when it cannot be reached.
+std::optional<bool> offersSmtpUtf8(CURL* configured, QString* error)
+{
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> probe(curl_easy_duphandle(configured), &curl_easy_cleanup);
+    if (!probe) {
+        setError(error, QStringLiteral("could not start the mail transfer"));
+        return std::nullopt;
+    }
+    QByteArray lines;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(probe.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(probe.get(), CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(probe.get(), CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(probe.get(), CURLOPT_DEBUGFUNCTION, &collectServerLines);
+    curl_easy_setopt(probe.get(), CURLOPT_DEBUGDATA, &lines);
+    const CURLcode result = curl_easy_perform(probe.get());
+    if (result != CURLE_OK) {
+        setError(error, QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result)));
+        return std::nullopt;
+    }
+    for (const QByteArray& line : lines.split('\n')) {
+        const QByteArray text = line.trimmed().toUpper();
+        if (text.size() > 4 && text.startsWith("250") && text.mid(4).split(' ').value(0) == "SMTPUTF8")
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -425,6 +531,25 @@ bool KTMailDelivery::deliverMessage(const QString& body, const KTMailHeaders& he
     }
     const bool mustEncrypt = !user.isEmpty() && scheme == QLatin1String("smtp") && !isLoopbackHost(parsed.host());
     curl_easy_setopt(c, CURLOPT_USE_SSL, mustEncrypt ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+
+    // Addresses outside ASCII travel only to a service that offers SMTPUTF8 (libcurl then asks
+    // for it in MAIL FROM); the service's greeting is looked at first, on a connection of its own.
+    bool utf8Envelope = !isAscii(sender);
+    for (const QString& address : recipients)
+        utf8Envelope = utf8Envelope || !isAscii(address);
+    if (utf8Envelope) {
+        QString why;
+        const std::optional<bool> offered = offersSmtpUtf8(c, &why);
+        if (!offered) {
+            setError(error, why);
+            return false;
+        }
+        if (!*offered) {
+            setError(error, QStringLiteral("the mail service does not accept addresses outside ASCII (it does not "
+                                           "offer SMTPUTF8); nothing was sent"));
+            return false;
+        }
+    }
 
     const CURLcode result = curl_easy_perform(c);
     if (result != CURLE_OK) {

@@ -350,6 +350,7 @@ void DVInspector::segmentClicked(KTSegmentedControl* control, const QString& par
         KTDict(user).set(QStringLiteral("Permissions"), permissions);
     }
     permissions.set(permissionKey(part, control->label(s)), control->isSelectedForSegment(s));
+    recordDidChange();
 }
 
 void DVInspector::dataSegControl(QObject* sender)
@@ -378,17 +379,44 @@ void DVInspector::nameField(QObject*)
 {
     if (object_.isNull() || nameField_->isReadOnly())
         return;
-    object_.set(QStringLiteral("Name"), nameField_->text());
+    if (!document_) {
+        object_.set(QStringLiteral("Name"), nameField_->text());
+        return;
+    }
+    // Through the document: its name rule, the rename notice to every tab, a changed document.
+    static const char* const plurals[4] = {"Queries", "Forms", "Reports", "Scripts"};
+    const QString kind = type_ >= 1 && type_ <= 4 ? QString::fromLatin1(plurals[type_ - 1]) : QString();
+    QString error;
+    if (!document_->renameObject(kind, object_, nameField_->text(), this, &error)) {
+        nameField_->setText(object_.string(QStringLiteral("Name")));
+        KTEnvironment::beep();
+        nameField_->setToolTip(error);
+        return;
+    }
+    nameField_->setToolTip(QString());
+    nameField_->setText(object_.string(QStringLiteral("Name")));
+}
+
+void DVInspector::recordDidChange()
+{
+    if (document_)
+        document_->setChanged(true);
 }
 
 void DVInspector::lockedButton(QObject*)
 {
-    if (!object_.isNull())
-        object_.set(QStringLiteral("Locked"), lockedButton_->isChecked());
+    if (object_.isNull() || object_.boolValue(QStringLiteral("Locked")) == lockedButton_->isChecked())
+        return;
+    object_.set(QStringLiteral("Locked"), lockedButton_->isChecked());
+    recordDidChange();
 }
 
 void DVInspector::searchKeywords(QObject*)
 {
-    if (!object_.isNull())
-        object_.set(QStringLiteral("Search Keywords"), searchKeywords_->toPlainText());
+    if (object_.isNull())
+        return;
+    const QVariant before = object_.value(QStringLiteral("Search Keywords"));
+    object_.set(QStringLiteral("Search Keywords"), searchKeywords_->toPlainText());
+    if (before != object_.value(QStringLiteral("Search Keywords")))
+        recordDidChange();
 }

@@ -84,6 +84,8 @@ public:
     static constexpr double originShift = 313;
 
 private:
+    // An edit reached the record: the document has unsaved changes.
+    void recordDidChange();
     DVInspector();
     void loadLayout();
     void awakeFromNib();

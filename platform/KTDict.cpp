@@ -1,5 +1,9 @@
 #include "platform/KTDict.h"
 
+#include "platform/KTList.h"
+
+#include <QHash>
+
 #include <QDebug>
 
 KTDict::KTDict(std::initializer_list<std::pair<QString, QVariant>> entries)
@@ -108,13 +112,41 @@ static const KTDict::Map& emptyMap()
 KTDict::const_iterator KTDict::begin() const { return d_ ? d_->cbegin() : emptyMap().cbegin(); }
 KTDict::const_iterator KTDict::end() const { return d_ ? d_->cend() : emptyMap().cend(); }
 
+namespace {
+// Copies records once each: a record held in several places (or holding itself) becomes one
+// copy held in the same places, so a copy never grows beyond the records it starts from.
+QVariant copyShared(const QVariant& v, QHash<const void*, QVariant>& seen)
+{
+    const int type = v.metaType().id();
+    if (type != qMetaTypeId<KTDict>() && type != qMetaTypeId<KTList>())
+        return v;
+    const void* id = type == qMetaTypeId<KTDict>() ? v.value<KTDict>().identity() : v.value<KTList>().identity();
+    if (!id)
+        return v;
+    auto found = seen.constFind(id);
+    if (found != seen.cend())
+        return *found;
+    if (type == qMetaTypeId<KTDict>()) {
+        const KTDict source = v.value<KTDict>();
+        KTDict copy = KTDict::make();
+        seen.insert(id, QVariant(copy));
+        for (auto it = source.begin(); it != source.end(); ++it)
+            copy.set(it.key(), copyShared(it.value(), seen));
+        return copy;
+    }
+    const KTList source = v.value<KTList>();
+    KTList copy = KTList::make();
+    seen.insert(id, QVariant(copy));
+    for (const QVariant& item : source)
+        copy.append(copyShared(item, seen));
+    return copy;
+}
+}  // namespace
+
 QVariant KTDict::deepCopyValue(const QVariant& v)
 {
-    if (v.metaType().id() == qMetaTypeId<KTDict>())
-        return v.value<KTDict>().deepCopy();
-    if (v.metaType().id() == qMetaTypeId<KTList>())
-        return v.value<KTList>().deepCopy();
-    return v;
+    QHash<const void*, QVariant> seen;
+    return copyShared(v, seen);
 }
 
 QVariant KTDict::toPlainValue(const QVariant& v)
@@ -151,10 +183,7 @@ KTDict KTDict::deepCopy() const
 {
     if (!d_)
         return KTDict();
-    KTDict copy = make();
-    for (auto it = d_->cbegin(); it != d_->cend(); ++it)
-        copy.d_->insert(it.key(), deepCopyValue(it.value()));
-    return copy;
+    return deepCopyValue(QVariant(*this)).value<KTDict>();
 }
 
 QVariantMap KTDict::toVariantMap() const

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 
 namespace {
 std::function<void(const QString&)>& saveHook()
@@ -96,8 +97,16 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
     if (!QFileInfo(folder).isDir()) {
         failure = QStringLiteral("The folder “%1” does not exist.").arg(folder);
     } else {
-        const QString temporary = folder + QLatin1Char('/')
-            + KTFileSystem::uniqueSiblingName(folder, QStringLiteral(".") + target.fileName() + QStringLiteral(".saving"));
+        // What killed saves left here goes first (only that of ended processes).
+        KTFileSystem::cleanInterruptedSaves(target.absoluteFilePath());
+        // The hidden siblings carry this process's id, so that a later start or save can tell
+        // a killed save's leftovers from a save running now.
+        QString temporary, aside;
+        do {
+            const QString tag = KTFileSystem::processTaggedName(QString::number(QRandomGenerator::global()->generate(), 36));
+            temporary = KTFileSystem::saveSibling(target.absoluteFilePath(), QStringLiteral("saving"), tag);
+            aside = KTFileSystem::saveSibling(target.absoluteFilePath(), QStringLiteral("old"), tag);
+        } while (QFileInfo::exists(temporary) || QFileInfo::exists(aside));
         bool ok = writeToPath(temporary, type, operation, &failure);
         if (ok) {
             saveStep(QStringLiteral("written"));
@@ -109,7 +118,7 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
         bool exchanged = false;
         if (ok) {
             saveStep(QStringLiteral("synced"));
-            ok = KTFileSystem::replacePath(temporary, target.absoluteFilePath(), &exchanged, &failure);
+            ok = KTFileSystem::replacePath(temporary, target.absoluteFilePath(), &exchanged, &failure, aside, saveStep);
         }
         if (ok)
             saveStep(QStringLiteral("replaced"));

@@ -67,7 +67,9 @@ public:
     void addWindow(QWidget* window);
     QList<QWidget*> windows() const;
     QWidget* window() const;
-    void showWindows();
+    // Shows and raises the document's windows (a document may show something else first, such
+    // as its login window).
+    virtual void showWindows();
 
     // User actions, each asking what it must on the document's window.
     void saveDocument(std::function<void(bool saved)> done = {});

@@ -1,5 +1,7 @@
 #include "platform/KTDocumentControllerBase.h"
 
+#include "platform/KTFileSystem.h"
+
 #include "platform/KTDocumentBase.h"
 #include "platform/KTSettings.h"
 
@@ -171,6 +173,9 @@ KTDocumentBase* KTDocumentControllerBase::openDocumentWithContentsOfPath(const Q
             open->showWindows();
         return open;
     }
+    // A save killed between the renames of a replace without atomic exchange left the
+    // document beside its name: it goes back in place first.
+    KTFileSystem::recoverInterruptedSave(documentPath);
     if (!QFileInfo::exists(documentPath)) {
         if (error)
             *error = QStringLiteral("The file “%1” does not exist.").arg(documentPath);
@@ -248,6 +253,14 @@ void KTDocumentControllerBase::noteNewRecentDocumentPath(const QString& path)
 {
     if (!path.isEmpty())
         addRecentPath(path);
+}
+
+void KTDocumentControllerBase::cleanUpAfterEndedRuns()
+{
+    for (const QString& path : recentDocumentPaths())
+        KTFileSystem::cleanInterruptedSaves(path);
+    for (const QString& folder : KTFileSystem::privateFolderCandidates())
+        KTFileSystem::removeOrphans(folder);
 }
 
 QStringList KTDocumentControllerBase::recentDocumentPaths() const

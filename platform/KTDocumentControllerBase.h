@@ -59,6 +59,9 @@ public:
     virtual int maximumRecentDocumentCount() const { return 10; }
     virtual void noteNewRecentDocumentPath(const QString& path);
     QStringList recentDocumentPaths() const;
+    // At start: what saves and working copies of ended (killed) runs left behind goes, beside
+    // the recent documents and in the private working folder. What a running process owns stays.
+    void cleanUpAfterEndedRuns();
     void clearRecentDocuments();
 
     // Asks every edited document whether to save it; done(true) when all may close.

@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace KTFileSystem {
@@ -31,47 +35,351 @@ bool syncOne(const QString& path, bool directory)
 }
 }  // namespace
 
-bool copyPath(const QString& source, const QString& target, QString* error)
+namespace {
+QString kindOfEntry(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return QStringLiteral("a link");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("an entry of an unknown kind");
+}
+
+QString notPlain(const QString& path, mode_t mode)
+{
+    return QStringLiteral("“%1” is %2, not a plain file or folder.").arg(path, kindOfEntry(mode));
+}
+
+// Opens a plain file for reading without following a link or waiting on a FIFO; -1 (and
+// error) for anything else.
+int openPlainFile(const QString& path, struct stat* st, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        struct stat lst;
+        if (error)
+            *error = ::lstat(QFile::encodeName(path).constData(), &lst) == 0 && !S_ISREG(lst.st_mode)
+                ? notPlain(path, lst.st_mode)
+                : errnoText("Could not read", path);
+        return -1;
+    }
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        if (error)
+            *error = notPlain(path, st->st_mode);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool copyPlainFile(const QString& source, const QString& target, QString* error)
+{
+    struct stat st;
+    const int in = openPlainFile(source, &st, error);
+    if (in < 0)
+        return false;
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        if (error)
+            *error = errnoText("Could not create", target);
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    static constexpr qint64 kChunk = 1 << 20;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(kChunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            if (error)
+                *error = errnoText("Could not read", source);
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                if (error)
+                    *error = errnoText("Could not write", target);
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        if (error)
+            *error = errnoText("Could not write", target);
+    }
+    if (!ok)
+        ::unlink(QFile::encodeName(target).constData());
+    return ok;
+}
+
+// The program's own resources (":/..."): built in, trusted, read through Qt.
+bool isResource(const QString& path) { return path.startsWith(QLatin1Char(':')); }
+
+bool copyResourceTree(const QString& source, const QString& target, QString* error)
 {
     const QFileInfo info(source);
-    if (!info.exists()) {
+    if (!info.isDir()) {
+        QFile in(source);
+        QFile out(target);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            || out.write(in.readAll()) != in.size() || !out.flush()) {
+            if (error)
+                *error = QStringLiteral("Could not copy “%1” to “%2”.").arg(source, target);
+            return false;
+        }
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    }
+    if (::mkdir(QFile::encodeName(target).constData(), 0700) != 0) {
+        if (error)
+            *error = errnoText("Could not create the folder", target);
+        return false;
+    }
+    for (const QString& name : QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!copyResourceTree(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name, error))
+            return false;
+    return true;
+}
+
+bool copyTree(const QString& source, const QString& target, QString* error)
+{
+    if (isResource(source))
+        return copyResourceTree(source, target, error);
+    struct stat st;
+    if (::lstat(QFile::encodeName(source).constData(), &st) != 0) {
         if (error)
             *error = QStringLiteral("“%1” does not exist.").arg(source);
         return false;
     }
-    if (QFileInfo::exists(target)) {
+    if (S_ISREG(st.st_mode))
+        return copyPlainFile(source, target, error);
+    if (!S_ISDIR(st.st_mode)) {
+        if (error)
+            *error = notPlain(source, st.st_mode);
+        return false;
+    }
+    if (::mkdir(QFile::encodeName(target).constData(), 0700) != 0) {
+        if (error)
+            *error = errnoText("Could not create the folder", target);
+        return false;
+    }
+    const QDir dir(source);
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        if (!copyTree(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name, error))
+            return false;
+    return true;
+}
+}  // namespace
+
+bool copyPath(const QString& source, const QString& target, QString* error)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(target).constData(), &st) == 0) {
         if (error)
             *error = QStringLiteral("“%1” already exists.").arg(target);
         return false;
     }
-    if (!info.isDir()) {
-        QFile in(source);
-        if (!in.copy(target)) {
-            if (error)
-                *error = QStringLiteral("Could not copy “%1” to “%2”: %3").arg(source, target, in.errorString());
-            return false;
-        }
-        // A copy is always the owner's to change, also when the source was read-only (a file
-        // of the application's resources).
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
-        return true;
-    }
-    if (!QDir().mkpath(target)) {
-        if (error)
-            *error = QStringLiteral("Could not create the folder “%1”.").arg(target);
+    if (!copyTree(source, target, error)) {
+        removePath(target);
         return false;
     }
-    const QDir dir(source);
-    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink())
-            continue;  // a package holds plain files and folders only
-        if (!copyPath(entry.filePath(), target + QLatin1Char('/') + entry.fileName(), error)) {
-            removePath(target);
+    return true;
+}
+
+bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QString* error)
+{
+    if (isResource(path)) {
+        qint64 total = 0;
+        QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            total += QFileInfo(it.next()).size();
+        if (bytes)
+            *bytes = total;
+        return QFileInfo::exists(path);
+    }
+    qint64 total = 0;
+    qint64 entries = 0;
+    QStringList pending{path};
+    while (!pending.isEmpty()) {
+        const QString current = pending.takeLast();
+        struct stat st;
+        if (::lstat(QFile::encodeName(current).constData(), &st) != 0) {
+            if (error)
+                *error = errnoText("Could not read", current);
             return false;
         }
+        if (++entries > maxEntries) {
+            if (error)
+                *error = QStringLiteral("“%1” holds more than %2 files.").arg(path).arg(maxEntries);
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            total += qint64(st.st_size);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            if (error)
+                *error = notPlain(current, st.st_mode);
+            return false;
+        }
+        const QStringList names = QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names)
+            pending.append(current + QLatin1Char('/') + name);
     }
+    if (bytes)
+        *bytes = total;
     return true;
+}
+
+bool readPlainFile(const QString& path, qint64 maxBytes, QByteArray* contents, QString* error)
+{
+    if (isResource(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) {
+            if (error)
+                *error = QStringLiteral("Could not read “%1”.").arg(path);
+            return false;
+        }
+        *contents = file.readAll();
+        return true;
+    }
+    struct stat st;
+    const int fd = openPlainFile(path, &st, error);
+    if (fd < 0)
+        return false;
+    if (qint64(st.st_size) > maxBytes) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("“%1” is too large (%2 bytes).").arg(path).arg(qint64(st.st_size));
+        return false;
+    }
+    QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (error)
+                *error = errnoText("Could not read", path);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;  // the file shrank meanwhile: what is there
+        done += n;
+    }
+    ::close(fd);
+    data.truncate(done);
+    *contents = data;
+    return true;
+}
+
+qint64 availableBytes(const QString& path)
+{
+    struct statvfs vfs;
+    if (::statvfs(QFile::encodeName(path).constData(), &vfs) != 0)
+        return -1;
+    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+}
+
+QStringList privateFolderCandidates()
+{
+    QStringList out;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        out << QDir::cleanPath(runtime) + QStringLiteral("/kelto");
+    out << QDir(QDir::tempPath()).absolutePath() + QStringLiteral("/kelto-") + QString::number(::geteuid());
+    return out;
+}
+
+namespace {
+// A folder that is the user's own, not a link, and closed to everyone else; made when missing.
+bool ensurePrivateFolder(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat parent;
+    if (::stat(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(), &parent) != 0 || !S_ISDIR(parent.st_mode))
+        return false;
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 0077) != 0 && ::chmod(name.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+}  // namespace
+
+QString privateFolder(qint64 bytesNeeded, QString* error)
+{
+    // Room for the copy, its journal and a margin.
+    const qint64 wanted = bytesNeeded + bytesNeeded / 4 + (16 << 20);
+    bool anySafe = false;
+    for (const QString& folder : privateFolderCandidates()) {
+        if (!ensurePrivateFolder(folder))
+            continue;
+        anySafe = true;
+        const qint64 free = availableBytes(folder);
+        if (free < 0 || free >= wanted)
+            return folder;
+    }
+    if (error)
+        *error = anySafe ? QStringLiteral("There is not enough free space for the working copy (%1 MB are needed).")
+                               .arg((wanted + (1 << 20) - 1) >> 20)
+                         : QStringLiteral("No private folder for working copies could be made.");
+    return QString();
+}
+
+QString processTaggedName(const QString& rest)
+{
+    return QString::number(::getpid()) + QLatin1Char('-') + rest;
+}
+
+bool isOrphanedName(const QString& name)
+{
+    const qsizetype dash = name.indexOf(QLatin1Char('-'));
+    if (dash <= 0)
+        return false;
+    bool ok = false;
+    const qint64 pid = name.left(dash).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > INT_MAX)
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+int removeOrphans(const QString& folder, const QString& prefix)
+{
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix) || !isOrphanedName(name.mid(prefix.size())))
+            continue;
+        if (removePath(folder + QLatin1Char('/') + name))
+            ++removed;
+    }
+    return removed;
 }
 
 bool removePath(const QString& path)
@@ -101,7 +409,18 @@ bool syncPath(const QString& path)
     return syncOne(path, true) && ok;
 }
 
-bool replacePath(const QString& source, const QString& target, bool* exchanged, QString* error)
+namespace {
+bool& exchangeDisabled()
+{
+    static bool disabled = false;
+    return disabled;
+}
+}  // namespace
+
+void setAtomicExchangeDisabled(bool disabled) { exchangeDisabled() = disabled; }
+
+bool replacePath(const QString& source, const QString& target, bool* exchanged, QString* error, const QString& asidePath,
+                 const std::function<void(const QString&)>& step)
 {
     if (exchanged)
         *exchanged = false;
@@ -117,7 +436,9 @@ bool replacePath(const QString& source, const QString& target, bool* exchanged, 
         syncOne(targetInfo.absolutePath(), true);
         return true;
     }
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_EXCHANGE) == 0) {
+    if (exchangeDisabled())
+        errno = EINVAL;
+    else if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_EXCHANGE) == 0) {
         if (exchanged)
             *exchanged = true;
         syncOne(targetInfo.absolutePath(), true);
@@ -129,15 +450,19 @@ bool replacePath(const QString& source, const QString& target, bool* exchanged, 
         return false;
     }
     // No atomic exchange on this file system: move the old target aside, put the new one in
-    // place, and bring the old one back when that fails.
-    const QString aside = targetInfo.absolutePath() + QLatin1Char('/')
-        + uniqueSiblingName(targetInfo.absolutePath(), QStringLiteral(".") + targetInfo.fileName() + QStringLiteral(".old"));
+    // place, and bring the old one back when that fails. A kill between the two renames leaves
+    // both complete copies beside the missing target, for recoverInterruptedSave().
+    const QString aside = !asidePath.isEmpty() ? asidePath
+        : targetInfo.absolutePath() + QLatin1Char('/')
+            + uniqueSiblingName(targetInfo.absolutePath(), QStringLiteral(".") + targetInfo.fileName() + QStringLiteral(".old"));
     const QByteArray asideName = QFile::encodeName(aside);
     if (::rename(dst.constData(), asideName.constData()) != 0) {
         if (error)
             *error = errnoText("Could not replace", target);
         return false;
     }
+    if (step)
+        step(QStringLiteral("aside"));
     if (::rename(src.constData(), dst.constData()) != 0) {
         if (error)
             *error = errnoText("Could not replace", target);
@@ -149,6 +474,49 @@ bool replacePath(const QString& source, const QString& target, bool* exchanged, 
         *exchanged = true;
     syncOne(targetInfo.absolutePath(), true);
     return true;
+}
+
+QString saveSibling(const QString& target, const QString& kind, const QString& tag)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + kind + QLatin1Char('-') + tag;
+}
+
+bool recoverInterruptedSave(const QString& target)
+{
+    if (isResource(target))
+        return false;
+    const QFileInfo info(target);
+    struct stat st;
+    if (::lstat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0)
+        return false;
+    const QString oldPrefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".old-");
+    const QDir folder(info.absolutePath());
+    const QFileInfoList asides = folder.entryInfoList({oldPrefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System,
+                                                      QDir::Time);
+    for (const QFileInfo& aside : asides) {
+        const QString tag = aside.fileName().mid(oldPrefix.size());
+        if (!isOrphanedName(tag))
+            continue;
+        const QString saving = saveSibling(info.absoluteFilePath(), QStringLiteral("saving"), tag);
+        const QString restore = QFileInfo::exists(saving) ? saving : aside.absoluteFilePath();
+        if (::rename(QFile::encodeName(restore).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) == 0) {
+            syncOne(info.absolutePath(), true);
+            return true;
+        }
+    }
+    return false;
+}
+
+void cleanInterruptedSaves(const QString& target)
+{
+    const QFileInfo info(target);
+    recoverInterruptedSave(info.absoluteFilePath());
+    struct stat st;
+    if (::lstat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) != 0)
+        return;  // nothing in place: keep every copy there is
+    for (const char* kind : {".saving-", ".old-"})
+        removeOrphans(info.absolutePath(), QStringLiteral(".") + info.fileName() + QLatin1String(kind));
 }
 
 QString uniqueSiblingName(const QString& folder, const QString& base)

@@ -3,13 +3,45 @@
 // report their first failure, flushing written files to disk, and the atomic exchange of two
 // paths (a directory package included) so that a save replaces the old package in one step.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace KTFileSystem {
 
-// Copies a file or a whole folder tree to target (which must not exist). On failure the partial
-// copy is removed and error (when given) tells what failed.
+// Copies a file or a whole folder tree of plain files and folders to target (which must not
+// exist) as a private copy: files 0600, folders 0700. A link, FIFO, device or socket anywhere
+// in the tree fails the copy (nothing is skipped). On failure the partial copy is removed and
+// error (when given) tells what failed.
 bool copyPath(const QString& source, const QString& target, QString* error = nullptr);
+
+// Looks at a tree before it is read or copied, without following links: true when it holds
+// only plain files and folders, at most maxEntries of them; bytes (when given) is the sum of
+// the files' sizes. Otherwise error names the first entry refused.
+bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QString* error = nullptr);
+
+// Reads a plain file (never a link, FIFO or device) of at most maxBytes; its size is checked
+// before anything is read.
+bool readPlainFile(const QString& path, qint64 maxBytes, QByteArray* contents, QString* error = nullptr);
+
+// Free bytes on the file system of path (-1 when unknown).
+qint64 availableBytes(const QString& path);
+
+// The folder of this user's working copies: "kelto" in the user's runtime folder
+// ($XDG_RUNTIME_DIR) where there is one, else "kelto-<uid>" in the temporary folder. The first
+// that is (or can be made) a folder of the user's own, mode 0700, and has room for bytesNeeded
+// (with some to spare) is answered; empty, and error, when none.
+QString privateFolder(qint64 bytesNeeded = 0, QString* error = nullptr);
+// Both places privateFolder() may answer, whether or not they exist.
+QStringList privateFolderCandidates();
+
+// Names of working copies and of hidden save folders carry the id of the process that made
+// them: "<pid>-<rest>". True when name was made by a process that has ended.
+QString processTaggedName(const QString& rest);
+bool isOrphanedName(const QString& name);
+// Removes, in folder, the entries named by ended processes (and only those).
+int removeOrphans(const QString& folder, const QString& prefix = QString());
 
 // Removes a file or a folder tree; true when nothing is left at path.
 bool removePath(const QString& path);
@@ -22,7 +54,24 @@ bool syncPath(const QString& path);
 // is renamed to target. Both must lie on the same file system. When the kernel cannot exchange
 // atomically the old target is first renamed aside and restored on failure.
 // exchanged (when given) tells whether source now holds the old target, to be removed.
-bool replacePath(const QString& source, const QString& target, bool* exchanged, QString* error = nullptr);
+// aside names the place of the old target in that case (a fresh hidden sibling when empty); step
+// (when given) is told "aside" once the old target is there.
+bool replacePath(const QString& source, const QString& target, bool* exchanged, QString* error = nullptr,
+                 const QString& aside = QString(), const std::function<void(const QString&)>& step = {});
+// For tests: behave as on a file system without atomic exchange.
+void setAtomicExchangeDisabled(bool disabled);
+
+// The hidden siblings of a document being saved: ".<name>.saving-<tag>" (the new document being
+// written) and ".<name>.old-<tag>" (the old one moved aside where there is no atomic exchange);
+// tag is processTaggedName() of a random text, the same for both.
+QString saveSibling(const QString& target, const QString& kind, const QString& tag);
+// After a save killed between the two renames of a replace without atomic exchange there is no
+// target but its hidden siblings: puts the new one back (it was complete before the old one
+// moved), else the old one. Only siblings of ended processes are touched. True when the target
+// was restored.
+bool recoverInterruptedSave(const QString& target);
+// Recovers the target when needed, then removes the hidden siblings left by ended processes.
+void cleanInterruptedSaves(const QString& target);
 
 // A file name that does not exist yet in folder, built from base and a random suffix.
 QString uniqueSiblingName(const QString& folder, const QString& base);

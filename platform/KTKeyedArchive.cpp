@@ -1,7 +1,10 @@
 #include "platform/KTKeyedArchive.h"
 
+#include "platform/KTPropertyListScan.h"
+
 #include <QBuffer>
 #include <cmath>
+#include <vector>
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
@@ -161,7 +164,8 @@ public:
             return 0;
         if (!v.isValid() || v.metaType().id() == QMetaType::Nullptr)
             return 0;
-        if (++depth_ > 2000) {
+        // The reader's limit: what is saved can always be read again.
+        if (++depth_ > KTKeyedArchiveLimits().maxDepth) {
             error = QStringLiteral("objects nested too deeply");
             --depth_;
             return 0;
@@ -432,10 +436,19 @@ void FieldEncoder::fail(const QString& why) { w_.setError(why); }
 class Reader {
 public:
     Reader(plist_t objects, const KTKeyedArchive::Limits& limits)
-        : objects_(objects)
-        , count_(plist_array_get_size(objects))
-        , limits_(limits)
+        : limits_(limits)
     {
+        // The table is indexed once: the library finds an element by walking from the start.
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(objects, &it);
+        for (plist_t item = nullptr; it;) {
+            plist_array_next_item(objects, it, &item);
+            if (!item)
+                break;
+            objects_.push_back(item);
+        }
+        free(it);
+        count_ = uint64_t(objects_.size());
     }
 
     void setError(const QString& why)
@@ -454,12 +467,16 @@ public:
 private:
     QVariant decodeObject(uint64_t uid, plist_t dict);
 
-    plist_t objects_;
-    uint32_t count_;
+    plist_t object(uint64_t uid) const { return objects_[size_t(uid)]; }
+
+    std::vector<plist_t> objects_;
+    uint64_t count_ = 0;
     KTKeyedArchive::Limits limits_;
     QHash<uint64_t, QVariant> done_;
     QSet<uint64_t> active_;
     int depth_ = 0;
+    int inlineDepth_ = 0;
+    static constexpr int kMaxInlineNesting = 4;
 };
 
 class FieldDecoder : public KTKeyedDecoder {
@@ -467,6 +484,21 @@ public:
     FieldDecoder(Reader& r, plist_t dict, const QString& className)
         : r_(r), dict_(dict), className_(className)
     {
+        // A large object is indexed once: the library looks a key up by walking the entries.
+        if (plist_dict_get_size(dict) > 16) {
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(dict, &it);
+            while (it) {
+                char* key = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(dict, it, &key, &value);
+                if (!key)
+                    break;
+                index_.insert(QByteArray(key), value);
+                free(key);
+            }
+            free(it);
+        }
     }
     bool contains(const QString& key) const override { return item(key) != nullptr; }
     QVariant decodeObject(const QString& key) override
@@ -503,12 +535,15 @@ public:
 private:
     plist_t item(const QString& key) const
     {
+        if (!index_.isEmpty())
+            return index_.value(key.toUtf8(), nullptr);
         return plist_dict_get_item(dict_, key.toUtf8().constData());
     }
 
     Reader& r_;
     plist_t dict_;
     QString className_;
+    QHash<QByteArray, plist_t> index_;
 };
 
 // A reference in a keyed archive's XML form: a dictionary whose one key is "CF$UID".
@@ -561,16 +596,26 @@ QVariant Reader::decodeNode(plist_t node)
         return fromReferenceSeconds(double(sec) + double(usec) / 1e6);
     }
     case PLIST_ARRAY: {
-        if (++depth_ > limits_.maxDepth) {
+        // A field's array of references belongs to its object's level; arrays nested in it
+        // without an object between (never written by an archiver) are few, so that the
+        // nesting of the whole read stays that of its objects.
+        if (++inlineDepth_ > kMaxInlineNesting) {
             setError(QStringLiteral("objects nested too deeply"));
-            --depth_;
+            --inlineDepth_;
             return QVariant();
         }
         KTList list = KTList::make();
-        const uint32_t n = plist_array_get_size(node);
-        for (uint32_t i = 0; i < n && !failed(); ++i)
-            list.append(decodeNode(plist_array_get_item(node, i)));
-        --depth_;
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        while (it && !failed()) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (!item)
+                break;
+            list.append(decodeNode(item));
+        }
+        free(it);
+        --inlineDepth_;
         return list;
     }
     default:
@@ -598,13 +643,15 @@ QVariant Reader::decodeUid(uint64_t uid)
         setError(QStringLiteral("objects nested too deeply"));
         return QVariant();
     }
-    plist_t node = plist_array_get_item(objects_, uint32_t(uid));
+    plist_t node = object(uid);
     QVariant value;
     const plist_type type = plist_get_node_type(node);
     if (type == PLIST_DICT) {
         active_.insert(uid);
         ++depth_;
+        const int inline_ = std::exchange(inlineDepth_, 0);
         value = decodeObject(uid, node);
+        inlineDepth_ = inline_;
         --depth_;
         active_.remove(uid);
     } else if (type == PLIST_ARRAY || type == PLIST_UID) {
@@ -631,7 +678,7 @@ QVariant Reader::decodeObject(uint64_t uid, plist_t dict)
         setError(QStringLiteral("a class reference outside the object table"));
         return QVariant();
     }
-    plist_t cls = plist_array_get_item(objects_, uint32_t(classUid));
+    plist_t cls = object(classUid);
     plist_t nameNode = cls && plist_get_node_type(cls) == PLIST_DICT
                            ? plist_dict_get_item(cls, "$classname")
                            : nullptr;
@@ -848,6 +895,11 @@ std::optional<KTDict> KTKeyedArchive::unarchive(const QByteArray& bytes, QString
         return failWith(QStringLiteral("no data"));
     if (bytes.size() > limits.maxBytes || bytes.size() > qsizetype(UINT32_MAX))
         return failWith(QStringLiteral("the archive is too large (%1 bytes)").arg(bytes.size()));
+
+    // The library parses recursively and copies shared nodes: its input is checked first.
+    QString why;
+    if (!KTPropertyListScan::check(bytes, {limits.maxDepth, qint64(limits.maxObjects)}, &why))
+        return failWith(why);
 
     PlistHolder root;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root.node);

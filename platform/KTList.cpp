@@ -179,10 +179,7 @@ KTList KTList::deepCopy() const
 {
     if (!d_)
         return KTList();
-    KTList copy = make();
-    for (const QVariant& v : *d_)
-        copy.d_->append(KTDict::deepCopyValue(v));
-    return copy;
+    return KTDict::deepCopyValue(QVariant(*this)).value<KTList>();
 }
 
 QVariantList KTList::toVariantList() const

@@ -19,14 +19,9 @@
 
 class DVLogin {
 public:
-    // The unrestricted login, as the document makes it for every new or opened document.
-    static std::shared_ptr<DVLogin> unrestricted();
     // A login without a user: unrestricted when the value is unrestrictedValue(), else one that
     // allows nothing.
     static std::shared_ptr<DVLogin> setPassword(const QString& value);
-    // The value that makes setPassword() answer the unrestricted login. It is made once per run
-    // from the system's random generator and is never stored.
-    static QString unrestrictedValue();
 
     // The login of one user record.
     explicit DVLogin(const KTDict& user);
@@ -45,6 +40,15 @@ public:
     static KTDict checkUsername(const QString& name, const QString& password, const KTList& users);
 
 private:
+    // Only the document makes the unrestricted login (for a new or opened document without
+    // users); everyone else gets logins of users, or ones that allow nothing.
+    friend class MyDocument;
+    friend struct DVLoginTestAccess;
+    static std::shared_ptr<DVLogin> unrestricted();
+    // The value that makes setPassword() answer the unrestricted login. It is made once per run
+    // from the system's random generator and is never stored.
+    static QString unrestrictedValue();
+
     DVLogin() = default;
     KTDict user_;
     bool alreadyInit_ = false;

@@ -304,6 +304,7 @@ void DVWelcomeScreen::buildWindow()
 
     descriptionTitle_ = makeLabel(background_, QString(), 1.1, true, 0.15);
     descriptionTitle_->setObjectName(QStringLiteral("descriptionTitle"));
+    descriptionTitle_->setTextFormat(Qt::PlainText);  // a template's name is outside text, never markup
     descriptionTitle_->setGeometry(x3 + 12, columnTop + 12, 160, 22);
     descriptionTextView_ = new QTextEdit(background_);
     descriptionTextView_->setObjectName(QStringLiteral("descriptionTextView"));
@@ -572,7 +573,9 @@ void DVWelcomeScreen::tableViewSelectionDidChange(QAbstractItemView* table)
                 tokens << QStringLiteral("<span style=\"background-color:#dfe7f4; color:#1f3554;\">&nbsp;%1&nbsp;</span>")
                               .arg(word.trimmed().toHtmlEscaped());
         descriptionTags_->setText(tokens.join(QStringLiteral(" ")));
-        descriptionTags_->setToolTip(keywords);
+        // A tip that looks like markup would be drawn as markup: such keywords are escaped.
+        descriptionTags_->setToolTip(Qt::mightBeRichText(keywords) ? QStringLiteral("<p>%1</p>").arg(keywords.toHtmlEscaped())
+                                                                   : keywords);
     }
     descriptionTitle_->setVisible(selected);
     descriptionTextView_->setVisible(selected);

@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/Kelto.svg")));
     AllBlue::install();  // every table, list and tree draws its selection the program's way
 
+    // What killed runs left (working copies, hidden save folders) goes before anything opens.
+    if (KTDocumentController* controller = KTDocumentController::sharedDocumentController())
+        controller->cleanUpAfterEndedRuns();
     DVMenu::initialize();
     // The report language reads the open document's relationship lines and saved queries.
     DVReportData::setRelationshipsReader(

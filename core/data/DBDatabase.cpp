@@ -145,7 +145,15 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
             sqlite3_finalize(stmt);
             return nullptr;
         }
+        // The loop always advances or stops: SQLite reads no further than a NUL byte, so text
+        // after one is never run.
+        if (!rest || rest <= tail) {
+            sqlite3_finalize(stmt);
+            break;
+        }
         tail = rest;
+        if (tail < end && *tail == '\0')
+            end = tail;
         if (!stmt)  // only white space or a comment was left
             continue;
         const int params = sqlite3_bind_parameter_count(stmt);

@@ -764,7 +764,13 @@ KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& tabl
             core.remove(0, 1);
         else if (core.endsWith(QLatin1Char('$')))
             core.chop(1);
-        if (!core.isEmpty() && !matchesFieldPattern(core, anchored, text)) {
+        bool tooComplex = false;
+        if (!core.isEmpty() && !matchesFieldPattern(core, anchored, text, &tooComplex)) {
+            if (tooComplex)
+                return makeAlert(QStringLiteral("Pattern is too complex"),
+                                 QStringLiteral("The validation pattern of field \"%1\" is too complex to check this value; "
+                                                "the value was not saved. Simplify the pattern.")
+                                     .arg(fieldName));
             return makeAlert(QStringLiteral("Value is invalid"),
                              QStringLiteral("The value you entered did not pass the validation checks required by field \"%1\"")
                                  .arg(fieldName));
@@ -799,16 +805,25 @@ KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& tabl
     return nullptr;
 }
 
-bool KTDatabase::matchesFieldPattern(const QString& core, bool anchored, const QString& value) const
+bool KTDatabase::matchesFieldPattern(const QString& core, bool anchored, const QString& value, bool* tooComplex) const
 {
+    if (tooComplex)
+        *tooComplex = false;
+    auto stopped = [tooComplex](const RNICURegex& re) {
+        if (re.isValid() && !re.lastError().isEmpty() && tooComplex)
+            *tooComplex = true;
+        return !re.lastError().isEmpty();
+    };
     if (anchored) {
         // An anchored pattern must match the whole value, not one line of it.
         const RNICURegex whole(QStringLiteral("\\A") + core + QStringLiteral("\\z"), RNICURegex::SingleLine);
-        return whole.isValid() && whole.matches(value) && whole.lastError().isEmpty();
+        const bool matched = whole.isValid() && whole.matches(value);
+        return !stopped(whole) && matched;
     }
     // Unanchored: a value of several lines passes when one of its lines matches whole.
     const RNICURegex lines(QLatin1Char('^') + core + QLatin1Char('$'));
-    return lines.isValid() && lines.findAllInString(value).count() > 0 && lines.lastError().isEmpty();
+    const bool matched = lines.isValid() && lines.findAllInString(value).count() > 0;
+    return !stopped(lines) && matched;
 }
 
 namespace {
@@ -997,8 +1012,11 @@ QVariant KTDatabase::removeFormattingFromString(const QVariant& display, const Q
     }
     if (type == tYesNo)
         return text == field.string(QStringLiteral("Yes Value"));
-    if (type == tList)
-        return text.split(field.string(QStringLiteral("List Separator")));
+    if (type == tList) {
+        // No separator means no split (an empty one would cut the text into characters).
+        const QString separator = field.string(QStringLiteral("List Separator"));
+        return separator.isEmpty() ? QStringList{text} : text.split(separator);
+    }
     return text;
 }
 

@@ -169,7 +169,8 @@ private:
     bool mediaToDb(const QVariant& value, const QString& datatype, QString* text) const;
     QVariant mediaFromDb(const QString& text, const QString& datatype) const;
     // The pattern check of a "Text" field (core: the pattern without its one stripped anchor).
-    bool matchesFieldPattern(const QString& core, bool anchored, const QString& value) const;
+    // tooComplex (when given) tells that a limit of the search stopped the check.
+    bool matchesFieldPattern(const QString& core, bool anchored, const QString& value, bool* tooComplex = nullptr) const;
 
     QStringList fieldStrings(const QString& table, const QString& key, int relationships) const;
     KTList fieldValues(const QString& table, const QString& key) const;

@@ -78,6 +78,12 @@ public:
     virtual void refreshAll() = 0;
     // A rename (plural kind, "Tables") reaches every tab that answers it except the sender's.
     virtual void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) = 0;
+    // Renames a query, form, report or script (plural kind) by the name rule: a name that is not
+    // empty and that no other object of the kind has. The record, the users' permission keys
+    // that name it and the source list follow; every tab but the sender's hears of it; the
+    // document is marked changed. NO (and error) when the name is refused.
+    virtual bool renameObject(const QString& kind, const KTDict& record, const QString& newName, QObject* sender,
+                              QString* error = nullptr) = 0;
     // A delete (singular kind, "Table") reaches every tab that answers it.
     virtual void itemDidDelete(const QString& kind, const QString& name) = 0;
     virtual KTTabViewItem* tabViewItemWithController(const QObject* controller) const = 0;

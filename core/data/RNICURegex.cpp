@@ -1,5 +1,7 @@
 #include "core/data/RNICURegex.h"
 
+#include <QElapsedTimer>
+#include <climits>
 #include <QtEndian>
 #include <mutex>
 #include <oniguruma.h>
@@ -12,6 +14,15 @@ namespace {
 constexpr unsigned long kRetryLimitInMatch = 10'000'000UL;
 constexpr unsigned long kRetryLimitInSearch = 50'000'000UL;
 constexpr unsigned int kMatchStackLimit = 4'000'000U;
+// Texts up to this length are searched in one call of the engine: even a slow pattern is quick
+// on them. Longer ones are searched one start position at a time, with a look at the clock.
+constexpr qsizetype kShortText = 512;
+
+qint64& timeLimitStore()
+{
+    static qint64 limit = 1000;
+    return limit;
+}
 
 // QString holds UTF-16 in the machine's byte order; the engine reads it in place.
 OnigEncoding textEncoding()
@@ -141,6 +152,9 @@ QString RNICURegex::pattern() const { return p_->pattern; }
 int RNICURegex::options() const { return p_->options; }
 QString RNICURegex::lastError() const { return p_->lastError; }
 unsigned long RNICURegex::retryLimit() { return kRetryLimitInSearch; }
+qint64 RNICURegex::timeLimitMs() { return timeLimitStore(); }
+void RNICURegex::setTimeLimitMs(qint64 ms) { timeLimitStore() = ms; }
+QString RNICURegex::tooComplexMessage() { return QStringLiteral("The pattern is too complex to check in time."); }
 
 QList<QList<RNRange>> RNICURegex::search(const QString& text, RNRange range, bool all) const
 {
@@ -165,12 +179,40 @@ QList<QList<RNRange>> RNICURegex::search(const QString& text, RNRange range, boo
     onig_set_retry_limit_in_search_of_match_param(param, kRetryLimitInSearch);
     onig_set_match_stack_limit_size_of_match_param(param, kMatchStackLimit);
 
+    // The engine's retry limits do not count every step (back-references make a search of a
+    // long text slow without many backtracking steps), and a search cannot be interrupted. A
+    // short text is searched in one call; a long one start position by start position (the
+    // leftmost match, as the engine's search finds it), with a look at the clock before each.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 timeLimit = timeLimitMs();
+    constexpr int kTimeUp = INT_MIN;
+    auto searchFrom = [&](qsizetype start) -> int {
+        if (to - start <= kShortText)
+            return onig_search_with_param(p_->reg, str, stop, str + start * 2, stop, region, ONIG_OPTION_NONE, param);
+        for (qsizetype at = start; at <= to; ++at) {
+            if (clock.elapsed() > timeLimit)
+                return kTimeUp;
+            if (at > 0 && at < len && subject.at(at).isLowSurrogate() && subject.at(at - 1).isHighSurrogate())
+                continue;  // inside a character
+            const int r = onig_match_with_param(p_->reg, str, stop, str + at * 2, region, ONIG_OPTION_NONE, param);
+            if (r >= 0)
+                return int(at * 2);
+            if (r != ONIG_MISMATCH)
+                return r;
+        }
+        return ONIG_MISMATCH;
+    };
     qsizetype pos = from;
     while (pos <= to) {
-        const int r = onig_search_with_param(p_->reg, str, stop, str + pos * 2, stop, region,
-                                             ONIG_OPTION_NONE, param);
+        const int r = searchFrom(pos);
         if (r == ONIG_MISMATCH)
             break;
+        if (r == kTimeUp) {
+            p_->lastError = tooComplexMessage();
+            found.clear();
+            break;
+        }
         if (r < 0) {
             p_->lastError = engineMessage(r);
             found.clear();
@@ -187,6 +229,11 @@ QList<QList<RNRange>> RNICURegex::search(const QString& text, RNRange range, boo
         found.append(groups);
         if (!all)
             break;
+        if (clock.elapsed() > timeLimit) {
+            p_->lastError = tooComplexMessage();
+            found.clear();
+            break;
+        }
         const qsizetype matchEnd = region->end[0] / 2;
         if (matchEnd > region->beg[0] / 2) {
             pos = matchEnd;

@@ -15,8 +15,8 @@
 // Without SingleLine, "^" and "$" match at the start and end of every line. Numbered groups are
 // captured also in patterns that have named groups ("(?<name>...)").
 //
-// A search gives up after a fixed amount of backtracking, so that a pathological pattern cannot
-// hang the program; it then finds nothing and lastError() says why.
+// A search gives up after a fixed amount of backtracking or of time, so that a pathological
+// pattern cannot hang the program; it then finds nothing and lastError() says why.
 
 #include "core/data/RNRange.h"
 
@@ -63,6 +63,12 @@ public:
 
     // How many backtracking steps one search may take before it gives up.
     static unsigned long retryLimit();
+    // How long one search may take (milliseconds) before it gives up, with lastError()
+    // tooComplexMessage(): some patterns (back-references, counted repeats) are slow without
+    // many backtracking steps.
+    static qint64 timeLimitMs();
+    static void setTimeLimitMs(qint64 ms);
+    static QString tooComplexMessage();
 
 private:
     struct Program;

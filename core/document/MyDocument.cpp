@@ -17,6 +17,7 @@
 #include "security/DVLogin.h"
 #include "services/DVWelcomeScreen.h"
 #include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/sourcelist/KTNewSourceListModel.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
 #include "shell/tabs/DVTabControllerFactory.h"
@@ -52,6 +53,8 @@ const char* const MyDocument::kCreateSearchIndexSQL =
 namespace {
 const QString kMainDatabase = QStringLiteral("MainDatabase");
 const QString kObjects = QStringLiteral("Objects");
+// A package holds a handful of files; far more is not a document of ours.
+constexpr qint64 kMaxPackageEntries = 10000;
 
 QStringList defaultModeList()
 {
@@ -106,11 +109,17 @@ MyDocument* MyDocument::initWithType(const QString& type, QString* error)
 {
     auto* document = new MyDocument;
     document->setFileType(type.isEmpty() ? QStringLiteral("Kelto") : type);
-    const QString working = temporaryFolder() + QLatin1Char('/') + DVUUID::trimmedForPath(DVUUID::generate());
+    const QString folder = KTFileSystem::privateFolder(0, error);
+    if (folder.isEmpty()) {
+        delete document;
+        return nullptr;
+    }
+    const QString working = folder + QLatin1Char('/') + workingCopyName();
     if (!document->openWorkingDatabase(working, error)) {
         delete document;
         return nullptr;
     }
+    QFile::setPermissions(working, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     document->workingCopy_ = working;
     document->database_->executeQuery(QString::fromLatin1(kCreateTablesSQL));
     document->database_->executeQuery(QString::fromLatin1(kCreateSearchIndexSQL));
@@ -126,7 +135,20 @@ MyDocument::~MyDocument()
         releaseWorkingCopy();
 }
 
-QString MyDocument::temporaryFolder() { return QDir(QDir::tempPath()).absolutePath(); }
+QString MyDocument::workingCopyName()
+{
+    // Tagged with this process, so that the next start removes the copies of a killed run.
+    return KTFileSystem::processTaggedName(DVUUID::trimmedForPath(DVUUID::generate()));
+}
+
+bool MyDocument::isOwnWorkingCopy(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const QString& folder : KTFileSystem::privateFolderCandidates())
+        if (absolute.startsWith(folder + QLatin1Char('/')))
+            return true;
+    return false;
+}
 
 bool MyDocument::openWorkingDatabase(const QString& databasePath, QString* error)
 {
@@ -152,9 +174,8 @@ void MyDocument::releaseWorkingCopy()
         ownedDatabase_.reset();
     }
     database_ = nullptr;
-    // Only the working copy this document made, and only inside the temporary folder.
-    const QString temp = temporaryFolder() + QLatin1Char('/');
-    if (!workingCopy_.isEmpty() && QFileInfo(workingCopy_).absoluteFilePath().startsWith(temp)) {
+    // Only the working copy this document made, and only inside the private working folder.
+    if (!workingCopy_.isEmpty() && isOwnWorkingCopy(workingCopy_)) {
         KTFileSystem::removePath(workingCopy_);
         for (const char* suffix : {"-journal", "-wal", "-shm"})
             QFile::remove(workingCopy_ + QLatin1String(suffix));
@@ -172,12 +193,33 @@ KTDict MyDocument::relationships()
 
 void MyDocument::setChanged(bool changed) { updateChangeCount(changed ? ChangeDone : ChangeCleared); }
 
-std::shared_ptr<DVLogin> MyDocument::getLoginWithAuth(const QObject*) const { return login_; }
+std::shared_ptr<DVLogin> MyDocument::getLoginWithAuth(const QObject* caller) const
+{
+    bool own = false;
+    for (const QObject* o = caller; o && !own; o = o->parent())
+        own = o == this || (window_ && o == window_.data());
+    if (!own && caller)
+        own = tabControllers().contains(const_cast<QObject*>(caller));
+    return own ? login_ : DVLogin::setPassword(QString());
+}
+
+void MyDocument::showWindows()
+{
+    if (awaitingLogin()) {
+        loginWindow_->show();
+        loginWindow_->raise();
+        loginWindow_->activateWindow();
+        return;
+    }
+    KTDocumentBase::showWindows();
+}
 
 void MyDocument::login(std::shared_ptr<DVLogin> login)
 {
-    if (login)
+    if (login) {
         login_ = std::move(login);
+        awaitingLogin_ = false;
+    }
     reloadModeTable();
     if (!tabView_)
         return;
@@ -196,13 +238,14 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
         path = QDir::homePath() + path.mid(1);
     if (missing)
         *missing = !QFileInfo::exists(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a plain file, its size checked before it is read (a link to a device, a FIFO).
+    QByteArray bytes;
+    QString unreadable;
+    if (!KTFileSystem::readPlainFile(path, KTKeyedArchiveLimits().maxBytes, &bytes, &unreadable)) {
         if (error)
-            *error = QStringLiteral("“Objects” could not be read: %1").arg(file.errorString());
+            *error = QStringLiteral("“Objects” could not be read: %1").arg(unreadable);
         return false;
     }
-    const QByteArray bytes = file.readAll();
     QString why;
     std::optional<KTDict> top = KTKeyedArchive::unarchive(bytes, &why);
     if (!top) {
@@ -227,28 +270,48 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
 
 bool MyDocument::readFromPath(const QString& path, const QString& type, QString* error)
 {
+    // A save killed where the file system has no atomic exchange left the package beside its
+    // name: it goes back in place first.
+    KTFileSystem::recoverInterruptedSave(path);
     const QFileInfo package(path);
-    if (!package.isDir()) {
-        if (error)
-            *error = QStringLiteral("“%1” is not a Kelto document.").arg(package.fileName());
-        return false;
-    }
-    // Read into a scratch document first, so that a failure changes nothing here.
-    MyDocument scratch;
-    bool missing = false;
-    QString why;
-    if (!scratch.loadFromPath(package.absoluteFilePath() + QLatin1Char('/') + kObjects, type, &why, &missing) && !missing) {
+    auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         return false;
-    }
+    };
+    if (!package.isDir())
+        return fail(QStringLiteral("“%1” is not a Kelto document.").arg(package.fileName()));
+    // A document is outside input: only plain files and folders are read or copied, and the
+    // copy's size is known before it is made.
+    qint64 bytes = 0;
+    QString why;
+    if (!KTFileSystem::checkPlainTree(package.absoluteFilePath(), kMaxPackageEntries, &bytes, &why))
+        return fail(QStringLiteral("The document “%1” cannot be opened: %2").arg(package.fileName(), why));
+    // Without its database the document would open empty and its next save would replace the
+    // data with nothing.
+    const QFileInfo database(package.absoluteFilePath() + QLatin1Char('/') + kMainDatabase);
+    QFile header(database.absoluteFilePath());
+    if (!database.isFile() || database.size() == 0 || !header.open(QIODevice::ReadOnly)
+        || header.read(16) != QByteArray("SQLite format 3\0", 16))
+        return fail(QStringLiteral("The document “%1” cannot be opened: its database “MainDatabase” is %2.")
+                        .arg(package.fileName(),
+                             !database.exists()      ? QStringLiteral("missing")
+                                 : database.size() == 0 ? QStringLiteral("empty")
+                                                        : QStringLiteral("not a database")));
+    header.close();
+    const bool reverting = ownedDatabase_ != nullptr;
+    // Read into a scratch document first, so that a failure changes nothing here.
+    MyDocument scratch;
+    bool missing = false;
+    if (!scratch.loadFromPath(package.absoluteFilePath() + QLatin1Char('/') + kObjects, type, &why, &missing) && !missing)
+        return fail(why);
     auto orEmpty = [](const KTList& list) { return list.isNull() ? KTList::make() : list; };
-    const QString folder = temporaryFolder() + QLatin1Char('/') + DVUUID::trimmedForPath(DVUUID::generate());
-    if (!KTFileSystem::copyPath(package.absoluteFilePath(), folder, &why)) {
-        if (error)
-            *error = QStringLiteral("The document could not be copied to its working folder: %1").arg(why);
-        return false;
-    }
+    const QString workingFolder = KTFileSystem::privateFolder(bytes, &why);
+    if (workingFolder.isEmpty())
+        return fail(QStringLiteral("The document “%1” cannot be opened: %2").arg(package.fileName(), why));
+    const QString folder = workingFolder + QLatin1Char('/') + workingCopyName();
+    if (!KTFileSystem::copyPath(package.absoluteFilePath(), folder, &why))
+        return fail(QStringLiteral("The document could not be copied to its working folder: %1").arg(why));
     // The old working copy (a revert) goes once the new one is in place.
     std::unique_ptr<KTDatabase> oldDatabase = std::move(ownedDatabase_);
     const QString oldCopy = workingCopy_;
@@ -266,8 +329,7 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
         workingCopy_ = oldCopy;
         const QString keepPath = path_;
         path_.clear();
-        const QString temp = temporaryFolder() + QLatin1Char('/');
-        if (!workingCopy_.isEmpty() && QFileInfo(workingCopy_).absoluteFilePath().startsWith(temp))
+        if (!workingCopy_.isEmpty() && isOwnWorkingCopy(workingCopy_))
             KTFileSystem::removePath(workingCopy_);
         path_ = keepPath;
     }
@@ -282,7 +344,22 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
     groups_ = scratch.groups_;
     backups_ = scratch.backups_;
     databaseInfo_ = KTDict();
-    login_ = DVLogin::unrestricted();
+    if (!reverting || !login_ || login_->isUnrestricted()) {
+        login_ = DVLogin::unrestricted();
+    } else {
+        // A revert keeps the login: the same user (same name and password) of the lists read
+        // back, or, when there is none, a login that allows nothing.
+        const KTDict current = login_->user();
+        KTDict same;
+        for (const KTDict& user : users_.dicts())
+            if (user.string(QStringLiteral("Name")) == current.string(QStringLiteral("Name"))
+                && user.string(QStringLiteral("Password")) == current.string(QStringLiteral("Password"))) {
+                same = user;
+                break;
+            }
+        login_ = same.isNull() ? DVLogin::setPassword(QString()) : std::make_shared<DVLogin>(same);
+        reloadModeTable();
+    }
     securityLevel_ = 0;
     return true;
 }
@@ -471,6 +548,56 @@ void MyDocument::itemDidRename(const QString& kind, const QString& oldName, cons
     }
 }
 
+bool MyDocument::renameObject(const QString& kind, const KTDict& record, const QString& newName, QObject* sender,
+                              QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    static const struct {
+        const char *plural, *singular;
+    } kinds[] = {{"Queries", "Query"}, {"Forms", "Form"}, {"Reports", "Report"}, {"Scripts", "Script"}};
+    KTList list;
+    QString singular;
+    for (const auto& k : kinds)
+        if (kind == QLatin1String(k.plural)) {
+            singular = QString::fromLatin1(k.singular);
+            list = kind == QLatin1String("Queries") ? queries_
+                : kind == QLatin1String("Forms")    ? forms_
+                : kind == QLatin1String("Reports")  ? reports_
+                                                    : scripts_;
+        }
+    if (list.isNull() || record.isNull())
+        return fail(QStringLiteral("Only queries, forms, reports and scripts are renamed here."));
+    const QString name = newName.trimmed();
+    const QString oldName = record.string(QStringLiteral("Name"));
+    if (name.isEmpty())
+        return fail(QStringLiteral("A name cannot be empty."));
+    if (name == oldName)
+        return true;
+    for (const KTDict& other : list.dicts())
+        if (!other.isSame(record) && other.string(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0)
+            return fail(QStringLiteral("There is already a %1 named “%2”.").arg(singular.toLower(), name));
+    KTDict(record).set(QStringLiteral("Name"), name);
+    // Permission switches are kept under the object's name.
+    const QString oldPrefix = singular + QLatin1Char('/') + oldName + QLatin1Char('/');
+    for (const KTDict& user : users_.dicts()) {
+        KTDict permissions = user.dict(QStringLiteral("Permissions"));
+        for (const QString& key : permissions.keys())
+            if (key.startsWith(oldPrefix)) {
+                permissions.set(singular + QLatin1Char('/') + name + QLatin1Char('/') + key.mid(oldPrefix.size()), permissions.value(key));
+                permissions.remove(key);
+            }
+    }
+    if (source_)
+        source_->reloadData();
+    itemDidRename(kind, oldName, name, sender);
+    setChanged(true);
+    return true;
+}
+
 void MyDocument::itemDidDelete(const QString& kind, const QString& name)
 {
     for (QObject* controller : tabControllers())
@@ -585,8 +712,8 @@ int MyDocument::sourceListRowForRecord(const KTDict& record) const
     if (!source_ || record.isNull())
         return -1;
     for (int row = 0; row < source_->numberOfRows(); ++row) {
-        const QVariant item = source_->itemAtRow(row).data(Qt::UserRole);
-        if (item.canConvert<KTDict>() && item.value<KTDict>().isSame(record))
+        // The model answers what stands at a row as an item, not through a role.
+        if (source_->listModel()->itemAt(source_->itemAtRow(row)).record().isSame(record))
             return row;
     }
     return -1;

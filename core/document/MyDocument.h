@@ -2,8 +2,10 @@
 // The document: the object lists of one open Kelto document and its database.
 //
 // A document is never edited in place. While it is open the program works on a private working
-// copy in the temporary folder: a single database file for a new document, a copy of the whole
-// package for an opened one. Every save writes a complete package from the working copy and the
+// copy in the user's private working folder (KTFileSystem::privateFolder(), closed to other
+// users): a single database file for a new document, a copy of the whole package for an opened
+// one. Its name begins with the id of the process, so that the next start removes what a killed
+// run left. Every save writes a complete package from the working copy and the
 // object lists:
 //   "MainDatabase"       the SQLite database (copied with SQLite's backup API),
 //   "Objects"            a keyed archive with "Version", "Tables", "Queries", "Forms",
@@ -108,9 +110,15 @@ public:
     // YES marks the document edited, NO marks it clean.
     void setChanged(bool changed) override;
 
-    // Login and security.
+    // Login and security. The current login is handed only to the document's own objects (the
+    // document, its window and what it holds, its tab controllers); any other caller gets a
+    // login that allows nothing.
     std::shared_ptr<DVLogin> getLoginWithAuth(const QObject* caller) const override;
     void login(std::shared_ptr<DVLogin> login) override;
+    // True while the login window is up and no one has logged in yet: the document window stays
+    // hidden, and showing the document shows the login window.
+    bool awaitingLogin() const { return awaitingLogin_ && loginWindow_; }
+    void showWindows() override;
     int securityLevel() const override { return securityLevel_; }
     void setSecurityLevel(int level) { securityLevel_ = level; }
     bool levelSet() const { return securityLevel_ != 0; }
@@ -143,6 +151,8 @@ public:
     void refreshAll() override;
     // A rename (plural kind) reaches every tab that answers it except the sender's.
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) override;
+    bool renameObject(const QString& kind, const KTDict& record, const QString& newName, QObject* sender,
+                      QString* error = nullptr) override;
     // A delete (singular kind) reaches every tab that answers it.
     void itemDidDelete(const QString& kind, const QString& name) override;
 
@@ -328,6 +338,7 @@ private:
     bool sourceListHidden_ = false;
     bool tabBarHidden_ = false;
     bool loginWindowShown_ = false;
+    bool awaitingLogin_ = false;
     QPointer<QWidget> searchMenuWindow_;
     QPointer<QWidget> loginWindow_;
 
@@ -369,7 +380,8 @@ private:
     struct WorkingCopy;
     bool openWorkingDatabase(const QString& databasePath, QString* error);
     void releaseWorkingCopy();
-    static QString temporaryFolder();
+    static QString workingCopyName();
+    static bool isOwnWorkingCopy(const QString& path);
 
     QString path_;
     QString workingCopy_;

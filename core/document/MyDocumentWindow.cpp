@@ -308,9 +308,12 @@ void MyDocument::windowControllerDidLoadNib(DVDocumentWindow* window)
     if (!users_.isNull() && users_.count() > 0 && loginFactory) {
         loginWindow_ = loginFactory(this, users_);
         loginWindowShown_ = loginWindow_ != nullptr;
-        // Only the login window is seen until a login succeeds.
-        if (loginWindowShown_)
-            QTimer::singleShot(0, window, [window] { window->hide(); });
+        // Only the login window is seen until a login succeeds: the document window stays
+        // hidden from the start (showWindows() shows the login window instead).
+        if (loginWindowShown_) {
+            awaitingLogin_ = true;
+            window->hide();
+        }
     }
     buildHeadings();
     fillAddMenu();

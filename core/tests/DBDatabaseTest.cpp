@@ -94,6 +94,16 @@ TEST_F(DBDatabaseTest, ErrorIsToldFromEmptyResult)
     EXPECT_FALSE(db->lastSucceeded());
     EXPECT_EQ(db->rowCountForTable(QStringLiteral("t")), 1);
     EXPECT_TRUE(db->lastSucceeded());
+
+    // A NUL byte ends the text: what comes before runs, what comes after never does (and the
+    // run ends instead of looping on it).
+    for (const char* after : {"", " ", "; INSERT INTO t VALUES ('9')"}) {
+        const QString sql = QStringLiteral("INSERT INTO t VALUES ('2');") + QChar(0) + QString::fromLatin1(after);
+        db->executeQuery(sql);
+        EXPECT_TRUE(db->lastSucceeded()) << after;
+    }
+    auto rows = db->executeQuery(QStringLiteral("SELECT a FROM t ORDER BY a"));
+    EXPECT_EQ(rows->valuesForColumn(QStringLiteral("t.a")), (QStringList{"1", "2", "2", "2"}));
 }
 
 TEST_F(DBDatabaseTest, TransactionsNestAsOneAndRollBack)

@@ -1,6 +1,7 @@
 #include "core/document/MyDocument.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
+#include "platform/KTModalAlert.h"
 #include "platform/KTNotificationCenter.h"
 #include "platform/KTSettings.h"
 #include "platform/KTTabView.h"
@@ -21,6 +22,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -193,7 +195,7 @@ TEST(DocumentWindow, ModeTableFollowsTheShownKindAndLogins)
     f.window->selectModeRow(3);
     auto* overview = new OverviewView;
     f.doc.tabView()->selectedTabViewItem()->setView(overview);
-    f.doc.login(DVLogin::unrestricted());
+    f.doc.login(DVLogin::setPassword("any"));
     EXPECT_EQ(f.window->selectedModeRow(), 3);
     EXPECT_EQ(overview->shown.logins, 1);
 }
@@ -226,6 +228,61 @@ TEST(DocumentWindow, LoginWindowOnlyWhenTheDocumentHasUsers)
         delete window;
     }
     MyDocument::setLoginWindowFactory(nullptr);
+}
+
+TEST(DocumentWindow, AProtectedDocumentShowsOnlyItsLoginWindowUntilALogin)
+{
+    QPointer<QWidget> loginWindow;
+    MyDocument::setLoginWindowFactory([&](MyDocument*, const KTList&) -> QWidget* { return loginWindow = new QWidget; });
+    RecordingDocument doc;
+    KTList users = KTList::make();
+    users.append(named("admin"));
+    doc.setUsers(users);
+    // As the document controller opens it, and again as a second open (File > Open, the
+    // recent list) of the same document does: the document window is never shown, not even
+    // for one pass of the event loop.
+    doc.makeWindowControllers();
+    for (int open = 0; open < 2; ++open) {
+        doc.showWindows();
+        EXPECT_FALSE(doc.window()->isVisible()) << open;
+        ASSERT_TRUE(loginWindow);
+        EXPECT_TRUE(loginWindow->isVisible()) << open;
+        QApplication::processEvents();
+        EXPECT_FALSE(doc.window()->isVisible()) << open;
+    }
+    // Only the document's own objects get its login.
+    QObject stranger;
+    EXPECT_FALSE(doc.getLoginWithAuth(&stranger)->isAllowedTo("Tables"));
+    EXPECT_FALSE(doc.getLoginWithAuth(nullptr)->isAdmin());
+    EXPECT_TRUE(doc.getLoginWithAuth(&doc)->isUnrestricted());
+
+    doc.login(std::make_shared<DVLogin>(users.dictAt(0)));
+    doc.showWindows();
+    EXPECT_TRUE(doc.window()->isVisible());
+    EXPECT_TRUE(doc.getLoginWithAuth(doc.window())->user().isSame(users.dictAt(0)));
+    delete loginWindow;
+    doc.close();
+    MyDocument::setLoginWindowFactory(nullptr);
+}
+
+TEST(DocumentWindow, DeletingAnObjectKeepsTheSelectedRowOnItsObject)
+{
+    FixtureOf<FilledDocument> f;
+    KTModalAlert::setResponder([](const QString&, const QString&, const QStringList&) { return QStringLiteral("Delete"); });
+    struct Case {
+        const char* selected;
+        const char* deleted;  // a query
+    } cases[] = {
+        {"Big orders", "Late payers"},    // below the selection
+        {"Customer card", "Big orders"},  // above it
+    };
+    for (const Case& c : cases) {
+        f.select(c.selected);
+        ASSERT_EQ(f.list()->selectedRow(), f.rowNamed(c.selected));
+        EXPECT_TRUE(f.doc.removeQueryNamed(c.deleted));
+        EXPECT_EQ(f.list()->selectedRow(), f.rowNamed(c.selected)) << c.deleted;
+    }
+    KTModalAlert::setResponder({});
 }
 
 TEST(DocumentWindow, DividerLimitsAndResizing)

@@ -215,11 +215,13 @@ TEST(KTDatabaseValues, NumberDisplayStylesAndPastedText)
             << c.format.toStdString();
     }
     f.addTable("T", {KTDatabaseFixture::field("N", "Number", KTDict{{"Format", "Decimal"}}), KTDatabaseFixture::field("Y", "Yes/No"),
-                     KTDatabaseFixture::field("L", "List", KTDict{{"List Separator", " | "}}), KTDatabaseFixture::field("D", "Date"), KTDatabaseFixture::field("T", "Text")});
+                     KTDatabaseFixture::field("L", "List", KTDict{{"List Separator", " | "}}), KTDatabaseFixture::field("D", "Date"), KTDatabaseFixture::field("T", "Text"),
+                     KTDatabaseFixture::field("M", "List")});
     EXPECT_EQ(f.db->removeFormattingFromString(QString("1,234.5"), "T", "N"), 1234.5);
     EXPECT_EQ(f.db->removeFormattingFromString(QString("Yes"), "T", "Y"), true);
     EXPECT_EQ(f.db->removeFormattingFromString(QString("yes"), "T", "Y"), false);
     EXPECT_EQ(f.db->removeFormattingFromString(QString("a | b"), "T", "L"), QStringList({"a", "b"}));
+    EXPECT_EQ(f.db->removeFormattingFromString(QString("a | b"), "T", "M"), QStringList({"a | b"}));  // no separator, no split
     EXPECT_EQ(f.db->removeFormattingFromString(QVariant::fromValue(KTAttributedString("t")), "T", "T"), QString("t"));
     EXPECT_TRUE(dynamic_cast<KTDateFormatter*>(f.db->formatterForTable("T", "D").get()));
     EXPECT_TRUE(dynamic_cast<KTNumberFormatter*>(f.db->formatterForTable("T", "N").get()));

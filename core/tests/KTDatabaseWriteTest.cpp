@@ -1,6 +1,7 @@
 // Validated writes (each refusal with its exact alert and the row untouched, each success with
 // the exact stored text), table creation from a design and row deletion, on real SQLite.
 #include "core/tests/KTDatabaseTestSupport.h"
+#include "core/data/RNICURegex.h"
 #include "platform/KTEnvironment.h"
 
 #include <QAbstractButton>
@@ -52,6 +53,8 @@ KTDict bounds(const QString& lowerOp, double lower, const QString& upperOp, doub
 
 TEST(KTDatabaseWrite, ChecksAndStoredText)
 {
+    const qint64 regexTime = RNICURegex::timeLimitMs();
+    RNICURegex::setTimeLimitMs(100);  // the slow pattern below gives up soon
     const KTDict notNull{{"Not Null", true}};
     const KTDict unique{{"Unique", 1}};
     const KTDict anchored{{"Regex", "^[0-9]+$"}};
@@ -76,6 +79,8 @@ TEST(KTDatabaseWrite, ChecksAndStoredText)
         {"unanchored refuses", "Text", loose, "", "own", QString("abc"), "Value is invalid", "own"},
         {"caret alone", "Text", KTDict{{"Regex", "^"}}, "", "own", QString("abc"), "", "abc"},
         {"bad pattern", "Text", KTDict{{"Regex", "(["}}, "", "own", QString("abc"), "Value is invalid", "own"},
+        {"pattern too complex", "Text", KTDict{{"Regex", "(a+)\\1+b"}}, "", "own", (QString(4000, 'a') + "\n").repeated(40),
+         "Pattern is too complex", "own"},
         {"pattern only on text", "Options", loose, "", "own", QString("abc"), "", "abc"},
         {"integer half up", "Number", KTDict{{"IsInteger", true}}, "", "1", 2.5, "", "3.0", 1},
         {"integer half down", "Number", KTDict{{"IsInteger", true}}, "", "1", -2.5, "", "-3.0", 1},
@@ -113,6 +118,7 @@ TEST(KTDatabaseWrite, ChecksAndStoredText)
         EXPECT_EQ(f.stored(), c.stored);
         EXPECT_EQ(f.beeps, c.beeps);
     }
+    RNICURegex::setTimeLimitMs(regexTime);
 }
 
 TEST(KTDatabaseWrite, ExactAlertTexts)

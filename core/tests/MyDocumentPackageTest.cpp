@@ -4,6 +4,7 @@
 #include "core/document/MyDocument.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTKeyedArchive.h"
+#include "security/DVLogin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,7 +99,7 @@ TEST(MyDocumentPackage, NewSaveCloseReopenKeepsDesignsRowsAndUsers)
     const QString working = doc->workingCopy();
     EXPECT_TRUE(QFileInfo(working).isFile());
     EXPECT_FALSE(working.contains('\n'));
-    EXPECT_TRUE(working.startsWith(QDir(QDir::tempPath()).absolutePath() + "/"));
+    EXPECT_TRUE(KTFileSystem::privateFolderCandidates().contains(QFileInfo(working).absolutePath()));
     // The two internal tables, by their exact statements.
     DBCursorRef schema = doc->database()->executeQuery("SELECT sql FROM sqlite_master WHERE name LIKE 'DV_%' ORDER BY name");
     ASSERT_EQ(schema->rowCount(), 2);
@@ -180,13 +181,13 @@ TEST(MyDocumentPackage, MissingPartialAndDamagedObjects)
     damaged.write("bplist00 this is not an archive");
     damaged.close();
     {
-        // No working copy is left behind: watch a temporary folder of this test's own.
+        // No working copy is left behind: watch a working folder of this test's own.
         QTemporaryDir privateTemp;
-        const QByteArray oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(privateTemp.path()));
         EXPECT_FALSE(openPackage(fx.package(), &error));
-        EXPECT_TRUE(QDir(privateTemp.path()).isEmpty());
-        qputenv("TMPDIR", oldTemp);
+        EXPECT_TRUE(QDir(privateTemp.path() + "/kelto").isEmpty());
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
         EXPECT_TRUE(error.contains("Objects")) << error.toStdString();
     }
 
@@ -197,6 +198,33 @@ TEST(MyDocumentPackage, MissingPartialAndDamagedObjects)
     EXPECT_TRUE(missing->tables().isEmpty());
     EXPECT_EQ(titles(*missing, "Items"), (QStringList{"row 1", "row 2"}));
     missing->close();
+}
+
+TEST(MyDocumentPackage, RevertKeepsTheLogin)
+{
+    Fixture fx;
+    fx.makePackage();
+    auto doc = openPackage(fx.package());
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->getLoginWithAuth(doc.get())->isUnrestricted());
+    QString error;
+    // The same user of the lists read back.
+    doc->login(std::make_shared<DVLogin>(doc->users().dictAt(0)));
+    ASSERT_TRUE(doc->revertToSaved(&error)) << error.toStdString();
+    auto login = doc->getLoginWithAuth(doc.get());
+    EXPECT_FALSE(login->isUnrestricted());
+    EXPECT_TRUE(login->user().isSame(doc->users().dictAt(0)));
+    // A user the saved document does not have: a login that allows nothing, never the
+    // unrestricted one.
+    KTDict temp{{"Name", "Temp"}, {"Password", "x"}, {"ClassDefaultPermissions", KTDict{{"Tables", true}}}};
+    doc->users().append(temp);
+    doc->login(std::make_shared<DVLogin>(temp));
+    ASSERT_TRUE(doc->revertToSaved(&error)) << error.toStdString();
+    login = doc->getLoginWithAuth(doc.get());
+    EXPECT_FALSE(login->isUnrestricted());
+    EXPECT_FALSE(login->isAllowedTo("Tables"));
+    EXPECT_EQ(doc->users().count(), 1);
+    doc->close();
 }
 
 TEST(MyDocumentPackage, FailedSaveIsReportedAndLeavesTheOldPackage)
@@ -284,6 +312,7 @@ TEST(MyDocumentSaveChild, SaveAndDie)
     if (package.isEmpty())
         GTEST_SKIP() << "only run by the interrupted-save test";
     const QString step = qEnvironmentVariable("KELTO_SAVE_CHILD_STEP");
+    KTFileSystem::setAtomicExchangeDisabled(qEnvironmentVariableIsSet("KELTO_SAVE_CHILD_NO_EXCHANGE"));
     auto doc = openPackage(package);
     ASSERT_TRUE(doc);
     addTable(*doc, "New", 1);
@@ -299,33 +328,51 @@ TEST(MyDocumentSaveChild, SaveAndDie)
 
 TEST(MyDocumentPackage, AKilledSaveLeavesTheOldOrTheNewPackage)
 {
-    const QStringList steps = {"database", "objects", "pkginfo", "written", "synced", "replaced", "cleaned", "none"};
-    for (const QString& step : steps) {
-        Fixture fx;
-        fx.makePackage();
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KELTO_SAVE_CHILD_PACKAGE", fx.package());
-        env.insert("KELTO_SAVE_CHILD_STEP", step);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MyDocumentSaveChild.SaveAndDie"});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const bool killed = child.exitStatus() == QProcess::CrashExit;
-        EXPECT_EQ(killed, step != "none") << step.toStdString();
+    // With the kernel's atomic exchange, and without it (NFS, exFAT, FUSE): there a kill between
+    // moving the old package aside and putting the new one in place leaves no package under the
+    // name, and the next open puts the complete new one back.
+    struct Run {
+        bool exchange;
+        QStringList steps;
+        QStringList newAfter;
+    } runs[] = {
+        {true, {"database", "objects", "pkginfo", "written", "synced", "replaced", "cleaned", "none"}, {"replaced", "cleaned", "none"}},
+        {false, {"synced", "aside", "replaced", "none"}, {"aside", "replaced", "none"}},
+    };
+    for (const Run& run : runs) {
+        for (const QString& step : run.steps) {
+            const std::string label = step.toStdString() + (run.exchange ? "" : " (no exchange)");
+            Fixture fx;
+            fx.makePackage();
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("KELTO_SAVE_CHILD_PACKAGE", fx.package());
+            env.insert("KELTO_SAVE_CHILD_STEP", step);
+            if (!run.exchange)
+                env.insert("KELTO_SAVE_CHILD_NO_EXCHANGE", "1");
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MyDocumentSaveChild.SaveAndDie"});
+            ASSERT_TRUE(child.waitForFinished(60000));
+            const bool killed = child.exitStatus() == QProcess::CrashExit;
+            EXPECT_EQ(killed, step != "none") << label;
 
-        QString error;
-        auto doc = openPackage(fx.package(), &error);
-        ASSERT_TRUE(doc) << step.toStdString() << ": " << error.toStdString();
-        const QStringList tables = tableNames(*doc);
-        const QStringList rows = titles(*doc, "Items");
-        const bool isOld = tables == QStringList{"Items"} && rows == QStringList{"row 1", "row 2"}
-            && doc->database()->columnsForTable("New").isEmpty();
-        const bool isNew = tables == (QStringList{"Items", "New"}) && rows == (QStringList{"row 1", "row 2", "row 3"})
-            && titles(*doc, "New") == QStringList{"row 1"};
-        EXPECT_TRUE(isOld || isNew) << step.toStdString();
-        const bool replacedYet = step == "replaced" || step == "cleaned" || step == "none";
-        EXPECT_EQ(isNew, replacedYet) << step.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(fx.package() + "/Contents/PkgInfo"));
-        doc->close();
+            QString error;
+            auto doc = openPackage(fx.package(), &error);
+            ASSERT_TRUE(doc) << label << ": " << error.toStdString();
+            const QStringList tables = tableNames(*doc);
+            const QStringList rows = titles(*doc, "Items");
+            const bool isOld = tables == QStringList{"Items"} && rows == QStringList{"row 1", "row 2"}
+                && doc->database()->columnsForTable("New").isEmpty();
+            const bool isNew = tables == (QStringList{"Items", "New"}) && rows == (QStringList{"row 1", "row 2", "row 3"})
+                && titles(*doc, "New") == QStringList{"row 1"};
+            EXPECT_TRUE(isOld || isNew) << label;
+            EXPECT_EQ(isNew, run.newAfter.contains(step)) << label;
+            EXPECT_TRUE(QFileInfo::exists(fx.package() + "/Contents/PkgInfo"));
+            doc->close();
+            // The next save (or start) removes what the killed save left beside the package.
+            KTFileSystem::cleanInterruptedSaves(fx.package());
+            EXPECT_EQ(QDir(fx.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{"Shop.kelto"}) << label;
+        }
     }
 }

@@ -121,4 +121,18 @@ TEST(RNICURegex, PathologicalPatternGivesUp)
     EXPECT_FALSE(re.lastError().isEmpty());
     EXPECT_TRUE(re.findInString("!aa"));  // the next search starts with a clean slate
     EXPECT_TRUE(re.lastError().isEmpty());
+
+    // Back-references escape the engine's step count: the time limit stops them (without it,
+    // such a search runs for minutes).
+    const qint64 limit = RNICURegex::timeLimitMs();
+    RNICURegex::setTimeLimitMs(100);
+    for (const char* slow : {"(a+)\\1+b"}) {
+        RNICURegex backref(slow);
+        ASSERT_TRUE(backref.isValid()) << slow;
+        EXPECT_FALSE(backref.findInString(QString(8000, 'a'))) << slow;
+        EXPECT_EQ(backref.lastError(), RNICURegex::tooComplexMessage()) << slow;
+        EXPECT_TRUE(backref.findInString("aab")) << slow;
+        EXPECT_TRUE(backref.lastError().isEmpty());
+    }
+    RNICURegex::setTimeLimitMs(limit);
 }

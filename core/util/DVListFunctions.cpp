@@ -12,37 +12,45 @@ bool textEquals(const QVariant& v, const QString& text)
     return v.typeId() == QMetaType::QString && v.toString() == text;
 }
 
-// Records are shared handles, so a record may (wrongly) hold itself; such a walk stops here.
+// Records are shared handles: a record held in many places is searched once (a repeat answers
+// what its first search did, no), and one that (wrongly) holds itself ends the walk there.
 constexpr int kMaxNesting = 256;
 
-bool recursiveLike(const QVariant& object, const QString& pattern, int depth)
+bool recursiveLike(const QVariant& object, const QString& pattern, int depth, QSet<const void*>& seen)
 {
     if (depth > kMaxNesting)
         return false;
     const int type = object.metaType().id();
     if (type == qMetaTypeId<KTList>()) {
-        for (const QVariant& v : object.value<KTList>())
-            if (recursiveLike(v, pattern, depth + 1))
+        const KTList list = object.value<KTList>();
+        if (list.isNull() || seen.contains(list.identity()))
+            return false;
+        seen.insert(list.identity());
+        for (const QVariant& v : list)
+            if (recursiveLike(v, pattern, depth + 1, seen))
                 return true;
         return false;
     }
     if (type == QMetaType::QVariantList) {
         for (const QVariant& v : object.toList())
-            if (recursiveLike(v, pattern, depth + 1))
+            if (recursiveLike(v, pattern, depth + 1, seen))
                 return true;
         return false;
     }
     if (type == qMetaTypeId<KTDict>()) {
         const KTDict d = object.value<KTDict>();
+        if (d.isNull() || seen.contains(d.identity()))
+            return false;
+        seen.insert(d.identity());
         for (auto it = d.begin(); it != d.end(); ++it)
-            if (recursiveLike(it.value(), pattern, depth + 1))
+            if (recursiveLike(it.value(), pattern, depth + 1, seen))
                 return true;
         return false;
     }
     if (type == QMetaType::QVariantMap) {
         const QVariantMap m = object.toMap();
         for (auto it = m.begin(); it != m.end(); ++it)
-            if (recursiveLike(it.value(), pattern, depth + 1))
+            if (recursiveLike(it.value(), pattern, depth + 1, seen))
                 return true;
         return false;
     }
@@ -121,7 +129,8 @@ bool DVTableExists(const QString& name, const KTDatabase* database)
 
 bool DVRecursiveContainsLike(const QVariant& object, const QString& pattern)
 {
-    return recursiveLike(object, pattern, 0);
+    QSet<const void*> seen;
+    return recursiveLike(object, pattern, 0, seen);
 }
 
 int DVOccurenceSort(const QVariant& a, const QVariant& b, const KTList& context)

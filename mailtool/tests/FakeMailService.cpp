@@ -52,8 +52,8 @@ void FakeMailService::serve(QTcpSocket* socket)
             }
             const QByteArray verb = line.left(4).toUpper();
             if (verb == "EHLO") {
-                socket->write(offersLogin_ ? "250-fake.test\r\n250-AUTH PLAIN\r\n250 SIZE 1000000\r\n"
-                                           : "250-fake.test\r\n250 SIZE 1000000\r\n");
+                socket->write(QByteArray("250-fake.test\r\n") + (offersLogin_ ? "250-AUTH PLAIN\r\n" : "")
+                              + (offersUtf8_ ? "250-SMTPUTF8\r\n" : "") + "250 SIZE 1000000\r\n");
             } else if (verb == "HELO") {
                 socket->write("250 fake.test\r\n");
             } else if (verb == "AUTH") {
@@ -68,6 +68,7 @@ void FakeMailService::serve(QTcpSocket* socket)
             } else if (verb == "MAIL") {
                 const qsizetype open = line.indexOf('<'), close = line.indexOf('>');
                 session->delivery.sender = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+                session->delivery.mailParameters = line.mid(close + 1).trimmed();
                 socket->write("250 ok\r\n");
             } else if (verb == "RCPT") {
                 if (rejectsRecipients_) {

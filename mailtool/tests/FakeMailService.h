@@ -16,6 +16,7 @@ public:
         QStringList recipients;
         QByteArray data;      // the message text as sent, dot-stuffing undone, CRLF line ends
         QByteArray authorization;  // decoded AUTH PLAIN response, when the client logged in
+        QByteArray mailParameters;  // what MAIL FROM carried after the address ("SMTPUTF8" ...)
     };
 
     explicit FakeMailService(QObject* parent = nullptr);
@@ -25,6 +26,7 @@ public:
 
     void setOffersLogin(bool on) { offersLogin_ = on; }        // advertise AUTH PLAIN
     void setRejectsRecipients(bool on) { rejectsRecipients_ = on; }
+    void setOffersUtf8(bool on) { offersUtf8_ = on; }           // advertise SMTPUTF8
 
     const QList<Delivery>& deliveries() const { return deliveries_; }
     int connections() const { return connections_; }
@@ -37,4 +39,5 @@ private:
     int connections_ = 0;
     bool offersLogin_ = false;
     bool rejectsRecipients_ = false;
+    bool offersUtf8_ = false;
 };

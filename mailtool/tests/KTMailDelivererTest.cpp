@@ -323,6 +323,60 @@ TEST_F(MailToolTest, TextOutsideAsciiIsEncoded)
     EXPECT_EQ(m.body, QByteArray("Caf=C3=A9 =3D 3 =E2=82=AC\r\n"));
 }
 
+TEST_F(MailToolTest, LongSubjectsAreFoldedWithinTheLineLimit)
+{
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    const QString spaced = words.join(' ');  // about 3,000 characters
+    const QString unbroken(2000, 'x');       // no place to fold: encoded words
+    for (const QString& subject : {spaced, unbroken}) {
+        const int before = service.deliveries().size();
+        const ToolRun r = run(withArgument(fullArguments(), 3, subject));
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.err, kLog);
+        ASSERT_EQ(service.deliveries().size(), before + 1);
+        const QByteArray data = service.deliveries().last().data;
+        for (const QByteArray& line : data.left(data.indexOf("\r\n\r\n")).split('\n'))
+            EXPECT_LE(line.size(), subject == spaced ? 79 : 90) << line.left(40).constData();  // CR included
+        const QByteArray got = Message(data).header("Subject").value_or("");
+        if (subject == spaced) {
+            EXPECT_EQ(got, spaced.toLatin1());
+        } else {
+            QByteArray decoded;
+            for (const QByteArray& word : got.split(' '))
+                decoded += QByteArray::fromBase64(word.mid(10, word.size() - 12));
+            EXPECT_EQ(decoded, unbroken.toLatin1());
+        }
+    }
+}
+
+TEST_F(MailToolTest, QuotedAndUtf8Addresses)
+{
+    // A quoted local part may hold a comma.
+    ToolRun r = run(withArgument(fullArguments(), 1, QStringLiteral("\"a,b\"@example.test")));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.err, kLog);
+    ASSERT_EQ(service.deliveries().size(), 1);
+    EXPECT_EQ(service.deliveries().last().recipients.value(0), QStringLiteral("\"a,b\"@example.test"));
+
+    // An address outside ASCII: refused by a service without SMTPUTF8, sent with it otherwise.
+    const QString utf8 = QStringLiteral("jörg@example.test");
+    r = run(withArgument(fullArguments(), 1, utf8));
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(r.err.contains("SMTPUTF8")) << r.err.constData();
+    EXPECT_TRUE(r.err.endsWith("result = 0\nHello, World!\n")) << r.err.constData();
+    EXPECT_EQ(service.deliveries().size(), 1);
+    service.setOffersUtf8(true);
+    r = run(withArgument(fullArguments(), 1, utf8));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.err, kLog);
+    ASSERT_EQ(service.deliveries().size(), 2);
+    EXPECT_EQ(service.deliveries().last().recipients.value(0), utf8);
+    EXPECT_TRUE(service.deliveries().last().mailParameters.contains("SMTPUTF8"))
+        << service.deliveries().last().mailParameters.constData();
+}
+
 TEST_F(MailToolTest, ServiceAndLoginComeFromTheUsersSettingsAndEnvironment)
 {
     service.setOffersLogin(true);

@@ -160,8 +160,15 @@ TEST_F(Inspector, ShowsAndEditsTheRecord)
     EXPECT_FALSE(inspector->lockedCheckBox()->isChecked());
     EXPECT_FALSE(sales.contains("Search Keywords"));  // showing a record does not write to it
 
+    // Every edit marks the document changed, so that closing asks to save it.
+    EXPECT_FALSE(doc->isDocumentEdited());
     inspector->lockedCheckBox()->click();
     EXPECT_TRUE(sales.boolValue("Locked"));
+    EXPECT_TRUE(doc->isDocumentEdited());
+    doc->setChanged(false);
+    inspector->searchKeywordsView()->setPlainText("weekly");
+    EXPECT_TRUE(doc->isDocumentEdited());
+    doc->setChanged(false);
     inspector->searchKeywordsView()->setPlainText("monthly totals");
     EXPECT_EQ(sales.string("Search Keywords"), "monthly totals");
     inspector->searchKeywordsView()->clear();
@@ -173,9 +180,23 @@ TEST_F(Inspector, ShowsAndEditsTheRecord)
     inspector->editButton();
     EXPECT_FALSE(name->isReadOnly());
     EXPECT_EQ(name->font().pixelSize(), 12);
+    // A rename goes through the document's name rule: no empty name, none another script has.
+    doc->setChanged(false);
+    doc->scripts().append(sales);
+    KTDict other = KTDict::make();
+    other.set("Name", "Other");
+    doc->scripts().append(other);
+    for (const char* refused : {"  ", "other"}) {
+        name->setText(refused);
+        inspector->nameField();
+        EXPECT_EQ(sales.string("Name"), "Sales") << refused;
+        EXPECT_EQ(name->text(), "Sales");
+    }
+    EXPECT_FALSE(doc->isDocumentEdited());
     name->setText("Weekly");
     inspector->nameField();
     EXPECT_EQ(sales.string("Name"), "Weekly");
+    EXPECT_TRUE(doc->isDocumentEdited());
     inspector->editButton();
     EXPECT_TRUE(name->isReadOnly());
     EXPECT_TRUE(name->font().bold());

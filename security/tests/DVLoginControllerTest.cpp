@@ -90,7 +90,7 @@ struct LoginFixture : ::testing::Test {
             }
         return names;
     }
-    std::shared_ptr<DVLogin> login() const { return doc->getLoginWithAuth(nullptr); }
+    std::shared_ptr<DVLogin> login() const { return doc->getLoginWithAuth(doc.data()); }
     // Back to the tiles when a user is chosen, then the tile (counted from the bottom).
     void choose(int tile)
     {

@@ -5,6 +5,11 @@
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
 
+
+struct DVLoginTestAccess {
+    static std::shared_ptr<DVLogin> unrestricted() { return DVLogin::unrestricted(); }
+    static QString unrestrictedValue() { return DVLogin::unrestrictedValue(); }
+};
 namespace {
 
 KTDict user(const QString& name, const QString& password)
@@ -22,8 +27,8 @@ TEST(DVLogin, PermissionAnswersOfEachKindOfLogin)
     KTDict boss{{"Name", "Boss"}, {"Permissions", KTDict{{"Admin", true}}}};
     KTDict seeded{{"Name", "Admin"}, {"Password", ""}, {"Permissions", DVUsersEmptyPermissions()}};
 
-    const auto unrestricted = DVLogin::unrestricted();
-    const auto sameValue = DVLogin::setPassword(DVLogin::unrestrictedValue());
+    const auto unrestricted = DVLoginTestAccess::unrestricted();
+    const auto sameValue = DVLogin::setPassword(DVLoginTestAccess::unrestrictedValue());
     const auto guessed = DVLogin::setPassword("unrestricted");
     const DVLogin clerkLogin(clerk), bossLogin(boss), seededLogin(seeded);
 
@@ -50,7 +55,7 @@ TEST(DVLogin, PermissionAnswersOfEachKindOfLogin)
         EXPECT_EQ(c.login->isAdmin(), c.admin);
     }
     // The value that unlocks everything is not guessable from outside the run.
-    EXPECT_GE(DVLogin::unrestrictedValue().size(), 32);
+    EXPECT_GE(DVLoginTestAccess::unrestrictedValue().size(), 32);
 
     // A login keeps the record itself: rights given later count, and its user is never swapped.
     DVLogin login(clerk);

@@ -195,10 +195,13 @@ TEST_F(Welcome, SelectedTemplateShowsItsDescriptionAndClearingHidesIt)
     setDownloaded(KTList{record({{"Name", "Inventory"},
                                  {"Uid", "inv"},
                                  {"Description", "Stock and suppliers"},
-                                 {"Keywords", "stock, shop"}})});
+                                 {"Keywords", "stock, shop"}}),
+                         record({{"Name", "<img src=\"http://example.com/x.png\"><b>Loud</b>"},
+                                 {"Uid", "html"},
+                                 {"Keywords", "<b>bold</b>"}})});
     QListView* list = welcome->templateCatagoryTable();
     EXPECT_TRUE(welcome->descriptionTitle()->isHidden());
-    selectRow(list, 1);
+    selectRow(list, rows(list).indexOf("Inventory"));
     EXPECT_EQ(welcome->selectedName(), "Inventory");
     EXPECT_EQ(welcome->selectedUid(), "inv");
     EXPECT_FALSE(welcome->descriptionTitle()->isHidden());
@@ -206,6 +209,12 @@ TEST_F(Welcome, SelectedTemplateShowsItsDescriptionAndClearingHidesIt)
     EXPECT_EQ(welcome->descriptionTextView()->toPlainText(), "Stock and suppliers");
     EXPECT_EQ(welcome->descriptionTags()->toolTip(), "stock, shop");
     EXPECT_TRUE(welcome->descriptionTags()->text().contains("&nbsp;shop&nbsp;"));
+    // A name (and keywords) holding markup show as the text they are.
+    selectRow(list, rows(list).indexOf("<img src=\"http://example.com/x.png\"><b>Loud</b>"));
+    EXPECT_EQ(welcome->descriptionTitle()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(welcome->descriptionTitle()->text(), "<img src=\"http://example.com/x.png\"><b>Loud</b>");
+    EXPECT_TRUE(welcome->descriptionTags()->text().contains("&lt;b&gt;bold&lt;/b&gt;"));
+    EXPECT_EQ(welcome->descriptionTags()->toolTip(), "<p>&lt;b&gt;bold&lt;/b&gt;</p>");
     list->clearSelection();
     EXPECT_TRUE(welcome->selectedName().isEmpty());
     EXPECT_TRUE(welcome->descriptionTitle()->isHidden());
