@@ -97,8 +97,11 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
     if (!QFileInfo(folder).isDir()) {
         failure = QStringLiteral("The folder “%1” does not exist.").arg(folder);
     } else {
-        // What killed saves left here goes first (only that of ended processes).
+        // What killed saves left here, and working copies of killed runs, go first (only those
+        // of ended processes).
         KTFileSystem::cleanInterruptedSaves(target.absoluteFilePath());
+        for (const QString& working : KTFileSystem::privateFolderCandidates())
+            KTFileSystem::removeOrphans(working);
         // The hidden siblings carry this process's id, so that a later start or save can tell
         // a killed save's leftovers from a save running now.
         QString temporary, aside;

@@ -204,6 +204,8 @@ TEST(HostileDocuments, PackagesWithSpecialFilesOrNoDatabaseAreRefused)
         {"no-database", [](const QString& p) { QFile::remove(p + "/MainDatabase"); }, "missing"},
         {"empty-database", [](const QString& p) { QFile f(p + "/MainDatabase"); f.open(QIODevice::WriteOnly | QIODevice::Truncate); }, "empty"},
         {"not-a-database", [](const QString& p) { QFile f(p + "/MainDatabase"); f.open(QIODevice::WriteOnly | QIODevice::Truncate); f.write("hello, world, this is text"); }, "not a database"},
+        // A sparse file far larger than the free space: refused before any byte is copied.
+        {"sparse-8-TB", [](const QString& p) { QFile f(p + "/Contents/huge"); f.open(QIODevice::WriteOnly); f.resize(qint64(1) << 43); }, "free space"},
     };
     const QStringList folders = KTFileSystem::privateFolderCandidates();
     auto workingCopies = [&] {
@@ -219,6 +221,10 @@ TEST(HostileDocuments, PackagesWithSpecialFilesOrNoDatabaseAreRefused)
         const QString package = dir.filePath(QString::fromLatin1(c.name) + ".kelto");
         ASSERT_TRUE(KTFileSystem::copyPath(good, package));
         c.damage(package);
+        if (QLatin1String(c.name) == QLatin1String("sparse-8-TB")
+            && (QFileInfo(package + "/Contents/huge").size() != (qint64(1) << 43)
+                || KTFileSystem::availableBytes(folders.constFirst()) > (qint64(1) << 43)))
+            continue;  // this file system holds no such file, or has room for it
         MyDocument doc;
         QString error;
         EXPECT_FALSE(doc.readFromPath(package, "Kelto", &error)) << c.name;
