@@ -1,0 +1,1 @@
+  #  include "core/document/MyDocument.h" // spaced

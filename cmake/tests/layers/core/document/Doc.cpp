@@ -1,0 +1,2 @@
+#include "panels/DVOverview.h"
+#include "core/data/Data.h"

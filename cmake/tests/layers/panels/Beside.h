@@ -1,0 +1,2 @@
+#include "queries/DVFind.h"
+#include "panels/Up.h"

@@ -1,0 +1,4 @@
+#include "platform/KTDict.h"
+#include "toolkit/Fine.h"
+#include <QWidget>
+#include "Local.moc"
