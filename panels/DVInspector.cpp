@@ -11,6 +11,7 @@
 #include "toolkit/animation/RNGeometry.h"
 #include "toolkit/animation/RNViewAnimation.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -92,8 +93,22 @@ DVInspector::DVInspector()
 
 void DVInspector::loadLayout()
 {
-    auto* panel = new QWidget(nullptr, Qt::Tool);
+    // A utility panel that floats above the document windows: a click in a document window
+    // does not send it behind. Like every floating panel it steps aside while another program
+    // is in front, and comes back with this one.
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     panel->setObjectName(QStringLiteral("Inspector"));
+    connect(qApp, &QGuiApplication::applicationStateChanged, panel, [panel](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            if (panel->property("keltoHiddenWhileInactive").toBool()) {
+                panel->setProperty("keltoHiddenWhileInactive", false);
+                panel->show();
+            }
+        } else if (state == Qt::ApplicationInactive && panel->isVisible()) {
+            panel->setProperty("keltoHiddenWhileInactive", true);
+            panel->hide();
+        }
+    });
     panel->setWindowTitle(QStringLiteral("Inspector"));
     panel->setAttribute(Qt::WA_QuitOnClose, false);
     panel->setFixedWidth(kPanelWidth);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 #include <QToolButton>
 #include <cmath>
 
@@ -237,16 +238,31 @@ void DVOverview::layOutBox(int kind)
     QWidget* box = boxes_[kind];
     const int w = box->width();
     const int h = box->height();
-    titles_[kind]->setGeometry(26, 0, std::max(0, w - 30), kTitleBand + 1);
+    QLabel* title = titles_[kind];
+    title->setGeometry(26, 0, std::max(0, w - 30), kTitleBand + 1);
+    // A title that does not fit ends in an ellipsis, and says itself in full in its tooltip.
+    const QString full = kindName(kind);
+    const QString shown = title->fontMetrics().elidedText(full, Qt::ElideRight, title->width());
+    title->setText(shown);
+    title->setToolTip(shown == full ? QString() : full);
     KTOverviewObjectView* list = lists_[kind];
     list->setGeometry(5, list->y(), std::max(0, w - 10), list->height());
     const int frameBottom = h - (kButtonSize + 6);
     listFrames_[kind]->setGeometry(3, kTitleBand - 2, std::max(0, w - 6), std::max(0, frameBottom - (kTitleBand - 2)));
     const int y = h - kButtonSize - 3;
-    buttons_[kind][0]->setGeometry(4, y, kButtonSize, kButtonSize);
-    buttons_[kind][1]->setGeometry(4 + kButtonSize + 2, y, kButtonSize, kButtonSize);
-    buttons_[kind][2]->setGeometry(w - 2 * kButtonSize - 6, y, kButtonSize, kButtonSize);
-    buttons_[kind][3]->setGeometry(w - kButtonSize - 4, y, kButtonSize, kButtonSize);
+    // Four buttons side by side with 2 points between the pairs at least: a narrow box gets
+    // narrower buttons rather than buttons over each other.
+    const int size = std::clamp((w - 14) / 4, 8, kButtonSize);
+    const int top = y + (kButtonSize - size) / 2;
+    buttons_[kind][0]->setGeometry(4, top, size, size);
+    buttons_[kind][1]->setGeometry(4 + size + 2, top, size, size);
+    buttons_[kind][2]->setGeometry(w - 2 * size - 6, top, size, size);
+    buttons_[kind][3]->setGeometry(w - size - 4, top, size, size);
+    for (QToolButton* button : buttons_[kind]) {
+        if (!button->property("keltoIconSize").isValid())
+            button->setProperty("keltoIconSize", button->iconSize());
+        button->setIconSize(button->property("keltoIconSize").toSize().boundedTo(QSize(size - 2, size - 2)));
+    }
 }
 
 bool DVOverview::eventFilter(QObject* watched, QEvent* event)

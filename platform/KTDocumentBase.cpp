@@ -1,4 +1,5 @@
 #include "platform/KTDocumentBase.h"
+#include "platform/KTModalAlert.h"
 
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTFileSystem.h"
@@ -257,6 +258,7 @@ void KTDocumentBase::presentError(const QString& message, const QString& informa
     box->setInformativeText(informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    KTModalAlert::styleAlert(box);
     box->open();
 }
 
@@ -346,6 +348,7 @@ void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
         if (done)
             done(ok);
     });
+    KTModalAlert::styleAlert(box);
     box->open();
 }
 
@@ -383,6 +386,7 @@ void KTDocumentBase::canClose(std::function<void(bool)> done)
             done(false);
         }
     });
+    KTModalAlert::styleAlert(box);
     box->open();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/KTDocumentControllerBase.h"
+#include "platform/KTModalAlert.h"
 
 #include "platform/KTFileSystem.h"
 
@@ -19,7 +20,21 @@ KTDocumentControllerBase*& sharedSlot()
     return shared;
 }
 const QString kRecentKey = QStringLiteral("RecentDocuments");
+std::function<void()>& quitHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+void endProgram()
+{
+    if (quitHandler())
+        quitHandler()();
+    else
+        QApplication::quit();
+}
 }  // namespace
+
+void KTDocumentControllerBase::setQuitHandler(std::function<void()> handler) { quitHandler() = std::move(handler); }
 
 KTDocumentControllerBase::KTDocumentControllerBase(QObject* parent, bool becomeShared)
     : QObject(parent)
@@ -143,6 +158,7 @@ KTDocumentBase* KTDocumentControllerBase::newDocument()
                                     QStringLiteral("A new document could not be created."), QMessageBox::Ok);
         box->setInformativeText(error);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        KTModalAlert::styleAlert(box);
         box->open();
     }
     return document;
@@ -210,6 +226,7 @@ void KTDocumentControllerBase::openPaths(const QStringList& paths)
                                     QMessageBox::Ok);
         box->setInformativeText(error);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        KTModalAlert::styleAlert(box);
         box->open();
     }
 }
@@ -317,11 +334,21 @@ void KTDocumentControllerBase::quitApplication()
 {
     KTDocumentControllerBase* controller = sharedDocumentController();
     if (!controller) {
-        QApplication::quit();
+        endProgram();
         return;
     }
-    controller->reviewUnsavedDocuments([](bool mayQuit) {
-        if (mayQuit)
-            QApplication::quit();
+    QPointer<KTDocumentControllerBase> guard(controller);
+    controller->reviewUnsavedDocuments([guard](bool mayQuit) {
+        if (!mayQuit)
+            return;
+        // Every document may go now: close them all here. Left open, their windows would answer
+        // the application's own close round of quit() by closing one document and refusing,
+        // which ends the quit with the program still running.
+        if (guard)
+            for (KTDocumentBase* d : guard->documents()) {
+                d->close();
+                d->deleteLater();
+            }
+        endProgram();
     });
 }

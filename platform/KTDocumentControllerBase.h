@@ -68,6 +68,9 @@ public:
     void reviewUnsavedDocuments(std::function<void(bool mayQuit)> done);
     // Quits the application once every edited document has been saved or given up.
     static void quitApplication();
+    // What ends the program once quitApplication() may (QApplication::quit by default; tests
+    // record the call instead). An empty function restores the default.
+    static void setQuitHandler(std::function<void()> handler);
     bool hasEditedDocuments() const;
 
 signals:

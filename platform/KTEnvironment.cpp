@@ -31,9 +31,14 @@ namespace KTEnvironment {
 
 Qt::KeyboardModifiers modifiers()
 {
-    if (modifiersProvider())
-        return modifiersProvider()();
-    return QGuiApplication::queryKeyboardModifiers();
+    Qt::KeyboardModifiers held = modifiersProvider() ? modifiersProvider()() : QGuiApplication::queryKeyboardModifiers();
+    // Most window managers take Alt+click for themselves (moving the window). Ctrl and Shift
+    // held together, which desktops leave alone, stand for Alt, so that every Alt+click of the
+    // program is also a Ctrl+Shift+click.
+    const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::ShiftModifier;
+    if ((held & chord) == chord)
+        held = (held & ~chord) | Qt::AltModifier;
+    return held;
 }
 
 void setModifiersOverride(std::function<Qt::KeyboardModifiers()> provider) { modifiersProvider() = std::move(provider); }

@@ -8,6 +8,8 @@
 
 namespace KTEnvironment {
 
+// The modifier keys held now. Ctrl and Shift held together read as Alt alone (the desktop
+// keeps Alt+click for itself), so every Alt+click action is also a Ctrl+Shift+click.
 Qt::KeyboardModifiers modifiers();
 void setModifiersOverride(std::function<Qt::KeyboardModifiers()> provider);  // empty: the real keyboard
 

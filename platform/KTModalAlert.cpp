@@ -1,6 +1,7 @@
 #include "platform/KTModalAlert.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,6 +16,20 @@ Responder& responderSlot()
 }  // namespace
 
 void setResponder(Responder responder) { responderSlot() = std::move(responder); }
+
+void styleAlert(QMessageBox* box)
+{
+    if (!box)
+        return;
+    // Called last before the alert opens: setting the modality gives a message box its
+    // default flags again.
+    const Qt::WindowFlags type = box->windowFlags() & Qt::WindowType_Mask;
+    box->setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    const QString title = box->windowTitle();
+    if (title.isEmpty() || title == box->text() || title.size() > 40)
+        box->setWindowTitle(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kelto")
+                                                                         : QCoreApplication::applicationName());
+}
 
 QString runModal(const QString& title, const QString& message, const QString& informative, const QStringList& buttons,
                  QWidget* parent)
@@ -31,6 +46,7 @@ QString runModal(const QString& title, const QString& message, const QString& in
     }
     if (!made.isEmpty())
         box.setDefaultButton(made.first());
+    styleAlert(&box);
     box.exec();
     const int index = made.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
     return index >= 0 ? buttons[index] : QString();

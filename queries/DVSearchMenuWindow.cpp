@@ -1,4 +1,5 @@
 #include "queries/DVSearchMenuWindow.h"
+#include "platform/KTCompositor.h"
 
 #include "core/data/KTDocumentServices.h"
 #include "core/util/RNMachineInformation.h"
@@ -7,6 +8,7 @@
 #include "toolkit/animation/Effects.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMoveEvent>
 #include <QPainter>
@@ -30,6 +32,7 @@ DVSearchMenuWindow::DVSearchMenuWindow(QLineEdit* searchField)
     : QWidget(searchField ? searchField->window() : nullptr, kPopUpFlags)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    KTCompositor::adaptWindow(this, Qt::white);
     setGeometry(searchField ? placedFrame(searchField, madeHeight) : QRect(0, 0, popUpWidth, madeHeight));
     QWidget* window = searchField ? searchField->window() : nullptr;
     attachTo(window);
@@ -188,6 +191,17 @@ void DVSearchMenuWindow::followWidthChange(int delta)
 {
     move(x() + delta, y());
     refreshBackdrop();
+}
+
+void DVSearchMenuWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape, from the pop-up's field or its list, closes it as a click elsewhere would.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        resignKeyWindow();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool DVSearchMenuWindow::eventFilter(QObject* watched, QEvent* event)

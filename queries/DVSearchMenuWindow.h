@@ -2,7 +2,8 @@
 // The quick-search pop-up: a borderless, see-through panel laid over the toolbar search field,
 // with a text field of its own exactly where the toolbar field is and the document search's
 // results below it (DVSearchMenuView). It follows the document window, closes as soon as it
-// stops being the active window, and hides while the application is in the background. The
+// stops being the active window or the user presses Escape, and hides while the application is
+// in the background. The
 // document makes one per document on first use and shows it again each later time.
 //
 // What lies behind the pop-up shows through it blurred (radius 2) when the machine can run
@@ -63,6 +64,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void attachTo(QWidget* window);

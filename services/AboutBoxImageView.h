@@ -1,5 +1,7 @@
 #pragma once
-// The picture of the About window. A press on it closes the window that holds it.
+// The picture of the About window, with the program's version written under its name (the one
+// version text of the program, the same the welcome window shows). A press on it closes the
+// window that holds it.
 
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +21,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QPointer<QWidget> windowContainer_;

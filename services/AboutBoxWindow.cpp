@@ -1,4 +1,5 @@
 #include "services/AboutBoxWindow.h"
+#include "platform/KTCompositor.h"
 
 #include "shell/window/DVMenuCommands.h"
 #include "core/util/RNMachineInformation.h"
@@ -20,6 +21,7 @@ AboutBoxWindow::AboutBoxWindow(QWidget* parent, Qt::WindowFlags)
     setWindowTitle(QStringLiteral("About Kelto"));
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowOpacity(1.0);
+    KTCompositor::adaptWindow(this, Qt::black);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

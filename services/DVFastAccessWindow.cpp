@@ -1,4 +1,5 @@
 #include "services/DVFastAccessWindow.h"
+#include "platform/KTCompositor.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@ DVFastAccessWindow::DVFastAccessWindow(QWidget* parent)
     setObjectName(QStringLiteral("DVFastAccessWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowOpacity(0.85);
+    KTCompositor::adaptWindow(this);
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

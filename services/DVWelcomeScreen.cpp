@@ -1,4 +1,5 @@
 #include "services/DVWelcomeScreen.h"
+#include "platform/KTCompositor.h"
 
 #include "core/data/KTDocumentServices.h"
 #include "core/util/RNL.h"
@@ -383,6 +384,7 @@ void DVWelcomeScreen::awakeFromNib()
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_NoSystemBackground);
+    KTCompositor::adaptWindow(window, Qt::white);
     barQuitButton_->setLineSide(1);
     barQuitButton_->setEndType(-1);
     barOpenButton_->setLineSide(-1);

@@ -4,10 +4,12 @@
 #include "core/app/KTDocumentController.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTSettings.h"
+#include "platform/KTWindowActions.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -31,6 +33,13 @@ void openDocument()
 {
     if (auto* controller = KTDocumentController::sharedDocumentController())
         controller->openDocument();
+}
+
+bool hasDocument() { return current() != nullptr; }
+bool hasSavedDocument()
+{
+    KTDocumentBase* doc = current();
+    return doc && !doc->filePath().isEmpty() && doc->isDocumentEdited();
 }
 
 void closeDocument()
@@ -63,6 +72,12 @@ void sendToFocus()
     if (QWidget* focus = QApplication::focusWidget())
         QMetaObject::invokeMethod(focus, method);
 }
+template <const char* method>
+bool focusTakes()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0;
+}
 constexpr char kUndo[] = "undo";
 constexpr char kRedo[] = "redo";
 constexpr char kCut[] = "cut";
@@ -85,6 +100,9 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addItem(app, QStringLiteral("Preferences…"), QStringLiteral("Application_Preferences:"), QStringLiteral("Ctrl+,"));
     addItem(app, QStringLiteral("Welcome Screen"), QStringLiteral("Welcome_Screen:"));
     app->addSeparator();
+    addPlatformItem(app, QStringLiteral("Hide Kelto"), QStringLiteral("Ctrl+H"), &KTWindowActions::hideApplication,
+                    &KTWindowActions::canHide);
+    app->addSeparator();
     addPlatformItem(app, QStringLiteral("Quit Kelto"), QStringLiteral("Ctrl+Q"), &quit);
 
     QMenu* file = addMenu(QStringLiteral("&File"));
@@ -99,10 +117,10 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addPlatformItem(file, QStringLiteral("Open…"), QStringLiteral("Ctrl+O"), &openDocument);
     addItem(file, QStringLiteral("Open a Sample Database"), QStringLiteral("Open_a_Sample_Database:"));
     file->addSeparator();
-    addPlatformItem(file, QStringLiteral("Close"), QStringLiteral("Ctrl+Shift+W"), &closeDocument);
+    addPlatformItem(file, QStringLiteral("Close"), QStringLiteral("Ctrl+Shift+W"), &closeDocument, &hasDocument);
     addItem(file, QStringLiteral("Save"), QStringLiteral("Save:"), QStringLiteral("Ctrl+S"));
-    addPlatformItem(file, QStringLiteral("Save As…"), QStringLiteral("Ctrl+Shift+S"), &saveDocumentAs);
-    addPlatformItem(file, QStringLiteral("Revert to Saved"), QString(), &revertDocument);
+    addPlatformItem(file, QStringLiteral("Save As…"), QStringLiteral("Ctrl+Shift+S"), &saveDocumentAs, &hasDocument);
+    addPlatformItem(file, QStringLiteral("Revert to Saved"), QString(), &revertDocument, &hasSavedDocument);
     addItem(file, QStringLiteral("Save Object"), QStringLiteral("Save_Object:"));
     addItem(file, QStringLiteral("Save As Template…"), QStringLiteral("Save_As_Template:"));
     file->addSeparator();
@@ -114,13 +132,19 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addItem(file, QStringLiteral("Print…"), QStringLiteral("Print:"), QStringLiteral("Ctrl+P"));
 
     QMenu* edit = addMenu(QStringLiteral("&Edit"));
-    addPlatformItem(edit, QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), &sendToFocus<kUndo>);
-    addPlatformItem(edit, QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z"), &sendToFocus<kRedo>);
+    addPlatformItem(edit, QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), &sendToFocus<kUndo>,
+                    &focusTakes<kUndo>);
+    addPlatformItem(edit, QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z"), &sendToFocus<kRedo>,
+                    &focusTakes<kRedo>);
     edit->addSeparator();
-    addPlatformItem(edit, QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), &sendToFocus<kCut>);
-    addPlatformItem(edit, QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), &sendToFocus<kCopy>);
-    addPlatformItem(edit, QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), &sendToFocus<kPaste>);
-    addPlatformItem(edit, QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), &sendToFocus<kSelectAll>);
+    addPlatformItem(edit, QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), &sendToFocus<kCut>,
+                    &focusTakes<kCut>);
+    addPlatformItem(edit, QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), &sendToFocus<kCopy>,
+                    &focusTakes<kCopy>);
+    addPlatformItem(edit, QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), &sendToFocus<kPaste>,
+                    &focusTakes<kPaste>);
+    addPlatformItem(edit, QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), &sendToFocus<kSelectAll>,
+                    &focusTakes<kSelectAll>);
 
     QMenu* view = addMenu(QStringLiteral("&View"));
     addItem(view, QStringLiteral("Show/Hide Source List"), QStringLiteral("Source_List:"), QStringLiteral("Ctrl+Alt+S"));
@@ -200,6 +224,14 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     QAction* demand = addItem(cache, QStringLiteral("Cache on Demand"), QStringLiteral("setCacheLevel:"), QString(), 1);
     QAction* none = addItem(cache, QStringLiteral("Cache Nothing"), QStringLiteral("setCacheLevel:"), QString(), 2);
 
+    QMenu* windows = addMenu(QStringLiteral("&Window"));
+    addPlatformItem(windows, QStringLiteral("Minimise"), QStringLiteral("Ctrl+M"), &KTWindowActions::minimise,
+                    &KTWindowActions::canMinimise);
+    addPlatformItem(windows, QStringLiteral("Zoom"), QString(), &KTWindowActions::zoom, &KTWindowActions::canZoom);
+    windows->addSeparator();
+    addPlatformItem(windows, QStringLiteral("Bring All to Front"), QString(), &KTWindowActions::bringAllToFront,
+                    &KTWindowActions::canBringAllToFront);
+
     QMenu* help = addMenu(QStringLiteral("&Help"));
     addItem(help, QStringLiteral("Kelto Help"), QStringLiteral("Dorvane_Help:"), QStringLiteral("F1"));
     addItem(help, QStringLiteral("Keyboard Commands"), QStringLiteral("Keyboard_Commands:"));
@@ -212,6 +244,18 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     help->addSeparator();
     addItem(help, QStringLiteral("Go to Quarnel’s Web Site"), QStringLiteral("Go_to_Quarnels_Web_Site:"));
     addItem(help, QStringLiteral("Go to Kelto’s Web Site"), QStringLiteral("Go_to_Dorvanes_Web_Site:"));
+
+    // The commands that need no document window work from every window of the program.
+    for (QAction* item : app->actions() + file->actions())
+        if (!item->isSeparator()
+            && (item->text() == QStringLiteral("New Database") || item->text() == QStringLiteral("Open…")
+                || item->text() == QStringLiteral("Quit Kelto") || item->text() == QStringLiteral("Hide Kelto")
+                || item->objectName() == QLatin1String("Application_Preferences:")
+                || item->objectName() == QLatin1String("Welcome_Screen:")))
+            applicationItems_.append(item);
+    for (QAction* item : help->actions())
+        if (!item->isSeparator() && !item->shortcut().isEmpty())
+            applicationItems_.append(item);
 
     if (menu) {
         menu->setSqlEditor(itemForAction(QStringLiteral("SQL_Editor:")));
@@ -233,7 +277,34 @@ QMenu* DVMainMenu::addMenu(const QString& title)
 {
     auto* menu = new QMenu(title);
     menus_.append(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
     return menu;
+}
+
+void DVMainMenu::setValidator(QAction* item, std::function<bool()> valid)
+{
+    validators_.append({item, std::move(valid)});
+    // A submenu is validated when it opens, like the menus of the bar.
+    if (auto* holder = qobject_cast<QMenu*>(item->parent()); holder && !menus_.contains(holder)
+        && !holder->property("keltoValidated").toBool()) {
+        holder->setProperty("keltoValidated", true);
+        connect(holder, &QMenu::aboutToShow, this, [this, holder] { validateMenu(holder); });
+    }
+}
+
+void DVMainMenu::validateItems()
+{
+    for (const auto& [item, valid] : validators_)
+        if (item)
+            item->setEnabled(valid());
+}
+
+void DVMainMenu::validateMenu(QMenu* menu)
+{
+    const QList<QAction*> shown = menu->actions();
+    for (const auto& [item, valid] : validators_)
+        if (item && shown.contains(item.data()))
+            item->setEnabled(valid());
 }
 
 QAction* DVMainMenu::addItem(QMenu* menu, const QString& title, const QString& selector, const QString& shortcut, int tag)
@@ -251,15 +322,21 @@ QAction* DVMainMenu::addItem(QMenu* menu, const QString& title, const QString& s
             target->performAction(selector, item);
     });
     items_.append({selector, item});
+    QPointer<DVMenu> validator = menu_;
+    setValidator(item, [validator, selector] {
+        return validator ? validator->validateUserInterfaceItem(selector) : DVMenu::canPerform(selector);
+    });
     return item;
 }
 
-QAction* DVMainMenu::addPlatformItem(QMenu* menu, const QString& title, const QString& shortcut, void (*perform)())
+QAction* DVMainMenu::addPlatformItem(QMenu* menu, const QString& title, const QString& shortcut, void (*perform)(),
+                                     bool (*valid)())
 {
     QAction* item = menu->addAction(title);
     if (!shortcut.isEmpty())
         item->setShortcut(QKeySequence(shortcut));
     connect(item, &QAction::triggered, this, [perform] { perform(); });
+    setValidator(item, [valid] { return !valid || valid(); });
     return item;
 }
 
@@ -296,6 +373,23 @@ bool DVMainMenu::eventFilter(QObject* watched, QEvent* event)
         auto* bar = window ? qobject_cast<QMenuBar*>(window->menuWidget()) : nullptr;
         if (window && window->isWindow() && (!window->menuWidget() || (bar && bar->actions().isEmpty())))
             install(window);
+        // Any other ordinary window (the welcome window ...) takes the application's commands.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->isWindow() && widget->windowType() == Qt::Window
+            && !widget->property("keltoMainMenu").toBool() && !widget->property("keltoApplicationItems").toBool()
+            && !qobject_cast<QMenu*>(widget)) {
+            widget->setProperty("keltoApplicationItems", true);
+            widget->addActions(applicationItems_);
+        }
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // Before a shortcut acts, its item learns whether it may. The event climbs from the
+        // focus widget to its window: one validation per key press is enough.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const ulong stamp = key->timestamp() ^ (ulong(key->key()) << 1) ^ ulong(key->modifiers());
+        if (stamp != lastValidatedKey_ || key->timestamp() == 0) {
+            lastValidatedKey_ = stamp;
+            validateItems();
+        }
     }
     return QObject::eventFilter(watched, event);
 }

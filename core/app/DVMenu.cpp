@@ -1,4 +1,6 @@
 #include "core/app/DVMenu.h"
+#include "platform/KTCompositor.h"
+#include "platform/KTModalAlert.h"
 #include "platform/KTFontName.h"
 
 #include "core/app/DVMainMenu.h"
@@ -25,6 +27,9 @@
 #include "platform/KTDocumentBase.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
+#include "platform/KTToolbar.h"
+#include "platform/KTWindowActions.h"
+#include "shell/window/DVDocumentWindow.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -251,6 +256,7 @@ void DVMenu::loadMainInterface()
         blank->setObjectName(QStringLiteral("blankWindow"));
         blank->setAttribute(Qt::WA_TranslucentBackground);
         blank->setAttribute(Qt::WA_NoSystemBackground);
+        KTCompositor::adaptWindow(blank);
         blank->resize(200, 100);
         blankWindow_ = blank;
     }
@@ -313,6 +319,45 @@ void DVMenu::closeWelcomeScreen()
         welcomeScreen_->raise();
         welcomeScreen_->activateWindow();
     }
+    // Documents named at start open on this same tick; look once they had their turn.
+    QTimer::singleShot(0, this, &DVMenu::ensureWindowShown);
+}
+
+void DVMenu::ensureWindowShown()
+{
+    for (QWidget* w : KTWindowActions::programWindows())
+        if (w != blankWindow_)
+            return;
+    if (shouldOpenWelcomeScreen_ && welcomeScreen_)
+        Welcome_Screen(nullptr);
+    else if (documentController_)
+        documentController_->newDocument();
+}
+
+void DVMenu::openPathsFromAnotherStart(const QStringList& paths)
+{
+    if (documentController_ && !paths.isEmpty())
+        documentController_->openPaths(paths);
+    ensureWindowShown();
+    // The program comes to the front with the window the user last worked in.
+    QWidget* front = nullptr;
+    if (KTDocumentBase* doc = documentController_ ? documentController_->currentDocument() : nullptr)
+        front = doc->window();
+    if (!paths.isEmpty() && documentController_) {
+        const QString last = documentController_->documentPathForChosenPath(paths.constLast());
+        if (KTDocumentBase* opened = documentController_->documentForPath(last))
+            front = opened->window();
+    }
+    if (!front && welcomeScreen_ && welcomeScreen_->isVisible())
+        front = welcomeScreen_;
+    if (!front)
+        front = KTWindowActions::programWindows().value(0);
+    if (front) {
+        if (front->isMinimized())
+            front->showNormal();
+        front->raise();
+        front->activateWindow();
+    }
 }
 
 MyDocument* DVMenu::currentDocument() const
@@ -348,7 +393,9 @@ KT_DOCUMENT_OP(opNewQuery, doc->switchToQueryView(QStringLiteral("")));
 KT_DOCUMENT_OP(opNewForm, doc->switchToFormDesignView(QString()));
 KT_DOCUMENT_OP(opNewReport, doc->switchToReportView(QString()));
 KT_DOCUMENT_OP(opNewScript, doc->switchToScriptView(QString()));
-KT_DOCUMENT_OP(opSave, doc->saveDatabase());
+// Save writes the whole package, as the close-time "Save" does (the save panel first for an
+// untitled document); the database layer's own save writes no package.
+KT_DOCUMENT_OP(opSave, static_cast<KTDocumentBase*>(doc)->saveDocument());
 KT_DOCUMENT_OP(opImport, doc->import());
 KT_DOCUMENT_OP(opExport, doc->exportDocument());
 KT_DOCUMENT_OP(opPageSetup, doc->runPageLayout(nullptr));
@@ -490,19 +537,56 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("Contact_Us:"), true},
         {QStringLiteral("Open_a_Sample_Database:"), true},
         {QStringLiteral("Send_Feedback:"), false},  // the feedback window
+        // Performed by the program itself.
+        {QStringLiteral("Welcome_Screen:"), true},
+        {QStringLiteral("Customise_Toolbar:"), true},
+        {QStringLiteral("Print:"), true},
     };
-    if (doNothingActions().contains(action))
-        return true;
     return table.value(action, false);
+}
+
+bool DVMenu::validateUserInterfaceItem(const QString& action) const
+{
+    if (!canPerform(action))
+        return false;
+    // The commands that work on the current document, and the document's own check where it
+    // has one.
+    static const QHash<QString, QString> documentChecks = {
+        {QStringLiteral("CloseTab:"), QStringLiteral("closeTabButton:")},
+        {QStringLiteral("PreviousTab:"), QStringLiteral("previousTab:")},
+        {QStringLiteral("NextTab:"), QStringLiteral("nextTab:")},
+        {QStringLiteral("PageSetup:"), QStringLiteral("runPageLayout:")},
+        {QStringLiteral("Print:"), QStringLiteral("print:")},
+    };
+    static const QStringList documentActions = {
+        QStringLiteral("New_Object__Table:"), QStringLiteral("New_Object__Query:"), QStringLiteral("New_Object__Form:"),
+        QStringLiteral("New_Object__Report:"), QStringLiteral("New_Object__Script:"), QStringLiteral("Save:"),
+        QStringLiteral("Import:"), QStringLiteral("Export:"), QStringLiteral("AddTab:"), QStringLiteral("Source_List:"),
+        QStringLiteral("Options:"), QStringLiteral("Overview:"), QStringLiteral("Tables:"), QStringLiteral("Grid:"),
+        QStringLiteral("FastAccess:"), QStringLiteral("Relationships:"), QStringLiteral("Set_Master_Password:"),
+        QStringLiteral("Users_and_Groups:"), QStringLiteral("RegisterForRecovery:"), QStringLiteral("Clean_Database:"),
+        QStringLiteral("SQL_Editor:"), QStringLiteral("Open_In_Text_Editor:")};
+    MyDocument* doc = currentDocument();
+    if (documentChecks.contains(action))
+        return doc && doc->validateUserInterfaceItem(documentChecks.value(action));
+    if (documentActions.contains(action))
+        return doc != nullptr;
+    if (action == QLatin1String("Customise_Toolbar:")) {
+        DVDocumentWindow* window = doc ? doc->window() : nullptr;
+        return window && window->toolbar() && window->toolbar()->allowsUserCustomization();
+    }
+    if (action == QLatin1String("Welcome_Screen:"))
+        return welcomeScreen_ != nullptr;
+    return true;
 }
 
 QStringList DVMenu::doNothingActions()
 {
     return {QStringLiteral("About_Quarnel:"), QStringLiteral("New_Database:"), QStringLiteral("New_from_Template:"),
-            QStringLiteral("Welcome_Screen:"), QStringLiteral("Save_Object:"), QStringLiteral("Save_As_Template:"),
-            QStringLiteral("Print:"), QStringLiteral("Send_To__Customise:"), QStringLiteral("Inspector:"),
+            QStringLiteral("Save_Object:"), QStringLiteral("Save_As_Template:"),
+            QStringLiteral("Send_To__Customise:"), QStringLiteral("Inspector:"),
             QStringLiteral("Forms:"), QStringLiteral("Reports:"), QStringLiteral("Scripts:"), QStringLiteral("Rulers:"),
-            QStringLiteral("Customise_Toolbar:"), QStringLiteral("Document_Options:"),
+            QStringLiteral("Document_Options:"),
             QStringLiteral("Encryption_Assistant:"), QStringLiteral("Run_Script:"), QStringLiteral("Backup_to:"),
             QStringLiteral("Backup_to_All:"), QStringLiteral("Run_SQL_Command:"), QStringLiteral("Send_to_Back:"),
             QStringLiteral("Send_Backwards:"), QStringLiteral("Bring_Forwards:"), QStringLiteral("Bring_to_Front:"),
@@ -531,6 +615,9 @@ const QHash<QString, Action>& actionTable()
         {QStringLiteral("New_Object__Report:"), &DVMenu::New_Object__Report},
         {QStringLiteral("New_Object__Script:"), &DVMenu::New_Object__Script},
         {QStringLiteral("Save:"), &DVMenu::Save},
+        {QStringLiteral("Welcome_Screen:"), &DVMenu::Welcome_Screen},
+        {QStringLiteral("Customise_Toolbar:"), &DVMenu::Customise_Toolbar},
+        {QStringLiteral("Print:"), &DVMenu::Print},
         {QStringLiteral("globalConsole:"), &DVMenu::globalConsole},
         {QStringLiteral("ShowInspector:"), &DVMenu::ShowInspector},
         {QStringLiteral("Import:"), &DVMenu::Import},
@@ -651,6 +738,31 @@ void DVMenu::New_Object__Form(QObject*) { forward(this, opNewForm); }
 void DVMenu::New_Object__Report(QObject*) { forward(this, opNewReport); }
 void DVMenu::New_Object__Script(QObject*) { forward(this, opNewScript); }
 void DVMenu::Save(QObject*) { forward(this, opSave); }
+
+void DVMenu::Welcome_Screen(QObject*)
+{
+    if (!welcomeScreen_)
+        return;
+    if (!welcomeScreen_->isVisible())
+        DVCenterWindow(welcomeScreen_, false);
+    welcomeScreen_->show();
+    welcomeScreen_->raise();
+    welcomeScreen_->activateWindow();
+}
+
+void DVMenu::Customise_Toolbar(QObject*)
+{
+    MyDocument* doc = currentDocument();
+    DVDocumentWindow* window = doc ? doc->window() : nullptr;
+    if (window && window->toolbar() && window->toolbar()->allowsUserCustomization())
+        window->toolbar()->runCustomizationPalette();
+}
+
+void DVMenu::Print(QObject*)
+{
+    if (MyDocument* doc = currentDocument(); doc && doc->validateUserInterfaceItem(QStringLiteral("print:")))
+        doc->printShownView();
+}
 void DVMenu::globalConsole(QObject*) { KTGlobalScriptConsoleController::sharedController()->toggle(nullptr); }
 void DVMenu::ShowInspector(QObject* sender) { DVInspector::sharedInspector()->show(sender); }
 void DVMenu::Import(QObject*) { forward(this, opImport); }
@@ -856,6 +968,7 @@ void DVMenu::appcastDidFinishLoading(const KTDict& feed)
         if (open && box->clickedButton() == open)
             QDesktopServices::openUrl(page);
     });
+    KTModalAlert::styleAlert(box);
     box->open();
 }
 

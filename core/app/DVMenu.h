@@ -76,6 +76,12 @@ public:
     void applicationWillTerminate();
     void awakeFromNib();
     void showBlank();
+    // The program is never without a window: when none of its windows is on screen, the welcome
+    // window comes up, or a new document when the welcome window is switched off.
+    void ensureWindowShown();
+    // Documents handed over by a later start of the program: each opens (an open one comes to
+    // the front); with none, the program's windows come to the front.
+    void openPathsFromAnotherStart(const QStringList& paths);
     void showAboutWindow();
     void closeWelcomeScreen();
 
@@ -87,7 +93,12 @@ public:
     // enabled (an action whose document operation or window is not part of the program yet
     // stays disabled).
     static bool canPerform(const QString& action);
-    // The menu actions that exist only so that their items are enabled; they do nothing.
+    // Whether the item of the action may be enabled now: the action is part of the program
+    // (canPerform) and would do something: a document action needs a current document, the tab
+    // commands a tab to go to or one that may close, Print a shown view that prints.
+    bool validateUserInterfaceItem(const QString& action) const;
+    // The menu actions whose work belongs to parts of the program still to come: they do
+    // nothing, and their items stay disabled.
     static QStringList doNothingActions();
     // Sends the action named by its selector ("Save:", "setCacheLevel:") with the sender;
     // answers NO for a name that is no action of the menu.
@@ -105,6 +116,9 @@ public:
     void New_Object__Report(QObject* sender);
     void New_Object__Script(QObject* sender);
     void Save(QObject* sender);
+    void Welcome_Screen(QObject* sender);
+    void Customise_Toolbar(QObject* sender);
+    void Print(QObject* sender);
     void globalConsole(QObject* sender);
     void ShowInspector(QObject* sender);
     void Import(QObject* sender);

@@ -1,7 +1,9 @@
 // The program entry: the application controller registers the settings and runs the start-up
-// sequence; documents named on the command line open once it has shown its first windows.
+// sequence; documents named on the command line open once it has shown its first windows. When
+// the user's copy of Kelto runs already, the paths go to it and this start ends.
 #include "core/app/DVMenu.h"
 #include "core/app/KTDocumentController.h"
+#include "core/app/KTInstanceChannel.h"
 #include "core/document/MyDocument.h"
 #include "reports/language/DVReportData.h"
 #include "toolkit/controls/AllBlue.h"
@@ -14,9 +16,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelto"));
     QApplication::setOrganizationName(QStringLiteral("Kelto"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationVersion(QStringLiteral(KELTO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kelto"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/Kelto.svg")));
+    QStringList paths = QApplication::arguments().mid(1);
+    paths.erase(std::remove_if(paths.begin(), paths.end(), [](const QString& a) { return a.startsWith(QLatin1Char('-')); }),
+                paths.end());
+    KTInstanceChannel channel(KTInstanceChannel::defaultName());
+    if (channel.handOver(paths))
+        return 0;
+    channel.listen();
+
     AllBlue::install();  // every table, list and tree draws its selection the program's way
 
     // What killed runs left (working copies, hidden save folders) goes before anything opens.
@@ -30,10 +40,7 @@ int main(int argc, char** argv)
     DVMenu menu;
     menu.loadMainInterface();
     menu.awakeFromNib();
-
-    QStringList paths = QApplication::arguments().mid(1);
-    paths.erase(std::remove_if(paths.begin(), paths.end(), [](const QString& a) { return a.startsWith(QLatin1Char('-')); }),
-                paths.end());
+    QObject::connect(&channel, &KTInstanceChannel::pathsReceived, &menu, &DVMenu::openPathsFromAnotherStart);
     if (!paths.isEmpty())
         QObject::connect(menu.welcomeTimer(), &QTimer::timeout, &menu,
                          [paths] { KTDocumentController::sharedDocumentController()->openPaths(paths); });

@@ -1,4 +1,5 @@
 #include "core/document/DVChooserView.h"
+#include "platform/KTModalAlert.h"
 
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
@@ -357,6 +358,7 @@ void DVChooserView::removeTable(const QString& name)
             self->document_->setChanged(true);
         self->reloadData();
     });
+    KTModalAlert::styleAlert(box);
     box->open();
 }
 

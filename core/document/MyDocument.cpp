@@ -502,6 +502,7 @@ void MyDocument::vacuuuuuum()
         if (self && box->clickedButton() == clean)
             self->runVacuum();
     });
+    KTModalAlert::styleAlert(box);
     box->open();
 }
 
@@ -632,6 +633,7 @@ bool MyDocument::runCloseCheck(QObject* ownTab, const QString& kindWord)
         box->setInformativeText(QStringLiteral("You must close all non-overview tabs before deleting this %1.").arg(kindWord));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+        KTModalAlert::styleAlert(box);
         box->open();
         return false;
     }
@@ -983,6 +985,7 @@ void MyDocument::switchToQueryView(const QString& name, bool inForm)
         alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         alert->setWindowModality(Qt::WindowModal);
         alert->setAttribute(Qt::WA_DeleteOnClose);
+        KTModalAlert::styleAlert(alert);
         alert->open();
         return;
     }
@@ -1130,6 +1133,34 @@ void MyDocument::createNewForm(QObject*) { switchToFormDesignView(QString()); }
 void MyDocument::createNewReport(QObject*) { switchToReportView(QString()); }
 void MyDocument::createNewScript(QObject*) { switchToScriptView(QString()); }
 
+namespace {
+// The mode row of the kind a tab shows (the rows "Overview", "Tables", "Queries", "Forms",
+// "Reports", "Scripts"); -1 for a tab that shows no kind of object.
+int modeRowForTabKind(const QString& kind)
+{
+    if (kind == DVTabType::Overview)
+        return 0;
+    if (kind == DVTabType::TableEdit || kind == DVTabType::TableDesign)
+        return 1;
+    if (kind == DVTabType::FormData || kind == DVTabType::FormDesign)
+        return 3;
+    if (kind == DVTabType::Report)
+        return 4;
+    if (kind == DVTabType::ScriptEditor)
+        return 5;
+    return -1;
+}
+
+// The mode row follows the kind of the shown tab, so that Fast Access lists that kind.
+void followShownKind(const MyDocument& doc)
+{
+    DVTabWindowHost* host = windowHost(doc);
+    const int row = modeRowForTabKind(DVNSIdentifiedView::identifier(selectedView(doc)));
+    if (host && row >= 0)
+        host->selectModeRow(row);
+}
+}  // namespace
+
 void MyDocument::documentDidSwitchFromView(QObject* from, QObject* to)
 {
     if (ignoreTabCleanups_)
@@ -1139,6 +1170,7 @@ void MyDocument::documentDidSwitchFromView(QObject* from, QObject* to)
     if (to) {
         refreshToolbar(to);
         refreshView(to);
+        followShownKind(*this);
     }
 }
 
@@ -1224,6 +1256,7 @@ void MyDocument::tabViewDidSelect(KTTabView*, KTTabViewItem* item)
     if (ignoreTabCleanups_)
         return;
     refreshToolbar(item);
+    followShownKind(*this);
 }
 
 void MyDocument::tabViewDidClose(KTTabView*, KTTabViewItem* item)
@@ -1319,7 +1352,20 @@ bool MyDocument::validateUserInterfaceItem(const QString& action) const
         return index > 0;
     if (action == QLatin1String("nextTab:"))
         return index >= 0 && index + 1 < tabView_->numberOfTabViewItems();
+    if (action == QLatin1String("runPageLayout:")) {
+        QWidget* view = selectedView(*this);
+        return DVNSIdentifiedView::identifier(view) == DVTabType::Report
+               && dynamic_cast<DVTabPageLayout*>(controllerOfView(view));
+    }
+    if (action == QLatin1String("print:"))
+        return dynamic_cast<DVTabPrint*>(controllerOfView(selectedView(*this)));
     return true;
+}
+
+void MyDocument::printShownView()
+{
+    if (auto* c = dynamic_cast<DVTabPrint*>(controllerOfView(selectedView(*this))))
+        c->printView();
 }
 
 bool MyDocument::respondsToFindPanelAction() const

@@ -239,8 +239,11 @@ public:
     virtual void closeTabButton(QObject* sender = nullptr);
     virtual void previousTab(QObject* sender = nullptr);
     virtual void nextTab(QObject* sender = nullptr);
-    // For the actions "closeTabButton:", "previousTab:" and "nextTab:"; YES for every other.
+    // For the actions "closeTabButton:", "previousTab:", "nextTab:", "runPageLayout:" (a report
+    // tab shown) and "print:" (the shown tab prints); YES for every other.
     bool validateUserInterfaceItem(const QString& action) const;
+    // Prints the shown tab's view, when it prints.
+    void printShownView();
     // YES while the shown tab's controller takes the find commands.
     bool respondsToFindPanelAction() const;
     void performFileFindPanelAction(QObject* sender);

@@ -18,6 +18,7 @@
 #include "shell/bars/KTBottomPopUpButtonUnhidden.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/sourcelist/KTNewSourceListRootGroup.h"
+#include "shell/tabs/TBButton.h"
 #include "shell/tabs/TBPopupButton.h"
 #include "shell/tabs/TBTabManager.h"
 #include "shell/tabs/TBView.h"
@@ -33,6 +34,7 @@
 #include "toolkit/animation/RNViewAnimation.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
@@ -161,8 +163,16 @@ DVDocumentWindow* MyDocument::loadDocumentWindow()
     sourceListAddButton_->setToolTip(QStringLiteral("New object"));
     new ResizeFollower(bar, [bar, this] {
         sourceListAddButton_->setGeometry(bar->width() - 16 - 34, 0, 34, kBottomBarHeight);
-        for (DVBottomButton* b : bottomButtons_)
+        // The four buttons keep clear of the add pop-up: on a narrow source list they narrow.
+        const int width = qBound(18, (bar->width() - 16 - 34) / 4, kButtonWidth);
+        for (int i = 0; i < 4; ++i) {
+            DVBottomButton* b = bottomButtons_[i];
+            if (!b)
+                continue;
             b->setFixedHeight(kBottomBarHeight);
+            if (b->width() != width)
+                b->setGeometry((i - (b->isCollapsed() ? 1 : 0)) * width, 0, width, kBottomBarHeight);
+        }
     });
 
     // Right pane: the tab bar's parent view over the tab view.
@@ -174,15 +184,28 @@ DVDocumentWindow* MyDocument::loadDocumentWindow()
     tabBarParentView_->setObjectName(QStringLiteral("tabBarParentView"));
     tabBarParentView_->setGeometry(201, 0, 759, kTabBarHeight);
     auto* tabBar = new TBView(tabBarParentView_);
+    // The add-tab button sits between the tabs and the overflow pop-up.
+    auto* addTab = new TBButton(tabBarParentView_);
+    addTab->setObjectName(QStringLiteral("addTabButton"));
+    addTab->setImage(KTImage::named(QStringLiteral("SB2_Plus")));
+    addTab->setToolTip(QStringLiteral("New Tab"));
     auto* overflow = new TBPopupButton(tabBarParentView_);
-    new ResizeFollower(tabBarParentView_, [tabBar, overflow, this] {
-        const int w = tabBarParentView_->width();
-        tabBar->setGeometry(0, 0, qMax(0, w - kTabBarHeight), kTabBarHeight);
-        overflow->setGeometry(w - kTabBarHeight, 0, kTabBarHeight, kTabBarHeight);
-    });
+    // The one-point line along the top of the tab area: as wide as the area, one point high,
+    // and never in the way of the mouse.
     topLineView_ = new QWidget(tabBarParentView_);
+    topLineView_->setObjectName(QStringLiteral("topLineView"));
+    topLineView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    topLineView_->setGeometry(0, 0, tabBarParentView_->width(), 1);
+    new ResizeFollower(tabBarParentView_, [tabBar, addTab, overflow, this] {
+        const int w = tabBarParentView_->width();
+        tabBar->setGeometry(0, 0, qMax(0, w - 2 * kTabBarHeight), kTabBarHeight);
+        addTab->setGeometry(w - 2 * kTabBarHeight, 0, kTabBarHeight, kTabBarHeight);
+        overflow->setGeometry(w - kTabBarHeight, 0, kTabBarHeight, kTabBarHeight);
+        topLineView_->setGeometry(0, 0, w, 1);
+    });
     tabBar->setTabView(tabs);
     tabBar->setOverflowButton(overflow);
+    tabBar->setAddTabButton(addTab);
     tabBar->setDocument(this);
     tabBar->awakeFromNib();
     auto* manager = new TBTabManager(this);
@@ -661,10 +684,20 @@ void MyDocument::outlineDidSelectRow(int row, const QString& type)
         slide({}, {add, remove, design, edit});
         return;
     }
+    // Each button shows its picture and says in a tooltip what it does.
+    auto face = [](DVBottomButton* button, const char* name) {
+        static const QHash<QString, QString> tips = {{QStringLiteral("SB2_Plus"), QStringLiteral("New")},
+                                                     {QStringLiteral("SB2_Minus"), QStringLiteral("Delete")},
+                                                     {QStringLiteral("SB2_Design"), QStringLiteral("Design")},
+                                                     {QStringLiteral("SB2_Edit"), QStringLiteral("Edit")},
+                                                     {QStringLiteral("SB2_Run"), QStringLiteral("Run")}};
+        button->setImage(KTImage::named(QLatin1String(name)));
+        button->setToolTip(tips.value(QLatin1String(name)));
+    };
     if (!DVIsCaseInsensitiveLike(type, QStringLiteral("Quer*"))) {
-        add->setImage(KTImage::named(QStringLiteral("SB2_Plus")));
+        face(add, "SB2_Plus");
         add->setAction("addButton");
-        remove->setImage(KTImage::named(QStringLiteral("SB2_Minus")));
+        face(remove, "SB2_Minus");
         remove->setAction("removeButton");
     }
     if (source_ && source_->levelForRow(row) == 0) {
@@ -674,26 +707,25 @@ void MyDocument::outlineDidSelectRow(int row, const QString& type)
             slide({add}, {remove, design, edit});
         return;
     }
-    auto image = [](const char* name) { return KTImage::named(QLatin1String(name)); };
     if (DVIsCaseInsensitiveLike(type, QStringLiteral("Table*")) || DVIsCaseInsensitiveLike(type, QStringLiteral("Form*"))) {
-        design->setImage(image("SB2_Design"));
-        edit->setImage(image("SB2_Edit"));
+        face(design, "SB2_Design");
+        face(edit, "SB2_Edit");
         slide({add, remove, design, edit}, {});
     } else if (DVIsCaseInsensitiveLike(type, QStringLiteral("Quer*"))) {
-        add->setImage(image("SB2_Minus"));
+        face(add, "SB2_Minus");
         add->setAction("removeButton");
-        remove->setImage(image("SB2_Design"));
+        face(remove, "SB2_Design");
         remove->setAction("designButton");
         slide({add, remove}, {design, edit});
     } else if (DVIsCaseInsensitiveLike(type, QStringLiteral("Report*"))) {
-        design->setImage(image("SB2_Edit"));
+        face(design, "SB2_Edit");
         slide({add, remove, design}, {edit});
     } else if (DVIsCaseInsensitiveLike(type, QStringLiteral("Script*"))) {
-        design->setImage(image("SB2_Edit"));
-        edit->setImage(image("SB2_Run"));
+        face(design, "SB2_Edit");
+        face(edit, "SB2_Run");
         slide({add, remove, design, edit}, {});
     } else if (DVIsCaseInsensitiveLike(type, QStringLiteral("User*")) || DVIsCaseInsensitiveLike(type, QStringLiteral("Group*"))) {
-        design->setImage(image("SB2_Edit"));
+        face(design, "SB2_Edit");
         slide({add, remove, design}, {edit});
     }
 }

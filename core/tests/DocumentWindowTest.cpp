@@ -9,11 +9,15 @@
 #include "platform/KTToolbar.h"
 #include "security/DVLogin.h"
 #include "shell/bars/DVBottomButton.h"
+#include "shell/bars/KTBottomPopUpButtonUnhidden.h"
 #include "shell/sourcelist/SourceListTableView.h"
 #include "shell/tabs/DVTabController.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVSplitView.h"
+#include "shell/tabs/TBTabItemLayer.h"
+#include "shell/tabs/TBView.h"
+#include "platform/KTTabView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +26,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -188,6 +193,14 @@ TEST(DocumentWindow, ModeTableFollowsTheShownKindAndLogins)
     f.doc.queries().append(query);
     f.doc.switchToQueryView("Recent orders");
     EXPECT_EQ(f.window->selectedModeRow(), 1);
+    // Every object tab selects its kind as it opens or comes to the front, so that Fast Access
+    // lists that kind.
+    f.doc.switchToFormDataView("Customer card");
+    EXPECT_EQ(f.window->selectedModeRow(), 3);
+    f.doc.switchToScriptView("Send reminders");
+    EXPECT_EQ(f.window->selectedModeRow(), 5);
+    f.doc.previousTab();
+    EXPECT_EQ(f.window->selectedModeRow(), 3);
     f.doc.switchToFindView("ord");
     EXPECT_EQ(f.window->selectedModeRow(), -1);
 
@@ -355,10 +368,21 @@ TEST(DocumentWindow, BottomBarButtonsFollowTheSelectedKind)
     EXPECT_EQ(f.doc.bottomButton(0)->x(), 0);
     EXPECT_EQ(f.doc.bottomButton(3)->x(), 93);
     EXPECT_TRUE(f.doc.bottomButton(3)->isVisible());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(f.doc.bottomButton(i)->toolTip().isEmpty()) << i;
+    EXPECT_EQ(f.doc.bottomButton(0)->toolTip(), "New");
+    // At the narrowest source list the four buttons keep clear of the add pop-up.
+    f.window->resize(1000, 600);
+    f.doc.splitView()->moveDivider(50);
+    QApplication::processEvents();
+    auto* addMenu = f.doc.bottomButton(0)->parentWidget()->findChild<KTBottomPopUpButtonUnhidden*>();
+    ASSERT_TRUE(addMenu);
+    EXPECT_LE(f.doc.bottomButton(3)->geometry().right(), addMenu->geometry().left());
+    EXPECT_GT(f.doc.bottomButton(3)->width(), 16);
     // No row: every button goes.
     f.doc.outlineDidSelectRow(-1, QString());
     EXPECT_EQ(shown(f.doc), "----");
-    EXPECT_EQ(f.doc.bottomButton(0)->x(), -31);
+    EXPECT_EQ(f.doc.bottomButton(0)->x(), -f.doc.bottomButton(0)->width());
     EXPECT_FALSE(f.doc.bottomButton(0)->isVisible());
 }
 
@@ -534,4 +558,49 @@ TEST(DocumentWindow, Pictures)
         if (!dir.isEmpty())
             image.save(QDir(dir).filePath(QString::fromLatin1(s.name) + ".png"));
     }
+}
+
+// A click as the window routes it: to the widget under the point.
+static QWidget* clickAt(QWidget* window, const QPoint& inWindow)
+{
+    QWidget* target = window->childAt(inWindow);
+    if (!target)
+        return nullptr;
+    const QPoint local = target->mapFrom(window, inWindow);
+    for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, local, target->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    QApplication::processEvents();
+    return target;
+}
+
+// The whole tab bar takes the mouse: a click on the first tab's close button, at the bar's left
+// end, reaches the bar and closes the tab; the add-tab button beside the bar adds one.
+TEST(DocumentWindow, TabBarButtonsTakeClicks)
+{
+    FixtureOf<FilledDocument> f;
+    f.doc.addNewTab();
+    QApplication::processEvents();
+    KTTabView* tabs = f.doc.tabView();
+    ASSERT_EQ(tabs->numberOfTabViewItems(), 2);
+    TBView* bar = f.doc.tabBar2();
+    TBTabItemLayer* first = nullptr;
+    for (TBTabItemLayer* layer : bar->findChildren<TBTabItemLayer*>())
+        if (!first || layer->frame().x() < first->frame().x())
+            first = layer;
+    ASSERT_TRUE(first);
+    const QPoint closeButton = first->mapTo(f.window, TBTabItemLayer::closeZone(first->height()).center().toPoint());
+    QWidget* target = clickAt(f.window, closeButton);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target == bar || bar->isAncestorOf(target)) << target->metaObject()->className();
+    EXPECT_EQ(tabs->numberOfTabViewItems(), 1);
+
+    auto* add = f.window->findChild<QWidget*>("addTabButton");
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_GE(add->x(), bar->geometry().right());
+    clickAt(f.window, add->mapTo(f.window, add->rect().center()));
+    EXPECT_EQ(tabs->numberOfTabViewItems(), 2);
 }

@@ -9,6 +9,7 @@
 #include "core/tests/RecordingDocument.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTTabView.h"
 #include "platform/KTSettings.h"
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
@@ -25,8 +26,14 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -105,7 +112,6 @@ TEST_F(MenuActions, EachActionReachesItsDocumentOperation)
         {"New_Object__Form:", "switchToFormDesignView"},
         {"New_Object__Report:", "switchToReportView"},
         {"New_Object__Script:", "switchToScriptView"},
-        {"Save:", "saveDatabase"},
         {"PageSetup:", "runPageLayout"},
         {"AddTab:", "addNewTab"},
         {"CloseTab:", "closeTabButton"},
@@ -132,10 +138,10 @@ TEST_F(MenuActions, EachActionReachesItsDocumentOperation)
         const bool passesSender = QString(c.action).endsWith("Tab:");
         EXPECT_EQ(doc->lastSender, passesSender ? &sender : nullptr) << c.action;
     }
-    // The do-nothing actions are enabled and send nothing.
+    // The actions whose work is still to come send nothing, and their items stay disabled.
     doc->calls.clear();
     for (const QString& action : DVMenu::doNothingActions()) {
-        EXPECT_TRUE(DVMenu::canPerform(action)) << action.toStdString();
+        EXPECT_FALSE(DVMenu::canPerform(action)) << action.toStdString();
         EXPECT_TRUE(menu->performAction(action, nullptr));
     }
     EXPECT_TRUE(doc->calls.isEmpty());
@@ -177,7 +183,7 @@ TEST_F(MenuActions, MenuBarItemsFollowTheirActions)
     QStringList titles;
     for (QAction* a : window.menuBar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles.join(","), "&Kelto,&File,&Edit,&View,&Objects,&Arrange,&Database,&Help");
+    EXPECT_EQ(titles.join(","), "&Kelto,&File,&Edit,&View,&Objects,&Arrange,&Database,&Window,&Help");
 
     // The picture of the bar with the Database menu open.
     window.resize(760, 380);
@@ -484,3 +490,167 @@ TEST_F(MenuActions, AboutWindowShowsTheImageForTheMachine)
 }
 
 #include "MenuActionsTest.moc"
+
+namespace {
+// Presses a shortcut in the window as the user would: the window is the active one.
+void press(QWidget* window, const QKeySequence& keys)
+{
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+    const QKeyCombination combination = keys[0];
+    QTest::keyClick(window, combination.key(), combination.keyboardModifiers());
+    QApplication::processEvents();
+}
+
+QAction* itemTitled(const DVMainMenu& bar, const QString& title)
+{
+    for (QMenu* m : bar.menus())
+        for (QAction* a : m->actions())
+            if (a->text() == title)
+                return a;
+    return nullptr;
+}
+}  // namespace
+
+// Ctrl+S writes the package of a changed document and clears its mark, as the close-time Save
+// does; an untitled document asks where first.
+TEST_F(MenuActions, SaveShortcutWritesThePackage)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath("Shop.kelto");
+    {
+        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+        QString error;
+        ASSERT_TRUE(doc->saveToPath(package, "Kelto", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+        doc->close();
+    }
+    DVMainMenu bar(menu.get());
+    bar.installOnEveryWindow();
+    QString error;
+    auto* doc = qobject_cast<MyDocument*>(controller->openDocumentWithContentsOfPath(package, true, &error));
+    ASSERT_TRUE(doc) << error.toStdString();
+    doc->reports().append(KTDict{{"Name", "Stock"}});
+    doc->setChanged(true);
+    QWidget* window = static_cast<KTDocumentBase*>(doc)->window();
+    ASSERT_TRUE(window->windowTitle().endsWith("[*]"));
+    ASSERT_TRUE(window->isWindowModified());
+    press(window, QKeySequence("Ctrl+S"));
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(window->isWindowModified());
+    MyDocument reopened;
+    ASSERT_TRUE(reopened.readFromPath(package, "Kelto", &error)) << error.toStdString();
+    EXPECT_EQ(reopened.reports().count(), 1);
+    reopened.close();
+
+    // An untitled document: the save panel on its window.
+    KTDocumentBase* untitled = controller->openUntitledDocument(true, &error);
+    ASSERT_TRUE(untitled);
+    untitled->updateChangeCount(KTDocumentBase::ChangeDone);
+    press(untitled->window(), QKeySequence("Ctrl+S"));
+    QFileDialog* panel = nullptr;
+    for (QFileDialog* d : shownTopLevels<QFileDialog>())
+        if (d->objectName() == "KTSavePanel")
+            panel = d;
+    ASSERT_TRUE(panel);
+    for (int i = 0; i < 20; ++i) {  // the panel reads its folder first
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(name);
+    name->setText(dir.filePath("New.kelto"));
+    QMetaObject::invokeMethod(panel, "accept");
+    QApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("New.kelto/Objects")));
+    EXPECT_FALSE(untitled->isDocumentEdited());
+}
+
+// The application's commands work from a window without the menu bar (the welcome window).
+TEST_F(MenuActions, ApplicationShortcutsWorkFromTheWelcomeWindow)
+{
+    DVMainMenu bar(menu.get());
+    bar.installOnEveryWindow();
+    int quits = 0;
+    KTDocumentControllerBase::setQuitHandler([&] { ++quits; });
+    QWidget welcome(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    welcome.resize(300, 200);
+    welcome.show();
+    QApplication::processEvents();
+
+    press(&welcome, QKeySequence("Ctrl+N"));
+    EXPECT_EQ(controller->documents().size(), 1);
+    for (KTDocumentBase* d : controller->documents())
+        d->window()->hide();  // the welcome window stays the only one
+
+    press(&welcome, QKeySequence("Ctrl+O"));
+    bool openPanel = false;
+    for (QFileDialog* d : shownTopLevels<QFileDialog>())
+        openPanel = openPanel || d->objectName() == "KTOpenPanel";
+    EXPECT_TRUE(openPanel);
+    closeTopLevels();
+
+    press(&welcome, QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(controller->documents().isEmpty());
+    KTDocumentControllerBase::setQuitHandler({});
+}
+
+// Items are validated before their menu opens and before their shortcut acts: nothing is
+// enabled that would do nothing.
+TEST_F(MenuActions, ItemsAreValidatedBeforeMenusOpenAndShortcutsAct)
+{
+    DVMainMenu bar(menu.get());
+    bar.installOnEveryWindow();
+    QMenu* file = bar.menus().at(1);
+    QMenu* view = bar.menus().at(3);
+
+    // Without a document the document commands stand disabled.
+    emit file->aboutToShow();
+    EXPECT_FALSE(bar.itemForAction("Save:")->isEnabled());
+    EXPECT_FALSE(itemTitled(bar, "Save As…")->isEnabled());
+    EXPECT_FALSE(itemTitled(bar, "Close")->isEnabled());
+    EXPECT_TRUE(itemTitled(bar, "New Database")->isEnabled());
+    EXPECT_FALSE(bar.itemForAction("Print:")->isEnabled());  // no view that prints
+    for (const QString& action : DVMenu::doNothingActions())
+        if (QAction* item = bar.itemForAction(action))
+            EXPECT_FALSE(item->isEnabled()) << action.toStdString();
+
+    QString error;
+    auto* doc = qobject_cast<MyDocument*>(controller->openUntitledDocument(true, &error));
+    ASSERT_TRUE(doc);
+    QWidget* window = static_cast<KTDocumentBase*>(doc)->window();
+    QApplication::setActiveWindow(window);
+    controller->noteDocumentActivated(doc);
+    doc->addNewTab();
+    doc->addNewTab();
+    KTTabView* tabs = doc->tabView();
+    ASSERT_EQ(tabs->numberOfTabViewItems(), 3);
+    struct Case {
+        int selected;
+        bool previous, next;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{1, true, true}, Case{2, true, false}}) {
+        tabs->selectTabViewItemAtIndex(c.selected);
+        emit view->aboutToShow();
+        EXPECT_EQ(bar.itemForAction("PreviousTab:")->isEnabled(), c.previous) << c.selected;
+        EXPECT_EQ(bar.itemForAction("NextTab:")->isEnabled(), c.next) << c.selected;
+    }
+    emit file->aboutToShow();
+    EXPECT_TRUE(bar.itemForAction("Save:")->isEnabled());
+
+    // Before a shortcut acts: Ctrl+PgDown on the last tab stays there, Ctrl+PgUp moves.
+    tabs->selectTabViewItemAtIndex(0);
+    press(window, QKeySequence("Ctrl+PgUp"));
+    EXPECT_EQ(tabs->indexOfTabViewItem(tabs->selectedTabViewItem()), 0);
+    EXPECT_FALSE(bar.itemForAction("PreviousTab:")->isEnabled());
+    press(window, QKeySequence("Ctrl+PgDown"));
+    EXPECT_EQ(tabs->indexOfTabViewItem(tabs->selectedTabViewItem()), 1);
+
+    // A lone blank tab cannot close.
+    doc->closeTab();
+    doc->closeTab();
+    doc->closeTab();
+    emit view->aboutToShow();
+    EXPECT_EQ(tabs->numberOfTabViewItems(), 1);
+    EXPECT_FALSE(bar.itemForAction("CloseTab:")->isEnabled());
+}

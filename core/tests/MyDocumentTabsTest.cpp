@@ -28,6 +28,13 @@
 namespace {
 
 QStringList eventLog;
+// The steps of a tab switch, without the window's mode row that follows them.
+QStringList switchSteps()
+{
+    QStringList steps = eventLog;
+    steps.removeIf([](const QString& e) { return e.startsWith("mode row"); });
+    return steps;
+}
 
 class RecordingController : public QObject, public DVTabController, public DVTabCleanUp, public DVTabRefresh,
                             public DVTabSuperviewDidChange {
@@ -209,18 +216,20 @@ TEST_F(DocumentTabs, SwitchStepCleansUpThenToolbarThenRefresh)
     QWidget* design = tabView->tabViewItemAtIndex(1)->view();
     QWidget* edit = tabView->tabViewItemAtIndex(0)->view();
     doc.documentDidSwitchFromView(design, edit);
-    EXPECT_EQ(eventLog, QStringList({"cleanUp Orders", "toolbar Standard Toolbar", "refresh People"}));
+    EXPECT_EQ(switchSteps(), QStringList({"cleanUp Orders", "toolbar Standard Toolbar", "refresh People"}));
 
     // Clicking a tab: the shown controller cleans up, the new one refreshes, then its toolbar.
     eventLog.clear();
     tabView->selectTabViewItemAtIndex(0);
-    EXPECT_EQ(eventLog, QStringList({"cleanUp Orders", "refresh People"}));  // the standard toolbar stays
+    EXPECT_EQ(switchSteps(), QStringList({"cleanUp Orders", "refresh People"}));  // the standard toolbar stays
     eventLog.clear();
     tabView->selectTabViewItemAtIndex(1);
-    EXPECT_EQ(eventLog, QStringList({"cleanUp People", "refresh Orders", "toolbar Table Design Toolbar"}));
+    EXPECT_EQ(switchSteps(), QStringList({"cleanUp People", "refresh Orders", "toolbar Table Design Toolbar"}));
     eventLog.clear();
     tabView->selectTabViewItemAtIndex(0);
-    EXPECT_EQ(eventLog, QStringList({"cleanUp Orders", "refresh People", "toolbar Standard Toolbar"}));
+    EXPECT_EQ(switchSteps(), QStringList({"cleanUp Orders", "refresh People", "toolbar Standard Toolbar"}));
+    // The window's mode row follows the kind shown.
+    EXPECT_TRUE(eventLog.contains("mode row 1"));
 }
 
 TEST_F(DocumentTabs, SavingCleansUpEveryTabInOrder)
@@ -242,7 +251,7 @@ TEST_F(DocumentTabs, OpeningRunsTheSwitchAroundTheNewController)
     doc.switchToTableEditView("People");
     eventLog.clear();
     doc.switchToTableDesignView("People");
-    EXPECT_EQ(eventLog, QStringList({"cleanUp People", "cleanUp People", "toolbar Table Design Toolbar"}));
+    EXPECT_EQ(switchSteps(), QStringList({"cleanUp People", "cleanUp People", "toolbar Table Design Toolbar"}));
 
     // The standard toolbar comes back for a tab without a toolbar of its own, and the shown or
     // hidden state carries over.

@@ -9,12 +9,15 @@
 #include "services/DVWelcomeScreen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QColor>
 #include <QMenu>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 struct Started {
@@ -114,12 +117,14 @@ TEST(DVMenuStartup, StartUpWindowSequence)
         QVariant showSplash;
         bool welcome;
         bool splash;
+        bool newDocument;  // the program is never left without a window
     };
     const Case cases[] = {
-        {QVariant(), QVariant(), true, false},
-        {false, QVariant(), false, false},
-        {true, true, true, true},
+        {QVariant(), QVariant(), true, false, false},
+        {false, QVariant(), false, false, true},
+        {true, true, true, true, false},
     };
+    KTDocumentController* controller = KTDocumentController::sharedDocumentController();
     for (const Case& c : cases) {
         s.setValue("DVShowWelcomeScreen", c.showWelcome);
         s.setValue("DVShowSplashScreen", c.showSplash);
@@ -146,6 +151,14 @@ TEST(DVMenuStartup, StartUpWindowSequence)
         EXPECT_FALSE(blank.isVisible());
         EXPECT_FALSE(about.isVisible());
         EXPECT_EQ(welcome.isVisible(), c.welcome);
+        QCoreApplication::processEvents();
+        const QList<KTDocumentBase*> documents = controller->documents();
+        EXPECT_EQ(documents.size(), c.newDocument ? 1 : 0);
+        for (KTDocumentBase* d : documents) {
+            EXPECT_TRUE(d->window() && d->window()->isVisible());
+            d->close();
+            delete d;
+        }
     }
     s.remove("DVShowWelcomeScreen");
     s.remove("DVShowSplashScreen");
@@ -165,6 +178,42 @@ TEST(DVMenuStartup, SqlEditorItemStaysWhenAllowed)
     s.remove("DVAllowSQLEditor");
     if (menu.blankWindow())
         menu.blankWindow()->hide();
+}
+
+// A later start hands its documents over: they open in this copy, which comes to the front; a
+// start without documents brings the welcome window back when nothing else is shown.
+TEST(DVMenuStartup, DocumentsFromALaterStartOpenHere)
+{
+    settings();
+    KTDocumentController* controller = KTDocumentController::sharedDocumentController();
+    QTemporaryDir dir;
+    const QString package = dir.filePath("Handed.kelto");
+    {
+        std::unique_ptr<KTDocumentBase> doc(controller->makeUntitledDocument("Kelto", nullptr));
+        QString error;
+        ASSERT_TRUE(doc->saveToPath(package, "Kelto", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+        doc->close();
+    }
+    QWidget welcome;
+    welcome.setWindowFlags(Qt::Window);
+    DVMenu menu;
+    menu.setWelcomeScreen(&welcome);
+    menu.openPathsFromAnotherStart({package});
+    ASSERT_EQ(controller->documents().size(), 1);
+    KTDocumentBase* opened = controller->documents().first();
+    EXPECT_EQ(opened->filePath(), QFileInfo(package).absoluteFilePath());
+    EXPECT_TRUE(opened->window()->isVisible());
+    // The same path again opens nothing new.
+    menu.openPathsFromAnotherStart({package});
+    EXPECT_EQ(controller->documents().size(), 1);
+    opened->close();
+    delete opened;
+    // Nothing to open and no window shown: the welcome window comes up.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+    menu.openPathsFromAnotherStart({});
+    EXPECT_TRUE(welcome.isVisible());
+    EXPECT_TRUE(controller->documents().isEmpty());
 }
 
 TEST(KTDocumentControllerRecents, SeventeenAtMostAndNeverTheSample)

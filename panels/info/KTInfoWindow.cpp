@@ -1,4 +1,5 @@
 #include "panels/info/KTInfoWindow.h"
+#include "platform/KTCompositor.h"
 
 #include "panels/info/KTInfoController.h"
 #include "panels/info/KTInfoView.h"
@@ -14,6 +15,7 @@ KTInfoWindow::KTInfoWindow(QWidget* host)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("KTInfoWindow"));
+    KTCompositor::adaptWindow(this, Qt::white);
 }
 
 void KTInfoWindow::setContentView(QWidget* page)

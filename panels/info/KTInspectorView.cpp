@@ -140,9 +140,19 @@ void KTInspectorView::reloadData()
     dates.setTimeStyle(KTDateFormatter::ShortStyle);
     const std::pair<const char*, const char*> dateKeys[] = {{"Meta: Date Created", "Date Created"},
                                                            {"Meta: Date Modified", "Date Modified"}};
+    // Where the long date does not fit the page, a shorter style of the same date does.
+    KTDateFormatter medium, brief;
+    medium.setDateStyle(KTDateFormatter::MediumStyle);
+    medium.setTimeStyle(KTDateFormatter::ShortStyle);
+    brief.setDateStyle(KTDateFormatter::ShortStyle);
+    brief.setTimeStyle(KTDateFormatter::ShortStyle);
     for (const auto& [key, label] : dateKeys)
-        if (d.contains(QLatin1String(key)))
-            group1.append({RNL(label), text(dates.stringFromDate(d.value(QLatin1String(key)).toDateTime()))});
+        if (d.contains(QLatin1String(key))) {
+            const QDateTime when = d.value(QLatin1String(key)).toDateTime();
+            auto cell = text(dates.stringFromDate(when));
+            cell->setShorterForms({medium.stringFromDate(when), brief.stringFromDate(when)});
+            group1.append({RNL(label), cell});
+        }
     auto picker = std::make_shared<KTInspectorLabelPickerCell>();
     picker->setSelectedIndex(labelIndex(d.value(QStringLiteral("Meta: Label"))));
     group1.append({RNL("Label"), picker});

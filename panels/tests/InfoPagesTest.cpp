@@ -6,6 +6,7 @@
 #include "panels/info/KTInspectorNotesTextView.h"
 #include "panels/info/KTInspectorTextCell.h"
 #include "panels/info/KTInspectorView.h"
+#include "toolkit/controls/KTControlFont.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -167,6 +168,36 @@ TEST(KTInspectorView, FactsComeInThreeGroupsByKind)
         EXPECT_EQ(page.title(), c.record.string("Name"));
         EXPECT_GT(page.idealHeight(), 62 + 118);
     }
+}
+
+// Dates are never cut: where the long style does not fit the page, a shorter style is shown.
+TEST(KTInspectorView, DatesFitThePage)
+{
+    const QDateTime when(QDate(2026, 9, 30), QTime(23, 59));
+    PopoverFixture f;
+    f.open("TABLES", KTDict{{"Name", "Customers"}, {"Meta: Date Created", when}, {"Meta: Date Modified", when}});
+    f.info->showInspector();
+    const KTInspectorView& page = *f.info->inspectorView();
+    const QFontMetricsF metrics(KTControlFont::system(page.cellFontSize()));
+    int dates = 0;
+    for (int i = 0; i < page.keys().count() && i < page.cellFrames().count(); ++i) {
+        if (!page.keys()[i].startsWith("Date"))
+            continue;
+        auto* cell = dynamic_cast<KTInspectorTextCell*>(page.cells()[i].get());
+        ASSERT_TRUE(cell);
+        const double width = page.cellFrames()[i].width();
+        const QString shown = cell->textForWidth(width, KTControlFont::system(page.cellFontSize()));
+        EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("30") || shown.contains("9")) << shown.toStdString();
+        ++dates;
+    }
+    EXPECT_EQ(dates, 2);
+    // A wide frame shows the long form itself.
+    KTInspectorTextCell cell("September 30, 2026 at 11:59 PM");
+    cell.setShorterForms({"Sep 30, 2026, 11:59 PM", "9/30/26, 11:59 PM"});
+    const QFont font = KTControlFont::system(11);
+    EXPECT_EQ(cell.textForWidth(1000, font), cell.stringValue());
+    EXPECT_EQ(cell.textForWidth(QFontMetricsF(font).horizontalAdvance("9/30/26, 11:59 PM") + 1, font), "9/30/26, 11:59 PM");
 }
 
 TEST(KTInspectorView, TableShowsItsRowCountOnlyWhenItHasRows)

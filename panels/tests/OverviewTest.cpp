@@ -322,3 +322,30 @@ TEST_F(OverviewFixture, LongListsKeepTheirBoxInsideTheView)
     overview->refresh();
     EXPECT_GT(box->height(), before);
 }
+
+// However narrow the view (the window at its smallest beside a wide source list), a box's
+// buttons never lie over each other and a title that does not fit ends in an ellipsis.
+TEST_F(OverviewFixture, NarrowBoxesKeepButtonsApartAndElideTitles)
+{
+    overview->view()->show();
+    for (int width : {745, 349}) {  // 349: the window at its smallest beside the widest source list
+        overview->view()->resize(width, 400);
+        overview->refresh();
+        QApplication::processEvents();
+        for (int k = 0; k < kinds; ++k) {
+            QRect previous;
+            for (int b = 0; b < 4; ++b) {
+                const QRect button = overview->button(k, b)->geometry();
+                EXPECT_GT(button.width(), 0) << width;
+                if (b > 0)
+                    EXPECT_LT(previous.right(), button.left()) << width << " box " << k << " button " << b;
+                previous = button;
+            }
+            EXPECT_LE(previous.right(), overview->box(k)->width()) << width;
+            auto* title = overview->box(k)->findChild<QLabel*>("title");
+            ASSERT_TRUE(title);
+            EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width()) << width;
+            EXPECT_EQ(title->text() == DVOverview::kindName(k), title->toolTip().isEmpty()) << width;
+        }
+    }
+}

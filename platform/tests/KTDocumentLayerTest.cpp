@@ -202,6 +202,10 @@ TEST(KTDocumentLayer, ClosingAnEditedDocumentAsksOnItsWindow)
         ASSERT_TRUE(box);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->text(), "Do you want to save the changes made to the document “Untitled”?");
+        // An alert, not a window: a short title, no minimise or maximise button.
+        EXPECT_EQ(box->windowTitle(), "Save Changes");
+        EXPECT_TRUE(box->windowFlags() & Qt::CustomizeWindowHint);
+        EXPECT_FALSE(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         clickButton(box, c.button);
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -233,4 +237,48 @@ TEST(KTDocumentLayer, SaveOfAnUntitledDocumentRunsTheSavePanel)
     EXPECT_EQ(doc->windows().value(0)->windowTitle(), "Saved[*]");
     doc->close();
     delete doc;
+}
+
+// Quit asks each changed document in turn; after the answers every document is closed and the
+// program ends, or nothing more happens after a Cancel.
+TEST(KTDocumentLayer, QuitClosesEveryDocumentOrStopsAtCancel)
+{
+    struct Case {
+        QString answer;
+        bool quits;
+    };
+    for (const Case& c : {Case{"Cancel", false}, Case{"Don’t Save", true}}) {
+        FolderController controller;
+        int quits = 0;
+        KTDocumentControllerBase::setQuitHandler([&] { ++quits; });
+        QString error;
+        QPointer<KTDocumentBase> edited = controller.openUntitledDocument(true, &error);
+        QPointer<KTDocumentBase> clean = controller.openUntitledDocument(true, &error);
+        QPointer<KTDocumentBase> edited2 = controller.openUntitledDocument(true, &error);
+        edited->updateChangeCount(KTDocumentBase::ChangeDone);
+        edited2->updateChangeCount(KTDocumentBase::ChangeDone);
+
+        KTDocumentControllerBase::quitApplication();
+        auto* box = waitForChild<QMessageBox>(edited->window());
+        ASSERT_TRUE(box);
+        clickButton(box, c.answer);
+        if (c.quits) {  // the second changed document is asked about next
+            QApplication::processEvents();
+            auto* second = waitForChild<QMessageBox>(edited2->window());
+            ASSERT_TRUE(second);
+            clickButton(second, c.answer);
+        }
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(quits, c.quits ? 1 : 0) << c.answer.toStdString();
+        EXPECT_EQ(controller.documents().isEmpty(), c.quits);
+        for (const QPointer<KTDocumentBase>& d : {edited, clean, edited2}) {
+            EXPECT_EQ(d.isNull(), c.quits);
+            if (d) {
+                d->close();
+                delete d;
+            }
+        }
+        KTDocumentControllerBase::setQuitHandler({});
+    }
 }

@@ -117,6 +117,24 @@ TEST(SearchMenuWindow, OnePopUpIsShownAgainAndClosesWhenNoLongerActive)
     EXPECT_FALSE(w.field()->hasFocus());
 }
 
+// Escape closes the pop-up, typed in its field or in its list.
+TEST(SearchMenuWindow, EscapeClosesThePopUp)
+{
+    WindowFixture w;
+    w.type("O");
+    DVSearchMenuWindow* popUp = w.popUp();
+    ASSERT_TRUE(popUp);
+    for (QWidget* receiver : {static_cast<QWidget*>(popUp->searchMenuView()->searchField()),
+                              static_cast<QWidget*>(popUp->searchMenuView())}) {
+        w.type("O");
+        ASSERT_TRUE(popUp->isVisible());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &escape);
+        EXPECT_FALSE(popUp->isVisible()) << receiver->metaObject()->className();
+        EXPECT_TRUE(w.field()->text().isEmpty());
+    }
+}
+
 TEST(SearchMenuWindow, ChoosingARowOpensItAndClosesThePopUp)
 {
     WindowFixture w;

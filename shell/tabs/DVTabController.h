@@ -120,3 +120,10 @@ public:
     virtual ~DVTabPageLayout() = default;
     virtual void startPageLayoutSheet() = 0;
 };
+
+// A tab whose view prints (File ▸ Print… is enabled only over such a tab).
+class DVTabPrint {
+public:
+    virtual ~DVTabPrint() = default;
+    virtual void printView() = 0;
+};

@@ -1,4 +1,5 @@
 #include "shell/tabs/TBPreviewWindow.h"
+#include "platform/KTCompositor.h"
 
 namespace {
 constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint
@@ -12,6 +13,7 @@ TBPreviewWindow::TBPreviewWindow(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setWindowOpacity(1.0);
+    KTCompositor::adaptWindow(this, Qt::white);
 }
 
 void TBPreviewWindow::attachTo(QWidget* host)

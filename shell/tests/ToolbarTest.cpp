@@ -94,6 +94,7 @@ TEST(DVStandardToolbar, StandardToolbarItemsAndSavedConfiguration)
     EXPECT_EQ(import->label(), QString::fromUtf8("Template…"));
     EXPECT_EQ(import->paletteLabel(), QString::fromUtf8("Import Template…"));
     EXPECT_EQ(import->action(), "importTemplate");
+    EXPECT_FALSE(import->isEnabled());  // nothing answers it yet
 
     // A customised configuration is kept under the identifier and read by the next toolbar of
     // that identifier; another identifier is not affected.

@@ -5,6 +5,12 @@
 #include <QGuiApplication>
 
 namespace {
+bool& hidesWhileInactive()
+{
+    static bool hides = false;
+    return hides;
+}
+
 bool noDocuments()
 {
     KTDocumentControllerBase* controller = KTDocumentControllerBase::sharedDocumentController();
@@ -23,9 +29,11 @@ DVWelcomeWindow_Inactive::DVWelcomeWindow_Inactive(QWidget* parent)
     });
 }
 
+void DVWelcomeWindow_Inactive::setHidesWhileInactive(bool hides) { hidesWhileInactive() = hides; }
+
 void DVWelcomeWindow_Inactive::applicationWillResignActive()
 {
-    if (isVisible() && noDocuments()) {
+    if (hidesWhileInactive() && isVisible() && noDocuments()) {
         wasVisible_ = true;
         hide();
     }

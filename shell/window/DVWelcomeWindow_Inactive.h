@@ -1,6 +1,9 @@
 #pragma once
-// The window class of the welcome window: it hides while the application is in the background
-// with no document open, and comes back when the application is active again.
+// The window class of the welcome window. Where the desktop has a dock to bring a program back,
+// it hides while the application is in the background with no document open, and comes back
+// when the application is active again. Here no dock brings the program back: a hidden welcome
+// window would leave it out of reach, so the window stays where it is
+// (setHidesWhileInactive(true) brings the hiding back).
 
 #include <QWidget>
 
@@ -14,6 +17,7 @@ public:
     void a1();
     bool wasVisible() const { return wasVisible_; }
     bool allowsClose() const { return allowClose_; }
+    static void setHidesWhileInactive(bool hides);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
