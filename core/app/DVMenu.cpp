@@ -1,4 +1,5 @@
 #include "core/app/DVMenu.h"
+#include "platform/KTActivationRelay.h"
 #include "platform/KTCompositor.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTFontName.h"
@@ -241,6 +242,7 @@ DVMenu::~DVMenu()
 void DVMenu::loadMainInterface()
 {
     if (!mainMenu_) {
+        KTActivationRelay::install();
         mainMenu_ = new DVMainMenu(this);
         mainMenu_->installOnEveryWindow();
         DVChooserView::registerWithTabs();

@@ -22,7 +22,17 @@ KTInstanceChannel::~KTInstanceChannel()
         server_->close();
 }
 
-QString KTInstanceChannel::defaultName() { return QStringLiteral("kelto-%1").arg(::getuid()); }
+QString KTInstanceChannel::defaultName()
+{
+    // One copy per user and desktop: a user logged in on two displays runs a copy on each.
+    QString desktop = QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY"));
+    if (desktop.isEmpty())
+        desktop = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    for (QChar& c : desktop)
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('_');
+    return QStringLiteral("kelto-%1").arg(::getuid()) + (desktop.isEmpty() ? QString() : QLatin1Char('-') + desktop);
+}
 
 bool KTInstanceChannel::handOver(const QStringList& paths, int timeoutMs) const
 {

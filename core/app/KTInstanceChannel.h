@@ -1,5 +1,5 @@
 #pragma once
-// One running copy of the program per user: a later start hands its document paths to the copy
+// One running copy of the program per user and desktop: a later start hands its document paths to the copy
 // that runs already (which opens them and comes to the front) and ends, so that opening a
 // document from the file manager never starts a second copy.
 //
@@ -21,7 +21,7 @@ public:
 
     explicit KTInstanceChannel(const QString& name, QObject* parent = nullptr);
     ~KTInstanceChannel() override;
-    // The channel name of this user's copy of Kelto.
+    // The channel name of this user's copy of Kelto on this desktop (the display's name in it).
     static QString defaultName();
 
     // Hands the paths (made absolute here) to a running copy; YES when it took them. Blocks for
