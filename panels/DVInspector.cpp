@@ -96,7 +96,8 @@ void DVInspector::loadLayout()
     // A utility panel that floats above the document windows: a click in a document window
     // does not send it behind. Like every floating panel it steps aside while another program
     // is in front, and comes back with this one.
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                           | Qt::WindowCloseButtonHint);
     panel->setObjectName(QStringLiteral("Inspector"));
     connect(qApp, &QGuiApplication::applicationStateChanged, panel, [panel](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
