@@ -21,6 +21,8 @@
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVMenuCommands.h"
 #include "queries/DVFind.h"
+#include "core/document/DVTableDesignDocumentHost.h"
+#include "design/DVTableDesignView.h"
 #include "panels/DVInspector.h"
 #include "panels/DVOverview.h"
 #include "security/DVUsersEmptyPermissions.h"
@@ -249,6 +251,7 @@ void DVMenu::loadMainInterface()
         DVLoginController::install();
         KTBrowserView::registerWithTabs();
         DVFind::registerWithTabs();
+        DVTableDesignView::registerWithTabs(&DVTableDesignDocumentHost::forRequest);
         DVOverview::registerWithTabs();
     }
     if (!aboutWindow_)

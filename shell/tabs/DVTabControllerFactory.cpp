@@ -52,6 +52,11 @@ QObject* make(const DVTabControllerRequest& request)
     return new DVPlaceholderTabController(request.tabType, request.name);
 }
 
+bool hasFormGenerator()
+{
+    return bool(formGenerator());
+}
+
 void setFormGenerator(FormGenerator generator)
 {
     formGenerator() = std::move(generator);

@@ -47,6 +47,7 @@ QObject* make(const DVTabControllerRequest& request);
 // table was made. Without the form designer nothing is generated.
 using FormGenerator = std::function<bool(QWidget* window, const QString& tableName)>;
 void setFormGenerator(FormGenerator generator);
+bool hasFormGenerator();
 bool generateFormWithWindow(QWidget* window, const QString& tableName);
 
 // Running a script at once (the script editor). Without it nothing runs; answers NO.

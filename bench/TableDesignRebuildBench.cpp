@@ -1,0 +1,91 @@
+// Applying a changed design to a stored table: the designer's rebuild (rename aside, create,
+// copy every row back, drop, all in one savepoint) of a 100,000-row table with an image column,
+// against plain SQLite copying the same table with CREATE TABLE ... AS SELECT.
+//
+// The image column holds a 1 MB image in 100 of the rows (100 MB of image data; a 1 MB image in
+// every row would make a 100 GB file); the other rows hold a title and a number.
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "design/DVTableDesignView.h"
+#include "design/FieldDesign.h"
+#include "platform/KTSettings.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kImageRows = 100;
+constexpr int kImageBytes = 1 << 20;
+
+struct BigTable {
+    QTemporaryDir dir;
+    MyDocument doc;
+    KTDatabase db{dir.filePath(QStringLiteral("rebuild.sqlite"))};
+    int round = 0;
+
+    BigTable()
+    {
+        KTSettings::standard().setValue("Animations", false);
+        db.setDocument(&doc);
+        db.open();
+        KTList fields = KTList::make();
+        fields.append(FieldDesign::idField());
+        for (const auto& [name, type] : {std::pair{"Title", "Text"}, {"Amount", "Number"}, {"Picture", "Image"}}) {
+            KTDict f = FieldDesign::newField();
+            f.set("Name", QString::fromLatin1(name));
+            f.set("Type", QString::fromLatin1(type));
+            fields.append(f);
+        }
+        KTDict design{{"Name", "Big"}, {"Fields", fields}};
+        db.createTableFromDesign(design);
+        doc.tables().append(design);
+        // A stored image is text (Base64 of the image data): 1 MB of it.
+        const QString image(kImageBytes, QLatin1Char('A'));
+        db.beginTransaction();
+        for (int i = 0; i < kRows; ++i) {
+            const bool withImage = i % (kRows / kImageRows) == 0;
+            db.executeQuery(QStringLiteral("INSERT INTO `Big` (`Title`, `Amount`, `Picture`) VALUES (?, ?, ?)"),
+                            {QStringLiteral("Title %1").arg(i), i, withImage ? QVariant(image) : QVariant(QString())});
+        }
+        db.commit();
+    }
+};
+
+BigTable& table()
+{
+    static BigTable* t = new BigTable;
+    return *t;
+}
+
+void BM_DesignerRebuild(benchmark::State& state)
+{
+    BigTable& t = table();
+    for (auto _ : state) {
+        // Renaming a field changes the design, so the commit rebuilds the table.
+        DVTableDesignView designer(QStringLiteral("Big"), &t.db, nullptr, nullptr);
+        const QString next = (++t.round % 2) ? QStringLiteral("Heading") : QStringLiteral("Title");
+        designer.setObjectValue(next, QStringLiteral("Name"), 1);
+        if (!designer.commitTable())
+            state.SkipWithError("the rebuild failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_DesignerRebuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCreateTableAsSelect(benchmark::State& state)
+{
+    BigTable& t = table();
+    for (auto _ : state) {
+        t.db.executeQuery(QStringLiteral("CREATE TABLE `Copy` AS SELECT * FROM `Big`"));
+        if (!t.db.lastSucceeded())
+            state.SkipWithError("CREATE TABLE AS failed");
+        // The copy is dropped again, as the rebuild drops the old table.
+        t.db.executeQuery(QStringLiteral("DROP TABLE `Copy`"));
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PlainCreateTableAsSelect)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "core/document/DVTableDesignDocumentHost.h"
+
+#include "core/document/MyDocument.h"
+#include "platform/KTTabViewItem.h"
+#include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/tabs/DVTabControllerFactory.h"
+#include "shell/tabs/TBTabItemIdentifier.h"
+
+#include <QTimer>
+
+DVTableDesignDocumentHost::DVTableDesignDocumentHost(MyDocument* document)
+    : document_(document)
+{
+}
+
+std::unique_ptr<DVTableDesignHost> DVTableDesignDocumentHost::forRequest(const DVTabControllerRequest& request)
+{
+    auto* document = qobject_cast<MyDocument*>(request.document);
+    if (!document)
+        return nullptr;
+    return std::make_unique<DVTableDesignDocumentHost>(document);
+}
+
+QObject* DVTableDesignDocumentHost::document() { return document_; }
+QWidget* DVTableDesignDocumentHost::window() { return document_ ? document_->tabWindow() : nullptr; }
+
+void DVTableDesignDocumentHost::setChanged(bool changed)
+{
+    if (document_)
+        document_->setChanged(changed);
+}
+
+KTList DVTableDesignDocumentHost::tables() { return document_ ? document_->tables() : KTList(); }
+KTList DVTableDesignDocumentHost::queries() { return document_ ? document_->queries() : KTList(); }
+KTList DVTableDesignDocumentHost::forms() { return document_ ? document_->forms() : KTList(); }
+KTList DVTableDesignDocumentHost::reports() { return document_ ? document_->reports() : KTList(); }
+
+void DVTableDesignDocumentHost::reloadSourceList()
+{
+    if (!document_ || !document_->sourceList())
+        return;
+    document_->sourceList()->reloadData();
+    document_->sourceList()->setRootWithPattern(QStringLiteral("table*"), true);
+}
+
+void DVTableDesignDocumentHost::setTabLabel(QObject* controller, const QString& label)
+{
+    KTTabViewItem* item = document_ ? document_->tabViewItemWithController(controller) : nullptr;
+    if (!item)
+        return;
+    item->setLabel(label);
+    if (auto* ident = qobject_cast<TBTabItemIdentifier*>(item->identifier()))
+        ident->refreshTabBar();
+}
+
+void DVTableDesignDocumentHost::closeTab(QObject* controller)
+{
+    KTTabViewItem* item = document_ ? document_->tabViewItemWithController(controller) : nullptr;
+    auto* ident = item ? qobject_cast<TBTabItemIdentifier*>(item->identifier()) : nullptr;
+    if (!ident)
+        return;
+    // Closing deletes the designer's view and the designer with it: leave its call first.
+    QPointer<TBTabItemIdentifier> guarded(ident);
+    QTimer::singleShot(0, ident, [guarded] {
+        if (guarded)
+            guarded->close();
+    });
+}
+
+void DVTableDesignDocumentHost::itemDidRename(const QString& kind, const QString& oldName, const QString& newName,
+                                              QObject* sender)
+{
+    if (document_)
+        document_->itemDidRename(kind, oldName, newName, sender);
+}
+
+bool DVTableDesignDocumentHost::removeTableNamed(const QString& name)
+{
+    bool removed = false;
+    if (document_)
+        QMetaObject::invokeMethod(document_, "removeTableNamed", Qt::DirectConnection, Q_RETURN_ARG(bool, removed),
+                                  Q_ARG(QString, name));
+    return removed;
+}
+
+void DVTableDesignDocumentHost::switchToTableEditView(const QString& name)
+{
+    if (document_)
+        document_->switchToTableEditView(name);
+}
+
+void DVTableDesignDocumentHost::switchToFormDataView(const QString& name)
+{
+    if (document_)
+        document_->switchToFormDataView(name);
+}
+
+void DVTableDesignDocumentHost::switchToFormDesignView(const QString& name)
+{
+    if (document_)
+        document_->switchToFormDesignView(name);
+}
+
+void DVTableDesignDocumentHost::toggleSourceList()
+{
+    if (document_)
+        document_->toggleSourceList();
+}
+
+void DVTableDesignDocumentHost::switchToOverview()
+{
+    if (document_)
+        document_->switchToOverview();
+}

@@ -1,0 +1,248 @@
+// The designer's commit: the statements it runs, what it keeps, and what a failed rebuild
+// leaves behind.
+
+#include "design/tests/DesignTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fields = QList<QPair<QString, QString>>;
+
+class TableDesignCommit : public ::testing::Test, public DesignFixture {
+protected:
+    // Books (id, Title) with rows 1, 2 and 5 left of six (the id counter stands at 6), a
+    // relationship line and a saved query naming Title.
+    void makeBooks()
+    {
+        // Title is a relationship field, so that the line ending in it stays whole.
+        makeTable("Books", {{"Title", "Relationship"}});
+        for (int i = 1; i <= 6; ++i)
+            db->executeQuery("INSERT INTO `Books` (`Title`) VALUES (?)", {QStringLiteral("Book %1").arg(i)});
+        db->executeQuery("DELETE FROM `Books` WHERE id IN (3, 4, 6)");
+        makeTable("Authors", {{"Books", "Relationship"}});
+        doc.relationships().set("Lines", KTList{KTDict{{"Start Table", "Authors"}, {"Start Field", "Books"},
+                                                       {"End Table", "Books"}, {"End Field", "Title"}}});
+        doc.queries().append(KTDict{{"Name", "Q"},
+                                    {"Table Name", "Books"},
+                                    {"Displays", KTList{KTDict{{"Table", "Books"}, {"Field", "Title"}}}},
+                                    {"Parameters", KTList{KTDict{{"Table", "Books"}, {"Field", "Title"}}}}});
+        statements.clear();
+    }
+};
+
+TEST_F(TableDesignCommit, NewTableIsCreatedByOneStatementAtTheFirstCleanUp)
+{
+    auto designer = open();
+    EXPECT_TRUE(designer->isNewInstance());
+    designer->askForNameText()->setText("Books");
+    designer->askForNameSheetFinished();
+    EXPECT_EQ(designer->pureName(), "Books");
+    EXPECT_TRUE(statements.isEmpty()) << "naming writes nothing";
+    designer->addRowButtonPressed(nullptr);
+    designer->setObjectValue("Title", "Name", 1);
+    designer->cleanUp();
+
+    EXPECT_EQ(designStatements(), QStringList{"CREATE TABLE `Books` (`id` INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT ''  "
+                                              ",`Title` TEXT DEFAULT '' )"});
+    const KTDict stored = db->tableDesign("Books");
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_EQ(db->allNamesForTable("Books"), (QStringList{"id", "Title"}));
+    EXPECT_TRUE(stored.contains("Meta: Date Created"));
+    EXPECT_FALSE(stored.list("Fields").dictAt(0).contains("Primary Key"));
+    EXPECT_FALSE(designer->isNewTable());
+    // The stored records are copies: later edits in the designer do not reach them.
+    designer->schema().dictAt(1).set("Regex", "x+");
+    EXPECT_EQ(stored.list("Fields").dictAt(1).string("Regex"), "");
+}
+
+TEST_F(TableDesignCommit, LeavingAnUnchangedTableRunsNothingAndChangesNothing)
+{
+    makeBooks();
+    const KTDict before = db->tableDesign("Books");
+    auto designer = open("Books");
+    designer->cleanUp();
+    EXPECT_TRUE(designStatements().isEmpty());
+    EXPECT_TRUE(db->tableDesign("Books").isSame(before));
+    EXPECT_FALSE(calls.contains("setChanged")) << "nothing changed, so the document is not marked changed";
+}
+
+TEST_F(TableDesignCommit, RenameAndAddRebuildKeepingRowsIdsAndTheIdCounter)
+{
+    makeBooks();
+    auto designer = open("Books");
+    designer->setObjectValue("Heading", "Name", 1);
+    designer->addRowButtonPressed(nullptr);
+    designer->setObjectValue("Year", "Name", 2);
+    designer->setObjectValue(FieldDesign::typeToNumber("Number"), "Type", 2);
+    ASSERT_TRUE(designer->commitTable());
+
+    EXPECT_EQ(designStatements(),
+              (QStringList{"ALTER TABLE `Books` RENAME TO `^Kelto__Design__Backup^`",
+                           "CREATE TABLE `Books` (`id` INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT ''  ,`Heading` TEXT "
+                           "DEFAULT ''  ,`Year` REAL DEFAULT '0' )",
+                           "INSERT INTO `Books` (`id`, `Heading`) SELECT `id`, `Title` FROM `^Kelto__Design__Backup^`",
+                           "DROP TABLE `^Kelto__Design__Backup^`"}));
+    EXPECT_EQ(column("SELECT id || ':' || Heading || ':' || Year FROM Books ORDER BY id"),
+              (QStringList{"1:Book 1:0.0", "2:Book 2:0.0", "5:Book 5:0.0"}));
+    EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE name LIKE '%Backup%'"), QStringList{});
+    db->executeQuery("INSERT INTO `Books` (`Heading`) VALUES ('new')");
+    EXPECT_EQ(db->lastInsertRowId(), 7) << "ids of deleted rows are never handed out again";
+
+    EXPECT_EQ(db->allNamesForTable("Books"), (QStringList{"id", "Heading", "Year"}));
+    const KTDict line = doc.relationships().list("Lines").dictAt(0);
+    EXPECT_EQ(line.string("End Field"), "Heading");
+    const KTDict query = doc.queries().dictAt(0);
+    EXPECT_EQ(query.list("Displays").dictAt(0).string("Field"), "Heading");
+    EXPECT_EQ(query.list("Parameters").dictAt(0).string("Field"), "Heading");
+    EXPECT_TRUE(calls.contains("setChanged"));
+
+    // The designer stays on the table: a second commit works from the new column names.
+    statements.clear();
+    designer->setObjectValue("Name", "Name", 1);
+    ASSERT_TRUE(designer->commitTable());
+    EXPECT_EQ(designStatements().value(2),
+              "INSERT INTO `Books` (`id`, `Name`, `Year`) SELECT `id`, `Heading`, `Year` FROM `^Kelto__Design__Backup^`");
+    EXPECT_EQ(column("SELECT Name FROM Books WHERE id = 5"), QStringList{"Book 5"});
+}
+
+TEST_F(TableDesignCommit, EmptiedAndRemovedFieldsLoseTheirColumnsAndClearedColumnsTheirData)
+{
+    makeTable("T", {{"A", "Text"}, {"B", "Text"}, {"C", "Text"}});
+    db->executeQuery("INSERT INTO T (A, B, C) VALUES ('a', 'b', 'c')");
+    auto designer = open("T");
+    designer->setObjectValue(QString(), "Name", 1);                                   // A emptied
+    designer->selectRow(2);
+    designer->removeRowButtonPressed(designer->tableView());                                        // B removed
+    answers = {"Change Datatype"};
+    designer->setObjectValue(FieldDesign::typeToNumber("Relationship"), "Type", 2);   // C cleared
+    ASSERT_TRUE(designer->commitTable());
+    EXPECT_EQ(db->columnsForTable("T"), (QStringList{"id", "C"}));
+    EXPECT_EQ(column("SELECT C FROM T"), QStringList{""});
+    EXPECT_EQ(db->allNamesForTable("T"), (QStringList{"id", "C"}));
+}
+
+// A rebuild refused at one of its steps leaves everything as it was.
+struct FailureCase {
+    const char* name;
+    int action;       // the authorizer action refused
+    const char* arg;  // its first argument (a table name)
+};
+
+class TableDesignFailure : public TableDesignCommit, public ::testing::WithParamInterface<FailureCase> {};
+
+int refuse(void* data, int action, const char* a, const char*, const char*, const char*)
+{
+    const auto* c = static_cast<const FailureCase*>(data);
+    return action == c->action && a && QString::fromUtf8(a) == QLatin1String(c->arg) ? SQLITE_DENY : SQLITE_OK;
+}
+
+TEST_P(TableDesignFailure, LeavesTableRowsCounterAndDesignAsTheyWere)
+{
+    makeBooks();
+    const KTDict before = db->tableDesign("Books");
+    const QVariantMap beforeMap = before.toVariantMap();
+    auto designer = open("Books");
+    designer->setObjectValue("Heading", "Name", 1);
+    designer->addRowButtonPressed(nullptr);
+    designer->setObjectValue("Year", "Name", 2);
+    FailureCase c = GetParam();
+    sqlite3_set_authorizer(db->handle(), &refuse, &c);
+    EXPECT_FALSE(designer->commitTable());
+    sqlite3_set_authorizer(db->handle(), nullptr, nullptr);
+
+    EXPECT_EQ(db->columnsForTable("Books"), (QStringList{"id", "Title"}));
+    EXPECT_EQ(column("SELECT id || ':' || Title FROM Books ORDER BY id"), (QStringList{"1:Book 1", "2:Book 2", "5:Book 5"}));
+    EXPECT_EQ(column("SELECT seq FROM sqlite_sequence WHERE name = 'Books'"), QStringList{"6"});
+    EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE name LIKE '%Backup%'"), QStringList{});
+    EXPECT_TRUE(db->tableDesign("Books").isSame(before));
+    EXPECT_EQ(db->tableDesign("Books").toVariantMap(), beforeMap);
+    EXPECT_EQ(doc.relationships().list("Lines").dictAt(0).string("End Field"), "Title");
+    EXPECT_EQ(alerts.value(0), "The table could not be changed");
+    // The edits are kept for another try, which succeeds once the database allows it.
+    EXPECT_EQ(designer->schema().dictAt(1).string("Name"), "Heading");
+    ASSERT_TRUE(designer->commitTable());
+    EXPECT_EQ(column("SELECT Heading FROM Books ORDER BY id"), (QStringList{"Book 1", "Book 2", "Book 5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TableDesignFailure,
+                         ::testing::Values(FailureCase{"Rename", SQLITE_ALTER_TABLE, "main"},
+                                           FailureCase{"Create", SQLITE_CREATE_TABLE, "Books"},
+                                           FailureCase{"Copy", SQLITE_INSERT, "Books"},
+                                           FailureCase{"Drop", SQLITE_DROP_TABLE, "^Kelto__Design__Backup^"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableDesignCommit, TableRenameCarriesIntoEveryRecordAndAFailedAlterRenamesNothing)
+{
+    makeBooks();
+    doc.reports().append(KTDict{{"Name", "R"}, {"Content Table", "Books"}});
+    doc.forms().append(KTDict{{"Name", "F"}, {"Content Table", "Books"}});
+    doc.queries().append(KTDict{{"Name", "Other"}, {"Table Name", "Authors"},
+                                {"Displays", KTList{KTDict{{"Table", "Authors"}, {"Field", "Books"}}}}});
+    auto designer = open("Books");
+    designer->showNameSheetButtonPressed();
+    designer->askForNameText()->setText("Novels");
+    designer->askForNameSheetFinished();
+
+    EXPECT_EQ(designStatements(), QStringList{"ALTER TABLE `Books` RENAME TO `Novels`"});
+    EXPECT_EQ(designer->pureName(), "Novels");
+    EXPECT_EQ(db->tablesList(), (QStringList{"Novels", "Authors"}));
+    EXPECT_EQ(doc.relationships().list("Lines").dictAt(0).string("End Table"), "Novels");
+    EXPECT_EQ(doc.reports().dictAt(0).string("Content Table"), "Novels");
+    EXPECT_EQ(doc.forms().dictAt(0).string("Content Table"), "Novels");
+    const KTDict q = doc.queries().dictAt(0);
+    EXPECT_EQ(q.string("Table Name"), "Novels");
+    EXPECT_EQ(q.list("Displays").dictAt(0).string("Table"), "Novels");
+    EXPECT_EQ(q.list("Parameters").dictAt(0).string("Table"), "Novels");
+    EXPECT_EQ(doc.queries().dictAt(1).string("Table Name"), "Authors") << "a query on another table is untouched";
+    EXPECT_TRUE(calls.contains("itemDidRename(Tables,Books,Novels)"));
+    EXPECT_FALSE(designer->attsIsOut());
+
+    // An SQL table of the new name exists outside the designs: the ALTER fails, nothing is renamed.
+    db->executeQuery("CREATE TABLE `Stories` (x)");
+    designer->showNameSheetButtonPressed();
+    designer->askForNameText()->setText("Stories");
+    designer->askForNameSheetFinished();
+    EXPECT_EQ(designer->pureName(), "Novels");
+    EXPECT_EQ(db->tablesList(), (QStringList{"Novels", "Authors"}));
+    EXPECT_EQ(doc.reports().dictAt(0).string("Content Table"), "Novels");
+    EXPECT_TRUE(designer->attsIsOut()) << "the panel stays open for another name";
+    EXPECT_EQ(alerts.last(), "The table was not renamed");
+}
+
+TEST_F(TableDesignCommit, UnnamedTableIsNamedUntitledWithTheFirstFreeNumber)
+{
+    makeTable("Untitled 1", {});
+    auto designer = open();
+    designer->cleanUp();
+    EXPECT_EQ(designer->pureName(), "untitled 2");
+    EXPECT_EQ(db->columnsForTable("untitled 2"), QStringList{"id"});
+    EXPECT_EQ(DVTableDesignView::untitledName({"untitled 1", "UNTITLED 2"}), "untitled 3");
+}
+
+TEST_F(TableDesignCommit, AfterTheDataViewTookOverTheDesignerNeverCommits)
+{
+    makeBooks();
+    auto designer = open("Books");
+    designer->switchToEditDataCounterpart();
+    EXPECT_TRUE(calls.contains("tableEdit(Books)"));
+    designer->setObjectValue("Heading", "Name", 1);
+    designer->cleanUp();
+    EXPECT_TRUE(designStatements().isEmpty());
+    EXPECT_EQ(db->allNamesForTable("Books"), (QStringList{"id", "Title"}));
+}
+
+TEST_F(TableDesignCommit, RefreshDiscardsUncommittedEditsButKeepsColumnsToClear)
+{
+    makeTable("T", {{"Pic", "Image"}});
+    auto designer = open("T");
+    answers = {"Change Datatype"};
+    designer->setObjectValue(FieldDesign::typeToNumber("Text"), "Type", 1);
+    designer->setObjectValue("Picture", "Name", 1);
+    designer->refresh();
+    EXPECT_EQ(designer->schema().dictAt(1).string("Name"), "Pic");
+    EXPECT_EQ(designer->schema().dictAt(1).string("Type"), "Image");
+    EXPECT_EQ(designer->oldColumnsToClear(), QStringList{"Pic"});
+}
+
+}  // namespace
