@@ -21,7 +21,7 @@
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVMenuCommands.h"
 #include "queries/DVFind.h"
-#include "core/document/DVTableDesignDocumentHost.h"
+#include "design/DVTableDesignDocumentHost.h"
 #include "design/DVTableDesignView.h"
 #include "panels/DVInspector.h"
 #include "panels/DVOverview.h"

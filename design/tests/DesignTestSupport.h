@@ -3,7 +3,7 @@
 // statements the database runs.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/DVTableDesignDocumentHost.h"
+#include "design/DVTableDesignDocumentHost.h"
 #include "core/document/MyDocument.h"
 #include "design/DVTableDesignView.h"
 #include "design/FieldDesign.h"

@@ -1,18 +1,16 @@
 #pragma once
-// The document's side of the table designer: what the designer asks of its document, answered
-// by a MyDocument.
+// The document's side of the table designer, answered through the document's services.
 
+#include "core/data/KTDocumentServices.h"
 #include "design/DVTableDesignHost.h"
 
-#include <QPointer>
 #include <memory>
 
-class MyDocument;
 struct DVTabControllerRequest;
 
 class DVTableDesignDocumentHost : public DVTableDesignHost {
 public:
-    explicit DVTableDesignDocumentHost(MyDocument* document);
+    explicit DVTableDesignDocumentHost(KTDocumentServices* document);
     // The host for a tab request (none when the request names no document).
     static std::unique_ptr<DVTableDesignHost> forRequest(const DVTabControllerRequest& request);
 
@@ -35,5 +33,5 @@ public:
     void switchToOverview() override;
 
 private:
-    QPointer<MyDocument> document_;
+    KTDocumentServices::Pointer document_;
 };

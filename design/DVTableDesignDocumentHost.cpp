@@ -1,28 +1,30 @@
-#include "core/document/DVTableDesignDocumentHost.h"
+#include "design/DVTableDesignDocumentHost.h"
 
-#include "core/document/MyDocument.h"
+#include "platform/KTDocumentBase.h"
 #include "platform/KTTabViewItem.h"
+#include "platform/KTTargetAction.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
 
+#include <QPointer>
 #include <QTimer>
 
-DVTableDesignDocumentHost::DVTableDesignDocumentHost(MyDocument* document)
+DVTableDesignDocumentHost::DVTableDesignDocumentHost(KTDocumentServices* document)
     : document_(document)
 {
 }
 
 std::unique_ptr<DVTableDesignHost> DVTableDesignDocumentHost::forRequest(const DVTabControllerRequest& request)
 {
-    auto* document = qobject_cast<MyDocument*>(request.document);
+    KTDocumentServices* document = KTDocumentServices::of(request.document);
     if (!document)
         return nullptr;
     return std::make_unique<DVTableDesignDocumentHost>(document);
 }
 
-QObject* DVTableDesignDocumentHost::document() { return document_; }
-QWidget* DVTableDesignDocumentHost::window() { return document_ ? document_->tabWindow() : nullptr; }
+QObject* DVTableDesignDocumentHost::document() { return document_ ? document_->documentBase() : nullptr; }
+QWidget* DVTableDesignDocumentHost::window() { return document_ ? document_->mainWindow() : nullptr; }
 
 void DVTableDesignDocumentHost::setChanged(bool changed)
 {
@@ -37,10 +39,11 @@ KTList DVTableDesignDocumentHost::reports() { return document_ ? document_->repo
 
 void DVTableDesignDocumentHost::reloadSourceList()
 {
-    if (!document_ || !document_->sourceList())
+    KTNewSourceList* list = document_ ? document_->sourceList() : nullptr;
+    if (!list)
         return;
-    document_->sourceList()->reloadData();
-    document_->sourceList()->setRootWithPattern(QStringLiteral("table*"), true);
+    list->reloadData();
+    list->setRootWithPattern(QStringLiteral("table*"), true);
 }
 
 void DVTableDesignDocumentHost::setTabLabel(QObject* controller, const QString& label)
@@ -76,11 +79,7 @@ void DVTableDesignDocumentHost::itemDidRename(const QString& kind, const QString
 
 bool DVTableDesignDocumentHost::removeTableNamed(const QString& name)
 {
-    bool removed = false;
-    if (document_)
-        QMetaObject::invokeMethod(document_, "removeTableNamed", Qt::DirectConnection, Q_RETURN_ARG(bool, removed),
-                                  Q_ARG(QString, name));
-    return removed;
+    return document_ && document_->removeTableNamed(name);
 }
 
 void DVTableDesignDocumentHost::switchToTableEditView(const QString& name)
@@ -104,7 +103,7 @@ void DVTableDesignDocumentHost::switchToFormDesignView(const QString& name)
 void DVTableDesignDocumentHost::toggleSourceList()
 {
     if (document_)
-        document_->toggleSourceList();
+        KTTargetAction::send(document_->documentBase(), "toggleSourceList");
 }
 
 void DVTableDesignDocumentHost::switchToOverview()
