@@ -1,24 +1,29 @@
-// Validated writes: 10,000 writes into a 100,000-row table whose field is Unique (each write
-// looks the value up), and the Base64 round trip of a 5 MB image value.
+// Validated writes: 10,000 writes into a table of 100,000 and of 1,000,000 rows whose field is
+// Unique (each write looks the value up), against plain bound UPDATEs of the same rows in the
+// same run; and the Base64 round trip of a 5 MB image value.
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <sqlite3.h>
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kWrites = 10000;
 
+// A table made from its design as the program makes one: its Unique field "Code" is indexed.
 struct WriteTable {
     QTemporaryDir dir;
     MyDocument doc;
     KTDatabase db{dir.filePath(QStringLiteral("writes.sqlite"))};
+    int rows = 0;
     int round = 0;
 
-    WriteTable()
+    explicit WriteTable(int rowCount)
+        : rows(rowCount)
     {
         db.setDocument(&doc);
         db.open();
@@ -32,29 +37,31 @@ struct WriteTable {
         db.createTableFromDesign(design);
         doc.tables().append(design);
         db.beginTransaction();
-        for (int i = 0; i < kRows; ++i)
+        for (int i = 0; i < rows; ++i)
             db.executeQuery(QStringLiteral("INSERT INTO `Big` (`Code`, `Amount`) VALUES (?, ?)"),
                             {QStringLiteral("C%1").arg(i), i});
         db.commit();
     }
 };
 
-WriteTable& table()
+WriteTable& table(int rows)
 {
-    static WriteTable* t = new WriteTable;
-    return *t;
+    static std::map<int, std::unique_ptr<WriteTable>> tables;
+    auto& slot = tables[rows];
+    if (!slot)
+        slot = std::make_unique<WriteTable>(rows);
+    return *slot;
 }
 
-void runWrites(benchmark::State& state, bool indexed)
+// The validated write of a Unique field (looks the value up, then writes it).
+void BM_ValidatedUniqueWrite(benchmark::State& state)
 {
-    WriteTable& t = table();
-    t.db.executeQuery(indexed ? QStringLiteral("CREATE INDEX IF NOT EXISTS `Big Code` ON `Big` (`Code`)")
-                              : QStringLiteral("DROP INDEX IF EXISTS `Big Code`"));
+    WriteTable& t = table(int(state.range(0)));
     for (auto _ : state) {
         const int round = ++t.round;
         t.db.beginTransaction();
         for (int i = 0; i < kWrites; ++i) {
-            const QString row = QString::number(1 + (i * 7919) % kRows);
+            const QString row = QString::number(1 + (i * 7919) % t.rows);
             KTAlert alert = t.db.insertNativeValue(QStringLiteral("R%1-%2").arg(round).arg(i), QStringLiteral("Big"),
                                                    QStringLiteral("Code"), row);
             if (alert)
@@ -63,13 +70,35 @@ void runWrites(benchmark::State& state, bool indexed)
         t.db.commit();
     }
     state.SetItemsProcessed(state.iterations() * kWrites);
+    state.counters["per_write"] =
+        benchmark::Counter(double(state.iterations() * kWrites), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+BENCHMARK(BM_ValidatedUniqueWrite)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_ValidatedUniqueWrites(benchmark::State& state) { runWrites(state, false); }
-BENCHMARK(BM_ValidatedUniqueWrites)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_ValidatedUniqueWritesIndexed(benchmark::State& state) { runWrites(state, true); }
-BENCHMARK(BM_ValidatedUniqueWritesIndexed)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The reference: plain SQLite, one prepared and bound UPDATE per write, same rows and values.
+void BM_PlainBoundUpdate(benchmark::State& state)
+{
+    WriteTable& t = table(int(state.range(0)));
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(t.db.handle(), "UPDATE `Big` SET `Code` = ? WHERE `id` = ?", -1, &stmt, nullptr);
+    for (auto _ : state) {
+        const int round = ++t.round;
+        t.db.beginTransaction();
+        for (int i = 0; i < kWrites; ++i) {
+            const QByteArray value = QStringLiteral("P%1-%2").arg(round).arg(i).toUtf8();
+            sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(stmt, 2, 1 + (i * 7919) % t.rows);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+        }
+        t.db.commit();
+    }
+    sqlite3_finalize(stmt);
+    state.SetItemsProcessed(state.iterations() * kWrites);
+    state.counters["per_write"] =
+        benchmark::Counter(double(state.iterations() * kWrites), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainBoundUpdate)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 QImage fiveMegabyteImage()
 {
@@ -85,7 +114,7 @@ QImage fiveMegabyteImage()
 
 void BM_ImageValueToStoredText(benchmark::State& state)
 {
-    WriteTable& t = table();
+    WriteTable& t = table(100000);
     const QImage image = fiveMegabyteImage();
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -99,7 +128,7 @@ BENCHMARK(BM_ImageValueToStoredText)->Unit(benchmark::kMillisecond);
 
 void BM_StoredTextToImageValue(benchmark::State& state)
 {
-    WriteTable& t = table();
+    WriteTable& t = table(100000);
     const QString text = t.db.nativeToDb(fiveMegabyteImage(), QStringLiteral("Image"), false);
     for (auto _ : state)
         benchmark::DoNotOptimize(t.db.dbToNative(text, QStringLiteral("Image")));

@@ -3,7 +3,17 @@
 #include "platform/KTNotificationCenter.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +59,21 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
     }
     }
 }
+
+bool onlySpace(const char* from, const char* end)
+{
+    for (; from && from < end; ++from)
+        if (!(*from == ' ' || *from == '\t' || *from == '\n' || *from == '\r' || *from == ';'))
+            return false;
+    return true;
+}
+
+// Full scans read a table in row order even where an index holds every column a query asks
+// for: the indexes kept for lookups must not change the order in which unsorted rows come.
+const bool coveringScansOff = [] {
+    sqlite3_config(SQLITE_CONFIG_COVERING_INDEX_SCAN, 0);
+    return true;
+}();
 
 QString columnName(sqlite3_stmt* stmt, int i)
 {
@@ -112,6 +137,9 @@ void DBDatabase::close()
 {
     if (!db_)
         return;
+    finalizeCachedStatements();
+    forgetRowCounts();
+    dataVersion_ = -1;
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -138,28 +166,40 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
 
     while (tail < end) {
         sqlite3_stmt* stmt = nullptr;
-        const char* rest = nullptr;
-        int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &stmt, &rest);
-        if (rc != SQLITE_OK) {
-            setError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
-            sqlite3_finalize(stmt);
-            return nullptr;
+        // A text of exactly one statement is prepared once and kept for the next call.
+        bool keep = false;
+        if (tail == text.constData() && (stmt = takeCachedStatement(text))) {
+            tail = end;
+            keep = true;
+        } else {
+            const char* rest = nullptr;
+            const bool first = tail == text.constData();
+            int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &stmt, &rest);
+            if (rc != SQLITE_OK) {
+                setError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+                sqlite3_finalize(stmt);
+                return nullptr;
+            }
+            // The loop always advances or stops: SQLite reads no further than a NUL byte, so
+            // text after one is never run.
+            if (!rest || rest <= tail) {
+                sqlite3_finalize(stmt);
+                break;
+            }
+            tail = rest;
+            if (tail < end && *tail == '\0')
+                end = tail;
+            if (!stmt)  // only white space or a comment was left
+                continue;
+            keep = first && onlySpace(rest, text.constData() + text.size());
         }
-        // The loop always advances or stops: SQLite reads no further than a NUL byte, so text
-        // after one is never run.
-        if (!rest || rest <= tail) {
-            sqlite3_finalize(stmt);
-            break;
-        }
-        tail = rest;
-        if (tail < end && *tail == '\0')
-            end = tail;
-        if (!stmt)  // only white space or a comment was left
-            continue;
         const int params = sqlite3_bind_parameter_count(stmt);
         for (int p = 1; p <= params; ++p)
             bindValue(stmt, p, nextBinding < bindings.size() ? bindings[nextBinding++] : QVariant());
 
+        // Columns are read after the first step: a kept statement is prepared again there
+        // when the schema changed since it was made.
+        int rc = sqlite3_step(stmt);
         const int columns = sqlite3_column_count(stmt);
         if (wantsRows && !cursor) {
             cursor = std::make_shared<DBCursor>();
@@ -168,7 +208,7 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
                 names.append(columnName(stmt, i));
             cursor->setColumns(names);
         }
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
             if (!wantsRows || !cursor || cursor->orderedColumnNames().size() != columns)
                 continue;
             std::vector<std::optional<QString>> values(static_cast<size_t>(columns));
@@ -181,18 +221,102 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
             }
             cursor->appendRow(std::move(values));
         }
+        noteStatementRun(stmt);
         if (rc != SQLITE_DONE) {
             setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
             sqlite3_finalize(stmt);
             return nullptr;
         }
-        sqlite3_finalize(stmt);
+        if (keep) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            keepStatement(text, stmt);
+        } else {
+            sqlite3_finalize(stmt);
+        }
         if (wantsRows)
             break;  // a query gives the rows of its first statement
     }
     if (wantsRows && !cursor)
         cursor = std::make_shared<DBCursor>();
     return wantsRows ? cursor : nullptr;
+}
+
+sqlite3_stmt* DBDatabase::takeCachedStatement(const QByteArray& sql)
+{
+    for (auto it = statements_.begin(); it != statements_.end(); ++it) {
+        if (it->sql == sql) {
+            sqlite3_stmt* stmt = it->stmt;
+            statements_.erase(it);  // out of the cache while in use, so a nested call prepares its own
+            return stmt;
+        }
+    }
+    return nullptr;
+}
+
+void DBDatabase::keepStatement(const QByteArray& sql, sqlite3_stmt* stmt)
+{
+    constexpr size_t kMaxStatements = 32;
+    if (statements_.size() >= kMaxStatements) {
+        sqlite3_finalize(statements_.front().stmt);
+        statements_.erase(statements_.begin());
+    }
+    statements_.push_back(CachedStatement{sql, stmt});
+}
+
+void DBDatabase::finalizeCachedStatements()
+{
+    for (const CachedStatement& cached : statements_)
+        sqlite3_finalize(cached.stmt);
+    statements_.clear();
+}
+
+void DBDatabase::noteStatementRun(sqlite3_stmt* stmt)
+{
+    const char* sql = sqlite3_sql(stmt);
+    const QString text = QString::fromUtf8(sql ? sql : "");
+    if (sqlite3_stmt_readonly(stmt)) {
+        // A rollback may take back rows counted inside its transaction.
+        if (beginsWithWord(text, QLatin1StringView("rollback")))
+            forgetRowCounts();
+        return;
+    }
+    // A plain UPDATE changes values, never the number of rows.
+    static const QRegularExpression plainUpdate(QStringLiteral("^\\s*update\\s+(?!or\\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (plainUpdate.match(text).hasMatch())
+        return;
+    forgetRowCounts();
+}
+
+void DBDatabase::forgetRowCounts()
+{
+    rowCounts_.clear();
+    ++rowSetVersion_;
+}
+
+void DBDatabase::checkOtherConnections()
+{
+    // "data_version" changes when another connection commits to the file.
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        forgetRowCounts();
+        return;
+    }
+    const qint64 version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    if (version != dataVersion_ || version < 0) {
+        dataVersion_ = version;
+        forgetRowCounts();
+    }
+}
+
+quint64 DBDatabase::rowSetVersion()
+{
+    if (db_)
+        checkOtherConnections();
+    return rowSetVersion_;
 }
 
 qint64 DBDatabase::lastInsertRowId() const
@@ -250,6 +374,7 @@ bool DBDatabase::rollback()
 {
     if (!inTransaction())
         return true;
+    forgetRowCounts();
     return runTransactionStatement("ROLLBACK TRANSACTION");
 }
 
@@ -260,6 +385,154 @@ bool DBDatabase::inTransaction() const
 
 bool DBDatabase::save()
 {
+    return true;
+}
+
+namespace {
+
+// Copies a regular file's bytes into a new file, in the kernel where it can.
+bool copyFileBytes(const QString& source, const QString& target, QString* why)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *why = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        *why = QString::fromLocal8Bit(strerror(errno));
+        ::close(in);
+        return false;
+    }
+    off_t left = info.st_size;
+    bool ok = true;
+    bool inKernel = true;
+    std::vector<char> buffer;
+    while (left > 0) {
+        ssize_t n = -1;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min<off_t>(left, off_t(1) << 30)), 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;  // this file system cannot: copy through a buffer
+                continue;
+            }
+        } else {
+            buffer.resize(1 << 20);
+            n = ::read(in, buffer.data(), size_t(std::min<off_t>(left, off_t(buffer.size()))));
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+                if (w < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    n = -1;
+                    break;
+                }
+                done += w;
+            }
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            *why = n == 0 ? QStringLiteral("the file ended early") : QString::fromLocal8Bit(strerror(errno));
+            break;
+        }
+        left -= n;
+    }
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        *why = QString::fromLocal8Bit(strerror(errno));
+    }
+    ::close(in);
+    if (!ok)
+        ::unlink(QFile::encodeName(target).constData());
+    return ok;
+}
+
+}  // namespace
+
+bool DBDatabase::copyTo(const QString& target, QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = QStringLiteral("The database could not be copied: %1").arg(text);
+        return false;
+    };
+    if (!db_)
+        return fail(QStringLiteral("database is not open"));
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return fail(QStringLiteral("“%1” already exists").arg(target));
+
+    // With a write pending here, the committed database is read through a connection of its
+    // own (the backup API refuses a source in the middle of a write).
+    sqlite3* source = db_;
+    if (inTransaction()) {
+        source = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            const QString why = source ? QString::fromUtf8(sqlite3_errmsg(source)) : QStringLiteral("out of memory");
+            sqlite3_close(source);
+            return fail(why);
+        }
+        sqlite3_busy_timeout(source, 2000);
+    }
+    const auto closeSource = qScopeGuard([&] {
+        if (source != db_)
+            sqlite3_close(source);
+    });
+
+    // The file alone holds every committed page unless the log is kept beside it (WAL).
+    bool fileHoldsAll = false;
+    sqlite3_stmt* mode = nullptr;
+    if (sqlite3_prepare_v2(source, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+        fileHoldsAll = text && sqlite3_stricmp(text, "wal") != 0 && sqlite3_stricmp(text, "memory") != 0;
+    }
+    sqlite3_finalize(mode);
+    if (fileHoldsAll && QFileInfo(path_).isFile()) {
+        // A read transaction holds the shared lock: no writer changes the file meanwhile.
+        if (sqlite3_exec(source, "BEGIN DEFERRED; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            QString why;
+            const bool copied = copyFileBytes(path_, target, &why);
+            sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);  // ends the read; nothing to announce
+            if (copied)
+                return true;
+        } else if (sqlite3_get_autocommit(source) == 0) {
+            sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+
+    // The backup API, every page in one step. The new file needs no journal nor flush of its
+    // own: it is not in use until the caller has flushed it.
+    sqlite3* destination = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &destination,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(destination, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+        if (backup) {
+            for (int tries = 0; tries < 100; ++tries) {
+                rc = sqlite3_backup_step(backup, -1);
+                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                    break;
+                sqlite3_sleep(20);
+            }
+            sqlite3_backup_finish(backup);
+        }
+        rc = sqlite3_errcode(destination);
+    }
+    const QString message = destination ? QString::fromUtf8(sqlite3_errmsg(destination)) : QStringLiteral("out of memory");
+    sqlite3_close(destination);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        QFile::remove(target);
+        return fail(message);
+    }
     return true;
 }
 
@@ -296,10 +569,19 @@ qint64 DBDatabase::rowCountForTable(const QString& table)
         setError(SQLITE_ERROR, QStringLiteral("invalid table name"));
         return 0;
     }
+    if (db_)
+        checkOtherConnections();
+    const auto kept = rowCounts_.constFind(table);
+    if (kept != rowCounts_.constEnd()) {
+        clearError();
+        return kept.value();
+    }
     DBCursorRef cursor = executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(table)));
     if (!cursor || cursor->rowCount() == 0)
         return 0;
-    return cursor->rowAtIndex(0).stringAt(0).toLongLong();
+    const qint64 count = cursor->rowAtIndex(0).stringAt(0).toLongLong();
+    rowCounts_.insert(table, count);
+    return count;
 }
 
 QStringList DBDatabase::columnsForTable(const QString& table)

@@ -12,10 +12,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QHash>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 using DBCursorRef = std::shared_ptr<DBCursor>;
 
@@ -62,6 +65,12 @@ public:
     // Commits edits made through cursors: there are none, so this changes nothing.
     bool save();
 
+    // Writes a copy of the whole database to a new file (which must not exist). With no write
+    // pending, the file's bytes are copied while a shared lock keeps writers out; otherwise
+    // (or when that fails) the backup API copies every page in one step. Nothing is flushed to
+    // disk here: the caller flushes what it keeps.
+    bool copyTo(const QString& target, QString* error = nullptr);
+
     // A copy of the text with every "'" doubled; a null text stays null.
     static QString escapeQuotes(const QString& text);
     // Letters, digits, spaces, underscores and hyphens, not empty.
@@ -69,8 +78,13 @@ public:
     // The name between backquotes, each backquote of it doubled.
     static QString quoteIdentifier(const QString& name);
 
-    // Row count of a table; 0 when it fails.
+    // Row count of a table; 0 when it fails. Counts are kept until a statement that may add
+    // or remove rows runs here (anything that writes but a plain UPDATE), a rollback, or
+    // another connection changes the file: paging a large table does not count it each time.
     qint64 rowCountForTable(const QString& table);
+    // Grows whenever the kept counts are dropped: a reader that keeps row positions (page
+    // boundaries) keeps them while this stays the same.
+    quint64 rowSetVersion();
     // Column names of a table in column order (from the table's own schema); empty when the
     // table does not exist.
     QStringList columnsForTable(const QString& table);
@@ -88,6 +102,23 @@ protected:
 
 private:
     bool runTransactionStatement(const char* sql);
+    // Prepared statements are kept for texts of one statement, most recently used last.
+    sqlite3_stmt* takeCachedStatement(const QByteArray& sql);
+    void keepStatement(const QByteArray& sql, sqlite3_stmt* stmt);
+    void finalizeCachedStatements();
+    // Drops the kept row counts after a statement that may have added or removed rows.
+    void noteStatementRun(sqlite3_stmt* stmt);
+    void forgetRowCounts();
+    void checkOtherConnections();
+
+    struct CachedStatement {
+        QByteArray sql;
+        sqlite3_stmt* stmt = nullptr;
+    };
+    std::vector<CachedStatement> statements_;
+    QHash<QString, qint64> rowCounts_;
+    quint64 rowSetVersion_ = 0;
+    qint64 dataVersion_ = -1;
 
     QString path_;
     sqlite3* db_ = nullptr;

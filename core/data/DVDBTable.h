@@ -2,10 +2,16 @@
 // Paged access to the rows of one query over one user table: keeps one page of rows and fetches
 // single rows outside it on demand. Pages are counted over the whole table's rows, whatever the
 // query filters.
+//
+// A query that reads a whole table as it is ("SELECT <columns> FROM <table>", nothing after) is
+// paged by row id ranges, so a page near the end costs what a page at the start costs; any other
+// query is paged with LIMIT and OFFSET. The table's row count is kept by the database.
 
 #include "core/data/DBDatabase.h"
 
 #include <QString>
+#include <map>
+#include <optional>
 
 class KTDatabase;
 
@@ -19,7 +25,7 @@ public:
     DVDBTable(KTDatabase* database, const QString& table, const QString& query);
 
     QString query() const { return query_; }
-    void setQuery(const QString& query) { query_ = query; }
+    void setQuery(const QString& query);
     int rowCacheSize() const { return rowCacheSize_; }
     void setRowCacheSize(int size);  // sizes below 1 are ignored
     int page() const { return page_; }
@@ -42,8 +48,13 @@ public:
     // The stored text of one value (NULL as "<null>"); a null text for a row that does not exist.
     QString dbValueForColumn(const QString& column, qint64 row);
 
+    // Whether pages are read by row id ranges (the query reads the whole table as it is).
+    bool pagesByRowId() const { return byRowId_; }
+
 private:
     qint64 tableRowCount() const;
+    // The row id of the row at that position in row id order; no value past the end.
+    std::optional<qint64> rowIdAtPosition(qint64 position);
 
     KTDatabase* database_;
     QString table_;
@@ -52,4 +63,10 @@ private:
     int page_ = 0;
     DBCursorRef cursor_;
     qint64 pageRowCount_ = -1;  // the table's row count at the last fetch; -1 before it
+    bool byRowId_ = false;
+    // Row ids found at positions, kept while the table's rows stay the same set.
+    std::map<qint64, qint64> rowIds_;
+    quint64 rowSetVersion_ = 0;
+    bool dense_ = false;  // row ids run without gaps from firstRowId_
+    qint64 firstRowId_ = 0;
 };

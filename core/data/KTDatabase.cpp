@@ -12,6 +12,7 @@
 
 
 #include <QBuffer>
+#include <algorithm>
 #include <QImageWriter>
 
 #include <QImage>
@@ -247,6 +248,7 @@ void KTDatabase::createTableDesign(KTDict record)
     KTList tables = design();
     if (!tables.isNull())
         tables.append(record);
+    refreshUniqueIndexesQuietly(record.string(kName));
 }
 
 void KTDatabase::updateTableDesign(const QString& oldName, KTDict record)
@@ -257,6 +259,7 @@ void KTDatabase::updateTableDesign(const QString& oldName, KTDict record)
         if (existing.contains(kName) && existing.string(kName) == oldName) {
             record.set(QStringLiteral("Meta: Date Modified"), KTEnvironment::now());
             tables.replace(i, record);
+            refreshUniqueIndexesQuietly(record.string(kName));
             return;
         }
     }
@@ -280,6 +283,7 @@ void KTDatabase::renameTableDesign(const QString& oldName, const QString& newNam
     KTDict record = tableDesign(oldName);
     if (!record.isNull())
         record.set(kName, newName);
+    refreshUniqueIndexesQuietly(newName);
     if (!document_)
         return;
     const KTDict relationships = document_->relationships();
@@ -297,6 +301,7 @@ void KTDatabase::renameTableDesign(const QString& oldName, const QString& newNam
 
 void KTDatabase::renameField(const QString& oldName, const QString& newName, const QString& table)
 {
+    refreshUniqueIndexesQuietly(table);
     if (!document_)
         return;
     for (KTDict line : document_->relationships().list(kLines).dicts()) {
@@ -1053,7 +1058,17 @@ bool KTDatabase::createTableFromDesign(const KTDict& design)
     if (columns.isNull())
         return false;
     executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), columns));
-    return lastSucceeded();
+    if (!lastSucceeded())
+        return false;
+    // The design is not in the document's list yet: index its Unique fields from it.
+    for (const KTDict& field : design.list(kFields).dicts()) {
+        const QString column = field.string(kName);
+        if (KTVariantIsTrue(field.value(QStringLiteral("Unique"))))
+            executeQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                             .arg(quoted(uniqueIndexName(name, column)), quoted(name), quoted(column)));
+    }
+    clearError();  // the table is made; an index that failed is made again on the next open
+    return true;
 }
 
 bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
@@ -1062,6 +1077,76 @@ bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
         return false;
     executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(quoted(table)), {row});
     return lastSucceeded();
+}
+
+// ---- Indexes of Unique fields -------------------------------------------------------------------
+
+namespace {
+const QString kUniquePrefix = QStringLiteral("KTUnique:");
+}
+
+QString KTDatabase::uniqueIndexName(const QString& table, const QString& column)
+{
+    return kUniquePrefix + table + QLatin1Char('.') + column;
+}
+
+bool KTDatabase::updateUniqueIndexes(const QString& table)
+{
+    if (!isOpen() || !isValidIdentifier(table))
+        return false;
+    DBCursorRef exists = executeQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                      {table});
+    if (!exists || exists->rowCount() == 0)
+        return false;
+    const QStringList columns = columnsForTable(table);
+    QStringList wanted;
+    for (const KTDict& field : tableDesign(table).list(kFields).dicts()) {
+        const QString name = field.string(kName);
+        if (KTVariantIsTrue(field.value(QStringLiteral("Unique"))) && isValidIdentifier(name) && columns.contains(name))
+            wanted.append(name);
+    }
+    // Ours are told by their prefix; an index of another name is left alone.
+    DBCursorRef present = executeQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                      "tbl_name = ? AND substr(name, 1, ?) = ?"),
+                                       {table, kUniquePrefix.size(), kUniquePrefix});
+    QStringList have;
+    for (int i = 0; present && i < present->rowCount(); ++i)
+        have.append(present->rowAtIndex(i).stringAt(0));
+    bool ok = true;
+    for (const QString& index : have) {
+        const bool keep = std::any_of(wanted.begin(), wanted.end(),
+                                      [&](const QString& field) { return uniqueIndexName(table, field) == index; });
+        if (!keep) {
+            executeQuery(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(index)));
+            ok = ok && lastSucceeded();
+        }
+    }
+    for (const QString& field : wanted) {
+        executeQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                         .arg(quoted(uniqueIndexName(table, field)), quoted(table), quoted(field)));
+        ok = ok && lastSucceeded();
+    }
+    return ok;
+}
+
+void KTDatabase::updateAllUniqueIndexes()
+{
+    const bool own = !inTransaction() && beginTransaction();
+    for (const QString& table : tablesList())
+        updateUniqueIndexes(table);
+    if (own)
+        commit();
+}
+
+void KTDatabase::refreshUniqueIndexesQuietly(const QString& table)
+{
+    const int code = lastErrorCode();
+    const QString text = lastError();
+    updateUniqueIndexes(table);
+    if (code != 0)
+        setError(code, text);
+    else
+        clearError();
 }
 
 QString DVRemoveUnderlines(const QString& name) { return QString(name); }

@@ -161,6 +161,19 @@ public:
     // Deletes one row; nothing for a row id whose whole-number value is 0.
     bool deleteFromTable(const QString& table, const QString& row);
 
+    // ---- Indexes of Unique fields ----------------------------------------------------------
+    // Every "Unique" field of a table has an index, so the validated write looks a value up
+    // instead of reading the table. The index is a plain one (no constraint): named
+    // "KTUnique:<table>.<field>", made with CREATE INDEX IF NOT EXISTS.
+    static QString uniqueIndexName(const QString& table, const QString& column);
+    // Brings the table's indexes in line with its design: makes the missing ones and drops
+    // those of fields that are gone, renamed or no longer Unique (and those named after an old
+    // table name). Call it after creating, renaming or rebuilding a table, or after changing
+    // its fields. NO when the table does not exist or an index could not be made.
+    bool updateUniqueIndexes(const QString& table);
+    // The same for every table of the document (on open: older documents have no indexes).
+    void updateAllUniqueIndexes();
+
     // An alert with a message, informative text and one default "OK" button.
     static KTAlert makeAlert(const QString& message, const QString& informative);
 
@@ -171,6 +184,10 @@ private:
     // The pattern check of a "Text" field (core: the pattern without its one stripped anchor).
     // tooComplex (when given) tells that a limit of the search stopped the check.
     bool matchesFieldPattern(const QString& core, bool anchored, const QString& value, bool* tooComplex = nullptr) const;
+
+    // updateUniqueIndexes() for a design change made without the caller asking: the last
+    // error the caller may look at stays as it was.
+    void refreshUniqueIndexesQuietly(const QString& table);
 
     QStringList fieldStrings(const QString& table, const QString& key, int relationships) const;
     KTList fieldValues(const QString& table, const QString& key) const;

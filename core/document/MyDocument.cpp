@@ -64,31 +64,6 @@ QStringList defaultModeList()
 
 // Copies the open database through SQLite's backup API: a consistent copy even while the
 // connection is in use.
-bool backupDatabase(sqlite3* source, const QString& target, QString* error)
-{
-    sqlite3* destination = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &destination,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
-        if (backup) {
-            do {
-                rc = sqlite3_backup_step(backup, 4096);
-            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-            sqlite3_backup_finish(backup);
-        }
-        rc = sqlite3_errcode(destination);
-    }
-    const QString message = destination ? QString::fromUtf8(sqlite3_errmsg(destination)) : QStringLiteral("out of memory");
-    sqlite3_close(destination);
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-        if (error)
-            *error = QStringLiteral("The database could not be copied: %1").arg(message);
-        return false;
-    }
-    return true;
-}
-
 QString applicationVersion()
 {
     const QString v = QCoreApplication::applicationVersion();
@@ -361,6 +336,9 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
         reloadModeTable();
     }
     securityLevel_ = 0;
+    // Documents written before Unique fields were indexed get their indexes now (in the
+    // working copy; the package changes at the next save).
+    database_->updateAllUniqueIndexes();
     return true;
 }
 
@@ -408,7 +386,7 @@ bool MyDocument::writeToFilePathThing(const QString& packagePath, QString* error
         return fail(QStringLiteral("The folder “%1” could not be created.").arg(packagePath));
     const QString databaseFile = packagePath + QLatin1Char('/') + kMainDatabase;
     QFile::remove(databaseFile);
-    if (!backupDatabase(database_->handle(), databaseFile, error))
+    if (!database_->copyTo(databaseFile, error))
         return false;
     saveStep(QStringLiteral("database"));
 

@@ -152,4 +152,59 @@ TEST_F(DBDatabaseTest, TableHelpers)
     EXPECT_TRUE(db->columnsForTable(QStringLiteral("Keyed")).isEmpty());
 }
 
+TEST_F(DBDatabaseTest, KeptStatementsFollowSchemaAndBindings)
+{
+    db->executeQuery("CREATE TABLE t (a TEXT)");
+    const QString select = "SELECT * FROM t ORDER BY rowid";
+    EXPECT_EQ(db->executeQuery(select)->orderedColumnNames(), QStringList{"t.a"});
+    // The statement kept for the text above holds no lock and sees the new columns.
+    db->executeQuery("DROP TABLE t; CREATE TABLE t (a TEXT, b TEXT)");
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    EXPECT_EQ(db->executeQuery(select)->orderedColumnNames(), (QStringList{"t.a", "t.b"}));
+
+    // Values bound to one call never reach the next; a failing run does not spoil the text.
+    const QString insert = "INSERT INTO t VALUES (?, ?)";
+    db->executeQuery(insert, {"1", "2"});
+    db->executeQuery(insert, {"3"});
+    db->executeQuery("CREATE UNIQUE INDEX one_a ON t (a)");
+    db->executeQuery(insert, {"3", "x"});
+    EXPECT_FALSE(db->lastSucceeded());
+    db->executeQuery(insert, {"4", "5"});
+    EXPECT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    auto rows = db->executeQuery(select);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->valuesForColumn("t.b"), (QStringList{"2", "<null>", "5"}));
+    EXPECT_EQ(db->rowCountForTable("t"), 3);
+}
+
+TEST_F(DBDatabaseTest, CopyHoldsTheCommittedDatabase)
+{
+    db->executeQuery("CREATE TABLE t (a TEXT)");
+    db->executeQuery("INSERT INTO t VALUES ('one'), ('two')");
+    // Idle: the file's bytes; with a transaction open: through the backup API.
+    for (const bool pending : {false, true}) {
+        const QString target = dir.filePath(pending ? "pending.sqlite" : "idle.sqlite");
+        if (pending) {
+            db->beginTransaction();
+            db->executeQuery("UPDATE t SET a = 'changed' WHERE a = 'one'");
+        }
+        QString error;
+        ASSERT_TRUE(db->copyTo(target, &error)) << error.toStdString();
+        if (pending)
+            EXPECT_TRUE(db->inTransaction());
+        db->rollback();
+        EXPECT_FALSE(db->copyTo(target, &error));  // never over an existing file
+        DBDatabase copy(target);
+        ASSERT_TRUE(copy.open());
+        auto rows = copy.executeQuery("SELECT a FROM t ORDER BY rowid");
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->valuesForColumn("t.a"), (QStringList{"one", "two"}));  // what was committed
+        EXPECT_EQ(copy.executeQuery("PRAGMA integrity_check")->rowAtIndex(0).stringAt(0), "ok");
+    }
+    // The working connection goes on as before.
+    db->executeQuery("INSERT INTO t VALUES ('three')");
+    EXPECT_TRUE(db->lastSucceeded());
+    EXPECT_EQ(db->rowCountForTable("t"), 3);
+}
+
 }  // namespace

@@ -75,6 +75,72 @@ TEST(DVDBTable, RowsOutsideThePageAndFilteredQueries)
     EXPECT_FALSE(f.db->lastSucceeded());
 }
 
+// Every value of a page, row by row, as the page's own cursor holds them.
+QStringList pageValues(const DVDBTable& table)
+{
+    return table.cursor() ? table.cursor()->valuesForColumn("Big Table.Value") : QStringList();
+}
+
+TEST(DVDBTable, RowIdPagesMatchOffsetPages)
+{
+    // Row ids without gaps, with gaps, and with the first rows gone.
+    const QString deletes[] = {QString(), "DELETE FROM `Big Table` WHERE `id` % 3 = 0 OR `id` BETWEEN 2100 AND 2600",
+                               "DELETE FROM `Big Table` WHERE `id` <= 2500"};
+    for (const QString& del : deletes) {
+        KTDatabaseFixture f;
+        fill(*f.db, 6500);
+        if (!del.isEmpty())
+            f.db->executeQuery(del);
+        DVDBTable plain(f.db.get(), "Big Table", "SELECT * FROM `Big Table`");
+        DVDBTable offset(f.db.get(), "Big Table", "SELECT * FROM `Big Table` ORDER BY `id`");
+        ASSERT_TRUE(plain.pagesByRowId());
+        ASSERT_FALSE(offset.pagesByRowId());
+        EXPECT_EQ(plain.numberOfPages(), offset.numberOfPages());
+        // Out of order on purpose: a jump back walks from the nearest position known.
+        for (int page : {2, 0, 3, 1, 4}) {
+            plain.setPage(page);
+            offset.setPage(page);
+            EXPECT_EQ(pageValues(plain), pageValues(offset)) << del.toStdString() << " page " << page;
+        }
+        plain.setPage(0);
+        const qint64 last = f.db->rowCountForTable("Big Table") - 1;
+        for (qint64 row : {qint64(2001), qint64(4444), last, last + 1})
+            EXPECT_EQ(plain.dbValueForColumn("Value", row), offset.dbValueForColumn("Value", row)) << row;
+    }
+}
+
+TEST(DVDBTable, KeptRowCountFollowsChanges)
+{
+    KTDatabaseFixture f;
+    fill(*f.db, 2500);
+    DVDBTable table(f.db.get(), "Big Table", "SELECT * FROM `Big Table`");
+    table.setPage(1);
+    EXPECT_EQ(table.range().length, 500);
+
+    // Writes here: an insert and a delete change the count, a rolled-back insert does not.
+    f.db->executeQuery("INSERT INTO `Big Table` (`Value`) VALUES ('new')");
+    EXPECT_EQ(f.db->rowCountForTable("Big Table"), 2501);
+    f.db->executeQuery("DELETE FROM `Big Table` WHERE `id` <= 10");
+    table.update();
+    EXPECT_EQ(table.range().length, 491);
+    EXPECT_EQ(table.dbValueForColumn("Value", 2000), "v2010");
+    f.db->beginTransaction();
+    f.db->executeQuery("INSERT INTO `Big Table` (`Value`) VALUES ('gone')");
+    EXPECT_EQ(f.db->rowCountForTable("Big Table"), 2492);
+    f.db->rollback();
+    EXPECT_EQ(f.db->rowCountForTable("Big Table"), 2491);
+
+    // Writes by another connection to the same file.
+    DBDatabase other(f.db->path());
+    ASSERT_TRUE(other.open());
+    other.executeQuery("DELETE FROM `Big Table` WHERE `id` > 2400");
+    ASSERT_TRUE(other.lastSucceeded()) << other.lastError().toStdString();
+    table.update();
+    EXPECT_EQ(table.numberOfPages(), 2);
+    EXPECT_EQ(table.range().length, 2390 - 2000);
+    EXPECT_EQ(pageValues(table).last(), "v2399");
+}
+
 TEST(DVDBTable, CursorControllerStartsEmpty)
 {
     KTCursorController controller;
