@@ -4,7 +4,9 @@
 #include "platform/KTNamedImage.h"
 #include "platform/KTNotificationCenter.h"
 #include "queries/DVSearchMenuWindow.h"
+#include "queries/DVDataSearchThread.h"
 #include "queries/DVSearchMenuWorker.h"
+#include "core/data/KTDatabase.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -56,6 +58,12 @@ DVSearchMenuView::DVSearchMenuView(const QRect& frame, QWidget* parent)
     searchField_->setDelegate(this);
     searchField_->setArrowKeyDelegate(this);
     results_ = DVSearchMenuWorker::makeResults();
+    dataSearchTimer_ = new QTimer(this);
+    dataSearchTimer_->setSingleShot(true);
+    dataSearchTimer_->setInterval(dataSearchDelay);
+    connect(dataSearchTimer_, &QTimer::timeout, this, &DVSearchMenuView::startDataSearch);
+    dataSearch_ = new DVDataSearchThread(this);
+    connect(dataSearch_, &DVDataSearchThread::finished, this, &DVSearchMenuView::dataSearchFinished);
     // Another part of the program (or another process) may ask every open list to redraw.
     connect(&KTNotificationCenter::defaultCenter(), &KTNotificationCenter::posted, this,
             [this](const QString& name, QObject*, const KTDict&) {
@@ -78,13 +86,57 @@ void DVSearchMenuView::setDocument(KTDocumentServices* document)
 
 void DVSearchMenuView::setSearchString(const QString& text)
 {
+    searchText_ = text;
+    dataSearchTimer_->stop();
+    dataSearch_->cancel();
     results_ = DVSearchMenuWorker::makeResults();
-    DVSearchMenuWorker::searchString(text, document(), results_);
+    rows_.reset();
+    KTDatabase* database = document() ? document()->database() : nullptr;
+    if (text.size() >= 2 && database && database->isOpen() && !database->path().isEmpty()) {
+        // Small documents answer at once; for larger ones everything but the rows of the
+        // tables now, and those off this thread when typing pauses.
+        const std::optional<QStringList> quick =
+            quickSteps_ > 0 ? DVDataSearchThread::quickSearch(database->handle(), text,
+                                                              DVSearchMenuWorker::dataSearchTables(database), quickSteps_)
+                            : std::nullopt;
+        DVSearchMenuWorker::searchStringWithDataHits(text, document(), results_, quick.value_or(QStringList()));
+        if (!quick)
+            dataSearchTimer_->start();
+    } else {
+        DVSearchMenuWorker::searchString(text, document(), results_);
+    }
+    updateList();
+}
+
+bool DVSearchMenuView::dataSearchPending() const
+{
+    return dataSearchTimer_->isActive() || dataSearch_->isBusy();
+}
+
+void DVSearchMenuView::startDataSearch()
+{
+    KTDatabase* database = document() ? document()->database() : nullptr;
+    if (!database || !database->isOpen())
+        return;
+    dataSearch_->start(database->path(), searchText_, DVSearchMenuWorker::dataSearchTables(database));
+}
+
+void DVSearchMenuView::dataSearchFinished(const QString& text, const QStringList& tables)
+{
+    if (text != searchText_)
+        return;
+    // The whole search again in its own order, the rows' hits in their place: the names and
+    // records may have changed since the keystroke, and the ranking keeps its order.
+    results_ = DVSearchMenuWorker::makeResults();
+    DVSearchMenuWorker::searchStringWithDataHits(text, document(), results_, tables);
+    rows_.reset();
     updateList();
 }
 
 QList<DVSearchMenuView::Row> DVSearchMenuView::rows() const
 {
+    if (rows_)
+        return *rows_;
     QList<Row> list;
     double y = veryTopMargin;
     int number = 0;
@@ -95,15 +147,13 @@ QList<DVSearchMenuView::Row> DVSearchMenuView::rows() const
             list.append(Row{names[i], kind, i == 0, y, number++});
         }
     }
+    rows_ = list;
     return list;
 }
 
 int DVSearchMenuView::resCount() const
 {
-    int count = 0;
-    for (const QString& kind : DVSearchMenuWorker::kinds())
-        count += int(DVSearchMenuWorker::rankedList(results_, kind).size());
-    return count;
+    return int(rows().size());
 }
 
 int DVSearchMenuView::fittingHeight() const
@@ -116,6 +166,7 @@ int DVSearchMenuView::fittingHeight() const
 
 void DVSearchMenuView::updateList()
 {
+    rows_.reset();  // the record may have been filled in place
     update();
     const int height = fittingHeight();
     if (auto* popUp = qobject_cast<DVSearchMenuWindow*>(window()))

@@ -17,8 +17,11 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class KTDocumentServices;
+class DVDataSearchThread;
+class QTimer;
 
 class DVSearchMenuView : public QWidget, public DVSearchMenuFieldDelegate, public DVArrowKeyDelegate {
     Q_OBJECT
@@ -48,13 +51,28 @@ public:
     KTDocumentServices* document() const;
     void setDocument(KTDocumentServices* document);
     KTDict results() const { return results_; }
-    void setResults(const KTDict& results) { results_ = results; }
+    void setResults(const KTDict& results)
+    {
+        results_ = results;
+        rows_.reset();
+    }
     int selectedRow() const { return selectedRow_; }
     void setSelectedRow(int row) { selectedRow_ = row; }
 
-    // A fresh results record, the whole search for the text, then updateList().
+    // A fresh results record and the search for the text, then updateList(). Names, reports
+    // and the object records are searched at once, and so are the rows of the tables when
+    // they are few; otherwise the rows are searched after a short pause in typing, off the
+    // window's thread, and the list is filled in again (in the same order as one search of
+    // everything would give) when that ends. The next change of the text interrupts it.
     void setSearchString(const QString& text);
-    // The rows, walked from the ranked lists of the current results.
+    static constexpr int dataSearchDelay = 150;  // milliseconds of quiet before the rows are searched
+    // SQLite steps the rows may take on this thread (a few milliseconds) before they are left
+    // to the search off it.
+    static constexpr int quickSearchSteps = 200000;
+    void setQuickSearchSteps(int steps) { quickSteps_ = steps; }  // 0: always off this thread
+    // Whether the rows of the tables are still to be searched for the current text.
+    bool dataSearchPending() const;
+    // The rows, walked from the ranked lists of the current results (kept until they change).
     QList<Row> rows() const;
     int resCount() const;
     // The height that fits the rows: 37 with none.
@@ -91,9 +109,16 @@ protected:
 
 private:
     void setSelectedRowLater(int row, int delay);
+    void startDataSearch();
+    void dataSearchFinished(const QString& text, const QStringList& tables);
 
     DVSearchMenuField* searchField_ = nullptr;
     QPointer<QObject> document_;
     KTDict results_;
     int selectedRow_ = 0;
+    mutable std::optional<QList<Row>> rows_;  // the rows of results_, walked once
+    QString searchText_;
+    int quickSteps_ = quickSearchSteps;
+    QTimer* dataSearchTimer_ = nullptr;
+    DVDataSearchThread* dataSearch_ = nullptr;
 };

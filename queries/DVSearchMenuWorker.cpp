@@ -5,6 +5,7 @@
 #include "core/util/DVListFunctions.h"
 #include "platform/KTAttributedString.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -78,6 +79,40 @@ void DVSearchMenuWorker::searchString(const QString& text, KTDocumentServices* d
     initWithDataString(text, document, results);
     initWithReportString(text, document, results);
     initWithDeepString(text, document, results);
+}
+
+void DVSearchMenuWorker::searchStringWithDataHits(const QString& text, KTDocumentServices* document, KTDict results,
+                                                  const QStringList& dataHits)
+{
+    if (text.isEmpty())
+        return;
+    findNameString(text, document, results);
+    if (text.size() < 2)
+        return;
+    for (const QString& table : dataHits)
+        append(results, QStringLiteral("Tables"), table);
+    initWithReportString(text, document, results);
+    initWithDeepString(text, document, results);
+}
+
+QList<DVDataSearchThread::Table> DVSearchMenuWorker::dataSearchTables(KTDatabase* database)
+{
+    QList<DVDataSearchThread::Table> tables;
+    if (!database)
+        return tables;
+    // One walk of the designs: the first design of a name is the one its table uses.
+    QHash<QString, KTDict> designs;
+    for (const KTDict& design : database->design().dicts())
+        if (design.contains(QStringLiteral("Name")) && !designs.contains(design.string(QStringLiteral("Name"))))
+            designs.insert(design.string(QStringLiteral("Name")), design);
+    for (const QString& name : database->tablesList()) {
+        DVDataSearchThread::Table table{name, {}};
+        for (const KTDict& field : designs.value(name).list(QStringLiteral("Fields")).dicts())
+            if (field.string(QStringLiteral("Type")) != QLatin1String("Relationship") && field.contains(QStringLiteral("Name")))
+                table.columns << field.string(QStringLiteral("Name"));
+        tables << table;
+    }
+    return tables;
 }
 
 void DVSearchMenuWorker::findNameString(const QString& text, KTDocumentServices* document, KTDict results)
@@ -163,12 +198,19 @@ QStringList DVSearchMenuWorker::rankedList(const KTDict& results, const QString&
     const KTList hits = results.isNull() ? KTList() : results.value(kind).value<KTList>();
     if (hits.isNull())
         return {};
-    QList<QVariant> sorted = hits.items();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](const QVariant& a, const QVariant& b) { return DVOccurenceSort(a, b, hits) < 0; });
+    // Names in the order of their first hit with their hit counts, counted once; then a stable
+    // sort by count, most first: the order a stable sort of every hit followed by dropping
+    // repeats gives.
+    QHash<QString, int> counts;
     QStringList ranked;
-    for (const QVariant& v : sorted)
-        if (!ranked.contains(v.toString()))
-            ranked << v.toString();
+    counts.reserve(hits.count());
+    for (const QVariant& v : hits) {
+        const QString name = v.toString();
+        int& count = counts[name];
+        if (count++ == 0)
+            ranked << name;
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [&](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
     return ranked;
 }

@@ -11,12 +11,14 @@
 // "Reports", "Scripts") to a list of object names, one entry per hit, in the order found.
 
 #include "platform/KTDict.h"
+#include "queries/DVDataSearchThread.h"
 #include "platform/KTList.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+class KTDatabase;
 class KTDocumentServices;
 
 class DVSearchMenuWorker {
@@ -30,6 +32,14 @@ public:
     // The whole search for one text, in order: nothing for an empty text; the name search for
     // one character or more; then the data, report and deep searches from two characters on.
     static void searchString(const QString& text, KTDocumentServices* document, KTDict results);
+
+    // The same search with the hits of the rows of the tables given (searched elsewhere, in
+    // the tables' order) in place of the data search: the record is filled in the same order.
+    static void searchStringWithDataHits(const QString& text, KTDocumentServices* document, KTDict results,
+                                         const QStringList& dataHits);
+    // The tables the data search reads and their searchable columns (every field but
+    // relationship fields), in the order of the document's table list.
+    static QList<DVDataSearchThread::Table> dataSearchTables(KTDatabase* database);
 
     // Object names: one hit for a name like the text itself, one more for a name containing it.
     static void findNameString(const QString& text, KTDocumentServices* document, KTDict results);

@@ -1,7 +1,9 @@
+#include "core/util/DVListFunctions.h"
 #include "platform/KTAttributedString.h"
 #include "queries/DVSearchMenuWorker.h"
 #include "queries/tests/SearchTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,4 +135,31 @@ TEST(DocumentSearch, ReportTextIsReadAsPlainCharacters)
               "styled");
     EXPECT_TRUE(DVSearchMenuWorker::reportPlainText(QVariant()).isEmpty());
     EXPECT_TRUE(DVSearchMenuWorker::reportPlainText(QByteArray("rtf")).isEmpty());
+}
+
+TEST(DocumentSearch, RankingCountsOnceAndKeepsTheComparatorOrder)
+{
+    // The order a stable sort of every hit by the occurrence comparator, then dropping repeats,
+    // gives: most hits first, equal counts in the order their first hit was found.
+    const QList<QStringList> lists = {
+        {},
+        {"A"},
+        {"B", "A", "A", "C", "B", "A"},
+        {"x", "y", "z", "z", "y", "w", "w", "w"},
+        {"q", "r", "s", "t"},
+        {"m", "n", "n", "m", "o", "o", "p", "o"},
+    };
+    for (const QStringList& hits : lists) {
+        const KTList list = KTList::fromStrings(hits);
+        QList<QVariant> sorted = list.items();
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const QVariant& a, const QVariant& b) { return DVOccurenceSort(a, b, list) < 0; });
+        QStringList expected;
+        for (const QVariant& v : sorted)
+            if (!expected.contains(v.toString()))
+                expected << v.toString();
+        KTDict results = DVSearchMenuWorker::makeResults();
+        results.set("Queries", QVariant(list));
+        EXPECT_EQ(DVSearchMenuWorker::rankedList(results, "Queries"), expected) << hits.join(",").toStdString();
+    }
 }

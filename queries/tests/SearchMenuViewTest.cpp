@@ -189,3 +189,72 @@ TEST(SearchMenuView, DrawsTitleStripLabelsAndHighlight)
     EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);               // rounded top corner
     EXPECT_NEAR(picture.pixelColor(123, 70).alphaF(), 0.84, 0.02);
 }
+
+namespace {
+
+// The rows one synchronous search of everything gives for the text.
+QStringList rowsOfOneSearch(MyDocument& doc, const QString& text)
+{
+    KTDict results = DVSearchMenuWorker::makeResults();
+    DVSearchMenuWorker::searchString(text, &doc, results);
+    QStringList rows;
+    for (const QString& kind : DVSearchMenuWorker::kinds())
+        for (const QString& name : DVSearchMenuWorker::rankedList(results, kind))
+            rows << kind + ":" + name;
+    return rows;
+}
+
+QStringList shownRows(const DVSearchMenuView& view)
+{
+    QStringList rows;
+    for (const auto& row : view.rows())
+        rows << row.kind + ":" + row.name;
+    return rows;
+}
+
+bool waitForDataSearch(const DVSearchMenuView& view)
+{
+    QElapsedTimer t;
+    t.start();
+    while (view.dataSearchPending() && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !view.dataSearchPending();
+}
+
+}  // namespace
+
+TEST(SearchMenuView, RowsSearchedOffTheWindowThreadGiveTheSameList)
+{
+    ViewFixture v;
+    // Tables hit by name, by rows only, by both; ties broken by the order hits were found.
+    v.f.addTable("Tea", {"Kind"}, {{"green"}});
+    v.f.addTable("Stock", {"Item", "Note"}, {{"Teapot", "o'brien"}, {"cup", "50%"}});
+    v.f.addTable("Links", {"Other:Relationship"});
+    v.f.addTable("Tea Rooms", {"Town"}, {{"Bath"}});
+    v.f.addTable("Empty", {"Text"});
+    v.f.doc.reports().append(KTDict{{"Name", "Teatime"}, {"Attributed String", QString("tea for two")}});
+    v.f.doc.scripts().append(KTDict{{"Name", "Brew"}, {"Code String", QString("make tea")}});
+    const QString texts[] = {"tea", "Te", "o'b", "50%", "t_a", "%", "zz", "T", ""};
+    // Rows searched at once on this thread (a small document), and always off it.
+    for (const int quickSteps : {int(DVSearchMenuView::quickSearchSteps), 0}) {
+        v.view.setQuickSearchSteps(quickSteps);
+        for (const QString& text : texts) {
+            v.view.setSearchString(text);
+            EXPECT_EQ(v.view.dataSearchPending(), quickSteps == 0 && text.size() > 1) << text.toStdString();
+            ASSERT_TRUE(waitForDataSearch(v.view)) << text.toStdString();
+            EXPECT_EQ(shownRows(v.view), rowsOfOneSearch(v.f.doc, text)) << text.toStdString();
+            EXPECT_EQ(v.view.height(), v.view.fittingHeight());
+        }
+    }
+    // Found only in its rows: listed once the rows were searched.
+    v.view.setSearchString("Bath");
+    EXPECT_FALSE(shownRows(v.view).contains("Tables:Tea Rooms"));
+    ASSERT_TRUE(waitForDataSearch(v.view));
+    EXPECT_EQ(shownRows(v.view), QStringList{"Tables:Tea Rooms"});
+
+    // A keystroke before the rows were searched drops that search: only the last text counts.
+    v.view.setSearchString("green");
+    v.view.setSearchString("cup");
+    ASSERT_TRUE(waitForDataSearch(v.view));
+    EXPECT_EQ(shownRows(v.view), QStringList{"Tables:Stock"});
+}

@@ -1,0 +1,152 @@
+#include "queries/DVDataSearchThread.h"
+
+#include "core/data/DBDatabase.h"
+
+#include <algorithm>
+#include <sqlite3.h>
+
+DVDataSearchThread::DVDataSearchThread(QObject* parent)
+    : QObject(parent)
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+DVDataSearchThread::~DVDataSearchThread()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        pending_.reset();
+    }
+    cancel();
+    wake_.notify_all();
+    thread_.join();
+}
+
+void DVDataSearchThread::start(const QString& databasePath, const QString& text, const QList<Table>& tables)
+{
+    cancel();
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = Request{generation_.load(), databasePath, text, tables};
+    }
+    busy_ = true;
+    wake_.notify_all();
+}
+
+void DVDataSearchThread::cancel()
+{
+    ++generation_;
+    busy_ = false;
+    std::lock_guard lock(connectionMutex_);
+    if (connection_)
+        sqlite3_interrupt(connection_);
+}
+
+std::optional<QStringList> DVDataSearchThread::tablesHoldingText(sqlite3* db, const QString& text,
+                                                                const QList<Table>& tables,
+                                                                const std::function<bool()>& shouldStop)
+{
+    QStringList hits;
+    // The text is bound; "%" and "_" in it keep their meaning as LIKE wildcards.
+    const QByteArray pattern = (QLatin1Char('%') + text + QLatin1Char('%')).toUtf8();
+    for (const Table& table : tables) {
+        if (shouldStop())
+            return std::nullopt;
+        QStringList conditions;
+        for (const QString& column : table.columns)
+            conditions << DBDatabase::quoteIdentifier(column) + QStringLiteral(" LIKE ?1");
+        if (conditions.isEmpty())
+            continue;  // only relationship fields: nothing to search
+        const QByteArray sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                                   .arg(DBDatabase::quoteIdentifier(table.name), conditions.join(QStringLiteral(" OR ")))
+                                   .toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            if (sqlite3_errcode(db) == SQLITE_INTERRUPT)
+                return std::nullopt;
+            continue;  // a failing statement is no hit
+        }
+        sqlite3_bind_text64(stmt, 1, pattern.constData(), sqlite3_uint64(pattern.size()), SQLITE_STATIC, SQLITE_UTF8);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_ROW)
+            hits << table.name;
+        else if (rc == SQLITE_INTERRUPT)
+            return std::nullopt;
+    }
+    return hits;
+}
+
+std::optional<QStringList> DVDataSearchThread::quickSearch(sqlite3* db, const QString& text,
+                                                         const QList<Table>& tables, int stepBudget)
+{
+    if (!db)
+        return std::nullopt;
+    constexpr int kStepsPerCall = 1000;
+    struct Budget {
+        int callsLeft;
+    } budget{std::max(1, stepBudget / kStepsPerCall)};
+    sqlite3_progress_handler(
+        db, kStepsPerCall, [](void* b) -> int { return --static_cast<Budget*>(b)->callsLeft < 0 ? 1 : 0; }, &budget);
+    std::optional<QStringList> hits = tablesHoldingText(db, text, tables, [&] { return budget.callsLeft < 0; });
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return hits;
+}
+
+void DVDataSearchThread::run()
+{
+    QString openPath;
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || pending_.has_value(); });
+            if (stop_)
+                break;
+            request = std::move(*pending_);
+            pending_.reset();
+        }
+        const auto stale = [this, generation = request.generation] { return generation_.load() != generation; };
+        if (stale())
+            continue;
+        if (!connection_ || openPath != request.path) {
+            std::lock_guard lock(connectionMutex_);
+            sqlite3_close_v2(connection_);
+            connection_ = nullptr;
+            sqlite3* db = nullptr;
+            const QByteArray file = request.path.toUtf8();
+            if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(db);
+                QMetaObject::invokeMethod(this, [this, g = request.generation, t = request.text] { deliver(g, t, {}); },
+                                          Qt::QueuedConnection);
+                continue;
+            }
+            sqlite3_busy_timeout(db, 2000);
+            connection_ = db;
+            openPath = request.path;
+        }
+        // A newer keystroke also stops a long scan between two of its steps.
+        sqlite3_progress_handler(
+            connection_, 1000, [](void* self) -> int { return static_cast<DVDataSearchThread*>(self)->busyStale(); }, this);
+        currentGeneration_ = request.generation;
+        const std::optional<QStringList> hits = tablesHoldingText(connection_, request.text, request.tables, stale);
+        sqlite3_progress_handler(connection_, 0, nullptr, nullptr);
+        if (!hits || stale())
+            continue;
+        QMetaObject::invokeMethod(
+            this, [this, g = request.generation, t = request.text, h = *hits] { deliver(g, t, h); }, Qt::QueuedConnection);
+    }
+    std::lock_guard lock(connectionMutex_);
+    sqlite3_close_v2(connection_);
+    connection_ = nullptr;
+}
+
+void DVDataSearchThread::deliver(quint64 generation, const QString& text, const QStringList& tables)
+{
+    if (generation != generation_.load())
+        return;  // a newer search was started or this one was cancelled
+    busy_ = false;
+    emit finished(text, tables);
+}
