@@ -1049,6 +1049,16 @@ QString KTDatabase::columnsSqlForDesign(const KTDict& design) const
     return columns.join(QLatin1Char(','));
 }
 
+namespace {
+const QString kUniquePrefix = QStringLiteral("KTUnique:");
+
+// A Unique field other than the primary key, which is the row id and needs no index.
+bool needsUniqueIndex(const KTDict& field)
+{
+    return KTVariantIsTrue(field.value(QStringLiteral("Unique"))) && field.string(QStringLiteral("Type")) != QLatin1String("Primary Key");
+}
+}
+
 bool KTDatabase::createTableFromDesign(const KTDict& design)
 {
     const QString name = design.string(kName);
@@ -1063,7 +1073,7 @@ bool KTDatabase::createTableFromDesign(const KTDict& design)
     // The design is not in the document's list yet: index its Unique fields from it.
     for (const KTDict& field : design.list(kFields).dicts()) {
         const QString column = field.string(kName);
-        if (KTVariantIsTrue(field.value(QStringLiteral("Unique"))))
+        if (needsUniqueIndex(field))
             executeQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                              .arg(quoted(uniqueIndexName(name, column)), quoted(name), quoted(column)));
     }
@@ -1080,10 +1090,6 @@ bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
 }
 
 // ---- Indexes of Unique fields -------------------------------------------------------------------
-
-namespace {
-const QString kUniquePrefix = QStringLiteral("KTUnique:");
-}
 
 QString KTDatabase::uniqueIndexName(const QString& table, const QString& column)
 {
@@ -1102,7 +1108,7 @@ bool KTDatabase::updateUniqueIndexes(const QString& table)
     QStringList wanted;
     for (const KTDict& field : tableDesign(table).list(kFields).dicts()) {
         const QString name = field.string(kName);
-        if (KTVariantIsTrue(field.value(QStringLiteral("Unique"))) && isValidIdentifier(name) && columns.contains(name))
+        if (needsUniqueIndex(field) && isValidIdentifier(name) && columns.contains(name))
             wanted.append(name);
     }
     // Ours are told by their prefix; an index of another name is left alone.
