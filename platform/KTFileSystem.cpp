@@ -91,6 +91,15 @@ bool copyPlainFile(const QString& source, const QString& target, QString* error)
         return false;
     }
     bool ok = true;
+    // In the kernel first (no trip through this process, a shared extent where the file system
+    // offers one); through a buffer where the file system cannot, from where that stopped.
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;  // the end, or no copy in the kernel here: the loop below reads what is left
+    }
     static constexpr qint64 kChunk = 1 << 20;
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (;;) {
