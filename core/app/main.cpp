@@ -4,8 +4,6 @@
 #include "core/app/DVMenu.h"
 #include "core/app/KTDocumentController.h"
 #include "core/app/KTInstanceChannel.h"
-#include "core/document/MyDocument.h"
-#include "reports/language/DVReportData.h"
 #include "toolkit/controls/AllBlue.h"
 
 #include <QApplication>
@@ -33,10 +31,6 @@ int main(int argc, char** argv)
     if (KTDocumentController* controller = KTDocumentController::sharedDocumentController())
         controller->cleanUpAfterEndedRuns();
     DVMenu::initialize();
-    // The report language reads the open document's relationship lines and saved queries.
-    DVReportData::setRelationshipsReader(
-        [](KTDatabase* db) { return db->document() ? db->document()->relationships() : KTDict(); });
-    DVReportData::setQueriesReader([](KTDatabase* db) { return db->document() ? db->document()->queries() : KTList(); });
     DVMenu menu;
     menu.loadMainInterface();
     menu.awakeFromNib();

@@ -4,18 +4,6 @@
 
 namespace {
 
-DVReportData::RelationshipsReader& relationshipsReader()
-{
-    static DVReportData::RelationshipsReader reader;
-    return reader;
-}
-
-DVReportData::QueriesReader& queriesReader()
-{
-    static DVReportData::QueriesReader reader;
-    return reader;
-}
-
 DVReportData::WhereBuilder& whereBuilder()
 {
     static DVReportData::WhereBuilder builder;
@@ -35,16 +23,6 @@ QString placeholders(int n)
 
 DVReportData::DVReportData(KTDatabase* database) : database_(database) {}
 
-void DVReportData::setRelationshipsReader(RelationshipsReader reader)
-{
-    relationshipsReader() = std::move(reader);
-}
-
-void DVReportData::setQueriesReader(QueriesReader reader)
-{
-    queriesReader() = std::move(reader);
-}
-
 void DVReportData::setWhereBuilder(WhereBuilder builder)
 {
     whereBuilder() = std::move(builder);
@@ -52,12 +30,14 @@ void DVReportData::setWhereBuilder(WhereBuilder builder)
 
 KTDict DVReportData::relationships() const
 {
-    return relationshipsReader() && database_ ? relationshipsReader()(database_) : KTDict();
+    KTDocumentServices* document = database_ ? database_->document() : nullptr;
+    return document ? document->relationships() : KTDict();
 }
 
 KTList DVReportData::queries() const
 {
-    return queriesReader() && database_ ? queriesReader()(database_) : KTList();
+    KTDocumentServices* document = database_ ? database_->document() : nullptr;
+    return document ? document->queries() : KTList();
 }
 
 QString DVReportData::whereSQL(const KTDict& query) const

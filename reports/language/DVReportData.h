@@ -28,13 +28,10 @@ public:
 
     KTDatabase* database() const { return database_; }
 
-    // The document's relationship definition and saved queries, and the WHERE text of a saved
-    // query, through readers the application registers at start (none: nothing).
-    using RelationshipsReader = std::function<KTDict(KTDatabase*)>;
-    using QueriesReader = std::function<KTList(KTDatabase*)>;
+    // The document's relationship definition and saved queries (nothing without a document).
+    // The WHERE text of a saved query comes from the queries subsystem, which registers its
+    // builder at start; without one a saved query selects every row.
     using WhereBuilder = std::function<QString(const KTDict& query)>;
-    static void setRelationshipsReader(RelationshipsReader reader);
-    static void setQueriesReader(QueriesReader reader);
     static void setWhereBuilder(WhereBuilder builder);
     KTDict relationships() const;
     KTList queries() const;

@@ -24,9 +24,6 @@ struct ReportFixture {
         doc.setDatabase(db.get());
         db->open();
         db->executeQuery(QStringLiteral("PRAGMA synchronous = OFF"));  // a test file needs no flushing
-        MyDocument* document = &doc;
-        DVReportData::setRelationshipsReader([document](KTDatabase*) { return document->relationships(); });
-        DVReportData::setQueriesReader([document](KTDatabase*) { return document->queries(); });
         // Saved queries of the tests carry their WHERE text ready made.
         DVReportData::setWhereBuilder([](const KTDict& query) { return query.string(QStringLiteral("Test Where")); });
 
@@ -46,8 +43,6 @@ struct ReportFixture {
 
     ~ReportFixture()
     {
-        DVReportData::setRelationshipsReader(nullptr);
-        DVReportData::setQueriesReader(nullptr);
         DVReportData::setWhereBuilder(nullptr);
     }
 
