@@ -1,0 +1,298 @@
+#include "queries/DVQueryFilterView.h"
+
+#include "core/data/KTDatabase.h"
+#include "platform/KTList.h"
+#include "queries/KTSavedQuery.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStringList>
+
+namespace {
+
+using namespace KTSavedQuery;
+
+// Where the operand goes in a LIKE pattern.
+enum class Wrap { None, Both, After, Before };
+
+struct Comparison {
+    const char16_t* label;
+    const char* op;
+    Wrap wrap;
+};
+
+const Comparison kTextOps[] = {
+    {u"is equal to", "=", Wrap::None},
+    {u"is not equal to", "<>", Wrap::None},
+    {u"is case insensitive equal to", "LIKE", Wrap::None},
+    {u"contains", "LIKE", Wrap::Both},
+    {u"starts with", "LIKE", Wrap::After},
+    {u"ends with", "LIKE", Wrap::Before},
+};
+const Comparison kNumberOps[] = {
+    {u"= equal to", "=", Wrap::None},
+    {u"\u2260 not equal to", "<>", Wrap::None},
+    {u"< less than", "<", Wrap::None},
+    {u"> greater than", ">", Wrap::None},
+    {u"\u2264 less than or equal to", "<=", Wrap::None},
+    {u"\u2265 greater than or equal to", ">=", Wrap::None},
+};
+const Comparison kDateOps[] = {
+    {u"is equal to", "=", Wrap::None},
+    {u"is not equal to", "<>", Wrap::None},
+    {u"is before", "<", Wrap::None},
+    {u"is after", ">", Wrap::None},
+    {u"is before or equal to", "<=", Wrap::None},
+    {u"is after or equal to", ">=", Wrap::None},
+};
+const Comparison kListOps[] = {
+    {u"is equal to", "=", Wrap::None},
+    {u"is not equal to", "<>", Wrap::None},
+    {u"is case insensitive equal to", "LIKE", Wrap::None},
+};
+
+// One comparison: either an operator with an operand value, or a fixed text (no operand).
+struct Fragment {
+    QString op;       // "=", "LIKE" ...; empty for a fixed text
+    QString value;    // the operand as compared
+    QString fixed;    // the whole fragment when op is empty
+};
+
+template <size_t N>
+const Comparison* find(const Comparison (&ops)[N], const QString& label)
+{
+    for (const Comparison& c : ops)
+        if (label == QString::fromUtf16(c.label))
+            return &c;
+    return nullptr;
+}
+
+// The operand as the text the column is compared with: a date in its stored form, a list of
+// tokens joined as a "List" value is stored.
+QString operandText(const QVariant& operand, const QString& datatype)
+{
+    if (!operand.isValid())
+        return QString();
+    if (operand.typeId() == QMetaType::QDateTime)
+        return KTDatabase::stringFromDate(operand.toDateTime());
+    if (operand.typeId() == QMetaType::QDate)
+        return KTDatabase::stringFromDate(operand.toDate().startOfDay(Qt::UTC));
+    if (operand.typeId() == qMetaTypeId<KTList>())
+        return KTDatabase::listFromArray(operand.value<KTList>().toStringList());
+    if (operand.typeId() == QMetaType::QStringList || operand.typeId() == QMetaType::QVariantList)
+        return KTDatabase::listFromArray(operand.toStringList());
+    Q_UNUSED(datatype);
+    return operand.toString();
+}
+
+Fragment fragmentFor(const QString& label, const QVariant& operand, const QString& datatype)
+{
+    const Comparison* c = nullptr;
+    if (datatype == QLatin1String("Text") || datatype == QLatin1String("Options") || datatype == QLatin1String("File Path"))
+        c = find(kTextOps, label);
+    else if (datatype == QLatin1String("Number") || datatype == QLatin1String("Primary Key"))
+        c = find(kNumberOps, label);
+    else if (datatype == QLatin1String("Date")) {
+        c = find(kDateOps, label);
+        if (!c)
+            return {QString(), QString(), QString()};
+    } else if (datatype == QLatin1String("Yes/No")) {
+        if (label == QLatin1String("is yes"))
+            return {QString(), QString(), QStringLiteral("='1'")};
+        if (label == QLatin1String("is no"))
+            return {QString(), QString(), QStringLiteral("='0'")};
+    } else if (datatype == QLatin1String("List"))
+        c = find(kListOps, label);
+    if (!c)
+        return {QString(), QString(), QStringLiteral("=''")};
+    QString value = operandText(operand, datatype);
+    const QString percent = QStringLiteral("%");
+    switch (c->wrap) {
+    case Wrap::Both: value = percent + value + percent; break;
+    case Wrap::After: value = value + percent; break;
+    case Wrap::Before: value = percent + value; break;
+    case Wrap::None: break;
+    }
+    return {QString::fromLatin1(c->op), value, QString()};
+}
+
+bool isComplete(const KTDict& condition)
+{
+    for (const QString& key : {Table, Field, CompareOp, Datatype})
+        if (!condition.contains(key))
+            return false;
+    return condition.contains(Operand) || condition.string(Datatype) == QLatin1String("Yes/No");
+}
+
+bool namesAccepted(const QString& table, const QString& field, const KTDatabase* database)
+{
+    if (!DBDatabase::isValidIdentifier(table) || !DBDatabase::isValidIdentifier(field))
+        return false;
+    if (!database)
+        return true;
+    return database->tablesList().contains(table) && database->allNamesForTable(table).contains(field);
+}
+
+// Both builders: literal operands (text form) or "?" parameters (bound form).
+DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool bound, bool skipEmptyNumbers)
+{
+    const QString joiner = savedQuery.string(ParameterBoolean) == QLatin1String("any") ? QStringLiteral(" OR ")
+                                                                                       : QStringLiteral(" AND ");
+    DVWhereClause clause;
+    const KTList conditions = savedQuery.list(Parameters);
+    const int n = conditions.count();
+    for (int i = 0; i < n; ++i) {
+        const KTDict condition = conditions.dictAt(i);
+        const QString table = condition.string(Table);
+        const QString field = condition.string(Field);
+        const QString datatype = condition.string(Datatype);
+        bool use = isComplete(condition) && namesAccepted(table, field, database);
+        if (use && skipEmptyNumbers
+            && (datatype == QLatin1String("Number") || datatype == QLatin1String("Primary Key"))
+            && operandText(condition.value(Operand), datatype).isEmpty())
+            use = false;
+        if (use) {
+            const Fragment f = fragmentFor(condition.string(CompareOp), condition.value(Operand), datatype);
+            QString text = DBDatabase::quoteIdentifier(table) + QLatin1Char('.') + DBDatabase::quoteIdentifier(field)
+                           + QLatin1Char(' ');
+            if (f.op.isEmpty())
+                text += f.fixed;
+            else if (bound) {
+                text += f.op + QStringLiteral(" ?");
+                clause.bindings.append(f.value);
+            } else
+                text += f.op + QLatin1Char('\'') + sqlEscape(f.value) + QLatin1Char('\'');
+            clause.text += text;
+        }
+        if (use && i + 1 < n)
+            clause.text += joiner;
+    }
+    if (clause.text.endsWith(joiner))
+        clause.text.chop(joiner.size());
+    return clause;
+}
+
+}  // namespace
+
+QString sqlEscape(const QString& operand)
+{
+    return DBDatabase::escapeQuotes(operand);
+}
+
+QString sqlLast(const QString& compareOp, const QVariant& operand, const QString& datatype)
+{
+    const Fragment f = fragmentFor(compareOp, operand, datatype);
+    if (f.op.isEmpty())
+        return f.fixed;
+    return f.op + QLatin1Char('\'') + sqlEscape(f.value) + QLatin1Char('\'');
+}
+
+// ---- The bar ----------------------------------------------------------------------------------
+
+DVQueryFilterView::DVQueryFilterView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("queryView"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 2, 8, 2);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("querySummary"));
+    layout->addWidget(summary_, 1);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor::fromRgbF(0.302f, 0.573f, 0.929f));
+    p.setColor(QPalette::WindowText, Qt::white);
+    setPalette(p);
+    hide();
+}
+
+DVQueryFilterView::~DVQueryFilterView() = default;
+
+QString DVQueryFilterView::whereSQLForQueryDictionary(const KTDict& savedQuery, const KTDatabase* database)
+{
+    return build(savedQuery, database, false, false).text;
+}
+
+DVWhereClause DVQueryFilterView::whereForQueryDictionary(const KTDict& savedQuery, const KTDatabase* database)
+{
+    return build(savedQuery, database, true, false);
+}
+
+void DVQueryFilterView::setDictionary(const KTDict& savedQuery, QWidget*, bool)
+{
+    dictionary_ = savedQuery;
+    showSummary();
+}
+
+void DVQueryFilterView::setOpen(bool open)
+{
+    if (open_ == open)
+        return;
+    open_ = open;
+    setVisible(open);
+    showSummary();
+}
+
+void DVQueryFilterView::toggleQueryView(QObject*)
+{
+    setOpen(!open_);
+}
+
+// The conditions as the bar shows them: each on the owner's table.
+KTDict DVQueryFilterView::liveQuery() const
+{
+    if (dictionary_.isNull() || !delegate_)
+        return dictionary_;
+    KTDict live = dictionary_.deepCopy();
+    KTList conditions = live.list(Parameters);
+    for (KTDict condition : conditions.dicts())
+        condition.set(Table, delegate_->pureName());
+    return live;
+}
+
+QString DVQueryFilterView::whereQuery() const
+{
+    return build(liveQuery(), database_, false, true).text;
+}
+
+DVWhereClause DVQueryFilterView::whereClause() const
+{
+    return build(liveQuery(), database_, true, true);
+}
+
+void DVQueryFilterView::refresh()
+{
+    showSummary();
+}
+
+void DVQueryFilterView::itemDidRename(const QString& kind, const QString& oldName, const QString& newName)
+{
+    if (kind == QLatin1String("Queries") && dictionary_.string(Name) == oldName && !oldName.isEmpty())
+        showSummary();
+    Q_UNUSED(newName);
+}
+
+void DVQueryFilterView::programaticallyOpenQuery(const KTDict& savedQuery, QWidget* window)
+{
+    setDictionary(savedQuery, window);
+    open_ = false;
+    setOpen(true);
+    if (delegate_)
+        delegate_->queryFilterDidChange(this);
+}
+
+void DVQueryFilterView::showSummary()
+{
+    if (!summary_)
+        return;
+    const QString name = dictionary_.string(Name);
+    const QString where = whereQuery();
+    QString text = name.isEmpty() ? QStringLiteral("Filter") : name;
+    text += QStringLiteral(": ") + (where.isEmpty() ? QStringLiteral("all records") : where);
+    summary_->setText(text);
+}
+
+QSize DVQueryFilterView::sizeHint() const
+{
+    return {400, 24};
+}

@@ -1,0 +1,275 @@
+// The WHERE text of saved queries: each fragment by datatype and operator, the joining of
+// complete and incomplete conditions, and the bound form run through SQLite on a small table,
+// compared with the same filter computed here from the rows themselves.
+
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "platform/KTList.h"
+#include "queries/DVQueryFilterView.h"
+#include "queries/KTSavedQuery.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kNe = QString::fromUtf16(u"\u2260 not equal to");
+const QString kGe = QString::fromUtf16(u"\u2265 greater than or equal to");
+const QString kLe = QString::fromUtf16(u"\u2264 less than or equal to");
+
+KTDict condition(const QString& field, const QString& datatype, const QString& op, const QVariant& operand = {},
+                 const QString& table = QStringLiteral("Customers"))
+{
+    KTDict c{{"Type", "Parameters"}, {"Table", table}, {"Field", field}, {"Datatype", datatype}, {"Compare Op", op}};
+    if (operand.isValid())
+        c.set("Operand", operand);
+    return c;
+}
+
+KTDict query(const QList<KTDict>& conditions, const QString& joiner = QStringLiteral("ALL"))
+{
+    KTList list = KTList::make();
+    for (const KTDict& c : conditions)
+        list.append(c);
+    KTDict q{{"Parameters", list}};
+    if (!joiner.isNull())
+        q.set("Parameter Boolean", joiner);
+    return q;
+}
+
+QDateTime reference(qint64 seconds)
+{
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(seconds);
+}
+
+}  // namespace
+
+TEST(WhereText, FragmentByDatatypeAndOperator)
+{
+    struct Case {
+        const char* datatype;
+        QString op;
+        QVariant operand;
+        const char* fragment;
+    } cases[] = {
+        {"Text", "is equal to", "a'b", "='a''b'"},
+        {"Text", "is not equal to", "x", "<>'x'"},
+        {"Options", "is case insensitive equal to", "Red", "LIKE'Red'"},
+        {"Text", "contains", "O'Neil", "LIKE'%O''Neil%'"},
+        {"Text", "contains", "50%", "LIKE'%50%%'"},
+        {"File Path", "starts with", "/tmp", "LIKE'/tmp%'"},
+        {"Text", "ends with", ".png", "LIKE'%.png'"},
+        {"Text", "is equal to", "", "=''"},
+        {"Text", "> greater than", "3", "=''"},
+        {"Number", "= equal to", "7", "='7'"},
+        {"Number", kNe, "7", "<>'7'"},
+        {"Number", "< less than", "7", "<'7'"},
+        {"Primary Key", "> greater than", "7", ">'7'"},
+        {"Number", kLe, "7", "<='7'"},
+        {"Number", kGe, "10", ">='10'"},
+        {"Number", "contains", "1", "=''"},
+        {"Date", "is before", reference(300000000), "<'300000000'"},
+        {"Date", "is after or equal to", reference(86400), ">='86400'"},
+        {"Date", "contains", reference(1), ""},
+        {"Yes/No", "is yes", QVariant(), "='1'"},
+        {"Yes/No", "is no", QVariant(), "='0'"},
+        {"Yes/No", "is maybe", QVariant(), "=''"},
+        {"List", "is equal to", QStringList{"a", "b"}, "='a, b'"},
+        {"List", "is case insensitive equal to", "x", "LIKE'x'"},
+        {"List", "contains", "x", "=''"},
+        {"Image", "is equal to", "x", "=''"},
+        {"Relationship", "is equal to", "1", "=''"},
+        {"Nonsense", "is equal to", "1", "=''"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sqlLast(c.op, c.operand, c.datatype), QString::fromUtf8(c.fragment)) << c.datatype << " " << c.op.toStdString();
+}
+
+TEST(WhereText, JoinsOnlyCompleteConditions)
+{
+    const KTDict age = condition("Age", "Number", "> greater than", "30");
+    const KTDict active = condition("Active", "Yes/No", "is yes");
+    const KTDict incomplete{{"Type", "Parameters"}, {"Table", "Customers"}, {"Field", "Name"}};
+    const KTDict noOperand = condition("Name", "Text", "is equal to");
+    struct Case {
+        KTDict query;
+        const char* text;
+    } cases[] = {
+        {KTDict{{"Parameter Boolean", "any"}}, ""},
+        {query({}), ""},
+        {query({age, active}), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
+        {query({age, active}, "any"), "`Customers`.`Age` >'30' OR `Customers`.`Active` ='1'"},
+        {query({age, active}, "all"), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
+        {query({age, active}, "ANY"), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
+        {query({age, active}, QString()), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
+        {query({age, incomplete, active}), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
+        {query({age, active, incomplete}, "any"), "`Customers`.`Age` >'30' OR `Customers`.`Active` ='1'"},
+        {query({age, incomplete, noOperand}, "any"), "`Customers`.`Age` >'30'"},
+        {query({incomplete, age}), "`Customers`.`Age` >'30'"},
+        // Names that are not plain identifiers never reach the SQL text.
+        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}), "`Customers`.`Active` ='1'"},
+        {query({condition("Age", "Number", "= equal to", "1", "Cust'omers")}), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(c.query), QString::fromUtf8(c.text)) << c.text;
+}
+
+// The same conditions run through SQLite against a table with one row per interesting value,
+// both as text and bound, must select exactly the rows that the filter written here selects.
+class WhereOnTable : public ::testing::Test {
+protected:
+    struct Row {
+        QString name;
+        double age;
+        bool active;
+        qint64 joined;  // seconds since 2001
+        QString tags;
+        QString kind;
+    };
+
+    void SetUp() override
+    {
+        db = std::make_unique<KTDatabase>(dir.filePath("MainDatabase"));
+        db->setDocument(&doc);
+        doc.setDatabase(db.get());
+        ASSERT_TRUE(db->open());
+        KTList fields = KTList::make();
+        const QStringList spec{"id:Primary Key", "Name:Text", "Age:Number", "Active:Yes/No", "Joined:Date",
+                               "Tags:List", "Kind:Options", "Photo:Image"};
+        for (const QString& f : spec)
+            fields.append(KTDict{{"Name", f.section(':', 0, 0)}, {"Type", f.section(':', 1)}});
+        const KTDict design{{"Name", "Customers"}, {"Fields", fields}};
+        ASSERT_TRUE(db->createTableFromDesign(design));
+        doc.tables().append(design);
+        rows = {
+            {"Ann", 30, true, 100, "red, blue", "Gold"},
+            {"O'Neil", 31, false, 300000000, "blue", "gold"},
+            {"bob", 10, true, 299999999, "", "Silver"},
+            {"Bobby 50%", 55, false, 300000001, "red", "Gold"},
+            {"Zed", 9.5, true, 86400, "green, red", "Bronze"},
+        };
+        for (const Row& r : rows)
+            db->executeQuery("INSERT INTO Customers (Name, Age, Active, Joined, Tags, Kind) VALUES (?, ?, ?, ?, ?, ?)",
+                             {r.name, r.age, r.active ? 1 : 0, double(r.joined), r.tags, r.kind});
+    }
+    void TearDown() override { doc.setDatabase(nullptr); }
+
+    QList<qint64> idsWhere(const QString& where, const QVariantList& bindings = {})
+    {
+        QList<qint64> ids;
+        const QString sql = "SELECT id FROM `Customers`" + (where.isEmpty() ? QString() : " WHERE " + where) + " ORDER BY id";
+        DBCursorRef cursor = db->executeQuery(sql, bindings);
+        EXPECT_TRUE(cursor) << sql.toStdString() << " " << db->lastError().toStdString();
+        for (int i = 0; cursor && i < cursor->rowCount(); ++i)
+            ids << cursor->rowAtIndex(i).stringAt(0).toLongLong();
+        return ids;
+    }
+
+    QTemporaryDir dir;
+    MyDocument doc;
+    std::unique_ptr<KTDatabase> db;
+    QList<Row> rows;
+};
+
+TEST_F(WhereOnTable, SelectsTheRowsOfAnIndependentFilter)
+{
+    using Pred = std::function<bool(const Row&)>;
+    const auto like = [](const QString& s, const QString& t) { return s.compare(t, Qt::CaseInsensitive) == 0; };
+    struct Case {
+        QList<KTDict> conditions;
+        QString joiner;
+        Pred keep;
+    } cases[] = {
+        {{condition("Name", "Text", "is equal to", "O'Neil")}, "ALL", [](const Row& r) { return r.name == "O'Neil"; }},
+        {{condition("Name", "Text", "is not equal to", "Ann")}, "ALL", [](const Row& r) { return r.name != "Ann"; }},
+        {{condition("Name", "Text", "is case insensitive equal to", "BOB")}, "ALL", [&](const Row& r) { return like(r.name, "bob"); }},
+        {{condition("Name", "Text", "contains", "o")}, "ALL", [](const Row& r) { return r.name.contains('o', Qt::CaseInsensitive); }},
+        {{condition("Name", "Text", "starts with", "bob")}, "ALL", [](const Row& r) { return r.name.startsWith("bob", Qt::CaseInsensitive); }},
+        {{condition("Name", "Text", "ends with", "%")}, "ALL", [](const Row&) { return true; }},  // "%" is a wildcard
+        {{condition("Kind", "Options", "is equal to", "Gold")}, "ALL", [](const Row& r) { return r.kind == "Gold"; }},
+        {{condition("Age", "Number", "> greater than", "30")}, "ALL", [](const Row& r) { return r.age > 30; }},
+        {{condition("Age", "Number", kGe, "30")}, "ALL", [](const Row& r) { return r.age >= 30; }},
+        {{condition("Age", "Number", "< less than", "10")}, "ALL", [](const Row& r) { return r.age < 10; }},
+        {{condition("Age", "Number", kNe, "9.5")}, "ALL", [](const Row& r) { return r.age != 9.5; }},
+        {{condition("id", "Primary Key", kLe, "2")}, "ALL", [](const Row& r) { return r.name == "Ann" || r.name == "O'Neil"; }},
+        {{condition("Active", "Yes/No", "is yes")}, "ALL", [](const Row& r) { return r.active; }},
+        {{condition("Active", "Yes/No", "is no")}, "ALL", [](const Row& r) { return !r.active; }},
+        {{condition("Joined", "Date", "is before", reference(300000000))}, "ALL", [](const Row& r) { return r.joined < 300000000; }},
+        {{condition("Joined", "Date", "is after", reference(300000000))}, "ALL", [](const Row& r) { return r.joined > 300000000; }},
+        {{condition("Joined", "Date", "is equal to", reference(86400))}, "ALL", [](const Row& r) { return r.joined == 86400; }},
+        {{condition("Tags", "List", "is equal to", QStringList{"red", "blue"})}, "ALL", [](const Row& r) { return r.tags == "red, blue"; }},
+        {{condition("Tags", "List", "is not equal to", QStringList{"blue"})}, "ALL", [](const Row& r) { return r.tags != "blue"; }},
+        {{condition("Photo", "Image", "is equal to", "x")}, "ALL", [](const Row&) { return true; }},  // every Photo is the default ''
+        {{condition("Age", "Number", "> greater than", "30"), condition("Active", "Yes/No", "is yes")}, "all",
+         [](const Row& r) { return r.age > 30 && r.active; }},
+        {{condition("Age", "Number", "> greater than", "30"), condition("Active", "Yes/No", "is yes")}, "any",
+         [](const Row& r) { return r.age > 30 || r.active; }},
+        {{condition("Age", "Number", "> greater than", "30"), KTSavedQuery::emptyCondition(), condition("Name", "Text", "contains", "b")}, "any",
+         [](const Row& r) { return r.age > 30 || r.name.contains('b', Qt::CaseInsensitive); }},
+        {{KTSavedQuery::emptyCondition()}, "ALL", [](const Row&) { return true; }},
+    };
+    for (const Case& c : cases) {
+        const KTDict q = query(c.conditions, c.joiner);
+        QList<qint64> expected;
+        for (int i = 0; i < rows.size(); ++i)
+            if (c.keep(rows[i]))
+                expected << i + 1;
+        const QString text = DVQueryFilterView::whereSQLForQueryDictionary(q, db.get());
+        const DVWhereClause bound = DVQueryFilterView::whereForQueryDictionary(q, db.get());
+        EXPECT_EQ(idsWhere(text), expected) << text.toStdString();
+        EXPECT_EQ(idsWhere(bound.text, bound.bindings), expected) << bound.text.toStdString();
+        EXPECT_EQ(bound.text.count('?'), bound.bindings.size());
+    }
+}
+
+TEST_F(WhereOnTable, NamesMustBeInTheDesigns)
+{
+    const KTDict q = query({condition("Age", "Number", "> greater than", "30"), condition("Salary", "Number", "> greater than", "1"),
+                            condition("Name", "Text", "contains", "b", "Suppliers")});
+    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(q, db.get()), "`Customers`.`Age` >'30'");
+    // Without a database only the form of the names is checked.
+    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(q).count(" AND "), 2);
+}
+
+struct BarOwner : DVQueryFilterOwner {
+    QString tableName() const override { return "Customers"; }
+    QString pureName() const override { return "Customers"; }
+    void queryFilterDidChange(QObject*) override { ++changes; }
+    int changes = 0;
+};
+
+TEST_F(WhereOnTable, OpenBarRestrictsNothingUntilAConditionIsFilledIn)
+{
+    DVQueryFilterView bar;
+    BarOwner owner;
+    bar.setDelegate(&owner);
+    bar.setDatabase(db.get());
+    KTDict q = KTSavedQuery::tableDefault(db.get(), "Customers");
+    EXPECT_EQ(q.list("Displays").count(), 8);
+    EXPECT_EQ(q.string("Parameter Boolean"), "ALL");
+    EXPECT_EQ(q.intValue("Page Size"), -1);
+    EXPECT_FALSE(q.contains("Name"));
+    bar.setDictionary(q);
+    bar.setOpen(true);
+    EXPECT_EQ(bar.whereQuery(), "");
+    // The row completes the default condition on "id" with an empty operand: still all rows.
+    KTDict c = q.list("Parameters").dictAt(0);
+    c.set("Field", "id");
+    c.set("Datatype", "Primary Key");
+    c.set("Compare Op", "= equal to");
+    c.set("Operand", "");
+    EXPECT_EQ(bar.whereQuery(), "");
+    c.set("Operand", "2");
+    EXPECT_EQ(bar.whereQuery(), "`Customers`.`id` ='2'");
+    const DVWhereClause clause = bar.whereClause();
+    EXPECT_EQ(idsWhere(clause.text, clause.bindings), QList<qint64>{2});
+    // The conditions always speak of the owner's table, whatever they were saved on.
+    c.set("Table", "Elsewhere");
+    EXPECT_EQ(bar.whereQuery(), "`Customers`.`id` ='2'");
+    bar.programaticallyOpenQuery(query({condition("Active", "Yes/No", "is yes")}), nullptr);
+    EXPECT_TRUE(bar.isOpen());
+    EXPECT_EQ(owner.changes, 1);
+}
