@@ -23,6 +23,7 @@
 #include "queries/DVFind.h"
 #include "design/DVTableDesignDocumentHost.h"
 #include "design/DVTableDesignView.h"
+#include "records/DVTableEditContainer.h"
 #include "panels/DVInspector.h"
 #include "panels/DVOverview.h"
 #include "security/DVUsersEmptyPermissions.h"
@@ -253,6 +254,7 @@ void DVMenu::loadMainInterface()
         DVFind::registerWithTabs();
         DVTableDesignView::registerWithTabs(&DVTableDesignDocumentHost::forRequest);
         DVOverview::registerWithTabs();
+        DVTableEditContainer::registerWithTabs();
     }
     if (!aboutWindow_)
         aboutWindow_ = new AboutBoxWindow;

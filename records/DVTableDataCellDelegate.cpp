@@ -1,0 +1,202 @@
+#include "records/DVTableDataCellDelegate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+namespace {
+
+QString typeOf(const QModelIndex& index)
+{
+    return index.data(DVTableDataCellDelegate::TypeRole).toString();
+}
+
+// Option titles of an Options column (the model gives them under this role).
+constexpr int kOptionsRole = Qt::UserRole + 2;
+
+}  // namespace
+
+DVTableDataCellDelegate::DVTableDataCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QRect DVTableDataCellDelegate::checkBoxRect(const QRect& cell)
+{
+    const int side = qMin(12, cell.height() - 4);
+    return QRect(cell.x() + 4, cell.y() + (cell.height() - side) / 2, side, side);
+}
+
+void DVTableDataCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString type = typeOf(index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.state &= ~QStyle::State_HasFocus;
+    const QRect r = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor textColour = selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text);
+
+    if (type == QLatin1String("Yes/No")) {
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        if (selected)
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, option.widget);
+        QStyleOptionButton box;
+        box.rect = checkBoxRect(r);
+        box.state = QStyle::State_Enabled | (index.data(Qt::EditRole).toBool() ? QStyle::State_On : QStyle::State_Off);
+        box.palette = option.palette;
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, option.widget);
+        return;
+    }
+    if (type == QLatin1String("List")) {
+        QStyledItemDelegate::paint(p, [&] {
+            QStyleOptionViewItem o = opt;
+            o.text.clear();
+            return o;
+        }(), index);
+        const QStringList tokens = index.data(Qt::EditRole).toStringList();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QFont font = option.font;
+        if (font.pointSizeF() > 2)
+            font.setPointSizeF(font.pointSizeF() - 1);
+        p->setFont(font);
+        const QFontMetricsF fm = p->fontMetrics();
+        qreal x = r.x() + 3;
+        for (const QString& token : tokens) {
+            const qreal w = fm.horizontalAdvance(token) + 12;
+            if (x > r.right())
+                break;
+            const QRectF pill(x, r.y() + 2.5, w, r.height() - 5);
+            QPainterPath path;
+            path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+            p->fillPath(path, QColor::fromRgbF(0.87f, 0.91f, 0.98f));
+            p->setPen(QColor::fromRgbF(0.64f, 0.74f, 0.93f));
+            p->drawPath(path);
+            p->setPen(QColor::fromRgbF(0.1f, 0.1f, 0.1f));
+            p->drawText(pill, Qt::AlignCenter, token);
+            x += w + 3;
+        }
+        p->restore();
+        return;
+    }
+    if (type == QLatin1String("Relationship")) {
+        QStyledItemDelegate::paint(p, [&] {
+            QStyleOptionViewItem o = opt;
+            o.text.clear();
+            return o;
+        }(), index);
+        QStyleOptionButton button;
+        button.rect = QRect(r.x() + 3, r.y() + 2, qMin(38, r.width() - 6), r.height() - 4);
+        button.text = QStringLiteral("Edit");
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        button.palette = option.palette;
+        QFont font = option.font;
+        font.setPointSizeF(9);
+        p->save();
+        p->setFont(font);
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_PushButton, &button, p, option.widget);
+        p->restore();
+        return;
+    }
+    if (type == QLatin1String("Options")) {
+        QStyledItemDelegate::paint(p, opt, index);
+        // The pop-up arrows at the right edge.
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(textColour);
+        const qreal cx = r.right() - 7, cy = r.center().y() + 0.5;
+        QPainterPath up, down;
+        up.moveTo(cx - 3, cy - 1.5);
+        up.lineTo(cx + 3, cy - 1.5);
+        up.lineTo(cx, cy - 5);
+        down.moveTo(cx - 3, cy + 1.5);
+        down.lineTo(cx + 3, cy + 1.5);
+        down.lineTo(cx, cy + 5);
+        p->drawPath(up);
+        p->drawPath(down);
+        p->restore();
+        return;
+    }
+    if (type == QLatin1String("Number"))
+        opt.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    QStyledItemDelegate::paint(p, opt, index);
+}
+
+QWidget* DVTableDataCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString type = typeOf(index);
+    if (type == QLatin1String("Options")) {
+        auto* box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("optionsEditor"));
+        box->addItems(index.data(kOptionsRole).toStringList());
+        return box;
+    }
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(type == QLatin1String("List") ? QStringLiteral("tokenEditor") : QStringLiteral("cellEditor"));
+    field->setFrame(false);
+    Q_UNUSED(option);
+    return field;
+}
+
+void DVTableDataCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString type = typeOf(index);
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        box->setCurrentIndex(index.data(Qt::EditRole).isValid() ? index.data(Qt::EditRole).toInt() : -1);
+        return;
+    }
+    auto* field = qobject_cast<QLineEdit*>(editor);
+    if (!field)
+        return;
+    if (type == QLatin1String("List"))
+        field->setText(index.data(Qt::EditRole).toStringList().join(QStringLiteral(", ")));
+    else
+        field->setText(index.data(Qt::DisplayRole).toString());
+    field->selectAll();
+}
+
+void DVTableDataCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const QString type = typeOf(index);
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        if (box->currentIndex() >= 0)
+            model->setData(index, box->currentIndex(), Qt::EditRole);
+        return;
+    }
+    auto* field = qobject_cast<QLineEdit*>(editor);
+    if (!field)
+        return;
+    if (type == QLatin1String("List")) {
+        QStringList tokens;
+        for (const QString& t : field->text().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!t.trimmed().isEmpty())
+                tokens << t.trimmed();
+        model->setData(index, tokens, Qt::EditRole);
+        return;
+    }
+    model->setData(index, field->text(), Qt::EditRole);
+}
+
+void DVTableDataCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}
+
+bool DVTableDataCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index)
+{
+    // A click on the box of a Yes/No cell writes the other value.
+    if (event->type() == QEvent::MouseButtonRelease && typeOf(index) == QLatin1String("Yes/No")
+        && (index.flags() & Qt::ItemIsEditable)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && checkBoxRect(option.rect).adjusted(-2, -2, 2, 2).contains(mouse->position().toPoint())) {
+            model->setData(index, index.data(Qt::EditRole).toBool() ? 0 : 1, Qt::EditRole);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// How the data grid draws and edits a cell of each field type: text (numbers and dates through
+// the field's formatter), a small check box for Yes/No, the view button of a media field, the
+// option title with pop-up arrows for Options, tokens for List, an "Edit" button for
+// Relationship. In place: a text field, a pop-up of the option titles, or a token field.
+
+#include <QStyledItemDelegate>
+
+class DVTableDataCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit DVTableDataCellDelegate(QObject* parent = nullptr);
+
+    // The field type the model gives a column.
+    static constexpr int TypeRole = Qt::UserRole + 1;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    // Where a Yes/No cell draws its box.
+    static QRect checkBoxRect(const QRect& cell);
+};

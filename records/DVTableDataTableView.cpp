@@ -1,0 +1,839 @@
+#include "records/DVTableDataTableView.h"
+
+#include "core/data/KTDatabase.h"
+#include "core/data/RNFileWrapper.h"
+#include "platform/KTImage.h"
+#include "records/DVTableDataHeaderView.h"
+#include "records/DVTableDataSource.h"
+#include "toolkit/controls/AllBlue.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QColor kBelowRows = QColor::fromRgbF(0.27f, 0.27f, 0.27f);
+const QColor kDropFill = QColor::fromRgbF(0.086f, 0.349f, 0.855f, 0.0833f);
+const QColor kDropOutline = QColor::fromRgbF(0.086f, 0.349f, 0.855f);
+constexpr float kLine1 = 6, kLine2 = 3, kPhaseMax = 9, kFps = 40, kStartPhase = 0, kPhaseDiff = 2;
+
+bool isMedia(const QString& type)
+{
+    return type == QLatin1String("Image") || type == QLatin1String("Audio") || type == QLatin1String("Video")
+           || type == QLatin1String("Attachment");
+}
+
+QString afterLastDot(const QString& identifier)
+{
+    const int dot = int(identifier.lastIndexOf(QLatin1Char('.')));
+    return dot < 0 ? identifier : identifier.mid(dot + 1);
+}
+
+}  // namespace
+
+DVTableDataTableView::DVTableDataTableView(QWidget* parent) : QTableView(parent)
+{
+    setObjectName(QStringLiteral("tableView"));
+    header_ = new DVTableDataHeaderView(this);
+    setHorizontalHeader(header_);
+    header_->setSectionsMovable(true);
+    connect(header_, &QHeaderView::sectionMoved, this, &DVTableDataTableView::sectionMoved);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(19);
+    verticalHeader()->setMinimumSectionSize(10);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    QPalette p = palette();
+    p.setColor(QPalette::Mid, gridColour());
+    p.setColor(QPalette::Dark, gridColour());
+    setPalette(p);
+    setGridStyle(Qt::SolidLine);
+}
+
+DVTableDataTableView::~DVTableDataTableView() = default;
+
+QColor DVTableDataTableView::gridColour()
+{
+    return QColor::fromRgbF(0.675f, 0.698f, 0.733f);
+}
+
+DVTableDataSource* DVTableDataTableView::dataSource() const
+{
+    return dynamic_cast<DVTableDataSource*>(model());
+}
+
+QString DVTableDataTableView::columnIdentifier(int column) const
+{
+    return model() ? model()->headerData(column, Qt::Horizontal, Qt::UserRole).toString() : QString();
+}
+
+QString DVTableDataTableView::fieldType(int column) const
+{
+    DVTableDataSource* ds = dataSource();
+    return ds && column >= 0 ? ds->datatypeForColumn(columnIdentifier(column)) : QString();
+}
+
+bool DVTableDataTableView::cursorIsValid() const
+{
+    return editing_ && editingrow_ >= 0 && editingcolumn_ >= 0;
+}
+
+bool DVTableDataTableView::cursorInside() const
+{
+    return cursorIsValid() && model() && editingcolumn_ < model()->columnCount() && editingrow_ < model()->rowCount();
+}
+
+// ---- The data panel ---------------------------------------------------------------------------
+
+void DVTableDataTableView::panelComplete()
+{
+    DVTableDataSource* ds = dataSource();
+    if (auto* panel = ds ? dynamic_cast<DVDataPanelEditing*>(ds->dataPanel()) : nullptr)
+        panel->complete();
+}
+
+void DVTableDataTableView::pointPanel(const QString& column, int row)
+{
+    DVTableDataSource* ds = dataSource();
+    if (auto* panel = ds ? dynamic_cast<DVDataPanelEditing*>(ds->dataPanel()) : nullptr)
+        panel->startEditingForDatasource(model(), column, row);
+}
+
+void DVTableDataTableView::showPanel()
+{
+    DVTableDataSource* ds = dataSource();
+    if (auto* panel = ds ? dynamic_cast<DVDataPanelEditing*>(ds->dataPanel()) : nullptr)
+        panel->makeKeyAndOrderFront();
+}
+
+void DVTableDataTableView::updateEditBox()
+{
+    if (cursorIsValid())
+        pointPanel(afterLastDot(columnIdentifier(editingcolumn_)), editingrow_);
+    viewport()->update();
+}
+
+void DVTableDataTableView::refreshDataPane()
+{
+    qInfo("Refreshing data pane");
+    if (cursorIsValid())
+        pointPanel(columnIdentifier(editingcolumn_), editingrow_);
+}
+
+void DVTableDataTableView::setToNA()
+{
+    editing_ = false;
+    editingrow_ = -1;
+    editingcolumn_ = -1;
+    panelComplete();
+    pointPanel(QString(), -1);
+    viewport()->update();
+}
+
+void DVTableDataTableView::setCursor(int row, int column)
+{
+    editing_ = true;
+    editingrow_ = row;
+    editingcolumn_ = column;
+    viewport()->update();
+    panelComplete();
+    pointPanel(columnIdentifier(column), row);
+}
+
+// ---- In-place editing -------------------------------------------------------------------------
+
+bool DVTableDataTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Editors open only when the grid asks; other triggers still reach the cell (check boxes).
+    if (!startEditing_ && trigger == AllEditTriggers)
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void DVTableDataTableView::newEditColumn(int column, int row)
+{
+    if (!model() || column < 0 || row < 0 || column >= model()->columnCount() || row >= model()->rowCount())
+        return;
+    const QString type = fieldType(column);
+    if (type == QLatin1String("Date") || isMedia(type)) {
+        showPanel();
+        pointPanel(columnIdentifier(column), row);
+    }
+    const QModelIndex index = model()->index(row, column);
+    setCurrentIndex(index);
+    startEditing_ = true;
+    edit(index, AllEditTriggers, nullptr);
+    startEditing_ = false;
+    editingrow_ = row;
+    editingcolumn_ = column;
+    viewport()->update();
+}
+
+void DVTableDataTableView::abandonEditing()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The value was handed to the model (commitData) before the editor closes.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    DVTableDataSource* ds = dataSource();
+    if (!model() || !ds) 
+        return;
+    const int r = editingrow_, c = editingcolumn_;
+    const int R = model()->rowCount(), C = model()->columnCount();
+    switch (hint) {
+    case QAbstractItemDelegate::SubmitModelCache:  // Return
+        if (r >= R - 1) {
+            ds->addButton(this);
+            newEditColumn(c, r + 1);
+        } else {
+            newEditColumn(c, r + 1);
+            selectRow(r + 1);
+        }
+        break;
+    case QAbstractItemDelegate::EditPreviousItem:  // Shift-Tab
+        if (c > 1)
+            newEditColumn(c - 1, r);
+        else if (c == 1 && r != 0) {
+            newEditColumn(C - 1, r - 1);
+            selectRow(r - 1);
+        }
+        break;
+    case QAbstractItemDelegate::EditNextItem:  // Tab
+        if (c < C - 1)
+            newEditColumn(c + 1, r);
+        else if (r < R - 1) {
+            newEditColumn(1, r + 1);
+            selectRow(r + 1);
+        } else if (C > 1) {
+            ds->addButton(this);
+            newEditColumn(1, r + 1);
+        }
+        break;
+    default:
+        break;
+    }
+    ds->sendOffCaches();
+}
+
+// ---- Keys, clicks and selection ---------------------------------------------------------------
+
+void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const int columns = model() ? model()->columnCount() : 0;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        newEditColumn(editingcolumn_, editingrow_);
+        return;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Backtab || (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier))) {
+        if (editingcolumn_ >= 2)
+            --editingcolumn_;
+        updateEditBox();
+        return;
+    }
+    if (key == Qt::Key_Right || key == Qt::Key_Tab) {
+        if (editingcolumn_ + 1 < columns)
+            ++editingcolumn_;
+        updateEditBox();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        abandonEditing();
+        editing_ = true;
+        editingrow_ = -1;
+        editingcolumn_ = -1;
+        viewport()->update();
+        panelComplete();
+        pointPanel(QString(), -1);
+        return;
+    }
+    if (event->text().contains(QLatin1Char(' ')) && cursorIsValid()) {
+        pointPanel(columnIdentifier(editingcolumn_), editingrow_);
+        showPanel();
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DVTableDataTableView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.isEmpty())
+        return;
+    if (!editing_ || editingcolumn_ == -1) {
+        editing_ = true;
+        if (editingcolumn_ == -1)
+            editingcolumn_ = model()->columnCount() == 1 ? 0 : 1;
+    }
+    editingrow_ = rows.first().row();
+    updateEditBox();
+}
+
+void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    const QPoint at = event->position().toPoint();
+    const int row = rowAt(at.y());
+    const int column = columnAt(at.x());
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (row >= 0 && column >= 0) {
+        setCursor(row, column);
+    } else {
+        editing_ = false;
+        viewport()->update();
+        panelComplete();
+        pointPanel(QString(), -1);
+    }
+}
+
+void DVTableDataTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const int row = rowAt(at.y());
+    const int column = columnAt(at.x());
+    if (row < 0 || column < 0 || event->button() != Qt::LeftButton)
+        return;
+    const QString type = fieldType(column);
+    if (type == QLatin1String("Text") || type == QLatin1String("Number")) {
+        abandonEditing();
+        newEditColumn(column, row);
+    } else if (type == QLatin1String("List")) {
+        openTokenEditor(row, column);
+    } else if (type == QLatin1String("Date") || isMedia(type)) {
+        setCursor(row, column);
+        showPanel();
+    }
+}
+
+// The List editor: the items as tokens separated by commas, written back as a list.
+void DVTableDataTableView::openTokenEditor(int row, int column)
+{
+    if (tokenEditor_)
+        tokenEditor_->deleteLater();
+    const QRect rect = visualRect(model()->index(row, column));
+    auto* field = new QLineEdit(viewport());
+    field->setObjectName(QStringLiteral("tokenEditor"));
+    field->setFrame(false);
+    field->setGeometry(rect);
+    customEditRow_ = row;
+    customEditColumn_ = column;
+    const QVariant value = dataSource()->objectValue(columnIdentifier(column), row, true);
+    if (value.isValid())
+        field->setText(value.toStringList().join(QStringLiteral(", ")));
+    field->show();
+    field->setFocus();
+    connect(field, &QLineEdit::editingFinished, this, &DVTableDataTableView::tokenFieldDone);
+    tokenEditor_ = field;
+}
+
+void DVTableDataTableView::tokenFieldDone()
+{
+    QLineEdit* field = tokenEditor_;
+    if (!field)
+        return;
+    tokenEditor_ = nullptr;
+    QStringList tokens;
+    for (const QString& t : field->text().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!t.trimmed().isEmpty())
+            tokens << t.trimmed();
+    field->hide();
+    field->deleteLater();
+    if (DVTableDataSource* ds = dataSource())
+        ds->setObjectValue(tokens, columnIdentifier(customEditColumn_), customEditRow_);
+}
+
+// ---- Cell commands ----------------------------------------------------------------------------
+
+QStringList DVTableDataTableView::menuTitles(const QString& type)
+{
+    const QString e = QString(QChar(0x2026));
+    if (type == QLatin1String("Text"))
+        return {"Cut", "Copy", "Paste", "Clear", "-", "Edit in Table", "Edit in Data Panel" + e, "-", "Import File" + e,
+                "Save as File" + e};
+    if (type == QLatin1String("Number"))
+        return {"Cut", "Copy", "Paste", "-", "Set to 0", "-", "Edit in Table"};
+    if (type == QLatin1String("Date"))
+        return {"Copy", "Paste", "-", "Set to Today", "-", "Edit in Data Panel" + e};
+    if (type == QLatin1String("Yes/No"))
+        return {"Copy", "Paste", "-", "Toggle"};
+    if (type == QLatin1String("File Path"))
+        return {"Cut", "Copy", "Paste", "Clear", "-", "Edit in Data Panel" + e, "-", "Set to File" + e,
+                "Reveal in Finder" + e, "Open"};
+    if (isMedia(type))
+        return {"Cut", "Copy", "Paste", "Clear", "-", "Edit in Data Panel" + e, "-", "Import File" + e, "Save as File" + e};
+    if (type == QLatin1String("List"))
+        return {"Cut", "Copy", "Paste", "Clear", "-", "Edit in Table", "Edit in Data Panel" + e};
+    if (type == QLatin1String("Options"))
+        return {"Copy", "Paste", "-", "Edit in Table"};
+    return {};
+}
+
+QMenu* DVTableDataTableView::menuForPoint(const QPoint& point)
+{
+    const int row = rowAt(point.y());
+    const int column = columnAt(point.x());
+    if (row < 0 || column < 0)
+        return nullptr;
+    const QStringList titles = menuTitles(fieldType(column));
+    if (titles.isEmpty())
+        return nullptr;
+    editing_ = true;
+    editingrow_ = row;
+    editingcolumn_ = column;
+    selectRow(row);
+    editingcolumn_ = column;  // the selection change keeps the column; be explicit
+    panelComplete();
+    updateEditBox();
+
+    const QString e = QString(QChar(0x2026));
+    const QHash<QString, void (DVTableDataTableView::*)()> handlers{
+        {"Cut", &DVTableDataTableView::cut},
+        {"Copy", &DVTableDataTableView::copy},
+        {"Paste", &DVTableDataTableView::paste},
+        {"Set to 0", &DVTableDataTableView::setToZero},
+        {"Set to Today", &DVTableDataTableView::setToToday},
+        {"Toggle", &DVTableDataTableView::toggleBoolean},
+        {"Edit in Table", &DVTableDataTableView::editInTable},
+        {"Edit in Data Panel" + e, &DVTableDataTableView::editInDataPanel},
+        {"Import File" + e, &DVTableDataTableView::importFileIntoCell},
+        {"Set to File" + e, &DVTableDataTableView::importFileIntoCell},
+        {"Save as File" + e, &DVTableDataTableView::exportCellToFile},
+        {"Reveal in Finder" + e, &DVTableDataTableView::revealFilePathInFinder},
+        {"Open", &DVTableDataTableView::openFilePath},
+    };
+    DVTableDataSource* ds = dataSource();
+    const bool hasPanel = ds && dynamic_cast<DVDataPanelEditing*>(ds->dataPanel());
+    auto* menu = new QMenu(QStringLiteral("Actions"), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString& title : titles) {
+        if (title == QLatin1String("-")) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(title);
+        if (title == QLatin1String("Clear"))
+            connect(action, &QAction::triggered, this, [this] { clear(); });
+        else if (auto handler = handlers.value(title))
+            connect(action, &QAction::triggered, this, handler);
+        if (title == "Edit in Data Panel" + e)
+            action->setEnabled(hasPanel);
+        if (title == QLatin1String("Paste"))
+            action->setEnabled(!QApplication::clipboard()->text().isEmpty()
+                               || (QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasImage()));
+    }
+    return menu;
+}
+
+void DVTableDataTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QMenu* menu = menuForPoint(viewport()->mapFromGlobal(event->globalPos())))
+        menu->popup(event->globalPos());
+}
+
+QVariant DVTableDataTableView::cursorValue(bool forGrid) const
+{
+    DVTableDataSource* ds = dataSource();
+    return ds ? ds->objectValue(columnIdentifier(editingcolumn_), editingrow_, forGrid) : QVariant();
+}
+
+void DVTableDataTableView::writeValue(const QVariant& value)
+{
+    if (DVTableDataSource* ds = dataSource())
+        ds->setObjectValue(value, columnIdentifier(editingcolumn_), editingrow_);
+}
+
+void DVTableDataTableView::cut()
+{
+    if (!cursorInside())
+        return;
+    const QString type = fieldType(editingcolumn_);
+    if (type == QLatin1String("Text") || type == QLatin1String("Number") || type == QLatin1String("File Path")
+        || type == QLatin1String("List") || isMedia(type)) {
+        copy();
+        clear();
+    }
+}
+
+void DVTableDataTableView::copy()
+{
+    if (!cursorInside())
+        return;
+    DVTableDataSource* ds = dataSource();
+    const QString type = fieldType(editingcolumn_);
+    const QVariant value = cursorValue(false);
+    if (type == QLatin1String("Image") && value.canConvert<QImage>()) {
+        QApplication::clipboard()->setImage(value.value<QImage>());
+        return;
+    }
+    const KTAttributedString text =
+        ds->database()->addFormattingToObject(value, ds->pureName(), afterLastDot(columnIdentifier(editingcolumn_)));
+    QApplication::clipboard()->setText(text.string());
+}
+
+void DVTableDataTableView::paste()
+{
+    if (!cursorInside())
+        return;
+    DVTableDataSource* ds = dataSource();
+    const QString type = fieldType(editingcolumn_);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (type == QLatin1String("Image") && mime && mime->hasImage()) {
+        writeValue(mime->imageData());
+        return;
+    }
+    const QString text = QApplication::clipboard()->text();
+    if (text.isEmpty())
+        return;
+    writeValue(ds->database()->removeFormattingFromString(text, ds->pureName(), columnIdentifier(editingcolumn_)));
+}
+
+bool DVTableDataTableView::clear()
+{
+    if (!cursorInside())
+        return false;
+    const QString type = fieldType(editingcolumn_);
+    if (type == QLatin1String("Number")) {
+        setToZero();
+        return true;
+    }
+    if (type == QLatin1String("Text") || type == QLatin1String("File Path") || type == QLatin1String("List") || isMedia(type)) {
+        writeValue(QStringLiteral(""));
+        return true;
+    }
+    return false;
+}
+
+void DVTableDataTableView::setToZero()
+{
+    if (cursorInside())
+        writeValue(0.0);
+}
+
+void DVTableDataTableView::setToToday()
+{
+    if (cursorInside() && fieldType(editingcolumn_) == QLatin1String("Date"))
+        writeValue(QDateTime::currentDateTime());
+}
+
+void DVTableDataTableView::toggleBoolean()
+{
+    if (!cursorInside() || fieldType(editingcolumn_) != QLatin1String("Yes/No"))
+        return;
+    writeValue(cursorValue(true).toBool() ? 0 : 1);
+}
+
+void DVTableDataTableView::editInTable()
+{
+    if (cursorInside())
+        newEditColumn(editingcolumn_, editingrow_);
+}
+
+void DVTableDataTableView::editInDataPanel()
+{
+    if (cursorInside())
+        showPanel();
+}
+
+void DVTableDataTableView::missingFileSheet()
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("File Does Not Exist"),
+                                  QStringLiteral("File Does Not Exist"), QMessageBox::NoButton, window());
+    alert->setInformativeText(QStringLiteral("There is no file at that path."));
+    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
+void DVTableDataTableView::revealFilePathInFinder()
+{
+    if (!cursorInside() || fieldType(editingcolumn_) != QLatin1String("File Path"))
+        return;
+    const QString path = cursorValue(true).toString();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        missingFileSheet();
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void DVTableDataTableView::openFilePath()
+{
+    if (!cursorInside() || fieldType(editingcolumn_) != QLatin1String("File Path"))
+        return;
+    const QString path = cursorValue(true).toString();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        missingFileSheet();
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void DVTableDataTableView::importFileIntoCell()
+{
+    if (!cursorInside())
+        return;
+    const QString type = fieldType(editingcolumn_);
+    const QString path = QFileDialog::getOpenFileName(this);
+    if (path.isEmpty())
+        return;
+    if (type == QLatin1String("File Path")) {
+        writeValue(path);
+    } else if (type == QLatin1String("Image")) {
+        QImageReader reader(path);
+        reader.setAllocationLimit(256);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            writeValue(image);
+    } else if (type == QLatin1String("Attachment")) {
+        writeValue(QVariant::fromValue(RNFileWrapper(path)));
+    } else {
+        QFile file(path);
+        if (file.size() > (64 << 20) || !file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = file.readAll();
+        writeValue(type == QLatin1String("Text") ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes));
+    }
+}
+
+void DVTableDataTableView::exportCellToFile()
+{
+    if (!cursorInside())
+        return;
+    const QString type = fieldType(editingcolumn_);
+    const QVariant value = cursorValue(false);
+    if (!value.isValid())
+        return;
+    const QString path = QFileDialog::getSaveFileName(this);
+    if (path.isEmpty())
+        return;
+    if (type == QLatin1String("Image")) {
+        value.value<QImage>().save(path);
+        return;
+    }
+    QByteArray bytes;
+    if (type == QLatin1String("Attachment"))
+        bytes = value.value<RNFileWrapper>().data();
+    else if (value.typeId() == QMetaType::QByteArray)
+        bytes = value.toByteArray();
+    else
+        bytes = value.toString().toUtf8();
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// ---- Column moves -----------------------------------------------------------------------------
+
+void DVTableDataTableView::sectionMoved(int logical, int oldVisual, int newVisual)
+{
+    if (movingBack_)
+        return;
+    DVTableDataSource* ds = dataSource();
+    const bool allowed = oldVisual != 0 && newVisual != 0 && ds && ds->moveColumnAtIndex(oldVisual, newVisual);
+    Q_UNUSED(logical);
+    if (!allowed) {
+        movingBack_ = true;
+        header_->moveSection(newVisual, oldVisual);
+        movingBack_ = false;
+    }
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void DVTableDataTableView::paintEvent(QPaintEvent* event)
+{
+    const QRect dirty = event->rect();
+    const int rows = model() ? model()->rowCount() : 0;
+    const int columns = model() ? model()->columnCount() : 0;
+    int right = 0;
+    for (int c = 0; c < columns; ++c)
+        if (!isColumnHidden(c))
+            right = qMax(right, columnViewportPosition(c) + columnWidth(c));
+    const int bottom = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+    {
+        QPainter p(viewport());
+        p.fillRect(dirty, gridColour());
+        p.fillRect(dirty & QRect(0, 0, right, bottom), palette().base());
+    }
+    QTableView::paintEvent(event);
+
+    QPainter p(viewport());
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    const QRect below = QRect(0, bottom, width, height - bottom) & dirty;
+    if (!below.isEmpty())
+        p.fillRect(below, kBelowRows);
+    const QPixmap shadow = KTImage::named(QStringLiteral("TableDataShadow"));
+    if (!shadow.isNull()) {
+        const QRectF source(0, 0, 2, 11);
+        p.drawPixmap(QRectF(dirty.x(), bottom, dirty.width(), 11), shadow, source);
+        if (height > bottom + 11) {
+            p.save();
+            p.translate(0, height);
+            p.scale(1, -1);
+            p.drawPixmap(QRectF(dirty.x(), 0, dirty.width(), 11), shadow, source);
+            p.restore();
+        }
+    }
+    if (animating_ && dragrow_ >= 0 && dragcolumn_ >= 0) {
+        const QRect cell = visualRect(model()->index(dragrow_, dragcolumn_)).adjusted(1, 1, -1, -1);
+        p.fillRect(cell, kDropFill);
+        QPen pen(kDropOutline, 2);
+        pen.setDashPattern({kLine1 / 2, kLine2 / 2});
+        pen.setDashOffset(phase_ / 2);
+        p.setPen(pen);
+        p.drawRect(cell);
+        return;
+    }
+    if (cursorInside()) {
+        const QRect cell = visualRect(model()->index(editingrow_, editingcolumn_)).adjusted(2, 2, -2, -2);
+        const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+        QColor colour = Qt::white;
+        if (selected.isEmpty() || selected.first().row() != editingrow_) {
+            const auto gradient = AllBlue::highlightGrad(this);
+            colour = gradient ? gradient->ending : palette().color(QPalette::Highlight);
+        }
+        p.setPen(QPen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+// ---- Drops ------------------------------------------------------------------------------------
+
+void DVTableDataTableView::startAnimation()
+{
+    if (animating_)
+        return;
+    animating_ = true;
+    animateFrame();
+}
+
+void DVTableDataTableView::stopAnimation()
+{
+    animating_ = false;
+}
+
+void DVTableDataTableView::animateFrame()
+{
+    phase_ += 2;
+    if (phase_ >= kPhaseMax + kPhaseDiff)
+        phase_ = kStartPhase + kPhaseDiff;
+    viewport()->update();
+    if (animating_)
+        QTimer::singleShot(int(1000 / kFps), this, [this] {
+            if (animating_)
+                animateFrame();
+        });
+}
+
+void DVTableDataTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    startAnimation();
+    dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+}
+
+void DVTableDataTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const int row = rowAt(at.y()), column = columnAt(at.x());
+    if (row != dragrow_ || column != dragcolumn_) {
+        if (dragrow_ >= 0 && dragcolumn_ >= 0 && model())
+            viewport()->update(visualRect(model()->index(dragrow_, dragcolumn_)));
+        dragrow_ = row;
+        dragcolumn_ = column;
+        if (row >= 0 && column >= 0 && model())
+            viewport()->update(visualRect(model()->index(row, column)));
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void DVTableDataTableView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    stopAnimation();
+    viewport()->update();
+}
+
+void DVTableDataTableView::dropEvent(QDropEvent* event)
+{
+    stopAnimation();
+    viewport()->update();
+    const int row = dragrow_, column = dragcolumn_;
+    DVTableDataSource* ds = dataSource();
+    const QString type = fieldType(column);
+    if (!ds || row < 0 || column < 0 || type.isEmpty() || type == QLatin1String("Primary Key")
+        || type == QLatin1String("Relationship")) {
+        event->ignore();
+        return;
+    }
+    const QMimeData* mime = event->mimeData();
+    const QString id = columnIdentifier(column);
+    QVariant value;
+    const QString path = mime->hasUrls() && mime->urls().first().isLocalFile() ? mime->urls().first().toLocalFile() : QString();
+    if (type == QLatin1String("Image") && mime->hasImage())
+        value = mime->imageData();
+    else if (type == QLatin1String("Image") && !path.isEmpty()) {
+        QImageReader reader(path);
+        reader.setAllocationLimit(256);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            value = image;
+    } else if (type == QLatin1String("Attachment") && !path.isEmpty())
+        value = QVariant::fromValue(RNFileWrapper(path));
+    else if (type == QLatin1String("File Path") && !path.isEmpty())
+        value = path;
+    else if (mime->hasText() && !isMedia(type))
+        value = ds->database()->removeFormattingFromString(mime->text(), ds->pureName(), id);
+    if (!value.isValid()) {
+        event->ignore();
+        return;
+    }
+    ds->setObjectValue(value, id, row);
+    event->acceptProposedAction();
+}

@@ -1,0 +1,379 @@
+#include "records/DVTableEditContainer.h"
+
+#include "core/data/KTDatabase.h"
+#include "platform/KTImage.h"
+#include "platform/KTTargetAction.h"
+#include "platform/KTToolbar.h"
+#include "platform/KTToolbarItem.h"
+#include "records/DVDataPanel.h"
+#include "records/DVRecordsDocument.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditView.h"
+#include "shell/bars/DVPathBar.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVTabControllerFactory.h"
+#include "shell/window/DVStandardToolbarItems.h"
+#include "shell/window/RNToolbarItemGroup.h"
+
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ItemSpec {
+    const char* identifier;
+    const char* image;
+    const char* action;  // none: no target, no action
+};
+
+const ItemSpec kItems[] = {
+    {"Table Design", "TB_TableDesign", "switchToEditDataCounterpart"},
+    {"Table Data", "TB_TableData", nullptr},
+    {"Form Data", "TB_FormData", "switchToFormDataCounterpart"},
+    {"Form Design", "TB_FormDesign", "switchToFormDesignCounterpart"},
+    {"Add Record", "Add Field 2", "addRowButtonPressed"},
+    {"Delete Record", "Remove Field 2", "removeRowButtonPressed"},
+    {"Insert Record", "Insert Row", "insertRowButtonPressed"},
+    {"Uninsert Record", "Uninsert Row", "uninsertRowButtonPressed"},
+    {"Data", "DataPanelIcon", "toggleData"},
+    {"Query", "Queries med", "toggleQueryView"},
+};
+
+void blurt(const QString& code, QWidget* window)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("An Error Occurred"), QMessageBox::NoButton,
+                                  window);
+    alert->setInformativeText(QStringLiteral("Please submit a bug report to quarnel. Error code %1").arg(code));
+    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
+}  // namespace
+
+DVTableEditContainer::DVTableEditContainer(const QString& name, KTDatabase* database, QWidget* window, QObject* document,
+                                           const KTDict& savedQuery)
+    : database_(database), document_(document), window_(window), savedQuery_(savedQuery)
+{
+    auto* view = new DVIdentifiedView;
+    view->setObjectName(QStringLiteral("TableEditContainer"));
+    view->setIdentifier(DVTabType::TableEdit);
+    view->setController(this);
+    view_ = view;
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pathBar_ = new DVPathBar(view);
+    pathBar_->setObjectName(QStringLiteral("pathBar"));
+    layout->addWidget(pathBar_);
+    tabView_ = new QTabWidget(view);
+    tabView_->setObjectName(QStringLiteral("tabView"));
+    tabView_->tabBar()->hide();
+    tabView_->setDocumentMode(true);
+    layout->addWidget(tabView_, 1);
+    pathBar_->setTabView(tabView_);
+    connect(tabView_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index < 0 || adding_)
+            return;
+        tabViewWillSelect(index);
+        tabViewDidSelect(index);
+    });
+
+    if (name.isEmpty())
+        blurt(QStringLiteral("DVTDC-33"), window);
+    auto* top = new DVTableEditView(name, database, window, QString(), document, nullptr, -1, KTDict(), false);
+    addEditor(top, name);
+}
+
+DVTableEditContainer::~DVTableEditContainer()
+{
+    if (view_ && !view_->parent())
+        delete view_.data();
+}
+
+void DVTableEditContainer::registerWithTabs()
+{
+    DVTabControllerFactory::registerMaker(QStringLiteral("DVTableEditContainer"), [](const DVTabControllerRequest& r) -> QObject* {
+        return new DVTableEditContainer(r.name, r.database, r.window, r.document, r.savedQuery);
+    });
+}
+
+QList<DVTableEditView*> DVTableEditContainer::tableEditViews() const
+{
+    QList<DVTableEditView*> views;
+    for (const auto& v : tableEditViews_)
+        if (v)
+            views << v;
+    return views;
+}
+
+void DVTableEditContainer::addEditor(DVTableEditView* editor, const QString& label)
+{
+    editor->setParent(this);
+    tableEditViews_.append(editor);
+    editor->setContainer(this);
+    adding_ = true;
+    const int index = tabView_->addTab(editor->view(), label);
+    tabView_->tabBar()->setTabData(index, label);
+    adding_ = false;
+    if (tabView_->currentIndex() == index) {
+        tabViewWillSelect(index);
+        tabViewDidSelect(index);
+    } else {
+        tabView_->setCurrentIndex(index);
+    }
+    pathBar_->refreshNumItems();
+    if (editor->tableView() && editor->tableView()->selectionModel())
+        connect(editor->tableView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &DVTableEditContainer::validateToolbarItems, Qt::UniqueConnection);
+    connect(editor, &QAbstractItemModel::modelReset, this, [this, editor] {
+        if (editor->tableView() && editor->tableView()->selectionModel())
+            connect(editor->tableView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    &DVTableEditContainer::validateToolbarItems, Qt::UniqueConnection);
+        validateToolbarItems();
+    });
+}
+
+DVTableEditView* DVTableEditContainer::activeEditor() const
+{
+    QWidget* current = tabView_ ? tabView_->currentWidget() : nullptr;
+    auto* view = qobject_cast<DVIdentifiedView*>(current);
+    return view ? qobject_cast<DVTableEditView*>(view->controller()) : nullptr;
+}
+
+QObject* DVTableEditContainer::dataPanel() const
+{
+    return DVDataPanel::lazySharedManager();
+}
+
+QObject* DVTableEditContainer::queryView()
+{
+    DVTableEditView* editor = activeEditor();
+    return editor ? editor->queryView() : nullptr;
+}
+
+void DVTableEditContainer::tabViewWillSelect(int index)
+{
+    validateToolbarItems();
+    auto* view = qobject_cast<DVIdentifiedView*>(tabView_->widget(index));
+    auto* editor = view ? qobject_cast<DVTableEditView*>(view->controller()) : nullptr;
+    if (!editor)
+        return;
+    const KTDict shown = editor->queryView()->dictionary();
+    KTDict chosen;
+    const QString name = shown.string(QStringLiteral("Name"));
+    if (!name.isEmpty())
+        for (const KTDict& q : DVRecordsDocument::queries(document_).dicts())
+            if (q.string(QStringLiteral("Name")) == name) {
+                chosen = q;
+                break;
+            }
+    if (chosen.isNull())
+        chosen = shown.isNull() ? savedQuery_ : shown;
+    editor->superviewDidChange(nullptr, chosen, false);
+    editor->queryView()->update();
+    editor->refresh();
+}
+
+void DVTableEditContainer::tabViewDidSelect(int index)
+{
+    for (int i = tabView_->count() - 1; i > index; --i) {
+        QWidget* page = tabView_->widget(i);
+        auto* view = qobject_cast<DVIdentifiedView*>(page);
+        DVTableEditView* editor = view ? qobject_cast<DVTableEditView*>(view->controller()) : nullptr;
+        tabView_->removeTab(i);
+        tableEditViews_.removeAll(editor);
+        delete editor;
+        delete page;
+    }
+    pathBar_->refreshNumItems();
+    validateToolbarItems();
+}
+
+// ---- Notices from the document -------------------------------------------------------------------
+
+void DVTableEditContainer::superviewDidChange(QObject*)
+{
+    const QList<DVTableEditView*> views = tableEditViews();
+    if (views.isEmpty())
+        return;
+    views.first()->superviewDidChange(nullptr, savedQuery_, false);
+    views.first()->queryView()->update();
+}
+
+void DVTableEditContainer::cleanUp()
+{
+    if (auto* panel = DVDataPanel::lazySharedManager()) {
+        KTTargetAction::send(panel, "complete");
+        panel->documentDidBecomeInvalid();
+    }
+}
+
+void DVTableEditContainer::refresh()
+{
+    for (DVTableEditView* editor : tableEditViews())
+        editor->refresh();
+    validateToolbarItems();
+}
+
+void DVTableEditContainer::itemDidRename(const QString& kind, const QString& oldName, const QString& newName)
+{
+    if (kind == QLatin1String("Tables") || kind == QLatin1String("Queries"))
+        for (DVTableEditView* editor : tableEditViews())
+            editor->itemDidRename(kind, oldName, newName);
+    if (DVTableEditView* editor = activeEditor())
+        DVRecordsDocument::relabelTab(document_, this, editor->pureName());
+}
+
+// ---- Toolbar actions -----------------------------------------------------------------------------
+
+void DVTableEditContainer::addRowButtonPressed(QObject* sender)
+{
+    if (DVTableEditView* editor = activeEditor())
+        editor->addButton(sender);
+}
+
+void DVTableEditContainer::removeRowButtonPressed(QObject* sender)
+{
+    KTTargetAction::send(activeEditor(), "removeButton", sender);
+}
+
+void DVTableEditContainer::insertRowButtonPressed(QObject* sender)
+{
+    KTTargetAction::send(activeEditor(), "insertButton", sender);
+}
+
+void DVTableEditContainer::uninsertRowButtonPressed(QObject* sender)
+{
+    KTTargetAction::send(activeEditor(), "uninsertButton", sender);
+}
+
+void DVTableEditContainer::toggleData(QObject*)
+{
+    KTTargetAction::send(dataPanel(), "toggle");
+    if (DVTableEditView* editor = activeEditor())
+        editor->tableView()->refreshDataPane();
+}
+
+void DVTableEditContainer::toggleQueryView(QObject* sender)
+{
+    if (DVTableEditView* editor = activeEditor())
+        editor->toggleQueryView(sender);
+}
+
+void DVTableEditContainer::switchToEditDataCounterpart(QObject*)
+{
+    if (DVTableEditView* editor = activeEditor())
+        DVRecordsDocument::switchToTableDesignView(document_, editor->pureName());
+}
+
+void DVTableEditContainer::switchToFormCounterpart(bool design)
+{
+    DVTableEditView* editor = activeEditor();
+    if (!editor)
+        return;
+    const QString table = editor->pureName();
+    QString form;
+    for (const KTDict& f : DVRecordsDocument::forms(document_).dicts())
+        if (f.string(QStringLiteral("Content Table")) == table) {
+            form = f.string(QStringLiteral("Name"));
+            break;
+        }
+    if (form.isNull()) {
+        if (!DVTabControllerFactory::generateFormWithWindow(window_, table))
+            return;
+        form = table;
+    }
+    if (design)
+        DVRecordsDocument::switchToFormDesignView(document_, form);
+    else
+        DVRecordsDocument::switchToFormDataView(document_, form);
+}
+
+void DVTableEditContainer::switchToFormDataCounterpart(QObject*) { switchToFormCounterpart(false); }
+void DVTableEditContainer::switchToFormDesignCounterpart(QObject*) { switchToFormCounterpart(true); }
+
+// ---- Toolbar -------------------------------------------------------------------------------------
+
+QStringList DVTableEditContainer::toolbarAllowedItemIdentifiers(KTToolbar*)
+{
+    return DVStandardToolbarItems::standardAllowedItemIdentifiersPlus(
+        {"Modes", "Add Record", "Delete Record", "Insert Record", "Uninsert Record", "Data", "Query"});
+}
+
+QStringList DVTableEditContainer::toolbarDefaultItemIdentifiers(KTToolbar*)
+{
+    return DVStandardToolbarItems::standardDefaultItemIdentifiersPlus(
+        {"Modes", KTToolbarSpaceItemIdentifier, "Add Record", "Delete Record", KTToolbarSpaceItemIdentifier, "Insert Record",
+         "Uninsert Record", KTToolbarFlexibleSpaceItemIdentifier, "Data", "Query"});
+}
+
+KTToolbarItem* DVTableEditContainer::makeItem(const QString& identifier)
+{
+    auto* item = new KTToolbarItem(identifier);
+    for (const ItemSpec& spec : kItems) {
+        if (identifier != QLatin1String(spec.identifier))
+            continue;
+        item->setLabel(identifier);
+        item->setPaletteLabel(identifier);
+        item->setImage(KTImage::named(QString::fromLatin1(spec.image)));
+        if (spec.action) {
+            item->setTarget(this);
+            item->setAction(spec.action);
+        }
+    }
+    items_.append(item);
+    return item;
+}
+
+KTToolbarItem* DVTableEditContainer::toolbarItemForItemIdentifier(KTToolbar*, const QString& identifier, bool)
+{
+    if (KTToolbarItem* standard = DVStandardToolbarItems::standardItemForIdentifier(identifier, document_))
+        return standard;
+    if (identifier == QLatin1String("Modes")) {
+        auto* group = new RNToolbarItemGroup(identifier);
+        group->setLabel(QStringLiteral("View"));
+        group->setPaletteLabel(QStringLiteral("View"));
+        group->setSubitems({makeItem("Table Design"), makeItem("Table Data"), makeItem("Form Design"), makeItem("Form Data")});
+        group->setCurrentSegment(1);
+        return group;
+    }
+    KTToolbarItem* item = makeItem(identifier);
+    validateToolbarItem(item);
+    return item;
+}
+
+bool DVTableEditContainer::validateToolbarItem(KTToolbarItem* item)
+{
+    if (!item)
+        return false;
+    const QString id = item->itemIdentifier();
+    DVTableEditView* editor = activeEditor();
+    const bool top = tabView_->currentIndex() <= 0;
+    const bool selectedRow = editor && editor->tableView() && editor->tableView()->selectionModel()
+                             && editor->tableView()->selectionModel()->hasSelection();
+    bool enabled = true;
+    if (id == QLatin1String("Insert Record"))
+        enabled = !top && KTTargetAction::respondsTo(editor, "insertButton");
+    else if (id == QLatin1String("Uninsert Record"))
+        enabled = !top && selectedRow && KTTargetAction::respondsTo(editor, "uninsertButton");
+    else if (id == QLatin1String("Delete Record"))
+        enabled = selectedRow && KTTargetAction::respondsTo(editor, "removeButton");
+    else if (id == QLatin1String("Add Record"))
+        enabled = editor && editor->relationship().isNull() && editor->hasResult();
+    else if (id == QLatin1String("Data"))
+        enabled = KTTargetAction::respondsTo(dataPanel(), "toggle");
+    item->setEnabled(enabled);
+    return enabled;
+}
+
+void DVTableEditContainer::validateToolbarItems()
+{
+    for (const auto& item : items_)
+        if (item)
+            validateToolbarItem(item);
+}

@@ -1,0 +1,688 @@
+#include "records/DVTableEditView.h"
+
+#include "core/data/KTDatabase.h"
+#include "platform/KTDocumentBase.h"
+#include "platform/KTFormatter.h"
+#include "platform/KTImage.h"
+#include "platform/KTList.h"
+#include "queries/KTSavedQuery.h"
+#include "records/DVTableDataCellDelegate.h"
+#include "records/DVTableDataHeaderCell.h"
+#include "records/DVTableDataHeaderView.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditContainer.h"
+#include "shell/tabs/DVIdentifiedView.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const QString kImage = QStringLiteral("Image");
+const QString kAudio = QStringLiteral("Audio");
+const QString kVideo = QStringLiteral("Video");
+const QString kAttachment = QStringLiteral("Attachment");
+constexpr int kOptionsRole = Qt::UserRole + 2;
+const QString kListJoin = QStringLiteral("____________");
+
+bool isMedia(const QString& type)
+{
+    return type == kImage || type == kAudio || type == kVideo || type == kAttachment;
+}
+
+QString buttonImageName(const QString& type)
+{
+    if (type == kImage)
+        return QStringLiteral("ViewImageButton");
+    if (type == kAudio)
+        return QStringLiteral("ViewAudioButton");
+    if (type == kVideo)
+        return QStringLiteral("ViewVideoButton");
+    return QStringLiteral("ViewFileContentsButton");
+}
+
+// The quoted column list of the accepted names, or "*".
+QString columnList(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        if (DBDatabase::isValidIdentifier(name))
+            quoted << DBDatabase::quoteIdentifier(name);
+    return quoted.isEmpty() ? QStringLiteral("*") : quoted.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+DVTableEditView::DVTableEditView(const QString& name, KTDatabase* database, QWidget* window, const QString& commaIndexes,
+                                 QObject* document, DVTableEditView* parent, int parentRowid, const KTDict& relationship,
+                                 bool isBackwards)
+    : name_(name),
+      pureName_(name),
+      database_(database),
+      window_(window),
+      document_(document),
+      parent_(parent),
+      parentRowid_(parentRowid),
+      relationship_(relationship)
+{
+    buildView();
+    if (database_)
+        cache_.setDatabase(database_->handle());
+    if (!relationship_.isNull()) {
+        isBackwards_ = isBackwards;
+        QStringList quoted;
+        for (const QString& piece : commaIndexes.split(QLatin1Char(','))) {
+            parentIds_ << piece;
+            quoted << QLatin1Char('\'') + DBDatabase::escapeQuotes(piece) + QLatin1Char('\'');
+        }
+        if (commaIndexes.isNull()) {
+            parentIds_.clear();
+            quoted.clear();
+        }
+        inString_ = quoted.join(QLatin1Char(','));
+    }
+    if (name.isEmpty()) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("Error - Invalid Table Name"),
+                                      QMessageBox::NoButton, window);
+        alert->setInformativeText(QStringLiteral("Please submit a bug report to quarnel."));
+        alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+    }
+}
+
+DVTableEditView::~DVTableEditView()
+{
+    cache_.clear();
+    if (mainView_ && !mainView_->parent())
+        delete mainView_.data();
+}
+
+void DVTableEditView::buildView()
+{
+    auto* view = new DVIdentifiedView;
+    view->setObjectName(QStringLiteral("mainView"));
+    view->setIdentifier(DVTabType::TableEdit);
+    view->setController(this);
+    mainView_ = view;
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    queryView_ = new DVQueryFilterView(view);
+    queryView_->setDelegate(this);
+    queryView_->setDatabase(database_);
+    layout->addWidget(queryView_);
+    tableView_ = new DVTableDataTableView(view);
+    tableView_->setItemDelegate(new DVTableDataCellDelegate(tableView_));
+    tableView_->setModel(this);
+    tableView_->dataHeader()->setCellProvider([this](int column) { return headerCell(column); });
+    connect(tableView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &DVTableEditView::tableViewDidClickTableColumn);
+    layout->addWidget(tableView_, 1);
+}
+
+DVIdentifiedView* DVTableEditView::view() const { return mainView_; }
+
+QObject* DVTableEditView::dataPanel() const
+{
+    return container_ ? container_->dataPanel() : nullptr;
+}
+
+bool DVTableEditView::tableIsKnown() const
+{
+    return database_ && DBDatabase::isValidIdentifier(pureName_) && database_->tablesList().contains(pureName_);
+}
+
+QString DVTableEditView::datatypeForColumn(const QString& identifier) const
+{
+    return database_ ? database_->typeForTable(pureName_, identifier) : QString();
+}
+
+// ---- The row query -----------------------------------------------------------------------------
+
+QString DVTableEditView::buildAllColumns() const
+{
+    return columnList(database_ ? database_->allNamesForTable(pureName_) : QStringList());
+}
+
+QStringList DVTableEditView::selectedFields() const
+{
+    QStringList names;
+    if (!database_)
+        return names;
+    const QStringList all = database_->allNamesForTable(pureName_);
+    const QStringList types = database_->allTypesForTable(pureName_);
+    for (int i = 0; i < all.size(); ++i)
+        if (!isMedia(types.value(i)) && DBDatabase::isValidIdentifier(all[i]))
+            names << all[i];
+    return names;
+}
+
+QString DVTableEditView::buildNonMediaColumns() const
+{
+    return columnList(selectedFields());
+}
+
+QString DVTableEditView::standardQuery(bool allColumns) const
+{
+    QString sql = QStringLiteral("SELECT ") + (allColumns ? buildAllColumns() : buildNonMediaColumns());
+    sql += QStringLiteral(" FROM %1 ").arg(DBDatabase::quoteIdentifier(pureName_));
+    const bool open = queryView_ && queryView_->isOpen();
+    const QString bar = open ? queryView_->whereQuery() : QString();
+    const bool nested = !relationship_.isNull();
+    if (!nested && !bar.isEmpty())
+        sql += QStringLiteral(" WHERE %1 ").arg(bar);
+    else if (nested && !bar.isEmpty())
+        sql += QStringLiteral(" WHERE (%1) AND (id IN (%2)) ").arg(bar, inString_);
+    else if (nested)
+        sql += QStringLiteral(" WHERE id IN (%1) ").arg(inString_);
+    if (!sortField_.isEmpty())
+        sql += QStringLiteral("ORDER BY %1 %2").arg(DBDatabase::quoteIdentifier(sortField_),
+                                                    sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    return sql;
+}
+
+DVTableRowCache::Query DVTableEditView::boundQuery() const
+{
+    DVTableRowCache::Query q;
+    QStringList fields = selectedFields();
+    if (!fields.contains(QStringLiteral("id")))
+        fields << QStringLiteral("id");
+    const QString columns = columnList(fields);
+    const QString table = DBDatabase::quoteIdentifier(pureName_);
+
+    QString where;
+    QVariantList bindings;
+    const DVWhereClause bar = queryView_ && queryView_->isOpen() ? queryView_->whereClause() : DVWhereClause();
+    if (!relationship_.isNull()) {
+        QStringList marks;
+        for (const QString& id : parentIds_) {
+            marks << QStringLiteral("?");
+            Q_UNUSED(id);
+        }
+        const QString in = QStringLiteral("`id` IN (%1)").arg(marks.join(QLatin1Char(',')));
+        if (bar.isEmpty())
+            where = QStringLiteral(" WHERE ") + in;
+        else {
+            where = QStringLiteral(" WHERE (%1) AND (%2)").arg(bar.text, in);
+            bindings = bar.bindings;
+        }
+        for (const QString& id : parentIds_)
+            bindings << id;
+    } else if (!bar.isEmpty()) {
+        where = QStringLiteral(" WHERE ") + bar.text;
+        bindings = bar.bindings;
+    }
+    QString order;
+    if (!sortField_.isEmpty() && DBDatabase::isValidIdentifier(sortField_))
+        order = QStringLiteral(" ORDER BY %1 %2").arg(DBDatabase::quoteIdentifier(sortField_),
+                                                      sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    q.select = QStringLiteral("SELECT %1 FROM %2%3%4").arg(columns, table, where, order);
+    q.bindings = bindings;
+    q.count = QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, where);
+    q.countBindings = bindings;
+    q.byId = QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(columns, table);
+    q.idColumn = int(fields.indexOf(QStringLiteral("id")));
+    return q;
+}
+
+int DVTableEditView::cacheColumn(const QString& field) const
+{
+    return int(queryFields_.indexOf(field));
+}
+
+void DVTableEditView::requery()
+{
+    QList<int> widths;
+    if (tableView_)
+        for (int c = 0; c < fields_.size(); ++c)
+            widths << tableView_->columnWidth(c);
+    beginResetModel();
+    hasResult_ = false;
+    queryFields_.clear();
+    if (tableIsKnown()) {
+        const DVTableRowCache::Query q = boundQuery();
+        hasResult_ = cache_.setQuery(q);
+        if (hasResult_) {
+            queryFields_ = selectedFields();
+            if (!queryFields_.contains(QStringLiteral("id")))
+                queryFields_ << QStringLiteral("id");
+        }
+    } else {
+        cache_.clear();
+    }
+    endResetModel();
+    if (tableView_) {
+        for (int c = 0; c < widths.size() && c < fields_.size(); ++c)
+            tableView_->setColumnWidth(c, widths[c]);
+        for (int c = 0; c < fields_.size(); ++c)
+            if (types_.value(c) == QLatin1String("Relationship"))
+                tableView_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+    }
+    emit rowsRequeried();
+}
+
+void DVTableEditView::refresh()
+{
+    resetColumns();
+    redisplay_ = true;
+    requery();
+    if (queryView_)
+        queryView_->refresh();
+    if (tableView_)
+        tableView_->setToNA();
+}
+
+void DVTableEditView::clearResultsTableView()
+{
+    beginResetModel();
+    fields_ = QStringList{QStringLiteral("")};
+    types_ = QStringList{QString()};
+    headerCells_.clear();
+    headerCells_.push_back(std::make_unique<DVTableDataHeaderCell>(QString()));
+    formatters_.assign(1, nullptr);
+    options_ = {QStringList()};
+    ++generation_;
+    endResetModel();
+    if (tableView_)
+        tableView_->horizontalHeader()->setStretchLastSection(true);
+}
+
+void DVTableEditView::resetColumns()
+{
+    if (!tableIsKnown()) {
+        clearResultsTableView();
+        return;
+    }
+    beginResetModel();
+    fields_ = database_->allNamesForTable(pureName_);
+    types_ = database_->allTypesForTable(pureName_);
+    headerCells_.clear();
+    formatters_.clear();
+    options_.clear();
+    for (int i = 0; i < fields_.size(); ++i) {
+        headerCells_.push_back(std::make_unique<DVTableDataHeaderCell>(fields_[i]));
+        formatters_.push_back(std::shared_ptr<KTFormatter>(database_->formatterForTable(pureName_, fields_[i]).release()));
+        QStringList titles;
+        if (types_.value(i) == QLatin1String("Options")) {
+            const QVariant options = database_->objectForKey(QStringLiteral("Options"), pureName_, fields_[i]);
+            titles = options.typeId() == qMetaTypeId<KTList>() ? options.value<KTList>().toStringList() : options.toStringList();
+        }
+        options_ << titles;
+    }
+    ++generation_;
+    endResetModel();
+    if (!tableView_)
+        return;
+    QHeaderView* header = tableView_->horizontalHeader();
+    header->setStretchLastSection(true);
+    for (int c = 0; c < fields_.size(); ++c) {
+        int width = int(std::ceil(headerCells_[size_t(c)]->idealWidth()));
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        if (types_.value(c) == QLatin1String("Relationship")) {
+            width = qMax(width, 42);
+            header->setSectionResizeMode(c, QHeaderView::Fixed);
+        }
+        tableView_->setColumnWidth(c, width);
+    }
+}
+
+// ---- Filter bar ----------------------------------------------------------------------------------
+
+void DVTableEditView::superviewDidChange(QObject*, const KTDict& savedQuery, bool resizeAux)
+{
+    const KTDict query = savedQuery.isNull() ? KTSavedQuery::tableDefault(database_, pureName_) : savedQuery;
+    queryView_->setDictionary(query, window_, resizeAux);
+}
+
+void DVTableEditView::toggleQueryView(QObject*)
+{
+    queryView_->toggleQueryView(this);
+    requery();
+}
+
+void DVTableEditView::queryButton(QObject* sender)
+{
+    if (container_)
+        container_->toggleQueryView(sender);
+}
+
+void DVTableEditView::queryFilterDidChange(QObject*)
+{
+    requery();
+}
+
+// ---- Cells ---------------------------------------------------------------------------------------
+
+qint64 DVTableEditView::rowidAt(int row)
+{
+    return cache_.idAt(row);
+}
+
+QVariant DVTableEditView::objectValue(const QString& identifier, int row, bool forGrid)
+{
+    const QString type = datatypeForColumn(identifier);
+    if (isMedia(type)) {
+        if (forGrid)
+            return KTImage::named(buttonImageName(type));
+        const qint64 id = rowidAt(row);
+        if (id < 0 || !DBDatabase::isValidIdentifier(identifier))
+            return QVariant();
+        DBCursorRef cursor = database_->executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+                                                         .arg(DBDatabase::quoteIdentifier(identifier),
+                                                              DBDatabase::quoteIdentifier(pureName_)),
+                                                     {id});
+        if (!cursor || cursor->rowCount() == 0 || cursor->rowAtIndex(0).isNullAt(0))
+            return QVariant();
+        return database_->dbToNative(cursor->rowAtIndex(0).stringAt(0), pureName_, identifier);
+    }
+    const int column = cacheColumn(identifier);
+    if (column < 0)
+        return QVariant();
+    if (redisplay_)
+        QTimer::singleShot(0, this, &DVTableEditView::redisplayTable);
+    const DVTableRowCache::Value text = cache_.value(row, column);
+    if (!text || *text == QLatin1String("<null>") || *text == QLatin1String("(null)"))
+        return QVariant();
+    if (type == QLatin1String("Options")) {
+        const int c = int(fields_.indexOf(identifier));
+        return int(options_.value(c).indexOf(*text));
+    }
+    const QVariant value = database_->dbToNative(*text, pureName_, identifier);
+    if (type == QLatin1String("Number") && value.isValid())
+        return value.toDouble();
+    return value;
+}
+
+void DVTableEditView::setObjectValue(const QVariant& value, const QString& identifier, int row)
+{
+    const qint64 id = rowidAt(row);
+    if (id < 0 || !database_)
+        return;
+    KTAlert alert = database_->insertNativeValue(value, pureName_, identifier, QString::number(id));
+    if (alert) {
+        QMessageBox* box = alert.release();
+        QWidget* window = window_ ? window_.data() : (tableView_ ? tableView_->window() : nullptr);
+        box->setParent(window, box->windowFlags() | Qt::Sheet);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    // The edited row alone is read again; its position stays.
+    cache_.refreshRow(row);
+    const int column = int(fields_.indexOf(identifier));
+    emit dataChanged(index(row, 0), index(row, qMax(0, columnCount() - 1)));
+    if (tableView_ && column >= 0) {
+        const qreal width = widthOfValue(objectValue(identifier, row, true), types_.value(column), column);
+        if (width > tableView_->columnWidth(column) && types_.value(column) != QLatin1String("Relationship"))
+            tableView_->setColumnWidth(column, int(std::ceil(width)));
+        tableView_->refreshDataPane();
+    }
+}
+
+void DVTableEditView::addButton(QObject*)
+{
+    // Records of a nested view are added through its parent's links, not here.
+    if (!relationship_.isNull() || !tableIsKnown() || !hasResult_)
+        return;
+    database_->executeQuery(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(DBDatabase::quoteIdentifier(pureName_)));
+    if (!database_->lastSucceeded())
+        return;
+    const qint64 id = database_->lastInsertRowId();
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row);
+    cache_.appendRow(id);
+    endInsertRows();
+    if (auto* document = qobject_cast<KTDocumentBase*>(document_))
+        document->updateChangeCount(KTDocumentBase::ChangeDone);
+}
+
+bool DVTableEditView::moveColumnAtIndex(int, int)
+{
+    return !(queryView_ && queryView_->isOpen());
+}
+
+// ---- Sorting -------------------------------------------------------------------------------------
+
+DVTableDataHeaderCell* DVTableEditView::headerCell(int column) const
+{
+    return column >= 0 && size_t(column) < headerCells_.size() ? headerCells_[size_t(column)].get() : nullptr;
+}
+
+void DVTableEditView::tableViewDidClickTableColumn(int column)
+{
+    DVTableDataHeaderCell* cell = headerCell(column);
+    if (!cell || fields_.value(column).isEmpty())
+        return;
+    const bool same = !sortField_.isEmpty() && sortGeneration_ == generation_ && sortColumnIndex_ == column;
+    if (same && sortIsAscending_) {
+        sortIsAscending_ = false;
+        cell->setSortType(1);
+    } else if (same) {
+        sortField_.clear();
+        sortIsAscending_ = false;
+        sortColumnIndex_ = -1;
+        cell->setSortType(-1);
+    } else {
+        if (sortGeneration_ == generation_)
+            if (DVTableDataHeaderCell* old = headerCell(sortColumnIndex_))
+                old->setSortType(-1);
+        sortField_ = fields_[column];
+        sortColumnIndex_ = column;
+        sortGeneration_ = generation_;
+        sortIsAscending_ = true;
+        cell->setSortType(0);
+    }
+    requery();
+    if (tableView_)
+        tableView_->horizontalHeader()->viewport()->update();
+}
+
+// ---- Column widths -------------------------------------------------------------------------------
+
+int DVTableEditView::sampleSize(int columns)
+{
+    if (columns <= 0)
+        return 0;
+    return qMin(100, int(std::ceil(800.0 / columns)));
+}
+
+unsigned DVTableEditView::C9RandomUIntegerBetween(unsigned a, unsigned b)
+{
+    const unsigned n = b - a + 1;
+    const unsigned c = unsigned(double(n) * double(::random()) / 2147483647.0);
+    return c == n ? a : a + c;
+}
+
+QFont DVTableEditView::attribtuesForColumn(int) const
+{
+    return tableView_ ? tableView_->font() : QFont();
+}
+
+void DVTableEditView::redisplayTable()
+{
+    if (!redisplay_)
+        return;
+    redisplay_ = false;
+    buildAutosizingInformation();
+}
+
+QString DVTableEditView::sampleText(int column, const QVariant& value, const QString& type, bool* isText) const
+{
+    *isText = true;
+    if (type == QLatin1String("List") && value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(kListJoin);
+    if (type == QLatin1String("Options")) {
+        const QStringList options = options_.value(column);
+        const int at = value.isValid() ? value.toInt() : -1;
+        return (at >= 0 && at < options.size() ? options[at] : QString()) + QStringLiteral(">>");
+    }
+    KTFormatter* formatter = size_t(column) < formatters_.size() ? formatters_[size_t(column)].get() : nullptr;
+    if (formatter && value.isValid()) {
+        const QString text = formatter->stringForObjectValue(value);
+        *isText = !text.isNull() && !text.isEmpty();
+        return text;
+    }
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    *isText = false;
+    return QString();
+}
+
+qreal DVTableEditView::widthOfValue(const QVariant& value, const QString& datatype, int column) const
+{
+    if (datatype == QLatin1String("Yes/No"))
+        return 21;
+    bool isText = false;
+    const QString text = sampleText(column, value, datatype, &isText);
+    if (!isText)
+        return 42;
+    return 8 + QFontMetricsF(attribtuesForColumn(column)).horizontalAdvance(text);
+}
+
+void DVTableEditView::buildAutosizingInformation()
+{
+    if (!tableView_)
+        return;
+    const int total = rowCount();
+    // Rows are sampled among those read for the first screen: measuring must not read through a
+    // large table.
+    if (total > 0)
+        cache_.rowAt(0);
+    const int rows = qMin(total, qMax(cache_.rowsStepped(), qMin(total, 1)));
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    ::srandom(unsigned(reference.secsTo(QDateTime::currentDateTimeUtc())));
+    const int columns = int(fields_.size());
+    const int sample = sampleSize(columns);
+    const QFontMetricsF metrics(attribtuesForColumn(0));
+    for (int c = 0; c < columns; ++c) {
+        DVTableDataHeaderCell* cell = headerCell(c);
+        const qreal width = (cell ? cell->idealWidth() : 0) + 6;
+        qreal best = 10;
+        const QString type = types_.value(c);
+        for (int i = 0; i < qMin(rows, sample); ++i) {
+            const int row = int(C9RandomUIntegerBetween(0, unsigned(rows - 1)));
+            const QVariant value = objectValue(fields_[c], row, true);
+            if (type == QLatin1String("Yes/No")) {
+                best = 21;
+                break;
+            }
+            if (isMedia(type)) {
+                best = 30;
+                break;
+            }
+            bool isText = false;
+            const QString text = sampleText(c, value, type, &isText);
+            best = qMax(best, isText ? 8 + metrics.horizontalAdvance(text) : 42.0);
+        }
+        const qreal chosen = qMax(width, best);
+        if (types_.value(c) == QLatin1String("Relationship"))
+            tableView_->setColumnWidth(c, int(std::ceil(qMax(chosen, 42.0))));
+        else
+            tableView_->setColumnWidth(c, int(std::ceil(chosen)));
+    }
+}
+
+// ---- Renames -------------------------------------------------------------------------------------
+
+void DVTableEditView::itemDidRename(const QString& kind, const QString& oldName, const QString& newName)
+{
+    if (kind == QLatin1String("Tables") && oldName == pureName_) {
+        name_ = newName;
+        pureName_ = newName;
+        requery();
+    } else if (kind == QLatin1String("Queries")) {
+        queryView_->itemDidRename(kind, oldName, newName);
+    }
+}
+
+// ---- The item model ------------------------------------------------------------------------------
+
+int DVTableEditView::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !hasResult_ ? 0 : cache_.rowCount();
+}
+
+int DVTableEditView::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(fields_.size());
+}
+
+QString DVTableEditView::displayText(int column, const QVariant& value) const
+{
+    const QString type = types_.value(column);
+    if (!value.isValid() || type == QLatin1String("Yes/No") || isMedia(type))
+        return QString();
+    if (type == QLatin1String("Options")) {
+        const QStringList options = options_.value(column);
+        const int at = value.toInt();
+        return at >= 0 && at < options.size() ? options[at] : QString();
+    }
+    if (type == QLatin1String("List"))
+        return value.toStringList().join(QStringLiteral(", "));
+    KTFormatter* formatter = size_t(column) < formatters_.size() ? formatters_[size_t(column)].get() : nullptr;
+    if (formatter)
+        return formatter->stringForObjectValue(value);
+    return value.toString();
+}
+
+QVariant DVTableEditView::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= fields_.size())
+        return QVariant();
+    auto* self = const_cast<DVTableEditView*>(this);
+    const int column = index.column();
+    const QString type = types_.value(column);
+    switch (role) {
+    case DVTableDataCellDelegate::TypeRole:
+        return type;
+    case kOptionsRole:
+        return options_.value(column);
+    case Qt::DecorationRole:
+        return isMedia(type) ? QVariant(KTImage::named(buttonImageName(type))) : QVariant();
+    case Qt::EditRole:
+        return self->objectValue(fields_[column], index.row(), true);
+    case Qt::DisplayRole:
+        return isMedia(type) ? QVariant() : QVariant(displayText(column, self->objectValue(fields_[column], index.row(), true)));
+    case Qt::TextAlignmentRole:
+        return type == QLatin1String("Number") ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool DVTableEditView::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    setObjectValue(value, fields_.value(index.column()), index.row());
+    return true;
+}
+
+QVariant DVTableEditView::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= fields_.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole || role == Qt::UserRole)
+        return fields_[section];
+    return QVariant();
+}
+
+Qt::ItemFlags DVTableEditView::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const QString type = types_.value(index.column());
+    if (type != QLatin1String("Primary Key") && type != QLatin1String("Date") && type != QLatin1String("Relationship")
+        && !isMedia(type))
+        f |= Qt::ItemIsEditable;
+    return f;
+}

@@ -1,0 +1,369 @@
+// The row query of the table data view: its SELECT texts, the rows they give, sort cycling,
+// column widths, cell values by type, and lazy reading of large results.
+
+#include "queries/KTSavedQuery.h"
+#include "records/DVTableDataHeaderCell.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditView.h"
+#include "RecordsTestSupport.h"
+
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QSet>
+#include <cmath>
+#include <cstdlib>
+#include <QImage>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kBookFields{"Title:Text",  "Cover:Image", "Price:Number",   "Read:Yes/No", "Added:Date",
+                              "Tags:List",   "Genre:Options", "Path:File Path", "Author:Relationship", "Notes:Attachment",
+                              "Sound:Audio", "Film:Video"};
+
+struct Books : RecordsDocument {
+    Books()
+    {
+        addTable("Books", kBookFields, {{}, {}, {}, {}, {}, {}, {{"Options", KTList::fromStrings({"Poetry", "Prose"})}}});
+        addRows("Books", {"Title", "Price", "Read", "Tags", "Genre", "Author"},
+                {{"Dune", "12.5", "1", "sf, classic", "Prose", "1,2"},
+                 {"Emma", "7", "0", "", "Poetry", ""},
+                 {"<null>", "", "", "", "", ""},
+                 {"Beowulf", "30", "1", "epic", "Nothing", ""}});
+    }
+};
+
+QList<qint64> modelIds(DVTableEditView& view)
+{
+    QList<qint64> ids;
+    for (int r = 0; r < view.rowCount(); ++r)
+        ids << view.rowidAt(r);
+    return ids;
+}
+
+QList<qint64> idsOfText(KTDatabase& db, const QString& sql)
+{
+    QList<qint64> ids;
+    DBCursorRef c = db.executeQuery(sql);
+    EXPECT_TRUE(c) << sql.toStdString() << db.lastError().toStdString();
+    const int idColumn = c ? int(c->orderedColumnNames().indexOf("Books.id")) : -1;
+    for (int i = 0; c && i < c->rowCount(); ++i)
+        ids << c->rowAtIndex(i).stringAt(idColumn < 0 ? 0 : idColumn).toLongLong();
+    return ids;
+}
+
+KTDict condition(const QString& field, const QString& type, const QString& op, const QString& operand)
+{
+    return KTDict{{"Type", "Parameters"}, {"Table", "Books"}, {"Field", field}, {"Datatype", type}, {"Compare Op", op},
+                  {"Operand", operand}};
+}
+
+}  // namespace
+
+TEST(RowQuery, SelectTextsAndTheRowsTheyGive)
+{
+    Books doc;
+    const QString nonMedia = "`id`, `Title`, `Price`, `Read`, `Added`, `Tags`, `Genre`, `Path`, `Author`";
+    struct Case {
+        const char* what;
+        QString commaIndexes;  // null: top data view
+        bool barOpen;
+        QList<KTDict> conditions;
+        QString sort;
+        bool ascending;
+        QString text;
+        QList<qint64> ids;
+    } cases[] = {
+        {"top, closed", QString(), false, {}, {}, true, "SELECT " + nonMedia + " FROM `Books` ", {1, 2, 3, 4}},
+        {"top, sorted", QString(), false, {}, "Title", false,
+         "SELECT " + nonMedia + " FROM `Books` ORDER BY `Title` DESC", {2, 1, 4, 3}},
+        {"top, open, nothing filled in", QString(), true, {KTSavedQuery::emptyCondition()}, {}, true,
+         "SELECT " + nonMedia + " FROM `Books` ", {1, 2, 3, 4}},
+        {"top, open", QString(), true, {condition("Price", "Number", "> greater than", "10")}, {}, true,
+         "SELECT " + nonMedia + " FROM `Books`  WHERE `Books`.`Price` >'10' ", {1, 4}},
+        {"nested, closed", "1,4", false, {condition("Price", "Number", "> greater than", "20")}, {}, true,
+         "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('1','4') ", {1, 4}},
+        {"nested, open", "1,4", true, {condition("Price", "Number", "> greater than", "20")}, "Price", true,
+         "SELECT " + nonMedia + " FROM `Books`  WHERE (`Books`.`Price` >'20') AND (id IN ('1','4')) ORDER BY `Price` ASC", {4}},
+        {"nested, open, nothing filled in", "2", true, {KTSavedQuery::emptyCondition()}, {}, true,
+         "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('2') ", {2}},
+        {"nested on a row without links", "", false, {}, {}, true,
+         "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('') ", {}},
+        {"nested, quote in an id", "1'", false, {}, {}, true,
+         "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('1''') ", {}},
+    };
+    for (const Case& c : cases) {
+        const bool nested = !c.commaIndexes.isNull();
+        DVTableEditView view("Books", doc.db.get(), nullptr, c.commaIndexes, &doc.doc, nullptr, nested ? 9 : -1,
+                             nested ? KTDict{{"Start Table", "Authors"}} : KTDict(), false);
+        view.refresh();
+        KTDict q = KTSavedQuery::tableDefault(doc.db.get(), "Books");
+        KTList params = KTList::make();
+        for (const KTDict& cond : c.conditions)
+            params.append(cond);
+        q.set("Parameters", params);
+        view.superviewDidChange(nullptr, q);
+        view.queryView()->setOpen(c.barOpen);
+        int clicks = c.sort.isEmpty() ? 0 : (c.ascending ? 1 : 2);
+        for (int i = 0; i < clicks; ++i)
+            view.tableViewDidClickTableColumn(int(view.columnNames().indexOf(c.sort)));
+        view.requery();
+        EXPECT_EQ(view.queriedStdSelect(), c.text) << c.what;
+        EXPECT_EQ(modelIds(view), c.ids) << c.what;
+        EXPECT_EQ(idsOfText(*doc.db, view.queriedStdSelect()), c.ids) << c.what;
+    }
+}
+
+TEST(RowQuery, ColumnLists)
+{
+    Books doc;
+    doc.addTable("Empty", {});
+    doc.doc.tables().append(KTDict{{"Name", "NoFields"}, {"Fields", KTList::make()}});
+    doc.addTable("Pictures", {"Photo:Image"});
+    struct Case {
+        const char* table;
+        const char* all;
+        const char* nonMedia;
+    } cases[] = {
+        {"Books",
+         "`id`, `Title`, `Cover`, `Price`, `Read`, `Added`, `Tags`, `Genre`, `Path`, `Author`, `Notes`, `Sound`, `Film`",
+         "`id`, `Title`, `Price`, `Read`, `Added`, `Tags`, `Genre`, `Path`, `Author`"},
+        {"Empty", "`id`", "`id`"},
+        {"NoFields", "*", "*"},
+        {"Nowhere", "*", "*"},
+    };
+    for (const Case& c : cases) {
+        DVTableEditView view(c.table, doc.db.get(), nullptr);
+        EXPECT_EQ(view.buildAllColumns(), c.all) << c.table;
+        EXPECT_EQ(view.buildNonMediaColumns(), c.nonMedia) << c.table;
+        EXPECT_EQ(view.standardQuery(true), QString("SELECT %1 FROM `%2` ").arg(c.all, c.table));
+    }
+    // A table without a design shows one empty column and no rows.
+    DVTableEditView none("Nowhere", doc.db.get(), nullptr);
+    none.refresh();
+    EXPECT_EQ(none.columnCount(), 1);
+    EXPECT_EQ(none.columnNames(), QStringList{""});
+    EXPECT_EQ(none.rowCount(), 0);
+}
+
+TEST(RowQuery, HeaderClicksCycleAscendingDescendingUnsorted)
+{
+    Books doc;
+    DVTableEditView view("Books", doc.db.get(), nullptr);
+    view.refresh();
+    const int title = int(view.columnNames().indexOf("Title"));
+    const int price = int(view.columnNames().indexOf("Price"));
+    struct Step {
+        int click;
+        const char* order;  // end of the SELECT text
+        int titleSort, priceSort;
+        QList<qint64> ids;
+    } steps[] = {
+        {title, "ORDER BY `Title` ASC", 0, -1, {3, 4, 1, 2}},
+        {title, "ORDER BY `Title` DESC", 1, -1, {2, 1, 4, 3}},
+        {title, "FROM `Books` ", -1, -1, {1, 2, 3, 4}},
+        {title, "ORDER BY `Title` ASC", 0, -1, {3, 4, 1, 2}},
+        {price, "ORDER BY `Price` ASC", -1, 0, {3, 2, 1, 4}},
+    };
+    for (const Step& s : steps) {
+        view.tableViewDidClickTableColumn(s.click);
+        EXPECT_TRUE(view.queriedStdSelect().endsWith(s.order)) << view.queriedStdSelect().toStdString();
+        EXPECT_EQ(view.headerCell(title)->sortType(), s.titleSort);
+        EXPECT_EQ(view.headerCell(price)->sortType(), s.priceSort);
+        EXPECT_EQ(modelIds(view), s.ids);
+    }
+    // A refresh keeps the order but makes new headers: the next click sorts ascending again.
+    view.tableViewDidClickTableColumn(price);  // descending
+    view.refresh();
+    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY `Price` DESC"));
+    EXPECT_EQ(view.headerCell(price)->sortType(), -1);
+    view.tableViewDidClickTableColumn(price);
+    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY `Price` ASC"));
+}
+
+TEST(RowQuery, CellValuesByType)
+{
+    Books doc;
+    QImage cover(4, 3, QImage::Format_ARGB32);
+    cover.fill(Qt::red);
+    ASSERT_FALSE(doc.db->insertNativeValue(cover, "Books", "Cover", "1"));
+    DVTableEditView view("Books", doc.db.get(), nullptr);
+    view.refresh();
+    EXPECT_EQ(view.objectValue("Title", 0, true).toString(), "Dune");
+    EXPECT_FALSE(view.objectValue("Title", 2, true).isValid());  // stored "<null>"
+    EXPECT_EQ(view.objectValue("Price", 0, true).toDouble(), 12.5);
+    EXPECT_FALSE(view.objectValue("Price", 2, true).isValid());
+    EXPECT_TRUE(view.objectValue("Read", 0, true).toBool());
+    EXPECT_EQ(view.objectValue("Tags", 0, true).toStringList(), (QStringList{"sf", "classic"}));
+    EXPECT_EQ(view.objectValue("Genre", 0, true).toInt(), 1);
+    EXPECT_EQ(view.objectValue("Genre", 3, true).toInt(), -1);
+    EXPECT_EQ(view.objectValue("Author", 0, true).toString(), "1,2");
+    // Media: the grid gets the button image; everyone else the stored value, read by id.
+    EXPECT_EQ(view.objectValue("Cover", 0, true).typeId(), QMetaType::QPixmap);
+    const QImage stored = view.objectValue("Cover", 0, false).value<QImage>();
+    EXPECT_EQ(stored.size(), QSize(4, 3));
+    EXPECT_FALSE(view.objectValue("Cover", 1, false).isValid());
+    // Display texts.
+    EXPECT_EQ(view.data(view.index(0, int(view.columnNames().indexOf("Genre")))).toString(), "Prose");
+    EXPECT_EQ(view.data(view.index(0, int(view.columnNames().indexOf("Tags")))).toString(), "sf, classic");
+    EXPECT_FALSE(view.flags(view.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(view.flags(view.index(0, 1)) & Qt::ItemIsEditable);
+}
+
+TEST(RowQuery, EditsAreValidatedAndReadBackAlone)
+{
+    RecordsDocument doc;
+    doc.addTable("People", {"Name:Text", "Age:Number"}, {{{"Not Null", true}}});
+    doc.addRows("People", {"Name", "Age"}, {{"Ann", "30"}, {"Bob", "40"}});
+    DVTableEditView view("People", doc.db.get(), nullptr);
+    view.refresh();
+    ASSERT_EQ(view.rowCount(), 2);
+    view.objectValue("Name", 1, true);
+    const qint64 read = view.rowCache().rowsRead();
+    int resets = 0;
+    QObject::connect(&view, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    view.setObjectValue("Bea", "Name", 1);
+    EXPECT_EQ(view.objectValue("Name", 1, true).toString(), "Bea");
+    EXPECT_EQ(view.rowCache().rowsRead(), read + 1);  // the one row, by id
+    EXPECT_EQ(resets, 0);
+    // A refused value is shown and not stored.
+    view.setObjectValue("", "Name", 0);
+    EXPECT_EQ(view.objectValue("Name", 0, true).toString(), "Ann");
+    bool alerted = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            alerted = box->text() == "Value is Null";
+            box->close();
+        }
+    for (QWidget* w : view.tableView()->window()->findChildren<QMessageBox*>())
+        if (w->isVisible()) {
+            alerted = alerted || static_cast<QMessageBox*>(w)->text() == "Value is Null";
+            w->close();
+        }
+    EXPECT_TRUE(alerted);
+    // An appended record is shown last at once, without a new query.
+    view.addButton(nullptr);
+    EXPECT_EQ(view.rowCount(), 3);
+    EXPECT_EQ(view.rowidAt(2), 3);
+    EXPECT_EQ(resets, 0);
+}
+
+TEST(RowQuery, LargeResultsAreReadOnlyAsFarAsShown)
+{
+    RecordsDocument doc;
+    doc.addNumberedTable("Big", 20000);
+    DVTableEditView view("Big", doc.db.get(), nullptr);
+    view.refresh();
+    EXPECT_EQ(view.rowCount(), 20000);
+    EXPECT_EQ(view.objectValue("Title", 0, true).toString(), "Row 1");
+    EXPECT_LE(view.rowCache().rowsStepped(), DVTableRowCache::kPageSize);
+    EXPECT_EQ(view.objectValue("Title", 10000, true).toString(), "Row 10001");
+    EXPECT_LE(view.rowCache().rowsStepped(), 10000 + DVTableRowCache::kPageSize);
+    EXPECT_EQ(view.objectValue("Title", 19999, true).toString(), "Row 20000");
+    // Rows behind the statement come back by id; memory stays bounded.
+    for (int r = 0; r < 20000; r += 97)
+        ASSERT_EQ(view.objectValue("Title", r, true).toString(), QString("Row %1").arg(r + 1));
+    EXPECT_LE(view.rowCache().cachedPages(), DVTableRowCache::kMaxPages);
+
+    // Sorted descending, appended rows are not met again by the statement.
+    view.tableViewDidClickTableColumn(2);
+    view.tableViewDidClickTableColumn(2);
+    EXPECT_EQ(view.objectValue("Price", 0, true).toDouble(), 20000);
+    view.addButton(nullptr);
+    EXPECT_EQ(view.rowCount(), 20001);
+    QSet<qint64> ids;
+    for (int r = 0; r < view.rowCount(); ++r)
+        ids.insert(view.rowidAt(r));
+    EXPECT_EQ(ids.size(), 20001);
+    EXPECT_EQ(view.rowidAt(20000), 20001);
+}
+
+TEST(RowQuery, AppendedRowIsNotMetTwiceByAnUnsortedScan)
+{
+    RecordsDocument doc;
+    doc.addNumberedTable("Scan", 300);
+    DVTableEditView view("Scan", doc.db.get(), nullptr);
+    view.refresh();
+    view.objectValue("Title", 0, true);  // the statement stands after the first page
+    view.addButton(nullptr);
+    QList<qint64> ids;
+    for (int r = 0; r < view.rowCount(); ++r)
+        ids << view.rowidAt(r);
+    EXPECT_EQ(ids.size(), 301);
+    EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 301);
+    EXPECT_EQ(ids.last(), 301);
+}
+
+TEST(RowQuery, SampleSizeAndRandomRows)
+{
+    struct Case {
+        int columns, sample;
+    } cases[] = {{1, 100}, {3, 100}, {8, 100}, {9, 89}, {40, 20}, {0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DVTableEditView::sampleSize(c.columns), c.sample) << c.columns;
+    ::srandom(7);
+    for (int i = 0; i < 2000; ++i) {
+        const unsigned v = DVTableEditView::C9RandomUIntegerBetween(5, 9);
+        ASSERT_GE(v, 5u);
+        ASSERT_LE(v, 9u);
+    }
+    EXPECT_EQ(DVTableEditView::C9RandomUIntegerBetween(3, 3), 3u);
+}
+
+TEST(RowQuery, ColumnWidthsByType)
+{
+    Books doc;
+    doc.addTable("Quiet", {"Read:Yes/No", "Cover:Image", "Author:Relationship"});
+    const auto header = [](const QString& title) { return DVTableDataHeaderCell(title).idealWidth(); };
+    for (const char* table : {"Books", "Quiet"}) {
+        DVTableEditView view(table, doc.db.get(), nullptr);
+        view.refresh();
+        ASSERT_TRUE(view.needsRedisplay());
+        view.redisplayTable();
+        EXPECT_FALSE(view.needsRedisplay());
+        const bool rows = view.rowCount() > 0;
+        const QStringList names = view.columnNames();
+        const auto width = [&](const char* f) { return view.tableView()->columnWidth(int(names.indexOf(f))); };
+        EXPECT_EQ(width("Read"), int(std::ceil(qMax(header("Read") + 6, rows ? 21.0 : 0.0)))) << table;
+        EXPECT_EQ(width("Cover"), int(std::ceil(qMax(header("Cover") + 6, rows ? 30.0 : 0.0)))) << table;
+        EXPECT_GE(width("Author"), 42) << table;
+        EXPECT_EQ(view.tableView()->horizontalHeader()->sectionResizeMode(int(names.indexOf("Author"))), QHeaderView::Fixed);
+        if (rows) {
+            // As many samples as rows (4 < 62): a title is never narrower than its header.
+            EXPECT_GE(width("Title"), int(std::ceil(header("Title") + 6)));
+        }
+    }
+    // Every row the same long title: it is sampled whatever rows are picked.
+    doc.addTable("Same", {"Title:Text", "Other:Text"});
+    doc.addRows("Same", {"Title"}, {{"A rather long title"}, {"A rather long title"}});
+    DVTableEditView same("Same", doc.db.get(), nullptr);
+    same.refresh();
+    same.redisplayTable();
+    const qreal long_ = 8 + QFontMetricsF(same.attribtuesForColumn(0)).horizontalAdvance("A rather long title");
+    EXPECT_EQ(same.tableView()->columnWidth(1), int(std::ceil(long_)));
+    DVTableEditView view("Books", doc.db.get(), nullptr);
+    view.refresh();
+    const int genre = int(view.columnNames().indexOf("Genre"));
+    const QFontMetricsF fm(view.attribtuesForColumn(0));
+    EXPECT_EQ(view.widthOfValue(true, "Yes/No", 1), 21);
+    EXPECT_EQ(view.widthOfValue(QVariant(), "Text", 1), 42);
+    EXPECT_EQ(view.widthOfValue(1, "Options", genre), 8 + fm.horizontalAdvance("Prose>>"));
+    EXPECT_EQ(view.widthOfValue(7, "Options", genre), 8 + fm.horizontalAdvance(">>"));
+    EXPECT_EQ(view.widthOfValue(QStringList{"a", "b"}, "List", 1), 8 + fm.horizontalAdvance("a____________b"));
+}
+
+TEST(RowQuery, TableRenameFollowsAndQueriesAgain)
+{
+    Books doc;
+    DVTableEditView view("Books", doc.db.get(), nullptr);
+    view.refresh();
+    doc.db->executeQuery("ALTER TABLE `Books` RENAME TO `Volumes`");
+    doc.db->renameTableDesign("Books", "Volumes");
+    view.itemDidRename("Forms", "Books", "Volumes");
+    EXPECT_EQ(view.pureName(), "Books");
+    view.itemDidRename("Tables", "Books", "Volumes");
+    EXPECT_EQ(view.pureName(), "Volumes");
+    EXPECT_EQ(view.rowCount(), 4);
+}
