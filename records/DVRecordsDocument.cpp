@@ -1,46 +1,50 @@
 #include "records/DVRecordsDocument.h"
 
-#include "core/document/MyDocument.h"
+#include "core/data/KTDocumentServices.h"
 #include "platform/KTTabViewItem.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
 
 namespace DVRecordsDocument {
 
-namespace {
-MyDocument* doc(QObject* document) { return qobject_cast<MyDocument*>(document); }
-}  // namespace
-
 KTList queries(QObject* document)
 {
-    return doc(document) ? doc(document)->queries() : KTList();
+    KTDocumentServices* d = KTDocumentServices::of(document);
+    return d ? d->queries() : KTList();
 }
 
 KTList forms(QObject* document)
 {
-    return doc(document) ? doc(document)->forms() : KTList();
+    KTDocumentServices* d = KTDocumentServices::of(document);
+    return d ? d->forms() : KTList();
 }
 
 void switchToTableDesignView(QObject* document, const QString& table)
 {
-    if (MyDocument* d = doc(document))
+    if (KTDocumentServices* d = KTDocumentServices::of(document))
         d->switchToTableDesignView(table);
 }
 
 void switchToFormDataView(QObject* document, const QString& form)
 {
-    if (MyDocument* d = doc(document))
+    if (KTDocumentServices* d = KTDocumentServices::of(document))
         d->switchToFormDataView(form);
 }
 
 void switchToFormDesignView(QObject* document, const QString& form)
 {
-    if (MyDocument* d = doc(document))
+    if (KTDocumentServices* d = KTDocumentServices::of(document))
         d->switchToFormDesignView(form);
+}
+
+void setChanged(QObject* document)
+{
+    if (KTDocumentServices* d = KTDocumentServices::of(document))
+        d->setChanged(true);
 }
 
 void relabelTab(QObject* document, QObject* controller, const QString& label)
 {
-    MyDocument* d = doc(document);
+    KTDocumentServices* d = KTDocumentServices::of(document);
     KTTabViewItem* item = d ? d->tabViewItemWithController(controller) : nullptr;
     if (!item)
         return;

@@ -1,6 +1,7 @@
 #pragma once
-// Every call the record views make into their document, in one place: the saved queries and
-// forms lists, opening the table's other views, marking a change and relabelling the tab.
+// Every call the record views make into their document (through its KTDocumentServices), in one
+// place: the saved queries and forms lists, opening the table's other views, marking a change and
+// relabelling the tab.
 
 #include "platform/KTList.h"
 
@@ -15,6 +16,8 @@ KTList forms(QObject* document);
 void switchToTableDesignView(QObject* document, const QString& table);
 void switchToFormDataView(QObject* document, const QString& form);
 void switchToFormDesignView(QObject* document, const QString& form);
+// Marks the document edited.
+void setChanged(QObject* document);
 // Sets the label of the document tab that shows the controller's view, and redraws the tabs.
 void relabelTab(QObject* document, QObject* controller, const QString& label);
 

@@ -1,11 +1,11 @@
 #include "records/DVTableEditView.h"
 
 #include "core/data/KTDatabase.h"
-#include "platform/KTDocumentBase.h"
 #include "platform/KTFormatter.h"
 #include "platform/KTImage.h"
 #include "platform/KTList.h"
 #include "queries/KTSavedQuery.h"
+#include "records/DVRecordsDocument.h"
 #include "records/DVTableDataCellDelegate.h"
 #include "records/DVTableDataHeaderCell.h"
 #include "records/DVTableDataHeaderView.h"
@@ -442,8 +442,7 @@ void DVTableEditView::addButton(QObject*)
     beginInsertRows(QModelIndex(), row, row);
     cache_.appendRow(id);
     endInsertRows();
-    if (auto* document = qobject_cast<KTDocumentBase*>(document_))
-        document->updateChangeCount(KTDocumentBase::ChangeDone);
+    DVRecordsDocument::setChanged(document_);
 }
 
 bool DVTableEditView::moveColumnAtIndex(int, int)
