@@ -4,7 +4,7 @@
 #include "platform/KTFormatter.h"
 #include "platform/KTImage.h"
 #include "platform/KTList.h"
-#include "queries/KTSavedQuery.h"
+#include "core/data/KTSavedQuery.h"
 #include "records/DVRecordsDocument.h"
 #include "records/DVTableDataCellDelegate.h"
 #include "records/DVTableDataHeaderCell.h"

@@ -9,7 +9,7 @@
 // values are never selected with the rows: they are read by id, one cell at a time.
 
 #include "platform/KTDict.h"
-#include "queries/DVQueryFilterView.h"
+#include "shell/bars/DVQueryFilterView.h"
 #include "records/DVTableDataSource.h"
 #include "records/DVTableEditContainer.h"
 #include "shell/tabs/DVIdentifiedView.h"

@@ -5,8 +5,8 @@
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "platform/KTList.h"
-#include "queries/DVQueryFilterView.h"
-#include "queries/KTSavedQuery.h"
+#include "shell/bars/DVQueryFilterView.h"
+#include "core/data/KTSavedQuery.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

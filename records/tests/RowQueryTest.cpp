@@ -1,7 +1,7 @@
 // The row query of the table data view: its SELECT texts, the rows they give, sort cycling,
 // column widths, cell values by type, and lazy reading of large results.
 
-#include "queries/KTSavedQuery.h"
+#include "core/data/KTSavedQuery.h"
 #include "records/DVTableDataHeaderCell.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"

@@ -12,8 +12,22 @@
 #include "platform/KTDict.h"
 
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 
 class KTDatabase;
+
+struct DVWhereClause {
+    QString text;           // no keyword WHERE; empty when no condition is complete
+    QVariantList bindings;  // one value per "?" of the text, in order
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
+// The text with every "'" doubled; a null text stays null.
+QString sqlEscape(const QString& operand);
+// The comparison of one condition as text, e.g. "LIKE'%O''Neil%'" for "contains" O'Neil on a
+// Text field; "=''" (or, for Date, the empty text) for a label that does not fit the datatype.
+QString sqlLast(const QString& compareOp, const QVariant& operand, const QString& datatype);
 
 namespace KTSavedQuery {
 
@@ -38,5 +52,14 @@ KTDict barDefault();
 // A data view's default over a table: one empty condition and one display column per field of
 // the table's design (relationship fields included), joined by "ALL". No "Name".
 KTDict tableDefault(const KTDatabase* database, const QString& table);
+
+// The WHERE text of a saved query's conditions, in list order, joined by " AND " (" OR " when
+// "Parameter Boolean" is exactly "any"); incomplete conditions add nothing. The text form writes
+// each operand as a quoted literal, the bound form as "?" with its value in the binding list.
+// Names go into SQL only through DBDatabase::quoteIdentifier, after DBDatabase::isValidIdentifier
+// and, with a database, a look in its table designs; a condition whose names fail is left out.
+// With skipEmptyNumbers a Number or Primary Key condition whose operand is empty is left out.
+QString whereText(const KTDict& savedQuery, const KTDatabase* database = nullptr, bool skipEmptyNumbers = false);
+DVWhereClause whereClause(const KTDict& savedQuery, const KTDatabase* database = nullptr, bool skipEmptyNumbers = false);
 
 }  // namespace KTSavedQuery

@@ -1,17 +1,54 @@
-#include "queries/DVQueryFilterView.h"
+#include "core/data/KTSavedQuery.h"
 
 #include "core/data/KTDatabase.h"
 #include "platform/KTList.h"
-#include "queries/KTSavedQuery.h"
 
-#include <QDateTime>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QStringList>
+namespace KTSavedQuery {
+
+KTDict emptyCondition()
+{
+    return KTDict{{Type, Parameters}};
+}
+
+namespace {
+KTDict withDefaults(const KTList& parameters)
+{
+    KTDict query = KTDict::make();
+    query.set(Parameters, parameters);
+    query.set(PageSize, -1);
+    query.set(SelectedPage, 0);
+    query.set(ParameterBoolean, QStringLiteral("ALL"));
+    return query;
+}
+}  // namespace
+
+KTDict barDefault()
+{
+    KTList parameters = KTList::make();
+    for (int i = 0; i < 3; ++i)
+        parameters.append(emptyCondition());
+    return withDefaults(parameters);
+}
+
+KTDict tableDefault(const KTDatabase* database, const QString& table)
+{
+    KTList displays = KTList::make();
+    if (database)
+        for (const QString& field : database->allNamesForTable(table))
+            displays.append(KTDict{{Type, Displays}, {Table, table}, {Field, field}});
+    KTList parameters = KTList::make();
+    parameters.append(emptyCondition());
+    KTDict query = withDefaults(parameters);
+    query.set(Displays, displays);
+    return query;
+}
+
+}  // namespace KTSavedQuery
 
 namespace {
 
 using namespace KTSavedQuery;
+
 
 // Where the operand goes in a LIKE pattern.
 enum class Wrap { None, Both, After, Before };
@@ -188,111 +225,16 @@ QString sqlLast(const QString& compareOp, const QVariant& operand, const QString
     return f.op + QLatin1Char('\'') + sqlEscape(f.value) + QLatin1Char('\'');
 }
 
-// ---- The bar ----------------------------------------------------------------------------------
+namespace KTSavedQuery {
 
-DVQueryFilterView::DVQueryFilterView(QWidget* parent) : QWidget(parent)
+QString whereText(const KTDict& savedQuery, const KTDatabase* database, bool skipEmptyNumbers)
 {
-    setObjectName(QStringLiteral("queryView"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 2, 8, 2);
-    summary_ = new QLabel(this);
-    summary_->setObjectName(QStringLiteral("querySummary"));
-    layout->addWidget(summary_, 1);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgbF(0.302f, 0.573f, 0.929f));
-    p.setColor(QPalette::WindowText, Qt::white);
-    setPalette(p);
-    hide();
+    return build(savedQuery, database, false, skipEmptyNumbers).text;
 }
 
-DVQueryFilterView::~DVQueryFilterView() = default;
-
-QString DVQueryFilterView::whereSQLForQueryDictionary(const KTDict& savedQuery, const KTDatabase* database)
+DVWhereClause whereClause(const KTDict& savedQuery, const KTDatabase* database, bool skipEmptyNumbers)
 {
-    return build(savedQuery, database, false, false).text;
+    return build(savedQuery, database, true, skipEmptyNumbers);
 }
 
-DVWhereClause DVQueryFilterView::whereForQueryDictionary(const KTDict& savedQuery, const KTDatabase* database)
-{
-    return build(savedQuery, database, true, false);
-}
-
-void DVQueryFilterView::setDictionary(const KTDict& savedQuery, QWidget*, bool)
-{
-    dictionary_ = savedQuery;
-    showSummary();
-}
-
-void DVQueryFilterView::setOpen(bool open)
-{
-    if (open_ == open)
-        return;
-    open_ = open;
-    setVisible(open);
-    showSummary();
-}
-
-void DVQueryFilterView::toggleQueryView(QObject*)
-{
-    setOpen(!open_);
-}
-
-// The conditions as the bar shows them: each on the owner's table.
-KTDict DVQueryFilterView::liveQuery() const
-{
-    if (dictionary_.isNull() || !delegate_)
-        return dictionary_;
-    KTDict live = dictionary_.deepCopy();
-    KTList conditions = live.list(Parameters);
-    for (KTDict condition : conditions.dicts())
-        condition.set(Table, delegate_->pureName());
-    return live;
-}
-
-QString DVQueryFilterView::whereQuery() const
-{
-    return build(liveQuery(), database_, false, true).text;
-}
-
-DVWhereClause DVQueryFilterView::whereClause() const
-{
-    return build(liveQuery(), database_, true, true);
-}
-
-void DVQueryFilterView::refresh()
-{
-    showSummary();
-}
-
-void DVQueryFilterView::itemDidRename(const QString& kind, const QString& oldName, const QString& newName)
-{
-    if (kind == QLatin1String("Queries") && dictionary_.string(Name) == oldName && !oldName.isEmpty())
-        showSummary();
-    Q_UNUSED(newName);
-}
-
-void DVQueryFilterView::programaticallyOpenQuery(const KTDict& savedQuery, QWidget* window)
-{
-    setDictionary(savedQuery, window);
-    open_ = false;
-    setOpen(true);
-    if (delegate_)
-        delegate_->queryFilterDidChange(this);
-}
-
-void DVQueryFilterView::showSummary()
-{
-    if (!summary_)
-        return;
-    const QString name = dictionary_.string(Name);
-    const QString where = whereQuery();
-    QString text = name.isEmpty() ? QStringLiteral("Filter") : name;
-    text += QStringLiteral(": ") + (where.isEmpty() ? QStringLiteral("all records") : where);
-    summary_->setText(text);
-}
-
-QSize DVQueryFilterView::sizeHint() const
-{
-    return {400, 24};
-}
+}  // namespace KTSavedQuery

@@ -1,17 +1,9 @@
 #pragma once
-// The filter bar over a table or form data view, and the WHERE text of a saved query.
-//
-// The WHERE text is the condition text without the keyword WHERE: each complete condition as
-// `Table`.`Field` followed by its comparison, joined by " AND " (or " OR " when the record's
-// "Parameter Boolean" is exactly "any"). Two forms are built with the same rules:
-//  - the text form, with every operand written as a quoted string literal (quotes doubled),
-//    for readers that need the text itself (the report evaluator);
-//  - the bound form, where each operand is a "?" parameter with its value in the binding list,
-//    which is what the data views run.
-// Table and field names go into SQL only through DBDatabase::quoteIdentifier, after the name
-// was accepted by DBDatabase::isValidIdentifier and, when a database is given, found among the
-// table designs; a condition whose names fail the check is left out like an incomplete one.
+// The filter bar over a table or form data view: it shows one saved query and, while open,
+// restricts its owner's rows by the query's WHERE text (KTSavedQuery). It sits in the shell so
+// that the record views and the form views, side by side above it, can both hold one.
 
+#include "core/data/KTSavedQuery.h"
 #include "platform/KTDict.h"
 #include "shell/tabs/DVTabController.h"
 
@@ -23,18 +15,6 @@
 
 class KTDatabase;
 class QLabel;
-
-struct DVWhereClause {
-    QString text;           // no keyword WHERE; empty when no condition is complete
-    QVariantList bindings;  // one value per "?" of the text, in order
-    bool isEmpty() const { return text.isEmpty(); }
-};
-
-// The text with every "'" doubled; a null text stays null.
-QString sqlEscape(const QString& operand);
-// The comparison of one condition as text, e.g. "LIKE'%O''Neil%'" for "contains" O'Neil on a
-// Text field; "=''" (or, for Date, the empty text) for a label that does not fit the datatype.
-QString sqlLast(const QString& compareOp, const QVariant& operand, const QString& datatype);
 
 // What a filter bar needs of the view that owns it.
 class DVQueryFilterOwner {
