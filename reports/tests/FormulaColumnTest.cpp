@@ -220,3 +220,31 @@ TEST(FormulaColumn, Filters)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormulaColumn, ManyRowsReadInBatches)
+{
+    ReportFixture f;
+    f.addTable("Many", {{"V", "Number"}});
+    f.db->beginTransaction();
+    for (int i = 1201; i >= 1; --i)  // stored in descending order
+        f.db->executeQuery("INSERT INTO `Many` (`V`) VALUES (?)", {i});
+    f.db->commit();
+    const struct {
+        const char* formula;
+        const char* expected;
+    } cases[] = {
+        {"@@Many.V.:total@@", "721801"},
+        {"@@Many.V.:median@@", "601"},
+        {"@@Many.V.:sort.:first@@", "1.0"},
+        {"@@Many.V.:sort.:last(2).:list@@", "1200.0, 1201.0"},
+        {"@@Many.V.:last@@", "1.0"},
+        {"@@Many.:sort(V).600.V@@", "600.0"},
+        {"@@Many.V.:greaterThan(1199).:count@@", "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.evaluate(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected)) << c.formula;
+}
+
+}  // namespace
