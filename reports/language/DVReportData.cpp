@@ -146,6 +146,24 @@ QHash<QString, QStringList> DVReportData::rows(const QString& table, const QStri
             wanted << key;
         }
     }
+    if (wanted.size() > 4 * kBatch) {
+        // Most of a table: one pass over it is cheaper than many lookups.
+        QString scan = select;
+        scan.chop(QStringLiteral(" WHERE `id` IN (").size());
+        const DBCursorRef cursor = database_->executeQuery(scan);
+        for (int r = 0; cursor && r < cursor->rowCount(); ++r) {
+            const DBRow row = cursor->rowAtIndex(r);
+            const QString id = row.stringAt(0);
+            if (!seen.contains(id))
+                continue;
+            QStringList values;
+            values.reserve(columns.size());
+            for (int c = 0; c < columns.size(); ++c)
+                values << (row.isNullAt(c + 1) ? QString(QLatin1String("")) : row.stringAt(c + 1));
+            found.insert(id, values);
+        }
+        return found;
+    }
     for (int from = 0; from < wanted.size(); from += kBatch) {
         const int n = int(qMin<qsizetype>(kBatch, wanted.size() - from));
         QVariantList bindings;

@@ -116,6 +116,7 @@ DVReportParser::DVReportParser(const QTextDocument& text, const QString& content
     : contentTable_(contentTable), outText_(text.clone()), data_(database)
 {
     outText_->setParent(nullptr);
+    outText_->setUndoRedoEnabled(false);
 }
 
 DVReportParser::~DVReportParser() = default;
@@ -141,20 +142,25 @@ void DVReportParser::replacePlain(int start, int length, const QString& text)
     QTextCursor cursor(curText_);
     cursor.setPosition(start + 1);
     const QTextCharFormat format = cursor.charFormat();
+    // Inside an edit block the cursor does not lay its (possibly very long) paragraph out.
+    cursor.beginEditBlock();
     cursor.setPosition(start);
     cursor.setPosition(start + length, QTextCursor::KeepAnchor);
     cursor.insertText(text, format);
+    cursor.endEditBlock();
     string_.replace(start, length, mirrorOf(text));
 }
 
 int DVReportParser::replaceWithTable(int start, int length, const QTextDocument& table)
 {
     QTextCursor cursor(curText_);
+    cursor.beginEditBlock();
     cursor.setPosition(start);
     cursor.setPosition(start + length, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     const int before = curText_->characterCount();
     cursor.insertFragment(QTextDocumentFragment(&table));
+    cursor.endEditBlock();
     const int inserted = curText_->characterCount() - before;
     refreshString();
     return start + inserted;
@@ -181,6 +187,7 @@ int DVReportParser::parse()
 
     // Mail merge: one page per row of the content table, all rows read in one query.
     auto result = std::make_unique<QTextDocument>();
+    result->setUndoRedoEnabled(false);
     const QTextDocument& templateText = *outText_;
     QStringList fields;
     if (data_.isTable(contentTable_)) {
@@ -198,6 +205,8 @@ int DVReportParser::parse()
         const int pages = rows ? rows->rowCount() : 0;
         numberOfMatches_ *= qMax(1, pages);
         QTextCursor end(result.get());
+        // One edit block: the pages share one paragraph, which is laid out once, not per page.
+        end.beginEditBlock();
         for (int i = 0; i < pages; ++i) {
             const DBRow row = rows->rowAtIndex(i);
             QHash<QString, QString> values;
@@ -219,6 +228,7 @@ int DVReportParser::parse()
             if (i + 1 < pages)
                 end.insertText(QStringLiteral("\f"), QTextCharFormat());
         }
+        end.endEditBlock();
     }
     currentIndex_.clear();
     merging_ = false;

@@ -171,6 +171,7 @@ std::shared_ptr<QTextDocument> KTTextTable::attributedString()
 std::shared_ptr<QTextDocument> KTTextTable::textTableStringFromDatasource(DVTextTableDataSource& source)
 {
     auto document = std::make_shared<QTextDocument>();
+    document->setUndoRedoEnabled(false);
     QTextCursor cursor(document.get());
     insertTextTable(source, cursor);
     return document;
@@ -180,9 +181,12 @@ void KTTextTable::insertTextTable(DVTextTableDataSource& source, QTextCursor& cu
 {
     const int rows = source.numberOfRows();
     const int columns = source.numberOfColumns();
+    cursor.beginEditBlock();
     cursor.insertText(QStringLiteral("\n"));
-    if (rows <= 0 || columns <= 0)
+    if (rows <= 0 || columns <= 0) {
+        cursor.endEditBlock();
         return;
+    }
     QTextTableFormat format;
     format.setBorderCollapse(true);
     format.setBorder(0.5);
@@ -212,5 +216,6 @@ void KTTextTable::insertTextTable(DVTextTableDataSource& source, QTextCursor& cu
             }
         }
     }
+    cursor.endEditBlock();
     cursor.movePosition(QTextCursor::End);
 }
