@@ -2,6 +2,7 @@
 // and groups, the cache level, web pages, the update notice, the About window and the sample.
 #include "core/app/DVMainMenu.h"
 #include "core/app/DVMenu.h"
+#include "shell/window/DVMenuCommands.h"
 #include "core/app/KTDocumentController.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
@@ -361,6 +362,25 @@ TEST_F(MenuActions, WebActionsOpenTheMakersAddresses)
     }
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("mailto");
+    KTSettings::standard().remove("DVWebsiteURL");
+}
+
+// Windows below the application (the About window's buttons) run menu commands by name while the
+// application controller lives, and nothing once it is gone.
+TEST_F(MenuActions, CommandsByNameReachTheMenuWhileItLives)
+{
+    KTSettings::standard().setValue("DVWebsiteURL", "https://maker.example/");
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("https", &recorder, "handle");
+    EXPECT_TRUE(DVMenuCommands::perform("Go_to_Dorvanes_Web_Site:"));
+    EXPECT_FALSE(DVMenuCommands::perform("No_Such_Command:"));
+    EXPECT_EQ(recorder.urls, QStringList{"https://maker.example/kelto/"});
+
+    menu.reset();
+    recorder.urls.clear();
+    EXPECT_FALSE(DVMenuCommands::perform("Go_to_Dorvanes_Web_Site:"));
+    EXPECT_TRUE(recorder.urls.isEmpty());
+    QDesktopServices::unsetUrlHandler("https");
     KTSettings::standard().remove("DVWebsiteURL");
 }
 
