@@ -23,6 +23,7 @@
 
 #include <QAbstractTableModel>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QStandardItemModel>
@@ -193,22 +194,28 @@ public:
     }
 };
 
-// Row selection is refused while a block animation runs, so that the options pane is never
-// swapped in the middle of one.
+// The user's row selection is refused while a block animation runs, so that the options pane is
+// never swapped in the middle of one; the designer's own selections (after adding a row, undo)
+// always go through.
 class GuardedSelection : public QItemSelectionModel {
 public:
     using QItemSelectionModel::QItemSelectionModel;
     void select(const QItemSelection& selection, SelectionFlags flags) override
     {
-        if (RNBlockAnimator::isAnimating())
+        if (refused())
             return;
         QItemSelectionModel::select(selection, flags);
     }
     void select(const QModelIndex& index, SelectionFlags flags) override
     {
-        if (RNBlockAnimator::isAnimating())
+        if (refused())
             return;
         QItemSelectionModel::select(index, flags);
+    }
+    // A click on a row while a block animation runs.
+    static bool refused()
+    {
+        return RNBlockAnimator::isAnimating() && QApplication::mouseButtons() != Qt::NoButton;
     }
 };
 
@@ -593,8 +600,19 @@ void DVTableDesignView::addRowButtonPressed(RNEasyTableView*)
     tableViewSelectionDidChange();
     const QModelIndex nameCell = model_->index(last, 0);
     tableView_->setCurrentIndex(nameCell);
-    if (tableView_->isVisible())
-        tableView_->edit(nameCell);
+    // The name is edited once the click or key that asked for the row is done with (a toolbar
+    // click would otherwise take the focus, and the editor with it).
+    QPointer<RNEasyTableView> grid(tableView_);
+    QPersistentModelIndex cell(nameCell);
+    QTimer::singleShot(0, tableView_, [grid, cell] {
+        if (!grid || !cell.isValid() || !grid->isVisible())
+            return;
+        grid->setFocus();
+        const bool allowed = grid->allowsSelectingOne();
+        grid->setAllowsSelectingOne(true);
+        grid->edit(cell);
+        grid->setAllowsSelectingOne(allowed);
+    });
 }
 
 void DVTableDesignView::addRowToolbarButtonPressed(QObject*)

@@ -341,7 +341,7 @@ void DVTableOptionsPane::hideInspector()
     lastInsp_ = nullptr;
     old->hide();
     // Taken out of the view tree once the block has run.
-    RNAnimationClock::schedule(RNBlockAnimator::duration() + 0.05, this, [this, old] {
+    RNAnimationClock::schedule(0.15, this, [this, old] {
         if (old && old != lastInsp_) {
             old->hide();
             old->setParent(nullptr);
@@ -367,7 +367,6 @@ void DVTableOptionsPane::showInspector(QWidget* inspector)
 
 void DVTableOptionsPane::setEmpty(bool empty)
 {
-    RNBlockAnimator::startBlock();
     controlsView_->setVisible(!empty);
     if (empty) {
         statusView_->setText(QStringLiteral("No Selection"));
@@ -376,7 +375,6 @@ void DVTableOptionsPane::setEmpty(bool empty)
         index_ = -1;
     }
     statusView_->setVisible(empty);
-    RNBlockAnimator::endBlock();
 }
 
 void DVTableOptionsPane::refreshBindings()
@@ -395,14 +393,11 @@ void DVTableOptionsPane::setDictionary(const KTDict& record, int index)
     allInsp_->setVisible(type != QLatin1String("Relationship"));
     refreshBindings();
 
-    RNBlockAnimator::startBlock();
-    RNBlockAnimator::setDuration(0.1);
     if (record.string(kName) == kIdName) {
         controlsView_->hide();
         statusView_->setText(QStringLiteral("Cannot edit ID"));
         statusView_->show();
         hideInspector();
-        RNBlockAnimator::endBlock();
         return;
     }
     QWidget* insp = inspForType(type);
@@ -410,7 +405,6 @@ void DVTableOptionsPane::setDictionary(const KTDict& record, int index)
         showInspector(insp);
     controlsView_->show();
     statusView_->hide();
-    RNBlockAnimator::endBlock();
 
     refreshing_ = true;
     if (type == QLatin1String("Options")) {

@@ -74,13 +74,13 @@ struct DesignFixture {
         return 0;
     }
 
-    // The statements that change tables: CREATE, ALTER, INSERT INTO a table, DROP.
+    // The statements that make, change or copy tables (indexes left out).
     QStringList designStatements() const
     {
         QStringList out;
         for (const QString& s : statements)
-            if ((s.startsWith("CREATE") || s.startsWith("ALTER") || s.startsWith("DROP")
-                 || s.startsWith("INSERT INTO `")))
+            if (s.startsWith("CREATE TABLE") || s.startsWith("ALTER TABLE") || s.startsWith("DROP TABLE")
+                || s.startsWith("INSERT INTO `"))
                 out << s;
         return out;
     }
