@@ -583,10 +583,17 @@ void DVTableDesignView::renameField(int row, const QString& newName)
     tableViewSelectionDidChange();
 }
 
-void DVTableDesignView::addRowButtonPressed(RNEasyTableView*)
+void DVTableDesignView::addRowButtonPressed(RNEasyTableView* sender)
 {
     if (newInstance_)
         return;
+    // Return in a cell being edited: the cell's value is committed by a queued call; the row is
+    // added after it, so that the typed name is kept.
+    if (sender && sender->isEditing()) {
+        QMetaObject::invokeMethod(this, [this] { addRowButtonPressed(static_cast<RNEasyTableView*>(nullptr)); },
+                                  Qt::QueuedConnection);
+        return;
+    }
     aboutToChangeSchema();
     schema_.append(newField());
     schemaMapLeft_ << QStringLiteral("");
