@@ -10,6 +10,7 @@
 #include "design/FieldDesign.h"
 #include "platform/KTSettings.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,12 @@ struct BigTable {
 
 BigTable& table()
 {
+    // The designer is a view controller: it needs an application (run with QT_QPA_PLATFORM=offscreen).
+    static int argc = 1;
+    static char name[] = "kelto_bench";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
     static BigTable* t = new BigTable;
     return *t;
 }
