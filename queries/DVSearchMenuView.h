@@ -68,7 +68,7 @@ public:
     static constexpr int dataSearchDelay = 150;  // milliseconds of quiet before the rows are searched
     // SQLite steps the rows may take on this thread (a few milliseconds) before they are left
     // to the search off it.
-    static constexpr int quickSearchSteps = 200000;
+    static constexpr int quickSearchSteps = 50000;
     void setQuickSearchSteps(int steps) { quickSteps_ = steps; }  // 0: always off this thread
     // Whether the rows of the tables are still to be searched for the current text.
     bool dataSearchPending() const;
