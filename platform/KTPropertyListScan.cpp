@@ -329,7 +329,13 @@ bool scanXml(const QByteArray& bytes, const KTPropertyListScan::Limits& limits, 
 
 bool KTPropertyListScan::check(const QByteArray& bytes, const Limits& limits, QString* error)
 {
-    if (bytes.startsWith("bplist")) {
+    // The library reads "bplist00" as binary and everything else as XML.
+    if (bytes.startsWith("bplist") && !bytes.startsWith("bplist00")) {
+        if (error)
+            *error = QStringLiteral("a binary property list of an unknown version");
+        return false;
+    }
+    if (bytes.startsWith("bplist00")) {
         BinaryScan scan(bytes, limits);
         if (scan.run())
             return true;

@@ -121,6 +121,11 @@ TEST(HostileDocuments, ArchivesBeyondTheLimitsAreRefusedWithAReason)
     QString error;
     EXPECT_FALSE(KTKeyedArchive::unarchive(xml, &error));
     EXPECT_TRUE(error.contains("nested too deeply")) << error.toStdString();
+    // Another binary version would reach the library's XML reader unchecked.
+    QByteArray otherVersion = KTKeyedArchive::archive({{"Tables", KTList{QVariant("x")}}});
+    otherVersion.replace(0, 8, "bplist01");
+    EXPECT_FALSE(KTKeyedArchive::unarchive(otherVersion, &error));
+    EXPECT_TRUE(error.contains("unknown version")) << error.toStdString();
     QByteArray nul = xml;
     nul.replace("<key>$top</key>", "<key>$t&#x0;op</key>");
     EXPECT_FALSE(KTKeyedArchive::unarchive(nul, &error));
