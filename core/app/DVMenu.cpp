@@ -12,7 +12,8 @@
 #include "core/document/MyDocument.h"
 #include "core/util/DVWindowHelpers.h"
 #include "platform/KTSettings.h"
-#include "scripting/KTGlobalScriptConsoleController.h"
+#include "scripting/console/KTGlobalScriptConsoleController.h"
+#include "scripting/runner/KTJavascriptRunController.h"
 #include "scripting/KTSyntaxPrefController.h"
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
@@ -255,6 +256,7 @@ void DVMenu::loadMainInterface()
         DVTableDesignView::registerWithTabs(&DVTableDesignDocumentHost::forRequest);
         DVOverview::registerWithTabs();
         DVTableEditContainer::registerWithTabs();
+        KTJavascriptRunController::registerWithDocuments();
     }
     if (!aboutWindow_)
         aboutWindow_ = new AboutBoxWindow;

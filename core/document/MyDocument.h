@@ -16,6 +16,7 @@
 
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
+#include <optional>
 #include "platform/KTDocumentBase.h"
 #include "platform/KTTabView.h"
 #include "shell/sourcelist/KTSourceListDocument.h"
@@ -84,6 +85,10 @@ public:
     void setUsers(const KTList& users) { users_ = users; }
     void setGroups(const KTList& groups) { groups_ = groups; }
     void setBackups(const KTList& backups) { backups_ = backups; }
+    // The user's answer whether this document's scripts may run by themselves (form hooks);
+    // nothing until asked. Kept with the document under "Scripts Allowed".
+    std::optional<bool> scriptsAllowed() const override { return scriptsAllowed_; }
+    void setScriptsAllowed(bool allowed) override { scriptsAllowed_ = allowed; }
     KTDict databaseInfo() const { return databaseInfo_; }
 
     // The source list's accessors, by the keys of its headings.
@@ -361,6 +366,7 @@ protected:
     KTList users_ = KTList::make();
     KTList groups_;
     KTList backups_ = KTList::make();
+    std::optional<bool> scriptsAllowed_;
     KTList sourceGroups_;
     KTDict databaseInfo_;
     KTDatabase* database_ = nullptr;

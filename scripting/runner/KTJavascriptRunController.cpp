@@ -1,0 +1,844 @@
+#include "scripting/runner/KTJavascriptRunController.h"
+
+#include "core/data/KTDatabase.h"
+#include "core/util/DVUUID.h"
+#include "scripting/console/KTGlobalScriptConsoleController.h"
+#include "scripting/runner/KTScriptFormView.h"
+#include "scripting/runner/KTScriptThread.h"
+#include "shell/tabs/DVTabControllerFactory.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QRegularExpression>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+const QString kCodeString = QStringLiteral("Code String");
+const QString kName = QStringLiteral("Name");
+
+KTJavascriptRunController::ConsentQuestion& consentQuestion()
+{
+    static KTJavascriptRunController::ConsentQuestion q;
+    return q;
+}
+
+KTJavascriptRunController::AlertPresenter& alertPresenter()
+{
+    static KTJavascriptRunController::AlertPresenter p;
+    return p;
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool: return true;
+    default: return false;
+    }
+}
+
+bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+bool isList(const QVariant& v) { return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList; }
+bool isNoValue(const QVariant& v) { return !v.isValid() || KTScriptIsNull(v); }
+
+QVariant firstOf(const QVariant& list)
+{
+    const QVariantList items = list.toList();
+    return items.isEmpty() ? QVariant() : items.first();
+}
+
+bool isWhole(double d) { return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18; }
+
+// The id text of a row argument: a number's whole part, a text unchanged.
+QString idText(const QVariant& id, const QString& forNoValue, const QString& forOther)
+{
+    if (isNumber(id))
+        return QString::number(qint64(std::trunc(id.toDouble())));
+    if (isText(id))
+        return id.toString();
+    if (isNoValue(id))
+        return forNoValue;
+    return forOther;
+}
+
+// A value written as a script literal, for the call line of the page.
+QString literal(const QVariant& v)
+{
+    if (!v.isValid())
+        return QStringLiteral("undefined");
+    if (KTScriptIsNull(v))
+        return QStringLiteral("null");
+    if (v.canConvert<KTScriptControlArgument>() && v.typeId() == qMetaTypeId<KTScriptControlArgument>())
+        return QStringLiteral("Form.ControlNamed(%1)").arg(literal(v.value<KTScriptControlArgument>().name));
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::QDateTime: return QStringLiteral("new Date(%1)").arg(v.toDateTime().toMSecsSinceEpoch());
+    case QMetaType::QString: {
+        QString json = QString::fromUtf8(QJsonDocument(QJsonArray{v.toString()}).toJson(QJsonDocument::Compact));
+        json = json.mid(1, json.size() - 2);
+        json.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+        json.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+        return json;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QStringList parts;
+        for (const QVariant& item : v.toList())
+            parts.append(literal(item));
+        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    case QMetaType::QVariantMap: {
+        QStringList parts;
+        const QVariantMap map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            parts.append(literal(it.key()) + QStringLiteral(": ") + literal(it.value()));
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    default: break;
+    }
+    if (isNumber(v)) {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return QStringLiteral("NaN");
+        if (std::isinf(d))
+            return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        return QString::number(d, 'g', 17);
+    }
+    return QStringLiteral("undefined");
+}
+}  // namespace
+
+QVariant KTScriptNull() { return QVariant::fromValue(nullptr); }
+bool KTScriptIsNull(const QVariant& v) { return v.typeId() == QMetaType::Nullptr; }
+
+// ---- Construction ------------------------------------------------------------------------------
+
+KTJavascriptRunController::KTJavascriptRunController(const QString& script, KTScriptDocumentRef document, QObject* parent)
+    : QObject(parent ? parent : qApp), script_(script), document_(std::move(document))
+{
+}
+
+KTJavascriptRunController* KTJavascriptRunController::initWithScript(const QString& script, QWidget* window)
+{
+    return new KTJavascriptRunController(script, KTScriptDocuments::forWindow(window));
+}
+
+KTJavascriptRunController* KTJavascriptRunController::initWithScriptName(const QString& name, KTScriptDocumentRef document)
+{
+    QString code;
+    if (document) {
+        for (const KTDict& record : document->scripts().dicts()) {
+            if (record.string(kName) == name) {
+                code = record.string(kCodeString);
+                break;
+            }
+        }
+    }
+    return initWithScript(code, name, std::move(document));
+}
+
+KTJavascriptRunController* KTJavascriptRunController::initWithScript(const QString& script, const QString& name,
+                                                                     KTScriptDocumentRef document)
+{
+    auto* runner = new KTJavascriptRunController(script, std::move(document));
+    runner->scriptItemName_ = name;
+    return runner;
+}
+
+KTJavascriptRunController::~KTJavascriptRunController()
+{
+    if (progress_)
+        progress_->close();
+    if (thread_) {
+        state_->stop();
+        thread_->wait();
+        delete thread_;
+    }
+}
+
+void KTJavascriptRunController::setFormView(KTScriptFormView* formView)
+{
+    formView_ = formView;
+    formName_ = formView ? formView->formName() : QString();
+}
+
+void KTJavascriptRunController::setConsentQuestion(ConsentQuestion question) { consentQuestion() = std::move(question); }
+
+bool KTJavascriptRunController::mayRunAutomatically(KTScriptDocument* document)
+{
+    if (!document)
+        return false;
+    if (const std::optional<bool> kept = document->scriptsAllowed())
+        return *kept;
+    bool allowed = false;
+    if (consentQuestion()) {
+        allowed = consentQuestion()(document->window(), document->displayName());
+    } else {
+        QMessageBox box(QMessageBox::Question, QCoreApplication::translate("KTJavascriptRunController", "Allow scripts in this document to run?"),
+                        QCoreApplication::translate("KTJavascriptRunController", "Allow scripts in this document to run?"),
+                        QMessageBox::NoButton, document->window());
+        box.setInformativeText(QCoreApplication::translate(
+            "KTJavascriptRunController",
+            "“%1” holds scripts that run by themselves when its forms open or change. Allow them only when you trust "
+            "where the document came from. Your answer is kept with the document.")
+                                   .arg(document->displayName()));
+        QPushButton* allow = box.addButton(QCoreApplication::translate("KTJavascriptRunController", "Allow"), QMessageBox::AcceptRole);
+        box.addButton(QCoreApplication::translate("KTJavascriptRunController", "Don’t Allow"), QMessageBox::RejectRole);
+        box.exec();
+        allowed = box.clickedButton() == allow;
+    }
+    document->setScriptsAllowed(allowed);
+    return allowed;
+}
+
+// ---- The page ----------------------------------------------------------------------------------
+
+QString KTJavascriptRunController::fallbackLibrary()
+{
+    return QStringLiteral("var Tools = function() {}\n"
+                          "Tools.ShowAlert = function(message) { window.KeltoController.knAlert__('', message); }\n"
+                          "Tools.Log = function(message) { window.KeltoController.knLog_(message); }\n");
+}
+
+QString KTJavascriptRunController::htmlHeader(const QString& bridgeLibrary)
+{
+    return QStringLiteral("<html><head><title></title></head><body><script type='text/javascript'>\n")
+        + (bridgeLibrary.isEmpty() ? fallbackLibrary() : bridgeLibrary) + QStringLiteral("\n\n");
+}
+
+QString KTJavascriptRunController::htmlHeader() const
+{
+    QFile file(QStringLiteral(":/JavascriptBridge.js"));
+    QString library;
+    if (file.open(QIODevice::ReadOnly))
+        library = QString::fromUtf8(file.read(4 * 1024 * 1024));
+    return htmlHeader(library);
+}
+
+quint32 KTJavascriptRunController::lineCountPlusOne(const QString& text)
+{
+    quint32 lines = 1;
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos < n) {
+        while (pos < n) {
+            const QChar c = text.at(pos++);
+            if (c == QLatin1Char('\r')) {
+                if (pos < n && text.at(pos) == QLatin1Char('\n'))
+                    ++pos;
+                break;
+            }
+            if (c == QLatin1Char('\n') || c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029))
+                break;
+        }
+        ++lines;
+    }
+    return lines;
+}
+
+QString KTJavascriptRunController::pageText(const QString& header, const QString& script, const QString& function,
+                                            const QVariantList& arguments)
+{
+    QString page = header + script;
+    if (!function.isEmpty()) {
+        QStringList parts;
+        for (const QVariant& a : arguments)
+            parts.append(literal(a));
+        page += QStringLiteral("\n\n") + function + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QStringLiteral(");");
+    }
+    page += QStringLiteral("\n</script></body></html>");
+    return page;
+}
+
+bool KTJavascriptRunController::isValidFunctionName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("\\A[A-Za-z_$][A-Za-z0-9_$]*\\z"));
+    return re.match(name).hasMatch();
+}
+
+bool KTJavascriptRunController::scriptRespondsToFunction(const QString& script, const QString& function)
+{
+    if (!isValidFunctionName(function))
+        return false;
+    const QRegularExpression re(QStringLiteral("function ") + QRegularExpression::escape(function) + QStringLiteral("\\s*\\([^\\)]*\\)"));
+    return re.match(script).hasMatch();
+}
+
+// ---- Running -----------------------------------------------------------------------------------
+
+void KTJavascriptRunController::run() { runFunction(QString(), {}); }
+
+bool KTJavascriptRunController::isRunning() const { return thread_ != nullptr; }
+
+void KTJavascriptRunController::runFunction(const QString& function, const QVariantList& arguments)
+{
+    if (thread_)
+        return;  // a runner serves one run
+    if (automatic_ && !mayRunAutomatically(document_.get())) {
+        threadEnded(false);
+        return;
+    }
+    setUpSession();
+    if (!function.isEmpty() && !isValidFunctionName(function)) {
+        pageMessage(tr("“%1” is not a function name.").arg(function), qint64(numLines_));
+        threadEnded(false);
+        return;
+    }
+    const QString header = htmlHeader();
+    numLines_ = lineCountPlusOne(header);
+    const QString page = pageText(header, script_, function, arguments);
+    // The engine runs what lies between the opening line and the closing tag, numbered as
+    // lines of the page.
+    const qsizetype start = page.indexOf(QLatin1Char('\n')) + 1;
+    const qsizetype end = page.lastIndexOf(QStringLiteral("</script>"));
+    const QString program = page.mid(start, end - start);
+
+    state_ = std::make_shared<KTScriptRunState>();
+    if (stopRequested_)
+        state_->stopped = true;
+    thread_ = new KTScriptThread(this, state_, program, 2);
+    thread_->start();
+    // A run that takes long shows its progress with a way to stop it.
+    QTimer::singleShot(1500, this, [this] {
+        if (!thread_ || progress_)
+            return;
+        QWidget* window = document_ ? document_->window() : nullptr;
+        const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
+        progress_ = new QProgressDialog(tr("Running %1…").arg(name), tr("Stop"), 0, 0, window);
+        progress_->setObjectName(QStringLiteral("scriptProgress"));
+        progress_->setWindowTitle(tr("Script"));
+        progress_->setWindowModality(Qt::NonModal);
+        progress_->setMinimumDuration(0);
+        progress_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(progress_, &QProgressDialog::canceled, this, &KTJavascriptRunController::stop);
+        progress_->show();
+    });
+}
+
+void KTJavascriptRunController::stop()
+{
+    stopRequested_ = true;
+    if (state_)
+        state_->stop();
+}
+
+void KTJavascriptRunController::threadEnded(bool completed)
+{
+    if (progress_) {
+        progress_->disconnect(this);
+        progress_->close();
+    }
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+    }
+    if (stopRequested_ && currentSession_)
+        printErrorToConsole(tr("The script was stopped."));
+    if (currentSession_)
+        currentSession_->setEndDate(KTConsoleNow());
+    if (delegate_)
+        delegate_->scriptFinished(completed);
+    emit finished(completed);
+    if (deletesWhenFinished_)
+        deleteLater();
+}
+
+void KTJavascriptRunController::pageMessage(const QString& message, qint64 pageLine)
+{
+    // A line of the bridge library itself reads as line 0.
+    const qint64 line = std::max<qint64>(0, scriptLine(pageLine, numLines_));
+    if (delegate_) {
+        delegate_->scriptError({{QStringLiteral("message"), message}, {QStringLiteral("lineNumber"), line}});
+        return;
+    }
+    addErrorToConsole(message, QString::number(line));
+}
+
+// ---- Conversions -------------------------------------------------------------------------------
+
+QString KTJavascriptRunController::checkString(const QVariant& value)
+{
+    if (isNoValue(value))
+        return QString();
+    if (isNumber(value)) {
+        const double d = value.toDouble();
+        if (isWhole(d))
+            return QString::asprintf("%lld", qint64(d));
+        return QString::asprintf("%f", double(float(d)));
+    }
+    if (isText(value))
+        return value.toString();
+    if (isList(value))
+        return checkString(firstOf(value));
+    return QString();
+}
+
+double KTJavascriptRunController::checkNumber(const QVariant& value)
+{
+    if (isNumber(value))
+        return value.toDouble();
+    if (isText(value))
+        return KTDatabase::leadingDouble(value.toString());
+    if (isList(value))
+        return checkNumber(firstOf(value));
+    return 0;
+}
+
+QDateTime KTJavascriptRunController::checkDate(const QVariant& value)
+{
+    if (isNumber(value))
+        return QDateTime::fromMSecsSinceEpoch(qint64(value.toDouble()), Qt::UTC);
+    if (isText(value))
+        return QDateTime::fromMSecsSinceEpoch(qint64(KTDatabase::leadingDouble(value.toString())), Qt::UTC);
+    if (isList(value) && !value.toList().isEmpty())
+        return checkDate(firstOf(value));
+    if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
+        return value.toDateTime();
+    return QDateTime::currentDateTimeUtc();
+}
+
+QStringList KTJavascriptRunController::checkStringArray(const QVariant& value)
+{
+    if (isNoValue(value))
+        return {};
+    if (isList(value)) {
+        QStringList out;
+        for (const QVariant& item : value.toList())
+            out.append(checkString(item));
+        return out;
+    }
+    return {checkString(value)};
+}
+
+// ---- Console output ----------------------------------------------------------------------------
+
+void KTJavascriptRunController::setUpSession()
+{
+    if (!logView_)
+        addSessionToConsole();
+}
+
+QString KTJavascriptRunController::addSessionToConsole()
+{
+    if (scriptItemName_.isEmpty())
+        return QString();
+    auto session = std::make_shared<KTConsoleSession>();
+    session->setDocumentPath(document_ ? document_->filePath() : QString());
+    session->setScriptName(scriptItemName_);
+    session->setUid(DVUUID::generateFast().trimmed());
+    session->setLocation(formView_ ? QStringLiteral("Form") : QStringLiteral("Other"));
+    currentSession_ = session;
+    return KTGlobalScriptConsoleController::sharedController()->addSessionToConsole(session);
+}
+
+namespace {
+void handOver(KTJavascriptRunController* runner, KTConsoleMessageType type, const QString& text, const QString& line = QString())
+{
+    if (!runner->currentSession())
+        runner->addSessionToConsole();
+    KTConsoleMessage m;
+    m.setMessage(text);
+    m.setMessageType(type);
+    m.setLine(line);
+    KTGlobalScriptConsoleController::sharedController()->addMessage(m, runner->currentSession());
+}
+}  // namespace
+
+void KTJavascriptRunController::logToConsole(const QString& text) { handOver(this, KTConsoleMessageType::Normal, text); }
+void KTJavascriptRunController::printToConsole(const QString& text) { handOver(this, KTConsoleMessageType::Addition, text); }
+void KTJavascriptRunController::printErrorToConsole(const QString& text)
+{
+    if (logView_)
+        logView_->printErrorToConsole(text);
+    else
+        handOver(this, KTConsoleMessageType::ScriptError, text);
+}
+void KTJavascriptRunController::addErrorToConsole(const QString& message, const QString& line)
+{
+    handOver(this, KTConsoleMessageType::ParseError, message, line);
+}
+
+// ---- The bridge --------------------------------------------------------------------------------
+
+const QList<QPair<QString, int>>& KTJavascriptRunController::bridgeOperations()
+{
+    static const QList<QPair<QString, int>> ops = {
+        {"knTableNames", 0}, {"knFieldNamesForTable_", 1}, {"knRowCountForTable_", 1}, {"knTypeForTableField__", 2},
+        {"knDatatypeForTable_field_", 2}, {"knIndexOfID__", 2}, {"knIDAtIndex__", 2}, {"knDataValuesArray__", 2},
+        {"knDataValue___", 3}, {"knSetDataValue____", 4}, {"knAddRowAtEnd_", 1}, {"knRemoveRowWithID__", 2},
+        {"knJSTableNamed_", 1},
+        // Form questions (no form yet: null).
+        {"knFormName", 0}, {"knFormContentTable", 0}, {"knFormCurrentRowid", 0}, {"knFormCurrentLastEditedField", 0},
+        {"knFormCurrentValueForField_", 1}, {"knFormCurrentSetValueForField__", 2}, {"knFormSetGlobal__", 2},
+        {"knFormGetGlobal_", 1}, {"knFormControlNames", 0}, {"knFormControlValue_", 1}, {"knFormSetControlValue__", 2},
+        {"knFormGetControlAttribute__", 2}, {"knFormSetControlAttribute___", 3}, {"knFormControlFrame__", 2},
+        {"knFormSetControlFrame__", 2}, {"knFormSetControlFrameAnimate__", 2}, {"knFormIsControlVisible_", 1},
+        {"knFormSetControlVisibility__", 2}, {"knFormSetControlVisibilityAnimate__", 2}, {"knFormProperty_", 1},
+        {"knFormSetProperty__", 2},
+        // Logging, alerts, the run.
+        {"knAlert__", 2}, {"knMarkAsNeedingChanges", 0}, {"knStopScriptExecution", 0}, {"knLog_", 1}, {"knPrint_", 1},
+        {"knPrintError_", 1}, {"knClearLog", 0}, {"knClearAllLogs", 0}, {"knGetLogContents", 0}, {"knGetLogText", 0},
+    };
+    return ops;
+}
+
+QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariantList& a)
+{
+    auto arg = [&a](int i) { return i < a.size() ? a.at(i) : QVariant(); };
+    static const QHash<QString, std::function<QVariant(KTJavascriptRunController*, const std::function<QVariant(int)>&)>> table = {
+        {"knTableNames", [](auto* r, auto&) { return r->knTableNames(); }},
+        {"knFieldNamesForTable_", [](auto* r, auto& x) { return r->knFieldNamesForTable(x(0)); }},
+        {"knRowCountForTable_", [](auto* r, auto& x) { return r->knRowCountForTable(x(0)); }},
+        {"knTypeForTableField__", [](auto* r, auto& x) { return r->knTypeForTableField(x(0), x(1)); }},
+        {"knDatatypeForTable_field_", [](auto* r, auto& x) { return r->knDatatypeForTable(x(0), x(1)); }},
+        {"knIndexOfID__", [](auto* r, auto& x) { return r->knIndexOfID(x(0), x(1)); }},
+        {"knIDAtIndex__", [](auto* r, auto& x) { return r->knIDAtIndex(x(0), x(1)); }},
+        {"knDataValuesArray__", [](auto* r, auto& x) { return r->knDataValuesArray(x(0), x(1)); }},
+        {"knDataValue___", [](auto* r, auto& x) { return r->knDataValue(x(0), x(1), x(2)); }},
+        {"knSetDataValue____", [](auto* r, auto& x) { r->knSetDataValue(x(0), x(1), x(2), x(3)); return QVariant(); }},
+        {"knAddRowAtEnd_", [](auto* r, auto& x) { r->knAddRowAtEnd(x(0)); return QVariant(); }},
+        {"knRemoveRowWithID__", [](auto* r, auto& x) { r->knRemoveRowWithID(x(0), x(1)); return QVariant(); }},
+        {"knJSTableNamed_", [](auto* r, auto& x) { return r->knJSTableNamed(x(0)); }},
+        {"knFormName", [](auto* r, auto&) { return r->knFormName(); }},
+        {"knFormContentTable", [](auto* r, auto&) { return r->knFormContentTable(); }},
+        {"knAlert__", [](auto* r, auto& x) { r->knAlert(x(0), x(1)); return QVariant(); }},
+        {"knMarkAsNeedingChanges", [](auto* r, auto&) { r->knMarkAsNeedingChanges(); return QVariant(); }},
+        {"knStopScriptExecution", [](auto* r, auto&) { r->knStopScriptExecution(); return QVariant(); }},
+        {"knLog_", [](auto* r, auto& x) { r->knLog(x(0)); return QVariant(); }},
+        {"knPrint_", [](auto* r, auto& x) { r->knPrint(x(0)); return QVariant(); }},
+        {"knPrintError_", [](auto* r, auto& x) { r->knPrintError(x(0)); return QVariant(); }},
+        {"knClearLog", [](auto* r, auto&) { r->knClearLog(); return QVariant(); }},
+        {"knClearAllLogs", [](auto* r, auto&) { r->knClearAllLogs(); return QVariant(); }},
+        {"knGetLogContents", [](auto* r, auto&) { return r->knGetLogContents(); }},
+        {"knGetLogText", [](auto* r, auto&) { return r->knGetLogText(); }},
+    };
+    const auto it = table.find(name);
+    if (it != table.end())
+        return it.value()(this, arg);
+    // The other form operations answer "no form" until forms run scripts.
+    if (name.startsWith(QLatin1String("knForm")))
+        return KTScriptNull();
+    return QVariant();
+}
+
+KTDatabase* KTJavascriptRunController::database() const { return document_ ? document_->database() : nullptr; }
+
+bool KTJavascriptRunController::isListedTable(const QString& table) const
+{
+    KTDatabase* db = database();
+    return db && !table.isEmpty() && db->tablesList().contains(table);
+}
+
+void KTJavascriptRunController::refreshFormIfApplicable()
+{
+    if (formView_)
+        formView_->refresh();
+}
+
+QVariant KTJavascriptRunController::knTableNames()
+{
+    KTDatabase* db = database();
+    return db ? QVariant(db->tablesList()) : QVariant(QStringList());
+}
+
+QVariant KTJavascriptRunController::knFieldNamesForTable(const QVariant& table)
+{
+    const QString t = checkString(table);
+    if (!isListedTable(t))
+        return KTScriptNull();
+    return database()->allNamesForTable(t);
+}
+
+QVariant KTJavascriptRunController::knRowCountForTable(const QVariant& table)
+{
+    const QString t = checkString(table);
+    if (!isListedTable(t))
+        return KTScriptNull();
+    return QVariant(double(database()->rowCountForTable(t)));
+}
+
+QVariant KTJavascriptRunController::knTypeForTableField(const QVariant& table, const QVariant& field)
+{
+    const QString t = checkString(table);
+    const QString f = checkString(field);
+    if (t.isEmpty() || f.isEmpty() || !isListedTable(t))
+        return KTScriptNull();
+    const QString type = database()->typeForTable(t, f);
+    return type.isEmpty() ? QVariant() : QVariant(type);
+}
+
+QVariant KTJavascriptRunController::knDatatypeForTable(const QVariant& table, const QVariant& field)
+{
+    // Only a table named by text is looked up.
+    if (!isText(table))
+        return KTScriptNull();
+    const QString t = checkString(table);
+    const QString f = checkString(field);
+    if (t.isEmpty() || f.isEmpty() || !isListedTable(t))
+        return KTScriptNull();
+    const QString type = database()->typeForTable(t, f);
+    return type.isEmpty() ? KTScriptNull() : QVariant(type);
+}
+
+QVariant KTJavascriptRunController::knIndexOfID(const QVariant& table, const QVariant& id)
+{
+    const QString t = checkString(table);
+    if (!isListedTable(t))
+        return KTScriptNull();
+    const QString wanted = idText(id, QStringLiteral("0"), QString());
+    if (wanted.isNull())
+        return KTScriptNull();  // undefined marker, lists, dates, objects: no row has such an id
+    KTDatabase* db = database();
+    const DBCursorRef cursor = db->executeQuery(QStringLiteral("SELECT `id` FROM %1").arg(DBDatabase::quoteIdentifier(t)));
+    if (!cursor)
+        return KTScriptNull();
+    const QStringList ids = cursor->valuesForColumn(t + QStringLiteral(".id"));
+    const qsizetype at = ids.indexOf(wanted);
+    return at < 0 ? KTScriptNull() : QVariant(double(at));
+}
+
+QVariant KTJavascriptRunController::knIDAtIndex(const QVariant& table, const QVariant& index)
+{
+    const QString t = checkString(table);
+    if (!isListedTable(t))
+        return KTScriptNull();
+    const double d = isNumber(index) ? std::trunc(index.toDouble()) : 0.0;
+    if (!std::isfinite(d) || d < 0)
+        return KTScriptNull();
+    const qint64 position = qint64(d);
+    const DBCursorRef cursor = database()->executeQuery(
+        QStringLiteral("SELECT `id` FROM %1 LIMIT ?, 1").arg(DBDatabase::quoteIdentifier(t)), {position});
+    if (!cursor || cursor->rowCount() == 0)
+        return KTScriptNull();
+    const QString id = cursor->rowAtIndex(0).stringAt(0);
+    if (id.isEmpty() || id == QLatin1String("<null>"))
+        return KTScriptNull();
+    return id;
+}
+
+QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, const QVariant& field)
+{
+    const QString t = checkString(table);
+    const QString f = checkString(field);
+    if (f.isEmpty() || !isListedTable(t) || !database()->allNamesForTable(t).contains(f))
+        return KTScriptNull();
+    KTDatabase* db = database();
+    const DBCursorRef cursor = db->executeQuery(
+        QStringLiteral("SELECT %1 FROM %2").arg(DBDatabase::quoteIdentifier(f), DBDatabase::quoteIdentifier(t)));
+    if (!cursor || cursor->rowCount() == 0)
+        return KTScriptNull();
+    QVariantList values;
+    values.reserve(cursor->rowCount());
+    for (int i = 0; i < cursor->rowCount(); ++i) {
+        const DBRow row = cursor->rowAtIndex(i);
+        const QVariant v = row.isNullAt(0) ? QVariant() : db->dbToNative(row.stringAt(0), t, f);
+        values.append(v.isValid() ? v : KTScriptNull());  // an empty value is null in the list
+    }
+    return values;
+}
+
+QVariant KTJavascriptRunController::knDataValue(const QVariant& table, const QVariant& field, const QVariant& id)
+{
+    const QString t = checkString(table);
+    const QString f = checkString(field);
+    if (t.isEmpty() || f.isEmpty() || !isListedTable(t))
+        return KTScriptNull();
+    KTDatabase* db = database();
+    const QString type = db->typeForTable(t, f);
+    if (type.isEmpty() || !db->allNamesForTable(t).contains(f))
+        return KTScriptNull();
+    if (!id.isValid())
+        return knDataValue(table, field, QVariant(1.0));
+    if (!isNumber(id) && !isText(id))
+        return KTScriptNull();  // null, lists, dates and objects name no row
+    const QString wanted = isNumber(id) ? KTDatabase::decimalText(id.toDouble()) : id.toString();
+    const DBCursorRef cursor = db->executeQuery(
+        QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(DBDatabase::quoteIdentifier(f), DBDatabase::quoteIdentifier(t)),
+        {wanted});
+    if (!cursor || cursor->rowCount() == 0)
+        return KTScriptNull();
+    const DBRow row = cursor->rowAtIndex(0);
+    const QVariant value = row.isNullAt(0) ? QVariant() : db->dbToNative(row.stringAt(0), t, f);
+    if (type == QLatin1String("Date")) {
+        // Milliseconds since 1970, the unit knSetDataValue takes: a value read and written
+        // back keeps its date. An empty date is null.
+        const QDateTime date = value.toDateTime();
+        return date.isValid() ? QVariant(double(date.toMSecsSinceEpoch())) : KTScriptNull();
+    }
+    return value;
+}
+
+void KTJavascriptRunController::knSetDataValue(const QVariant& table, const QVariant& field, const QVariant& id, const QVariant& value)
+{
+    const QString t = checkString(table);
+    const QString f = checkString(field);
+    if (t.isEmpty() || f.isEmpty() || !isListedTable(t))
+        return;
+    KTDatabase* db = database();
+    const QString type = db->typeForTable(t, f);
+    if (type.isEmpty() || !db->allNamesForTable(t).contains(f))
+        return;
+    QVariant converted;
+    if (type == QLatin1String("Text") || type == QLatin1String("Options") || type == QLatin1String("File Path"))
+        converted = checkString(value);
+    else if (type == QLatin1String("Number"))
+        converted = checkNumber(value);
+    else if (type == QLatin1String("Date"))
+        converted = checkDate(value);
+    else if (type == QLatin1String("Yes/No"))
+        converted = checkNumber(value) != 0.0;
+    else if (type == QLatin1String("List"))
+        converted = checkStringArray(value);
+    else {
+        printErrorToConsole(tr("The field “%1” of “%2” holds %3 values, which scripts cannot set.").arg(f, t, type));
+        return;
+    }
+    const QString row = idText(id, QStringLiteral("0"), QStringLiteral("0"));
+    KTAlert refusal = db->insertNativeValue(converted, t, f, row);
+    if (refusal) {
+        QString text = refusal->text();
+        if (!refusal->informativeText().isEmpty())
+            text += QLatin1Char(' ') + refusal->informativeText();
+        printErrorToConsole(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, text));
+    } else if (document_) {
+        document_->setChanged(true);
+    }
+    refreshFormIfApplicable();
+}
+
+void KTJavascriptRunController::knAddRowAtEnd(const QVariant& table)
+{
+    const QString t = checkString(table);
+    if (!isListedTable(t))
+        return;
+    database()->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::quoteIdentifier(t)));
+    if (database()->lastSucceeded() && document_)
+        document_->setChanged(true);
+    refreshFormIfApplicable();
+}
+
+void KTJavascriptRunController::knRemoveRowWithID(const QVariant& table, const QVariant& id)
+{
+    const QString t = checkString(table);
+    const QString row = checkString(id);
+    if (t.isEmpty() || row.isEmpty() || !isListedTable(t))
+        return;
+    if (database()->deleteFromTable(t, row) && database()->changes() > 0 && document_)
+        document_->setChanged(true);
+    refreshFormIfApplicable();
+}
+
+QVariant KTJavascriptRunController::knJSTableNamed(const QVariant& table)
+{
+    const QString t = checkString(table);
+    if (t.isEmpty())
+        return KTScriptNull();
+    return QVariant::fromValue(KTJSTable{t});
+}
+
+void KTJavascriptRunController::knLog(const QVariant& message)
+{
+    const QString text = checkString(message);
+    if (text.isEmpty())
+        return;
+    if (logView_)
+        logView_->logToConsole(text);
+    else
+        logToConsole(text);
+}
+
+void KTJavascriptRunController::knPrint(const QVariant& message)
+{
+    const QString text = checkString(message);
+    if (text.isEmpty())
+        return;
+    if (logView_)
+        logView_->printToConsole(text);
+    else
+        printToConsole(text);
+}
+
+void KTJavascriptRunController::knPrintError(const QVariant& message)
+{
+    const QString text = checkString(message);
+    if (!text.isEmpty())
+        printErrorToConsole(text);
+}
+
+void KTJavascriptRunController::knClearLog()
+{
+    if (logView_)
+        logView_->clearCurrentConsole();
+}
+
+void KTJavascriptRunController::knClearAllLogs()
+{
+    if (logView_)
+        logView_->clearAllConsole();
+}
+
+QVariant KTJavascriptRunController::knGetLogContents() { return logView_ ? logView_->getLogStatements() : QStringList(); }
+
+QVariant KTJavascriptRunController::knGetLogText()
+{
+    return logView_ ? logView_->getLogStatements().join(QLatin1Char('\n')) : QString();
+}
+
+void KTJavascriptRunController::registerWithDocuments()
+{
+    DVTabControllerFactory::setScriptRunner(&KTJavascriptRunController::runScriptNamed);
+}
+
+bool KTJavascriptRunController::runScriptNamed(const QString& name, QWidget* window)
+{
+    KTScriptDocumentRef document = KTScriptDocuments::forWindow(window);
+    if (!document)
+        return false;
+    initWithScriptName(name, std::move(document))->run();
+    return true;
+}
+
+void KTJavascriptRunController::setAlertPresenter(AlertPresenter presenter) { alertPresenter() = std::move(presenter); }
+
+void KTJavascriptRunController::knAlert(const QVariant& title, const QVariant& message)
+{
+    QWidget* window = document_ ? document_->window() : nullptr;
+    if (alertPresenter()) {
+        alertPresenter()(window, checkString(title), checkString(message));
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, checkString(title), checkString(title), QMessageBox::Ok, window);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(checkString(message));
+    box.exec();
+}
+
+void KTJavascriptRunController::knMarkAsNeedingChanges()
+{
+    if (document_)
+        document_->setChanged(true);
+}
+
+QVariant KTJavascriptRunController::knFormName()
+{
+    return formView_ ? QVariant(formName_) : KTScriptNull();
+}
+
+QVariant KTJavascriptRunController::knFormContentTable()
+{
+    return formView_ ? QVariant(formView_->contentTable()) : KTScriptNull();
+}

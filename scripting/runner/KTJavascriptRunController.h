@@ -1,0 +1,208 @@
+#pragma once
+// Runs one script of a document: the whole script, or the script followed by a call of one of
+// its functions. The script runs on a thread of its own with a JavaScript engine that has no
+// file or network access; it reaches the document only through window.KeltoController, a
+// frozen object holding the bridge operations (kn...) and nothing else. Every bridge call is
+// answered on the window's thread before the script's next statement runs, so the window stays
+// responsive while a script runs and a runaway script can be stopped.
+//
+// A run without a log target records its output in a session of the application's console.
+// Every run gets a runner of its own; by default it deletes itself when the run has ended.
+
+#include "scripting/console/KTConsoleSession.h"
+#include "scripting/runner/KTJSTable.h"
+#include "scripting/runner/KTScriptDocument.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class KTDatabase;
+class KTScriptFormView;
+class QProgressDialog;
+class QWidget;
+
+// The script editor's console pane: receives a run's output instead of the console.
+class KTScriptLogTarget {
+public:
+    virtual ~KTScriptLogTarget() = default;
+    virtual void logToConsole(const QString& text) = 0;
+    virtual void printToConsole(const QString& text) = 0;
+    virtual void printErrorToConsole(const QString& text) = 0;
+    virtual void clearCurrentConsole() = 0;
+    virtual void clearAllConsole() = 0;
+    virtual QStringList getLogStatements() = 0;
+};
+
+// Told of a run's end and of every script error (with "message" and the script's own
+// "lineNumber").
+class KTScriptRunDelegate {
+public:
+    virtual ~KTScriptRunDelegate() = default;
+    virtual void scriptFinished(bool loaded) = 0;
+    virtual void scriptError(const QVariantMap& error) = 0;
+};
+
+// An argument of a called function that stands for a form control (Form.ControlNamed(name)).
+struct KTScriptControlArgument {
+    QString name;
+};
+Q_DECLARE_METATYPE(KTScriptControlArgument)
+
+// The script's null (an invalid QVariant is undefined / no value).
+QVariant KTScriptNull();
+bool KTScriptIsNull(const QVariant& v);
+
+class KTJavascriptRunController : public QObject {
+    Q_OBJECT
+public:
+    KTJavascriptRunController(const QString& script, KTScriptDocumentRef document, QObject* parent = nullptr);
+    // The window's document (through the registered resolver).
+    static KTJavascriptRunController* initWithScript(const QString& script, QWidget* window);
+    // The "Code String" of the document's first script of that name (empty text without one).
+    static KTJavascriptRunController* initWithScriptName(const QString& name, KTScriptDocumentRef document);
+    static KTJavascriptRunController* initWithScript(const QString& script, const QString& name, KTScriptDocumentRef document);
+    ~KTJavascriptRunController() override;
+
+    QString scriptItemName() const { return scriptItemName_; }
+    void setScriptItemName(const QString& name) { scriptItemName_ = name; }
+    QString script() const { return script_; }
+    KTScriptDocumentRef document() const { return document_; }
+    void setFormView(KTScriptFormView* formView);
+    QString formName() const { return formName_; }
+    void setDelegate(KTScriptRunDelegate* delegate) { delegate_ = delegate; }
+    void setLogView(KTScriptLogTarget* logView) { logView_ = logView; }
+    // A run the user did not start (form hooks, opening a form): it runs only when the
+    // document's scripts are allowed; the first such run of a document asks.
+    void setAutomatic(bool automatic) { automatic_ = automatic; }
+    void setDeletesWhenFinished(bool deletes) { deletesWhenFinished_ = deletes; }
+
+    // The question asked before a document's first automatic run (tests answer it themselves).
+    using ConsentQuestion = std::function<bool(QWidget* window, const QString& documentName)>;
+    static void setConsentQuestion(ConsentQuestion question);
+    // Whether an automatic run of the document may go on: the kept answer, else the question
+    // (asked once; the answer is kept with the document).
+    static bool mayRunAutomatically(KTScriptDocument* document);
+
+    // ---- The page ------------------------------------------------------------------------
+    // The header: the page's opening, the bridge library (":/JavascriptBridge.js", else the
+    // three-line fallback) and two line feeds.
+    QString htmlHeader() const;
+    static QString htmlHeader(const QString& bridgeLibrary);
+    static QString fallbackLibrary();
+    // One more than the number of lines of a text (CR LF counts once; CR, LF, U+0085, U+2028,
+    // U+2029 end lines).
+    static quint32 lineCountPlusOne(const QString& text);
+    quint32 htmlHeaderLength() const { return numLines_; }
+    // The page: header, the script unchanged, then (for a function name) the call with each
+    // argument written as a literal value, then the page's closing.
+    static QString pageText(const QString& header, const QString& script, const QString& function, const QVariantList& arguments);
+    // A script line number from a line of the page.
+    static qint64 scriptLine(qint64 pageLine, quint32 numLines) { return pageLine - qint64(numLines) + 1; }
+    // Whether a name may be called: a JavaScript identifier.
+    static bool isValidFunctionName(const QString& name);
+    // Whether the script text defines the function ("function NAME (...)"), comments included.
+    static bool scriptRespondsToFunction(const QString& script, const QString& function);
+
+    // ---- Running --------------------------------------------------------------------------
+    void run();
+    // The arguments are values (texts, numbers, lists, dates, KTScriptControlArgument), never
+    // source text. A name that is not an identifier runs nothing and reports an error.
+    void runFunction(const QString& function, const QVariantList& arguments);
+    void stop();
+    void stopScript() { stop(); }
+    bool isRunning() const;
+
+    // ---- Value conversions (never fail) ---------------------------------------------------
+    static QString checkString(const QVariant& value);
+    static double checkNumber(const QVariant& value);
+    static QDateTime checkDate(const QVariant& value);
+    static QStringList checkStringArray(const QVariant& value);
+
+    // ---- Console output of a run without a log target ---------------------------------------
+    QString addSessionToConsole();
+    KTConsoleSessionRef currentSession() const { return currentSession_; }
+    void logToConsole(const QString& text);
+    void printToConsole(const QString& text);
+    void printErrorToConsole(const QString& text);
+    void addErrorToConsole(const QString& message, const QString& line);
+
+    // ---- The bridge ---------------------------------------------------------------------------
+    // Every operation scripts may call: script name → number of arguments.
+    static const QList<QPair<QString, int>>& bridgeOperations();
+    // Calls one operation on the window's thread, the arguments converted as the operation
+    // says. An unknown name answers undefined.
+    QVariant dispatch(const QString& scriptName, const QVariantList& arguments);
+
+    // Data and tables.
+    QVariant knTableNames();
+    QVariant knFieldNamesForTable(const QVariant& table);
+    QVariant knRowCountForTable(const QVariant& table);
+    QVariant knTypeForTableField(const QVariant& table, const QVariant& field);
+    QVariant knDatatypeForTable(const QVariant& table, const QVariant& field);
+    QVariant knIndexOfID(const QVariant& table, const QVariant& id);
+    QVariant knIDAtIndex(const QVariant& table, const QVariant& index);
+    QVariant knDataValuesArray(const QVariant& table, const QVariant& field);
+    QVariant knDataValue(const QVariant& table, const QVariant& field, const QVariant& id);
+    void knSetDataValue(const QVariant& table, const QVariant& field, const QVariant& id, const QVariant& value);
+    void knAddRowAtEnd(const QVariant& table);
+    void knRemoveRowWithID(const QVariant& table, const QVariant& id);
+    QVariant knJSTableNamed(const QVariant& table);
+    // Logging, alerts and the run itself.
+    void knLog(const QVariant& message);
+    void knPrint(const QVariant& text);
+    void knPrintError(const QVariant& message);
+    void knClearLog();
+    void knClearAllLogs();
+    QVariant knGetLogContents();
+    QVariant knGetLogText();
+    void knAlert(const QVariant& title, const QVariant& message);
+    void knMarkAsNeedingChanges();
+    void knStopScriptExecution() { stop(); }
+    // Form questions: "no form" (null) until the run belongs to a form view.
+    QVariant knFormName();
+    QVariant knFormContentTable();
+
+    // The document's run command: runs the named script of the window's document (the user's
+    // own command, so no question is asked). Registered once at start.
+    static void registerWithDocuments();
+    static bool runScriptNamed(const QString& name, QWidget* window);
+
+    // How alerts are shown (tests record them instead).
+    using AlertPresenter = std::function<void(QWidget* window, const QString& title, const QString& message)>;
+    static void setAlertPresenter(AlertPresenter presenter);
+
+signals:
+    void finished(bool loaded);
+
+private:
+    friend class KTScriptThread;
+    void setUpSession();
+    void refreshFormIfApplicable();
+    KTDatabase* database() const;
+    bool isListedTable(const QString& table) const;
+    // A console message from the engine: line of the page.
+    void pageMessage(const QString& message, qint64 pageLine);
+    void threadEnded(bool completed);
+
+    QString scriptItemName_;
+    QString script_;
+    KTScriptDocumentRef document_;
+    QString formName_;
+    KTScriptFormView* formView_ = nullptr;
+    KTScriptLogTarget* logView_ = nullptr;
+    KTScriptRunDelegate* delegate_ = nullptr;
+    quint32 numLines_ = 0;
+    KTConsoleSessionRef currentSession_;
+    bool automatic_ = false;
+    bool deletesWhenFinished_ = true;
+    bool stopRequested_ = false;
+    class KTScriptThread* thread_ = nullptr;
+    QPointer<QProgressDialog> progress_;
+    std::shared_ptr<struct KTScriptRunState> state_;
+};

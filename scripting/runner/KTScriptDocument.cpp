@@ -1,0 +1,69 @@
+#include "scripting/runner/KTScriptDocument.h"
+
+#include "core/data/KTDocumentServices.h"
+#include "platform/KTDocumentBase.h"
+
+namespace {
+KTScriptDocuments::Resolver& resolver()
+{
+    static KTScriptDocuments::Resolver r;
+    return r;
+}
+
+class ServicesDocument : public KTScriptDocument {
+public:
+    explicit ServicesDocument(KTDocumentServices* document)
+        : document_(document)
+    {
+    }
+    KTDatabase* database() const override { return document_ ? document_->database() : nullptr; }
+    KTList scripts() const override { return document_ ? document_->scripts() : KTList(); }
+    QString filePath() const override
+    {
+        KTDocumentBase* base = document_ ? document_->documentBase() : nullptr;
+        return base ? base->filePath() : QString();
+    }
+    QString displayName() const override
+    {
+        KTDocumentBase* base = document_ ? document_->documentBase() : nullptr;
+        return base ? base->displayName() : QString();
+    }
+    QWidget* window() const override { return document_ ? document_->mainWindow() : nullptr; }
+    void setChanged(bool changed) override
+    {
+        if (document_)
+            document_->setChanged(changed);
+    }
+    std::optional<bool> scriptsAllowed() const override { return document_ ? document_->scriptsAllowed() : std::nullopt; }
+    void setScriptsAllowed(bool allowed) override
+    {
+        if (!document_)
+            return;
+        const bool changed = document_->scriptsAllowed() != std::optional<bool>(allowed);
+        document_->setScriptsAllowed(allowed);
+        if (changed)
+            document_->setChanged(true);  // so that the answer is saved with the document
+    }
+
+private:
+    KTDocumentServices::Pointer document_;
+};
+}  // namespace
+
+namespace KTScriptDocuments {
+
+KTScriptDocumentRef of(KTDocumentServices* document)
+{
+    return document ? std::make_shared<ServicesDocument>(document) : nullptr;
+}
+
+void setResolver(Resolver r) { resolver() = std::move(r); }
+
+KTScriptDocumentRef forWindow(QWidget* window)
+{
+    if (resolver())
+        return resolver()(window);
+    return of(KTDocumentServices::forWindow(window));
+}
+
+}  // namespace KTScriptDocuments

@@ -1,0 +1,43 @@
+#pragma once
+// What a script run needs of the document it belongs to: its database, its stored scripts, its
+// file, its window, the change mark, and the user's answer whether the document's scripts may
+// run by themselves (kept with the document). An open document answers through its document
+// services; tests and tools may register another way of finding it.
+
+#include "platform/KTList.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KTDatabase;
+class QWidget;
+
+class KTScriptDocument {
+public:
+    virtual ~KTScriptDocument() = default;
+    virtual KTDatabase* database() const = 0;
+    virtual KTList scripts() const = 0;
+    // The document's file; empty for a document never saved.
+    virtual QString filePath() const = 0;
+    virtual QString displayName() const = 0;
+    virtual QWidget* window() const = 0;
+    virtual void setChanged(bool changed) = 0;
+    // Nothing until the user answered the question; then the answer.
+    virtual std::optional<bool> scriptsAllowed() const = 0;
+    virtual void setScriptsAllowed(bool allowed) = 0;
+};
+
+using KTScriptDocumentRef = std::shared_ptr<KTScriptDocument>;
+
+class KTDocumentServices;
+
+namespace KTScriptDocuments {
+// The document as scripts see it (held weakly: once it is gone, it has no database).
+KTScriptDocumentRef of(KTDocumentServices* document);
+using Resolver = std::function<KTScriptDocumentRef(QWidget* window)>;
+void setResolver(Resolver resolver);  // an empty resolver restores the document services
+// The document shown in the window (or the window holding the widget); nothing without one.
+KTScriptDocumentRef forWindow(QWidget* window);
+}  // namespace KTScriptDocuments

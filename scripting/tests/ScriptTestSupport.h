@@ -1,0 +1,129 @@
+#pragma once
+// Shared pieces of the scripting tests: the console kept in a folder of the test's own, a
+// document with a database on a temporary file, and a run that waits for its end.
+
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "scripting/console/KTConsoleSet.h"
+#include "scripting/console/KTGlobalScriptConsoleController.h"
+#include "scripting/runner/KTJavascriptRunController.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
+
+// The shared console, its log.xml in a temporary folder (set before the console is made).
+inline KTGlobalScriptConsoleController* testConsole()
+{
+    static QTemporaryDir folder;
+    static bool set = false;
+    if (!set) {
+        KTConsoleSet::setFolderOverride(folder.path());
+        set = true;
+    }
+    auto* console = KTGlobalScriptConsoleController::sharedController();
+    console->waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    return console;
+}
+
+// A document with tables for the bridge: its database on a temporary file.
+class TestScriptDocument : public KTScriptDocument {
+public:
+    TestScriptDocument()
+    {
+        db = std::make_unique<KTDatabase>(dir.filePath(QStringLiteral("MainDatabase")));
+        db->setDocument(&doc);
+        doc.setDatabase(db.get());
+        db->open();
+    }
+    KTDatabase* database() const override { return db.get(); }
+    KTList scripts() const override { return doc.scripts(); }
+    QString filePath() const override { return path; }
+    QString displayName() const override { return QStringLiteral("Fixture"); }
+    QWidget* window() const override { return nullptr; }
+    void setChanged(bool c) override
+    {
+        changed = c;
+        doc.setChanged(c);
+    }
+    std::optional<bool> scriptsAllowed() const override { return allowed; }
+    void setScriptsAllowed(bool a) override { allowed = a; }
+
+    static KTDict field(const QString& name, const QString& type, const KTDict& extra = KTDict())
+    {
+        KTDict f{{QStringLiteral("Name"), name},        {QStringLiteral("Type"), type},
+                 {QStringLiteral("Unique"), false},     {QStringLiteral("Not Null"), false},
+                 {QStringLiteral("Default"), QString()}, {QStringLiteral("Check"), QString()},
+                 {QStringLiteral("Regex"), QString()},  {QStringLiteral("Format"), QString()},
+                 {QStringLiteral("Yes Value"), QStringLiteral("Yes")},
+                 {QStringLiteral("No Value"), QStringLiteral("No")}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            f.set(it.key(), it.value());
+        return f;
+    }
+    // A table design with "id" first, and its SQL table.
+    void addTable(const QString& name, const QList<KTDict>& fields)
+    {
+        KTList list = KTList::make();
+        list.append(field(QStringLiteral("id"), QStringLiteral("Primary Key")));
+        for (const KTDict& f : fields)
+            list.append(f);
+        KTDict table{{QStringLiteral("Name"), name}, {QStringLiteral("Fields"), list}};
+        db->createTableFromDesign(table);  // before the design is listed
+        doc.tables().append(table);
+    }
+    void addScript(const QString& name, const QString& code)
+    {
+        doc.scripts().append(KTDict{{QStringLiteral("Name"), name}, {QStringLiteral("Code String"), code}});
+    }
+
+    QTemporaryDir dir;
+    MyDocument doc;
+    std::unique_ptr<KTDatabase> db;
+    QString path;
+    bool changed = false;
+    std::optional<bool> allowed;
+};
+
+// Handles events until the condition holds or the time is over; answers the condition.
+template <typename Condition>
+bool waitUntil(Condition done, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+// Runs the runner (a function call when one is named) and waits for its end; answers what
+// finished() said, or nothing when the run did not end in time.
+inline std::optional<bool> runAndWait(KTJavascriptRunController* runner, const QString& function = QString(),
+                                      const QVariantList& arguments = {}, int timeoutMs = 10000)
+{
+    runner->setDeletesWhenFinished(false);
+    std::optional<bool> result;
+    QObject::connect(runner, &KTJavascriptRunController::finished, runner, [&result](bool loaded) { result = loaded; });
+    runner->runFunction(function, arguments);
+    waitUntil([&] { return result.has_value(); }, timeoutMs);
+    return result;
+}
+
+// Records the errors a run reports.
+struct RecordingDelegate : KTScriptRunDelegate {
+    void scriptFinished(bool loaded) override { finished.append(loaded); }
+    void scriptError(const QVariantMap& error) override { errors.append(error); }
+    QList<bool> finished;
+    QList<QVariantMap> errors;
+};
