@@ -64,9 +64,25 @@ void BM_DVDBTablePage(benchmark::State& state)
     BigTable& t = bigTable(int(state.range(0)));
     DVDBTable table(t.db.get(), QStringLiteral("Big"), QStringLiteral("SELECT * FROM `Big`"));
     const int page = pageFor(t, int(state.range(1)));
+    table.setPage(page);  // the first read after a change counts the table once
     for (auto _ : state) {
         table.setPage(page);
         benchmark::DoNotOptimize(table.cursor()->rowCount());
+    }
+    state.SetLabel(label(int(state.range(0)), int(state.range(1))));
+}
+
+// The reference through the same object layer (rows become a cursor of texts): a keyset read
+// of the same page with executeQuery.
+void BM_KeysetPageSameLayer(benchmark::State& state)
+{
+    BigTable& t = bigTable(int(state.range(0)));
+    DVDBTable table(t.db.get(), QStringLiteral("Big"), QStringLiteral("SELECT * FROM `Big`"));
+    table.setPage(pageFor(t, int(state.range(1))));
+    const qint64 firstId = table.cursor()->rowAtIndex(0).stringForColumn(QStringLiteral("Big.id")).toLongLong();
+    for (auto _ : state) {
+        auto cursor = t.db->executeQuery(QStringLiteral("SELECT * FROM `Big` WHERE rowid >= ? LIMIT ?"), {firstId, kPageSize});
+        benchmark::DoNotOptimize(cursor->rowCount());
     }
     state.SetLabel(label(int(state.range(0)), int(state.range(1))));
 }
@@ -118,6 +134,7 @@ void pageArgs(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_DVDBTablePage)->Apply(pageArgs);
+BENCHMARK(BM_KeysetPageSameLayer)->Apply(pageArgs);
 BENCHMARK(BM_PlainKeysetPage)->Apply(pageArgs);
 BENCHMARK(BM_OffsetPage)->Apply(pageArgs);
 
