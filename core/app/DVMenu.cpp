@@ -27,6 +27,9 @@
 #include "records/DVTableEditContainer.h"
 #include "panels/DVInspector.h"
 #include "panels/DVOverview.h"
+#include "panels/info/KTInfoController.h"
+#include "reports/editor/DVReportView.h"
+#include "reports/print/DVReportPrintableMailMerge.h"
 #include "security/DVUsersEmptyPermissions.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTDocumentBase.h"
@@ -257,6 +260,9 @@ void DVMenu::loadMainInterface()
         DVOverview::registerWithTabs();
         DVTableEditContainer::registerWithTabs();
         KTJavascriptRunController::registerWithDocuments();
+        DVReportView::registerWithTabs();
+        KTInfoController::setReportPrinting(&DVReportPrintableMailMerge::evaluateForPrinting,
+                                            &DVReportPrintableMailMerge::printEvaluated);
     }
     if (!aboutWindow_)
         aboutWindow_ = new AboutBoxWindow;

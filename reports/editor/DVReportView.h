@@ -1,0 +1,112 @@
+#pragma once
+// The editor of one report, shown in a "Report" tab: the report's rich text with its formulas,
+// a strip of style templates beside it, a name sheet (name and content table), a preview that
+// evaluates the formulas into paginated pages with a progress strip above them, page setup and
+// printing. It edits the report record in place; the document owns the record.
+//
+// The record keeps its text under "Attributed String" as display text whose attributes hold the
+// rich text as HTML ("HTML"), so readers that want plain text still find it.
+
+#include "reports/editor/DVTemplateBar.h"
+#include "reports/print/DVReportPageSetup.h"
+#include "shell/tabs/DVTabController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class DVIdentifiedView;
+class DVReportPreviewBar;
+class DVReportTextTableWindow;
+class DVReportTextView;
+class KTDatabase;
+class KTDocumentServices;
+class QComboBox;
+class QDialog;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTextDocument;
+class QTextEdit;
+
+class DVReportView : public QObject,
+                     public DVTabController,
+                     public DVTabCleanUp,
+                     public DVTabRefresh,
+                     public DVTabItemRename,
+                     public DVTabItemDelete,
+                     public DVTemplateBarDelegate {
+    Q_OBJECT
+public:
+    DVReportView(KTDocumentServices* document, KTDatabase* database, QWidget* window, const KTDict& record);
+    ~DVReportView() override;
+
+    static void registerWithTabs();
+
+    // The name rule: not empty, and no other report carries exactly this name (letter case
+    // counts). The report's own current name is allowed.
+    static bool nameIsAcceptable(const QString& name, const KTList& reports, const KTDict& self);
+
+    // The record's text as rich text, and rich text in the record's stored form.
+    static void readRecordText(const QVariant& stored, QTextDocument* into);
+    static QVariant storedText(const QTextDocument& text);
+
+    // Restyles rich text with a template's HTML ("$$STYLE$$" and "$$BODY$$"); false (and the text
+    // unchanged) when the template or the text lacks either part.
+    static bool restyle(QTextDocument* text, const QString& templateHtml);
+
+    DVIdentifiedView* view() override;
+    void cleanUp() override;
+    void refresh() override;
+    void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;
+    void itemDidDelete(const QString& kind, const QString& name) override;
+    void templateBarDidSelectTemplate(const QString& name, const QString& html) override;
+
+    void switchMode();
+    bool inPreviewMode() const { return inPreviewMode_; }
+    void askForNameOpenButton();
+    void nameSheetEnded();            // OK of the name sheet
+    void askForNameCancelButton();
+    void startPageLayoutSheet();
+    void printReport();
+    void insertIntoTextViews(const QString& text);
+    void deleteMe();
+
+    KTDict dictionary() const { return dictionary_; }
+    QTextEdit* textView() const { return textView_; }
+    DVReportTextView* pagesView() const { return pages_; }
+    DVReportPreviewBar* previewBar() const { return previewBar_; }
+    DVTemplateBar* templateBar() const { return templateBar_; }
+    QDialog* nameWindow() const { return nameWindow_; }
+    QLineEdit* nameField() const { return nameField_; }
+    QComboBox* mainField() const { return mainField_; }
+    QString templateName() const { return templateName_; }
+
+    void setPageSetup(const std::optional<DVReportPageSetup>& setup);
+
+private:
+    void buildLayout();
+    void relabelTab(const QString& name);
+    void showEditor(bool pages);
+    void fitEditorToPage();
+
+    KTDocumentServices* document_ = nullptr;
+    KTDatabase* database_ = nullptr;
+    QPointer<QWidget> window_;
+    KTDict dictionary_;
+    QPointer<DVIdentifiedView> view_;
+    QTextEdit* textView_ = nullptr;
+    DVReportTextView* pages_ = nullptr;
+    QScrollArea* pagesScroll_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    DVReportPreviewBar* previewBar_ = nullptr;
+    DVTemplateBar* templateBar_ = nullptr;
+    QDialog* nameWindow_ = nullptr;
+    QLineEdit* nameField_ = nullptr;
+    QComboBox* mainField_ = nullptr;
+    DVReportTextTableWindow* textTableController_ = nullptr;
+    bool inPreviewMode_ = false;
+    bool newInstance_ = false;
+    bool cancelling_ = false;
+    QString templateHtml_, templateName_;
+};

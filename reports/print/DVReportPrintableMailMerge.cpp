@@ -1,0 +1,60 @@
+#include "reports/print/DVReportPrintableMailMerge.h"
+
+#include "core/data/KTDocumentServices.h"
+#include "reports/language/DVReportParser.h"
+#include "reports/print/DVReportTextView.h"
+
+#include <QTextDocument>
+
+DVReportPrintableMailMerge::DVReportPrintableMailMerge(const KTDict& record, const QTextDocument& evaluated)
+    : dict_(record), reportTv_(new DVReportTextView)
+{
+    reportTv_->resize(20, 20);
+    bool own = false;
+    const DVReportPageSetup setup = DVReportPageSetup::fromVariant(record.value(QStringLiteral("Print Info")), &own);
+    reportTv_->setPrintInfo(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
+    reportTv_->setTextStorage(&evaluated);
+}
+
+DVReportPrintableMailMerge::~DVReportPrintableMailMerge()
+{
+    delete reportTv_;
+}
+
+int DVReportPrintableMailMerge::numberOfPages()
+{
+    return reportTv_->numberOfPages();
+}
+
+void DVReportPrintableMailMerge::printReport(QWidget* parent)
+{
+    if (parent)
+        reportTv_->setParent(parent->window(), Qt::Window);
+    reportTv_->superPrint();
+    reportTv_->setParent(nullptr);
+}
+
+bool DVReportPrintableMailMerge::printToPdf(const QString& path, QString* error)
+{
+    return reportTv_->printToPdf(path, error);
+}
+
+QString DVReportPrintableMailMerge::evaluateForPrinting(const QString& text, const QString& contentTable, QWidget* window)
+{
+    KTDocumentServices* doc = KTDocumentServices::forWindow(window);
+    if (!doc || !doc->database())
+        return QString();
+    QTextDocument source;
+    source.setPlainText(text);
+    DVReportParser parser(source, contentTable, doc->database());
+    parser.parse();
+    return parser.output() && !parser.output()->isEmpty() ? parser.output()->toHtml() : QString();
+}
+
+void DVReportPrintableMailMerge::printEvaluated(const KTDict& record, const QString& evaluatedHtml)
+{
+    QTextDocument text;
+    text.setHtml(evaluatedHtml);
+    DVReportPrintableMailMerge printer(record, text);
+    printer.printReport();
+}

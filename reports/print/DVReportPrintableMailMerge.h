@@ -1,0 +1,35 @@
+#pragma once
+// Prints an evaluated report without opening its editor (the info popover, scripts): lays the
+// text out in a fresh page view with the report record's page setup ("Print Info", or the
+// application-wide default) and prints every page.
+
+#include "platform/KTDict.h"
+
+#include <QString>
+
+class QTextDocument;
+class QWidget;
+class DVReportTextView;
+
+class DVReportPrintableMailMerge {
+public:
+    DVReportPrintableMailMerge(const KTDict& record, const QTextDocument& evaluated);
+    ~DVReportPrintableMailMerge();
+
+    DVReportTextView* reportView() const { return reportTv_; }
+    int numberOfPages();
+
+    // The print dialog on parent's window, then printing.
+    void printReport(QWidget* parent = nullptr);
+    bool printToPdf(const QString& path, QString* error = nullptr);
+
+    // Printing a report record from outside its editor: evaluate its text over its content table
+    // (the evaluated text as HTML; empty when nothing came out), then print that text with the
+    // record's page setup.
+    static QString evaluateForPrinting(const QString& text, const QString& contentTable, QWidget* window);
+    static void printEvaluated(const KTDict& record, const QString& evaluatedHtml);
+
+private:
+    KTDict dict_;
+    DVReportTextView* reportTv_ = nullptr;
+};

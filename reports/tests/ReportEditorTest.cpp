@@ -1,0 +1,139 @@
+// The report editor: the name rule, the name sheet of a new report, the preview round trip, what
+// a clean-up stores, and restyling with a template.
+#include "reports/tests/ReportTestSupport.h"
+
+#include "platform/KTAttributedString.h"
+#include "platform/testing/KTGallery.h"
+#include "reports/editor/DVReportPreviewBar.h"
+#include "reports/editor/DVReportView.h"
+#include "reports/print/DVReportTextView.h"
+#include "shell/tabs/DVIdentifiedView.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace {
+
+TEST(ReportEditor, NameRule)
+{
+    KTDict mine{{"Name", "Sales"}};
+    KTList reports{QVariant::fromValue(KTDict{{"Name", "Monthly"}}), QVariant::fromValue(mine)};
+    const struct {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"", false},          // empty
+        {"Monthly", false},   // another report's name
+        {"monthly", true},    // letter case makes a different name
+        {"   ", true},        // spaces only
+        {"Sales", true},      // its own current name
+        {"Yearly", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DVReportView::nameIsAcceptable(c.name, reports, mine), c.ok) << c.name;
+    // A report still being created has no name of its own to keep.
+    EXPECT_FALSE(DVReportView::nameIsAcceptable("Monthly", reports, KTDict::make()));
+}
+
+TEST(ReportEditor, NewReportNameSheet)
+{
+    ReportFixture f;
+    KTDict record = KTDict::make();
+    f.doc.reports().append(record);
+    f.doc.reports().append(KTDict{{"Name", "Taken"}});
+    {
+        DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+        EXPECT_TRUE(editor.nameWindow()->isVisible());
+        EXPECT_TRUE(record.value("Attributed String").isValid());  // the first template's empty text
+        EXPECT_EQ(editor.mainField()->currentText(), "None");
+        editor.nameField()->setText("Taken");
+        editor.nameSheetEnded();
+        EXPECT_TRUE(editor.nameWindow()->isVisible());  // refused: the sheet stays
+        EXPECT_FALSE(record.contains("Name"));
+        editor.nameField()->setText("Book list");
+        editor.mainField()->setCurrentText("Books");
+        editor.nameSheetEnded();
+        EXPECT_FALSE(editor.nameWindow()->isVisible());
+        EXPECT_EQ(record.string("Name"), "Book list");
+        EXPECT_EQ(record.string("Content Table"), "Books");
+        // Cancelling a rename changes nothing.
+        editor.askForNameOpenButton();
+        editor.askForNameCancelButton();
+        EXPECT_EQ(f.doc.reports().count(), 2);
+    }
+    // Cancelling a new report's sheet removes the record, even after a refused OK.
+    KTDict second = KTDict::make();
+    f.doc.reports().append(second);
+    DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, second);
+    editor.nameField()->setText("");
+    editor.nameSheetEnded();
+    editor.askForNameCancelButton();
+    EXPECT_EQ(f.doc.reports().count(), 2);
+    EXPECT_EQ(f.doc.reports().indexOfIdentical(second), -1);
+}
+
+TEST(ReportEditor, PreviewRoundTripAndCleanUp)
+{
+    ReportFixture f;
+    KTDict record{{"Name", "Titles"}, {"Content Table", "Books"}};
+    QTextDocument formula;
+    formula.setPlainText("Title: <<Title>> é€");
+    record.set("Attributed String", DVReportView::storedText(formula));
+    DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    // An edit made before the preview comes back too.
+    QTextCursor cursor(editor.textView()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(" (edited)");
+    const QString before = editor.textView()->document()->toHtml();
+    KTGallery gallery;
+    editor.view()->resize(1000, 700);
+    gallery.save("report-editor", editor.view()->grab().toImage());
+
+    editor.switchMode();
+    gallery.save("report-preview", editor.view()->grab().toImage());
+    ASSERT_TRUE(editor.inPreviewMode());
+    EXPECT_EQ(editor.previewBar()->stringValue(), "This is a preview of your report.");
+    EXPECT_FALSE(editor.pagesView()->isEditable());
+    const QString preview = editor.pagesView()->textStorage()->toPlainText();
+    EXPECT_TRUE(preview.contains("Title: Dune é€ (edited)")) << preview.toStdString();
+    EXPECT_EQ(editor.pagesView()->numberOfPages(), 4);  // one page per row of Books
+
+    // Saving during the preview stores the formula text, never the evaluated text.
+    editor.cleanUp();
+    EXPECT_EQ(record.value("Attributed String").value<KTAttributedString>().string(),
+              "Title: <<Title>> é€ (edited)");
+
+    editor.switchMode();
+    EXPECT_FALSE(editor.inPreviewMode());
+    EXPECT_EQ(editor.previewBar()->progress(), 0.0);
+    EXPECT_EQ(editor.textView()->document()->toHtml(), before);
+    EXPECT_TRUE(editor.pagesView()->isEditable());
+}
+
+TEST(ReportEditor, RestyleKeepsTextAndNeedsBothParts)
+{
+    QTextDocument text;
+    text.setPlainText("Prix: 5 € — café $$STYLE$$\nsecond line");
+    const QString tpl = "<html><head><style type=\"text/css\">$$STYLE$$ p { color: #102030; }</style></head>"
+                        "<body><h6>Header</h6>$$BODY$$</body></html>";
+    ASSERT_TRUE(DVReportView::restyle(&text, tpl));
+    EXPECT_EQ(text.toPlainText(), "Header\nPrix: 5 € — café $$STYLE$$\nsecond line");
+    const QString twice = text.toHtml();
+    EXPECT_FALSE(DVReportView::restyle(&text, "<html><body>$$BODY$$</body></html>"));
+    EXPECT_FALSE(DVReportView::restyle(&text, ""));
+    EXPECT_EQ(text.toHtml(), twice);
+
+    // The shipped templates restyle a report in the editor.
+    ReportFixture f;
+    KTDict record{{"Name", "R"}};
+    record.set("Attributed String", DVReportView::storedText(text));
+    DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    editor.templateBar()->clickAt(DVTemplateBar::thumbRect(1, editor.templateBar()->height()).center());
+    EXPECT_EQ(editor.templateName(), editor.templateBar()->templates()[1].name);
+    EXPECT_TRUE(editor.textView()->toPlainText().contains("Prix: 5 € — café"));
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The paginated report view: page geometry, pages following the text as it grows and shrinks,
+// page setups, and printing every page to PDF (checked with poppler's pdfinfo and pdftotext).
+#include "reports/print/DVReportPrintableMailMerge.h"
+#include "reports/print/DVReportTextView.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pdfInfo(const QString& path, const char* field)
+{
+    const QString info = run("pdfinfo", {path});
+    const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(field), QRegularExpression::MultilineOption);
+    return line.match(info).captured(1).trimmed();
+}
+
+// Appends numbered lines until the text fills `pages` pages; answers the lines.
+QStringList fillPages(DVReportTextView& view, int pages)
+{
+    QStringList lines;
+    QTextCursor cursor(view.textStorage());
+    while (true) {
+        cursor.movePosition(QTextCursor::End);
+        const QString line = QStringLiteral("Line %1 é€").arg(lines.size() + 1, 3, 10, QLatin1Char('0'));
+        if (!lines.isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(line);
+        lines.append(line);
+        view.relayoutPages();
+        if (view.numberOfPages() > pages) {
+            cursor.deletePreviousChar();
+            while (!cursor.atBlockStart())
+                cursor.deletePreviousChar();
+            cursor.deletePreviousChar();
+            lines.removeLast();
+            view.relayoutPages();
+            return lines;
+        }
+    }
+}
+
+TEST(ReportPages, PagesFollowTheText)
+{
+    DVReportPageSetup::resetDefault();
+    DVReportTextView view;
+    EXPECT_EQ(view.numberOfPages(), 1);  // an empty text still shows a page
+    // Letter with 72-point sides and 90-point top and bottom; sheets 8 points apart.
+    EXPECT_EQ(view.pageFrame(0), QRectF(72, 90, 468, 612));
+    EXPECT_EQ(view.pageSheet(0), QRectF(0, 0, 612, 792));
+
+    QTextCursor cursor(view.textStorage());
+    int previous = 1;
+    for (int i = 0; i < 400; ++i) {
+        cursor.insertText(QStringLiteral("A line of report text, number %1.").arg(i));
+        cursor.insertBlock();
+        const int pages = view.numberOfPages();
+        EXPECT_TRUE(pages == previous || pages == previous + 1) << i;  // one page at a time
+        previous = pages;
+    }
+    ASSERT_GE(view.numberOfPages(), 4);
+    EXPECT_EQ(view.numberOfPages(), view.textStorage()->pageCount());
+    const int n = view.numberOfPages();
+    EXPECT_EQ(view.pageFrame(1), QRectF(72, 792 + 8 + 90, 468, 612));
+    EXPECT_EQ(view.pageSheet(n - 1).top(), (n - 1) * 800.0);
+    EXPECT_EQ(view.height(), int(view.pageSheet(n - 1).bottom()));
+
+    // Cutting the text back to the first page removes every later page in one pass.
+    cursor.setPosition(100);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    EXPECT_EQ(view.numberOfPages(), 1);
+    EXPECT_EQ(view.height(), 792);
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    EXPECT_EQ(view.numberOfPages(), 1);
+}
+
+TEST(ReportPages, PageSetupMovesPagesAndKeepsItsOwnSettings)
+{
+    DVReportPageSetup::resetDefault();
+    QWidget superview;
+    superview.resize(700, 3000);
+    auto* view = new DVReportTextView(&superview);
+    fillPages(*view, 2);
+    ASSERT_EQ(view->numberOfPages(), 2);
+
+    DVReportPageSetup wide;
+    wide.margins = QMarginsF(144, 144, 144, 144);
+    view->setPrintInfo(wide);
+    EXPECT_EQ(view->pageFrame(0), QRectF(144, 144, 324, 504));
+    EXPECT_EQ(view->pageFrame(1).top(), 792 + 8 + 144);
+    EXPECT_GE(view->numberOfPages(), 3);  // narrower pages hold less
+    EXPECT_GE(view->height(), 3000);      // never shorter than what holds it
+    // This report's setup, not the application's.
+    EXPECT_EQ(DVReportPageSetup::applicationDefault(), DVReportPageSetup());
+
+    // The stored form reads back; broken records fall back to the default.
+    bool valid = false;
+    EXPECT_EQ(DVReportPageSetup::fromDict(wide.toDict(), &valid), wide);
+    EXPECT_TRUE(valid);
+    KTDict broken = wide.toDict();
+    broken.set("Left Margin", 600.0);
+    EXPECT_EQ(DVReportPageSetup::fromDict(broken, &valid), DVReportPageSetup());
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(DVReportPageSetup::fromVariant(QVariant(QStringLiteral("junk")), &valid), DVReportPageSetup());
+
+    // Read-only holds for pages added later too.
+    view->setEditable(false);
+    fillPages(*view, 5);
+    EXPECT_FALSE(view->isEditable());
+    EXPECT_EQ(DVReportTextView::completions(), (QStringList{"@@A", "@@B", "@@C"}));
+}
+
+TEST(ReportPages, PrintsEveryPageToPdf)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    DVReportPageSetup::resetDefault();
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        std::optional<DVReportPageSetup> setup;
+        const char* pageSize;
+    } cases[] = {
+        {"default", std::nullopt, "612 x 792 pts (letter)"},
+        {"a4", DVReportPageSetup{QSizeF(595, 842), QMarginsF(50, 60, 50, 60)}, "595 x 842 pts (A4)"},
+    };
+    for (const auto& c : cases) {
+        DVReportTextView view;
+        view.setPrintInfo(c.setup);
+        const QStringList lines = fillPages(view, 3);
+        ASSERT_EQ(view.numberOfPages(), 3) << c.name;
+
+        // Printing through the off-screen printer, with the record's page setup.
+        KTDict record = KTDict::make();
+        if (c.setup)
+            record.set("Print Info", c.setup->toDict());
+        DVReportPrintableMailMerge printer(record, *view.textStorage());
+        EXPECT_EQ(printer.numberOfPages(), 3) << c.name;
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
+        ASSERT_TRUE(printer.printToPdf(path)) << c.name;
+        EXPECT_EQ(pdfInfo(path, "Pages"), "3") << c.name;
+        EXPECT_EQ(pdfInfo(path, "Page size"), c.pageSize) << c.name;
+
+        QStringList printed;
+        for (const QString& line : run("pdftotext", {"-enc", "UTF-8", path, "-"}).split(QRegularExpression("[\n\f]")))
+            if (!line.trimmed().isEmpty())
+                printed.append(line.trimmed());
+        EXPECT_EQ(printed, lines) << c.name << printed.join("|").toStdString();  // nothing cut off, nothing twice, "é€" intact
+        // The last line of each page is on that page.
+        const QString pageThree = run("pdftotext", {"-f", "3", "-l", "3", "-enc", "UTF-8", path, "-"});
+        EXPECT_TRUE(pageThree.contains(lines.last())) << c.name;
+    }
+    QString error;
+    DVReportTextView view;
+    EXPECT_FALSE(view.printToPdf(dir.filePath("no such folder/x.pdf"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
