@@ -239,9 +239,11 @@ void KTDocumentBase::updateWindowTitles()
 bool KTDocumentBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Close && !closingWindows_ && !closed_) {
-        // Closing the document window closes the document, after the question on changes.
+        // Closing the document window closes the document, after the question on changes. The
+        // document closes its windows itself, once this close event has ended: a window cannot
+        // be closed again from inside its own close event, and would never hear of it.
         event->ignore();
-        performClose();
+        QMetaObject::invokeMethod(this, [this] { performClose(); }, Qt::QueuedConnection);
         return true;
     }
     if (event->type() == QEvent::WindowActivate) {

@@ -344,11 +344,14 @@ void KTDocumentControllerBase::quitApplication()
         // Every document may go now: close them all here. Left open, their windows would answer
         // the application's own close round of quit() by closing one document and refusing,
         // which ends the quit with the program still running.
-        if (guard)
+        if (guard) {
+            guard->terminating_ = true;
             for (KTDocumentBase* d : guard->documents()) {
                 d->close();
                 d->deleteLater();
             }
+            guard->terminating_ = false;
+        }
         endProgram();
     });
 }

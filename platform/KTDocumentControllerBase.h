@@ -22,6 +22,8 @@ public:
     explicit KTDocumentControllerBase(QObject* parent = nullptr, bool becomeShared = true);
     ~KTDocumentControllerBase() override;
     static KTDocumentControllerBase* sharedDocumentController();
+    // While quit closes the documents: a closing window then brings nothing back.
+    bool isTerminating() const { return terminating_; }
 
     QList<KTDocumentBase*> documents() const;
     // The document of the active window, else the one whose window was active last and is still
@@ -85,4 +87,5 @@ private:
     QList<QPointer<KTDocumentBase>> documents_;
     QPointer<KTDocumentBase> lastActive_;
     int untitledCount_ = 0;
+    bool terminating_ = false;
 };

@@ -2,6 +2,7 @@
 // and groups, the cache level, web pages, the update notice, the About window and the sample.
 #include "core/app/DVMainMenu.h"
 #include "core/app/DVMenu.h"
+#include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVMenuCommands.h"
 #include "core/app/KTDocumentController.h"
 #include "core/data/KTDatabase.h"
@@ -613,6 +614,50 @@ TEST_F(MenuActions, ApplicationShortcutsWorkFromTheWelcomeWindow)
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(controller->documents().isEmpty());
     KTDocumentControllerBase::setQuitHandler({});
+}
+
+// Closing the window of the last open document brings the welcome window back; the documents
+// that Quit closes bring nothing back.
+TEST_F(MenuActions, ClosingTheLastDocumentWindowShowsTheWelcomeWindowButQuitDoesNot)
+{
+    QWidget welcome;
+    DVDocumentWindow::setWelcomeWindowProvider([&] { return &welcome; });
+    KTSettings::standard().setValue("DVShowWelcomeScreen", true);
+    int quits = 0;
+    KTDocumentControllerBase::setQuitHandler([&] { ++quits; });
+    struct PlainDocument : KTDocumentBase {
+        bool readFromPath(const QString&, const QString&, QString*) override { return true; }
+        bool writeToPath(const QString&, const QString&, SaveOperation, QString*) override { return true; }
+    };
+    auto openDocument = [&] {
+        auto* doc = new PlainDocument;
+        controller->addDocument(doc);
+        auto* window = new DVDocumentWindow;
+        doc->addWindow(window);
+        window->show();
+        return doc;
+    };
+
+    KTDocumentBase* first = openDocument();
+    KTDocumentBase* second = openDocument();
+    first->window()->close();  // the user closes one of two: the other stays
+    QApplication::processEvents();
+    EXPECT_FALSE(welcome.isVisible());
+    second->window()->close();  // the last one
+    QApplication::processEvents();
+    EXPECT_TRUE(welcome.isVisible());
+    EXPECT_TRUE(controller->documents().isEmpty());
+
+    welcome.hide();
+    openDocument();
+    KTDocumentControllerBase::quitApplication();
+    QApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(welcome.isVisible());
+
+    KTDocumentControllerBase::setQuitHandler({});
+    KTSettings::standard().remove("DVShowWelcomeScreen");
+    DVDocumentWindow::setWelcomeWindowProvider(nullptr);
 }
 
 // Items are validated before their menu opens and before their shortcut acts: nothing is

@@ -40,9 +40,11 @@ KTList DVReportData::queries() const
     return document ? document->queries() : KTList();
 }
 
-QString DVReportData::whereSQL(const KTDict& query) const
+DVWhereClause DVReportData::whereSQL(const KTDict& query) const
 {
-    return whereBuilder() ? whereBuilder()(query) : QString();
+    if (whereBuilder())
+        return whereBuilder()(query);
+    return KTSavedQuery::whereClause(query, database_);
 }
 
 QStringList DVReportData::tablesList() const

@@ -11,6 +11,7 @@
 // through the database's identifier quoting; row ids are bound values.
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTSavedQuery.h"
 #include "platform/KTDict.h"
 
 #include <QHash>
@@ -29,13 +30,13 @@ public:
     KTDatabase* database() const { return database_; }
 
     // The document's relationship definition and saved queries (nothing without a document).
-    // The WHERE text of a saved query comes from the queries subsystem, which registers its
-    // builder at start; without one a saved query selects every row.
-    using WhereBuilder = std::function<QString(const KTDict& query)>;
+    // The conditions of a saved query, with their operands as bound values: the saved query's
+    // own WHERE builder unless a caller (a test) sets another.
+    using WhereBuilder = std::function<DVWhereClause(const KTDict& query)>;
     static void setWhereBuilder(WhereBuilder builder);
     KTDict relationships() const;
     KTList queries() const;
-    QString whereSQL(const KTDict& query) const;
+    DVWhereClause whereSQL(const KTDict& query) const;
 
     // The document's tables followed by the temporary ones.
     QStringList tablesList() const;

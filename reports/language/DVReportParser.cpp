@@ -507,12 +507,12 @@ KTFormulaRef DVReportParser::evaluateQueryFormula(const QStringList& parts)
     if (!db->lastSucceeded())
         return nullptr;
     data_.addTemporary(temporary, table);
-    const QString where = data_.whereSQL(query).trimmed();
+    const DVWhereClause where = data_.whereSQL(query);
     QString insert = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
                          .arg(quoted, columns.join(QLatin1Char(',')), DBDatabase::quoteIdentifier(table));
-    if (!where.isEmpty())
-        insert += QStringLiteral(" WHERE ") + where;
-    db->executeQuery(insert);
+    if (!where.text.trimmed().isEmpty())
+        insert += QStringLiteral(" WHERE ") + where.text;
+    db->executeQuery(insert, where.bindings);
 
     KTFormulaRef object = KTGrid::initStartGrid(&data_, temporary);
     for (int i = 1; i < parts.size() && object; ++i) {

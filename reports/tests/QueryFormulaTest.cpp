@@ -62,4 +62,40 @@ TEST(QueryFormula, TableOfQueryRows)
     EXPECT_TRUE(temporaryTables(*f.db).isEmpty());
 }
 
+// Without a test builder a query formula takes the saved query's own conditions, their operands
+// bound: a quote in an operand selects the row that holds it and changes nothing else.
+TEST(QueryFormula, SavedConditionsSelectTheirRows)
+{
+    ReportFixture f;
+    DVReportData::setWhereBuilder(nullptr);
+    auto condition = [](const char* field, const char* type, const char* op, const char* operand) {
+        return KTDict{{"Type", "Table"}, {"Table", "Books"}, {"Field", field}, {"Datatype", type},
+                      {"Compare Op", op}, {"Operand", operand}};
+    };
+    auto query = [&](const char* name, const char* boolean, std::initializer_list<KTDict> conditions) {
+        KTList parameters = KTList::make();
+        for (const KTDict& c : conditions)
+            parameters.append(c);
+        f.doc.queries().append(KTDict{{"Name", name}, {"Table Name", "Books"}, {"Parameter Boolean", boolean},
+                                      {"Parameters", parameters}});
+    };
+    query("Quote", "ALL", {condition("Title", "Text", "is equal to", "it's")});
+    query("Either", "any", {condition("Title", "Text", "is equal to", "Dune"), condition("Title", "Text", "contains", "mm")});
+    query("Hostile", "ALL", {condition("Title", "Text", "is equal to", "x' OR '1'='1")});
+    query("Empty", "ALL", {});
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"@?Quote.Title.:list?@", "it's"},
+        {"@?Either.Title.:list?@", "Dune, Emma"},
+        {"@?Hostile.:count?@", "0"},
+        {"@?Empty.:count?@", "4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.evaluate(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+    EXPECT_EQ(f.db->rowCountForTable("Books"), 4);
+    EXPECT_TRUE(temporaryTables(*f.db).isEmpty());
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ struct ReportFixture {
         db->open();
         db->executeQuery(QStringLiteral("PRAGMA synchronous = OFF"));  // a test file needs no flushing
         // Saved queries of the tests carry their WHERE text ready made.
-        DVReportData::setWhereBuilder([](const KTDict& query) { return query.string(QStringLiteral("Test Where")); });
+        DVReportData::setWhereBuilder([](const KTDict& query) { return DVWhereClause{query.string(QStringLiteral("Test Where")), {}}; });
 
         addTable("Books", {{"Title", "Text"}, {"Price", "Number"}, {"Published", "Date"}, {"InStock", "Yes/No"},
                            {"Author", "Relationship"}, {"Cover", "Image"}});

@@ -279,6 +279,8 @@ void DVDocumentWindow::afterClose()
 {
     if (terminating_)
         return;
+    if (auto* controller = KTDocumentControllerBase::sharedDocumentController(); controller && controller->isTerminating())
+        return;
     if (openDocumentCount() != 0)
         return;
     const QVariant show = KTSettings::standard().value(QStringLiteral("DVShowWelcomeScreen"));
