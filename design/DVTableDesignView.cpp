@@ -1151,24 +1151,24 @@ void DVTableDesignView::switchToEditDataCounterpart(QObject*)
     dontCommit_ = true;
 }
 
+QString DVTableDesignView::formForCounterpart()
+{
+    // The table's form, else one generated now; nothing when the table could not be stored or
+    // no form could be made.
+    if (newInstance_ || !commitTable())
+        return QString();
+    if (host_)
+        for (const KTDict& f : host_->forms().dicts())
+            if (f.string(QStringLiteral("Content Table")) == pureName_ && !f.string(kName).isEmpty())
+                return f.string(kName);
+    return DVTabControllerFactory::generateFormWithWindow(window_, pureName_) ? pureName_ : QString();
+}
+
 void DVTableDesignView::switchToFormDataCounterpart(QObject*)
 {
-    if (newInstance_ || !commitTable())
+    const QString form = formForCounterpart();
+    if (form.isEmpty())
         return;
-    QString form;
-    if (host_) {
-        for (const KTDict& f : host_->forms().dicts()) {
-            if (f.string(QStringLiteral("Content Table")) == pureName_) {
-                form = f.string(kName);
-                break;
-            }
-        }
-    }
-    if (form.isEmpty()) {
-        if (!DVTabControllerFactory::generateFormWithWindow(window_, pureName_))
-            return;
-        form = pureName_;
-    }
     if (host_)
         host_->switchToFormDataView(form);
     dontCommit_ = true;
@@ -1176,22 +1176,9 @@ void DVTableDesignView::switchToFormDataCounterpart(QObject*)
 
 void DVTableDesignView::switchToFormDesignCounterpart(QObject*)
 {
-    if (newInstance_ || !commitTable())
+    const QString form = formForCounterpart();
+    if (form.isEmpty())
         return;
-    QString form;
-    if (host_) {
-        for (const KTDict& f : host_->forms().dicts()) {
-            if (f.string(QStringLiteral("Content Table")) == pureName_) {
-                form = f.string(kName);
-                break;
-            }
-        }
-    }
-    if (form.isEmpty()) {
-        if (!DVTabControllerFactory::generateFormWithWindow(window_, pureName_))
-            return;
-        form = pureName_;
-    }
     if (host_)
         host_->switchToFormDesignView(form);
     dontCommit_ = true;

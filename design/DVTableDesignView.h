@@ -160,6 +160,7 @@ signals:
     void schemaChanged();
 
 private:
+    QString formForCounterpart();
     void buildView();
     void layoutViews(bool panelOut, bool animated);
     void loadFromDesign();
