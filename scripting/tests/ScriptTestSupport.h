@@ -4,6 +4,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
+#include "core/tests/KTDatabaseTestSupport.h"
 #include "scripting/console/KTConsoleSet.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTJavascriptRunController.h"
@@ -16,9 +17,6 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
 
 // The shared console, its log.xml in a temporary folder (set before the console is made).
 inline KTGlobalScriptConsoleController* testConsole()
@@ -60,15 +58,7 @@ public:
 
     static KTDict field(const QString& name, const QString& type, const KTDict& extra = KTDict())
     {
-        KTDict f{{QStringLiteral("Name"), name},        {QStringLiteral("Type"), type},
-                 {QStringLiteral("Unique"), false},     {QStringLiteral("Not Null"), false},
-                 {QStringLiteral("Default"), QString()}, {QStringLiteral("Check"), QString()},
-                 {QStringLiteral("Regex"), QString()},  {QStringLiteral("Format"), QString()},
-                 {QStringLiteral("Yes Value"), QStringLiteral("Yes")},
-                 {QStringLiteral("No Value"), QStringLiteral("No")}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            f.set(it.key(), it.value());
-        return f;
+        return KTDatabaseFixture::field(name, type, extra);
     }
     // A table design with "id" first, and its SQL table.
     void addTable(const QString& name, const QList<KTDict>& fields)
