@@ -3,17 +3,25 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTAttributedString.h"
+#include "platform/KTImage.h"
+#include "platform/KTModalAlert.h"
+#include "platform/KTToolbarItem.h"
 #include "platform/KTTabViewItem.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportTextTableWindow.h"
 #include "reports/language/DVReportParser.h"
+#include "reports/print/DVReportNSTextView.h"
 #include "reports/print/DVReportTextView.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
 #include "shell/tabs/TBTabManager.h"
+#include "shell/window/DVStandardToolbarItems.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
@@ -26,10 +34,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,12 +62,12 @@ DVReportView::DVReportView(KTDocumentServices* document, KTDatabase* database, Q
     mainField_->setCurrentText(kNone);
 
     if (dictionary_.contains(kName)) {
-        readRecordText(dictionary_.value(kText), textView_->document());
+        readRecordText(dictionary_.value(kText), pages_->textStorage());
         bool own = false;
         const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
         setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
     } else {
-        dictionary_.set(kText, storedText(*textView_->document()));
+        dictionary_.set(kText, storedText(*pages_->textStorage()));
         dictionary_.set(QStringLiteral("Meta: Creator"), (DVReportParser::valueForAddressBookKey(QStringLiteral("First Name")) + QLatin1Char(' ') + DVReportParser::valueForAddressBookKey(QStringLiteral("Last Name"))).trimmed());
         const QDateTime now = QDateTime::currentDateTime();
         dictionary_.set(QStringLiteral("Meta: Date Created"), now);
@@ -97,27 +103,7 @@ void DVReportView::buildLayout()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* toolbar = new QToolBar(view_);
-    toolbar->addAction(QStringLiteral("Bold"), this, [this] {
-        textView_->setFontWeight(textView_->fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
-    });
-    toolbar->addAction(QStringLiteral("Italic"), this, [this] { textView_->setFontItalic(!textView_->fontItalic()); });
-    toolbar->addAction(QStringLiteral("Underline"), this, [this] { textView_->setFontUnderline(!textView_->fontUnderline()); });
-    toolbar->addSeparator();
-    QAction* preview = toolbar->addAction(QStringLiteral("Preview"), this, [this] { switchMode(); });
-    preview->setCheckable(true);
-    preview->setObjectName(QStringLiteral("Formulas"));
-    toolbar->addSeparator();
-    toolbar->addAction(QStringLiteral("Rename"), this, [this] { askForNameOpenButton(); });
-    toolbar->addAction(QStringLiteral("Delete"), this, [this] { deleteMe(); });
-    toolbar->addAction(QStringLiteral("Page Setup…"), this, [this] { startPageLayoutSheet(); });
-    toolbar->addAction(QStringLiteral("Print…"), this, [this] { printReport(); });
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
-    toolbar->addAction(QStringLiteral("Insert Text Table"), this, [this] { textTableController_->showSheet(); });
-    outer->addWidget(toolbar);
-
+    // The preview strip: a 20-point bar above the pages, shown while previewing.
     previewBar_ = new DVReportPreviewBar(view_);
     previewBar_->setFixedHeight(20);
     previewBar_->hide();
@@ -126,31 +112,16 @@ void DVReportView::buildLayout()
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     outer->addLayout(row, 1);
-    stack_ = new QStackedWidget;
-    row->addWidget(stack_, 1);
 
-    const QString background = QStringLiteral("background: rgb(69, 69, 71);");
-    auto* editorArea = new QScrollArea;
-    editorArea->setStyleSheet(QStringLiteral("QScrollArea { %1 border: none; }").arg(background));
-    editorArea->setWidgetResizable(true);
-    auto* editorHolder = new QWidget;
-    editorHolder->setStyleSheet(background);
-    auto* holderLayout = new QHBoxLayout(editorHolder);
-    holderLayout->setContentsMargins(8, 8, 8, 8);
-    textView_ = new QTextEdit;
-    textView_->setStyleSheet(QStringLiteral("QTextEdit { background: white; color: black; border: 1px solid rgb(201, 201, 201); }"));
-    textView_->setAcceptRichText(true);
-    holderLayout->addWidget(textView_);
-    holderLayout->addStretch(0);
-    editorArea->setWidget(editorHolder);
-    stack_->addWidget(editorArea);
-
+    // The pages, edited in place, in a scroll view of the pages' background colour.
     pagesScroll_ = new QScrollArea;
-    pagesScroll_->setStyleSheet(QStringLiteral("QScrollArea { %1 border: none; }").arg(background));
+    pagesScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: rgb(69, 69, 71); border: none; }"));
+    pagesScroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     pages_ = new DVReportTextView;
     pagesScroll_->setWidget(pages_);
-    stack_->addWidget(pagesScroll_);
-    fitEditorToPage();
+    pages_->followSuperviewWidth();
+    row->addWidget(pagesScroll_, 1);
+    textStorageWithFormulas_ = new QTextDocument(this);
 
     auto* templateScroll = new QScrollArea;
     templateScroll->setFixedWidth(int(DVTemplateBar::sidePadding * 2 + DVTemplateBar::thumbMaxWidth) + 14);
@@ -186,18 +157,11 @@ void DVReportView::buildLayout()
     textTableController_->setInserter([this](const QString& formula) { insertIntoTextViews(formula); });
 }
 
-void DVReportView::fitEditorToPage()
-{
-    const double width = pages_->printInfo().contentSize().width();
-    textView_->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    textView_->setLineWrapColumnOrWidth(int(width));
-    textView_->setFixedWidth(int(width) + 2 * textView_->frameWidth() + 24);
-}
+QTextEdit* DVReportView::textView() const { return pages_->editor(); }
 
 void DVReportView::setPageSetup(const std::optional<DVReportPageSetup>& setup)
 {
     pages_->setPrintInfo(setup);
-    fitEditorToPage();
 }
 
 bool DVReportView::nameIsAcceptable(const QString& name, const KTList& reports, const KTDict& self)
@@ -265,29 +229,29 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
 {
     templateName_ = name;
     templateHtml_ = html;
-    // In the preview the template restyles the evaluated text on screen only.
-    if (inPreviewMode_) {
-        if (restyle(pages_->textStorage(), html))
-            pages_->relayoutPages();
-    } else {
-        restyle(textView_->document(), html);
-    }
+    // The template restyles the text on screen; in the preview that is the evaluated text only.
+    if (restyle(pages_->textStorage(), html))
+        pages_->relayoutPages();
 }
 
-void DVReportView::showEditor(bool pagesShown)
+void DVReportView::updatePreviewToggle()
 {
-    stack_->setCurrentIndex(pagesShown ? 1 : 0);
+    if (previewToggle_)
+        previewToggle_->setChecked(inPreviewMode_);
 }
 
 void DVReportView::switchMode()
 {
     if (!inPreviewMode_) {
         inPreviewMode_ = true;
+        // Keep the formula text exactly as it is on screen; the preview replaces it.
+        textStorageWithFormulas_->deleteLater();
+        textStorageWithFormulas_ = pages_->textStorage()->clone(this);
         previewBar_->setProgress(0);
         previewBar_->setStringValue(DVReportPreviewBar::evaluatingText());
         previewBar_->show();
         previewBar_->repaint();
-        DVReportParser parser(*textView_->document(), dictionary_.string(kContentTable), database_);
+        DVReportParser parser(*textStorageWithFormulas_, dictionary_.string(kContentTable), database_);
         parser.setProgressHandler([this](float p) {
             previewBar_->setProgress(p);
             previewBar_->repaint();
@@ -298,22 +262,22 @@ void DVReportView::switchMode()
         previewBar_->repaint();
         pages_->setTextStorage(parser.output());
         pages_->setEditable(false);
-        showEditor(true);
     } else {
         previewBar_->setProgress(0);
         previewBar_->hide();
         pages_->setEditable(true);
         inPreviewMode_ = false;
-        showEditor(false);
+        pages_->setTextStorage(textStorageWithFormulas_);
     }
+    updatePreviewToggle();
 }
 
 void DVReportView::cleanUp()
 {
     if (cancelling_)
         return;
-    // The editor's text is the formula text also while the preview is shown.
-    dictionary_.set(kText, storedText(*textView_->document()));
+    // The record keeps the formula text, also while the preview is shown.
+    dictionary_.set(kText, storedText(inPreviewMode_ ? *textStorageWithFormulas_ : *pages_->textStorage()));
     if (pages_->hasOwnPrintInfo())
         dictionary_.set(kPrintInfo, pages_->printInfo().toDict());
     if (document_)
@@ -324,9 +288,14 @@ void DVReportView::refresh()
 {
     if (cancelling_)
         return;
-    if (inPreviewMode_)
-        switchMode();
-    readRecordText(dictionary_.value(kText), textView_->document());
+    if (inPreviewMode_) {
+        previewBar_->setProgress(0);
+        previewBar_->hide();
+        inPreviewMode_ = false;
+        updatePreviewToggle();
+    }
+    pages_->setEditable(true);
+    readRecordText(dictionary_.value(kText), pages_->textStorage());
     bool own = false;
     const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
     setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
@@ -366,6 +335,7 @@ void DVReportView::nameSheetEnded()
     dictionary_.set(kName, name);
     dictionary_.set(kContentTable, mainField_->currentText());
     nameWindow_->hide();
+    pages_->editor()->setFocus();
     relabelTab(name);
     if (document_) {
         document_->itemDidRename(QStringLiteral("Reports"), oldName, name, this);
@@ -401,6 +371,8 @@ void DVReportView::deleteMe()
         return;
     }
     cancelling_ = false;
+    KTModalAlert::runModal(QString(), QStringLiteral("Report not deleted"), QStringLiteral("The report was not deleted."),
+                           {QStringLiteral("OK")}, view_);
 }
 
 void DVReportView::itemDidRename(const QString& kind, const QString& oldName, const QString& newName)
@@ -443,13 +415,132 @@ void DVReportView::startPageLayoutSheet()
 
 void DVReportView::printReport()
 {
-    if (!inPreviewMode_)
-        pages_->setTextStorage(textView_->document());
     pages_->superPrint();
 }
 
 void DVReportView::insertIntoTextViews(const QString& text)
 {
-    QTextEdit* target = textView_;
-    target->textCursor().insertText(text);
+    // All pages share one text and one selection: the text lands at the insertion point.
+    if (!pages_->isEditable())
+        return;
+    pages_->editor()->textCursor().insertText(text);
+    pages_->editor()->setFocus();
+}
+
+// ---- Formatting -----------------------------------------------------------------------------
+// The commands act on the text view's selection (or the typing format at the insertion point),
+// as the Bold, Italic and Underline menu commands of a text view do.
+
+void DVReportView::boldCurrent()
+{
+    QTextEdit* text = textView();
+    text->setFontWeight(text->fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+}
+
+void DVReportView::italicCurrent()
+{
+    textView()->setFontItalic(!textView()->fontItalic());
+}
+
+void DVReportView::underline()
+{
+    textView()->setFontUnderline(!textView()->fontUnderline());
+}
+
+void DVReportView::showTextTableSheet()
+{
+    textTableController_->showSheet();
+}
+
+void DVReportView::orderFrontColorPanel()
+{
+    QTextEdit* text = textView();
+    const QColor colour = QColorDialog::getColor(text->textColor(), view_, QStringLiteral("Colors"));
+    if (colour.isValid())
+        text->setTextColor(colour);
+}
+
+void DVReportView::orderFrontFontPanel()
+{
+    QTextEdit* text = textView();
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, text->currentFont(), view_, QStringLiteral("Fonts"));
+    if (ok)
+        text->setCurrentFont(font);
+}
+
+// ---- Toolbar --------------------------------------------------------------------------------
+
+namespace {
+const QString kShowColors = QStringLiteral("NSToolbarShowColorsItem");
+const QString kShowFonts = QStringLiteral("NSToolbarShowFontsItem");
+}  // namespace
+
+KTToolbarItem* DVReportView::toolbarItemForItemIdentifier(KTToolbar*, const QString& identifier, bool)
+{
+    if (KTToolbarItem* shared = DVStandardToolbarItems::standardItemForIdentifier(identifier, document_ ? document_->documentBase() : nullptr))
+        return shared;
+    struct Spec {
+        const char* id;
+        const char* label;
+        const char* palette;
+        const char* image;
+        const char* action;
+    };
+    static const Spec specs[] = {
+        {"Bold", "Bold", "Bold", "Bold", "boldCurrent"},
+        {"Italic", "Italic", "Italic", "Italic", "italicCurrent"},
+        {"Underline", "Underline", "Underline", "Underline", "underline"},
+        {"Rename", "Rename", "Rename", "Rename", "askForNameOpenButton"},
+        {"Delete", "Delete", "Delete", "TB_Delete", "deleteMe"},
+        {"Text Table", "Text Table", "Insert Text Table", "TextTable", "showTextTableSheet"},
+        {"NSToolbarShowColorsItem", "Colors", "Colors", "Colors", "orderFrontColorPanel"},
+        {"NSToolbarShowFontsItem", "Fonts", "Fonts", "Fonts", "orderFrontFontPanel"},
+    };
+    auto* item = new KTToolbarItem(identifier);
+    if (identifier == QLatin1String("Formulas")) {
+        item->setLabel(QStringLiteral("Preview"));
+        item->setPaletteLabel(QStringLiteral("Preview"));
+        auto* toggle = new QToolButton;
+        toggle->setCheckable(true);
+        toggle->setChecked(inPreviewMode_);
+        toggle->setIcon(QIcon(KTImage::named(QStringLiteral("NSQuickLookTemplate"))));
+        toggle->setFixedSize(45, 25);
+        toggle->setToolTip(QStringLiteral("Preview"));
+        connect(toggle, &QToolButton::clicked, this, [this] { switchMode(); });
+        previewToggle_ = toggle;
+        item->setView(toggle);
+        item->setMinSize(QSize(45, 25));
+        item->setMaxSize(QSize(45, 25));
+        return item;
+    }
+    for (const Spec& spec : specs) {
+        if (identifier != QLatin1String(spec.id))
+            continue;
+        item->setLabel(QString::fromLatin1(spec.label));
+        item->setPaletteLabel(QString::fromLatin1(spec.palette));
+        item->setImage(KTImage::named(QString::fromLatin1(spec.image)));
+        item->setTarget(this);
+        item->setAction(QByteArray(spec.action));
+        if (identifier == QLatin1String("Italic"))
+            item->setTag(1);
+        break;
+    }
+    return item;
+}
+
+QStringList DVReportView::toolbarAllowedItemIdentifiers(KTToolbar*)
+{
+    return DVStandardToolbarItems::standardAllowedItemIdentifiersPlus(
+        {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"), QStringLiteral("Formulas"),
+         QStringLiteral("Rename"), QStringLiteral("Delete"), QStringLiteral("Text Table"), kShowColors, kShowFonts});
+}
+
+QStringList DVReportView::toolbarDefaultItemIdentifiers(KTToolbar*)
+{
+    return DVStandardToolbarItems::standardDefaultItemIdentifiersPlus(
+        {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"), QStringLiteral("NSToolbarSpaceItem"),
+         kShowColors, kShowFonts, QStringLiteral("Formulas"), QStringLiteral("NSToolbarSpaceItem"),
+         QStringLiteral("Rename"), QStringLiteral("Delete"), QStringLiteral("NSToolbarFlexibleSpaceItem"),
+         QStringLiteral("Text Table")});
 }

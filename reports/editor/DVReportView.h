@@ -8,6 +8,7 @@
 // rich text as HTML ("HTML"), so readers that want plain text still find it.
 
 #include "reports/editor/DVTemplateBar.h"
+#include "platform/KTToolbarDelegate.h"
 #include "reports/print/DVReportPageSetup.h"
 #include "shell/tabs/DVTabController.h"
 
@@ -21,11 +22,13 @@ class DVReportTextTableWindow;
 class DVReportTextView;
 class KTDatabase;
 class KTDocumentServices;
+class KTToolbar;
+class KTToolbarItem;
+class QAbstractButton;
 class QComboBox;
 class QDialog;
 class QLineEdit;
 class QScrollArea;
-class QStackedWidget;
 class QTextDocument;
 class QTextEdit;
 
@@ -35,6 +38,9 @@ class DVReportView : public QObject,
                      public DVTabRefresh,
                      public DVTabItemRename,
                      public DVTabItemDelete,
+                     public DVTabPageLayout,
+                     public DVTabPrint,
+                     public KTToolbarDelegate,
                      public DVTemplateBarDelegate {
     Q_OBJECT
 public:
@@ -62,18 +68,32 @@ public:
     void itemDidDelete(const QString& kind, const QString& name) override;
     void templateBarDidSelectTemplate(const QString& name, const QString& html) override;
 
-    void switchMode();
+    Q_INVOKABLE void switchMode();
     bool inPreviewMode() const { return inPreviewMode_; }
-    void askForNameOpenButton();
+    Q_INVOKABLE void askForNameOpenButton();
     void nameSheetEnded();            // OK of the name sheet
     void askForNameCancelButton();
-    void startPageLayoutSheet();
-    void printReport();
+    void startPageLayoutSheet() override;
+    void printView() override { printReport(); }
+    Q_INVOKABLE void printReport();
     void insertIntoTextViews(const QString& text);
-    void deleteMe();
+    Q_INVOKABLE void deleteMe();
+    Q_INVOKABLE void boldCurrent();
+    Q_INVOKABLE void italicCurrent();
+    Q_INVOKABLE void underline();
+    Q_INVOKABLE void showTextTableSheet();
+    Q_INVOKABLE void orderFrontColorPanel();
+    Q_INVOKABLE void orderFrontFontPanel();
+
+    // The tab's own toolbar ("Report Toolbar").
+    KTToolbarItem* toolbarItemForItemIdentifier(KTToolbar* toolbar, const QString& identifier,
+                                                bool willBeInsertedIntoToolbar) override;
+    QStringList toolbarAllowedItemIdentifiers(KTToolbar* toolbar) override;
+    QStringList toolbarDefaultItemIdentifiers(KTToolbar* toolbar) override;
 
     KTDict dictionary() const { return dictionary_; }
-    QTextEdit* textView() const { return textView_; }
+    // The text view the report is edited in: the pages' own.
+    QTextEdit* textView() const;
     DVReportTextView* pagesView() const { return pages_; }
     DVReportPreviewBar* previewBar() const { return previewBar_; }
     DVTemplateBar* templateBar() const { return templateBar_; }
@@ -87,18 +107,19 @@ public:
 private:
     void buildLayout();
     void relabelTab(const QString& name);
-    void showEditor(bool pages);
-    void fitEditorToPage();
+    void updatePreviewToggle();
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
     QPointer<QWidget> window_;
     KTDict dictionary_;
     QPointer<DVIdentifiedView> view_;
-    QTextEdit* textView_ = nullptr;
     DVReportTextView* pages_ = nullptr;
     QScrollArea* pagesScroll_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
+    // The formula text while the preview shows the evaluated one.
+    QTextDocument* textStorageWithFormulas_ = nullptr;
+    QPointer<QAbstractButton> previewToggle_;
+
     DVReportPreviewBar* previewBar_ = nullptr;
     DVTemplateBar* templateBar_ = nullptr;
     QDialog* nameWindow_ = nullptr;

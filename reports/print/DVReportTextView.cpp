@@ -1,5 +1,7 @@
 #include "reports/print/DVReportTextView.h"
 
+#include "reports/print/DVReportNSTextView.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFile>
@@ -9,12 +11,15 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTextDocument>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <optional>
 
 namespace {
 
@@ -31,24 +36,124 @@ QPaintDevice* pointDevice()
     return &device;
 }
 
-void prepareLayout(QTextDocument* document, const QSizeF& content)
+// The layout's page is a sheet plus the gap below it, and the root frame's margins are the page
+// setup's (the bottom one with the gap), so that the text of page k lies at the text frame of
+// sheet k: y = k x (paper height + gap) + top margin.
+QSizeF layoutPageSize(const DVReportPageSetup& setup)
 {
-    document->documentLayout()->setPaintDevice(pointDevice());
-    document->setDocumentMargin(0);
-    document->setPageSize(content);
+    return QSizeF(setup.paperSize.width(), setup.paperSize.height() + DVReportTextView::betweenPagesMargin);
+}
+
+// The layout takes frame margins in pixels of the desktop's standard resolution and scales them
+// to its device; this is what a point is in those pixels (measured once, on a scratch text).
+double marginScale()
+{
+    static const double scale = [] {
+        QTextDocument probe;
+        probe.documentLayout()->setPaintDevice(pointDevice());
+        probe.setPlainText(QStringLiteral("x"));  // (setting the text resets the frame's margins)
+        QTextFrameFormat format = probe.rootFrame()->frameFormat();
+        format.setMargin(0);
+        format.setTopMargin(720);
+        probe.rootFrame()->setFrameFormat(format);
+        const double top = probe.documentLayout()->blockBoundingRect(probe.begin()).top();
+        return top > 1 ? 720.0 / top : 1.0;
+    }();
+    return scale;
+}
+
+QMarginsF frameMargins(const DVReportPageSetup& setup)
+{
+    const QMarginsF& m = setup.margins;
+    return QMarginsF(m.left(), m.top(), m.right(), m.bottom() + DVReportTextView::betweenPagesMargin) * marginScale();
+}
+
+bool hasPageGeometry(const QTextDocument* document, const DVReportPageSetup& setup)
+{
+    const QTextFrameFormat format = document->rootFrame()->frameFormat();
+    const QMarginsF m = frameMargins(setup);
+    return document->pageSize() == layoutPageSize(setup) && format.leftMargin() == m.left()
+           && format.topMargin() == m.top() && format.rightMargin() == m.right()
+           && format.bottomMargin() == m.bottom();
 }
 
 }  // namespace
 
 DVReportTextView::DVReportTextView(QWidget* parent) : QWidget(parent), storage_(new QTextDocument(this))
 {
-    prepareLayout(storage_, printInfo().contentSize());
+    storage_->documentLayout()->setPaintDevice(pointDevice());
+    editor_ = new DVReportNSTextView(this);
+    editor_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    editor_->setLineWrapColumnOrWidth(int(std::ceil(printInfo().paperSize.width())));
+    editor_->setDocument(storage_);
+    applyPageGeometry(printInfo());
     connect(storage_->documentLayout(), &QAbstractTextDocumentLayout::pageCountChanged, this,
             [this](int) { syncPageCount(); });
+    // Replacing the whole text (HTML read in, a cleared text) gives the root frame default
+    // margins; the pages take theirs back at once.
+    connect(storage_, &QTextDocument::contentsChanged, this, [this] {
+        if (!hasPageGeometry(storage_, printInfo()))
+            applyPageGeometry(printInfo());
+    });
     // Typing changes the pages once the edit is done (the layout runs on demand).
     connect(storage_, &QTextDocument::contentsChanged, this, &DVReportTextView::syncPageCount, Qt::QueuedConnection);
+    connect(editor_, &QTextEdit::cursorPositionChanged, this, &DVReportTextView::keepCursorVisible);
     addPageAtBottom();
     syncPageCount();
+}
+
+void DVReportTextView::applyPageGeometry(const DVReportPageSetup& setup)
+{
+    if (applyingGeometry_ || hasPageGeometry(storage_, setup))
+        return;
+    applyingGeometry_ = true;
+    const int width = int(std::ceil(setup.paperSize.width()));
+    if (editor_->lineWrapColumnOrWidth() != width)
+        editor_->setLineWrapColumnOrWidth(width);  // sets a page size of its own: set ours after it
+    QTextFrameFormat format = storage_->rootFrame()->frameFormat();
+    const QMarginsF m = frameMargins(setup);
+    format.setLeftMargin(m.left());
+    format.setTopMargin(m.top());
+    format.setRightMargin(m.right());
+    format.setBottomMargin(m.bottom());
+    storage_->setPageSize(layoutPageSize(setup));
+    storage_->rootFrame()->setFrameFormat(format);
+    applyingGeometry_ = false;
+}
+
+void DVReportTextView::setEditable(bool editable)
+{
+    editable_ = editable;
+    editor_->setReadOnly(!editable);
+    editor_->setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+// The scroll area the view lies in keeps the insertion point in sight.
+void DVReportTextView::keepCursorVisible()
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            const QRect at = editor_->cursorRect().translated(editor_->pos());
+            scroll->ensureVisible(at.center().x(), at.center().y(), 20, at.height());
+            return;
+        }
+    }
+}
+
+void DVReportTextView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeEditor();
+}
+
+// The text view covers the column of sheets from the top to the bottom of the view (a hidden
+// view gets its resize events only when shown, so every resize places it at once too).
+void DVReportTextView::placeEditor()
+{
+    const int textHeight = int(std::ceil(storage_->documentLayout()->documentSize().height()));
+    const QRect frame(int(mainLeftMargin), 0, int(std::ceil(printInfo().paperSize.width())), std::max(height(), textHeight));
+    if (editor_->geometry() != frame)
+        editor_->setGeometry(frame);
 }
 
 int DVReportTextView::numberOfPages()
@@ -73,8 +178,7 @@ void DVReportTextView::setPrintInfo(const std::optional<DVReportPageSetup>& setu
 void DVReportTextView::relayoutPages()
 {
     const DVReportPageSetup setup = printInfo();
-    if (storage_->pageSize() != setup.contentSize())
-        storage_->setPageSize(setup.contentSize());
+    applyPageGeometry(setup);
     syncPageCount();
     updateFrameWithPrintInfo(setup);
 }
@@ -166,6 +270,7 @@ void DVReportTextView::updateHeight(bool atLeastSuperview)
     const int width = std::max<int>(this->width(), int(std::ceil(mainLeftMargin + printInfo().paperSize.width())));
     Q_UNUSED(content);
     resize(width, int(std::ceil(height)));
+    placeEditor();
 }
 
 QRectF DVReportTextView::pageSheet(int n)
@@ -182,29 +287,40 @@ void DVReportTextView::followSuperviewWidth()
 
 bool DVReportTextView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
         resize(std::max(parentWidget()->width(), int(std::ceil(printInfo().paperSize.width()))), height());
+        placeEditor();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
-// Draws what lies on one page. Lines of the report's paragraphs are drawn one by one, each on the
-// page that holds it, so that a paragraph running over a page break is not drawn (clipped, but
-// still present in a PDF's text) on both pages. Tables are drawn clipped to the page.
-void DVReportTextView::drawPageText(QPainter& painter, int page, const QRectF& target) const
+// Draws what lies on one page's text area, the target's top left being the text frame's. Lines
+// of the report's paragraphs are drawn one by one, each on the page that holds it, so that a
+// paragraph running over a page break is not drawn (clipped, but still present in a PDF's text)
+// on both pages. Tables are drawn clipped to the page.
+void DVReportTextView::drawPageText(QPainter& painter, int page, const QRectF& target, QTextFrame::iterator* resume) const
 {
-    const QSizeF content = storage_->pageSize();
-    const double top = page * content.height(), bottom = top + content.height();
+    const DVReportPageSetup setup = printInfo();
+    const QSizeF content = setup.contentSize();
+    const double top = page * layoutPageSize(setup).height() + setup.margins.top();
+    const double bottom = top + content.height();
     painter.save();
     painter.translate(target.topLeft());
-    painter.translate(0, -top);
-    const QRectF clip(0, top, content.width(), content.height());
+    painter.translate(-setup.margins.left(), -top);
+    const QRectF clip(setup.margins.left(), top, content.width(), content.height());
     painter.setClipRect(clip, Qt::IntersectClip);
     painter.setPen(Qt::black);
     QAbstractTextDocumentLayout* layout = storage_->documentLayout();
     QTextFrame* root = storage_->rootFrame();
-    for (auto it = root->begin(); !it.atEnd(); ++it) {
+    QTextFrame::iterator it = resume && !resume->atEnd() ? *resume : root->begin();
+    std::optional<QTextFrame::iterator> next;  // the first item that reaches past this page
+    for (; !it.atEnd(); ++it) {
         if (QTextFrame* frame = it.currentFrame()) {
             const QRectF rect = layout->frameBoundingRect(frame);
+            if (rect.bottom() > bottom && !next)
+                next = it;
+            if (rect.top() >= bottom)
+                break;
             if (!rect.intersects(clip))
                 continue;
             painter.save();
@@ -218,10 +334,19 @@ void DVReportTextView::drawPageText(QPainter& painter, int page, const QRectF& t
         }
         const QTextBlock block = it.currentBlock();
         const QRectF blockRect = layout->blockBoundingRect(block);
-        if (blockRect.bottom() < top || blockRect.top() >= bottom)
-            continue;
         QTextLayout* lines = block.layout();
-        if (!lines)
+        // A line the layout moved to the next page lies below the block's own rectangle, so the
+        // block's extent is taken from its lines.
+        double blockBottom = blockRect.bottom();
+        if (lines && lines->lineCount() > 0) {
+            const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+            blockBottom = std::max(blockBottom, blockRect.top() + last.y() + last.height());
+        }
+        if (blockBottom > bottom && !next)
+            next = it;
+        if (blockRect.top() >= bottom)
+            break;
+        if (blockBottom < top || !lines)
             continue;
         for (int l = 0; l < lines->lineCount(); ++l) {
             const QTextLine line = lines->lineAt(l);
@@ -230,6 +355,8 @@ void DVReportTextView::drawPageText(QPainter& painter, int page, const QRectF& t
                 line.draw(&painter, blockRect.topLeft());
         }
     }
+    if (resume)
+        *resume = next ? *next : it;
     painter.restore();
 }
 
@@ -250,8 +377,8 @@ void DVReportTextView::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(QColor::fromRgbF(0.79f, 0.79f, 0.79f), 1.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(pageFrames_[i].adjusted(-1, -1, 1, 1));
-        drawPageText(painter, i, pageFrames_[i]);
     }
+    // The text view on top draws the text.
 }
 
 int DVReportTextView::printTo(QPagedPaintDevice* device)
@@ -268,10 +395,12 @@ int DVReportTextView::printTo(QPagedPaintDevice* device)
     // resolution / 72 device dots.
     const double scale = device->logicalDpiX() / 72.0;
     painter.scale(scale, device->logicalDpiY() / 72.0);
+    // Pages are drawn in order, each starting where the last one's text ran past its end.
+    QTextFrame::iterator resume = storage_->rootFrame()->begin();
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
             device->newPage();
-        drawPageText(painter, i, QRectF(QPointF(0, 0), setup.contentSize()));
+        drawPageText(painter, i, QRectF(QPointF(0, 0), setup.contentSize()), &resume);
     }
     painter.end();
     return pages;

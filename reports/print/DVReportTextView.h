@@ -1,8 +1,10 @@
 #pragma once
-// A report text shown as a column of page sheets, 8 points apart, the first at the top edge. The
-// one text (a QTextDocument laid out at 72 dots per inch, so a unit is a point) is broken into
-// pages of the page setup's content size; pages are added and removed as the layout needs them,
-// one at a time as it grows, in one pass when the text ends earlier.
+// A report text shown as a column of page sheets, 8 points apart, the first at the top edge, and
+// edited on them. The one text (a QTextDocument laid out at 72 dots per inch, so a unit is a
+// point) is paginated at the sheets' pitch with the page setup's margins, so every page's text
+// lies on its sheet; one text view (DVReportNSTextView) over the column edits it. Pages are added
+// and removed as the layout needs them, one at a time as it grows, in one pass when the text ends
+// earlier.
 //
 // The view also prints: every page of the text, laid out completely first, each page's text area
 // placed inside the page setup's margins.
@@ -11,9 +13,11 @@
 
 #include <QList>
 #include <QRectF>
+#include <QTextFrame>
 #include <QWidget>
 #include <optional>
 
+class DVReportNSTextView;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -48,8 +52,10 @@ public:
     QRectF rectForPage(int n) { return pageFrame(n - 1); }
 
     // Editable applies to the view as a whole, so pages added later follow it.
-    void setEditable(bool editable) { editable_ = editable; }
+    void setEditable(bool editable);
     bool isEditable() const { return editable_; }
+    // The text view the pages are edited in.
+    DVReportNSTextView* editor() const { return editor_; }
 
     // The completions offered for any partial word in a report page.
     static QStringList completions() { return {QStringLiteral("@@A"), QStringLiteral("@@B"), QStringLiteral("@@C")}; }
@@ -67,6 +73,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,12 +83,17 @@ private:
     void startPagesAtFormFeeds();
     void updateFrameWithPrintInfo(const DVReportPageSetup& setup);
     void updateHeight(bool atLeastSuperview);
+    void applyPageGeometry(const DVReportPageSetup& setup);
+    void keepCursorVisible();
+    void placeEditor();
     QRectF frameAfter(int index, const DVReportPageSetup& setup) const;
-    void drawPageText(QPainter& painter, int page, const QRectF& target) const;
+    void drawPageText(QPainter& painter, int page, const QRectF& target, QTextFrame::iterator* resume) const;
 
     QTextDocument* storage_ = nullptr;
+    DVReportNSTextView* editor_ = nullptr;
     QList<QRectF> pageFrames_;
     std::optional<DVReportPageSetup> pinfo_;
     bool editable_ = true;
     bool syncing_ = false;
+    bool applyingGeometry_ = false;
 };

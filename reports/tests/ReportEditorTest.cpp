@@ -3,6 +3,8 @@
 #include "reports/tests/ReportTestSupport.h"
 
 #include "platform/KTAttributedString.h"
+#include "platform/KTModalAlert.h"
+#include "platform/KTToolbarItem.h"
 #include "platform/testing/KTGallery.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
@@ -13,7 +15,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTextCursor>
+#include <QAbstractButton>
 #include <QTextEdit>
+#include "platform/KTTargetAction.h"
 
 namespace {
 
@@ -134,6 +138,55 @@ TEST(ReportEditor, RestyleKeepsTextAndNeedsBothParts)
     editor.templateBar()->clickAt(DVTemplateBar::thumbRect(1, editor.templateBar()->height()).center());
     EXPECT_EQ(editor.templateName(), editor.templateBar()->templates()[1].name);
     EXPECT_TRUE(editor.textView()->toPlainText().contains("Prix: 5 € — café"));
+}
+
+// The tab's toolbar: every item the editor offers acts on it, the preview item is a toggle that
+// follows the mode, and a refused delete is told and leaves the report as it was.
+TEST(ReportEditor, ToolbarAndRefusedDelete)
+{
+    ReportFixture f;
+    KTDict record{{"Name", "Not in the document"}};
+    DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    const QStringList defaults = editor.toolbarDefaultItemIdentifiers(nullptr);
+    for (const char* id : {"Bold", "Italic", "Underline", "Formulas", "Rename", "Delete", "Text Table",
+                           "NSToolbarShowColorsItem", "NSToolbarShowFontsItem"}) {
+        EXPECT_TRUE(defaults.contains(id)) << id;
+        EXPECT_TRUE(editor.toolbarAllowedItemIdentifiers(nullptr).contains(id)) << id;
+        std::unique_ptr<KTToolbarItem> item(editor.toolbarItemForItemIdentifier(nullptr, id, true));
+        EXPECT_TRUE(item->view() || KTTargetAction::respondsTo(item->target(), item->action())) << id;
+    }
+    std::unique_ptr<KTToolbarItem> text(editor.toolbarItemForItemIdentifier(nullptr, "Text Table", true));
+    EXPECT_EQ(text->paletteLabel(), "Insert Text Table");
+
+    // Bold through the toolbar makes the typed text bold.
+    std::unique_ptr<KTToolbarItem> bold(editor.toolbarItemForItemIdentifier(nullptr, "Bold", true));
+    editor.textView()->setPlainText("plain");
+    editor.textView()->selectAll();
+    ASSERT_TRUE(bold->sendAction());
+    EXPECT_EQ(editor.textView()->currentCharFormat().fontWeight(), QFont::Bold);
+
+    std::unique_ptr<KTToolbarItem> preview(editor.toolbarItemForItemIdentifier(nullptr, "Formulas", true));
+    auto* toggle = qobject_cast<QAbstractButton*>(preview->view());
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(preview->label(), "Preview");
+    toggle->click();
+    EXPECT_TRUE(editor.inPreviewMode());
+    EXPECT_TRUE(toggle->isChecked());
+    editor.switchMode();
+    EXPECT_FALSE(toggle->isChecked());
+
+    QStringList alerts;
+    KTModalAlert::setResponder([&](const QString&, const QString& message, const QStringList& buttons) {
+        alerts << message;
+        return buttons.value(0);
+    });
+    editor.deleteMe();  // the document has no report of that name: it refuses
+    KTModalAlert::setResponder({});
+    EXPECT_EQ(alerts, QStringList{"Report not deleted"});
+    // Still in business: a clean-up stores the text again.
+    record.remove("Attributed String");
+    editor.cleanUp();
+    EXPECT_TRUE(record.contains("Attributed String"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The paginated report view: page geometry, pages following the text as it grows and shrinks,
 // page setups, and printing every page to PDF (checked with poppler's pdfinfo and pdftotext).
 #include "reports/print/DVReportPrintableMailMerge.h"
+#include "reports/print/DVReportNSTextView.h"
 #include "reports/print/DVReportTextView.h"
 
 #include <QProcess>
@@ -90,6 +91,65 @@ TEST(ReportPages, PagesFollowTheText)
     EXPECT_EQ(view.numberOfPages(), 1);
 }
 
+// The pages are edited where they are shown: every line the text view lays out lies inside the
+// text frame of one sheet, for the default page setup and for one with other margins.
+TEST(ReportPages, TextIsEditedOnItsSheets)
+{
+    DVReportPageSetup::resetDefault();
+    for (const std::optional<DVReportPageSetup>& setup :
+         {std::optional<DVReportPageSetup>(), std::optional(DVReportPageSetup{QSizeF(595, 842), QMarginsF(50, 60, 40, 120)})}) {
+        DVReportTextView view;
+        view.setPrintInfo(setup);
+        DVReportNSTextView* editor = view.editor();
+        ASSERT_EQ(editor->document(), view.textStorage());
+        for (int i = 0; i < 150; ++i)
+            editor->insertPlainText(QStringLiteral("Typed line %1 of the report\n").arg(i));
+        ASSERT_GE(view.numberOfPages(), 3);
+        EXPECT_EQ(editor->height(), view.height());
+        QTextCursor cursor(view.textStorage());
+        QList<int> linesPerPage(view.numberOfPages(), 0);
+        do {
+            editor->setTextCursor(cursor);
+            const QRectF line = editor->cursorRect().translated(editor->pos());
+            int page = -1;
+            for (int p = 0; p < view.numberOfPages(); ++p)
+                if (view.pageFrame(p).adjusted(-1, -0.5, 1, 0.5).contains(line))
+                    page = p;
+            ASSERT_GE(page, 0) << "line at " << line.top() << " lies on no page's text frame";
+            ++linesPerPage[page];
+        } while (cursor.movePosition(QTextCursor::NextBlock));
+        for (int count : linesPerPage)
+            EXPECT_GT(count, 0);
+    }
+}
+
+// Completion offers the three words for the word being typed and replaces it; a read-only view
+// (the preview) takes none.
+TEST(ReportPages, CompletionAndReadOnlyPages)
+{
+    DVReportTextView view;
+    DVReportNSTextView* editor = view.editor();
+    const struct {
+        const char* text;
+        const char* partial;
+        const char* after;
+    } cases[] = {
+        {"Total @@", "@@", "Total @@B"},
+        {"Total ", "", "Total @@B"},
+        {"Sum:Amou", "Amou", "Sum:@@B"},
+    };
+    for (const auto& c : cases) {
+        editor->setPlainText(c.text);
+        editor->moveCursor(QTextCursor::End);
+        EXPECT_EQ(editor->partialWord(), c.partial) << c.text;
+        editor->insertCompletion("@@B");
+        EXPECT_EQ(editor->toPlainText(), c.after) << c.text;
+    }
+    view.setEditable(false);
+    editor->insertCompletion("@@A");
+    EXPECT_EQ(editor->toPlainText(), "Sum:@@B");
+}
+
 TEST(ReportPages, PageSetupMovesPagesAndKeepsItsOwnSettings)
 {
     DVReportPageSetup::resetDefault();
@@ -123,6 +183,7 @@ TEST(ReportPages, PageSetupMovesPagesAndKeepsItsOwnSettings)
     view->setEditable(false);
     fillPages(*view, 5);
     EXPECT_FALSE(view->isEditable());
+    EXPECT_TRUE(view->editor()->isReadOnly());
     EXPECT_EQ(DVReportTextView::completions(), (QStringList{"@@A", "@@B", "@@C"}));
 }
 

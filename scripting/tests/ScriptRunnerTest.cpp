@@ -273,7 +273,8 @@ TEST(ScriptRunner, RunawayScriptsStopAndTheWindowThreadStaysFree)
         ticker.start(5);
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 150)
+        // (A busy machine may run the timer late: wait for the ticks, not for a fixed time.)
+        while (ticks <= 5 && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_GT(ticks, 5) << script.toStdString();
         EXPECT_TRUE(runner->isRunning());

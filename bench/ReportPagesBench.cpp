@@ -1,0 +1,111 @@
+// The paginated report view on long reports: loading a text of n pages, paginating it and
+// printing it to PDF, beside the same text laid out and printed by a bare QTextDocument (Qt's
+// own pagination and print) in the same run. Run at 50 and 500 pages to see how it grows.
+#include "reports/print/DVReportTextView.h"
+
+#include <QApplication>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void ensureApp()
+{
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "kelto_bench";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+// About 55 lines a page at the default page setup.
+const QTextDocument& reportText(int pages)
+{
+    static std::map<int, std::unique_ptr<QTextDocument>> texts;
+    auto& text = texts[pages];
+    if (!text) {
+        text = std::make_unique<QTextDocument>();
+        QStringList lines;
+        for (int i = 0; i < pages * 55; ++i)
+            lines << QStringLiteral("Invoice %1: customer number %2, amount %3.00, paid").arg(i).arg(i * 7 % 1000).arg(i % 500);
+        text->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+    return *text;
+}
+
+void BM_ReportView_LoadAndPaginate(benchmark::State& state)
+{
+    ensureApp();
+    const QTextDocument& text = reportText(int(state.range(0)));
+    for (auto _ : state) {
+        DVReportTextView view;
+        view.setTextStorage(&text);
+        benchmark::DoNotOptimize(view.numberOfPages());
+        state.counters["pages"] = view.numberOfPages();
+    }
+}
+BENCHMARK(BM_ReportView_LoadAndPaginate)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextDocument_LoadAndPaginate(benchmark::State& state)
+{
+    ensureApp();
+    const QTextDocument& text = reportText(int(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<QTextDocument> copy(text.clone());
+        copy->setPageSize(QSizeF(468, 612));
+        benchmark::DoNotOptimize(copy->pageCount());
+        state.counters["pages"] = copy->pageCount();
+    }
+}
+BENCHMARK(BM_PlainTextDocument_LoadAndPaginate)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// One more line typed at the end of a long report: the pages follow without laying the whole
+// report out again.
+void BM_ReportView_TypeAtEnd(benchmark::State& state)
+{
+    ensureApp();
+    DVReportTextView view;
+    view.setTextStorage(&reportText(int(state.range(0))));
+    view.numberOfPages();
+    QTextCursor cursor(view.textStorage());
+    cursor.movePosition(QTextCursor::End);
+    for (auto _ : state) {
+        cursor.insertText(QStringLiteral("\nOne more line of the report"));
+        benchmark::DoNotOptimize(view.numberOfPages());
+    }
+}
+BENCHMARK(BM_ReportView_TypeAtEnd)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_ReportView_PrintPdf(benchmark::State& state)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    DVReportTextView view;
+    view.setTextStorage(&reportText(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view.printToPdf(dir.filePath(QStringLiteral("report.pdf"))));
+    state.counters["pages"] = view.numberOfPages();
+}
+BENCHMARK(BM_ReportView_PrintPdf)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextDocument_PrintPdf(benchmark::State& state)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    std::unique_ptr<QTextDocument> copy(reportText(int(state.range(0))).clone());
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath(QStringLiteral("plain.pdf")));
+        writer.setResolution(1200);
+        copy->print(&writer);
+    }
+    state.counters["pages"] = copy->pageCount();
+}
+BENCHMARK(BM_PlainTextDocument_PrintPdf)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "reports/print/DVReportNSTextView.h"
+
+#include "reports/print/DVReportTextView.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTextBlock>
+
+DVReportNSTextView::DVReportNSTextView(DVReportTextView* pages)
+    : QTextEdit(pages), pages_(pages), completer_(new QCompleter(this))
+{
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAcceptRichText(true);
+    setUndoRedoEnabled(true);
+    // The sheets show through; the text is black on them whatever the desktop's colours are.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, Qt::black);
+    setPalette(colours);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    // (A style sheet of a view around it would paint a background of its own otherwise.)
+    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: black; border: none; }"));
+
+    // The text stays where the sheets are: the scroll view around the pages does the scrolling.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != 0)
+            verticalScrollBar()->setValue(0);
+    });
+
+    completer_->setModel(new QStringListModel(DVReportTextView::completions(), completer_));
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer_->setWidget(this);
+    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
+            &DVReportNSTextView::insertCompletion);
+}
+
+QString DVReportNSTextView::partialWord() const
+{
+    const QTextCursor cursor = textCursor();
+    const QString text = cursor.block().text();
+    int at = cursor.positionInBlock();
+    const int end = at;
+    while (at > 0 && (text.at(at - 1).isLetterOrNumber() || text.at(at - 1) == QLatin1Char('@')))
+        --at;
+    return text.mid(at, end - at);
+}
+
+void DVReportNSTextView::insertCompletion(const QString& completion)
+{
+    if (isReadOnly())
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, int(partialWord().size()));
+    cursor.insertText(completion);
+    setTextCursor(cursor);
+}
+
+void DVReportNSTextView::complete()
+{
+    if (isReadOnly())
+        return;
+    // Every partial word is offered the same three completions.
+    completer_->setCompletionPrefix(QString());
+    QRect at = cursorRect();
+    at.setWidth(completer_->popup()->sizeHintForColumn(0) + completer_->popup()->verticalScrollBar()->sizeHint().width() + 8);
+    completer_->complete(at);
+}
+
+void DVReportNSTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (completer_->popup()->isVisible()) {
+        switch (event->key()) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            event->ignore();  // the list takes them
+            return;
+        default:
+            break;
+        }
+    }
+    const bool ctrlSpace = event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier);
+    const bool altEscape = event->key() == Qt::Key_Escape && (event->modifiers() & Qt::AltModifier);
+    if (ctrlSpace || altEscape) {
+        complete();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void DVReportNSTextView::insertFromMimeData(const QMimeData* source)
+{
+    QTextEdit::insertFromMimeData(source);
+    pages_->relayoutPages();
+}
