@@ -503,7 +503,7 @@ void KTInfoController::report_print(const KTDict& r)
         cancelAction();
         return;
     }
-    const QString output = reportEvaluator()(text, contentTable, documentWindow());
+    const QString output = reportEvaluator()(r.value(QStringLiteral("Attributed String")), contentTable, documentWindow());
     if (output.isEmpty()) {
         cancelAction();
         return;

@@ -130,7 +130,8 @@ public:
     // The evaluator answers the evaluated text of the report's text over its content table
     // (empty when nothing came out); the printer prints a report record with that text.
     // Without both, "Print…" stands disabled and the action beeps.
-    using ReportEvaluator = std::function<QString(const QString& text, const QString& contentTable, QWidget* window)>;
+    // The evaluator gets the report's stored text (its "Attributed String", styling included).
+    using ReportEvaluator = std::function<QString(const QVariant& text, const QString& contentTable, QWidget* window)>;
     using ReportPrinter = std::function<void(const KTDict& report, const QString& evaluated)>;
     static void setReportPrinting(ReportEvaluator evaluator, ReportPrinter printer);
     static bool canPrintReports();

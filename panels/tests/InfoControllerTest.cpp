@@ -200,8 +200,8 @@ TEST(KTInfoController, PrintNeedsTextAContentTableOfTheDocumentAndAnEvaluatedTex
         PopoverFixture f;
         QStringList evaluated, printed;
         KTInfoController::setReportPrinting(
-            [&](const QString& text, const QString& table, QWidget* window) {
-                evaluated << text + "|" + table;
+            [&](const QVariant& text, const QString& table, QWidget* window) {
+                evaluated << text.toString() + "|" + table;
                 EXPECT_EQ(window, &f.window);
                 return QString(c.output);
             },

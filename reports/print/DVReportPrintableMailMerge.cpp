@@ -1,6 +1,7 @@
 #include "reports/print/DVReportPrintableMailMerge.h"
 
 #include "core/data/KTDocumentServices.h"
+#include "reports/editor/DVReportView.h"
 #include "reports/language/DVReportParser.h"
 #include "reports/print/DVReportTextView.h"
 
@@ -39,13 +40,14 @@ bool DVReportPrintableMailMerge::printToPdf(const QString& path, QString* error)
     return reportTv_->printToPdf(path, error);
 }
 
-QString DVReportPrintableMailMerge::evaluateForPrinting(const QString& text, const QString& contentTable, QWidget* window)
+QString DVReportPrintableMailMerge::evaluateForPrinting(const QVariant& text, const QString& contentTable, QWidget* window)
 {
     KTDocumentServices* doc = KTDocumentServices::forWindow(window);
     if (!doc || !doc->database())
         return QString();
+    // The report's own rich text, so the printed pages keep its styling.
     QTextDocument source;
-    source.setPlainText(text);
+    DVReportView::readRecordText(text, &source);
     DVReportParser parser(source, contentTable, doc->database());
     parser.parse();
     return parser.output() && !parser.output()->isEmpty() ? parser.output()->toHtml() : QString();

@@ -26,7 +26,7 @@ public:
     // Printing a report record from outside its editor: evaluate its text over its content table
     // (the evaluated text as HTML; empty when nothing came out), then print that text with the
     // record's page setup.
-    static QString evaluateForPrinting(const QString& text, const QString& contentTable, QWidget* window);
+    static QString evaluateForPrinting(const QVariant& text, const QString& contentTable, QWidget* window);
     static void printEvaluated(const KTDict& record, const QString& evaluatedHtml);
 
 private:
