@@ -213,7 +213,9 @@ TEST(ReportPages, PrintsEveryPageToPdf)
             record.set("Print Info", c.setup->toDict());
         DVReportPrintableMailMerge printer(record, *view.textStorage());
         EXPECT_EQ(printer.numberOfPages(), 3) << c.name;
-        const QString path = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
+        // (With KELTO_GALLERY_DIR set the PDF is kept there, to look at its pages.)
+        const QString gallery = qEnvironmentVariable("KELTO_GALLERY_DIR");
+        const QString path = (gallery.isEmpty() ? dir.path() : gallery) + "/report-" + c.name + ".pdf";
         ASSERT_TRUE(printer.printToPdf(path)) << c.name;
         EXPECT_EQ(pdfInfo(path, "Pages"), "3") << c.name;
         EXPECT_EQ(pdfInfo(path, "Page size"), c.pageSize) << c.name;
