@@ -1,0 +1,331 @@
+#include "core/data/DVRelationshipManager.h"
+
+#include "core/data/KTDatabase.h"
+#include "core/data/RelationshipDefinition.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace RD = RelationshipDefinition;
+
+namespace {
+
+DVRelationshipManager::Side opposite(DVRelationshipManager::Side side)
+{
+    return side == DVRelationshipManager::Parent ? DVRelationshipManager::Child : DVRelationshipManager::Parent;
+}
+
+// The name of the savepoint a change takes inside a transaction its caller holds.
+const QString kSavepoint = QStringLiteral("kt_relationship_link");
+
+}  // namespace
+
+DVRelationshipManager::DVRelationshipManager(KTDatabase* database, const KTDict& relationship)
+    : database_(database), rel_(relationship)
+{
+}
+
+bool DVRelationshipManager::hasInverse() const
+{
+    return !RD::endsInTable(rel_);
+}
+
+int DVRelationshipManager::relationshipType() const
+{
+    return RD::kind(rel_);
+}
+
+QString DVRelationshipManager::tableForSide(Side side) const
+{
+    return rel_.string(side == Parent ? RD::kStartTable : RD::kEndTable);
+}
+
+QString DVRelationshipManager::fieldForSide(Side side) const
+{
+    if (side == Parent)
+        return rel_.string(RD::kStartField);
+    // A line that ends in its table keeps no lists on its end side, whatever else it holds.
+    return hasInverse() ? rel_.string(RD::kEndField) : QString();
+}
+
+// ---- List texts ------------------------------------------------------------------------------
+
+bool DVRelationshipManager::isEmptyList(const QString& text)
+{
+    return text.isEmpty() || text == QLatin1String("<null>") || text == QLatin1String("(null)");
+}
+
+QStringList DVRelationshipManager::splitList(const QString& text)
+{
+    return isEmptyList(text) ? QStringList() : text.split(QLatin1Char(','));
+}
+
+QString DVRelationshipManager::idListCondition(const QString& idColumn)
+{
+    return QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(DBDatabase::quoteIdentifier(idColumn));
+}
+
+QVariant DVRelationshipManager::idListBinding(const QStringList& ids)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+}
+
+// ---- Reading and writing one row's list -------------------------------------------------------
+
+bool DVRelationshipManager::sideIsUsable(Side side) const
+{
+    if (!database_ || !database_->isOpen() || tableForSide(side).isEmpty())
+        return false;
+    // The end side of a line that ends in its table has no list to read or write.
+    return side == Child && !hasInverse() ? true : !fieldForSide(side).isEmpty();
+}
+
+bool DVRelationshipManager::readList(const QString& row, Side side, QStringList* ids, bool* exists) const
+{
+    ids->clear();
+    if (exists)
+        *exists = false;
+    if (!sideIsUsable(side))
+        return false;
+    const QString table = DBDatabase::quoteIdentifier(tableForSide(side));
+    const QString field = fieldForSide(side);
+    // Without a field the row's existence is all there is to know.
+    const QString column = field.isEmpty() ? QStringLiteral("NULL") : DBDatabase::quoteIdentifier(field);
+    DBCursorRef cursor =
+        database_->executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(column, table), {row});
+    if (!cursor)
+        return false;
+    if (cursor->rowCount() == 0)
+        return true;
+    if (exists)
+        *exists = true;
+    const DBRow first = cursor->rowAtIndex(0);
+    if (!first.isNullAt(0))
+        *ids = splitList(first.stringAt(0));
+    return true;
+}
+
+bool DVRelationshipManager::writeList(const QStringList& ids, const QString& row, Side side)
+{
+    if (!sideIsUsable(side))
+        return false;
+    if (fieldForSide(side).isEmpty())
+        return true;  // no list on this side: nothing to write
+    database_->executeQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE `id` = ?")
+                                .arg(DBDatabase::quoteIdentifier(tableForSide(side)),
+                                     DBDatabase::quoteIdentifier(fieldForSide(side))),
+                            {ids.isEmpty() ? QStringLiteral("") : joinList(ids), row});
+    return database_->lastSucceeded();
+}
+
+QString DVRelationshipManager::rawRowIndexes(const QString& row, Side side) const
+{
+    QStringList ids;
+    if (!readList(row, side, &ids) || ids.isEmpty())
+        return QString();
+    return joinList(ids);
+}
+
+QStringList DVRelationshipManager::rowIndexes(const QString& row, Side side) const
+{
+    QStringList ids;
+    readList(row, side, &ids);
+    return ids;
+}
+
+bool DVRelationshipManager::setRowIndexes(const QString& list, const QString& row, Side side)
+{
+    return writeList(splitList(list), row, side);
+}
+
+// ---- Transactions ------------------------------------------------------------------------------
+
+DVRelationshipManager::Result DVRelationshipManager::atomically(const std::function<Result()>& work)
+{
+    lastError_.clear();
+    if (!database_ || !database_->isOpen()) {
+        lastError_ = QStringLiteral("The database is not open.");
+        return Failed;
+    }
+    const bool nested = database_->inTransaction();
+    if (nested)
+        database_->executeQuery(QStringLiteral("SAVEPOINT ") + DBDatabase::quoteIdentifier(kSavepoint));
+    else
+        database_->beginTransaction();
+    if (!database_->lastSucceeded()) {
+        lastError_ = database_->lastError();
+        return Failed;
+    }
+
+    Result result = work();
+    if (result == Failed && lastError_.isEmpty())
+        lastError_ = database_->lastError().isEmpty() ? QStringLiteral("The relationship names no usable table or field.")
+                                                      : database_->lastError();
+    if (result == Linked) {
+        if (nested)
+            database_->executeQuery(QStringLiteral("RELEASE ") + DBDatabase::quoteIdentifier(kSavepoint));
+        else
+            database_->commit();
+        if (database_->lastSucceeded())
+            return Linked;
+        lastError_ = database_->lastError();
+        result = Failed;
+    }
+    if (nested) {
+        const QString savepoint = DBDatabase::quoteIdentifier(kSavepoint);
+        database_->executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
+        database_->executeQuery(QStringLiteral("RELEASE ") + savepoint);
+    } else {
+        database_->rollback();
+    }
+    return result;
+}
+
+// ---- Kind rules --------------------------------------------------------------------------------
+
+bool DVRelationshipManager::kindRefuses(const QStringList& startList, const QStringList& endList) const
+{
+    switch (relationshipType()) {
+    case RD::OneToMany:
+        return !startList.isEmpty();
+    case RD::OneToOne:
+        return !startList.isEmpty() || !endList.isEmpty();
+    default:
+        return false;
+    }
+}
+
+bool DVRelationshipManager::wouldRefuseNewRow(const QString& row, Side side) const
+{
+    QStringList own;
+    readList(row, side, &own);
+    const QStringList none;
+    return side == Parent ? kindRefuses(own, none) : kindRefuses(none, own);
+}
+
+// ---- Changing links ----------------------------------------------------------------------------
+
+DVRelationshipManager::Result DVRelationshipManager::addLink(const QString& id, const QString& row, Side side)
+{
+    const Side other = opposite(side);
+    QStringList own;
+    QStringList theirs;
+    bool ownExists = false;
+    bool theirExists = false;
+    if (!readList(row, side, &own, &ownExists) || !readList(id, other, &theirs, &theirExists))
+        return Failed;
+    if (!ownExists || !theirExists) {
+        lastError_ = QStringLiteral("There is no row %1 to link.").arg(ownExists ? id : row);
+        return Failed;
+    }
+    if (side == Parent ? kindRefuses(own, theirs) : kindRefuses(theirs, own))
+        return Refused;
+
+    if (!own.contains(id)) {
+        own.append(id);
+        if (!writeList(own, row, side))
+            return Failed;
+    }
+    // The added row's list mirrors the link (a line ending in its table has none on its end
+    // side: writeList writes nothing there).
+    if ((hasInverse() || side == Child) && !theirs.contains(row)) {
+        theirs.append(row);
+        if (!writeList(theirs, id, other))
+            return Failed;
+    }
+    return Linked;
+}
+
+DVRelationshipManager::Result DVRelationshipManager::addRowIndex(const QString& id, const QString& row, Side side)
+{
+    return atomically([&] { return addLink(id, row, side); });
+}
+
+DVRelationshipManager::Result DVRelationshipManager::removeLink(const QString& id, const QString& row, Side side)
+{
+    QStringList own;
+    if (!readList(row, side, &own))
+        return Failed;
+    if (own.removeAll(id) > 0 && !writeList(own, row, side))
+        return Failed;
+    if (hasInverse() || side == Child) {
+        const Side other = opposite(side);
+        QStringList theirs;
+        if (!readList(id, other, &theirs))
+            return Failed;
+        if (theirs.removeAll(row) > 0 && !writeList(theirs, id, other))
+            return Failed;
+    }
+    return Linked;
+}
+
+DVRelationshipManager::Result DVRelationshipManager::removeRowIndex(const QString& id, const QString& row, Side side)
+{
+    return atomically([&] { return removeLink(id, row, side); });
+}
+
+DVRelationshipManager::Result DVRelationshipManager::addNewRow(
+    const QString& row, Side side, QString* newId,
+    const std::function<QString(KTDatabase*, const QString& table)>& insertRow)
+{
+    if (newId)
+        newId->clear();
+    const QString table = tableForSide(opposite(side));
+    QString made;
+    const Result result = atomically([&]() -> Result {
+        // Refused before anything is inserted: only the receiving row's list counts for a new row.
+        bool exists = false;
+        QStringList own;
+        if (!readList(row, side, &own, &exists))
+            return Failed;
+        if (!exists) {
+            lastError_ = QStringLiteral("There is no row %1 to link.").arg(row);
+            return Failed;
+        }
+        if (side == Parent ? kindRefuses(own, {}) : kindRefuses({}, own))
+            return Refused;
+        if (insertRow) {
+            made = insertRow(database_, table);
+        } else {
+            database_->executeQuery(
+                QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(DBDatabase::quoteIdentifier(table)));
+            if (database_->lastSucceeded())
+                made = QString::number(database_->lastInsertRowId());
+        }
+        if (made.isEmpty())
+            return Failed;
+        return addLink(made, row, side);
+    });
+    if (result == Linked && newId)
+        *newId = made;
+    return result;
+}
+
+DVRelationshipManager::Result DVRelationshipManager::deleteLinkedRow(const QString& id, const QString& row, Side side)
+{
+    const Side other = opposite(side);
+    return atomically([&]() -> Result {
+        // Every row that holds the deleted row's id: the receiving row and, where the lists
+        // mirror each other, every row the deleted row's own list names.
+        QStringList holders{row};
+        if (hasInverse() || other == Parent) {
+            QStringList linked;
+            if (!readList(id, other, &linked))
+                return Failed;
+            for (const QString& holder : linked)
+                if (!holders.contains(holder))
+                    holders << holder;
+        }
+        for (const QString& holder : holders) {
+            QStringList list;
+            if (!readList(holder, side, &list))
+                return Failed;
+            if (list.removeAll(id) > 0 && !writeList(list, holder, side))
+                return Failed;
+        }
+        database_->executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?")
+                                    .arg(DBDatabase::quoteIdentifier(tableForSide(other))),
+                                {id});
+        return database_->lastSucceeded() ? Linked : Failed;
+    });
+}
