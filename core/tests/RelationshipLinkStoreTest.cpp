@@ -21,6 +21,8 @@ namespace RD = RelationshipDefinition;
 struct Links : KTDatabaseFixture {
     Links()
     {
+        // The file is thrown away after the test: no need to wait for the disk.
+        db->executeQuery("PRAGMA synchronous = OFF");
         db->executeQuery("CREATE TABLE `Authors` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `Name` TEXT, `Books` TEXT);"
                          "CREATE TABLE `Books` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `Title` TEXT, `Writers` TEXT)");
         for (int i = 1; i <= 5; ++i) {
@@ -90,10 +92,11 @@ TEST(RelationshipLinkStore, ListTextsReadAndGrow)
         {QString("<null>"), QString(), {}, "5"},
         {QVariant(), QString(), {}, "5"},  // SQL NULL
     };
+    Links f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toString().toStdString());
-        Links f;
         f.store("Authors", 1, c.text);
+        f.store("Books", 5, QVariant());
         Store links(f.db.get(), Links::line("2"));
         EXPECT_EQ(links.rawRowIndexesOfRowAtParentIndex("1"), c.raw);
         EXPECT_EQ(links.rawRowIndexesOfRowAtParentIndex("1").isNull(), c.raw.isNull());
@@ -104,7 +107,6 @@ TEST(RelationshipLinkStore, ListTextsReadAndGrow)
     }
 
     // A row that does not exist reads as empty.
-    Links f;
     Store links(f.db.get(), Links::line("2"));
     EXPECT_TRUE(links.rawRowIndexesOfRowAtChildIndex("99").isNull());
     EXPECT_TRUE(links.rowIndexesOfRowAtChildIndex("99").isEmpty());
@@ -118,12 +120,13 @@ TEST(RelationshipLinkStore, RemovalTakesEveryOccurrenceFromBothSides)
         {"3,12,7", "4,1", "3", "12,7", "4"},
         {"3", "1", "3", "", ""},
         {"3,7,3", "1,1", "3", "7", ""},      // a list damaged by older writers loses both
-        {"7,12", "1", "3", "7,12", "1"},     // not linked: both lists stay
+        {"7,12", "4", "3", "7,12", "4"},     // not linked: both lists stay
+        {"7", "1", "3", "7", ""},           // half a link left by an older writer goes too
         {"(null)", "", "3", "(null)", ""},  // empty stays empty
     };
+    Links f;
     for (const Case& c : cases) {
         SCOPED_TRACE((c.own + " - " + c.id).toStdString());
-        Links f;
         f.store("Authors", 1, c.own);
         f.store("Books", 3, c.theirs);
         Store links(f.db.get(), Links::line("2"));
@@ -165,12 +168,12 @@ TEST(RelationshipLinkStore, KindRules)
         {"1", true, Store::Parent, "", "", Store::Linked},
         {"0", true, Store::Parent, "2", "", Store::Refused},
     };
+    Links f;
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("kind %1%2, %3, author '%4', book '%5'")
                          .arg(c.kind.isNull() ? "none" : c.kind, c.endsInTable ? " in table" : "",
                               c.side == Store::Parent ? "parent" : "child", c.author, c.book)
                          .toStdString());
-        Links f;
         f.store("Authors", 1, c.author);
         f.store("Books", 1, c.book);
         Store links(f.db.get(), Links::line(c.kind, c.endsInTable));
