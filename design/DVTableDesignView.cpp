@@ -2,6 +2,7 @@
 
 #include "core/data/FDControlArchiver.h"
 #include "core/data/KTDatabase.h"
+#include "core/data/KTRelationshipAudit.h"
 #include "design/DVTableOptionsPane.h"
 #include "design/FieldDesign.h"
 #include "platform/KTEnvironment.h"
@@ -855,7 +856,7 @@ bool DVTableDesignView::commitTable()
     database_->updateTableDesign(pureName_, record);
     for (const auto& rename : std::as_const(renames))
         database_->renameField(rename.first, rename.second, pureName_);
-    database_->auditRelationships();
+    KTRelationshipAudit::untilSound(database_);
 
     // The SQL table's columns now carry the current names.
     schemaMapLeft_.clear();

@@ -23,6 +23,7 @@
 #include "shell/window/DVMenuCommands.h"
 #include "queries/DVFind.h"
 #include "design/DVTableDesignDocumentHost.h"
+#include "design/DVRelationshipsView.h"
 #include "design/DVTableDesignView.h"
 #include "records/DVTableEditContainer.h"
 #include "panels/DVInspector.h"
@@ -257,6 +258,7 @@ void DVMenu::loadMainInterface()
         KTBrowserView::registerWithTabs();
         DVFind::registerWithTabs();
         DVTableDesignView::registerWithTabs(&DVTableDesignDocumentHost::forRequest);
+        DVRelationshipsView::registerWithTabs();
         DVOverview::registerWithTabs();
         DVTableEditContainer::registerWithTabs();
         KTJavascriptRunController::registerWithDocuments();

@@ -1,6 +1,7 @@
 #include "core/document/MyDocument.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTRelationshipAudit.h"
 #include "core/util/DVUUID.h"
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewBG.h"
@@ -650,6 +651,8 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
     if (table) {
         database_->deleteTableDesign(name);
         database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
+        // The table's relationship lines go with it.
+        KTRelationshipAudit::untilSound(database_);
     } else {
         list.removeAt(index);
     }
