@@ -26,6 +26,7 @@
 #include "design/DVRelationshipsView.h"
 #include "design/DVTableDesignView.h"
 #include "records/DVTableEditContainer.h"
+#include "forms/data/DVFormDataContainer.h"
 #include "panels/DVInspector.h"
 #include "panels/DVOverview.h"
 #include "panels/info/KTInfoController.h"
@@ -263,6 +264,7 @@ void DVMenu::loadMainInterface()
         DVTableEditContainer::registerWithTabs();
         KTJavascriptRunController::registerWithDocuments();
         DVReportView::registerWithTabs();
+        DVFormDataContainer::registerWithTabs();
         KTInfoController::setReportPrinting(&DVReportPrintableMailMerge::evaluateForPrinting,
                                             &DVReportPrintableMailMerge::printEvaluated);
     }

@@ -1,0 +1,186 @@
+// The form data view over 1,000, 10,000 and 100,000 records, with and without a 100 KB image
+// field: opening the view (record bar listed, first record shown), stepping to the next record
+// 100 times, one edit written through and reloaded, and a filter change; beside the same work in
+// plain SQLite (the ids and labels read once, one record read per step, one UPDATE, the filtered
+// ids and labels read again).
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "forms/data/DVFormDataController.h"
+#include "forms/data/FESourceList.h"
+#include "platform/KTList.h"
+#include "platform/KTSettings.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "kelto_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    MyDocument doc;
+    std::unique_ptr<KTDatabase> db;
+};
+
+// People(Name Text, Photo Image?, Age Number): the label field before the image.
+Fixture& fixture(int rows, bool image)
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<Fixture>> all;
+    auto& f = all[{rows, image}];
+    if (f)
+        return *f;
+    app();
+    KTSettings::standard().setValue(QStringLiteral("Animations"), false);
+    f = std::make_unique<Fixture>();
+    f->db = std::make_unique<KTDatabase>(f->dir.filePath(QStringLiteral("MainDatabase")));
+    f->db->setDocument(&f->doc);
+    f->doc.setDatabase(f->db.get());
+    f->db->open();
+    KTList fields = KTList::make();
+    fields.append(KTDict{{"Name", "id"}, {"Type", "Primary Key"}});
+    fields.append(KTDict{{"Name", "Name"}, {"Type", "Text"}});
+    if (image)
+        fields.append(KTDict{{"Name", "Photo"}, {"Type", "Image"}});
+    fields.append(KTDict{{"Name", "Age"}, {"Type", "Number"}});
+    const KTDict design{{"Name", "People"}, {"Fields", fields}};
+    f->db->createTableFromDesign(design);
+    f->doc.tables().append(design);
+    f->doc.forms().append(KTDict{{"Name", "People"}, {"Content Table", "People"}, {"Controls", KTList::make()}});
+    f->db->beginTransaction();
+    f->db->executeQuery(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                       "INSERT INTO People (Name, %2Age) SELECT 'Person ' || x, %3x %% 90 FROM c")
+                            .arg(rows)
+                            .arg(image ? QStringLiteral("Photo, ") : QString(),
+                                 image ? QStringLiteral("printf('%.*c', 100000, 'x'), ") : QString()));
+    f->db->commit();
+    return *f;
+}
+
+std::unique_ptr<DVFormDataController> openView(Fixture& f)
+{
+    auto view = std::make_unique<DVFormDataController>(QStringLiteral("People"), f.db.get(), nullptr);
+    view->superviewDidChange(nullptr);
+    view->superviewDidChange(nullptr, KTDict());
+    view->view()->resize(800, 600);
+    view->gotoFirstRow();
+    // The bar draws its first screen of labels.
+    for (int r = 0; r < 30 && r < view->recordBar()->count(); ++r)
+        benchmark::DoNotOptimize(view->recordBar()->textAt(r));
+    return view;
+}
+
+void setFilter(DVFormDataController& view, int age)
+{
+    KTDict query = view.queryView()->dictionary().deepCopy();
+    query.list(QStringLiteral("Parameters"))
+        .dictAt(0)
+        .addEntries(KTDict{{"Table", "People"}, {"Field", "Age"}, {"Datatype", "Number"}, {"Compare Op", "> greater than"},
+                           {"Operand", QString::number(age)}});
+    view.queryView()->setDictionary(query);
+    if (!view.queryView()->isOpen())
+        view.queryView()->setOpen(true);
+    view.queryFilterDidChange(view.queryView());
+}
+
+enum Step { Open, Next100, Edit, Filter };
+
+const char* stepName(int step)
+{
+    static const char* names[] = {"open", "next x100", "one edit", "filter change"};
+    return names[step];
+}
+
+void BM_FormDataView(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const bool image = state.range(1) != 0;
+    const int step = int(state.range(2));
+    Fixture& f = fixture(rows, image);
+    for (auto _ : state) {
+        if (step == Open) {
+            benchmark::DoNotOptimize(openView(f));
+            continue;
+        }
+        state.PauseTiming();
+        auto view = openView(f);
+        state.ResumeTiming();
+        if (step == Next100) {
+            for (int i = 0; i < 100; ++i)
+                view->gotoNextRow();
+        } else if (step == Edit) {
+            f.db->insertNativeValue(QStringLiteral("Edited"), QStringLiteral("People"), QStringLiteral("Name"), view->shownRecord());
+            view->reloadData();
+            benchmark::DoNotOptimize(view->recordBar()->textAt(0));
+        } else {
+            setFilter(*view, 45);
+            for (int r = 0; r < 30 && r < view->recordBar()->count(); ++r)
+                benchmark::DoNotOptimize(view->recordBar()->textAt(r));
+        }
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::string(stepName(step)) + (image ? ", 100 KB image" : ""));
+}
+
+void stepAll(sqlite3* db, const char* sql, int bindInt = -1)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (bindInt >= 0)
+        sqlite3_bind_int(stmt, 1, bindInt);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    sqlite3_finalize(stmt);
+}
+
+void BM_PlainSqlite(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const bool image = state.range(1) != 0;
+    const int step = int(state.range(2));
+    Fixture& f = fixture(rows, image);
+    sqlite3* db = f.db->handle();
+    for (auto _ : state) {
+        if (step == Open) {
+            stepAll(db, "SELECT id, Name FROM People ORDER BY id");
+            stepAll(db, "SELECT * FROM People WHERE id = ?", 1);
+        } else if (step == Next100) {
+            for (int i = 2; i < 102; ++i)
+                stepAll(db, "SELECT * FROM People WHERE id = ?", i);
+        } else if (step == Edit) {
+            stepAll(db, "UPDATE People SET Name = 'Edited' WHERE id = ?", 1);
+        } else {
+            stepAll(db, "SELECT id, Name FROM People WHERE Age > ? ORDER BY id", 45);
+        }
+    }
+    state.SetLabel(std::string(stepName(step)) + (image ? ", 100 KB image" : ""));
+}
+
+void cases(benchmark::internal::Benchmark* b)
+{
+    for (int rows : {1000, 10000, 100000})
+        for (int image : {0, 1})
+            for (int step : {Open, Next100, Edit, Filter})
+                b->Args({rows, image, step});
+}
+
+}  // namespace
+
+BENCHMARK(BM_FormDataView)->Apply(cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite)->Apply(cases)->Unit(benchmark::kMillisecond);

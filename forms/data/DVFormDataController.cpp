@@ -1,0 +1,1014 @@
+#include "forms/data/DVFormDataController.h"
+
+#include "core/data/DBDatabase.h"
+#include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentServices.h"
+#include "core/data/KTSavedQuery.h"
+#include "forms/data/DVFormDataContainer.h"
+#include "forms/data/DVFormDataLinks.h"
+#include "forms/data/DVFormDataNavigation.h"
+#include "forms/data/DVFormDataQuery.h"
+#include "forms/data/FESourceList.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTImage.h"
+#include "platform/KTModalAlert.h"
+#include "platform/KTSettings.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVTabControllerFactory.h"
+#include "toolkit/animation/RNBlockAnimator.h"
+#include "toolkit/animation/RNViewAnimation.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+DVFormDataController::SheetResponder& sheetResponder()
+{
+    static DVFormDataController::SheetResponder responder;
+    return responder;
+}
+
+DVFormDataController::PickResponder& pickResponder()
+{
+    static DVFormDataController::PickResponder responder;
+    return responder;
+}
+
+// Lays a widget's children out again whenever it is resized.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QWidget* watched, std::function<void()> onResize) : QObject(watched), onResize_(std::move(onResize))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            onResize_();
+        return false;
+    }
+
+private:
+    std::function<void()> onResize_;
+};
+
+QToolButton* stripButton(QWidget* parent, const QString& name, const QString& image, const QString& fallback,
+                         const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    const QPixmap pixmap = KTImage::named(image);
+    if (!pixmap.isNull())
+        button->setIcon(pixmap);
+    else
+        button->setText(fallback);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setFixedSize(26, 22);
+    return button;
+}
+
+QString jsonIds(const std::vector<qint64>& ids)
+{
+    QJsonArray array;
+    for (qint64 id : ids)
+        array.append(id);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// The record to link: the content table's records whose ids the nested view does not list.
+class LinkPicker : public QDialog {
+public:
+    LinkPicker(DVFormDataController* view, QWidget* parent) : QDialog(parent)
+    {
+        setWindowTitle(QStringLiteral("Insert Record"));
+        setWindowModality(Qt::WindowModal);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Choose a record to add to the relationship:"), this));
+        list_ = new FESourceList(this);
+        list_->setObjectName(QStringLiteral("linkPickerList"));
+        layout->addWidget(list_, 1);
+        auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        layout->addWidget(box);
+        connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        resize(320, 380);
+
+        KTDatabase* db = view->database();
+        const QString table = view->contentTable();
+        const QString header = db ? db->humanKeyForTable(table) : QString();
+        std::vector<qint64> ids;
+        if (db && DBDatabase::isValidIdentifier(table)) {
+            QString sql = QStringLiteral("SELECT `id` FROM %1").arg(DBDatabase::quoteIdentifier(table));
+            QVariantList bindings;
+            const QStringList listed = DVFormDataQuery::idsOf(view->indices());
+            if (!listed.isEmpty()) {
+                QJsonArray array;
+                for (const QString& id : listed)
+                    array.append(id);
+                sql += QStringLiteral(" WHERE `id` NOT IN (SELECT value FROM json_each(?))");
+                bindings << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+            }
+            sql += QStringLiteral(" ORDER BY `id`");
+            if (const DBCursorRef rows = db->executeQuery(sql, bindings))
+                for (int i = 0; i < rows->rowCount(); ++i)
+                    ids.push_back(rows->rowAtIndex(i).stringAt(0).toLongLong());
+        }
+        list_->setRecords(std::move(ids), [db, table, header](const std::vector<qint64>& wanted) {
+            QStringList texts;
+            const bool byId = header.isEmpty() || header == QLatin1String("id") || !DBDatabase::isValidIdentifier(header);
+            QHash<qint64, QString> found;
+            if (!byId) {
+                const QString sql = QStringLiteral("SELECT `id`, %1 FROM %2 WHERE `id` IN (SELECT value FROM json_each(?))")
+                                        .arg(DBDatabase::quoteIdentifier(header), DBDatabase::quoteIdentifier(table));
+                if (const DBCursorRef rows = db->executeQuery(sql, {jsonIds(wanted)}))
+                    for (int i = 0; i < rows->rowCount(); ++i)
+                        found.insert(rows->rowAtIndex(i).stringAt(0).toLongLong(), rows->rowAtIndex(i).stringAt(1));
+            }
+            for (qint64 id : wanted)
+                texts << (byId ? QString::number(id) : QStringLiteral("%1 (%2)").arg(found.value(id)).arg(id));
+            return texts;
+        });
+    }
+
+    QString chosenId() const
+    {
+        const int row = list_->selectedRow();
+        return row < 0 ? QString() : QString::number(list_->idAt(row));
+    }
+
+private:
+    FESourceList* list_ = nullptr;
+};
+
+}  // namespace
+
+void DVFormDataController::setSheetResponder(SheetResponder responder) { sheetResponder() = std::move(responder); }
+void DVFormDataController::setPickResponder(PickResponder responder) { pickResponder() = std::move(responder); }
+
+// ---- Creation ------------------------------------------------------------------------------------
+
+DVFormDataController::DVFormDataController(const QString& name, KTDatabase* database, QWidget* window,
+                                           const QString& commaIndexes, QObject*, DVFormDataController* parent,
+                                           const QString& parentRowid, const KTDict& relationship, bool isBackwards)
+    : name_(name), database_(database), window_(window), parent_(parent), parentRowid_(parentRowid),
+      relationship_(relationship), isBackwards_(isBackwards)
+{
+    contentName_ = form().string(QStringLiteral("Content Table"));
+    if (!relationship_.isNull())
+        inString_ = DVFormDataQuery::inStringFromCommaIndexes(commaIndexes);
+
+    buildView();
+    focusedField_->clear();
+    if (hasContentTable()) {
+        fillFieldPopUp(database_->namesForTable(contentTable()));
+        recordHeader_ = database_->humanKeyForTable(contentTable());
+        focusedField_->setCurrentText(recordHeader_);
+        fillRecordBarLabels();
+    } else {
+        recordBar_->setObjects({});
+    }
+    recordBar_->initWithDatabase(database_, form());
+}
+
+DVFormDataController::~DVFormDataController()
+{
+    if (idview_ && !idview_->parent())
+        delete idview_.data();
+}
+
+void DVFormDataController::buildView()
+{
+    auto* view = new DVIdentifiedView;
+    view->setObjectName(QStringLiteral("Form Data"));
+    view->setIdentifier(DVTabType::FormData);
+    view->setController(this);
+    idview_ = view;
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    queryView_ = new DVQueryFilterView(view);
+    queryView_->setDelegate(this);
+    queryView_->setDatabase(database_);
+    layout->addWidget(queryView_);
+
+    body_ = new QWidget(view);
+    body_->setObjectName(QStringLiteral("formDataBody"));
+    layout->addWidget(body_, 1);
+    recordBar_ = new FESourceList(body_);
+    connect(recordBar_, &FESourceList::selectionDidChange, this, &DVFormDataController::tableViewSelectionDidChange);
+    viewScroll_ = new QScrollArea(body_);
+    viewScroll_->setObjectName(QStringLiteral("viewScroll"));
+    viewScroll_->setFrameShape(QFrame::NoFrame);
+    viewScroll_->setWidgetResizable(false);
+    buildFormView();
+    new ResizeWatcher(body_, [this] { layoutBody(); });
+
+    strip_ = new QWidget(view);
+    strip_->setObjectName(QStringLiteral("bottomStrip"));
+    strip_->setFixedHeight(26);
+    strip_->setAutoFillBackground(true);
+    layout->addWidget(strip_);
+    focusedField_ = new QComboBox(strip_);
+    focusedField_->setObjectName(QStringLiteral("focusedField"));
+    focusedField_->setToolTip(QStringLiteral("The field that names the records in the record bar"));
+    connect(focusedField_, &QComboBox::activated, this, [this] { focusedField(focusedField_); });
+
+    stripButtons_ = new QWidget(strip_);
+    auto* row = new QHBoxLayout(stripButtons_);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    addButton_ = stripButton(stripButtons_, "addButton", "CircleButtonPlus", "+", "Add a record");
+    deleteButton_ = stripButton(stripButtons_, "deleteButton", "CircleButtonMinus", "−", "Delete the selected record");
+    recordBarButton_ = stripButton(stripButtons_, "recordBarButton", "SB2_RecordBarClose", "◧", "Show or hide the record bar");
+    auto* first = stripButton(stripButtons_, "firstButton", "", "⏮", "First record");
+    auto* previous = stripButton(stripButtons_, "previousButton", "", "◀", "Previous record");
+    rowTextField_ = new QLineEdit(stripButtons_);
+    rowTextField_->setObjectName(QStringLiteral("rowTextField"));
+    rowTextField_->setFixedWidth(60);
+    rowTextField_->setAlignment(Qt::AlignCenter);
+    rowTextField_->setMaxLength(12);
+    auto* next = stripButton(stripButtons_, "nextButton", "", "▶", "Next record");
+    auto* last = stripButton(stripButtons_, "lastButton", "", "⏭", "Last record");
+    gotoButton_ = stripButton(stripButtons_, "gotoButton", "", "Go", "Go to the record of the number typed");
+    queryButton_ = stripButton(stripButtons_, "queryButton", "Queries med", "Filter", "Show or hide the filter bar");
+    queryButton_->setFixedWidth(44);
+    for (QWidget* w : {static_cast<QWidget*>(addButton_), static_cast<QWidget*>(deleteButton_),
+                       static_cast<QWidget*>(recordBarButton_), static_cast<QWidget*>(first),
+                       static_cast<QWidget*>(previous), static_cast<QWidget*>(rowTextField_), static_cast<QWidget*>(next),
+                       static_cast<QWidget*>(last), static_cast<QWidget*>(gotoButton_)})
+        row->addWidget(w);
+    row->addStretch(1);
+    row->addWidget(queryButton_);
+    connect(addButton_, &QToolButton::clicked, this, [this] { addButton(addButton_); });
+    connect(deleteButton_, &QToolButton::clicked, this, [this] { deleteButton(deleteButton_); });
+    connect(recordBarButton_, &QToolButton::clicked, this, [this] { recordBarButton(recordBarButton_); });
+    connect(first, &QToolButton::clicked, this, [this] { gotoFirstRow(); });
+    connect(previous, &QToolButton::clicked, this, [this] { gotoPreviousRow(); });
+    connect(next, &QToolButton::clicked, this, [this] { gotoNextRow(); });
+    connect(last, &QToolButton::clicked, this, [this] { gotoLastRow(); });
+    connect(gotoButton_, &QToolButton::clicked, this, [this] { gotoRowTextField(rowTextField_); });
+    connect(rowTextField_, &QLineEdit::returnPressed, this, [this] { gotoRowTextField(rowTextField_); });
+    connect(rowTextField_, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
+    connect(queryButton_, &QToolButton::clicked, this, [this] { queryButton(queryButton_); });
+    new ResizeWatcher(strip_, [this] { layoutStrip(); });
+
+    view->resize(800, 500);
+}
+
+QList<QWidget*> DVFormDataController::buttons() const
+{
+    return {addButton_, deleteButton_, recordBarButton_, gotoButton_, queryButton_};
+}
+
+DVIdentifiedView* DVFormDataController::view() const { return idview_; }
+
+void DVFormDataController::layoutBody()
+{
+    if (animating_ || RNBlockAnimator::isAnimating())
+        return;
+    const int w = RecordBarWidth;
+    const int width = body_->width();
+    const int height = body_->height();
+    recordBar_->setGeometry(open_ ? 0 : -w, 0, w, height);
+    viewScroll_->setGeometry(open_ ? w : 0, 0, open_ ? std::max(0, width - w) : width, height);
+}
+
+void DVFormDataController::layoutStrip()
+{
+    const int w = RecordBarWidth;
+    focusedField_->setGeometry(open_ ? -1 : -1 - w, 1, w + 1, strip_->height() - 2);
+    stripButtons_->setGeometry(w + 2, 0, std::max(0, strip_->width() - w - 2), strip_->height());
+}
+
+// ---- Document --------------------------------------------------------------------------------------
+
+KTDocumentServices* DVFormDataController::document() const
+{
+    if (database_ && database_->document())
+        return database_->document();
+    return KTDocumentServices::forWindow(window_);
+}
+
+void DVFormDataController::setChanged()
+{
+    if (KTDocumentServices* doc = document())
+        doc->setChanged(true);
+}
+
+KTDict DVFormDataController::form() const
+{
+    KTDocumentServices* doc = document();
+    if (!doc)
+        return {};
+    for (const KTDict& f : doc->forms().dicts())
+        if (f.string(QStringLiteral("Name")) == name_)
+            return f;
+    return {};
+}
+
+QString DVFormDataController::contentTable() const { return form().string(QStringLiteral("Content Table")); }
+
+bool DVFormDataController::hasContentTable() const
+{
+    const QString table = contentTable();
+    return !table.isEmpty() && database_ && database_->tablesList().contains(table);
+}
+
+// ---- Queries -----------------------------------------------------------------------------------------
+
+QString DVFormDataController::buildNonMediaColumns() const
+{
+    return DVFormDataQuery::columnList(database_ ? database_->allNamesForTable(contentTable()) : QStringList());
+}
+
+bool DVFormDataController::filterIsOpen() const { return queryView_ && queryView_->isOpen(); }
+
+DVWhereClause DVFormDataController::filterWhere() const
+{
+    return filterIsOpen() ? queryView_->whereClause() : DVWhereClause();
+}
+
+QString DVFormDataController::standardQuery(int) const
+{
+    DVFormDataQuery::Shape shape{contentTable(), database_ ? database_->allNamesForTable(contentTable()) : QStringList(),
+                                 isNested(), filterIsOpen(), inString_};
+    return DVFormDataQuery::selectText(shape, filterIsOpen() ? queryView_->whereQuery() : QString());
+}
+
+// ---- The record bar ------------------------------------------------------------------------------------
+
+void DVFormDataController::fillFieldPopUp(const QStringList& names)
+{
+    for (const QString& n : names)
+        if (focusedField_->findText(n) < 0)
+            focusedField_->addItem(n);
+}
+
+QStringList DVFormDataController::labelsForIds(const std::vector<qint64>& ids) const
+{
+    QStringList texts;
+    const QString table = contentTable();
+    const QString header = recordHeader_;
+    if (!database_ || header.isEmpty() || !DBDatabase::isValidIdentifier(header) || !DBDatabase::isValidIdentifier(table)) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            texts << QString();
+        return texts;
+    }
+    QHash<qint64, QString> stored;
+    const QString sql = QStringLiteral("SELECT `id`, %1 FROM %2 WHERE `id` IN (SELECT value FROM json_each(?))")
+                            .arg(DBDatabase::quoteIdentifier(header), DBDatabase::quoteIdentifier(table));
+    if (const DBCursorRef rows = database_->executeQuery(sql, {jsonIds(ids)}))
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            const DBRow row = rows->rowAtIndex(i);
+            stored.insert(row.stringAt(0).toLongLong(), row.stringAt(1));
+        }
+    for (qint64 id : ids) {
+        const QString text = stored.value(id);
+        if (text.isEmpty() || text == QLatin1String("<null>") || text == QLatin1String("(null)")) {
+            texts << QString();
+            continue;
+        }
+        const QVariant value = database_->dbToNative(text, table, header);
+        texts << (value.isValid() ? database_->addFormattingToObject(value, table, header).string() : QString());
+    }
+    return texts;
+}
+
+void DVFormDataController::fillRecordBarLabels()
+{
+    std::vector<qint64> ids;
+    const QString table = contentTable();
+    const DVWhereClause where = filterWhere();
+    if (database_ && DBDatabase::isValidIdentifier(table) && !(isNested() && DVFormDataQuery::idListIsEmpty(inString_))) {
+        const DVFormDataQuery::Shape shape{table, {}, isNested(), filterIsOpen(), inString_};
+        const DVFormDataQuery::Bound q = DVFormDataQuery::boundSelect(shape, QStringLiteral("`id`"), where);
+        if (const DBCursorRef rows = database_->executeQuery(q.sql, q.bindings)) {
+            ids.reserve(size_t(rows->rowCount()));
+            for (int i = 0; i < rows->rowCount(); ++i)
+                ids.push_back(rows->rowAtIndex(i).stringAt(0).toLongLong());
+        }
+    }
+    listing_ = {table, recordHeader_, where.text + QString::number(where.bindings.size()), inString_,
+                database_ ? database_->rowSetVersion() : 0, true};
+    for (const QVariant& b : where.bindings)
+        listing_.where += QLatin1Char('\x1f') + b.toString();
+    recordBar_->setRecords(std::move(ids), [this](const std::vector<qint64>& wanted) { return labelsForIds(wanted); });
+    emit recordsReloaded();
+}
+
+QString DVFormDataController::selectedRecordId() const
+{
+    const qint64 id = recordBar_->idAt(recordBar_->selectedRow());
+    return id < 0 ? QString() : QString::number(id);
+}
+
+void DVFormDataController::tableViewSelectionDidChange()
+{
+    formShowRecord(selectedRecordId());
+}
+
+void DVFormDataController::select(int row)
+{
+    recordBar_->selectRow(row);
+}
+
+void DVFormDataController::selectRecordOrLast(const QString& id)
+{
+    const int row = recordBar_->rowOfId(id.toLongLong());
+    select(row >= 0 ? row : recordBar_->count() - 1);
+}
+
+void DVFormDataController::navigate(int move)
+{
+    const auto target = DVFormDataNavigation::target(DVFormDataNavigation::Move(move), recordBar_->count(),
+                                                     recordBar_->selectedRow());
+    if (!target) {
+        KTEnvironment::beep();
+        return;
+    }
+    select(*target);
+    refreshValueOfTextField();
+}
+
+void DVFormDataController::gotoFirstRow(QObject*) { navigate(int(DVFormDataNavigation::Move::First)); }
+void DVFormDataController::gotoPreviousRow(QObject*) { navigate(int(DVFormDataNavigation::Move::Previous)); }
+void DVFormDataController::gotoNextRow(QObject*) { navigate(int(DVFormDataNavigation::Move::Next)); }
+void DVFormDataController::gotoLastRow(QObject*) { navigate(int(DVFormDataNavigation::Move::Last)); }
+
+void DVFormDataController::gotoRowTextField(QObject*)
+{
+    const auto row = DVFormDataNavigation::typedRow(rowTextField_->text(), recordBar_->count());
+    if (!row) {
+        KTEnvironment::beep();
+        return;
+    }
+    select(*row);
+}
+
+void DVFormDataController::controlTextDidChange()
+{
+    if (const auto row = DVFormDataNavigation::typedRow(rowTextField_->text(), recordBar_->count()))
+        select(*row);
+}
+
+void DVFormDataController::refreshValueOfTextField(QObject*)
+{
+    rowTextField_->setText(DVFormDataNavigation::rowText(recordBar_->count(), recordBar_->selectedRow()));
+}
+
+// ---- The label field ------------------------------------------------------------------------------------
+
+bool DVFormDataController::writeHumanKey(const QString& field)
+{
+    KTDocumentServices* doc = document();
+    if (!doc)
+        return false;
+    KTDict design;
+    for (const KTDict& t : doc->tables().dicts())
+        if (t.string(QStringLiteral("Name")) == contentTable()) {
+            design = t;
+            break;
+        }
+    bool changed = false;
+    for (KTDict f : design.list(QStringLiteral("Fields")).dicts()) {
+        const bool on = f.string(QStringLiteral("Name")) == field;
+        if (!f.contains(QStringLiteral("HumanKey")) || f.boolValue(QStringLiteral("HumanKey")) != on) {
+            f.set(QStringLiteral("HumanKey"), on);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void DVFormDataController::focusedField(QObject*)
+{
+    if (contentTable().isEmpty())
+        return;
+    const QStringList names = database_ ? database_->namesForTable(contentTable()) : QStringList();
+    const QString title = focusedField_->currentText();
+    if (!names.contains(title)) {
+        focusedField_->clear();
+        focusedField_->addItems(names);
+        return;
+    }
+    recordHeader_ = title;
+    fillRecordBarLabels();
+    focusedFieldIsSet_ = true;
+    // The choice names the table's records everywhere from now on, and is saved with the
+    // document: a change of it is a change of the document.
+    if (writeHumanKey(title))
+        setChanged();
+}
+
+void DVFormDataController::queryFilterDidChange(QObject*) { refreshTableHeader(); }
+
+void DVFormDataController::refreshTableHeader() { focusedField(focusedField_); }
+
+void DVFormDataController::queryButton(QObject* sender)
+{
+    if (container_)
+        container_->toggleQueryView(sender);
+    else
+        toggleQueryView(sender);
+}
+
+void DVFormDataController::toggleQueryView(QObject*)
+{
+    queryView_->toggleQueryView(this);
+    recordBar_->deselectAll();
+    formShowRecord(QString());
+    reloadData();
+}
+
+// ---- Placement and updates ---------------------------------------------------------------------------------
+
+void DVFormDataController::superviewDidChange(QObject*)
+{
+    if (idview_ && idview_->parentWidget())
+        idview_->resize(idview_->parentWidget()->size());
+    formSetDictionary(form());
+    setRecordBarVisible(hasContentTable());
+}
+
+void DVFormDataController::superviewDidChange(QObject*, const KTDict& savedQuery)
+{
+    KTDict query = savedQuery;
+    if (query.isNull()) {
+        query = KTSavedQuery::tableDefault(database_, contentTable());
+        query.set(KTSavedQuery::PageSize, -1);
+        query.set(KTSavedQuery::SelectedPage, 0);
+        query.set(KTSavedQuery::ParameterBoolean, QStringLiteral("ALL"));
+    }
+    queryView_->setDictionary(query, window_);
+}
+
+void DVFormDataController::reloadData()
+{
+    const QString table = contentTable();
+    if (table.isEmpty()) {
+        recordBar_->setObjects({});
+    } else {
+        const QString remembered = focusedField_->currentText();
+        const QStringList names = database_ ? database_->namesForTable(table) : QStringList();
+        fillFieldPopUp(names);
+        if (!(focusedFieldIsSet_ && names.contains(remembered)))
+            recordHeader_ = database_ ? database_->humanKeyForTable(table) : QString();
+        focusedField_->setCurrentText(recordHeader_);
+        // The ids stay while nothing can have changed which records the view lists: the same
+        // table, label field, filter and id list, and no row added or removed since. Only the
+        // texts are read again then, for the rows drawn.
+        const DVWhereClause where = filterWhere();
+        QString whereKey = where.text + QString::number(where.bindings.size());
+        for (const QVariant& b : where.bindings)
+            whereKey += QLatin1Char('\x1f') + b.toString();
+        const bool same = listing_.valid && listing_.table == table && listing_.header == recordHeader_
+                          && listing_.inString == inString_ && listing_.where == whereKey && where.isEmpty()
+                          && database_ && listing_.rowSet == database_->rowSetVersion();
+        if (same)
+            recordBar_->invalidateTexts();
+        else
+            fillRecordBarLabels();
+    }
+    formShowRecord(shownRecord());
+    if (container_)
+        container_->reloadDataPanel();
+}
+
+void DVFormDataController::refresh()
+{
+    const KTDict f = form();
+    formSetDictionary(f);
+    contentName_ = f.string(QStringLiteral("Content Table"));
+    if (filterIsOpen())
+        queryView_->refresh();
+    reloadData();
+}
+
+void DVFormDataController::itemDidRename(const QString& kind, const QString& oldName, const QString& newName)
+{
+    if (kind == QLatin1String("Tables")) {
+        if (oldName == contentName_) {
+            contentName_ = newName;
+            listing_.valid = false;
+            reloadData();
+        }
+    } else if (kind == QLatin1String("Queries")) {
+        queryView_->itemDidRename(kind, oldName, newName);
+    } else if (kind == QLatin1String("Forms")) {
+        if (oldName == name_) {
+            name_ = newName;
+            if (!shownForm_.isNull())
+                shownForm_.set(QStringLiteral("Name"), newName);
+            if (container_)
+                container_->refreshExternalReferences();
+        }
+    }
+}
+
+void DVFormDataController::validateButtons()
+{
+    const bool enabled = hasContentTable();
+    for (QWidget* b : buttons())
+        b->setEnabled(enabled);
+}
+
+// ---- Record bar visibility -----------------------------------------------------------------------------------
+
+void DVFormDataController::setRecordBarVisible(bool visible)
+{
+    open_ = visible;
+    layoutBody();
+    layoutStrip();
+    const QPixmap image = KTImage::named(visible ? QStringLiteral("SB2_RecordBarClose") : QStringLiteral("SB2_RecordBarOpen"));
+    if (!image.isNull())
+        recordBarButton_->setIcon(image);
+}
+
+void DVFormDataController::recordBarButton(QObject*)
+{
+    const int w = RecordBarWidth;
+    const int width = body_->width();
+    const int height = body_->height();
+    const int stripHeight = strip_->height() - 2;
+    animating_ = true;
+    RNBlockAnimator::startBlock();
+    if (open_) {
+        RNViewAnimation::blockAnimator(recordBar_)->setGeometry(QRect(-w, 0, w, height));
+        RNViewAnimation::blockAnimator(focusedField_)->setGeometry(QRect(-1 - w, 1, w + 1, stripHeight));
+        RNViewAnimation::blockAnimator(viewScroll_)->setGeometry(QRect(0, 0, width, height));
+    } else {
+        RNViewAnimation::blockAnimator(recordBar_)->setGeometry(QRect(0, 0, w, height));
+        RNViewAnimation::blockAnimator(focusedField_)->setGeometry(QRect(-1, 1, w + 1, stripHeight));
+        RNViewAnimation::blockAnimator(viewScroll_)->setGeometry(QRect(w - 2, 0, std::max(0, width - w), height));
+    }
+    RNBlockAnimator::endBlock();
+    animating_ = false;
+    open_ = !open_;
+    const QPixmap image = KTImage::named(open_ ? QStringLiteral("SB2_RecordBarClose") : QStringLiteral("SB2_RecordBarOpen"));
+    if (!image.isNull())
+        recordBarButton_->setIcon(image);
+}
+
+// ---- Counterparts ------------------------------------------------------------------------------------------------
+
+void DVFormDataController::switchToFormDesignCounterpart()
+{
+    if (KTDocumentServices* doc = document())
+        doc->switchToFormDesignView(name_);
+}
+
+void DVFormDataController::switchToTableDesignCounterpart()
+{
+    if (KTDocumentServices* doc = document())
+        doc->switchToTableDesignView(contentTable());
+}
+
+void DVFormDataController::switchToTableDataCounterpart()
+{
+    if (KTDocumentServices* doc = document())
+        doc->switchToTableEditView(contentTable());
+}
+
+// ---- Sheets --------------------------------------------------------------------------------------------------------
+
+void DVFormDataController::beginSheet(const QString& message, const QString& informative, const QStringList& buttons,
+                                      const std::function<void(int)>& end)
+{
+    if (sheetResponder()) {
+        const int code = sheetResponder()(message, buttons);
+        if (end)
+            end(code);
+        return;
+    }
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::NoButton, window_);
+    alert->setInformativeText(informative);
+    QList<QAbstractButton*> made;
+    const QMessageBox::ButtonRole roles[] = {QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole};
+    for (int i = 0; i < buttons.size() && i < 3; ++i)
+        made << alert->addButton(buttons[i], roles[i]);
+    alert->setDefaultButton(qobject_cast<QPushButton*>(made.value(0)));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    KTModalAlert::styleAlert(alert);
+    QPointer<DVFormDataController> self(this);
+    connect(alert, &QMessageBox::finished, alert, [alert, made, end, self] {
+        const int index = int(made.indexOf(alert->clickedButton()));
+        // The default button answers 1, the alternate 0, the other -1 (also a dismissed sheet).
+        const int code = index == 0 ? 1 : index == 1 ? 0 : -1;
+        if (self && end)
+            end(made.size() == 1 ? 1 : code);
+    });
+    alert->open();
+}
+
+void DVFormDataController::tooManyRecords()
+{
+    KTEnvironment::beep();
+    beginSheet(QStringLiteral("Too Many Records"), QStringLiteral("You can't add any more records to this subtable."),
+               {QStringLiteral("OK")}, {});
+    refresh();
+}
+
+// ---- Record editing ----------------------------------------------------------------------------------------------------
+
+void DVFormDataController::addButton(QObject*)
+{
+    const QString table = contentTable();
+    if (!hasContentTable() || !DBDatabase::isValidIdentifier(table)) {
+        KTEnvironment::beep();
+        return;
+    }
+    if (!isNested()) {
+        database_->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::quoteIdentifier(table)));
+        if (!database_->lastSucceeded()) {
+            KTEnvironment::beep();
+            return;
+        }
+        const QString id = QString::number(database_->lastInsertRowId());
+        setChanged();
+        refresh();
+        selectRecordOrLast(id);
+        refreshValueOfTextField();
+        return;
+    }
+    if (!parent_) {
+        KTEnvironment::beep();
+        return;
+    }
+    // The row is made and linked in one step: a link the relationship refuses leaves no row.
+    QString id;
+    switch (parent_->childAddNewRecord(this, relationship_, parentRowid_, isBackwards_, &id)) {
+    case DVFormDataLinks::Result::Refused:
+        tooManyRecords();
+        return;
+    case DVFormDataLinks::Result::Failed:
+        KTEnvironment::beep();
+        return;
+    case DVFormDataLinks::Result::Linked:
+        break;
+    }
+    inString_ = DVFormDataQuery::appendId(inString_, id);
+    setChanged();
+    refresh();
+    selectRecordOrLast(id);
+    refreshValueOfTextField();
+}
+
+DVFormDataLinks::Result DVFormDataController::childAddNewRecord(DVFormDataController*, const KTDict& relationship,
+                                                                const QString& parentRowid, bool backwards, QString* newId)
+{
+    return DVFormDataLinks::addNewRecord(database_, relationship, backwards, parentRowid, newId);
+}
+
+void DVFormDataController::deleteButton(QObject*)
+{
+    if (recordBar_->selectedRow() < 0)
+        return;
+    // The record is the one selected when the user asks; the answer acts on it.
+    const QString id = selectedRecordId();
+    QPointer<DVFormDataController> self(this);
+    if (isNested()) {
+        beginSheet(QStringLiteral("What do you want to delete?"),
+                   QStringLiteral("Do you want to delete this record from just the relationship or permanently from the "
+                                  "database?"),
+                   {QStringLiteral("Remove from Relationship"), QStringLiteral("Delete from Database"), QStringLiteral("Cancel")},
+                   [self, id](int code) {
+                       if (self)
+                           self->removeRecordEnded(code, id);
+                   });
+        return;
+    }
+    if (KTSettings::standard().boolValue(QStringLiteral("DVPromptWhenDelete"))) {
+        beginSheet(QStringLiteral("Are you sure you want to delete this row?"), QStringLiteral("This action cannot be undone."),
+                   {QStringLiteral("Delete"), QStringLiteral("Don't Delete")}, [self, id](int code) {
+                       if (self)
+                           self->deleteRecordEnded(code, id);
+                   });
+        return;
+    }
+    deleteRecordEnded(1, id);
+}
+
+void DVFormDataController::d1(int returnCode) { deleteRecordEnded(returnCode, selectedRecordId()); }
+
+void DVFormDataController::deleteRecordEnded(int returnCode, const QString& id)
+{
+    if (returnCode != 1 || id.isEmpty())
+        return;
+    const int row = recordBar_->rowOfId(id.toLongLong());
+    if (!database_->deleteFromTable(contentTable(), id))
+        return;
+    setChanged();
+    recordBar_->removeRowAt(row);
+    refresh();
+    formSetToNA();
+}
+
+void DVFormDataController::removeButtonDidEnd(int returnCode) { removeRecordEnded(returnCode, selectedRecordId()); }
+
+void DVFormDataController::removeRecordEnded(int returnCode, const QString& id)
+{
+    if (returnCode == -1 || id.isEmpty())
+        return;
+    // An empty list has nothing to remove: say so before anything changes.
+    if (DVFormDataQuery::idListIsEmpty(inString_)) {
+        KTEnvironment::beep();
+        return;
+    }
+    if (returnCode == 0) {
+        // Deleted with its links: the record above no longer lists a record that is gone.
+        if (DVFormDataLinks::deleteRecord(database_, relationship_, isBackwards_, id, parentRowid_)
+            != DVFormDataLinks::Result::Linked) {
+            KTEnvironment::beep();
+            return;
+        }
+    } else if (parent_) {
+        parent_->childUpdatedRemoved(this, relationship_, parentRowid_, id, isBackwards_);
+    }
+    inString_ = DVFormDataQuery::removeId(inString_, id);
+    setChanged();
+    refresh();
+    formSetToNA();
+}
+
+void DVFormDataController::insertButton(QObject* sender)
+{
+    if (!isNested()) {
+        // A top-level view links nothing: it adds a record instead.
+        addButton(sender);
+        return;
+    }
+    if (!hasContentTable()) {
+        KTEnvironment::beep();
+        return;
+    }
+    if (pickResponder()) {
+        const QString id = pickResponder()(this);
+        if (!id.isNull())
+            insertButtonSheetEnded(id);
+        return;
+    }
+    auto* picker = new LinkPicker(this, window_);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<DVFormDataController> self(this);
+    connect(picker, &QDialog::accepted, picker, [picker, self] {
+        const QString id = picker->chosenId();
+        if (self && !id.isEmpty())
+            self->insertButtonSheetEnded(id);
+    });
+    picker->open();
+}
+
+void DVFormDataController::insertButtonSheetEnded(const QString& chosen)
+{
+    if (!isNested() || !parent_)
+        return;
+    if (DVFormDataLinks::refusesMore(database_, relationship_, isBackwards_, parentRowid_)) {
+        tooManyRecords();
+        return;
+    }
+    const QString id = (chosen == QLatin1String("<null>") || chosen == QLatin1String("(null)")) ? QString() : chosen;
+    if (id.isEmpty()) {
+        KTEnvironment::beep();
+        return;
+    }
+    if (!parent_->childUpdated(this, relationship_, parentRowid_, id, isBackwards_)) {
+        // The relationship's kind refuses the link: the record is not listed as linked.
+        tooManyRecords();
+        return;
+    }
+    inString_ = DVFormDataQuery::appendId(inString_, id);
+    setChanged();
+    refresh();
+    selectRecordOrLast(id);
+}
+
+void DVFormDataController::uninsertButton(QObject*)
+{
+    const QString id = selectedRecordId();
+    if (id.isEmpty() || DVFormDataQuery::idListIsEmpty(inString_)) {
+        KTEnvironment::beep();
+        return;
+    }
+    inString_ = DVFormDataQuery::removeId(inString_, id);
+    if (parent_)
+        parent_->childUpdatedRemoved(this, relationship_, parentRowid_, id, isBackwards_);
+    setChanged();
+    refresh();
+    formSetToNA();
+}
+
+bool DVFormDataController::childUpdated(DVFormDataController*, const KTDict& relationship, const QString& parentRowid,
+                                        const QString& addedIndex, bool backwards)
+{
+    return DVFormDataLinks::add(database_, relationship, backwards, addedIndex, parentRowid)
+           == DVFormDataLinks::Result::Linked;
+}
+
+void DVFormDataController::childUpdatedRemoved(DVFormDataController*, const KTDict& relationship,
+                                               const QString& parentRowid, const QString& removedIndex, bool backwards)
+{
+    DVFormDataLinks::remove(database_, relationship, backwards, removedIndex, parentRowid);
+}
+
+// ---- Nested views ---------------------------------------------------------------------------------------------------
+
+QString DVFormDataController::createFormForName(const QString& table)
+{
+    KTDocumentServices* doc = document();
+    if (!doc)
+        return {};
+    for (const KTDict& f : doc->forms().dicts())
+        if (f.string(QStringLiteral("Content Table")) == table)
+            return f.string(QStringLiteral("Name"));
+    if (DVTabControllerFactory::generateFormWithWindow(window_, table))
+        return table;
+    return {};
+}
+
+void DVFormDataController::beginRelEditWithParentRowId(const QString& parentRowid, const QString& table,
+                                                       const QString& commaIndexes, const KTDict& relationship,
+                                                       const QString& relname, bool isBackwards)
+{
+    const QString formName = createFormForName(table);
+    if (formName.isEmpty() || !container_)
+        return;
+    auto* nested = new DVFormDataController(formName, database_, window_, commaIndexes, nullptr, this, parentRowid,
+                                            relationship, isBackwards);
+    container_->addEditor(nested, relname);
+}
+
+// ---- The live form ---------------------------------------------------------------------------------------------------
+
+QString DVFormDataController::shownRecord() const { return shownId_; }
+
+bool DVFormDataController::formIsDisabled() const { return !hasContentTable() || shownId_.isEmpty(); }
+
+void DVFormDataController::buildFormView()
+{
+    formWidget_ = new QWidget;
+    formWidget_->setObjectName(QStringLiteral("formView"));
+    auto* layout = new QFormLayout(formWidget_);
+    layout->setContentsMargins(20, 20, 20, 20);
+    viewScroll_->setWidget(formWidget_);
+}
+
+void DVFormDataController::formSetDictionary(const KTDict& f)
+{
+    shownForm_ = f;
+    auto* layout = static_cast<QFormLayout*>(formWidget_->layout());
+    while (layout->rowCount() > 0)
+        layout->removeRow(0);
+    const QString table = f.string(QStringLiteral("Content Table"));
+    if (database_)
+        for (const QString& field : database_->namesForTable(table)) {
+            auto* value = new QLabel(formWidget_);
+            value->setObjectName(field);
+            layout->addRow(field + QLatin1Char(':'), value);
+        }
+    formWidget_->adjustSize();
+    formShowRecord(shownId_);
+}
+
+void DVFormDataController::formShowRecord(const QString& id)
+{
+    shownId_ = id;
+    const QString table = contentTable();
+    DBRow row;
+    if (!id.isEmpty() && database_ && DBDatabase::isValidIdentifier(table))
+        if (const DBCursorRef rows = database_->executeQuery(
+                QStringLiteral("SELECT * FROM %1 WHERE `id` = ?").arg(DBDatabase::quoteIdentifier(table)), {id}))
+            if (rows->rowCount() > 0)
+                row = rows->rowAtIndex(0);
+    for (QLabel* label : formWidget_->findChildren<QLabel*>()) {
+        if (label->objectName().isEmpty())
+            continue;
+        const QString text = row.stringForColumn(table + QLatin1Char('.') + label->objectName());
+        label->setText(text == QLatin1String("<null>") ? QString() : text);
+    }
+}
+
+void DVFormDataController::formSetToNA()
+{
+    if (container_)
+        container_->dataPanelShowsNothing();
+    recordBar_->deselectAll();
+}

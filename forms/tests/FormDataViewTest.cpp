@@ -1,0 +1,219 @@
+// The form data view over a real document: the record bar, navigation, the label field, the
+// filter and adding and deleting records, checked against the database.
+
+#include "FormDataTestSupport.h"
+#include "forms/data/DVFormDataController.h"
+#include "forms/data/FESourceList.h"
+#include "shell/tabs/DVIdentifiedView.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct People : FormDataDocument {
+    People()
+    {
+        addTable("People", {"Name:Text", "Age:Number"});
+        addRows("People", "Name", {"Ann", "", "Cy", "$$__KT__NEW__RECORD__$$"});
+        db->executeQuery("UPDATE People SET Age = id * 10");
+    }
+    std::unique_ptr<DVFormDataController> open()
+    {
+        auto view = std::make_unique<DVFormDataController>("People", db.get(), &window);
+        view->superviewDidChange(nullptr);
+        view->superviewDidChange(nullptr, KTDict());
+        return view;
+    }
+};
+
+}  // namespace
+
+TEST(FormDataView, RecordBarListsLabelsAndShowsTheSelectedRecord)
+{
+    People p;
+    auto view = p.open();
+    FESourceList* bar = view->recordBar();
+    EXPECT_EQ(view->recordHeader(), "Name");
+    EXPECT_EQ(bar->objects(), QStringList({"Ann", "", "Cy", "$$__KT__NEW__RECORD__$$"}));
+    for (int row : {1, 3}) {
+        EXPECT_EQ(bar->displayTextAt(row), "New Record");
+        EXPECT_TRUE(bar->isNewRecordAt(row));
+    }
+    EXPECT_FALSE(bar->isNewRecordAt(0));
+    EXPECT_TRUE(view->formIsDisabled());
+
+    bar->selectRow(2);
+    EXPECT_EQ(view->shownRecord(), "3");
+    bar->deselectAll();
+    EXPECT_EQ(view->shownRecord(), "");
+}
+
+TEST(FormDataView, NavigationBeepsAtTheEndsAndNeverWraps)
+{
+    People p;
+    auto view = p.open();
+    view->gotoNextRow();  // no selection
+    EXPECT_EQ(p.beeps, 1);
+    view->gotoFirstRow();
+    EXPECT_EQ(view->shownRecord(), "1");
+    EXPECT_EQ(view->rowTextField()->text(), "1");
+    view->gotoPreviousRow();
+    EXPECT_EQ(p.beeps, 2);
+    view->gotoLastRow();
+    view->gotoNextRow();
+    EXPECT_EQ(p.beeps, 3);
+    EXPECT_EQ(view->shownRecord(), "4");
+
+    // Typing selects at once when the number fits, confirming a number that does not beeps.
+    for (const char* bad : {"0", "-1", "abc", "5"}) {
+        view->rowTextField()->setText(bad);
+        view->controlTextDidChange();
+        EXPECT_EQ(view->shownRecord(), "4") << bad;
+        view->gotoRowTextField();
+    }
+    EXPECT_EQ(p.beeps, 7);
+    view->rowTextField()->setText("2");
+    view->controlTextDidChange();
+    EXPECT_EQ(view->shownRecord(), "2");
+}
+
+TEST(FormDataView, EmptyTableBeepsForEveryMove)
+{
+    FormDataDocument d;
+    d.addTable("Empty", {"Name:Text"});
+    DVFormDataController view("Empty", d.db.get(), &d.window);
+    view.gotoFirstRow();
+    view.gotoPreviousRow();
+    view.gotoNextRow();
+    view.gotoLastRow();
+    EXPECT_EQ(d.beeps, 4);
+    EXPECT_EQ(view.rowTextField()->text(), "");
+}
+
+TEST(FormDataView, LabelFieldWritesHumanKeyAndMarksTheDocumentChanged)
+{
+    People p;
+    auto view = p.open();
+    p.markClean();
+    view->focusedFieldPopUp()->setCurrentText("Age");
+    view->focusedField();
+    EXPECT_EQ(view->recordBar()->objects(), QStringList({"10", "20", "30", "40"}));
+    EXPECT_TRUE(view->focusedFieldIsSet());
+    EXPECT_EQ(p.db->humanKeyForTable("People"), "Age");
+    EXPECT_TRUE(p.changed());
+
+    // The same choice again changes nothing.
+    p.markClean();
+    view->focusedField();
+    EXPECT_FALSE(p.changed());
+}
+
+TEST(FormDataView, FilterNarrowsTheRecordsAndReloadFollowsEdits)
+{
+    People p;
+    auto view = p.open();
+    KTDict query = view->queryView()->dictionary();
+    query.list("Parameters").dictAt(0).addEntries(
+        KTDict{{"Table", "People"}, {"Field", "Age"}, {"Datatype", "Number"}, {"Compare Op", "> greater than"},
+               {"Operand", "15"}});
+    view->queryView()->setDictionary(query);
+    view->toggleQueryView();
+    EXPECT_EQ(view->recordBar()->count(), 3);
+    EXPECT_TRUE(view->standardQuery().contains(" WHERE "));
+
+    view->toggleQueryView();
+    EXPECT_EQ(view->recordBar()->count(), 4);
+    view->recordBar()->selectRow(0);
+
+    // A changed label is read again; a record added elsewhere joins the list.
+    p.db->executeQuery("UPDATE People SET Name = 'Anna' WHERE id = 1");
+    view->reloadData();
+    EXPECT_EQ(view->recordBar()->textAt(0), "Anna");
+    EXPECT_EQ(view->shownRecord(), "1");
+    p.addRows("People", "Name", {"Dee"});
+    view->reloadData();
+    EXPECT_EQ(view->recordBar()->count(), 5);
+}
+
+TEST(FormDataView, AddSelectsTheNewRecord)
+{
+    People p;
+    auto view = p.open();
+    p.markClean();
+    view->addButton();
+    EXPECT_EQ(p.column("SELECT COUNT(*) FROM People"), QStringList({"5"}));
+    EXPECT_EQ(view->shownRecord(), "5");
+    EXPECT_EQ(view->recordBar()->selectedRow(), 4);
+    EXPECT_TRUE(p.changed());
+
+    // A top-level view links nothing: "insert" adds a record as well, without failing.
+    view->insertButton();
+    EXPECT_EQ(p.column("SELECT COUNT(*) FROM People"), QStringList({"6"}));
+}
+
+TEST(FormDataView, DeleteActsOnTheSelectedRecordAndCancelChangesNothing)
+{
+    People p;
+    auto view = p.open();
+    KTSettings::standard().setValue("DVPromptWhenDelete", true);
+    view->recordBar()->selectRow(2);
+    p.markClean();
+    p.answer = "Don't Delete";
+    view->deleteButton();
+    EXPECT_EQ(p.sheets, QStringList({"Are you sure you want to delete this row?"}));
+    EXPECT_EQ(p.column("SELECT COUNT(*) FROM People"), QStringList({"4"}));
+    EXPECT_FALSE(p.changed());
+
+    p.answer = "Delete";
+    view->deleteButton();
+    EXPECT_EQ(p.column("SELECT id FROM People ORDER BY id"), QStringList({"1", "2", "4"}));
+    EXPECT_EQ(view->recordBar()->count(), 3);
+    EXPECT_EQ(view->recordBar()->selectedRow(), -1);
+    EXPECT_TRUE(p.changed());
+
+    // Without the question the selected record goes at once; no selection deletes nothing.
+    KTSettings::standard().setValue("DVPromptWhenDelete", false);
+    view->recordBar()->selectRow(0);
+    view->deleteButton();
+    view->deleteButton();
+    EXPECT_EQ(p.column("SELECT id FROM People ORDER BY id"), QStringList({"2", "4"}));
+    EXPECT_EQ(p.sheets.size(), 2);
+}
+
+TEST(FormDataView, FormWithoutContentTable)
+{
+    FormDataDocument d;
+    d.doc.forms().append(KTDict{{"Name", "Loose"}});
+    DVFormDataController view("Loose", d.db.get(), &d.window);
+    view.superviewDidChange(nullptr);
+    EXPECT_EQ(view.recordBar()->count(), 0);
+    EXPECT_FALSE(view.isRecordBarOpen());
+    EXPECT_EQ(view.viewScroll()->x(), 0);
+    view.validateButtons();
+    for (QWidget* b : view.buttons())
+        EXPECT_FALSE(b->isEnabled());
+    view.addButton();
+    EXPECT_EQ(d.beeps, 1);
+}
+
+TEST(FormDataView, RecordBarSlidesInAndOut)
+{
+    People p;
+    auto view = p.open();
+    view->view()->resize(700, 400);
+    view->view()->show();
+    const int w = DVFormDataController::RecordBarWidth;
+    EXPECT_EQ(view->recordBar()->x(), 0);
+    EXPECT_EQ(view->viewScroll()->x(), w);
+    view->recordBarButton();
+    EXPECT_FALSE(view->isRecordBarOpen());
+    EXPECT_EQ(view->recordBar()->x(), -w);
+    EXPECT_EQ(view->viewScroll()->geometry(), QRect(0, 0, 700, view->viewScroll()->height()));
+    view->recordBarButton();
+    EXPECT_TRUE(view->isRecordBarOpen());
+    EXPECT_EQ(view->viewScroll()->x(), w - 2);
+    EXPECT_EQ(view->focusedFieldPopUp()->x(), -1);
+}
