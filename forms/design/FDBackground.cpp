@@ -1,0 +1,40 @@
+#include "forms/design/FDBackground.h"
+
+#include "forms/design/FDCanvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+FDBackground::FDBackground(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void FDBackground::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const QColor backdrop = QColor::fromRgbF(0.27, 0.27, 0.28, 1.0);
+    p.fillRect(event->rect(), backdrop);
+    if (!canvas_)
+        return;
+    // The shadow of the canvas: black at 0.6 blurred over 6 points, 4 points right and down,
+    // drawn as rings that fade outwards.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF shadow = QRectF(canvas_->geometry()).translated(4, 4);
+    constexpr int kBlur = 6;
+    for (int i = kBlur; i >= 1; --i) {
+        const double alpha = 0.6 * (1.0 - double(i) / (kBlur + 1)) / 2.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0, 0, 0, alpha));
+        p.drawRoundedRect(shadow.adjusted(-i, -i, i, i), i, i);
+    }
+    p.fillRect(canvas_->geometry(), backdrop);
+}
+
+void FDBackground::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (canvas_)
+        canvas_->selectControls({});
+}

@@ -1,0 +1,724 @@
+#include "forms/design/FDCanvas.h"
+
+#include "core/data/FDControlArchiver.h"
+#include "core/data/FDSerializationServices.h"
+#include "forms/design/FDCanvasPane.h"
+#include "forms/design/FDCanvasUndoCommand.h"
+#include "forms/design/FDControl.h"
+#include "forms/design/FDControlBlankSelectionView.h"
+#include "forms/design/FDControlKit.h"
+#include "forms/design/FDKeyState.h"
+#include "forms/design/FDOverlayView.h"
+#include "platform/KTEnvironment.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSet>
+#include <QUndoStack>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kUUID = QStringLiteral("UUID");
+const QString kScriptBridgeName = QStringLiteral("Script Bridge Name");
+const QString kTarget = QStringLiteral("Target");
+const QString kOutletValue = QStringLiteral("Outlet Value");
+
+// Bounds on what the clipboard may bring in: a paste never makes more controls than a form
+// could sensibly hold.
+constexpr int kMaxPastedControls = 10000;
+
+}  // namespace
+
+FDCanvas::FDCanvas(QWidget* parent)
+    : QWidget(parent)
+    , dictionary_(KTDict::make())
+    , backgroundColor_(Qt::white)
+    , minorLineColor_(QColor::fromRgbF(0.9575, 0.9575, 0.9575, 1.0))
+    , majorLineColor_(QColor::fromRgbF(0.91, 0.91, 0.91, 1.0))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    FDKeyState::installTracker();
+
+    ownUndo_ = new QUndoStack(this);
+    undo_ = ownUndo_;
+
+    overlay_ = new FDOverlayView(rect());
+    overlay_->setCanvas(this);
+    selectControls({});
+}
+
+FDCanvas::~FDCanvas()
+{
+    // The controls on the canvas go with it; they need not tell it as they go.
+    for (QObject* child : children())
+        disconnect(child, &QObject::destroyed, this, nullptr);
+    delete overlay_;
+}
+
+// ---- Settings -----------------------------------------------------------------------------------
+
+void FDCanvas::setContentTable(const QString& table)
+{
+    contentTable_ = table;
+    tellPane(dataPane_, [](FDCanvasPane* p) { p->contentTableDidChange(); });
+}
+
+void FDCanvas::showHideGrid(QObject*)
+{
+    showGrid_ = !showGrid_;
+    update();
+}
+
+void FDCanvas::snapToGrid(QObject*)
+{
+    snapToGrid_ = !snapToGrid_;
+    update();
+}
+
+QList<FDCanvas::GridLine> FDCanvas::gridLines(const QSize& size, int s, int k)
+{
+    QList<GridLine> lines;
+    if (s < 1)
+        return lines;  // a stored spacing below 1 draws no grid
+    const int w = size.width(), h = size.height();
+    const int nx = int(std::ceil(double(w) / s)), ny = int(std::ceil(double(h) / s));
+    auto major = [k](int i) { return k >= 1 && i % k == 0; };
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool wantMajor = pass == 1;
+        for (int i = 1; i <= nx; ++i)
+            if (major(i) == wantMajor)
+                lines.append({QRect(s * i, 0, 1, h), wantMajor});
+        for (int i = 1; i <= ny; ++i)
+            if (major(i) == wantMajor)
+                lines.append({QRect(0, s * i, w, 1), wantMajor});
+    }
+    return lines;
+}
+
+void FDCanvas::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const QRect dirty = event->rect();
+    p.fillRect(dirty, Qt::white);
+    if (backgroundColor_.isValid())
+        p.fillRect(dirty, backgroundColor_);
+    if (!showGrid_)
+        return;
+    for (const GridLine& line : gridLines(size(), minorLineSpacing_, majorLineInterval_)) {
+        const QColor& color = line.major ? majorLineColor_ : minorLineColor_;
+        if (color.isValid() && line.rect.intersects(dirty))
+            p.fillRect(line.rect, color);
+    }
+}
+
+void FDCanvas::setFrame(const QRect& frame)
+{
+    setGeometry(frame);
+    fitBackdrop();
+}
+
+void FDCanvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (overlay_ && overlay_->parentWidget() == this)
+        overlay_->setGeometry(rect());
+    fitBackdrop();
+}
+
+void FDCanvas::fitBackdrop()
+{
+    QWidget* backdrop = parentWidget();
+    if (!backdrop)
+        return;
+    QSize content(0, 0);
+    for (QWidget* w = backdrop->parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QAbstractScrollArea*>(w)) {
+            content = scroll->viewport()->size();
+            break;
+        }
+    backdrop->resize(std::max(width(), content.width() - 15), std::max(height(), content.height() - 15));
+}
+
+void FDCanvas::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Controls and selection ---------------------------------------------------------------------
+
+template <typename Send>
+void FDCanvas::tellPane(QObject* pane, Send send)
+{
+    if (auto* p = dynamic_cast<FDCanvasPane*>(pane))
+        send(p);
+}
+
+void FDCanvas::adopt(FDControl* control)
+{
+    connect(control, &QObject::destroyed, this, &FDCanvas::forget, Qt::UniqueConnection);
+}
+
+void FDCanvas::forget(QObject* object)
+{
+    // Only the address is compared: the control is being destroyed.
+    auto* control = static_cast<FDControl*>(object);
+    controls_.removeAll(control);
+    selected_.removeAll(control);
+}
+
+void FDCanvas::selectControls(const QList<FDControl*>& list)
+{
+    tellPane(actionPane_, [](FDCanvasPane* p) { p->selectionWillChange(); });
+    for (FDControl* c : std::as_const(selected_)) {
+        c->blank()->setDraw(false);
+        c->blank()->update();
+    }
+    selected_.clear();
+    for (FDControl* c : list) {
+        if (!c || selected_.contains(c))
+            continue;
+        c->blank()->setDraw(true);
+        c->blank()->update();
+        selected_ << c;
+    }
+    for (QObject* pane : {sizePane_.data(), attributesPane_.data(), dataPane_.data(), actionPane_.data()})
+        tellPane(pane, [this](FDCanvasPane* p) { p->selectionDidChange(selected_); });
+    if (selected_.isEmpty()) {
+        overlay_->setDimensioningViews({});
+        overlay_->setDimensioningRect(QRectF());
+        overlay_->remove();
+    }
+    emit selectionDidChange();
+}
+
+void FDCanvas::addControl(FDControl* control)
+{
+    if (!control)
+        return;
+    control->setCanvas(this);
+    control->setParent(this);
+    control->show();
+    control->raise();
+    if (!controls_.contains(control))
+        controls_ << control;
+    adopt(control);
+    raiseOverlay();
+}
+
+void FDCanvas::removeControl(FDControl* control)
+{
+    if (!control)
+        return;
+    const QRect old = control->geometry();
+    controls_.removeAll(control);
+    if (control->parentWidget() == this) {
+        control->hide();
+        control->setParent(nullptr);
+    }
+    update(old);
+}
+
+QList<FDControl*> FDCanvas::resetControls(bool replace)
+{
+    QList<FDControl*> order;
+    for (QObject* child : children())
+        if (auto* c = qobject_cast<FDControl*>(child))
+            order << c;
+    if (replace)
+        controls_ = order;
+    return order;
+}
+
+void FDCanvas::raiseOverlay()
+{
+    if (overlay_ && overlay_->parentWidget() == this)
+        overlay_->raise();
+}
+
+void FDCanvas::placeAbove(FDControl* control, FDControl* reference)
+{
+    const QList<FDControl*> order = resetControls(false);
+    const int at = order.indexOf(reference);
+    FDControl* next = nullptr;
+    for (int i = at + 1; i < order.size(); ++i)
+        if (order[i] != control) {
+            next = order[i];
+            break;
+        }
+    if (next)
+        control->stackUnder(next);
+    else
+        control->raise();
+}
+
+// ---- Align and arrange ----------------------------------------------------------------------------
+
+namespace {
+template <typename Change>
+void alignSelection(FDCanvas* canvas, Change change)
+{
+    const QList<FDControl*> selection = canvas->selection();
+    if (selection.isEmpty()) {
+        KTEnvironment::beep();
+        return;
+    }
+    if (selection.size() < 2)
+        return;
+    const QRect ref = selection.first()->frameExcludingLabel();
+    for (FDControl* c : selection) {
+        QRect f = c->frameExcludingLabel();
+        change(f, ref);
+        c->setFrameExcludingLabel(f);
+    }
+    canvas->update();
+}
+}  // namespace
+
+void FDCanvas::align_left(QObject*)
+{
+    alignSelection(this, [](QRect& f, const QRect& ref) { f.moveLeft(ref.x()); });
+}
+
+void FDCanvas::align_right(QObject*)
+{
+    alignSelection(this, [](QRect& f, const QRect& ref) { f.moveLeft(ref.x() + ref.width() - f.width()); });
+}
+
+void FDCanvas::align_top(QObject*)
+{
+    alignSelection(this, [](QRect& f, const QRect& ref) { f.moveTop(ref.y()); });
+}
+
+void FDCanvas::align_bottom(QObject*)
+{
+    alignSelection(this, [](QRect& f, const QRect& ref) { f.moveTop(ref.y() + ref.height() - f.height()); });
+}
+
+void FDCanvas::bringToFront(QObject*)
+{
+    for (FDControl* c : std::as_const(controls_))
+        if (selected_.contains(c))
+            c->raise();
+    raiseOverlay();
+}
+
+void FDCanvas::bringForwards(QObject*)
+{
+    resetControls(true);
+    const QList<FDControl*> before = controls_;
+    for (int i = 0; i < before.size(); ++i) {
+        FDControl* c = before[i];
+        if (!selected_.contains(c))
+            continue;
+        if (i + 1 < before.size())
+            placeAbove(c, before[i + 1]);
+        else
+            c->raise();
+    }
+    raiseOverlay();
+    resetControls(true);
+}
+
+void FDCanvas::sendBackwards(QObject*)
+{
+    resetControls(true);
+    const QList<FDControl*> before = controls_;
+    for (int i = before.size() - 1; i >= 0; --i) {
+        FDControl* c = before[i];
+        if (!selected_.contains(c))
+            continue;
+        if (i > 0)
+            c->stackUnder(before[i - 1]);
+        else
+            c->lower();
+    }
+    resetControls(true);
+}
+
+void FDCanvas::sendToBack(QObject*)
+{
+    resetControls(true);
+    const QList<FDControl*> before = controls_;
+    for (int i = before.size() - 1; i >= 0; --i)
+        if (selected_.contains(before[i]))
+            before[i]->lower();
+    resetControls(true);
+}
+
+void FDCanvas::lockUnlock(QObject*)
+{
+    if (selected_.isEmpty())
+        return;
+    const bool anyUnlocked = std::any_of(selected_.begin(), selected_.end(), [](FDControl* c) { return !c->isLocked(); });
+    for (FDControl* c : std::as_const(selected_))
+        c->setLocked(anyUnlocked);
+}
+
+void FDCanvas::selectAll(QObject*) { selectControls(controls_); }
+
+// ---- Delete and the clipboard ------------------------------------------------------------------------
+
+void FDCanvas::delete_(QObject*)
+{
+    // Deleting nothing is no step the user could want to undo.
+    if (!selected_.isEmpty())
+        undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::RemoveControls, selected_));
+    selectControls({});
+}
+
+void FDCanvas::cut(QObject* sender)
+{
+    copy(sender);
+    delete_(sender);
+}
+
+KTDict FDCanvas::entryFor(FDControl* control, bool withLock) const
+{
+    KTDict entry = KTDict::make();
+    entry.set(QStringLiteral("Class"), FDControlKit::className(control->NSControl()));
+    const QRect stored = control->frameExcludingLabel().adjusted(4, 4, -4, -4);
+    entry.set(QStringLiteral("Frame"), FDSerializationServices::serializeRect(stored));
+    entry.set(QStringLiteral("Springs Struts"), FDSerializationServices::serializeInt(control->autoresizingMask()));
+    entry.set(QStringLiteral("Info"), control->info());
+    entry.set(QStringLiteral("Control Data"), FDControlKit::dataFromControl(control->NSControl()));
+    if (withLock)
+        entry.set(QStringLiteral("Is Locked"), control->isLocked());
+    return entry;
+}
+
+FDControl* FDCanvas::controlFromEntry(const KTDict& entry, const QRect& frame)
+{
+    FDControl* c = FDControl::fdcontrolFromData(entry.value(QStringLiteral("Control Data")).toByteArray(), this);
+    if (!c)
+        return nullptr;
+    c->setFrameExcludingLabel(frame);
+    c->setAutoresizingMask(FDSerializationServices::unserializeInt(entry.string(QStringLiteral("Springs Struts"))));
+    return c;
+}
+
+QMimeData* FDCanvas::mimeDataForSelection() const
+{
+    KTList entries = KTList::make();
+    for (FDControl* c : selected_)
+        entries.append(entryFor(c, false));
+    auto* mime = new QMimeData;
+    mime->setData(FDControl::fileContentsMimeType(), FDControlArchiver::archiveControl(QVariant(entries)));
+    return mime;
+}
+
+void FDCanvas::copy(QObject*) { QApplication::clipboard()->setMimeData(mimeDataForSelection()); }
+
+void FDCanvas::paste(QObject*) { pasteFromMimeData(QApplication::clipboard()->mimeData()); }
+
+bool FDCanvas::pasteFromMimeData(const QMimeData* mime)
+{
+    if (!mime || !mime->hasFormat(FDControl::fileContentsMimeType()))
+        return false;
+    const QVariant list = FDControlArchiver::unarchiveControl(mime->data(FDControl::fileContentsMimeType()));
+    if (list.typeId() != qMetaTypeId<KTList>())
+        return false;
+    const QList<KTDict> entries = list.value<KTList>().dicts();
+
+    QList<FDControl*> pasted;
+    QHash<QString, QString> newIdentity;
+    for (const KTDict& entry : entries) {
+        if (pasted.size() >= kMaxPastedControls)
+            break;
+        const QRect stored = FDSerializationServices::unserializeRect(entry.string(QStringLiteral("Frame"))).toRect();
+        FDControl* c = controlFromEntry(entry, stored.adjusted(-4, -4, 4, 4).translated(10, 10));
+        if (!c)
+            continue;
+        // A copy is a new control: it gets an identity and a script name of its own, so that
+        // neither connections nor scripts mistake it for the control it was copied from.
+        KTDict info = entry.dict(QStringLiteral("Info"));
+        info = info.isNull() ? KTDict::make() : info;
+        const QString oldIdentity = info.string(kUUID);
+        const QString identity = FDControl::generateUUID();
+        if (!oldIdentity.isEmpty())
+            newIdentity.insert(oldIdentity, identity);
+        info.set(kUUID, identity);
+        c->setInfo(info);
+        addControl(c);
+        const QString name = info.string(kScriptBridgeName);
+        if (!name.isEmpty() && c->sbNames().contains(name))
+            info.remove(kScriptBridgeName);
+        c->giveUntitledName();
+        pasted << c;
+    }
+    // Connections among the copied controls now join the copies.
+    for (FDControl* c : pasted) {
+        KTDict info = c->info();
+        for (const QString& key : {kTarget, kOutletValue}) {
+            const QString target = info.string(key);
+            if (newIdentity.contains(target))
+                info.set(key, newIdentity.value(target));
+        }
+    }
+    selectControls(pasted);
+    return true;
+}
+
+// ---- Notices ------------------------------------------------------------------------------------------
+
+void FDCanvas::alertSizePane()
+{
+    tellPane(sizePane_, [this](FDCanvasPane* p) { p->selectionDidChange(selected_); });
+}
+
+void FDCanvas::alertOverlayDimensions()
+{
+    if (!overlay_->hasDimensioningViews())
+        return;
+    QRect united;
+    for (FDControl* c : std::as_const(selected_))
+        united |= c->geometry();
+    overlay_->setDimensioningViews(selected_);
+    overlay_->setDimensioningRect(united);
+    overlay_->update();
+}
+
+void FDCanvas::alertCanvasPane()
+{
+    tellPane(canvasPane_, [](FDCanvasPane* p) { p->refresh(); });
+}
+
+void FDCanvas::alertActionPane()
+{
+    tellPane(actionPane_, [this](FDCanvasPane* p) { p->selectionDidChange(selected_); });
+}
+
+// ---- Mouse and keys on the canvas --------------------------------------------------------------------
+
+void FDCanvas::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    setFocus(Qt::MouseFocusReason);
+    secondDrag_ = false;
+    startPoint_ = event->position().toPoint();
+    lastGlobal_ = event->globalPosition().toPoint();
+    band_ = QSizeF(0, 0);
+    for (FDControl* c : std::as_const(controls_))
+        if (c->needsReblanking())
+            c->reblank();
+    selectControls({});
+    update();
+}
+
+void FDCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (ignore_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    if (overlay_->parentWidget() != this) {
+        overlay_->add();
+        overlay_->setRubberBanding(true);
+    }
+    const QPoint global = event->globalPosition().toPoint();
+    band_ += QSizeF(global.x() - lastGlobal_.x(), global.y() - lastGlobal_.y());
+    lastGlobal_ = global;
+    overlay_->setRubberBandRect(QRectF(QPointF(startPoint_), band_));
+
+    const QRectF band = overlay_->actualRBR();
+    QList<FDControl*> hits;
+    for (FDControl* c : std::as_const(controls_))
+        if (band.intersects(QRectF(c->geometry())))
+            hits << c;
+    if (hits != selected_)
+        selectControls(hits);
+
+    QRect united;
+    for (FDControl* c : std::as_const(selected_))
+        united |= c->geometry();
+    overlay_->setDimensioningViews(selected_);
+    overlay_->setDimensioningRect(united);
+    overlay_->update();
+}
+
+void FDCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    secondDrag_ = false;
+    if (overlay_->parentWidget() != this)
+        return;
+    if (!overlay_->hasDimensioningViews()) {
+        overlay_->remove();
+        return;
+    }
+    overlay_->setRubberBanding(false);
+    overlay_->setRubberBandRect(QRectF());
+    overlay_->update();
+}
+
+void FDCanvas::keyDown(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool deleting = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    if (deleting) {
+        // The step removes the selection itself, and only when there is one to remove.
+        if (!selected_.isEmpty())
+            undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::RemoveControls, selected_));
+        selectControls({});
+    } else {
+        for (FDControl* c : QList<FDControl*>(selected_))
+            c->keyDown(event);
+    }
+    alertOverlayDimensions();
+}
+
+void FDCanvas::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        keyDown(event);
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void FDCanvas::keyReleaseEvent(QKeyEvent* event)
+{
+    QWidget::keyReleaseEvent(event);
+    update();
+}
+
+// ---- Drops ----------------------------------------------------------------------------------------------
+
+void FDCanvas::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only archived controls make anything; other data is refused rather than taken for nothing.
+    if (!event->mimeData()->hasFormat(FDControl::fileContentsMimeType())) {
+        event->ignore();
+        return;
+    }
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void FDCanvas::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasFormat(FDControl::fileContentsMimeType())) {
+        event->ignore();
+        return;
+    }
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void FDCanvas::dropEvent(QDropEvent* event)
+{
+    FDControl* c = nullptr;
+    if (event->mimeData()->hasFormat(FDControl::fileContentsMimeType()))
+        c = FDControl::fdcontrolFromData(event->mimeData()->data(FDControl::fileContentsMimeType()), this);
+    if (!c) {
+        event->ignore();
+        return;
+    }
+    // The drop point is the lower-left corner of the wrapped control, 4 points inside.
+    const QPoint at = event->position().toPoint();
+    c->move(at.x() - 4, at.y() - (c->height() - 4));
+    addControl(c);
+    c->setIsDragCopyable(false);
+    undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::AddControls, {c}));
+    update();
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+// ---- Undo ------------------------------------------------------------------------------------------------
+
+QUndoStack* FDCanvas::undoStack() const { return undo_ ? undo_.data() : ownUndo_; }
+
+void FDCanvas::setUndoStack(QUndoStack* stack) { undo_ = stack ? stack : ownUndo_; }
+
+void FDCanvas::registerSetFrames(const QList<QRect>& frames, const QList<FDControl*>& controls)
+{
+    undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::SetFrames, controls, frames));
+}
+
+QList<FDCanvas::Placement> FDCanvas::placementsOf(const QList<FDControl*>& list) const
+{
+    const QList<FDControl*> order = const_cast<FDCanvas*>(this)->resetControls(false);
+    QList<Placement> placements;
+    for (FDControl* c : list) {
+        const int stackIndex = order.indexOf(c);
+        if (stackIndex >= 0)
+            placements.append({QPointer<FDControl>(c), stackIndex, int(controls_.indexOf(c))});
+    }
+    return placements;
+}
+
+void FDCanvas::restorePlacements(const QList<Placement>& placements)
+{
+    // Back where each stood: in stacking order first, then in the control list, each pass in
+    // ascending places so that every control lands on its old index.
+    QList<Placement> sorted;
+    for (const Placement& p : placements)
+        if (p.control && p.control->parentWidget() != this)
+            sorted << p;
+    std::sort(sorted.begin(), sorted.end(), [](const Placement& a, const Placement& b) { return a.stackIndex < b.stackIndex; });
+    for (const Placement& p : sorted) {
+        FDControl* c = p.control;
+        addControl(c);
+        const QList<FDControl*> order = resetControls(false);
+        if (p.stackIndex < order.size() - 1)
+            c->stackUnder(order[p.stackIndex]);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Placement& a, const Placement& b) { return a.listIndex < b.listIndex; });
+    for (const Placement& p : sorted) {
+        controls_.removeAll(p.control.data());
+        controls_.insert(std::clamp(p.listIndex, 0, int(controls_.size())), p.control.data());
+    }
+    raiseOverlay();
+    update();
+}
+
+void FDCanvas::undoManager_addControls(const QList<FDControl*>& list)
+{
+    for (FDControl* c : list)
+        if (c->parentWidget() != this)
+            addControl(c);
+    update();
+}
+
+void FDCanvas::undoManager_removeControls(const QList<FDControl*>& list)
+{
+    QList<FDControl*> keep;
+    for (FDControl* c : std::as_const(selected_))
+        if (!list.contains(c))
+            keep << c;
+    if (keep.size() != selected_.size())
+        selectControls(keep);
+    for (FDControl* c : list)
+        removeControl(c);
+}
+
+void FDCanvas::undoManager_setFrames(const QList<QRect>& frames, const QList<FDControl*>& list)
+{
+    for (int i = 0; i < list.size() && i < frames.size(); ++i)
+        list[i]->setFrameExcludingLabel(frames[i]);
+    update();
+    alertSizePane();
+}

@@ -1,0 +1,202 @@
+#pragma once
+// The design canvas of a form: it holds the placed controls as its children in their stacking
+// order (back to front), the selection, the form's name and content table and the canvas
+// settings (grid, colours, size). It reads a stored form and writes it back into the very
+// record it was given, draws its background and grid, carries the editing commands (align,
+// arrange, lock, select all, delete, cut, copy, paste), handles the mouse and keys on the empty
+// canvas (rubber-band selection, nudging, deleting) and drops of archived controls, and records
+// the undo steps of the designer: adding and removing controls and moving or resizing them with
+// the mouse. It tells the inspector's panes whenever the selection changes.
+//
+// Coordinates are the widget's own: origin top-left, y downwards, as the stored frames are.
+
+#include "platform/KTDict.h"
+
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSizeF>
+#include <QWidget>
+
+class FDCanvasPane;
+class FDControl;
+class FDOverlayView;
+class QMimeData;
+class QUndoStack;
+
+class FDCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit FDCanvas(QWidget* parent = nullptr);
+    ~FDCanvas() override;
+
+    QString name() const { return name_; }
+    void setName(const QString& name) { name_ = name; }
+    QString contentTable() const { return contentTable_; }
+    // Also tells the data pane.
+    void setContentTable(const QString& table);
+
+    // ---- Canvas settings (the setters only store; the caller redraws) ------------------------
+    bool showGrid() const { return showGrid_; }
+    void setShowGrid(bool on) { showGrid_ = on; }
+    bool snapToGrid() const { return snapToGrid_; }
+    void setSnapToGrid(bool on) { snapToGrid_ = on; }
+    int minorLineSpacing() const { return minorLineSpacing_; }
+    void setMinorLineSpacing(int points) { minorLineSpacing_ = points; }
+    int majorLineInterval() const { return majorLineInterval_; }
+    void setMajorLineInterval(int lines) { majorLineInterval_ = lines; }
+    QColor minorLineColor() const { return minorLineColor_; }
+    void setMinorLineColor(const QColor& c) { minorLineColor_ = c; }
+    QColor majorLineColor() const { return majorLineColor_; }
+    void setMajorLineColor(const QColor& c) { majorLineColor_ = c; }
+    QColor backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const QColor& c) { backgroundColor_ = c; }
+    bool usesBackgroundColor() const { return usesBackgroundColor_; }
+    void setUsesBackgroundColor(bool on) { usesBackgroundColor_ = on; }
+    // Actions: flip the flag and redraw.
+    void showHideGrid(QObject* sender = nullptr);
+    void snapToGrid(QObject* sender);
+
+    // The grid lines of a canvas of that size, in drawing order (minor then major), each a
+    // 1-point rectangle; major tells which.
+    struct GridLine {
+        QRect rect;
+        bool major;
+    };
+    static QList<GridLine> gridLines(const QSize& size, int spacing, int interval);
+
+    // The canvas's frame; also refits the backdrop to the canvas and the scroll view.
+    void setFrame(const QRect& frame);
+
+    // ---- Controls and selection ----------------------------------------------------------------
+    // The placed controls (back to front, except right after bringToFront) and the selection in
+    // the order it was given (its first control is the reference of the align commands).
+    const QList<FDControl*>& controls() const { return controls_; }
+    const QList<FDControl*>& selection() const { return selected_; }
+    void selectControls(const QList<FDControl*>& controls);
+    // Takes the control off the canvas and out of the control list; the selection stays.
+    void removeControl(FDControl* control);
+    // Adds a control as the front-most child and appends it to the control list.
+    void addControl(FDControl* control);
+    // The placed controls in stacking order; with replace the control list becomes that list.
+    QList<FDControl*> resetControls(bool replace);
+    FDOverlayView* overlay() const { return overlay_; }
+
+    // ---- Commands (sent by the designer's toolbar and the Edit menu) -----------------------------
+    void align_left(QObject* sender = nullptr);
+    void align_right(QObject* sender = nullptr);
+    void align_top(QObject* sender = nullptr);
+    void align_bottom(QObject* sender = nullptr);
+    void bringToFront(QObject* sender = nullptr);
+    void bringForwards(QObject* sender = nullptr);
+    void sendBackwards(QObject* sender = nullptr);
+    void sendToBack(QObject* sender = nullptr);
+    void lockUnlock(QObject* sender = nullptr);
+    void selectAll(QObject* sender = nullptr);
+    void delete_(QObject* sender = nullptr);
+    void cut(QObject* sender = nullptr);
+    void copy(QObject* sender = nullptr);
+    void paste(QObject* sender = nullptr);
+    // The clipboard's form of the selection, and the controls made from it (not yet placed).
+    QMimeData* mimeDataForSelection() const;
+    bool pasteFromMimeData(const QMimeData* mime);
+
+    // ---- Notices to the panes -------------------------------------------------------------------
+    void alertSizePane();
+    void alertOverlayDimensions();
+    void alertCanvasPane();
+    void alertActionPane();
+    // The panes (not owned); each hears only what its interface answers.
+    void setAttributesPane(QObject* pane) { attributesPane_ = pane; }
+    void setSizePane(QObject* pane) { sizePane_ = pane; }
+    void setCanvasPane(QObject* pane) { canvasPane_ = pane; }
+    void setDataPane(QObject* pane) { dataPane_ = pane; }
+    void setActionPane(QObject* pane) { actionPane_ = pane; }
+    QObject* attributesPane() const { return attributesPane_; }
+    QObject* sizePane() const { return sizePane_; }
+    QObject* canvasPane() const { return canvasPane_; }
+    QObject* dataPane() const { return dataPane_; }
+    QObject* actionPane() const { return actionPane_; }
+
+    // ---- Input state -------------------------------------------------------------------------------
+    bool ignore() const { return ignore_; }
+    void setIgnore(bool on) { ignore_ = on; }
+    bool secondDrag() const { return secondDrag_; }
+    void setSecondDrag(bool on) { secondDrag_ = on; }
+    bool isDraggingControl() const { return secondDrag_; }
+    QPoint startPoint() const { return startPoint_; }
+
+    // ---- Undo -------------------------------------------------------------------------------------
+    // The stack the designer's steps go to: the canvas's own unless the designer gives another.
+    QUndoStack* undoStack() const;
+    void setUndoStack(QUndoStack* stack);
+    // The step that gives the controls these frames (excluding captions) back; the controls
+    // keep their frames until it is undone.
+    void registerSetFrames(const QList<QRect>& frames, const QList<FDControl*>& controls);
+    // The undo operations: put controls back (where they stood when they were removed, or in
+    // front of all others), take them off, and give them frames.
+    void undoManager_addControls(const QList<FDControl*>& controls);
+    void undoManager_removeControls(const QList<FDControl*>& controls);
+    void undoManager_setFrames(const QList<QRect>& frames, const QList<FDControl*>& controls);
+
+    // Key handling of the canvas (Delete, Forward Delete, arrows), open for the designer.
+    void keyDown(QKeyEvent* event);
+
+signals:
+    // After every selection change (the designer validates its toolbar).
+    void selectionDidChange();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    friend class FDCanvasUndoCommand;
+    struct Placement {
+        QPointer<FDControl> control;
+        int stackIndex;
+        int listIndex;
+    };
+    QList<Placement> placementsOf(const QList<FDControl*>& controls) const;
+    void restorePlacements(const QList<Placement>& placements);
+    void adopt(FDControl* control);
+    void forget(QObject* control);
+    void fitBackdrop();
+    void raiseOverlay();
+    void placeAbove(FDControl* control, FDControl* reference);
+    FDControl* controlFromEntry(const KTDict& entry, const QRect& frame);
+    KTDict entryFor(FDControl* control, bool withLock) const;
+    template <typename Send>
+    void tellPane(QObject* pane, Send send);
+
+    KTDict dictionary_;
+    QString name_, contentTable_;
+    bool showGrid_ = true, snapToGrid_ = true, usesBackgroundColor_ = false;
+    int minorLineSpacing_ = 10, majorLineInterval_ = 7;
+    QColor backgroundColor_, minorLineColor_, majorLineColor_;
+
+    QList<FDControl*> controls_;
+    QList<FDControl*> selected_;
+    FDOverlayView* overlay_ = nullptr;
+    QPointer<QObject> attributesPane_, sizePane_, canvasPane_, dataPane_, actionPane_;
+
+    QPoint startPoint_;
+    QPoint lastGlobal_;
+    QSizeF band_;
+    bool ignore_ = false;
+    bool secondDrag_ = false;
+
+    QUndoStack* ownUndo_ = nullptr;
+    QPointer<QUndoStack> undo_;
+};

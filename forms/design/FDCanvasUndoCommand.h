@@ -1,0 +1,47 @@
+#pragma once
+// One undo step of the form designer: placed controls added to the canvas, taken off it, or
+// given other frames. Controls taken off stay alive in the step; a step dropped from the stack
+// deletes the controls it alone still holds off the canvas.
+
+#include "forms/design/FDCanvas.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QUndoCommand>
+
+class FDControl;
+
+class FDCanvasUndoCommand : public QUndoCommand {
+public:
+    enum Kind {
+        AddControls,     // done: the controls are on the canvas; undone: off it
+        RemoveControls,  // done: off the canvas; undone: back where they stood
+        SetFrames,       // undone and redone: the controls swap their frames with the step's
+    };
+
+    FDCanvasUndoCommand(FDCanvas* canvas, Kind kind, const QList<FDControl*>& controls,
+                        const QList<QRect>& frames = {});
+    ~FDCanvasUndoCommand() override;
+
+    void undo() override;
+    void redo() override;
+
+    Kind kind() const { return kind_; }
+    QList<FDControl*> controls() const;
+
+private:
+    QList<FDControl*> live() const;
+    void swapFrames();
+    void takeOff();
+    void putBack();
+
+    QPointer<FDCanvas> canvas_;
+    Kind kind_;
+    QList<QPointer<FDControl>> controls_;
+    QList<const FDControl*> keys_;
+    QList<QRect> frames_;
+    // Where the controls stood when they were last taken off the canvas.
+    QList<FDCanvas::Placement> placements_;
+    bool firstRedo_ = true;
+};

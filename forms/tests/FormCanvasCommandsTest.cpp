@@ -1,0 +1,231 @@
+// The design canvas's commands: stacking, align, lock, delete with undo, copy and paste, the
+// grid and the backdrop.
+#include "FormDesignTestSupport.h"
+
+#include "forms/design/FDOverlayView.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QSet>
+
+namespace {
+
+TEST_F(FormDesignTest, ArrangeCommandsMoveTheSelectionInTheStackingOrder)
+{
+    struct Case {
+        const char* command;
+        void (FDCanvas::*run)(QObject*);
+        const char* expected;
+    } cases[] = {
+        {"bringToFront", &FDCanvas::bringToFront, "A,D,B,C"},
+        {"sendToBack", &FDCanvas::sendToBack, "B,C,A,D"},
+        {"bringForwards", &FDCanvas::bringForwards, "A,B,D,C"},
+        {"sendBackwards", &FDCanvas::sendBackwards, "B,A,C,D"},
+    };
+    for (const Case& c : cases) {
+        canvas = std::make_unique<FDCanvas>();
+        QList<FDControl*> placed;
+        for (const char* name : {"A", "B", "C", "D"})
+            placed << place(QRect(10, 10, 50, 30), false, QString::fromLatin1(name));
+        canvas->selectControls({placed[2], placed[1]});
+        (canvas.get()->*c.run)(nullptr);
+        EXPECT_EQ(stacking(), c.expected) << c.command;
+    }
+}
+
+TEST_F(FormDesignTest, SendToBackTwiceKeepsTheLaterOneBehind)
+{
+    FDControl* a = place(QRect(0, 0, 20, 20), false, "A");
+    FDControl* b = place(QRect(0, 0, 20, 20), false, "B");
+    FDControl* c = place(QRect(0, 0, 20, 20), false, "C");
+    (void)a;
+    canvas->selectControls({c});
+    canvas->sendToBack();
+    canvas->selectControls({b});
+    canvas->sendToBack();
+    EXPECT_EQ(stacking(), "B,C,A");
+}
+
+TEST_F(FormDesignTest, AlignMovesEverySelectedControlToTheReference)
+{
+    struct Case {
+        const char* command;
+        void (FDCanvas::*run)(QObject*);
+        QRect ref, other, refAfter, otherAfter;
+    } cases[] = {
+        {"left", &FDCanvas::align_left, {40, 0, 100, 20}, {100, 50, 60, 20}, {40, 0, 100, 20}, {40, 50, 60, 20}},
+        {"right", &FDCanvas::align_right, {40, 0, 100, 20}, {0, 50, 60, 20}, {40, 0, 100, 20}, {80, 50, 60, 20}},
+        {"top", &FDCanvas::align_top, {0, 15, 30, 20}, {50, 90, 30, 40}, {0, 15, 30, 20}, {50, 15, 30, 40}},
+        {"bottom", &FDCanvas::align_bottom, {0, 10, 30, 20}, {50, 90, 30, 40}, {0, 10, 30, 20}, {50, -10, 30, 40}},
+    };
+    for (const Case& c : cases) {
+        canvas = std::make_unique<FDCanvas>();
+        FDControl* ref = place(c.ref, true);
+        FDControl* other = place(c.other);
+        other->setLocked(true);  // locked controls align too
+        canvas->selectControls({ref, other});
+        (canvas.get()->*c.run)(nullptr);
+        EXPECT_EQ(ref->frameExcludingLabel(), c.refAfter) << c.command;
+        EXPECT_EQ(other->frameExcludingLabel(), c.otherAfter) << c.command;
+    }
+}
+
+TEST_F(FormDesignTest, AlignNeedsTwoControlsAndBeepsOnNone)
+{
+    FDControl* only = place(QRect(40, 40, 30, 20));
+    canvas->align_right();
+    EXPECT_EQ(beeps, 1);
+    canvas->selectControls({only});
+    canvas->align_right();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(only->frameExcludingLabel(), QRect(40, 40, 30, 20));
+}
+
+TEST_F(FormDesignTest, LockUnlockLocksAllWhileAnyIsUnlocked)
+{
+    FDControl* a = place(QRect(0, 0, 20, 20));
+    FDControl* b = place(QRect(30, 0, 20, 20));
+    a->setLocked(true);
+    canvas->selectControls({a, b});
+    canvas->lockUnlock();
+    EXPECT_TRUE(a->isLocked() && b->isLocked());
+    canvas->lockUnlock();
+    EXPECT_FALSE(a->isLocked() || b->isLocked());
+}
+
+TEST_F(FormDesignTest, DeleteUndoRedoPutsControlsBackWhereTheyStood)
+{
+    FDControl* a = place(QRect(0, 0, 20, 20), false, "A");
+    FDControl* b = place(QRect(10, 0, 20, 20), false, "B");
+    place(QRect(20, 0, 20, 20), false, "C");
+    FDControl* d = place(QRect(30, 0, 20, 20), false, "D");
+    (void)a;
+    canvas->selectControls({b, d});
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(stacking(), "A,C");
+    EXPECT_TRUE(canvas->selection().isEmpty());
+    EXPECT_EQ(canvas->controls().size(), 2);
+
+    canvas->undoStack()->undo();
+    EXPECT_EQ(stacking(), "A,B,C,D");
+    EXPECT_EQ(canvas->controls(), canvas->resetControls(false));
+    EXPECT_TRUE(canvas->selection().isEmpty());
+    canvas->undoStack()->redo();
+    EXPECT_EQ(stacking(), "A,C");
+
+    // The Edit menu's delete and cut make the same step.
+    canvas->undoStack()->undo();
+    canvas->selectControls({b});
+    canvas->cut();
+    EXPECT_EQ(stacking(), "A,C,D");
+    canvas->undoStack()->undo();
+    EXPECT_EQ(stacking(), "A,B,C,D");
+}
+
+TEST_F(FormDesignTest, DeletingNothingRecordsNoStep)
+{
+    place(QRect(0, 0, 20, 20));
+    key(Qt::Key_Delete);
+    canvas->delete_();
+    EXPECT_EQ(canvas->undoStack()->count(), 0);
+    EXPECT_EQ(canvas->controls().size(), 1);
+}
+
+TEST_F(FormDesignTest, PasteOffsetsCopiesAndGivesThemIdentitiesOfTheirOwn)
+{
+    FDControl* a = place(QRect(20, 30, 50, 22), true, "A");
+    FDControl* b = place(QRect(100, 30, 50, 22), false, "B");
+    a->info().set(QStringLiteral("Target"), b->info().string("UUID"));
+    a->setLocked(true);
+    canvas->selectControls({a, b});
+    canvas->copy();
+
+    QList<FDControl*> firstPaste, secondPaste;
+    canvas->paste();
+    firstPaste = canvas->selection();
+    canvas->paste();
+    secondPaste = canvas->selection();
+    ASSERT_EQ(firstPaste.size(), 2);
+    ASSERT_EQ(secondPaste.size(), 2);
+    EXPECT_EQ(canvas->controls().size(), 6);
+    QSet<QString> uuids, names;
+    for (FDControl* c : canvas->controls()) {
+        uuids << c->info().string("UUID");
+        names << c->info().string("Script Bridge Name");
+    }
+    EXPECT_EQ(uuids.size(), 6);
+    EXPECT_EQ(names.size(), 6);
+    for (const QList<FDControl*>& paste : {firstPaste, secondPaste}) {
+        // Both pastes land 10 points right and down of the copied frames, on each other.
+        EXPECT_EQ(paste[0]->frameExcludingLabel(), QRect(30, 40, 50, 22));
+        EXPECT_EQ(paste[1]->frameExcludingLabel(), QRect(110, 40, 50, 22));
+        EXPECT_FALSE(paste[0]->isLocked());
+        EXPECT_EQ(paste[0]->labelText(), "Label:");
+        // The copied connection joins the two copies.
+        EXPECT_EQ(paste[0]->info().string("Target"), paste[1]->info().string("UUID"));
+    }
+    EXPECT_EQ(canvas->undoStack()->count(), 0);
+}
+
+TEST_F(FormDesignTest, PasteOfAnEmptyCopyOrForeignDataAddsNothing)
+{
+    place(QRect(0, 0, 20, 20));
+    canvas->copy();
+    canvas->paste();
+    EXPECT_EQ(canvas->controls().size(), 1);
+    EXPECT_TRUE(canvas->selection().isEmpty());
+
+    for (const QByteArray& bytes : {QByteArray("not an archive"), QByteArray()}) {
+        QMimeData mime;
+        mime.setData(FDControl::fileContentsMimeType(), bytes);
+        EXPECT_FALSE(canvas->pasteFromMimeData(&mime));
+    }
+    QMimeData text;
+    text.setText("hello");
+    EXPECT_FALSE(canvas->pasteFromMimeData(&text));
+    EXPECT_EQ(canvas->controls().size(), 1);
+}
+
+TEST_F(FormDesignTest, GridLinesEveryMinorSpacingWithEveryKthMajor)
+{
+    const QList<FDCanvas::GridLine> lines = FDCanvas::gridLines(QSize(100, 30), 10, 7);
+    QStringList vertical;
+    for (const FDCanvas::GridLine& l : lines)
+        if (l.rect.height() == 30 && l.rect.width() == 1)
+            vertical << QStringLiteral("%1%2").arg(l.rect.x()).arg(l.major ? "M" : "");
+    // Minor lines first, then major ones; none at 0.
+    EXPECT_EQ(vertical.join(' '), "10 20 30 40 50 60 80 90 100 70M");
+    EXPECT_EQ(lines.size(), 10 + 3);
+    EXPECT_TRUE(FDCanvas::gridLines(QSize(100, 100), 0, 7).isEmpty());
+    // An interval below 1 draws every line minor rather than dividing by nothing.
+    for (const FDCanvas::GridLine& l : FDCanvas::gridLines(QSize(50, 50), 10, 0))
+        EXPECT_FALSE(l.major);
+
+    // The picture: white background, minor and major colours where the lines are.
+    canvas->resize(100, 30);
+    const QImage image = canvas->grab().toImage();
+    EXPECT_EQ(image.pixel(5, 5), QColor(Qt::white).rgb());
+    EXPECT_EQ(image.pixel(10, 5), canvas->minorLineColor().rgb());
+    EXPECT_EQ(image.pixel(70, 5), canvas->majorLineColor().rgb());
+}
+
+TEST_F(FormDesignTest, BackdropFillsTheScrollViewLessFifteen)
+{
+    QScrollArea scroll;
+    scroll.setFrameShape(QFrame::NoFrame);
+    scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll.resize(500, 400);
+    auto* backdrop = new QWidget;
+    scroll.setWidget(backdrop);
+    auto* designCanvas = new FDCanvas(backdrop);
+    scroll.show();
+    ASSERT_EQ(scroll.viewport()->size(), QSize(500, 400));
+    designCanvas->setFrame(QRect(20, 20, 300, 200));
+    EXPECT_EQ(backdrop->size(), QSize(485, 385));
+    designCanvas->setFrame(QRect(20, 20, 600, 200));
+    EXPECT_EQ(backdrop->size(), QSize(600, 385));
+}
+
+}  // namespace
