@@ -1,6 +1,7 @@
 #include "design/DVRelationshipsBox.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/RelationshipDefinition.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -78,7 +79,5 @@ QRectF DVRelationshipsBox::fieldRect(int row) const
 
 KTDict DVRelationshipsBox::archive() const
 {
-    return KTDict{{QStringLiteral("Name"), tableName_},
-                  {QStringLiteral("x"), double(rect_.x())},
-                  {QStringLiteral("y"), double(rect_.y())}};
+    return RelationshipDefinition::makeBox(tableName_, rect_.x(), rect_.y());
 }

@@ -1,6 +1,7 @@
 #include "design/DVRelationshipsLine.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/RelationshipDefinition.h"
 #include "design/DVRelationshipsBox.h"
 #include "design/DVRelationshipsView.h"
 
@@ -86,14 +87,10 @@ bool DVRelationshipsLine::reverse()
 
 KTDict DVRelationshipsLine::archive() const
 {
-    KTDict entry{{QStringLiteral("Relationship Type"), stringWithXY()},
-                 {QStringLiteral("Ends In Table"), endsInTable() ? QStringLiteral("1") : QStringLiteral("0")},
-                 {QStringLiteral("Start Table"), startTable_},
-                 {QStringLiteral("Start Field"), startField_},
-                 {QStringLiteral("End Table"), endTable_}};
-    if (!endsInTable() && !endField_.isNull())
-        entry.set(QStringLiteral("End Field"), endField_);
-    return entry;
+    // A line without an end field ends in its table.
+    return RelationshipDefinition::makeLine(startTable_, startField_, endTable_,
+                                            endsInTable() ? QString() : endField_,
+                                            XYWithString(stringWithXY()));
 }
 
 QString DVRelationshipsLine::description() const

@@ -2,6 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
+#include "core/data/RelationshipDefinition.h"
 #include "design/DVRelationshipsBox.h"
 #include "design/DVRelationshipsLine.h"
 #include "design/DVRelationshipsOptionsPane.h"
@@ -25,18 +26,6 @@
 
 namespace {
 
-// The stored record's keys.
-const QString kBoxes = QStringLiteral("Boxes");
-const QString kLines = QStringLiteral("Lines");
-const QString kName = QStringLiteral("Name");
-const QString kX = QStringLiteral("x");
-const QString kY = QStringLiteral("y");
-const QString kStartTable = QStringLiteral("Start Table");
-const QString kStartField = QStringLiteral("Start Field");
-const QString kEndTable = QStringLiteral("End Table");
-const QString kEndField = QStringLiteral("End Field");
-const QString kEndsInTable = QStringLiteral("Ends In Table");
-const QString kKind = QStringLiteral("Relationship Type");
 const QString kOnOff = QStringLiteral("On/Off");
 
 const QColor kMinorGrid = QColor::fromRgbF(0.92f, 0.92f, 0.92f);
@@ -82,12 +71,6 @@ void drawNinePart(QPainter& painter, const QRectF& r)
     put(im.left, QRectF(x, y + tl.height(), tl.width(), h - tl.height() - bl.height()));
     put(im.right, QRectF(x + w - tr.width(), y + tr.height(), tr.width(), h - tr.height() - br.height()));
     put(im.middle, QRectF(x + tl.width(), y + tl.height(), w - tl.width() - tr.width(), h - tl.height() - bl.height()));
-}
-
-bool endsInTableValue(const KTDict& entry)
-{
-    // Written as "1" by the diagram and as a true number by the audit.
-    return entry.intValue(kEndsInTable) == 1;
 }
 
 }  // namespace
@@ -154,7 +137,8 @@ void DVRelationshipsView::build(const KTDict& record)
     if (record.isNull())
         return;
 
-    const KTList boxes = record.list(kBoxes);
+    using namespace RelationshipDefinition;
+    const KTList boxes = RelationshipDefinition::boxes(record);
     for (int i = 0; i < boxes.count() && i < kMaxEntries; ++i) {
         const KTDict entry = boxes.dictAt(i);
         if (entry.isNull() || !tables.contains(entry.string(kName)))
@@ -164,7 +148,7 @@ void DVRelationshipsView::build(const KTDict& record)
                                                            std::isfinite(origin.x()) && std::isfinite(origin.y()) ? origin : QPointF()));
     }
 
-    const KTList lines = record.list(kLines);
+    const KTList lines = RelationshipDefinition::lines(record);
     for (int i = 0; i < lines.count() && i < kMaxEntries; ++i) {
         const KTDict entry = lines.dictAt(i);
         if (entry.isNull() || !tables.contains(entry.string(kStartTable)) || !tables.contains(entry.string(kEndTable)))
@@ -173,11 +157,11 @@ void DVRelationshipsView::build(const KTDict& record)
         line->setStartTable(entry.string(kStartTable));
         line->setStartField(entry.string(kStartField));
         line->setEndTable(entry.string(kEndTable));
-        line->setKind(DVRelationshipsLine::XYWithString(entry.string(kKind)));
+        line->setKind(diagramKind(entry));
         line->setStartBox(firstBoxOfTable(line->startTable()));
         line->setEndBox(firstBoxOfTable(line->endTable()));
         // A line without an end field can only end in its table.
-        if (endsInTableValue(entry) || !entry.contains(kEndField)) {
+        if (endsInTable(entry) || !entry.contains(kEndField)) {
             line->setEndField(QString());
             line->setEndFieldIndex(-1);
         } else {
@@ -219,8 +203,8 @@ KTDict DVRelationshipsView::cleanUpAndArchive()
     for (const LineRef& line : std::as_const(lines_))
         lines.append(line->archive());
     KTDict record = KTDict::make();
-    record.set(kBoxes, boxes);
-    record.set(kLines, lines);
+    record.set(RelationshipDefinition::kBoxes, boxes);
+    record.set(RelationshipDefinition::kLines, lines);
     return record;
 }
 

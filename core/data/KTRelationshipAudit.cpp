@@ -2,6 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
+#include "core/data/RelationshipDefinition.h"
 
 namespace KTRelationshipAudit {
 
@@ -10,7 +11,7 @@ void untilSound(KTDatabase* database)
     KTDocumentServices* document = database ? database->document() : nullptr;
     if (!document)
         return;
-    auto lineCount = [document] { return document->relationships().list(QStringLiteral("Lines")).count(); };
+    auto lineCount = [document] { return RelationshipDefinition::lines(document->relationships()).count(); };
     for (;;) {
         const int before = lineCount();
         database->auditRelationships();
