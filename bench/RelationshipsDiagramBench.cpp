@@ -2,7 +2,7 @@
 // 150 lines: the box moves and the whole view is painted, as a drag repaints it. Beside it, the
 // same boxes, titles, field names and line paths painted with plain QPainter calls (a filled and
 // outlined rectangle per box, no pictures, no geometry rules): the floor any drawing of this
-// diagram has to pay.
+// diagram has to pay. A third run draws only the area a drag step makes dirty, as the window does.
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "design/DVRelationshipsBox.h"
@@ -102,6 +102,29 @@ void BM_DiagramDragStep(benchmark::State& state)
     state.counters["lines"] = double(f.view->linesRef().size());
 }
 
+// One drag step as the window repaints it: only the area the box and its lines left and
+// entered is drawn again.
+void BM_DiagramDragStepDirtyArea(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QImage image(kViewSize, QImage::Format_ARGB32_Premultiplied);
+    const QRectF box = f.view->boxesRef().at(100)->rect();
+    const QPointF grip(box.x() + 20, box.y() + 5);
+    f.view->mouseDownAt(grip);
+    const DVRelationshipsBox& moving = *f.view->boxesRef().last();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const QRectF before = f.view->areaOfBoxAndItsLines(moving);
+        f.view->mouseDraggedTo(grip + QPointF(step % 40, (step / 40) % 40));
+        const QRect dirty = (before | f.view->areaOfBoxAndItsLines(moving)).toAlignedRect();
+        QPainter painter(&image);
+        painter.setClipRect(dirty);
+        f.view->drawDiagram(painter, dirty);
+    }
+    f.view->mouseUp();
+}
+
 // The same picture's content with plain calls: rectangles, texts and polylines.
 void BM_PlainPainterBaseline(benchmark::State& state)
 {
@@ -132,6 +155,7 @@ void BM_PlainPainterBaseline(benchmark::State& state)
 }
 
 BENCHMARK(BM_DiagramDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiagramDragStepDirtyArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPainterBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

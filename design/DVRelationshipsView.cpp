@@ -347,6 +347,25 @@ void DVRelationshipsView::handToPane(DVRelationshipsLine* line)
 
 // ---- Geometry ----------------------------------------------------------------------------------
 
+QRectF DVRelationshipsView::areaOfBoxAndItsLines(const DVRelationshipsBox& box) const
+{
+    QRectF area = box.rect().adjusted(-1, -1, 2, 2);
+    for (const LineRef& line : lines_) {
+        if (line->startBox() != &box && line->endBox() != &box)
+            continue;
+        const LinePath path = pathForLine(*line);
+        if (!path.drawable)
+            continue;
+        QRectF bounds(path.points[0], QSizeF(0, 0));
+        for (const QPointF& p : path.points)
+            bounds |= QRectF(p, QSizeF(0, 0));
+        for (const Arrowhead& head : path.arrowheads)
+            bounds |= QRectF(head.at, QSizeF(0, 0));
+        area |= bounds.adjusted(-kArrowLength - 2, -kArrowHalfWidth - 2, kArrowLength + 2, kArrowHalfWidth + 2);
+    }
+    return area;
+}
+
 qreal DVRelationshipsView::paneLeft() const
 {
     return options_ ? options_->x() : width();
@@ -623,15 +642,21 @@ void DVRelationshipsView::mouseDraggedTo(const QPointF& point)
     if (draggingBoxIndex_ >= 0 && draggingBoxIndex_ < boxes_.size()) {
         DVRelationshipsBox& box = *boxes_.at(draggingBoxIndex_);
         const QPointF before = box.origin();
+        const QRectF oldArea = areaOfBoxAndItsLines(box);
         box.setOrigin(point + difference_);
         pullInside(box);
+        const bool wasDrawing = creatingLine_;
         creatingLine_ = false;
         // One change per drag, not one per movement of the pointer.
         if (!dragMoved_ && box.origin() != before) {
             dragMoved_ = true;
             markChanged();
         }
-        update();
+        // Only the box and its lines, where they were and where they are, are drawn again.
+        if (wasDrawing)
+            update();
+        else if (box.origin() != before)
+            update((oldArea | areaOfBoxAndItsLines(box)).toAlignedRect());
     } else if (creatingLine_) {
         currentPoint_ = point;
         pointerMoved_ = true;

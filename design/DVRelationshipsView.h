@@ -103,6 +103,9 @@ public:
     static bool pathHitsPoint(const LinePath& path, const QPointF& point);
     // The two arms and the tip of an arrowhead (arm, tip, arm).
     static QList<QPointF> arrowheadStrokes(const Arrowhead& head);
+    // What has to be drawn again when a box moves: the box and every line (with its
+    // arrowheads) that ends at it.
+    QRectF areaOfBoxAndItsLines(const DVRelationshipsBox& box) const;
     // The options pane's left edge in view coordinates.
     qreal paneLeft() const;
     // Draws the diagram (grid, boxes, rubber band, lines) within the rectangle.
