@@ -313,6 +313,29 @@ TEST_F(DiagramWithALine, DeleteRemovesOnlyASelectedLine)
     EXPECT_TRUE(doc.isDocumentEdited());
 }
 
+TEST_F(DiagramWithALine, ARenameWhileOpenIsFollowedAndKeepsWhatWasDrawn)
+{
+    // A box moved and a line drawn, then the table renamed by the data layer and the open
+    // diagram told: both survive, under the new name, in the diagram and in the document.
+    view->mouseDownAt({150, 105});
+    view->mouseDraggedTo({170, 125});
+    view->mouseUp();
+    view->mouseDownAt({170, 158});  // A.f2, A now at 120,120
+    view->mouseDraggedTo({450, 205});
+    view->mouseUp();
+    ASSERT_EQ(view->linesRef().size(), 2);
+    db->renameTableDesign("A", "Z");
+    view->itemDidRename("Tables", "A", "Z");
+    ASSERT_TRUE(view->firstBoxOfTable("Z"));
+    EXPECT_EQ(view->firstBoxOfTable("Z")->origin(), QPointF(120, 120));
+    ASSERT_EQ(view->linesRef().size(), 2);
+    EXPECT_EQ(view->linesRef().at(1)->startTable(), "Z");
+    EXPECT_EQ(view->linesRef().at(1)->startField(), "f2");
+    view->cleanUp();
+    EXPECT_EQ(storedLines().dictAt(0).string("Start Table"), "Z");
+    EXPECT_EQ(doc.relationships().list("Boxes").dictAt(1).string("Name"), "Z");
+}
+
 TEST_F(DiagramWithALine, ArrowheadsFollowTheKindAndTheSide)
 {
     DVRelationshipsLine& line = *view->linesRef().at(0);
