@@ -116,17 +116,25 @@ void DVTableEditView::buildView()
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    queryView_ = new DVQueryFilterView(view);
-    queryView_->setDelegate(this);
-    queryView_->setDatabase(database_);
-    layout->addWidget(queryView_);
-    tableView_ = new DVTableDataTableView(view);
+    // The filter bar and the grid share one area: the bar lays itself over the grid's top while
+    // it is open and shortens the grid by its height.
+    auto* filterArea = new QWidget(view);
+    filterArea->setObjectName(QStringLiteral("filterArea"));
+    layout->addWidget(filterArea, 1);
+    tableView_ = new DVTableDataTableView(filterArea);
     tableView_->setItemDelegate(new DVTableDataCellDelegate(tableView_));
     tableView_->setModel(this);
     tableView_->dataHeader()->setCellProvider([this](int column) { return headerCell(column); });
     connect(tableView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &DVTableEditView::tableViewDidClickTableColumn);
-    layout->addWidget(tableView_, 1);
+    queryView_ = new DVQueryFilterView(filterArea);
+    queryView_->setDelegate(this);
+    queryView_->setDatabase(database_);
+    queryView_->setDocument(document_);
+    queryView_->setAux(tableView_);
+    queryView_->setAuxBottom(0);
+    queryView_->setSuperviewTo(filterArea);
+    queryView_->hide();
 }
 
 DVIdentifiedView* DVTableEditView::view() const { return mainView_; }
@@ -245,6 +253,7 @@ void DVTableEditView::requery()
     if (tableView_)
         for (int c = 0; c < fields_.size(); ++c)
             widths << tableView_->columnWidth(c);
+    ++requeries_;
     beginResetModel();
     hasResult_ = false;
     queryFields_.clear();
@@ -274,9 +283,12 @@ void DVTableEditView::refresh()
 {
     resetColumns();
     redisplay_ = true;
-    requery();
+    // The bar's refresh ends in one notice, which queries again; query here only without it.
+    const int before = requeries_;
     if (queryView_)
         queryView_->refresh();
+    if (requeries_ == before)
+        requery();
     if (tableView_)
         tableView_->setToNA();
 }
@@ -345,7 +357,10 @@ void DVTableEditView::superviewDidChange(QObject*, const KTDict& savedQuery, boo
 
 void DVTableEditView::toggleQueryView(QObject*)
 {
+    // The bar's notices during the toggle see it half-way; the rows are read once, after it.
+    holdRequery_ = true;
     queryView_->toggleQueryView(this);
+    holdRequery_ = false;
     requery();
 }
 
@@ -357,7 +372,8 @@ void DVTableEditView::queryButton(QObject* sender)
 
 void DVTableEditView::queryFilterDidChange(QObject*)
 {
-    requery();
+    if (!holdRequery_)
+        requery();
 }
 
 // ---- Cells ---------------------------------------------------------------------------------------

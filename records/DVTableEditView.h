@@ -72,6 +72,8 @@ public:
     void clearResultsTableView();
     DVTableRowCache& rowCache() { return cache_; }
     bool hasResult() const { return hasResult_; }
+    // How many times the rows were queried (each filter change queries once).
+    int requeryCount() const { return requeries_; }
 
     // ---- Filter bar -----------------------------------------------------------------------------
     void superviewDidChange(QObject* sender, const KTDict& savedQuery, bool resizeAux = false);
@@ -159,4 +161,6 @@ private:
     std::vector<std::shared_ptr<KTFormatter>> formatters_;
     QList<QStringList> options_;
     bool hasResult_ = false;
+    int requeries_ = 0;          // queries run so far
+    bool holdRequery_ = false;   // while the bar opens or closes
 };

@@ -22,6 +22,7 @@
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVMenuCommands.h"
 #include "queries/DVFind.h"
+#include "queries/DVSQLView.h"
 #include "design/DVTableDesignDocumentHost.h"
 #include "design/DVRelationshipsView.h"
 #include "design/DVTableDesignView.h"
@@ -258,6 +259,7 @@ void DVMenu::loadMainInterface()
         DVLoginController::install();
         KTBrowserView::registerWithTabs();
         DVFind::registerWithTabs();
+        DVSQLView::registerWithTabs();
         DVTableDesignView::registerWithTabs(&DVTableDesignDocumentHost::forRequest);
         DVRelationshipsView::registerWithTabs();
         DVOverview::registerWithTabs();

@@ -934,6 +934,15 @@ void MyDocument::switchToSQLView()
     openInTab(*this, o);
 }
 
+void MyDocument::openSQLCommandSheet()
+{
+    if (!DVTabControllerFactory::hasMaker(QStringLiteral("DVSQLView")))
+        return;
+    DVTabControllerRequest r = request(*this, "DVSQLView", DVTabType::SQL);
+    r.mini = true;
+    DVTabControllerFactory::make(r);  // the sheet ends itself
+}
+
 void MyDocument::switchToTableDesignView(const QString& name)
 {
     TabOpening o{request(*this, "DVTableDesignView", DVTabType::TableDesign, name), name};

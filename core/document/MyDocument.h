@@ -206,6 +206,8 @@ public:
 
     Q_INVOKABLE void switchToOverview(bool firstTime = false) override;
     void switchToSQLView() override;
+    // The SQL command sheet: one statement run without anything shown back.
+    void openSQLCommandSheet();
     void switchToTableDesignView(const QString& name) override;
     void switchToTableEditView(const QString& name) override;
     void switchToQueryView(const QString& name) override;

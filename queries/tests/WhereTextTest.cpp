@@ -271,5 +271,5 @@ TEST_F(WhereOnTable, OpenBarRestrictsNothingUntilAConditionIsFilledIn)
     EXPECT_EQ(bar.whereQuery(), "`Customers`.`id` ='2'");
     bar.programaticallyOpenQuery(query({condition("Active", "Yes/No", "is yes")}), nullptr);
     EXPECT_TRUE(bar.isOpen());
-    EXPECT_EQ(owner.changes, 1);
+    EXPECT_EQ(owner.changes, 2);  // once for the load above, once for the opening
 }

@@ -1,0 +1,470 @@
+// The filter bar as a person uses it: condition rows per field type, the all/any pop-up, the
+// bar's heights while it opens, grows, shrinks and shows the open-query list, the delayed
+// removal of a row, naming and renaming queries, and opening a saved query from the list.
+
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTList.h"
+#include "platform/KTSettings.h"
+#include "shell/bars/DVQueryFilterComponent.h"
+#include "shell/bars/DVQueryFilterHeader.h"
+#include "shell/bars/DVQueryFilterView.h"
+#include "shell/bars/DVQueryOpenView.h"
+#include "toolkit/animation/RNAnimationClock.h"
+#include "toolkit/controls/WhiteButton.h"
+#include "toolkit/controls/WhitePopUpButton.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class QueryDocument : public MyDocument {
+public:
+    QStringList opened;
+    void switchToQueryView(const QString& name, bool inForm) override
+    {
+        opened << (inForm ? "form:" : "table:") + name;
+    }
+};
+
+struct Owner : DVQueryFilterOwner {
+    QString table = "Things";
+    bool form = false;
+    int changes = 0;
+    QString tableName() const override { return table; }
+    QString pureName() const override { return table; }
+    bool isForm() const override { return form; }
+    void queryFilterDidChange(QObject*) override { ++changes; }
+};
+
+// A document with one table of every field type, and a bar in a 600 x 400 superview over a
+// data area, with animations off and the clock in the test's hands.
+class FilterBar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KTSettings::standard().setValue("Animations", false);
+        RNAnimationClock::setManual(true);
+        db = std::make_unique<KTDatabase>(dir.filePath("MainDatabase"));
+        db->setDocument(&doc);
+        doc.setDatabase(db.get());
+        ASSERT_TRUE(db->open());
+        addTable("Things", {"id:Primary Key", "Name:Text", "Price:Number", "Born:Date", "Ok:Yes/No", "Tags:List",
+                            "Kind:Options", "Path:File Path", "Photo:Image", "Song:Audio", "Film:Video",
+                            "File:Attachment", "Link:Relationship", "Note:Text"});
+        addTable("Others", {"id:Primary Key", "Title:Text"});
+        superview.resize(600, 400);
+        superview.show();
+        aux = new QWidget(&superview);
+        bar = new DVQueryFilterView(&superview);
+        bar->setDelegate(&owner);
+        bar->setDatabase(db.get());
+        bar->setDocument(&doc);
+        bar->setAux(aux);
+        bar->setSuperviewTo(&superview);
+        beeps = 0;
+        KTEnvironment::setBeepOverride([this] { ++beeps; });
+    }
+    void TearDown() override
+    {
+        KTEnvironment::setBeepOverride({});
+        RNAnimationClock::setManual(false);
+        KTSettings::standard().remove("Animations");
+        doc.setDatabase(nullptr);
+    }
+
+    void addTable(const QString& name, const QStringList& fields)
+    {
+        KTList list = KTList::make();
+        for (const QString& f : fields)
+            list.append(KTDict{{"Name", f.section(':', 0, 0)}, {"Type", f.section(':', 1)}});
+        const KTDict design{{"Name", name}, {"Fields", list}};
+        ASSERT_TRUE(db->createTableFromDesign(design));
+        doc.tables().append(design);
+    }
+
+    KTDict query(const QList<KTDict>& conditions, const QString& joiner = "ALL")
+    {
+        KTList list = KTList::make();
+        for (const KTDict& c : conditions)
+            list.append(c.deepCopy());
+        KTDict q{{"Parameters", list}};
+        if (!joiner.isNull())
+            q.set("Parameter Boolean", joiner);
+        return q;
+    }
+
+    static QStringList menu(WhitePopUpButton* popUp)
+    {
+        QStringList items;
+        for (int i = 0; i < popUp->count(); ++i)
+            items << popUp->itemText(i);
+        return items;
+    }
+
+    QTemporaryDir dir;
+    QueryDocument doc;
+    std::unique_ptr<KTDatabase> db;
+    QWidget superview;
+    QWidget* aux = nullptr;
+    DVQueryFilterView* bar = nullptr;
+    Owner owner;
+    int beeps = 0;
+};
+
+const QString kNe = QString::fromUtf16(u"\u2260 not equal to");
+
+}  // namespace
+
+TEST_F(FilterBar, ConditionMenusFollowTheFieldType)
+{
+    bar->setDictionary(query({KTDict{{"Type", "Parameters"}}}));
+    DVQueryFilterComponent* row = bar->parameterComps().value(0);
+    ASSERT_TRUE(row);
+    // A new row takes the first field, "id", and is complete at once.
+    EXPECT_EQ(row->fieldPopUp()->currentText(), "id");
+    EXPECT_EQ(row->d().string("Datatype"), "Primary Key");
+    EXPECT_EQ(row->d().string("Compare Op"), "= equal to");
+    EXPECT_EQ(row->d().value("Operand"), QVariant(QString()));
+
+    const QStringList text{"is equal to", "is not equal to", "is case insensitive equal to", "contains", "starts with", "ends with"};
+    struct Case {
+        const char* field;
+        QStringList ops;
+        const char* operand;  // class of the operand control, "" for none
+    } cases[] = {
+        {"Name", text, "QLineEdit"},
+        {"Kind", text, "QLineEdit"},
+        {"Path", {"is equal to", "is case insensitive equal to", "contains", "starts with", "ends with"}, "QLineEdit"},
+        {"Price", DVQueryFilterComponent::operatorsForType("Number"), "QLineEdit"},
+        {"Born", {"is equal to", "is not equal to", "is before", "is after", "is before or equal to", "is after or equal to"},
+         "QDateTimeEdit"},
+        {"Ok", {"is yes", "is no"}, ""},
+        {"Tags", {"is equal to", "is not equal to"}, "QLineEdit"},
+        {"Photo", {}, ""},
+        {"Song", {}, ""},
+        {"Film", {}, ""},
+        {"File", {}, ""},
+        {"Link", {}, ""},
+    };
+    for (const Case& c : cases) {
+        row->path2(c.field);
+        EXPECT_EQ(menu(row->operatorPopUp()), c.ops) << c.field;
+        EXPECT_EQ(row->operandControl() ? row->operandControl()->metaObject()->className() : "", std::string(c.operand)) << c.field;
+        EXPECT_EQ(row->d().string("Field"), c.field);
+        if (c.ops.isEmpty())
+            EXPECT_FALSE(row->d().contains("Compare Op")) << c.field;  // incomplete: adds nothing
+        if (QString(c.field) == "Ok")
+            EXPECT_FALSE(row->d().contains("Operand"));
+    }
+    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(bar->dictionary()), "");
+    EXPECT_EQ(DVQueryFilterComponent::operatorsForType("Number").value(1), kNe);
+
+    // Text to Text keeps "contains" and clears the operand; Text to Date takes the first label.
+    row->path2("Name");
+    row->compareOp("contains");
+    static_cast<QLineEdit*>(row->operandControl())->setText("Smith");
+    row->operand();
+    EXPECT_EQ(row->d().string("Operand"), "Smith");
+    row->path2("Note");
+    EXPECT_EQ(row->d().string("Compare Op"), "contains");
+    EXPECT_EQ(row->d().string("Operand"), "");
+    row->path2("Born");
+    EXPECT_EQ(row->d().string("Compare Op"), "is equal to");
+    EXPECT_EQ(row->d().value("Operand").typeId(), QMetaType::QDateTime);
+}
+
+TEST_F(FilterBar, StoredConditionsThatNoLongerFitAreMended)
+{
+    const KTDict wrongOp{{"Type", "Parameters"}, {"Field", "Price"}, {"Datatype", "Text"}, {"Compare Op", "contains"}, {"Operand", "x"}};
+    const KTDict goneField{{"Type", "Parameters"}, {"Field", "Vanished"}, {"Compare Op", "is equal to"}, {"Operand", "1"}};
+    const KTDict tokens{{"Type", "Parameters"}, {"Field", "Tags"}, {"Compare Op", "is equal to"}, {"Operand", KTList{"red", "blue"}}};
+    bar->setDictionary(query({wrongOp, goneField, tokens}));
+    const QList<DVQueryFilterComponent*> rows = bar->parameterComps();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->d().string("Datatype"), "Number");
+    EXPECT_EQ(rows[0]->d().string("Compare Op"), "= equal to");
+    EXPECT_EQ(rows[0]->d().string("Operand"), "");
+    EXPECT_EQ(rows[1]->d().string("Field"), "id");
+    EXPECT_EQ(rows[1]->d().string("Datatype"), "Primary Key");
+    EXPECT_EQ(static_cast<QLineEdit*>(rows[2]->operandControl())->text(), "red, blue");
+    EXPECT_EQ(bar->whereQuery(), "`Things`.`Tags` ='red, blue'");
+    // Every condition speaks of the owner's table.
+    for (DVQueryFilterComponent* row : rows)
+        EXPECT_EQ(row->d().string("Table"), "Things");
+}
+
+TEST_F(FilterBar, AllOrAnyPopUp)
+{
+    bar->setDictionary(KTDict());
+    DVQueryFilterHeader* header = bar->parametersHeader();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(bar->dictionary().string("Parameter Boolean"), "ALL");
+    EXPECT_EQ(bar->parameterComps().size(), 3);
+    EXPECT_EQ(header->paramBoolean()->currentText(), "all");
+    const int before = owner.changes;
+    header->paramBooleanChosen("any");
+    EXPECT_EQ(bar->dictionary().string("Parameter Boolean"), "any");
+    header->paramBooleanChosen("all");
+    EXPECT_EQ(bar->dictionary().string("Parameter Boolean"), "all");
+    header->paramBooleanChosen("all");  // the item already shown still tells the owner
+    EXPECT_EQ(owner.changes, before + 3);
+
+    KTDict stored = query({}, "any");
+    bar->setDictionary(stored);
+    EXPECT_EQ(bar->parametersHeader()->paramBoolean()->currentText(), "any");
+    KTDict missing = query({}, QString());
+    bar->setDictionary(missing);
+    EXPECT_EQ(missing.string("Parameter Boolean"), "ALL");
+    EXPECT_EQ(bar->parametersHeader()->paramBoolean()->currentText(), "all");
+}
+
+TEST_F(FilterBar, LoadingTellsTheOwnerOnceAndLeavesNothingOfTheOldQuery)
+{
+    const KTDict c{{"Type", "Parameters"}};
+    bar->setDictionary(query({c, c, c, c, c}));
+    owner.changes = 0;
+    bar->setDictionary(query({c, c, c, c}));
+    EXPECT_EQ(owner.changes, 1);
+    EXPECT_EQ(bar->parameterComps().size(), 4);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bar->findChildren<DVQueryFilterComponent*>().size(), 4);
+    EXPECT_EQ(bar->findChildren<DVQueryFilterHeader*>().size(), 2);
+    owner.changes = 0;
+    bar->programaticallyOpenQuery(query({c, c}), nullptr);
+    EXPECT_EQ(owner.changes, 1);
+}
+
+TEST_F(FilterBar, HeightsWhileOpeningGrowingAndShowingTheList)
+{
+    const KTDict c{{"Type", "Parameters"}};
+    bar->setDictionary(query({c, c}));
+    const int closedAux = aux->height();
+    EXPECT_EQ(closedAux, 400 - 23);
+    EXPECT_LT(bar->y() + bar->height(), 0);  // out of sight above the data area
+
+    bar->toggleQueryView();
+    EXPECT_TRUE(bar->isOpen());
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 600, 85));
+    EXPECT_EQ(aux->height(), closedAux - 85);
+    EXPECT_EQ(aux->y(), 85);
+
+    bar->addParameterComponent();
+    EXPECT_EQ(bar->height(), 105);
+    EXPECT_EQ(aux->height(), closedAux - 105);
+    EXPECT_EQ(bar->parameterComps().last()->y(), 85);
+
+    // The list is 20 points a saved query plus its two strips.
+    for (int n : {0, 3}) {
+        doc.queries().clear();
+        for (int i = 0; i < n; ++i)
+            doc.queries().append(KTDict{{"Name", QString("Q%1").arg(i)}, {"Table Name", "Things"}});
+        bar->openQuery();
+        ASSERT_TRUE(bar->openView());
+        EXPECT_EQ(bar->openView()->height(), 20 * n + 45);
+        EXPECT_EQ(bar->height(), 20 * n + 45);
+        EXPECT_EQ(aux->y(), 20 * n + 45);
+        EXPECT_FALSE(bar->mainHeader()->openB()->isEnabled());
+        bar->openView()->cancelButton();
+        EXPECT_EQ(bar->height(), 105);
+        EXPECT_EQ(aux->y(), 105);
+        RNAnimationClock::advance(0.2);
+        EXPECT_FALSE(bar->openView());
+        EXPECT_TRUE(bar->mainHeader()->openB()->isEnabled());
+    }
+
+    // Widening keeps the bar at the top and as wide as its superview.
+    superview.resize(800, 500);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 800, 105));
+    EXPECT_EQ(aux->geometry(), QRect(0, 105, 800, 500 - 105 - 23));
+    EXPECT_EQ(bar->parameterComps().first()->width(), 800);
+
+    bar->toggleQueryView();
+    EXPECT_FALSE(bar->isOpen());
+    EXPECT_EQ(aux->geometry(), QRect(0, 0, 800, 500 - 23));
+    // Adding while closed changes only the query and the rows.
+    const QRect closed = bar->geometry();
+    bar->addParameterComponent();
+    EXPECT_EQ(bar->geometry(), closed);
+    EXPECT_EQ(bar->dictionary().list("Parameters").count(), 4);
+}
+
+TEST_F(FilterBar, RemovingARowSlidesTheRestUpAndDropsTheConditionLater)
+{
+    const KTDict c{{"Type", "Parameters"}, {"Field", "Name"}, {"Compare Op", "is equal to"}, {"Operand", "same"}};
+    KTDict q = query({c, c, c});
+    bar->setDictionary(q);
+    bar->setOpen(true);
+    const QList<DVQueryFilterComponent*> rows = bar->parameterComps();
+    const KTDict middle = rows[1]->d();
+    EXPECT_TRUE(rows[2]->evenRow());
+    owner.changes = 0;
+    bar->removeParameterComponentWithObject(rows[1]);
+    EXPECT_EQ(rows[2]->y(), 45 + 20);
+    EXPECT_FALSE(rows[2]->evenRow());
+    EXPECT_EQ(bar->height(), 85);
+    EXPECT_EQ(aux->y(), 85);
+    EXPECT_EQ(bar->parameterComps().size(), 2);
+    // The condition leaves the query 0.51 s later, and only then is the owner told.
+    RNAnimationClock::advance(0.5);
+    EXPECT_EQ(q.list("Parameters").count(), 3);
+    EXPECT_EQ(owner.changes, 0);
+    RNAnimationClock::advance(0.02);
+    EXPECT_EQ(q.list("Parameters").count(), 2);
+    EXPECT_EQ(q.list("Parameters").indexOfIdentical(middle), -1);  // that very entry, not an equal one
+    EXPECT_EQ(owner.changes, 1);
+    EXPECT_FALSE(rows[2]->inProgress());
+}
+
+TEST_F(FilterBar, SavingAndRenamingFollowTheNameRules)
+{
+    doc.queries().append(KTDict{{"Name", "Taken"}, {"Table Name", "Things"}});
+    bar->setDictionary(KTDict());
+    bar->setOpen(true);
+    KTDict q = bar->dictionary();
+    bar->save();
+    ASSERT_TRUE(bar->isAskingForName());
+    EXPECT_FALSE(bar->mainHeader()->saveB()->isEnabled());
+    struct Refused {
+        const char* name;
+    } refused[] = {{""}, {"Taken"}};
+    for (const Refused& r : refused) {
+        bar->askForNameField()->setText(r.name);
+        bar->askForNameButton();
+        EXPECT_TRUE(bar->isAskingForName()) << r.name;
+    }
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(doc.queries().count(), 1);
+
+    // Return in the field accepts.
+    bar->askForNameField()->setText("Cheap things");
+    emit bar->askForNameField()->returnPressed();
+    EXPECT_FALSE(bar->isAskingForName());
+    ASSERT_EQ(doc.queries().count(), 2);
+    EXPECT_TRUE(doc.queries().dictAt(1).isSame(q));
+    EXPECT_EQ(q.string("Name"), "Cheap things");
+    EXPECT_EQ(q.string("Table Name"), "Things");
+    EXPECT_TRUE(q.contains("Meta: Creator"));
+    const QDateTime created = q.value("Meta: Date Created").toDateTime();
+    EXPECT_TRUE(created.isValid());
+    EXPECT_EQ(bar->mainHeader()->queryNameTitle(), "Cheap things");
+    EXPECT_TRUE(bar->mainHeader()->isRenameButton());
+    EXPECT_TRUE(bar->mainHeader()->saveB()->isEnabled());
+
+    // Renaming: to another's name beeps, to its own is accepted, to a new one keeps the place.
+    bar->renameQuery();
+    EXPECT_EQ(bar->askForNameField()->text(), "Cheap things");
+    bar->askForNameField()->setText("Taken");
+    bar->askForNameButton();
+    EXPECT_EQ(beeps, 3);
+    bar->askForNameField()->setText("Cheap things");
+    bar->askForNameButton();
+    EXPECT_FALSE(bar->isAskingForName());
+    bar->renameQuery();
+    bar->askForNameField()->setText("Bargains");
+    bar->askForNameButton();
+    EXPECT_EQ(doc.queries().count(), 2);
+    EXPECT_EQ(doc.queries().dictAt(1).string("Name"), "Bargains");
+    EXPECT_EQ(q.value("Meta: Date Created").toDateTime(), created);
+    EXPECT_EQ(bar->mainHeader()->queryNameTitle(), "Bargains");
+}
+
+TEST_F(FilterBar, TheNamingOverlayCanBeDismissed)
+{
+    bar->setDictionary(KTDict());
+    bar->setOpen(true);
+    superview.show();
+    bar->save();
+    ASSERT_TRUE(bar->isAskingForName());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(bar->askForNameField(), &escape);
+    EXPECT_FALSE(bar->isAskingForName());
+    EXPECT_TRUE(bar->mainHeader()->saveB()->isEnabled());
+
+    bar->save();
+    ASSERT_TRUE(bar->isAskingForName());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 300), QPointF(5, 300), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(aux, &press);
+    EXPECT_FALSE(bar->isAskingForName());
+    EXPECT_EQ(doc.queries().count(), 0);
+    EXPECT_FALSE(bar->dictionary().contains("Name"));
+}
+
+TEST_F(FilterBar, OpeningFromTheListLoadsOwnTableQueriesAndSendsOthersToTheDocument)
+{
+    const KTDict mine = query({KTDict{{"Type", "Parameters"}, {"Field", "Name"}, {"Compare Op", "contains"}, {"Operand", "a"}}});
+    KTDict own = mine;
+    own.set("Name", "Mine");
+    own.set("Table Name", "Things");
+    doc.queries().append(own);
+    doc.queries().append(KTDict{{"Name", "Theirs"}, {"Table Name", "Others"}});
+    bar->setDictionary(KTDict());
+    bar->setOpen(true);
+
+    bar->openQuery();
+    DVQueryOpenView* list = bar->openView();
+    ASSERT_TRUE(list);
+    list->clickAt(QPointF(10, 24 + 20 * 2 + 5), 1);  // below the last query
+    EXPECT_EQ(list->selectedRow(), -1);
+    list->openButton();  // nothing selected: nothing happens
+    EXPECT_EQ(bar->openView(), list);
+    owner.changes = 0;
+    list->clickAt(QPointF(10, 24 + 5), 2);
+    EXPECT_TRUE(bar->dictionary().isSame(own));
+    EXPECT_EQ(bar->mainHeader()->queryNameTitle(), "Mine");
+    EXPECT_EQ(owner.changes, 1);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 600, 65));
+    EXPECT_EQ(aux->y(), 65);
+    EXPECT_TRUE(doc.opened.isEmpty());
+    RNAnimationClock::advance(0.2);
+
+    for (bool form : {false, true}) {
+        owner.form = form;
+        bar->openQuery();
+        bar->openView()->clickAt(QPointF(10, 24 + 20 + 5), 1);
+        bar->openView()->openButton();
+        RNAnimationClock::advance(0.2);
+        EXPECT_FALSE(bar->openView());
+    }
+    EXPECT_EQ(doc.opened, QStringList({"table:Theirs", "form:Theirs"}));
+    EXPECT_TRUE(bar->dictionary().isSame(own));
+}
+
+TEST_F(FilterBar, SavedQueriesComeBackUnchangedFromTheDocumentFile)
+{
+    QString error;
+    std::unique_ptr<MyDocument> saved(MyDocument::initWithType("Kelto", &error));
+    ASSERT_TRUE(saved) << error.toStdString();
+    KTDict q = query({KTDict{{"Type", "Parameters"}, {"Table", "T"}, {"Field", "Born"}, {"Datatype", "Date"},
+                             {"Compare Op", "is before"},
+                             {"Operand", QDateTime(QDate(2020, 5, 17), QTime(8, 30), Qt::UTC)}},
+                      KTDict{{"Type", "Parameters"}, {"Table", "T"}, {"Field", "Tags"}, {"Datatype", "List"},
+                             {"Compare Op", "is equal to"}, {"Operand", KTList{"a", "b"}}},
+                      KTDict{{"Type", "Parameters"}, {"Table", "T"}, {"Field", "Ok"}, {"Datatype", "Yes/No"},
+                             {"Compare Op", "is no"}}},
+                     "any");
+    q.set("Name", "Round trip");
+    q.set("Table Name", "T");
+    q.set("Page Size", -1);
+    q.set("Selected Page", 0);
+    q.set("Meta: Date Created", QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    saved->queries().append(q);
+    const QString path = dir.filePath("Round.kelto");
+    ASSERT_TRUE(saved->writeToFilePathThing(path, &error)) << error.toStdString();
+    MyDocument reopened;
+    ASSERT_TRUE(reopened.readFromPath(path, "Kelto", &error)) << error.toStdString();
+    ASSERT_EQ(reopened.queries().count(), 1);
+    const KTDict back = reopened.queries().dictAt(0);
+    EXPECT_EQ(back, q);
+    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(back), DVQueryFilterView::whereSQLForQueryDictionary(q));
+}
