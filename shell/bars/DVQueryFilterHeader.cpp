@@ -21,6 +21,18 @@ const QString kMain = QStringLiteral("Main");
 const QString kParameters = QStringLiteral("Parameters");
 }  // namespace
 
+qreal DVQueryFilterHeader::matchX(qreal H)
+{
+    const QFontMetricsF bold(KTControlFont::boldSystem(13));
+    const qreal ty = H / 2 - bold.height() / 2;
+    return ty + 3 + bold.horizontalAdvance(QStringLiteral("Parameters")) + 23;
+}
+
+qreal DVQueryFilterHeader::matchWidth()
+{
+    return QFontMetricsF(KTControlFont::system(11)).horizontalAdvance(QStringLiteral("Match"));
+}
+
 QSizeF DVQueryFilterHeader::circleSize()
 {
     const QSizeF size = KTControlImage::pointSize(KTControlImage::named(QStringLiteral("CircleButton")));
@@ -42,7 +54,10 @@ DVQueryFilterHeader::DVQueryFilterHeader(const QRect& frame, const QString& type
                                   this);
         add_->setObjectName(QStringLiteral("addConditionButton"));
         connect(add_, &QAbstractButton::clicked, this, &DVQueryFilterHeader::addButton);
-        paramBoolean_ = new WhitePopUpButton(QRect(139, int(std::floor(H / 2 - c.height() / 2)), 50, 21), this);
+        // The pop-up sits in the gap after "Match", wherever the title's font puts that word.
+        paramBoolean_ = new WhitePopUpButton(QRect(std::max(139, int(std::ceil(matchX(H) + matchWidth()))) + 4,
+                                                   int(std::floor(H / 2 - c.height() / 2)), 50, 21),
+                                             this);
         paramBoolean_->setObjectName(QStringLiteral("paramBoolean"));
         paramBoolean_->addItem(QStringLiteral("all"));
         paramBoolean_->addItem(QStringLiteral("any"));
@@ -199,10 +214,12 @@ void DVQueryFilterHeader::paintEvent(QPaintEvent*)
         const qreal radius = std::floor(nh / 2);
         p.drawRoundedRect(QRectF(x - 6.5, y + 0.5, tw + 12, nh - 1), radius, radius);
     } else if (type_ == kParameters) {
-        const QString match = QStringLiteral("Match") + QString(16, QLatin1Char(' ')) + QStringLiteral("conditions");
+        // "Match", the pop-up, "conditions".
         const qreal lh = smallMetrics.height();
-        const qreal x = tx + boldMetrics.horizontalAdvance(title) + 23;
-        p.drawText(QPointF(x, H / 2 - lh / 2 + 1 + smallMetrics.ascent()), match);
+        const qreal y = H / 2 - lh / 2 + 1 + smallMetrics.ascent();
+        p.drawText(QPointF(matchX(H), y), QStringLiteral("Match"));
+        const qreal after = paramBoolean_ ? paramBoolean_->geometry().right() + 1 + 4 : matchX(H) + matchWidth() + 58;
+        p.drawText(QPointF(after, y), QStringLiteral("conditions"));
     }
 }
 

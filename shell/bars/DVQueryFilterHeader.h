@@ -42,6 +42,9 @@ public:
 
     // The size of the "CircleButton" image that the strip's layout is written in.
     static QSizeF circleSize();
+    // Where the conditions header writes "Match", and how wide that word is.
+    static qreal matchX(qreal height);
+    static qreal matchWidth();
 
     // Control actions.
     void addButton();
