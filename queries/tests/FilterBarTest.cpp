@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -467,4 +468,39 @@ TEST_F(FilterBar, SavedQueriesComeBackUnchangedFromTheDocumentFile)
     const KTDict back = reopened.queries().dictAt(0);
     EXPECT_EQ(back, q);
     EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(back), DVQueryFilterView::whereSQLForQueryDictionary(q));
+}
+
+// An owner that lays the bar out itself (a form's data view) gets a bar that shows only while
+// open, at its content height.
+TEST_F(FilterBar, InAnOwnersLayoutTheBarShowsOnlyWhileOpen)
+{
+    QWidget owner;
+    auto* layout = new QVBoxLayout(&owner);
+    auto* laidOut = new DVQueryFilterView(&owner);
+    laidOut->setDelegate(&this->owner);
+    laidOut->setDatabase(db.get());
+    laidOut->setDocument(&doc);
+    layout->addWidget(laidOut);
+    layout->addWidget(new QWidget(&owner), 1);
+    owner.resize(500, 300);
+    owner.show();
+    laidOut->setDictionary(query({KTDict{{"Type", "Parameters"}}}));
+    EXPECT_FALSE(laidOut->isVisible());
+    laidOut->toggleQueryView();
+    QApplication::processEvents();
+    EXPECT_TRUE(laidOut->isVisible());
+    EXPECT_EQ(laidOut->height(), 65);
+    laidOut->addParameterComponent();
+    QApplication::processEvents();
+    EXPECT_EQ(laidOut->height(), 85);
+    doc.queries().append(KTDict{{"Name", "Q"}, {"Table Name", "Things"}});
+    laidOut->openQuery();
+    ASSERT_TRUE(laidOut->openView());
+    EXPECT_EQ(laidOut->openView()->height(), 65);
+    laidOut->cancelOpen();
+    RNAnimationClock::advance(0.2);
+    EXPECT_FALSE(laidOut->openView());
+    laidOut->toggleQueryView();
+    EXPECT_FALSE(laidOut->isOpen());
+    EXPECT_FALSE(laidOut->isVisible());
 }

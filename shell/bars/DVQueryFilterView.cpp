@@ -52,7 +52,11 @@ DVQueryFilterView::DVQueryFilterView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("queryView"));
     setProperty("flipped", true);
+    // In a layout (an owner that gives the bar no superview to manage) the bar takes its content
+    // height and shows only while open.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(400, 0);
+    hide();
 }
 
 DVQueryFilterView::~DVQueryFilterView()
@@ -186,7 +190,10 @@ void DVQueryFilterView::programaticallyOpenQuery(const KTDict& savedQuery, QWidg
     open_ = true;
     show();
     const int C = contentHeight();
-    setGeometry(barGeometry(C, true));
+    if (!superview_)
+        sizeToFit();
+    else
+        setGeometry(barGeometry(C, true));
     setAuxGeometry(auxGeometryFor(C, true), false);
     raise();
     alertDelegate();
@@ -263,6 +270,7 @@ void DVQueryFilterView::sizeToFit()
     const int C = contentHeight();
     if (!superview_) {
         resize(width(), C);
+        updateGeometry();
         return;
     }
     setGeometry(barGeometry(C, open_));
@@ -330,6 +338,12 @@ void DVQueryFilterView::toggleQueryView(QObject*)
 
 void DVQueryFilterView::open()
 {
+    if (!superview_) {
+        setOpen(true);
+        animating_ = false;
+        alertDelegate();
+        return;
+    }
     // A row added while closed is part of the bar's height from now on.
     const int H = contentHeight();
     QRect start = barGeometry(H, false);
@@ -355,6 +369,11 @@ void DVQueryFilterView::open()
 
 void DVQueryFilterView::close()
 {
+    if (!superview_) {
+        alertDelegate();
+        setOpen(false);
+        return;
+    }
     const int H = height();
     const QRect auxNow = aux_ ? aux_->geometry() : QRect();
     RNBlockAnimator::startBlock();
@@ -377,6 +396,8 @@ void DVQueryFilterView::setOpen(bool open)
     if (open) {
         show();
         raise();
+    } else if (!superview_) {
+        hide();
     }
     sizeToFit();
 }
@@ -404,7 +425,9 @@ void DVQueryFilterView::addParameterComponent()
     row->show();
     row->setSuperviewTo(this);
     parameterComps_ << row;
-    if (open_) {
+    if (!superview_) {
+        sizeToFit();
+    } else if (open_) {
         const QRect auxNow = aux_ ? aux_->geometry() : QRect();
         RNBlockAnimator::startBlock();
         animateTo(this, QRect(x(), this->y(), width(), height() + normalComponentHeight));
@@ -466,6 +489,8 @@ void DVQueryFilterView::removeParameterComponentWithObject(DVQueryFilterComponen
         alertDelegate();
         for (DVQueryFilterComponent* r : parameterComps())
             r->finishSettingEvenRow();
+        if (!superview_)
+            sizeToFit();
         update();
     });
 }
@@ -676,16 +701,22 @@ void DVQueryFilterView::resetSaveAskForName()
 
 void DVQueryFilterView::openQuery()
 {
-    if (ov_ || !superview_)
+    // In a layout the list lies over the bar and what follows it; the bar keeps its place.
+    QWidget* host = superview_ ? superview_.data() : parentWidget();
+    if (ov_ || !host)
         return;
     if (mainHeader_ && mainHeader_->openB())
         mainHeader_->openB()->setEnabled(false);
     KTDocumentServices* document = documentServices();
     const KTList queries = document ? document->queries() : KTList::make();
-    ov_ = new DVQueryOpenView(geometry(), this, queries, superview_);
+    ov_ = new DVQueryOpenView(geometry(), this, queries, host);
     ov_->show();
     ov_->raise();
     const int L = normalComponentHeight * queries.count() + mainHeaderHeight + normalHeaderHeight;
+    if (!superview_) {
+        ov_->setGeometry(x(), y(), width(), L);
+        return;
+    }
     const QRect auxNow = aux_ ? aux_->geometry() : QRect();
     const int change = height() - L;
     RNBlockAnimator::startBlock();
@@ -702,6 +733,12 @@ void DVQueryFilterView::cancelOpen()
     const int C = contentHeight();
     const QRect auxNow = aux_ ? aux_->geometry() : QRect();
     const int change = height() - C;
+    if (!superview_) {
+        if (ov_)
+            ov_->hide();
+        RNAnimationClock::schedule(RNBlockAnimator::duration() + 0.1, this, [this] { cancelOpen_a1(); });
+        return;
+    }
     RNBlockAnimator::startBlock();
     if (ov_)
         ov_->hide();
