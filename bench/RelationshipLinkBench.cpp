@@ -1,6 +1,7 @@
 // Relationship links: adding a link, removing one and opening the linked rows of one row that
 // holds 10, 1,000 and 10,000 links, through the link store and, in the same run, done by hand
 // with plain SQLite (the same reads and writes with prepared statements, in one transaction).
+// Run: kelto_bench --benchmark_filter='Link|NestedOpen' 
 #include "core/data/DVRelationshipManager.h"
 #include "core/data/KTDatabase.h"
 #include "core/data/RelationshipDefinition.h"
@@ -27,6 +28,9 @@ struct LinkTables {
         : links(linkCount)
     {
         db.open();
+        // Without waiting for the disk on each commit: the syncs cost the same on both sides and
+        // would hide the work that grows with the list.
+        db.executeQuery(QStringLiteral("PRAGMA synchronous = OFF"));
         db.executeQuery(QStringLiteral("CREATE TABLE `Parents` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `Name` TEXT, `Kids` TEXT);"
                                        "CREATE TABLE `Kids` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `Name` TEXT, `Parents` TEXT)"));
         QStringList ids;

@@ -80,9 +80,9 @@ bool DVRelationshipManager::sideIsUsable(Side side) const
     return side == Child && !hasInverse() ? true : !fieldForSide(side).isEmpty();
 }
 
-bool DVRelationshipManager::readList(const QString& row, Side side, QStringList* ids, bool* exists) const
+bool DVRelationshipManager::readText(const QString& row, Side side, QString* text, bool* exists) const
 {
-    ids->clear();
+    text->clear();
     if (exists)
         *exists = false;
     if (!sideIsUsable(side))
@@ -100,12 +100,20 @@ bool DVRelationshipManager::readList(const QString& row, Side side, QStringList*
     if (exists)
         *exists = true;
     const DBRow first = cursor->rowAtIndex(0);
-    if (!first.isNullAt(0))
-        *ids = splitList(first.stringAt(0));
+    if (!first.isNullAt(0) && !isEmptyList(first.stringAt(0)))
+        *text = first.stringAt(0);
     return true;
 }
 
-bool DVRelationshipManager::writeList(const QStringList& ids, const QString& row, Side side)
+bool DVRelationshipManager::readList(const QString& row, Side side, QStringList* ids, bool* exists) const
+{
+    QString text;
+    const bool ok = readText(row, side, &text, exists);
+    *ids = splitList(text);
+    return ok;
+}
+
+bool DVRelationshipManager::writeText(const QString& text, const QString& row, Side side)
 {
     if (!sideIsUsable(side))
         return false;
@@ -114,16 +122,47 @@ bool DVRelationshipManager::writeList(const QStringList& ids, const QString& row
     database_->executeQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE `id` = ?")
                                 .arg(DBDatabase::quoteIdentifier(tableForSide(side)),
                                      DBDatabase::quoteIdentifier(fieldForSide(side))),
-                            {ids.isEmpty() ? QStringLiteral("") : joinList(ids), row});
+                            {text.isEmpty() ? QStringLiteral("") : text, row});
     return database_->lastSucceeded();
+}
+
+bool DVRelationshipManager::listHolds(QStringView text, QStringView id)
+{
+    if (text.isEmpty())
+        return false;
+    for (QStringView piece : text.tokenize(QLatin1Char(',')))
+        if (piece == id)
+            return true;
+    return false;
+}
+
+QString DVRelationshipManager::listWithout(QStringView text, QStringView id, bool* changed)
+{
+    *changed = false;
+    QString out;
+    if (text.isEmpty())
+        return out;
+    out.reserve(text.size());
+    bool first = true;
+    for (QStringView piece : text.tokenize(QLatin1Char(','))) {
+        if (piece == id) {
+            *changed = true;
+            continue;
+        }
+        if (!first)
+            out += QLatin1Char(',');
+        out += piece;
+        first = false;
+    }
+    return out;
 }
 
 QString DVRelationshipManager::rawRowIndexes(const QString& row, Side side) const
 {
-    QStringList ids;
-    if (!readList(row, side, &ids) || ids.isEmpty())
+    QString text;
+    if (!readText(row, side, &text) || text.isEmpty())
         return QString();
-    return joinList(ids);
+    return text;
 }
 
 QStringList DVRelationshipManager::rowIndexes(const QString& row, Side side) const
@@ -135,7 +174,7 @@ QStringList DVRelationshipManager::rowIndexes(const QString& row, Side side) con
 
 bool DVRelationshipManager::setRowIndexes(const QString& list, const QString& row, Side side)
 {
-    return writeList(splitList(list), row, side);
+    return writeText(isEmptyList(list) ? QString() : list, row, side);
 }
 
 // ---- Transactions ------------------------------------------------------------------------------
@@ -183,13 +222,13 @@ DVRelationshipManager::Result DVRelationshipManager::atomically(const std::funct
 
 // ---- Kind rules --------------------------------------------------------------------------------
 
-bool DVRelationshipManager::kindRefuses(const QStringList& startList, const QStringList& endList) const
+bool DVRelationshipManager::kindRefuses(bool startHolds, bool endHolds) const
 {
     switch (relationshipType()) {
     case RD::OneToMany:
-        return !startList.isEmpty();
+        return startHolds;
     case RD::OneToOne:
-        return !startList.isEmpty() || !endList.isEmpty();
+        return startHolds || endHolds;
     default:
         return false;
     }
@@ -197,10 +236,9 @@ bool DVRelationshipManager::kindRefuses(const QStringList& startList, const QStr
 
 bool DVRelationshipManager::wouldRefuseNewRow(const QString& row, Side side) const
 {
-    QStringList own;
-    readList(row, side, &own);
-    const QStringList none;
-    return side == Parent ? kindRefuses(own, none) : kindRefuses(none, own);
+    QString own;
+    readText(row, side, &own);
+    return side == Parent ? kindRefuses(!own.isEmpty(), false) : kindRefuses(false, !own.isEmpty());
 }
 
 // ---- Changing links ----------------------------------------------------------------------------
@@ -208,31 +246,29 @@ bool DVRelationshipManager::wouldRefuseNewRow(const QString& row, Side side) con
 DVRelationshipManager::Result DVRelationshipManager::addLink(const QString& id, const QString& row, Side side)
 {
     const Side other = opposite(side);
-    QStringList own;
-    QStringList theirs;
+    // The lists are worked on as texts: a row may hold thousands of ids.
+    QString own;
+    QString theirs;
     bool ownExists = false;
     bool theirExists = false;
-    if (!readList(row, side, &own, &ownExists) || !readList(id, other, &theirs, &theirExists))
+    if (!readText(row, side, &own, &ownExists) || !readText(id, other, &theirs, &theirExists))
         return Failed;
     if (!ownExists || !theirExists) {
         lastError_ = QStringLiteral("There is no row %1 to link.").arg(ownExists ? id : row);
         return Failed;
     }
-    if (side == Parent ? kindRefuses(own, theirs) : kindRefuses(theirs, own))
+    const bool ownFull = !own.isEmpty();
+    const bool theirsFull = !theirs.isEmpty();
+    if (side == Parent ? kindRefuses(ownFull, theirsFull) : kindRefuses(theirsFull, ownFull))
         return Refused;
 
-    if (!own.contains(id)) {
-        own.append(id);
-        if (!writeList(own, row, side))
-            return Failed;
-    }
+    if (!listHolds(own, id) && !writeText(own.isEmpty() ? id : own + QLatin1Char(',') + id, row, side))
+        return Failed;
     // The added row's list mirrors the link (a line ending in its table has none on its end
-    // side: writeList writes nothing there).
-    if ((hasInverse() || side == Child) && !theirs.contains(row)) {
-        theirs.append(row);
-        if (!writeList(theirs, id, other))
-            return Failed;
-    }
+    // side: writeText writes nothing there).
+    if ((hasInverse() || side == Child) && !listHolds(theirs, row)
+        && !writeText(theirs.isEmpty() ? row : theirs + QLatin1Char(',') + row, id, other))
+        return Failed;
     return Linked;
 }
 
@@ -243,17 +279,20 @@ DVRelationshipManager::Result DVRelationshipManager::addRowIndex(const QString& 
 
 DVRelationshipManager::Result DVRelationshipManager::removeLink(const QString& id, const QString& row, Side side)
 {
-    QStringList own;
-    if (!readList(row, side, &own))
+    QString own;
+    bool changed = false;
+    if (!readText(row, side, &own))
         return Failed;
-    if (own.removeAll(id) > 0 && !writeList(own, row, side))
+    const QString ownAfter = listWithout(own, id, &changed);
+    if (changed && !writeText(ownAfter, row, side))
         return Failed;
     if (hasInverse() || side == Child) {
         const Side other = opposite(side);
-        QStringList theirs;
-        if (!readList(id, other, &theirs))
+        QString theirs;
+        if (!readText(id, other, &theirs))
             return Failed;
-        if (theirs.removeAll(row) > 0 && !writeList(theirs, id, other))
+        const QString theirsAfter = listWithout(theirs, row, &changed);
+        if (changed && !writeText(theirsAfter, id, other))
             return Failed;
     }
     return Linked;
@@ -275,14 +314,14 @@ DVRelationshipManager::Result DVRelationshipManager::addNewRow(
     const Result result = atomically([&]() -> Result {
         // Refused before anything is inserted: only the receiving row's list counts for a new row.
         bool exists = false;
-        QStringList own;
-        if (!readList(row, side, &own, &exists))
+        QString own;
+        if (!readText(row, side, &own, &exists))
             return Failed;
         if (!exists) {
             lastError_ = QStringLiteral("There is no row %1 to link.").arg(row);
             return Failed;
         }
-        if (side == Parent ? kindRefuses(own, {}) : kindRefuses({}, own))
+        if (side == Parent ? kindRefuses(!own.isEmpty(), false) : kindRefuses(false, !own.isEmpty()))
             return Refused;
         if (insertRow) {
             made = insertRow(database_, table);
@@ -317,10 +356,12 @@ DVRelationshipManager::Result DVRelationshipManager::deleteLinkedRow(const QStri
                     holders << holder;
         }
         for (const QString& holder : holders) {
-            QStringList list;
-            if (!readList(holder, side, &list))
+            QString list;
+            bool changed = false;
+            if (!readText(holder, side, &list))
                 return Failed;
-            if (list.removeAll(id) > 0 && !writeList(list, holder, side))
+            const QString after = listWithout(list, id, &changed);
+            if (changed && !writeText(after, holder, side))
                 return Failed;
         }
         database_->executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?")

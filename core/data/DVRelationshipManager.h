@@ -130,14 +130,19 @@ private:
     // all back when the work answers anything but Linked or the commit fails.
     Result atomically(const std::function<Result()>& work);
     // Reads a row's list; NO when the statement failed. A missing row gives an empty list and
-    // *exists NO.
+    // *exists NO. The text form gives the stored text, or an empty text for an empty list.
+    bool readText(const QString& row, Side side, QString* text, bool* exists = nullptr) const;
     bool readList(const QString& row, Side side, QStringList* ids, bool* exists = nullptr) const;
+    bool writeText(const QString& text, const QString& row, Side side);
     // The changes of an add and a removal, inside the caller's transaction.
     Result addLink(const QString& id, const QString& row, Side side);
     Result removeLink(const QString& id, const QString& row, Side side);
-    bool writeList(const QStringList& ids, const QString& row, Side side);
-    // The kind rule for a pair whose start row holds startList and end row endList.
-    bool kindRefuses(const QStringList& startList, const QStringList& endList) const;
+    // The kind rule for a pair whose start row does (not) hold ids, and whose end row does (not).
+    bool kindRefuses(bool startHolds, bool endHolds) const;
+    // Whether a list text holds an id; the text without any occurrence of an id (*changed
+    // tells whether there was one), as splitList, removing and joinList would give it.
+    static bool listHolds(QStringView text, QStringView id);
+    static QString listWithout(QStringView text, QStringView id, bool* changed);
     // Whether the line names tables and fields that may go into SQL.
     bool sideIsUsable(Side side) const;
 
