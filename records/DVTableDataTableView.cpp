@@ -3,10 +3,12 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/RNFileWrapper.h"
 #include "platform/KTImage.h"
+#include "records/DVCellTransfer.h"
 #include "records/DVTableDataHeaderView.h"
 #include "records/DVTableDataSource.h"
 #include "toolkit/controls/AllBlue.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -25,6 +27,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -422,7 +425,6 @@ QMenu* DVTableDataTableView::menuForPoint(const QPoint& point)
     const QString e = QString(QChar(0x2026));
     const QHash<QString, void (DVTableDataTableView::*)()> handlers{
         {"Cut", &DVTableDataTableView::cut},
-        {"Copy", &DVTableDataTableView::copy},
         {"Paste", &DVTableDataTableView::paste},
         {"Set to 0", &DVTableDataTableView::setToZero},
         {"Set to Today", &DVTableDataTableView::setToToday},
@@ -447,13 +449,14 @@ QMenu* DVTableDataTableView::menuForPoint(const QPoint& point)
         QAction* action = menu->addAction(title);
         if (title == QLatin1String("Clear"))
             connect(action, &QAction::triggered, this, [this] { clear(); });
+        else if (title == QLatin1String("Copy"))
+            connect(action, &QAction::triggered, this, [this] { copy(); });
         else if (auto handler = handlers.value(title))
             connect(action, &QAction::triggered, this, handler);
         if (title == "Edit in Data Panel" + e)
             action->setEnabled(hasPanel);
         if (title == QLatin1String("Paste"))
-            action->setEnabled(!QApplication::clipboard()->text().isEmpty()
-                               || (QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasImage()));
+            action->setEnabled(DVCellTransfer::canPaste(fieldType(column), QApplication::clipboard()->mimeData()));
     }
     return menu;
 }
@@ -476,6 +479,17 @@ void DVTableDataTableView::writeValue(const QVariant& value)
         ds->setObjectValue(value, columnIdentifier(editingcolumn_), editingrow_);
 }
 
+DVCellTransfer::Cell DVTableDataTableView::transferCell(int column) const
+{
+    DVTableDataSource* ds = dataSource();
+    DVCellTransfer::Cell cell;
+    cell.database = ds ? ds->database() : nullptr;
+    cell.table = ds ? ds->pureName() : QString();
+    cell.column = afterLastDot(columnIdentifier(column));
+    cell.type = fieldType(column);
+    return cell;
+}
+
 void DVTableDataTableView::cut()
 {
     if (!cursorInside())
@@ -483,42 +497,35 @@ void DVTableDataTableView::cut()
     const QString type = fieldType(editingcolumn_);
     if (type == QLatin1String("Text") || type == QLatin1String("Number") || type == QLatin1String("File Path")
         || type == QLatin1String("List") || isMedia(type)) {
-        copy();
-        clear();
+        // The value is cleared only once it is on the clipboard (an empty cell clears as well).
+        if (copy() || !cursorValue(false).isValid())
+            clear();
     }
 }
 
-void DVTableDataTableView::copy()
+bool DVTableDataTableView::copy()
 {
     if (!cursorInside())
-        return;
-    DVTableDataSource* ds = dataSource();
-    const QString type = fieldType(editingcolumn_);
-    const QVariant value = cursorValue(false);
-    if (type == QLatin1String("Image") && value.canConvert<QImage>()) {
-        QApplication::clipboard()->setImage(value.value<QImage>());
-        return;
-    }
-    const KTAttributedString text =
-        ds->database()->addFormattingToObject(value, ds->pureName(), afterLastDot(columnIdentifier(editingcolumn_)));
-    QApplication::clipboard()->setText(text.string());
+        return false;
+    const DVCellTransfer::Cell cell = transferCell(editingcolumn_);
+    if (cell.type.isEmpty() || !cell.database)
+        return false;
+    QMimeData* data = DVCellTransfer::mimeDataForValue(cell, cursorValue(false));
+    if (!data)
+        return false;
+    QApplication::clipboard()->setMimeData(data);
+    return true;
 }
 
 void DVTableDataTableView::paste()
 {
     if (!cursorInside())
         return;
-    DVTableDataSource* ds = dataSource();
-    const QString type = fieldType(editingcolumn_);
-    const QMimeData* mime = QApplication::clipboard()->mimeData();
-    if (type == QLatin1String("Image") && mime && mime->hasImage()) {
-        writeValue(mime->imageData());
+    const DVCellTransfer::Cell cell = transferCell(editingcolumn_);
+    if (cell.type.isEmpty() || !cell.database)
         return;
-    }
-    const QString text = QApplication::clipboard()->text();
-    if (text.isEmpty())
-        return;
-    writeValue(ds->database()->removeFormattingFromString(text, ds->pureName(), columnIdentifier(editingcolumn_)));
+    if (const std::optional<QVariant> value = DVCellTransfer::valueForPaste(cell, QApplication::clipboard()->mimeData()))
+        writeValue(*value);
 }
 
 bool DVTableDataTableView::clear()
@@ -579,6 +586,12 @@ void DVTableDataTableView::missingFileSheet()
     alert->open();
 }
 
+std::function<bool(const QUrl&)>& DVTableDataTableView::urlOpener()
+{
+    static std::function<bool(const QUrl&)> opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+
 void DVTableDataTableView::revealFilePathInFinder()
 {
     if (!cursorInside() || fieldType(editingcolumn_) != QLatin1String("File Path"))
@@ -588,7 +601,8 @@ void DVTableDataTableView::revealFilePathInFinder()
         missingFileSheet();
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    // The folder that holds the item opens in the file manager; the item itself is not run.
+    urlOpener()(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 void DVTableDataTableView::openFilePath()
@@ -600,7 +614,26 @@ void DVTableDataTableView::openFilePath()
         missingFileSheet();
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (!DVCellTransfer::needsConsentToOpen(path)) {
+        urlOpener()(url);
+        return;
+    }
+    // A program or a desktop entry would run: the user decides first.
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Open"),
+                                  QStringLiteral("\u201C%1\u201D is a program or a launcher.").arg(QFileInfo(path).fileName()),
+                                  QMessageBox::NoButton, window());
+    alert->setObjectName(QStringLiteral("openProgramAlert"));
+    alert->setInformativeText(QStringLiteral("Opening it may run it. Open it only if you trust where it came from."));
+    QPushButton* open = alert->addButton(QStringLiteral("Open"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::buttonClicked, this, [open, url](QAbstractButton* button) {
+        if (button == open)
+            urlOpener()(url);
+    });
+    alert->open();
 }
 
 void DVTableDataTableView::importFileIntoCell()
@@ -608,26 +641,36 @@ void DVTableDataTableView::importFileIntoCell()
     if (!cursorInside())
         return;
     const QString type = fieldType(editingcolumn_);
-    const QString path = QFileDialog::getOpenFileName(this);
-    if (path.isEmpty())
+    if (!DVCellTransfer::offersImport(type))
         return;
-    if (type == QLatin1String("File Path")) {
-        writeValue(path);
-    } else if (type == QLatin1String("Image")) {
-        QImageReader reader(path);
-        reader.setAllocationLimit(256);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            writeValue(image);
-    } else if (type == QLatin1String("Attachment")) {
-        writeValue(QVariant::fromValue(RNFileWrapper(path)));
-    } else {
-        QFile file(path);
-        if (file.size() > (64 << 20) || !file.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray bytes = file.readAll();
-        writeValue(type == QLatin1String("Text") ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes));
-    }
+    auto* panel = new QFileDialog(window());
+    panel->setObjectName(QStringLiteral("importPanel"));
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    // A File Path cell keeps the path of a link itself.
+    if (type == QLatin1String("File Path"))
+        panel->setOption(QFileDialog::DontResolveSymlinks);
+    const QStringList filters = DVCellTransfer::openFilters(type);
+    if (!filters.isEmpty())
+        panel->setNameFilters(filters);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, [this, type](const QString& path) {
+        if (cursorInside() && fieldType(editingcolumn_) == type)
+            importFileIntoCellFromPath(path);
+    });
+    panel->open();
+}
+
+bool DVTableDataTableView::importFileIntoCellFromPath(const QString& path)
+{
+    if (!cursorInside())
+        return false;
+    const std::optional<QVariant> value = DVCellTransfer::valueForFile(transferCell(editingcolumn_), path);
+    if (!value)
+        return false;
+    writeValue(*value);
+    return true;
 }
 
 void DVTableDataTableView::exportCellToFile()
@@ -635,26 +678,52 @@ void DVTableDataTableView::exportCellToFile()
     if (!cursorInside())
         return;
     const QString type = fieldType(editingcolumn_);
+    if (!DVCellTransfer::offersSave(type))
+        return;
     const QVariant value = cursorValue(false);
-    if (!value.isValid())
-        return;
-    const QString path = QFileDialog::getSaveFileName(this);
-    if (path.isEmpty())
-        return;
-    if (type == QLatin1String("Image")) {
-        value.value<QImage>().save(path);
-        return;
+    auto* panel = new QFileDialog(window());
+    panel->setObjectName(QStringLiteral("exportPanel"));
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    // The panel asks before it replaces a file; only then is the file replaced.
+    const QStringList filters = DVCellTransfer::saveFilters(type, value);
+    if (!filters.isEmpty())
+        panel->setNameFilters(filters);
+    panel->setDefaultSuffix(DVCellTransfer::defaultSuffix(type, value));
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, [this, type](const QString& path) {
+        if (cursorInside() && fieldType(editingcolumn_) == type)
+            exportCellToPath(path);
+    });
+    panel->open();
+}
+
+bool DVTableDataTableView::exportCellToPath(const QString& path, QString* error)
+{
+    if (!cursorInside() || path.isEmpty())
+        return false;
+    const QString type = fieldType(editingcolumn_);
+    if (!DVCellTransfer::offersSave(type))
+        return false;
+    QString why;
+    const QVariant value = cursorValue(false);
+    const QString display = type == QLatin1String("Text") ? cursorValue(true).toString() : QString();
+    const QByteArray contents = DVCellTransfer::fileContents(type, value, display, QFileInfo(path).suffix(), &why);
+    bool written = !(contents.isEmpty() && !why.isEmpty()) && DVCellTransfer::writeFile(path, contents, &why);
+    if (!written) {
+        if (error)
+            *error = why;
+        auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save as File"),
+                                      QStringLiteral("The file could not be saved."), QMessageBox::NoButton, window());
+        alert->setObjectName(QStringLiteral("saveFailedAlert"));
+        alert->setInformativeText(why);
+        alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
     }
-    QByteArray bytes;
-    if (type == QLatin1String("Attachment"))
-        bytes = value.value<RNFileWrapper>().data();
-    else if (value.typeId() == QMetaType::QByteArray)
-        bytes = value.toByteArray();
-    else
-        bytes = value.toString().toUtf8();
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
+    return written;
 }
 
 // ---- Column moves -----------------------------------------------------------------------------
@@ -800,40 +869,26 @@ void DVTableDataTableView::dragLeaveEvent(QDragLeaveEvent*)
     viewport()->update();
 }
 
+bool DVTableDataTableView::dropMimeData(const QMimeData* data, int row, int column)
+{
+    DVTableDataSource* ds = dataSource();
+    if (!ds || !model() || row < 0 || column < 0 || row >= model()->rowCount() || column >= model()->columnCount())
+        return false;
+    const std::optional<QVariant> value = DVCellTransfer::valueForDrop(transferCell(column), data);
+    if (!value)
+        return false;
+    ds->setObjectValue(*value, columnIdentifier(column), row);
+    viewport()->update();
+    return true;
+}
+
 void DVTableDataTableView::dropEvent(QDropEvent* event)
 {
     stopAnimation();
     viewport()->update();
-    const int row = dragrow_, column = dragcolumn_;
-    DVTableDataSource* ds = dataSource();
-    const QString type = fieldType(column);
-    if (!ds || row < 0 || column < 0 || type.isEmpty() || type == QLatin1String("Primary Key")
-        || type == QLatin1String("Relationship")) {
+    const QPoint at = event->position().toPoint();
+    if (dropMimeData(event->mimeData(), rowAt(at.y()), columnAt(at.x())))
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    const QMimeData* mime = event->mimeData();
-    const QString id = columnIdentifier(column);
-    QVariant value;
-    const QString path = mime->hasUrls() && mime->urls().first().isLocalFile() ? mime->urls().first().toLocalFile() : QString();
-    if (type == QLatin1String("Image") && mime->hasImage())
-        value = mime->imageData();
-    else if (type == QLatin1String("Image") && !path.isEmpty()) {
-        QImageReader reader(path);
-        reader.setAllocationLimit(256);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            value = image;
-    } else if (type == QLatin1String("Attachment") && !path.isEmpty())
-        value = QVariant::fromValue(RNFileWrapper(path));
-    else if (type == QLatin1String("File Path") && !path.isEmpty())
-        value = path;
-    else if (mime->hasText() && !isMedia(type))
-        value = ds->database()->removeFormattingFromString(mime->text(), ds->pureName(), id);
-    if (!value.isValid()) {
-        event->ignore();
-        return;
-    }
-    ds->setObjectValue(value, id, row);
-    event->acceptProposedAction();
 }

@@ -8,7 +8,10 @@
 //
 // The model is the table data view, which also answers DVTableDataSource.
 
+#include "records/DVCellTransfer.h"
+
 #include <QAbstractItemDelegate>
+#include <functional>
 #include <QPointer>
 #include <QTableView>
 
@@ -62,9 +65,17 @@ public:
 
     static QColor gridColour();
 
+    // Cell transfer without the panels: the import and export of the cursor cell for a chosen
+    // path, and a drop of data on a cell (false: refused, nothing written).
+    bool importFileIntoCellFromPath(const QString& path);
+    bool exportCellToPath(const QString& path, QString* error = nullptr);
+    bool dropMimeData(const QMimeData* data, int row, int column);
+    // Opens a URL on the desktop (tests put a recorder in its place).
+    static std::function<bool(const QUrl&)>& urlOpener();
+
 public slots:
     void cut();
-    void copy();
+    bool copy();  // true when the value went to the clipboard
     void paste();
     bool clear();
     void setToZero();
@@ -104,6 +115,7 @@ private:
     void writeValue(const QVariant& value);
     QVariant cursorValue(bool forGrid) const;
     void missingFileSheet();
+    DVCellTransfer::Cell transferCell(int column) const;
     void openTokenEditor(int row, int column);
 
     DVTableDataHeaderView* header_ = nullptr;

@@ -5,7 +5,7 @@
 #include "platform/KTTargetAction.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarItem.h"
-#include "records/DVDataPanel.h"
+#include "shell/datapanel/DVDataPanel.h"
 #include "records/DVRecordsDocument.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"
@@ -147,7 +147,7 @@ DVTableEditView* DVTableEditContainer::activeEditor() const
 
 QObject* DVTableEditContainer::dataPanel() const
 {
-    return DVDataPanel::lazySharedManager();
+    return DVDataPanel::sharedManager();
 }
 
 QObject* DVTableEditContainer::queryView()

@@ -13,7 +13,7 @@
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarDelegate.h"
-#include "records/DVDataPanel.h"
+#include "shell/datapanel/DVDataPanel.h"
 #include "records/KTDBMediaCache.h"
 #include "security/DVLogin.h"
 #include "services/DVWelcomeScreen.h"

@@ -1,0 +1,234 @@
+// The data panel: the pane per field type, the write rules (writes only while the panel is the
+// active window, forced by a well's drop, never for an empty date or the not-applicable pane),
+// stored-cell targets read and written through the validated write, and a refusal.
+
+#include "core/data/RNFileWrapper.h"
+#include "records/DVTableEditView.h"
+#include "shell/datapanel/DVDataPanel.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/wells/RNAttachmentWell.h"
+#include "toolkit/controls/RNArrayTableViewScrollView.h"
+#include "toolkit/controls/RNImageWell.h"
+#include "toolkit/controls/RNMovieViewWell.h"
+#include "RecordsTestSupport.h"
+
+#include <QBuffer>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QImageWriter>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FormView : public QObject {
+    Q_OBJECT
+public:
+    int reloads = 0;
+    Q_INVOKABLE void reloadData()
+    {
+        ++reloads;
+        DVDataPanel::sharedManager()->reloadData();
+    }
+};
+
+struct Panel {
+    Panel()
+    {
+        doc.addTable("Items", {"Name:Text", "When:Date", "Qty:Number", "Photo:Image", "Sound:Audio", "Tags:List",
+                               "Path:File Path", "File:Attachment", "Code:Text"},
+                     {{}, {}, {}, {}, {}, {}, {}, {}, {{"Unique", true}}});
+        doc.addRows("Items", {"Name", "Qty", "Code"}, {{"old", "5", "A"}, {"two", "6", "B"}});
+        view = std::make_unique<DVTableEditView>("Items", doc.db.get(), nullptr);
+        view->refresh();
+        view->view()->resize(600, 200);
+        view->view()->show();
+        DVDataPanel::resetSharedManagerForTesting();
+        panel = DVDataPanel::sharedManager();
+        panel->panel()->show();
+        QApplication::processEvents();
+        panel->windowDidResignKey();  // a known start: writes suspended
+    }
+    ~Panel() { DVDataPanel::resetSharedManagerForTesting(); }
+    void point(const QString& column, int row = 0) { panel->startEditingForDatasource(view.get(), column, row); }
+    QVariant stored(const QString& column, int row = 0) { return view->objectValue(column, row, false); }
+
+    RecordsDocument doc;
+    std::unique_ptr<DVTableEditView> view;
+    DVDataPanel* panel = nullptr;
+};
+
+QImage solid(QColor colour)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+}  // namespace
+
+TEST(DataPanel, PanePerFieldType)
+{
+    Panel p;
+    struct Case {
+        const char* column;
+        const char* pane;
+    } cases[] = {{"Name", "Text"}, {"When", "Date"},        {"Photo", "Image"},           {"Sound", "Video"},
+                 {"Tags", "List"}, {"Path", "File Path"}, {"File", "Attachment"}, {"Qty", "NA"}, {"id", "NA"}};
+    for (const Case& c : cases) {
+        p.point(c.column);
+        EXPECT_EQ(p.panel->currentPaneName(), c.pane) << c.column;
+    }
+    p.point("Name", -1);
+    EXPECT_EQ(p.panel->currentPaneName(), "NA");
+    // Hidden, the panel keeps what it showed.
+    p.point("Name");
+    p.panel->panel()->hide();
+    p.point("When");
+    EXPECT_EQ(p.panel->column(), "Name");
+    EXPECT_EQ(p.panel->currentPaneName(), "Text");
+}
+
+TEST(DataPanel, WriteRules)
+{
+    const QDateTime someDay(QDate(2021, 3, 4), QTime(10, 0));
+    struct Case {
+        const char* name;
+        const char* column;
+        QVariant before;
+        std::function<void(DVDataPanel*)> edit;
+        bool key;        // whether the panel is the active window while editing
+        bool leave;      // left by resigning key (else: the grid's complete)
+        QVariant after;  // stored afterwards
+    } cases[] = {
+        {"typed text, panel left", "Name", "old", [](DVDataPanel* d) { d->textCtrl()->setPlainText("new"); }, true, true, "new"},
+        {"typed text, panel not key", "Name", "old", [](DVDataPanel* d) { d->textCtrl()->setPlainText("new"); }, false, false, "old"},
+        {"typed text, grid completes while key", "Name", "old", [](DVDataPanel* d) { d->textCtrl()->setPlainText("new"); }, true, false, "new"},
+        {"empty date, panel left", "When", QVariant(), [](DVDataPanel*) {}, true, true, QVariant()},
+        {"empty date, Today", "When", QVariant(), [](DVDataPanel* d) { d->todayCtrl()->click(); }, true, true, "today"},
+        {"date picked in the calendar", "When", QVariant(), [](DVDataPanel* d) {
+             d->calDateCtrl()->setSelectedDate(QDate(2022, 5, 6));
+             d->calDateControl();
+         }, true, true, QDateTime(QDate(2022, 5, 6), QTime(0, 0))},
+        {"unchanged date, panel left", "When", someDay, [](DVDataPanel*) {}, true, true, someDay},
+        {"number: not applicable", "Qty", 5.0, [](DVDataPanel*) {}, true, true, 5.0},
+        {"list edited", "Tags", QStringList{"a", "b"}, [](DVDataPanel* d) {
+             d->listCtrl()->setObjectValue(KTList::fromStrings({"x"}));
+         }, true, true, QStringList{"x"}},
+    };
+    for (const Case& c : cases) {
+        Panel p;
+        if (c.before.isValid())
+            p.view->setObjectValue(c.before, c.column, 0);
+        p.point(c.column);
+        if (c.key)
+            p.panel->windowDidBecomeKey();
+        c.edit(p.panel);
+        if (c.leave)
+            p.panel->windowDidResignKey();
+        else
+            p.panel->complete();
+        const QVariant stored = p.stored(c.column);
+        if (c.after == QVariant("today"))
+            EXPECT_LT(qAbs(stored.toDateTime().secsTo(QDateTime::currentDateTime())), 5) << c.name;
+        else if (!c.after.isValid())
+            EXPECT_FALSE(stored.isValid()) << c.name;
+        else
+            EXPECT_EQ(stored, c.after) << c.name;
+    }
+}
+
+TEST(DataPanel, LeavingForAnotherCellWritesIntoTheCellShown)
+{
+    Panel p;
+    p.point("Name", 0);
+    p.panel->windowDidBecomeKey();
+    p.panel->textCtrl()->setPlainText("typed");
+    p.point("Name", 1);
+    EXPECT_EQ(p.stored("Name", 0).toString(), "typed");
+    EXPECT_EQ(p.stored("Name", 1).toString(), "two");
+    EXPECT_EQ(p.panel->textCtrl()->toPlainText(), "two");
+}
+
+TEST(DataPanel, WellDropsWriteAtOnceAndFailedDropsKeepTheValue)
+{
+    Panel p;
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    QByteArray pngBytes;
+    QBuffer buffer(&pngBytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(solid(Qt::red));
+    const QString png = write("red.png", pngBytes), text = write("words.txt", "words");
+
+    p.point("Photo");
+    ASSERT_TRUE(p.panel->writesSuspended());
+    auto drop = [](RNFileWell* well, const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        if (!well->performDragOperation(&data))
+            return false;
+        well->concludeDragOperation();
+        return true;
+    };
+    ASSERT_TRUE(drop(p.panel->imageCtrl(), png));
+    EXPECT_EQ(p.stored("Photo").value<QImage>().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(p.panel->writesSuspended());
+    EXPECT_FALSE(drop(p.panel->imageCtrl(), text));
+    EXPECT_EQ(p.stored("Photo").value<QImage>().pixelColor(0, 0), QColor(Qt::red));
+
+    p.point("File");
+    ASSERT_TRUE(drop(p.panel->attachmentCtrl(), text));
+    EXPECT_EQ(p.stored("File").value<RNFileWrapper>().data(), "words");
+    p.point("Path");
+    ASSERT_TRUE(drop(p.panel->filepathCtrl(), text));
+    EXPECT_EQ(p.stored("Path").toString(), text);
+}
+
+TEST(DataPanel, StoredCellTargetAndRefusal)
+{
+    Panel p;
+    FormView form;
+    const QString id = QString::number(p.view->rowidAt(1));
+    p.panel->startEditingForTable("Items", "Code", id, p.doc.db.get(), &form);
+    EXPECT_EQ(p.panel->textCtrl()->toPlainText(), "B");
+    p.panel->windowDidBecomeKey();
+    p.panel->textCtrl()->setPlainText("C");
+    p.panel->complete();
+    EXPECT_EQ(p.panel->textCtrl()->toPlainText(), "C");
+    EXPECT_EQ(form.reloads, 1);
+
+    // "A" is taken: the database's alert, and the stored value back in the panel.
+    p.panel->textCtrl()->setPlainText("A");
+    p.panel->complete();
+    QMessageBox* alert = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            alert = box;
+    ASSERT_TRUE(alert);
+    alert->close();
+    EXPECT_EQ(p.panel->textCtrl()->toPlainText(), "C");
+
+    // A column the table lacks gives no value and the not-applicable pane; forgetting the
+    // document commits nothing.
+    p.panel->startEditingForTable("Items", "Nope", id, p.doc.db.get(), &form);
+    EXPECT_EQ(p.panel->currentPaneName(), "NA");
+    p.panel->startEditingForTable("Items", "Name", id, p.doc.db.get(), &form);
+    p.panel->textCtrl()->setPlainText("not written");
+    p.panel->documentDidBecomeInvalid();
+    EXPECT_EQ(p.panel->currentPaneName(), "NA");
+    EXPECT_EQ(p.stored("Name", 1).toString(), "two");
+}
+
+#include "DataPanelTest.moc"

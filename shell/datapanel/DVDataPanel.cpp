@@ -1,0 +1,557 @@
+#include "shell/datapanel/DVDataPanel.h"
+
+#include "core/data/DBCursor.h"
+#include "core/data/DBRow.h"
+#include "core/data/KTDatabase.h"
+#include "platform/KTList.h"
+#include "platform/KTTargetAction.h"
+#include "shell/wells/RNAttachmentWell.h"
+#include "toolkit/controls/RNArrayTableViewScrollView.h"
+#include "toolkit/controls/RNFilePathWell.h"
+#include "toolkit/controls/RNImageWell.h"
+#include "toolkit/controls/RNMovieViewWell.h"
+
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+DVDataPanel*& sharedSlot()
+{
+    static DVDataPanel* panel = nullptr;
+    return panel;
+}
+
+QMutex& sharedLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+const QString kText = QStringLiteral("Text");
+const QString kDate = QStringLiteral("Date");
+const QString kImage = QStringLiteral("Image");
+const QString kVideo = QStringLiteral("Video");
+const QString kAudio = QStringLiteral("Audio");
+const QString kList = QStringLiteral("List");
+const QString kAttachment = QStringLiteral("Attachment");
+const QString kFilePath = QStringLiteral("File Path");
+
+QString paneType(const QString& type)
+{
+    return type == kAudio ? kVideo : type;
+}
+
+// A pane whose controls draw light on dark (the wells' outline and labels are white).
+QWidget* darkPane(const QString& name)
+{
+    auto* pane = new QWidget;
+    pane->setObjectName(name);
+    pane->setAutoFillBackground(true);
+    QPalette p = pane->palette();
+    p.setColor(QPalette::Window, QColor(58, 58, 58));
+    p.setColor(QPalette::WindowText, Qt::white);
+    pane->setPalette(p);
+    return pane;
+}
+
+}  // namespace
+
+DVDataPanel* DVDataPanel::sharedManager()
+{
+    QMutexLocker locker(&sharedLock());
+    if (!sharedSlot())
+        sharedSlot() = new DVDataPanel;
+    return sharedSlot();
+}
+
+DVDataPanel* DVDataPanel::lazySharedManager()
+{
+    return sharedSlot();
+}
+
+void DVDataPanel::resetSharedManagerForTesting()
+{
+    QMutexLocker locker(&sharedLock());
+    delete sharedSlot();
+    sharedSlot() = nullptr;
+}
+
+DVDataPanel::DVDataPanel()
+{
+    buildPanel();
+    showPane(naPan_);
+    // Writes wait until the panel is the active window.
+    tempDisabled_ = true;
+}
+
+DVDataPanel::~DVDataPanel()
+{
+    panel_->removeEventFilter(this);
+    delete panel_;
+}
+
+void DVDataPanel::buildPanel()
+{
+    panel_ = new QWidget(nullptr, Qt::Tool);
+    panel_->setObjectName(QStringLiteral("dataPanel"));
+    panel_->setWindowTitle(QStringLiteral("Data"));
+    panel_->resize(320, 340);
+    panel_->setMinimumSize(220, 200);
+    host_ = new QStackedLayout(panel_);
+    host_->setContentsMargins(0, 0, 0, 0);
+
+    textPan_ = new QWidget;
+    textPan_->setObjectName(QStringLiteral("textPan"));
+    textCtrl_ = new QPlainTextEdit(textPan_);
+    textCtrl_->setObjectName(QStringLiteral("textCtrl"));
+    auto* textLayout = new QVBoxLayout(textPan_);
+    textLayout->setContentsMargins(6, 6, 6, 6);
+    textLayout->addWidget(textCtrl_);
+
+    numPan_ = new QWidget;
+    numPan_->setObjectName(QStringLiteral("numPan"));
+    numCtrl1_ = new QDateTimeEdit(numPan_);
+    numCtrl1_->setObjectName(QStringLiteral("mainDateControl"));
+    numCtrl1_->setCalendarPopup(false);
+    numCtrl1_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    numCtrl1_->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
+    numCtrl1_->setSpecialValueText(QStringLiteral("No Date"));
+    numCtrl2_ = new QCalendarWidget(numPan_);
+    numCtrl2_->setObjectName(QStringLiteral("calDateControl"));
+    today_ = new QPushButton(QStringLiteral("Today"), numPan_);
+    today_->setObjectName(QStringLiteral("todayButton"));
+    auto* dateLayout = new QVBoxLayout(numPan_);
+    dateLayout->setContentsMargins(6, 6, 6, 6);
+    dateLayout->addWidget(numCtrl1_);
+    dateLayout->addWidget(numCtrl2_, 1);
+    dateLayout->addWidget(today_, 0, Qt::AlignRight);
+    connect(numCtrl1_, &QDateTimeEdit::editingFinished, this, [this] {
+        if (numCtrl1_->hasFocus() || numCtrl1_->dateTime() != numCtrl1_->minimumDateTime())
+            mainDateControl();
+    });
+    connect(numCtrl2_, &QCalendarWidget::clicked, this, [this] { calDateControl(); });
+    connect(numCtrl2_, &QCalendarWidget::activated, this, [this] { calDateControl(); });
+    connect(today_, &QPushButton::clicked, this, [this] { todayButton(); });
+
+    auto wellPane = [](const QString& name, QWidget* well) {
+        QWidget* pane = darkPane(name);
+        auto* layout = new QVBoxLayout(pane);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->addWidget(well);
+        return pane;
+    };
+    imageCtrl_ = new RNImageWell;
+    imagePan_ = wellPane(QStringLiteral("imagePan"), imageCtrl_);
+    videoCtrl_ = new RNMovieViewWell;
+    videoPan_ = wellPane(QStringLiteral("videoPan"), videoCtrl_);
+    attachmentCtrl_ = new RNAttachmentWell;
+    attachmentPan_ = wellPane(QStringLiteral("attachmentPan"), attachmentCtrl_);
+    filepathCtrl_ = new RNFilePathWell;
+    filepathPan_ = wellPane(QStringLiteral("filepathPan"), filepathCtrl_);
+    for (RNFileWell* well : std::initializer_list<RNFileWell*>{imageCtrl_, videoCtrl_, attachmentCtrl_, filepathCtrl_})
+        well->setT1(this);
+
+    listPan_ = new QWidget;
+    listPan_->setObjectName(QStringLiteral("listPan"));
+    listCtrl_ = new RNArrayTableViewScrollView(listPan_);
+    listCtrl_->setT1(this);
+    auto* listLayout = new QVBoxLayout(listPan_);
+    listLayout->setContentsMargins(6, 6, 6, 6);
+    listLayout->addWidget(listCtrl_);
+
+    naPan_ = new QWidget;
+    naPan_->setObjectName(QStringLiteral("naPan"));
+    auto* na = new QLabel(QStringLiteral("Not Applicable"), naPan_);
+    na->setAlignment(Qt::AlignCenter);
+    na->setEnabled(false);
+    auto* naLayout = new QVBoxLayout(naPan_);
+    naLayout->addWidget(na);
+
+    for (QWidget* pane : {textPan_, numPan_, imagePan_, videoPan_, listPan_, attachmentPan_, filepathPan_, naPan_})
+        host_->addWidget(pane);
+    panel_->installEventFilter(this);
+}
+
+// ---- Panes -------------------------------------------------------------------------------------
+
+QWidget* DVDataPanel::viewForDatatype(const QString& type) const
+{
+    const QString t = paneType(type);
+    if (t == kText)
+        return textPan_;
+    if (t == kDate)
+        return numPan_;
+    if (t == kImage)
+        return imagePan_;
+    if (t == kVideo)
+        return videoPan_;
+    if (t == kList)
+        return listPan_;
+    if (t == kAttachment)
+        return attachmentPan_;
+    if (t == kFilePath)
+        return filepathPan_;
+    return naPan_;
+}
+
+QWidget* DVDataPanel::controlForDatatype(const QString& type) const
+{
+    const QString t = paneType(type);
+    if (t == kText)
+        return textCtrl_;
+    if (t == kDate)
+        return numCtrl1_;
+    if (t == kImage)
+        return imageCtrl_;
+    if (t == kVideo)
+        return videoCtrl_;
+    if (t == kList)
+        return listCtrl_;
+    if (t == kAttachment)
+        return attachmentCtrl_;
+    if (t == kFilePath)
+        return filepathCtrl_;
+    return nullptr;
+}
+
+void DVDataPanel::showPane(QWidget* pane)
+{
+    host_->setCurrentWidget(pane);
+    curPan_ = pane;
+}
+
+bool DVDataPanel::paneIsNA() const
+{
+    return curPan_ == naPan_;
+}
+
+QString DVDataPanel::currentPaneName() const
+{
+    if (curPan_ == textPan_)
+        return kText;
+    if (curPan_ == numPan_)
+        return kDate;
+    if (curPan_ == imagePan_)
+        return kImage;
+    if (curPan_ == videoPan_)
+        return kVideo;
+    if (curPan_ == listPan_)
+        return kList;
+    if (curPan_ == attachmentPan_)
+        return kAttachment;
+    if (curPan_ == filepathPan_)
+        return kFilePath;
+    return QStringLiteral("NA");
+}
+
+void DVDataPanel::toggle()
+{
+    if (panel_->isVisible())
+        panel_->hide();
+    else
+        makeKeyAndOrderFront();
+}
+
+void DVDataPanel::makeKeyAndOrderFront()
+{
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+}
+
+// ---- Pointing ----------------------------------------------------------------------------------
+
+void DVDataPanel::startEditingForDatasource(QObject* dataSource, const QString& column, int row)
+{
+    if (!panel_->isVisible())
+        return;
+    if (!paneIsNA())
+        complete();
+    table_.clear();
+    column_.clear();
+    rowid_.clear();
+    delegate_ = nullptr;
+    if (row == -1) {
+        showPane(naPan_);
+        return;
+    }
+    auto* source = dynamic_cast<DVDataPanelSource*>(dataSource);
+    datasource_ = dataSource;
+    database_ = source ? source->database() : nullptr;
+    table_ = source ? source->pureName() : QString();
+    column_ = column;
+    datatype_ = database_ ? database_->typeForTable(table_, column_) : QString();
+    row_ = row;
+    const QVariant value = source ? source->objectValue(column, row, false) : QVariant();
+    startEditingForObjectValue(value, datatype_);
+}
+
+void DVDataPanel::startEditingForTable(const QString& table, const QString& column, const QString& rowid,
+                                       KTDatabase* database, QObject* delegate)
+{
+    if (!panel_->isVisible())
+        return;
+    if (!paneIsNA())
+        complete();
+    database_ = database;
+    table_ = table;
+    column_ = column;
+    rowid_ = rowid;
+    delegate_ = delegate;
+    datasource_ = nullptr;
+    QVariant value;
+    datatype_.clear();
+    if (database && !column.isEmpty() && !database->typeForTable(table, column).isNull()
+        && DBDatabase::isValidIdentifier(table) && DBDatabase::isValidIdentifier(column)) {
+        datatype_ = database->typeForTable(table, column);
+        DBCursorRef cursor = database->executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+                                                        .arg(DBDatabase::quoteIdentifier(column),
+                                                             DBDatabase::quoteIdentifier(table)),
+                                                    {rowid});
+        if (cursor && cursor->rowCount() > 0 && !cursor->rowAtIndex(0).isNullAt(0))
+            value = database->dbToNative(cursor->rowAtIndex(0).stringAt(0), table, column);
+    }
+    startEditingForObjectValue(value, datatype_);
+}
+
+void DVDataPanel::setEmptyDate(bool empty)
+{
+    const QSignalBlocker block(numCtrl1_);
+    if (empty)
+        numCtrl1_->setDateTime(numCtrl1_->minimumDateTime());
+}
+
+bool DVDataPanel::dateIsEmpty() const
+{
+    return numCtrl1_->dateTime() == numCtrl1_->minimumDateTime();
+}
+
+void DVDataPanel::startEditingForObjectValue(const QVariant& value, const QString& datatype)
+{
+    if (!panel_->isVisible())
+        return;
+    const QString type = paneType(datatype);
+    curCtrl_ = controlForDatatype(type);
+    showPane(viewForDatatype(type));
+    if (type == kText) {
+        textCtrl_->setPlainText(value.isValid() ? value.toString() : QString());
+    } else if (type == kDate) {
+        const QDateTime date = value.toDateTime();
+        if (value.isValid() && date.isValid()) {
+            const QSignalBlocker b1(numCtrl1_), b2(numCtrl2_);
+            numCtrl1_->setDateTime(date);
+            numCtrl2_->setSelectedDate(date.date());
+        } else {
+            // A date picker cannot be empty: it shows "No Date", and nothing is written until
+            // a date is picked.
+            setEmptyDate(true);
+        }
+    } else if (type == kImage) {
+        imageCtrl_->setObjectValue(value);
+    } else if (type == kVideo) {
+        videoCtrl_->setObjectValue(value);
+    } else if (type == kAttachment) {
+        attachmentCtrl_->setObjectValue(value);
+    } else if (type == kFilePath) {
+        filepathCtrl_->setObjectValue(value);
+    } else if (type == kList) {
+        listCtrl_->setObjectValue(value.isValid() ? KTList::fromStrings(value.toStringList()) : KTList::make());
+    }
+    shownValue_ = this->value();
+}
+
+// ---- Writing -----------------------------------------------------------------------------------
+
+void DVDataPanel::complete()
+{
+    action(curCtrl_);
+}
+
+void DVDataPanel::completepass()
+{
+    forceAction_ = true;
+    action(curCtrl_);
+    forceAction_ = false;
+}
+
+void DVDataPanel::forceAction(QObject* control)
+{
+    const bool suspended = tempDisabled_;
+    tempDisabled_ = false;
+    panel_->raise();
+    action(control);
+    tempDisabled_ = suspended;
+}
+
+QVariant DVDataPanel::value() const
+{
+    if (curCtrl_ == textCtrl_)
+        return textCtrl_->toPlainText();
+    if (curCtrl_ == numCtrl1_)
+        return dateIsEmpty() ? QVariant() : QVariant(numCtrl1_->dateTime());
+    if (curCtrl_ == listCtrl_)
+        return listCtrl_->objectValue().toStringList();
+    if (auto* well = qobject_cast<RNFileWell*>(curCtrl_))
+        return well->objectValue();
+    return QVariant();
+}
+
+void DVDataPanel::action(QObject* sender)
+{
+    if (selfCalling_)
+        return;
+    selfCalling_ = true;
+    const auto done = qScopeGuard([this] { selfCalling_ = false; });
+    if (!forceAction_ && (!panel_->isVisible() || tempDisabled_))
+        return;
+    curCtrl_ = controlForDatatype(datatype_);
+    if (!curCtrl_ || column_.isEmpty() || !database_)
+        return;
+    QVariant v;
+    if (auto* well = qobject_cast<RNFileWell*>(sender); well && well == curCtrl_)
+        v = well->objectValue();
+    else
+        v = value();
+    if (curCtrl_ == numCtrl1_ && v.isValid()) {
+        const QSignalBlocker b(numCtrl2_);
+        numCtrl2_->setSelectedDate(v.toDateTime().date());
+    }
+    if (!v.isValid() || v == shownValue_)
+        return;  // nothing to write: an empty well, a Date without a date, an unchanged value
+
+    const bool began = !database_->inTransaction() && database_->beginTransaction();
+    if (auto* source = dynamic_cast<DVDataPanelSource*>(datasource_.data())) {
+        source->setObjectValue(v, column_, row_);
+    } else if (!datasource_ && !table_.isEmpty()) {
+        KTAlert alert = database_->insertNativeValue(v, table_, column_, rowid_);
+        if (alert) {
+            QWidget* window = delegate_ && delegate_->isWidgetType() ? static_cast<QWidget*>(delegate_.data())->window()
+                                                                     : database_->window();
+            QMessageBox* box = alert.release();
+            if (window)
+                box->setParent(window, box->windowFlags() | Qt::Sheet);
+            box->setWindowModality(Qt::WindowModal);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        }
+    }
+    if (began)
+        database_->commit();
+    shownValue_ = v;
+    if (auto* source = dynamic_cast<DVDataPanelSource*>(datasource_.data())) {
+        // The stored value again: after a refusal the editor shows what the cell holds. (Media
+        // values are shown again by the grid's own refresh of the panel.)
+        if (curCtrl_ == textCtrl_ || curCtrl_ == numCtrl1_ || curCtrl_ == listCtrl_)
+            startEditingForObjectValue(source->objectValue(column_, row_, false), datatype_);
+    } else if (delegate_) {
+        KTTargetAction::send(delegate_, "reloadData");
+    }
+}
+
+// ---- Date pane ---------------------------------------------------------------------------------
+
+void DVDataPanel::mainDateControl()
+{
+    const QSignalBlocker b(numCtrl2_);
+    numCtrl2_->setSelectedDate(numCtrl1_->date());
+    action(numCtrl1_);
+}
+
+void DVDataPanel::calDateControl()
+{
+    {
+        const QSignalBlocker b(numCtrl1_);
+        const QTime time = dateIsEmpty() ? QTime(0, 0) : numCtrl1_->time();
+        numCtrl1_->setDateTime(QDateTime(numCtrl2_->selectedDate(), time));
+    }
+    action(numCtrl1_);
+}
+
+void DVDataPanel::todayButton()
+{
+    if (datatype_ != kDate)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        const QSignalBlocker b1(numCtrl1_), b2(numCtrl2_);
+        numCtrl1_->setDateTime(now);
+        numCtrl2_->setSelectedDate(now.date());
+    }
+    complete();
+}
+
+// ---- Re-reading and forgetting -----------------------------------------------------------------
+
+void DVDataPanel::reloadData()
+{
+    if (panel_->isVisible() && !datasource_ && !table_.isEmpty())
+        startEditingForTable(QString(table_), QString(column_), QString(rowid_), database_, delegate_);
+}
+
+void DVDataPanel::documentDidBecomeInvalid()
+{
+    showPane(naPan_);
+    curCtrl_ = nullptr;
+    datasource_ = nullptr;
+    database_ = nullptr;
+    datatype_.clear();
+    table_.clear();
+    column_.clear();
+    row_ = 0;
+    rowid_.clear();
+    delegate_ = nullptr;
+}
+
+// ---- Write gating --------------------------------------------------------------------------------
+
+void DVDataPanel::windowDidBecomeKey()
+{
+    tempDisabled_ = false;
+}
+
+void DVDataPanel::windowDidResignKey()
+{
+    if (!tempDisabled_)
+        completepass();
+    tempDisabled_ = true;
+}
+
+void DVDataPanel::windowDidMiniaturize()
+{
+    tempDisabled_ = true;
+}
+
+bool DVDataPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel_) {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            windowDidBecomeKey();
+            break;
+        case QEvent::WindowDeactivate:
+        case QEvent::Close:
+        case QEvent::Hide:
+            windowDidResignKey();
+            break;
+        case QEvent::WindowStateChange:
+            if (panel_->windowState() & Qt::WindowMinimized)
+                windowDidMiniaturize();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The floating data panel: one tool window for the whole application that shows and edits the
+// value of one cell in a larger editor than a grid cell or a form control: a text editor for
+// "Text", a date field with a calendar and a Today button for "Date", media wells for "Image",
+// "Audio" / "Video" (one pane), "Attachment" and "File Path", a list editor for "List", and a
+// not-applicable pane for every other type.
+//
+// It edits one of two kinds of target: a grid cell (a data source, column, row: read and written
+// through the data source, which validates, stores and refreshes), or a stored cell (table,
+// column, row id: read with a bound SELECT and written through the database's validated write,
+// with a refusal shown on the document window).
+//
+// Writes reach the database only while the panel is the active window, or when a well reports
+// a drop (forceAction). Leaving the panel commits what was typed. A Date cell without a value
+// shows "No Date" and writes nothing until a date is picked.
+
+#include "shell/datapanel/DVDataPanelSource.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+class KTDatabase;
+class QCalendarWidget;
+class QDateTimeEdit;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedLayout;
+class QWidget;
+class RNArrayTableViewScrollView;
+class RNAttachmentWell;
+class RNFilePathWell;
+class RNImageWell;
+class RNMovieViewWell;
+
+class DVDataPanel : public QObject, public DVDataPanelEditing {
+    Q_OBJECT
+public:
+    // The panel, made on first use.
+    static DVDataPanel* sharedManager();
+    // The panel when it exists, without making it.
+    static DVDataPanel* lazySharedManager();
+
+    Q_INVOKABLE void toggle();
+    QWidget* panel() const { return panel_; }
+    void makeKeyAndOrderFront() override;
+
+    // Pointing the panel: at a grid cell (row -1: at nothing), at a stored cell.
+    void startEditingForDatasource(QObject* dataSource, const QString& column, int row) override;
+    void startEditingForTable(const QString& table, const QString& column, const QString& rowid, KTDatabase* database,
+                              QObject* delegate = nullptr);
+    // Shows a value in the pane of its type.
+    void startEditingForObjectValue(const QVariant& value, const QString& datatype);
+
+    // Commits the current editor (only while writes are enabled; completepass even when not).
+    Q_INVOKABLE void complete() override;
+    void completepass();
+    // A control reporting a finished drop or edit: committed even while writes are suspended.
+    Q_INVOKABLE void forceAction(QObject* control);
+    // The write of the current editor's value into the target.
+    Q_INVOKABLE void action(QObject* sender);
+
+    // Re-reads a stored-cell target; forgets the target (no commit).
+    Q_INVOKABLE void reloadData();
+    Q_INVOKABLE void documentDidBecomeInvalid();
+    // The current editor's value (none for the not-applicable pane or an empty Date).
+    QVariant value() const;
+
+    // Date pane actions.
+    void mainDateControl();
+    void calDateControl();
+    void todayButton();
+
+    // The panel window's key state (the window's activation calls these).
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+    void windowDidMiniaturize();
+
+    // State, for the views that drive the panel and for tests.
+    bool writesSuspended() const { return tempDisabled_; }
+    QString datatype() const { return datatype_; }
+    QString table() const { return table_; }
+    QString column() const { return column_; }
+    int row() const { return row_; }
+    QString rowid() const { return rowid_; }
+    QObject* datasource() const { return datasource_; }
+    // "Text", "Date", "Image", "Video", "List", "Attachment", "File Path" or "NA".
+    QString currentPaneName() const;
+    QWidget* currentPane() const { return curPan_; }
+    QWidget* currentControl() const { return curCtrl_; }
+    bool dateIsEmpty() const;
+
+    QPlainTextEdit* textCtrl() const { return textCtrl_; }
+    QDateTimeEdit* mainDateCtrl() const { return numCtrl1_; }
+    QCalendarWidget* calDateCtrl() const { return numCtrl2_; }
+    QPushButton* todayCtrl() const { return today_; }
+    RNImageWell* imageCtrl() const { return imageCtrl_; }
+    RNMovieViewWell* videoCtrl() const { return videoCtrl_; }
+    RNArrayTableViewScrollView* listCtrl() const { return listCtrl_; }
+    RNAttachmentWell* attachmentCtrl() const { return attachmentCtrl_; }
+    RNFilePathWell* filepathCtrl() const { return filepathCtrl_; }
+
+    // Closes and forgets the shared panel (tests start each case with a fresh one).
+    static void resetSharedManagerForTesting();
+
+private:
+    DVDataPanel();
+    ~DVDataPanel() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void buildPanel();
+    QWidget* viewForDatatype(const QString& type) const;
+    QWidget* controlForDatatype(const QString& type) const;
+    void showPane(QWidget* pane);
+    bool paneIsNA() const;
+    void setEmptyDate(bool empty);
+
+    QWidget* panel_ = nullptr;
+    QStackedLayout* host_ = nullptr;
+    QPointer<QObject> datasource_;
+    KTDatabase* database_ = nullptr;
+    QString datatype_;
+    QString table_;
+    QString column_;
+    int row_ = 0;
+    QString rowid_;
+    QPointer<QObject> delegate_;
+    bool tempDisabled_ = false;
+    bool forceAction_ = false;
+    bool selfCalling_ = false;
+    QWidget* curPan_ = nullptr;
+    QWidget* curCtrl_ = nullptr;
+    QVariant shownValue_;  // the editor's value as shown; an unchanged value is not written again
+
+    QWidget* textPan_ = nullptr;
+    QWidget* numPan_ = nullptr;
+    QWidget* imagePan_ = nullptr;
+    QWidget* videoPan_ = nullptr;
+    QWidget* listPan_ = nullptr;
+    QWidget* attachmentPan_ = nullptr;
+    QWidget* filepathPan_ = nullptr;
+    QWidget* naPan_ = nullptr;
+    QPlainTextEdit* textCtrl_ = nullptr;
+    QDateTimeEdit* numCtrl1_ = nullptr;
+    QCalendarWidget* numCtrl2_ = nullptr;
+    QPushButton* today_ = nullptr;
+    RNImageWell* imageCtrl_ = nullptr;
+    RNMovieViewWell* videoCtrl_ = nullptr;
+    RNArrayTableViewScrollView* listCtrl_ = nullptr;
+    RNAttachmentWell* attachmentCtrl_ = nullptr;
+    RNFilePathWell* filepathCtrl_ = nullptr;
+};

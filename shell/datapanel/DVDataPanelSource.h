@@ -1,0 +1,34 @@
+#pragma once
+// What the data panel asks of a grid whose cell it edits (the table data view), and the panel
+// as a grid drives it. Both sides are optional: a grid works without a panel, and the panel
+// checks a data source with dynamic_cast before it reads or writes through it.
+
+#include <QString>
+#include <QVariant>
+
+class KTDatabase;
+class QObject;
+
+class DVDataPanelSource {
+public:
+    virtual ~DVDataPanelSource() = default;
+    // The value of a cell. With `forGrid` the value the cell shows (a button image for media
+    // fields); without it the stored value decoded (the image, the movie bytes, the file).
+    virtual QVariant objectValue(const QString& identifier, int row, bool forGrid) = 0;
+    // Validates and stores a value; a refusal is shown by the data source, which then shows the
+    // stored value again (in its grid and in the panel).
+    virtual void setObjectValue(const QVariant& value, const QString& identifier, int row) = 0;
+    virtual KTDatabase* database() const = 0;
+    virtual QString pureName() const = 0;
+};
+
+class DVDataPanelEditing {
+public:
+    virtual ~DVDataPanelEditing() = default;
+    // Commits the value of the panel's current editor.
+    virtual void complete() = 0;
+    // Shows the editor of one cell; an empty column and row -1 show the not-applicable pane.
+    virtual void startEditingForDatasource(QObject* dataSource, const QString& column, int row) = 0;
+    // Brings the panel's window to the front as key window.
+    virtual void makeKeyAndOrderFront() = 0;
+};
