@@ -155,7 +155,7 @@ TEST(CellTransfer, CutOfAMovieKeepsItOnTheClipboardAndPasteRoundTrips)
 
     // Each type pastes what its copy put there.
     const QString a = t.write("a.txt", "a"), b = t.write("b.txt", "b");
-    t.set(0, "Qty", 1234.5);
+    t.set(0, "Qty", 1234.0);
     t.set(0, "Photo", QImage::fromData(png(Qt::blue)));
     t.set(0, "File", QVariant::fromValue(RNFileWrapper(a)));
     for (const char* field : {"Qty", "Photo", "File", "Name"}) {

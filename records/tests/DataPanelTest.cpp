@@ -8,6 +8,7 @@
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/wells/RNAttachmentWell.h"
 #include "toolkit/controls/RNArrayTableViewScrollView.h"
+#include "toolkit/controls/RNFilePathWell.h"
 #include "toolkit/controls/RNImageWell.h"
 #include "toolkit/controls/RNMovieViewWell.h"
 #include "RecordsTestSupport.h"
@@ -122,10 +123,11 @@ TEST(DataPanel, WriteRules)
              d->listCtrl()->setObjectValue(KTList::fromStrings({"x"}));
          }, true, true, QStringList{"x"}},
     };
+    Panel p;
     for (const Case& c : cases) {
-        Panel p;
-        if (c.before.isValid())
-            p.view->setObjectValue(c.before, c.column, 0);
+        p.panel->windowDidResignKey();
+        p.point(c.column, -1);
+        p.view->setObjectValue(c.before.isValid() ? c.before : QVariant(""), c.column, 0);
         p.point(c.column);
         if (c.key)
             p.panel->windowDidBecomeKey();
