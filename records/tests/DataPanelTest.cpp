@@ -3,6 +3,7 @@
 // stored-cell targets read and written through the validated write, and a refusal.
 
 #include "core/data/RNFileWrapper.h"
+#include "platform/KTTargetAction.h"
 #include "records/DVTableEditView.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "shell/tabs/DVIdentifiedView.h"
@@ -87,6 +88,15 @@ TEST(DataPanel, PanePerFieldType)
         EXPECT_EQ(p.panel->currentPaneName(), c.pane) << c.column;
     }
     p.point("Name", -1);
+    EXPECT_EQ(p.panel->currentPaneName(), "NA");
+    // Views that only find the panel's window reach the panel through it.
+    p.point("Name");
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "DVDataPanel")
+            window = w;
+    ASSERT_EQ(window, p.panel->panel());
+    EXPECT_TRUE(KTTargetAction::send(window, "documentDidBecomeInvalid"));
     EXPECT_EQ(p.panel->currentPaneName(), "NA");
     // Hidden, the panel keeps what it showed.
     p.point("Name");

@@ -68,6 +68,16 @@ QWidget* darkPane(const QString& name)
 
 }  // namespace
 
+DVDataPanelWindow::DVDataPanelWindow(DVDataPanel* owner) : QWidget(nullptr, Qt::Tool), owner_(owner)
+{
+    setObjectName(QStringLiteral("DVDataPanel"));
+}
+
+void DVDataPanelWindow::toggle() { owner_->toggle(); }
+void DVDataPanelWindow::complete() { owner_->complete(); }
+void DVDataPanelWindow::reloadData() { owner_->reloadData(); }
+void DVDataPanelWindow::documentDidBecomeInvalid() { owner_->documentDidBecomeInvalid(); }
+
 DVDataPanel* DVDataPanel::sharedManager()
 {
     QMutexLocker locker(&sharedLock());
@@ -104,8 +114,7 @@ DVDataPanel::~DVDataPanel()
 
 void DVDataPanel::buildPanel()
 {
-    panel_ = new QWidget(nullptr, Qt::Tool);
-    panel_->setObjectName(QStringLiteral("dataPanel"));
+    panel_ = new DVDataPanelWindow(this);
     panel_->setWindowTitle(QStringLiteral("Data"));
     panel_->resize(320, 340);
     panel_->setMinimumSize(220, 200);

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 
 class KTDatabase;
 class QCalendarWidget;
@@ -34,6 +35,24 @@ class RNAttachmentWell;
 class RNFilePathWell;
 class RNImageWell;
 class RNMovieViewWell;
+
+class DVDataPanel;
+
+// The panel's window, named "DVDataPanel". Views that find it among the top-level windows may send
+// it the panel's messages by target and action; it hands them to the panel.
+class DVDataPanelWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit DVDataPanelWindow(DVDataPanel* owner);
+    DVDataPanel* dataPanel() const { return owner_; }
+    Q_INVOKABLE void toggle();
+    Q_INVOKABLE void complete();
+    Q_INVOKABLE void reloadData();
+    Q_INVOKABLE void documentDidBecomeInvalid();
+
+private:
+    DVDataPanel* owner_;
+};
 
 class DVDataPanel : public QObject, public DVDataPanelEditing {
     Q_OBJECT
