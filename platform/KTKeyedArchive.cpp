@@ -131,6 +131,7 @@ public:
         plist_dict_set_item(dict_, key.toUtf8().constData(),
                             plist_new_data(value.constData(), uint64_t(value.size())));
     }
+    void setClassName(const QString& className, const QStringList& classes) override;
     void fail(const QString& why) override;
 
 private:
@@ -139,6 +140,8 @@ private:
 };
 
 class Writer {
+    friend class FieldEncoder;
+
 public:
     Writer()
     {
@@ -422,6 +425,12 @@ private:
     QSet<const void*> active_;
     int depth_ = 0;
 };
+
+void FieldEncoder::setClassName(const QString& className, const QStringList& classes)
+{
+    const QStringList chain = classes.isEmpty() ? QStringList{className, QStringLiteral("NSObject")} : classes;
+    plist_dict_set_item(dict_, "$class", plist_new_uid(w_.classUid(className, chain)));
+}
 
 void FieldEncoder::encodeObject(const QString& key, const QVariant& value)
 {

@@ -87,6 +87,9 @@ public:
     virtual void encodeDouble(const QString& key, double value) = 0;
     virtual void encodeBool(const QString& key, bool value) = 0;
     virtual void encodeBytes(const QString& key, const QByteArray& value) = 0;
+    // Writes the object under another class than the one it was registered with (one value type
+    // standing for several classes); classes is the "$classes" chain, className first.
+    virtual void setClassName(const QString& className, const QStringList& classes) = 0;
     // Marks the object as one that cannot be archived (the whole archive then fails).
     virtual void fail(const QString& why) = 0;
 };

@@ -13,6 +13,7 @@
 #include "core/util/DVWindowHelpers.h"
 #include "platform/KTSettings.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
+#include "scripting/runner/KTFormScriptBridge.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "scripting/KTSyntaxPrefController.h"
 #include "services/AboutBoxWindow.h"
@@ -265,6 +266,7 @@ void DVMenu::loadMainInterface()
         DVOverview::registerWithTabs();
         DVTableEditContainer::registerWithTabs();
         KTJavascriptRunController::registerWithDocuments();
+        KTFormScriptBridge::install();
         DVReportView::registerWithTabs();
         DVFormDataContainer::registerWithTabs();
         KTInfoController::setReportPrinting(&DVReportPrintableMailMerge::evaluateForPrinting,

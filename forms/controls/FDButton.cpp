@@ -1,0 +1,20 @@
+#include "forms/controls/FDButton.h"
+
+FDButton::FDButton(QWidget* parent) : QPushButton(parent)
+{
+    setText(QStringLiteral("Button"));
+    connect(this, &QPushButton::clicked, this, [this] { sendAction(); });
+    resize(96, 32);
+}
+
+void FDButton::encodeWithCoder(KTDict& coder) const
+{
+    coder.set(QStringLiteral("buttonType"), QStringLiteral("push"));
+    coder.set(QStringLiteral("title"), text());
+}
+
+void FDButton::initWithCoder(const KTDict& coder)
+{
+    if (coder.contains(QStringLiteral("title")))
+        setText(coder.string(QStringLiteral("title")));
+}

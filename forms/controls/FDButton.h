@@ -1,0 +1,23 @@
+#pragma once
+// The form's push button (archived as "NSButton" of the type "push"): a title, and its action
+// on every click. Its value is its state, 0 for a push button.
+
+#include "forms/controls/FDFormControl.h"
+
+#include <QPushButton>
+
+class FDButton : public QPushButton, public FDFormControl {
+    Q_OBJECT
+public:
+    explicit FDButton(QWidget* parent = nullptr);
+
+    QWidget* widget() override { return this; }
+    QString archivedClassName() const override { return QStringLiteral("NSButton"); }
+    void encodeWithCoder(KTDict& coder) const override;
+    void initWithCoder(const KTDict& coder) override;
+
+    int valueSetters() const override { return ObjectValue; }
+    // A push button keeps no state: setting a value changes nothing.
+    void setObjectValue(const QVariant&) override {}
+    QVariant objectValue() const override { return 0; }
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The form's pop-up button (archived as "NSPopUpButton"), with the pop-up value bridge: its
+// value for forms and scripts is the title of its selected item (dv_objectValue), and
+// dv_setObjectValue / setStringValue select the item of that title (none when no item has
+// it). objectValue is the selected index as a number, as for the system's pop-up.
+
+#include "forms/controls/FDFormControl.h"
+
+#include <QComboBox>
+
+class FDPopUpButton : public QComboBox, public FDFormControl {
+    Q_OBJECT
+public:
+    explicit FDPopUpButton(QWidget* parent = nullptr);
+
+    QWidget* widget() override { return this; }
+    QString archivedClassName() const override { return QStringLiteral("NSPopUpButton"); }
+    void encodeWithCoder(KTDict& coder) const override;
+    void initWithCoder(const KTDict& coder) override;
+
+    int valueSetters() const override { return DvObjectValue | ObjectValue | StringValue; }
+    void dv_setObjectValue(const QVariant& value) override;
+    QVariant dv_objectValue() const override;
+    void setObjectValue(const QVariant& value) override;
+    QVariant objectValue() const override;
+    void setStringValue(const QString& title) override { selectItemWithTitle(title); }
+    QString stringValue() const override { return titleOfSelectedItem(); }
+
+    void removeAllItems() { clear(); }
+    void addItemsWithTitles(const QStringList& titles) { addItems(titles); }
+    QStringList itemTitles() const;
+    void selectItemWithTitle(const QString& title);
+    // Empty text when nothing is selected.
+    QString titleOfSelectedItem() const;
+};

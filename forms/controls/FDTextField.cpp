@@ -1,0 +1,114 @@
+#include "forms/controls/FDTextField.h"
+
+#include "platform/KTFormatter.h"
+
+#include <QFocusEvent>
+
+FDTextField::FDTextField(QWidget* parent) : QLineEdit(parent)
+{
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+    connect(this, &QLineEdit::returnPressed, this, &FDTextField::act);
+    resize(150, 22);
+}
+
+void FDTextField::act()
+{
+    edited_ = false;
+    sendAction();
+}
+
+void FDTextField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (edited_)
+        act();
+}
+
+void FDTextField::setObjectValue(const QVariant& value)
+{
+    edited_ = false;
+    if (!value.isValid()) {
+        setText(QString());
+        return;
+    }
+    if (formatter_) {
+        setText(formatter_->stringForObjectValue(value));
+        return;
+    }
+    if (value.typeId() == QMetaType::QStringList)
+        setText(value.toStringList().join(QStringLiteral(", ")));
+    else
+        setText(value.toString());
+}
+
+QVariant FDTextField::objectValue() const
+{
+    if (formatter_) {
+        if (text().isEmpty())
+            return QVariant();
+        return formatter_->objectValueForString(text());
+    }
+    return text();
+}
+
+void FDTextField::setStringValue(const QString& text)
+{
+    edited_ = false;
+    setText(text);
+}
+
+void FDTextField::setFormatter(std::shared_ptr<KTFormatter> formatter) { formatter_ = std::move(formatter); }
+
+void FDTextField::setEditable(bool editable)
+{
+    setReadOnly(!editable);
+    setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void FDTextField::setBordered(bool bordered)
+{
+    setFrame(bordered);
+    if (!bordered)
+        setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    else
+        setStyleSheet(QString());
+}
+
+int FDTextField::textAlignment() const
+{
+    const Qt::Alignment a = alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignRight)
+        return 1;
+    if (a & Qt::AlignHCenter)
+        return 2;
+    return 0;
+}
+
+void FDTextField::setTextAlignment(int alignment)
+{
+    const Qt::Alignment h = alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    setAlignment(h | Qt::AlignVCenter);
+}
+
+void FDTextField::encodeWithCoder(KTDict& coder) const
+{
+    coder.set(QStringLiteral("stringValue"), text());
+    if (!placeholderText().isEmpty())
+        coder.set(QStringLiteral("placeholder"), placeholderText());
+    coder.set(QStringLiteral("editable"), isEditable());
+    coder.set(QStringLiteral("bordered"), isBordered());
+    coder.set(QStringLiteral("alignment"), textAlignment());
+}
+
+void FDTextField::initWithCoder(const KTDict& coder)
+{
+    setText(coder.string(QStringLiteral("stringValue")));
+    setPlaceholderText(coder.string(QStringLiteral("placeholder")));
+    if (coder.contains(QStringLiteral("editable")))
+        setEditable(coder.boolValue(QStringLiteral("editable")));
+    if (coder.contains(QStringLiteral("bordered")))
+        setBordered(coder.boolValue(QStringLiteral("bordered")));
+    setTextAlignment(coder.intValue(QStringLiteral("alignment")));
+    edited_ = false;
+}

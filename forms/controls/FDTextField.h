@@ -1,0 +1,49 @@
+#pragma once
+// The form's text field (archived as "NSTextField"): editable or not, bordered or not, with a
+// placeholder, an alignment and an optional formatter for Number and Date fields. It sends its
+// action once per edit: when Return is pressed, or when the field loses the focus after the
+// text was changed, never both for one edit.
+
+#include "forms/controls/FDFormControl.h"
+
+#include <QLineEdit>
+
+class FDTextField : public QLineEdit, public FDFormControl {
+    Q_OBJECT
+public:
+    explicit FDTextField(QWidget* parent = nullptr);
+
+    QWidget* widget() override { return this; }
+    QString archivedClassName() const override { return QStringLiteral("NSTextField"); }
+    void encodeWithCoder(KTDict& coder) const override;
+    void initWithCoder(const KTDict& coder) override;
+
+    void setObjectValue(const QVariant& value) override;
+    QVariant objectValue() const override;
+    void setStringValue(const QString& text) override;
+    QString stringValue() const override { return text(); }
+
+    bool answersFormatter() const override { return true; }
+    void setFormatter(std::shared_ptr<KTFormatter> formatter) override;
+    KTFormatter* formatter() const { return formatter_.get(); }
+
+    bool isEditable() const { return !isReadOnly(); }
+    void setEditable(bool editable);
+    bool isBordered() const { return hasFrame(); }
+    void setBordered(bool bordered);
+    // 0 left, 1 right, 2 centred.
+    int textAlignment() const;
+    void setTextAlignment(int alignment);
+
+    // Whether the text was changed by the user since it was last set or acted on.
+    bool isEditedSinceAction() const { return edited_; }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void act();
+
+    std::shared_ptr<KTFormatter> formatter_;
+    bool edited_ = false;
+};

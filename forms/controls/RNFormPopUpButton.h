@@ -1,0 +1,18 @@
+#pragma once
+// A pop-up button whose items a script or the form sets in one call.
+
+#include "forms/controls/FDPopUpButton.h"
+
+class RNFormPopUpButton : public FDPopUpButton {
+    Q_OBJECT
+public:
+    explicit RNFormPopUpButton(QWidget* parent = nullptr) : FDPopUpButton(parent) {}
+
+    QString archivedClassName() const override { return QStringLiteral("RNFormPopUpButton"); }
+    // Removes every item and adds one per title, in order.
+    void setItemTitles(const QStringList& titles)
+    {
+        removeAllItems();
+        addItemsWithTitles(titles);
+    }
+};

@@ -1,0 +1,86 @@
+#include "forms/controls/RNFormSegmentedControl.h"
+
+#include "platform/KTList.h"
+
+RNFormSegmentedControl::RNFormSegmentedControl(QWidget* parent) : KTSegmentedControl(0, parent)
+{
+    setLabels({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+    connect(this, &KTSegmentedControl::clicked, this, [this] { segmentClicked(); });
+    resize(180, 24);
+}
+
+void RNFormSegmentedControl::segmentClicked()
+{
+    selectSegment(selectedSegment());
+    sendAction();
+}
+
+void RNFormSegmentedControl::setLabels(const QStringList& labels)
+{
+    const QStringList list = labels.isEmpty() ? QStringList{QString(QLatin1String(""))} : labels;
+    setSegmentCount(int(list.size()));
+    for (int i = 0; i < list.size(); ++i)
+        setLabel(list[i], i);
+    selectSegment(selected_ < segmentCount() ? selected_ : -1);
+}
+
+QStringList RNFormSegmentedControl::labels() const
+{
+    QStringList out;
+    for (int i = 0; i < segmentCount(); ++i)
+        out.append(label(i).isNull() ? QString(QLatin1String("")) : label(i));
+    return out;
+}
+
+void RNFormSegmentedControl::selectSegment(int segment)
+{
+    selected_ = segment >= 0 && segment < segmentCount() ? segment : -1;
+    for (int i = 0; i < segmentCount(); ++i)
+        setSelected(i == selected_, i);
+    update();
+}
+
+void RNFormSegmentedControl::setObjectValue(const QVariant& value)
+{
+    const int type = value.typeId();
+    const bool numeric = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
+                         || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Bool;
+    if (numeric) {
+        number_ = true;
+        const qint64 index = value.toLongLong();
+        if (index >= 0 && index < segmentCount())
+            selectSegment(int(index));
+        return;
+    }
+    number_ = false;
+    const QString text = value.toString();
+    for (int i = 0; i < segmentCount(); ++i) {
+        if (value.isValid() && label(i) == text) {
+            selectSegment(i);
+            return;
+        }
+    }
+}
+
+QVariant RNFormSegmentedControl::objectValue() const
+{
+    if (number_)
+        return selected_;
+    if (selected_ < 0)
+        return QVariant();
+    return labels().value(selected_);
+}
+
+void RNFormSegmentedControl::encodeWithCoder(KTDict& coder) const
+{
+    coder.set(QStringLiteral("labels"), KTList::fromStrings(labels()));
+    coder.set(QStringLiteral("selectedSegment"), selected_);
+}
+
+void RNFormSegmentedControl::initWithCoder(const KTDict& coder)
+{
+    if (coder.contains(QStringLiteral("labels")))
+        setLabels(coder.stringList(QStringLiteral("labels")));
+    if (coder.contains(QStringLiteral("selectedSegment")))
+        selectSegment(coder.intValue(QStringLiteral("selectedSegment")));
+}

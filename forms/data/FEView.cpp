@@ -1,0 +1,734 @@
+#include "forms/data/FEView.h"
+
+#include "core/data/DBDatabase.h"
+#include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentServices.h"
+#include "forms/FDSpringsStruts.h"
+#include "forms/controls/FDButton.h"
+#include "forms/controls/FDControlCoder.h"
+#include "forms/controls/FDFormControl.h"
+#include "forms/controls/FDPopUpButton.h"
+#include "forms/controls/FDSwitchButton.h"
+#include "forms/controls/FDTextField.h"
+#include "forms/controls/RNFormProgressIndicator.h"
+#include "forms/data/FEControl.h"
+#include "forms/data/FEFormOwner.h"
+#include "platform/KTFormatter.h"
+#include "platform/KTList.h"
+#include "toolkit/controls/DVWash.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaProperty>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QHash>
+#include <QSet>
+
+#include <utility>
+
+namespace {
+
+const QString kRelationship = QStringLiteral("Relationship");
+
+bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+
+QStringList stringsOf(const QVariant& v)
+{
+    if (v.typeId() == qMetaTypeId<KTList>())
+        return v.value<KTList>().toStringList();
+    return v.toStringList();
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+FEView::FEView(QWidget* parent) : DVIdentifiedView(parent)
+{
+    setIdentifier(DVTabType::FormData);
+    disabledWash_ = new DVWash(rect(), QColor::fromRgbF(0.94f, 0.94f, 0.94f, 0.5f), this);
+    disabledWash_->hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+}
+
+FEView::~FEView() = default;
+
+FEFormOwner* FEView::owner() const { return dynamic_cast<FEFormOwner*>(formController_.data()); }
+
+// ---- Building ---------------------------------------------------------------------------------
+
+void FEView::clearControls()
+{
+    for (FEControl* wrapper : std::as_const(controls_))
+        delete wrapper;
+    controls_.clear();
+}
+
+void FEView::setDictionary(const FormDefinition& form)
+{
+    dictionary_ = form;
+    clearControls();
+
+    const QRect remembered = geometry();
+    const FormCanvasSettings canvas = form.canvas();
+    const QRectF canvasSize = canvas.canvasSize();
+    superSetFrame(QRect(remembered.topLeft(), canvasSize.size().toSize()));
+    laidOut_ = size();
+
+    backgroundColor_ = canvas.backgroundColor();
+    usesBackgroundColor_ = canvas.usesBackgroundColor();
+
+    const QString table = form.contentTable();
+    for (const FormControlEntry& entry : form.controls()) {
+        if (entry.record().isEmpty())
+            continue;
+        QWidget* control = FDControlCoder::unarchiveControl(entry.controlData());
+        if (!control)
+            continue;  // not a control this program knows: the entry is left out
+        FDFormControl* fc = FDFormControl::of(control);
+        if (fc->answersTargetAction()) {
+            fc->setAction("controlAction");
+            fc->setTarget(this);
+        }
+
+        const QRectF stored = entry.frame();
+        const QRectF rect(stored.x() - 4, stored.y() + 2, stored.width() + 4, stored.height());
+        const int mask = entry.springsStruts();
+
+        FEControl* wrapper = FEControl::fecontrolFromControl(control);
+        wrapper->setParent(this);
+        wrapper->setFrameExcludingLabel(rect);
+        FDSpringsStruts::setMask(wrapper, mask);
+        wrapper->setInfo(entry.info());
+
+        const ControlInfo info = wrapper->info();
+        const QString path = info.valuePath();
+        if (!path.isEmpty() && !table.isEmpty() && database_
+            && database_->typeForTable(table, path) == QLatin1String("Options")) {
+            const QStringList options = stringsOf(database_->valueForKey(QStringLiteral("Options"), table, path));
+            if (fc->answersOptions()) {
+                fc->setOptions(options);
+            } else if (auto* pop = dynamic_cast<FDPopUpButton*>(control)) {
+                pop->removeAllItems();
+                pop->addItemsWithTitles(options);
+                const QVariant def = database_->valueForKey(QStringLiteral("Default"), table, path);
+                if (isText(def) && !def.toString().isEmpty())
+                    pop->dv_setObjectValue(def);
+                else if (pop->count() > 0)
+                    pop->setCurrentIndex(0);
+            }
+        }
+        if (fc->answersFormatter() && !path.isEmpty() && database_ && !table.isEmpty()) {
+            std::unique_ptr<KTFormatter> formatter = database_->formatterForTable(table, path);
+            if (formatter)
+                fc->setFormatter(std::shared_ptr<KTFormatter>(std::move(formatter)));
+        }
+        // Controls of our own classes that report changes by themselves hold the view as "t1".
+        if (!fc->archivedClassName().startsWith(QLatin1String("NS"))) {
+            const int index = control->metaObject()->indexOfProperty("t1");
+            if (index >= 0 && control->metaObject()->property(index).isWritable())
+                control->setProperty("t1", QVariant::fromValue<QObject*>(this));
+        }
+
+        wrapper->show();
+        wrapper->raise();
+        controls_.append(wrapper);
+    }
+
+    // Keyboard order follows the stored order.
+    for (int i = 0; i + 1 < controls_.size(); ++i)
+        if (controls_[i]->NSControl() && controls_[i + 1]->NSControl())
+            QWidget::setTabOrder(controls_[i]->NSControl(), controls_[i + 1]->NSControl());
+
+    // Outlets: only a declared, writable object property of the control is set.
+    for (FEControl* wrapper : std::as_const(controls_)) {
+        const ControlInfo info = wrapper->info();
+        if (!info.has(ControlInfo::OutletValue) || !info.has(ControlInfo::OutletKey) || !wrapper->NSControl())
+            continue;
+        QWidget* control = wrapper->NSControl();
+        const QByteArray key = info.outletKey().toUtf8();
+        const int index = control->metaObject()->indexOfProperty(key.constData());
+        if (index < 0 || key == "t1")
+            continue;
+        const QMetaProperty property = control->metaObject()->property(index);
+        if (!property.isWritable() || property.metaType().id() != QMetaType::QObjectStar)
+            continue;
+        FEControl* other = controlWithUUID(info.outletValue());
+        property.write(control, QVariant::fromValue<QObject*>(other ? other->NSControl() : nullptr));
+    }
+
+    setFrame(remembered);
+    disabledWash_->raise();
+    setFormEnabled(true);
+    setFormEnabled(false);
+
+    // A view that is already in its window (a nested form gets its record after it was
+    // placed) sends its "form_opened" calls now.
+    if (window() != this)
+        sendFormOpened();
+}
+
+FEControl* FEView::controlWithUUID(const QString& uuid) const
+{
+    for (FEControl* wrapper : controls_)
+        if (wrapper->info().uuid() == uuid && !uuid.isNull())
+            return wrapper;
+    return nullptr;
+}
+
+FEControl* FEView::wrapperForControl(const QObject* control) const
+{
+    for (FEControl* wrapper : controls_)
+        if (wrapper->NSControl() && wrapper->NSControl() == control)
+            return wrapper;
+    return nullptr;
+}
+
+// ---- Size -------------------------------------------------------------------------------------
+
+QRectF FEView::controlArea() const
+{
+    QRectF area;
+    for (const FEControl* wrapper : controls_) {
+        const int m = FDSpringsStruts::mask(wrapper);
+        if ((m & 1) && !(m & 32))
+            continue;
+        if ((m & 2) && (m & 16))
+            continue;
+        QRectF f = wrapper->frame();
+        if ((m & 1) || (m & 2)) {
+            f.setX(0);
+            f.setWidth(1);
+        }
+        if (!(m & 32) || (m & 16)) {
+            f.setY(0);
+            f.setHeight(1);
+        }
+        area = area.isEmpty() ? f : area.united(f);
+    }
+    if (area.isEmpty())
+        return QRectF();
+    return QRectF(0, 0, area.x() + area.width(), area.y() + area.height());
+}
+
+void FEView::superSetFrame(const QRect& frame)
+{
+    superSettingFrame_ = true;
+    setGeometry(frame);
+    superSettingFrame_ = false;
+    followSize();
+}
+
+void FEView::setFrame(const QRect& frame)
+{
+    if (superSettingFrame_)
+        return;
+    const QRectF area = controlArea();
+    QSizeF size = area.size();
+    QWidget* viewport = parentWidget();
+    if (viewport && qobject_cast<QAbstractScrollArea*>(viewport->parentWidget())) {
+        const QSize visible = viewport->size();
+        size = QSizeF(std::max(size.width(), double(visible.width())), std::max(size.height(), double(visible.height())));
+    }
+    setGeometry(QRect(frame.topLeft(), size.toSize()));
+    followSize();
+}
+
+void FEView::followSize()
+{
+    if (!laidOut_.isValid() || size() == laidOut_) {
+        laidOut_ = size();
+        disabledWash_->setGeometry(rect());
+        return;
+    }
+    FDSpringsStruts::resizeSubviews(this, laidOut_, size(), true);
+    laidOut_ = size();
+    disabledWash_->setGeometry(rect());
+}
+
+void FEView::resizeEvent(QResizeEvent* event)
+{
+    DVIdentifiedView::resizeEvent(event);
+    followSize();
+}
+
+void FEView::watchScrollView()
+{
+    QWidget* viewport = parentWidget();
+    if (!viewport || !qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()) || viewport == watchedViewport_)
+        return;
+    if (watchedViewport_)
+        watchedViewport_->removeEventFilter(this);
+    watchedViewport_ = viewport;
+    viewport->installEventFilter(this);
+}
+
+bool FEView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watchedViewport_ && event->type() == QEvent::Resize)
+        setFrame(geometry());
+    return DVIdentifiedView::eventFilter(watched, event);
+}
+
+// ---- Showing a record -------------------------------------------------------------------------
+
+bool FEView::textReadsTrue(const QString& text)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && text[i].isSpace())
+        ++i;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    while (i < n && text[i] == QLatin1Char('0'))
+        ++i;
+    if (i >= n)
+        return false;
+    const QChar c = text[i];
+    return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
+           || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+}
+
+void FEView::setRecordNumber(const QString& id)
+{
+    if (recordNumberString_.isEmpty() || id != recordNumberString_)
+        lastEditedField_.clear();
+    recordNumberString_ = id;
+    if (id.isEmpty()) {
+        setFormEnabled(false);
+        return;
+    }
+    setFormEnabled(true);
+    const QString table = dictionary_.contentTable();
+    if (table.isEmpty() || !database_)
+        return;
+    // The table name through the quoting helper, the id as a bound value.
+    const DBCursorRef cursor = database_->executeQuery(
+        QStringLiteral("SELECT * FROM %1 WHERE id=?").arg(DBDatabase::quoteIdentifier(table)), {id});
+    if (!cursor || cursor->rowCount() == 0) {
+        setFormEnabled(false);
+        return;
+    }
+    setRow(cursor->rowAtIndex(0));
+    applyPaths(table);
+}
+
+void FEView::applyPaths(const QString& table)
+{
+    const QStringList names = database_->namesForTable(table);
+    const QSet<QString> fields(names.begin(), names.end());
+    QHash<QString, QVariant> values;  // each field read and converted once per record
+    auto valueOf = [&](const QString& path, bool* usable) -> QVariant {
+        *usable = !path.isEmpty() && fields.contains(path);
+        if (!*usable)
+            return QVariant();
+        auto it = values.constFind(path);
+        if (it != values.cend())
+            return *it;
+        const QString text = row_.stringForColumn(table + QLatin1Char('.') + path);
+        const QVariant v = database_->dbToNative(text, database_->typeForTable(table, path));
+        values.insert(path, v);
+        return v;
+    };
+
+    for (FEControl* wrapper : std::as_const(controls_)) {
+        QWidget* control = wrapper->NSControl();
+        FDFormControl* fc = FDFormControl::of(control);
+        if (!fc)
+            continue;
+        const ControlInfo info = wrapper->info();
+        bool usable = false;
+
+        QVariant v = valueOf(info.valuePath(), &usable);
+        if (usable)
+            fc->showValue(v);
+
+        v = valueOf(info.tooltipPath(), &usable);
+        if (usable && isText(v))
+            control->setToolTip(v.toString());
+
+        v = valueOf(info.enabledPath(), &usable);
+        if (usable) {
+            if (isNumber(v))
+                control->setEnabled(v.toDouble() != 0);
+            else if (isText(v))
+                control->setEnabled(!v.toString().isEmpty());
+        }
+
+        v = valueOf(info.visiblePath(), &usable);
+        if (usable) {
+            if (isNumber(v))
+                wrapper->setVisible(v.toDouble() != 0);
+            else if (isText(v))
+                wrapper->setVisible(textReadsTrue(v.toString()));
+        }
+    }
+}
+
+// ---- Enabling ---------------------------------------------------------------------------------
+
+bool FEView::isWashed() const { return disabledWash_->isVisibleTo(this); }
+
+void FEView::setFormEnabled(bool enabled)
+{
+    const bool noDictionary = dictionary_.isNull();
+    if (enabled && !noDictionary) {
+        disabledWash_->hide();
+        return;
+    }
+    if (noDictionary || (dictionary_.hasContentTable() && !isWashed())) {
+        for (FEControl* wrapper : std::as_const(controls_))
+            if (FDFormControl* fc = FDFormControl::of(wrapper->NSControl()))
+                fc->clearValue();
+        disabledWash_->setGeometry(rect());
+        disabledWash_->raise();
+        disabledWash_->show();
+    }
+}
+
+bool FEView::isFormEnabled() const
+{
+    const FEFormOwner* o = owner();
+    const bool hasTable = o ? o->hasContentTable() : dictionary_.hasContentTable();
+    return !hasTable || isWashed();
+}
+
+void FEView::setToNA()
+{
+    FEFormOwner* o = owner();
+    if (!o)
+        return;
+    o->completeDataPanel();
+    o->startDataPanelEditing(dictionary_.contentTable(), QString(), QString(), database_, this);
+    o->deselectRecordBar();
+}
+
+void FEView::setBackgroundColor(const QColor& color)
+{
+    backgroundColor_ = color;
+    update();
+}
+
+void FEView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.fillRect(event->rect(), QColor::fromRgbF(0.94f, 0.94f, 0.94f));
+    if (usesBackgroundColor_ && backgroundColor_.isValid()) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillRect(rect(), backgroundColor_);
+    }
+}
+
+void FEView::mousePressEvent(QMouseEvent*) {}
+
+// ---- The owner --------------------------------------------------------------------------------
+
+QString FEView::formName() const
+{
+    if (const FEFormOwner* o = owner())
+        return o->formName();
+    return dictionary_.name();
+}
+
+QString FEView::contentTable() const
+{
+    if (const FEFormOwner* o = owner())
+        return o->contentTable();
+    return dictionary_.contentTable();
+}
+
+void FEView::refresh()
+{
+    if (FEFormOwner* o = owner())
+        o->refresh();
+}
+
+void FEView::reloadData()
+{
+    if (FEFormOwner* o = owner())
+        o->reloadData();
+}
+
+// ---- Window, focus and "form_opened" -------------------------------------------------------------
+
+bool FEView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        watchScrollView();
+        windowMayHaveChanged();
+        break;
+    default:
+        break;
+    }
+    return DVIdentifiedView::event(event);
+}
+
+void FEView::windowMayHaveChanged()
+{
+    QWidget* now = window() == this ? nullptr : window();
+    if (now == window_.data())
+        return;
+    window_ = now;
+    if (recordNumberString_.isEmpty())
+        setFormEnabled(false);
+    sendFormOpened();
+}
+
+void FEView::sendFormOpened()
+{
+    for (FEControl* wrapper : std::as_const(controls_)) {
+        const QString script = wrapper->info().controlActionScript();
+        if (script.isEmpty() || alreadySent_.contains(script))
+            continue;
+        sendMessageFromControl(wrapper, QStringLiteral("form_opened"));
+        alreadySent_.append(script);
+    }
+}
+
+void FEView::focusChanged(QWidget* now)
+{
+    if (!now || !isAncestorOf(now))
+        return;
+    FEControl* found = nullptr;
+    for (FEControl* wrapper : std::as_const(controls_)) {
+        QWidget* control = wrapper->NSControl();
+        if (control && (control == now || control->isAncestorOf(now)))
+            found = wrapper;
+    }
+    if (!found)
+        return;
+    const QString path = found->info().valuePath();
+    FEFormOwner* o = owner();
+    if (path.isNull() || recordNumberString_.isEmpty() || !o)
+        return;
+    o->startDataPanelEditing(dictionary_.contentTable(), path, recordNumberString_, database_, this);
+}
+
+// ---- Actions ----------------------------------------------------------------------------------
+
+const QStringList& FEView::knownActions()
+{
+    static const QStringList actions = {
+        QStringLiteral("takeStringValueFrom:"), QStringLiteral("takeObjectValueFrom:"),
+        QStringLiteral("takeIntValueFrom:"),    QStringLiteral("takeIntegerValueFrom:"),
+        QStringLiteral("takeFloatValueFrom:"),  QStringLiteral("takeDoubleValueFrom:"),
+        QStringLiteral("performClick:"),        QStringLiteral("selectText:"),
+        QStringLiteral("startAnimation:"),      QStringLiteral("stopAnimation:"),
+    };
+    return actions;
+}
+
+bool FEView::controlAnswersAction(QWidget* control, const QString& action)
+{
+    FDFormControl* fc = FDFormControl::of(control);
+    if (!fc || !knownActions().contains(action))
+        return false;
+    if (action == QLatin1String("performClick:"))
+        return qobject_cast<QAbstractButton*>(control) != nullptr;
+    if (action == QLatin1String("selectText:"))
+        return qobject_cast<QLineEdit*>(control) != nullptr;
+    if (action == QLatin1String("startAnimation:") || action == QLatin1String("stopAnimation:"))
+        return dynamic_cast<RNFormProgressIndicator*>(control) != nullptr;
+    return true;  // every form control takes a value
+}
+
+void FEView::performAction(QWidget* target, const QString& action, QWidget* sender)
+{
+    FDFormControl* to = FDFormControl::of(target);
+    FDFormControl* from = FDFormControl::of(sender);
+    if (!to)
+        return;
+    if (action == QLatin1String("performClick:")) {
+        if (auto* button = qobject_cast<QAbstractButton*>(target))
+            button->click();
+    } else if (action == QLatin1String("selectText:")) {
+        if (auto* field = qobject_cast<QLineEdit*>(target))
+            field->selectAll();
+    } else if (action == QLatin1String("startAnimation:")) {
+        if (auto* p = dynamic_cast<RNFormProgressIndicator*>(target))
+            p->startAnimation();
+    } else if (action == QLatin1String("stopAnimation:")) {
+        if (auto* p = dynamic_cast<RNFormProgressIndicator*>(target))
+            p->stopAnimation();
+    } else if (from) {
+        const QVariant value = from->objectValue();
+        if (action == QLatin1String("takeStringValueFrom:"))
+            to->showValue(from->stringValue());
+        else if (action == QLatin1String("takeObjectValueFrom:"))
+            to->showValue(value);
+        else if (action == QLatin1String("takeIntValueFrom:") || action == QLatin1String("takeIntegerValueFrom:"))
+            to->showValue(value.toLongLong());
+        else
+            to->showValue(value.toDouble());
+    }
+}
+
+void FEView::forceAction(QObject* sender) { controlAction(sender); }
+
+void FEView::controlAction(QObject* sender)
+{
+    FEControl* wrapper = wrapperForControl(sender);
+    sendMessageFromControl(wrapper, QStringLiteral("controlWillAction"));
+
+    if (wrapper) {
+        const ControlInfo info = wrapper->info();
+        if (info.has(ControlInfo::Target) && info.has(ControlInfo::Action)) {
+            FEControl* target = controlWithUUID(info.target());
+            QWidget* targetControl = target ? target->NSControl() : nullptr;
+            if (targetControl && controlAnswersAction(targetControl, info.action()))
+                performAction(targetControl, info.action(), qobject_cast<QWidget*>(sender));
+        }
+    }
+
+    const QString table = dictionary_.contentTable();
+    const QString path = wrapper ? wrapper->info().valuePath() : QString();
+    if (!table.isEmpty() && !path.isEmpty() && database_ && database_->allNamesForTable(table).contains(path)
+        && database_->typeForTable(table, path) == kRelationship) {
+        editRelationship(wrapper, table, path);
+        return;
+    }
+    writeThrough(wrapper, sender, table, path);
+}
+
+void FEView::finishAction(FEControl* wrapper, bool reload)
+{
+    sendMessageFromControl(wrapper, QStringLiteral("controlDidAction"));
+    sendMessageFromControl(wrapper, QString());
+    if (reload)
+        reloadData();
+}
+
+void FEView::editRelationship(FEControl* wrapper, const QString& table, const QString& path)
+{
+    KTDocumentServices* document = KTDocumentServices::forWindow(this);
+    const KTList lines = document ? document->relationships().list(QStringLiteral("Lines")) : KTList();
+    KTDict line;
+    QString other;
+    bool backwards = false;
+    for (const KTDict& l : lines.dicts()) {
+        if (l.string(QStringLiteral("Start Table")) == table && l.string(QStringLiteral("Start Field")) == path) {
+            line = l;
+            other = l.string(QStringLiteral("End Table"));
+            backwards = false;
+            break;
+        }
+        if (l.string(QStringLiteral("End Table")) == table && l.string(QStringLiteral("End Field")) == path) {
+            line = l;
+            other = l.string(QStringLiteral("Start Table"));
+            backwards = true;
+            break;
+        }
+    }
+    if (line.isNull() || recordNumberString_.isEmpty()) {
+        finishAction(wrapper, true);
+        return;
+    }
+    const DBCursorRef cursor = database_->executeQuery(
+        QStringLiteral("SELECT * FROM %1 WHERE id=?").arg(DBDatabase::quoteIdentifier(table)), {recordNumberString_});
+    if (!cursor || cursor->rowCount() == 0) {
+        finishAction(wrapper, true);
+        return;
+    }
+    const QString links = cursor->rowAtIndex(0).stringForColumn(table + QLatin1Char('.') + path);
+    if (FEFormOwner* o = owner())
+        o->beginRelEdit(recordNumberString_, other, links, line, path, backwards);
+    finishAction(wrapper, false);
+}
+
+void FEView::writeThrough(FEControl* wrapper, QObject* sender, const QString& table, const QString& path)
+{
+    if (table.isEmpty() || !wrapper || !database_ || recordNumberString_.isEmpty()) {
+        finishAction(wrapper, true);
+        return;
+    }
+    if (path.isEmpty() || !database_->namesForTable(table).contains(path)) {
+        finishAction(wrapper, true);
+        return;
+    }
+    const QString type = database_->typeForTable(table, path);
+    const FDFormControl* fc = FDFormControl::of(sender);
+    const std::optional<QVariant> value =
+        fc ? fc->valueForWrite(type == QLatin1String("Text") || type == QLatin1String("Options")) : std::nullopt;
+    if (!value) {
+        finishAction(wrapper, true);
+        return;
+    }
+    KTAlert alert = database_->insertNativeValue(*value, table, path, recordNumberString_);
+    lastEditedField_ = path;
+    if (alert) {
+        QMessageBox* box = alert.release();
+        box->setParent(window() != this ? window() : nullptr, box->windowFlags() | Qt::Sheet);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        setRecordNumber(recordNumberString_);
+    }
+    finishAction(wrapper, true);
+}
+
+// ---- Scripts ----------------------------------------------------------------------------------
+
+bool FEView::sendMessageFromControl(FEControl* wrapper, const QString& functionName)
+{
+    if (!wrapper)
+        return true;
+    const ControlInfo info = wrapper->info();
+    QString function = functionName;
+    const QString type = info.controlActionType();
+    if (function.isNull() && type == ControlInfo::ActionTypeCall && info.has(ControlInfo::ScriptBridgeName))
+        function = QStringLiteral("form_") + info.scriptBridgeName();
+    if (!info.has(ControlInfo::ControlActionType))
+        return true;
+    if (type == ControlInfo::ActionTypeRun && !function.isNull())
+        return true;
+    if (type == ControlInfo::ActionTypeCall && function.isNull())
+        return true;
+    if (!info.has(ControlInfo::ControlActionScript))
+        return true;
+    KTDocumentServices* document = window() != this ? KTDocumentServices::forWindow(this) : nullptr;
+    if (!document)
+        return true;
+    KTDict script;
+    for (const KTDict& s : document->scripts().dicts()) {
+        if (s.string(QStringLiteral("Name")) == info.controlActionScript()) {
+            script = s;
+            break;
+        }
+    }
+    if (script.isNull() || !KTFormScriptHost::hasRunner())
+        return true;
+    if (!function.isNull() && function.isEmpty())
+        return true;
+    KTFormScriptCall call;
+    call.scriptName = script.string(QStringLiteral("Name"));
+    if (!function.isNull()) {
+        if (!KTFormScriptHost::scriptDefinesFunction(script.string(QStringLiteral("Code String")), function))
+            return true;
+        call.function = function;
+        if (info.has(ControlInfo::ScriptBridgeName))
+            call.controlName = info.scriptBridgeName();
+    }
+    KTFormScriptHost::run(document, this, call);
+    return true;
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The live form: turns a stored form into working controls with their labels and shows one
+// record of the form's content table in them. Its owner (the form data view) sets the
+// database and itself first, then the form (setDictionary), then the record (setRecordNumber).
+//
+// Coordinates are the form's own: origin top-left, y downwards, as the stored frames.
+// A control lands at its stored frame moved 2 points down, its label 8 points left of it.
+// Wrappers follow the view's size by their stored springs; the view is as large as the
+// visible area of its scroll view, and larger only where fixed controls need the room.
+//
+// Edits: every control reports to controlAction(), which calls the script hook
+// "controlWillAction", fires the stored target and action, writes the control's value into
+// the record through the validated write (a refusal is shown as a sheet and the stored value
+// comes back), calls "controlDidAction" and the control's own function, and has the owner
+// reload. A Relationship field opens a nested form instead of writing.
+//
+// From the stored form, only known control classes are made (see FDControlCoder), outlets
+// are set only on declared object properties, and control-to-control actions are limited to
+// the value-passing and control actions listed in FEView::knownActions().
+
+#include "forms/FormDefinition.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/window/KTFormScriptHost.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include "core/data/DBRow.h"
+
+class DVWash;
+class FEControl;
+class FEFormOwner;
+class KTDatabase;
+
+class FEView : public DVIdentifiedView, public KTFormScriptView {
+    Q_OBJECT
+public:
+    explicit FEView(QWidget* parent = nullptr);
+    ~FEView() override;
+
+    void setDatabase(KTDatabase* database) { database_ = database; }
+    KTDatabase* database() const { return database_; }
+    // The owner (not owned); it answers FEFormOwner.
+    void setFormController(QObject* owner) { formController_ = owner; }
+    QObject* formController() const { return formController_; }
+
+    // Builds the form: the previous controls are discarded.
+    void setDictionary(const FormDefinition& form);
+    void setDictionary(const KTDict& record) { setDictionary(FormDefinition(record)); }
+    FormDefinition dictionary() const { return dictionary_; }
+    const QList<FEControl*>& controls() const { return controls_; }
+    // The first wrapper whose info has that "UUID".
+    FEControl* controlWithUUID(const QString& uuid) const;
+    // The first wrapper whose control is the object (or holds it).
+    FEControl* wrapperForControl(const QObject* control) const;
+
+    // Shows the record of that id (a null or empty id: none).
+    void setRecordNumber(const QString& id);
+    QString recordNumber() const { return recordNumberString_; }
+    DBRow row() const { return row_; }
+    void setRow(const DBRow& row) { row_ = row; }
+    QString lastEditedField() const { return lastEditedField_; }
+
+    // Enabling: disabled, a form with a content table is cleared and covered by a wash.
+    void setFormEnabled(bool enabled);
+    // YES when there is no record to act on (no content table, or the wash is up).
+    bool isFormEnabled() const;
+    bool isWashed() const;
+    // After a record was deleted or unlinked: the data panel commits and shows nothing, the
+    // record bar loses its selection.
+    void setToNA();
+
+    QColor backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const QColor& color);
+    bool usesBackgroundColor() const { return usesBackgroundColor_; }
+
+    // The room the fixed controls need, from the origin.
+    QRectF controlArea() const;
+    // Keeps the origin; the size is the larger of the control area and the visible area.
+    void setFrame(const QRect& frame);
+    // Sets the frame as given.
+    void superSetFrame(const QRect& frame);
+
+    // KTFormScriptView, and what scripts read.
+    QString formName() const override;
+    QString contentTable() const override;
+    void refresh() override;
+    QWidget* formWidget() override { return this; }
+    Q_INVOKABLE void reloadData();
+
+    // ---- Edits and hooks --------------------------------------------------------------------
+    // The action of every control of the form.
+    Q_INVOKABLE void controlAction(QObject* sender);
+    // Sent by controls that change their value by themselves (wells, list editor).
+    Q_INVOKABLE void forceAction(QObject* sender);
+    // Calls the control's script: a hook or its action function (empty: the "form_" function
+    // of a "Call" control, or the whole script of a "Run" one).
+    bool sendMessageFromControl(FEControl* wrapper, const QString& functionName);
+    // The script names whose "form_opened" has been sent.
+    QStringList alreadySent() const { return alreadySent_; }
+
+    // The control-to-control actions a stored form may connect.
+    static const QStringList& knownActions();
+    // Whether a control answers one of those actions.
+    static bool controlAnswersAction(QWidget* control, const QString& action);
+
+    // Whether a text reads as true: after white space, a sign and zeros, Y, y, T, t or 1 to 9.
+    static bool textReadsTrue(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    FEFormOwner* owner() const;
+    void clearControls();
+    void followSize();
+    void applyPaths(const QString& table);
+    void sendFormOpened();
+    void windowMayHaveChanged();
+    void focusChanged(QWidget* now);
+    void performAction(QWidget* target, const QString& action, QWidget* sender);
+    void finishAction(FEControl* wrapper, bool reload);
+    void editRelationship(FEControl* wrapper, const QString& table, const QString& path);
+    void writeThrough(FEControl* wrapper, QObject* sender, const QString& table, const QString& path);
+    void watchScrollView();
+
+    FormDefinition dictionary_;
+    QList<FEControl*> controls_;
+    KTDatabase* database_ = nullptr;
+    QString recordNumberString_;
+    DBRow row_;
+    QString lastEditedField_;
+    QColor backgroundColor_;
+    bool usesBackgroundColor_ = false;
+    QPointer<QObject> formController_;
+    bool superSettingFrame_ = false;
+    DVWash* disabledWash_ = nullptr;
+    QStringList alreadySent_;
+    QPointer<QWidget> window_;
+    QPointer<QWidget> watchedViewport_;
+    QSize laidOut_;
+};
