@@ -39,8 +39,9 @@ struct Fixture {
 // People(Name Text, Photo Image?, Age Number): the label field before the image.
 Fixture& fixture(int rows, bool image)
 {
-    static std::map<std::pair<int, bool>, std::unique_ptr<Fixture>> all;
-    auto& f = all[{rows, image}];
+    // Kept to the end of the run (documents outlive the benchmarks, not the application).
+    static auto* all = new std::map<std::pair<int, bool>, std::unique_ptr<Fixture>>;
+    auto& f = (*all)[{rows, image}];
     if (f)
         return *f;
     app();
@@ -62,11 +63,13 @@ Fixture& fixture(int rows, bool image)
     f->doc.forms().append(KTDict{{"Name", "People"}, {"Content Table", "People"}, {"Controls", KTList::make()}});
     f->db->beginTransaction();
     f->db->executeQuery(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
-                                       "INSERT INTO People (Name, %2Age) SELECT 'Person ' || x, %3x %% 90 FROM c")
+                                       "INSERT INTO People (Name, %2Age) SELECT 'Person ' || x, %3x % 90 FROM c")
                             .arg(rows)
                             .arg(image ? QStringLiteral("Photo, ") : QString(),
                                  image ? QStringLiteral("printf('%.*c', 100000, 'x'), ") : QString()));
     f->db->commit();
+    if (f->db->rowCountForTable(QStringLiteral("People")) != rows)
+        qFatal("the benchmark table was not filled");
     return *f;
 }
 

@@ -168,6 +168,7 @@ void DVFormDataContainer::registerWithTabs()
     DVTabControllerFactory::registerMaker(QStringLiteral("DVFormDataContainer"), [](const DVTabControllerRequest& r) -> QObject* {
         return new DVFormDataContainer(r.name, r.database, r.window, r.document, r.savedQuery);
     });
+    DVTabControllerFactory::setFormGenerator(&FDFormGenerator::generateFormWithWindow);
 }
 
 QList<DVFormDataController*> DVFormDataContainer::tableEditViews() const

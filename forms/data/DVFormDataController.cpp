@@ -9,6 +9,8 @@
 #include "forms/data/DVFormDataNavigation.h"
 #include "forms/data/DVFormDataQuery.h"
 #include "forms/data/FESourceList.h"
+#include "forms/data/FEView.h"
+#include "platform/KTTargetAction.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
@@ -615,8 +617,8 @@ void DVFormDataController::itemDidRename(const QString& kind, const QString& old
     } else if (kind == QLatin1String("Forms")) {
         if (oldName == name_) {
             name_ = newName;
-            if (!shownForm_.isNull())
-                shownForm_.set(QStringLiteral("Name"), newName);
+            if (!formView_->dictionary().isNull())
+                formView_->dictionary().setName(newName);
             if (container_)
                 container_->refreshExternalReferences();
         }
@@ -958,57 +960,47 @@ void DVFormDataController::beginRelEditWithParentRowId(const QString& parentRowi
 
 // ---- The live form ---------------------------------------------------------------------------------------------------
 
-QString DVFormDataController::shownRecord() const { return shownId_; }
+QString DVFormDataController::shownRecord() const { return formView_ ? formView_->recordNumber() : QString(); }
 
-bool DVFormDataController::formIsDisabled() const { return !hasContentTable() || shownId_.isEmpty(); }
+bool DVFormDataController::formIsDisabled() const { return !formView_ || formView_->isFormEnabled(); }
 
 void DVFormDataController::buildFormView()
 {
-    formWidget_ = new QWidget;
-    formWidget_->setObjectName(QStringLiteral("formView"));
-    auto* layout = new QFormLayout(formWidget_);
-    layout->setContentsMargins(20, 20, 20, 20);
-    viewScroll_->setWidget(formWidget_);
+    formView_ = new FEView;
+    formView_->setObjectName(QStringLiteral("formView"));
+    formView_->setDatabase(database_);
+    formView_->setFormController(this);
+    viewScroll_->setWidget(formView_);
 }
 
 void DVFormDataController::formSetDictionary(const KTDict& f)
 {
-    shownForm_ = f;
-    auto* layout = static_cast<QFormLayout*>(formWidget_->layout());
-    while (layout->rowCount() > 0)
-        layout->removeRow(0);
-    const QString table = f.string(QStringLiteral("Content Table"));
-    if (database_)
-        for (const QString& field : database_->namesForTable(table)) {
-            auto* value = new QLabel(formWidget_);
-            value->setObjectName(field);
-            layout->addRow(field + QLatin1Char(':'), value);
-        }
-    formWidget_->adjustSize();
-    formShowRecord(shownId_);
+    formView_->setDictionary(f);
 }
 
 void DVFormDataController::formShowRecord(const QString& id)
 {
-    shownId_ = id;
-    const QString table = contentTable();
-    DBRow row;
-    if (!id.isEmpty() && database_ && DBDatabase::isValidIdentifier(table))
-        if (const DBCursorRef rows = database_->executeQuery(
-                QStringLiteral("SELECT * FROM %1 WHERE `id` = ?").arg(DBDatabase::quoteIdentifier(table)), {id}))
-            if (rows->rowCount() > 0)
-                row = rows->rowAtIndex(0);
-    for (QLabel* label : formWidget_->findChildren<QLabel*>()) {
-        if (label->objectName().isEmpty())
-            continue;
-        const QString text = row.stringForColumn(table + QLatin1Char('.') + label->objectName());
-        label->setText(text == QLatin1String("<null>") ? QString() : text);
-    }
+    formView_->setRecordNumber(id);
 }
 
 void DVFormDataController::formSetToNA()
 {
-    if (container_)
-        container_->dataPanelShowsNothing();
-    recordBar_->deselectAll();
+    formView_->setToNA();
 }
+
+void DVFormDataController::startDataPanelEditing(const QString&, const QString& column, const QString& rowid, KTDatabase*,
+                                                 QObject*)
+{
+    // The panel of the record views is reached only by its actions: with no cell it shows
+    // nothing; pointing it at one cell is left to the record views.
+    if (column.isEmpty() && rowid.isEmpty() && container_)
+        container_->dataPanelShowsNothing();
+}
+
+void DVFormDataController::completeDataPanel()
+{
+    if (container_)
+        KTTargetAction::send(container_->dataPanel(), "complete");
+}
+
+void DVFormDataController::deselectRecordBar() { recordBar_->deselectAll(); }

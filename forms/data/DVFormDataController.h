@@ -15,6 +15,7 @@
 
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataLinks.h"
+#include "forms/data/FEFormOwner.h"
 #include "platform/KTDict.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "shell/tabs/DVIdentifiedView.h"
@@ -37,7 +38,9 @@ class QScrollArea;
 class QToolButton;
 class QWidget;
 
-class DVFormDataController : public QObject, public DVQueryFilterOwner {
+class FEView;
+
+class DVFormDataController : public QObject, public DVQueryFilterOwner, public FEFormOwner {
     Q_OBJECT
 public:
     // commaIndexes: for a nested view, the relationship field's stored id list ("3,7,12");
@@ -70,13 +73,14 @@ public:
     bool isForm() const override { return true; }
     QString pureName() const override { return contentName_; }
     QString tableName() const override { return contentTable(); }
-    QString contentTable() const;
-    bool hasContentTable() const;
+    QString contentTable() const override;
+    bool hasContentTable() const override;
+    QString formName() const override { return name_; }
     KTDict form() const;
     KTDatabase* database() const { return database_; }
     QWidget* window() const { return window_; }
-    // The live form's view.
-    QWidget* formWidget() const { return formWidget_; }
+    // The live form.
+    FEView* feview() const { return formView_; }
     DVIdentifiedView* view() const;
     DVQueryFilterView* queryView() const { return queryView_; }
     FESourceList* recordBar() const { return recordBar_; }
@@ -101,8 +105,8 @@ public:
     // ---- Updates -----------------------------------------------------------------------------
     // Lists the record bar again (only the texts when the rows cannot have changed), shows the
     // record again and tells the data panel.
-    void reloadData();
-    void refresh();
+    void reloadData() override;
+    void refresh() override;
     void cleanUp() {}
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName);
     void validateButtons();
@@ -152,6 +156,17 @@ public:
     // A new record of the nested view's table, linked to parentRowid of this view in one step.
     DVFormDataLinks::Result childAddNewRecord(DVFormDataController* child, const KTDict& relationship,
                                               const QString& parentRowid, bool backwards, QString* newId);
+
+    // ---- What the live form asks of its owner ---------------------------------------------------
+    void beginRelEdit(const QString& parentRowId, const QString& table, const QString& commaIndexes,
+                      const KTDict& relationship, const QString& relname, bool isBackwards) override
+    {
+        beginRelEditWithParentRowId(parentRowId, table, commaIndexes, relationship, relname, isBackwards);
+    }
+    void startDataPanelEditing(const QString& table, const QString& column, const QString& rowid, KTDatabase* database,
+                               QObject* delegate) override;
+    void completeDataPanel() override;
+    void deselectRecordBar() override;
 
     // Opens a nested view over the records of a relationship field of the record shown.
     void beginRelEditWithParentRowId(const QString& parentRowid, const QString& table, const QString& commaIndexes,
@@ -215,9 +230,7 @@ private:
     QWidget* body_ = nullptr;
     QWidget* strip_ = nullptr;
     QWidget* stripButtons_ = nullptr;
-    QWidget* formWidget_ = nullptr;
-    QString shownId_;
-    KTDict shownForm_;
+    FEView* formView_ = nullptr;
     QScrollArea* viewScroll_ = nullptr;
     DVQueryFilterView* queryView_ = nullptr;
     FESourceList* recordBar_ = nullptr;

@@ -1,12 +1,25 @@
 #include "forms/design/FDFormGenerator.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentServices.h"
+#include "forms/ControlInfo.h"
+#include "forms/FormCanvasSettings.h"
+#include "forms/FormControlEntry.h"
+#include "forms/FormDefinition.h"
+#include "forms/controls/FDControlCoder.h"
+#include "forms/controls/FDFormControl.h"
+#include "forms/controls/FDPopUpButton.h"
+#include "platform/KTEnvironment.h"
+#include "shell/sourcelist/KTNewSourceList.h"
 
 #include "platform/KTList.h"
 
 #include <QApplication>
 #include <QHash>
+#include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QLineEdit>
+#include <memory>
 #include <QtMath>
 #include <algorithm>
 
@@ -137,6 +150,85 @@ FDGeneratedLayout layout(const KTDatabase* database, const QString& table, const
     else
         result.canvasSize = QSizeF(right + kStart, result.controls.last().placedFrame.bottom() + 16);
     return result;
+}
+
+namespace {
+
+// The archive of the bare control for a generated field; empty when the form view has no
+// control of that class.
+QByteArray controlData(const FDGeneratedControl& c)
+{
+    const QString cls = c.type == QLatin1String("Yes/No") ? QStringLiteral("NSButton:switch") : c.controlClass;
+    std::unique_ptr<QWidget> control(FDControlCoder::makeControl(cls));
+    if (!control)
+        return {};
+    control->setGeometry(c.frame.toRect());
+    if (auto* text = qobject_cast<QLineEdit*>(control.get()))
+        text->setPlaceholderText(c.field);
+    if (c.type == QLatin1String("Relationship"))
+        if (auto* button = qobject_cast<QAbstractButton*>(control.get()))
+            button->setText(QStringLiteral("Edit"));
+    if (auto* popUp = dynamic_cast<FDPopUpButton*>(control.get())) {
+        popUp->clear();
+        popUp->addItems(c.options);
+        if (!c.selectedOption.isEmpty())
+            popUp->selectItemWithTitle(c.selectedOption);
+    }
+    return FDControlCoder::archiveControl(control.get());
+}
+
+}  // namespace
+
+KTDict formRecord(const KTDatabase* database, const QString& table)
+{
+    const FDGeneratedLayout generated = layout(database, table, QSizeF(400, 400));
+    FormDefinition form = FormDefinition::make();
+    form.setName(table);
+    form.setContentTable(table);
+    form.setCanvas(FormCanvasSettings::makeNew(QRectF(QPointF(0, 0), generated.canvasSize)));
+    QList<FormControlEntry> entries;
+    for (const FDGeneratedControl& c : generated.controls) {
+        ControlInfo info = ControlInfo::make();
+        info.setText(ControlInfo::UUID, ControlInfo::makeUUID());
+        info.setText(ControlInfo::LabelText, c.labelText);
+        info.setText(ControlInfo::ControlActionType, ControlInfo::ActionTypeCall);
+        info.setText(ControlInfo::ValuePath, c.field);
+        info.setText(ControlInfo::ScriptBridgeName, c.bridgeName);
+        FormControlEntry entry = FormControlEntry::make();
+        entry.setClassName(c.controlClass);
+        entry.setFrame(c.frame);
+        entry.setSpringsStruts(FormControlEntry::NewControlSprings);
+        entry.setInfo(info);
+        const QByteArray data = controlData(c);
+        if (!data.isEmpty())
+            entry.setControlData(data);
+        entries << entry;
+    }
+    form.setControls(entries);
+    form.setCreated(KTDatabase::currentUserFullName(), KTEnvironment::now());
+    return form.record();
+}
+
+bool generateFormWithWindow(QWidget* window, const QString& table)
+{
+    KTDocumentServices* doc = KTDocumentServices::forWindow(window);
+    return generateForm(doc ? doc : KTDocumentServices::current(), table);
+}
+
+bool generateForm(KTDocumentServices* doc, const QString& table)
+{
+    if (!doc || table.isEmpty())
+        return false;
+    KTList forms = doc->forms();
+    if (!FormDefinition::named(forms, table).isNull())
+        return false;
+    forms.append(formRecord(doc->database(), table));
+    if (KTNewSourceList* list = doc->sourceList()) {
+        list->reloadData();
+        list->setRootWithPattern(QStringLiteral("form*"), true);
+    }
+    doc->setChanged(true);
+    return true;
 }
 
 }  // namespace FDFormGenerator

@@ -21,6 +21,7 @@
 #include <functional>
 
 class KTDatabase;
+class KTDocumentServices;
 class QWidget;
 
 struct FDGeneratedControl {
@@ -64,5 +65,16 @@ QString scriptBridgeName(const QString& field, const QStringList& taken);
 // The controls for the table's fields on a canvas of the given size.
 FDGeneratedLayout layout(const KTDatabase* database, const QString& table, const QSizeF& canvas,
                          const LabelMeasure& measure = labelWidth);
+
+// The stored form of a generated layout: "Name" and "Content Table" the table's name, a new
+// canvas of the computed size, one control entry per generated control in field order (none
+// locked), and the three "Meta:" keys. Media wells the form view cannot make yet are stored
+// without "Control Data".
+KTDict formRecord(const KTDatabase* database, const QString& table);
+
+// Makes a form named like the table and appends it to the document's forms: NO (and nothing
+// changed) when the document already has a form of that name or no document owns the window.
+bool generateFormWithWindow(QWidget* window, const QString& table);
+bool generateForm(KTDocumentServices* document, const QString& table);
 
 }  // namespace FDFormGenerator

@@ -2,6 +2,8 @@
 // canvas size, and the form stored in the document.
 
 #include "FormDataTestSupport.h"
+#include "forms/FormDefinition.h"
+#include "forms/controls/FDControlCoder.h"
 #include "forms/design/FDFormGenerator.h"
 
 #include <gtest/gtest.h>
@@ -102,4 +104,44 @@ TEST(FormGeneration, ScriptNamesAreIdentifiers)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FDFormGenerator::scriptBridgeName(c.field, c.taken), c.expected) << c.field;
+}
+
+TEST(FormGeneration, StoresOneFormNamedLikeTheTable)
+{
+    FormDataDocument d;
+    d.addTable("Notes", {"Title:Text", "Done:Yes/No", "Kind:Options", "Scan:Video"}, false);
+    d.markClean();
+    ASSERT_TRUE(FDFormGenerator::generateForm(&d.doc, "Notes"));
+    EXPECT_TRUE(d.changed());
+    ASSERT_EQ(d.doc.forms().count(), 1);
+    const FormDefinition form(d.doc.forms().dictAt(0));
+    EXPECT_EQ(form.name(), "Notes");
+    EXPECT_EQ(form.contentTable(), "Notes");
+    EXPECT_FALSE(form.record().string("Meta: Creator").isNull());
+    const QList<FormControlEntry> entries = form.controls();
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[0].frame().y(), 20);
+    EXPECT_EQ(entries[1].frame().y(), 50);
+    EXPECT_EQ(entries[2].frame().y(), 76);
+    for (const FormControlEntry& e : entries) {
+        EXPECT_EQ(e.info().valuePath() + ":", e.info().labelText());
+        EXPECT_EQ(e.info().scriptBridgeName(), e.info().valuePath());
+        EXPECT_FALSE(e.isLocked());
+    }
+    // The form view makes the controls it knows back from their archives.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::unique_ptr<QWidget>(FDControlCoder::unarchiveControl(entries[i].controlData()))) << i;
+    const QRectF canvas = form.canvas().canvasSize();
+    EXPECT_EQ(canvas.height(), entries.last().frame().bottom() + 4 + 16);
+
+    // A second call with the same name makes nothing.
+    EXPECT_FALSE(FDFormGenerator::generateForm(&d.doc, "Notes"));
+    EXPECT_EQ(d.doc.forms().count(), 1);
+
+    // A table of the id field alone: a form without controls, 400 by 30.
+    d.addTable("Bare", {}, false);
+    ASSERT_TRUE(FDFormGenerator::generateForm(&d.doc, "Bare"));
+    const FormDefinition bare(d.doc.forms().dictAt(1));
+    EXPECT_TRUE(bare.controls().isEmpty());
+    EXPECT_EQ(bare.canvas().canvasSize().size(), QSizeF(400, 30));
 }
