@@ -240,7 +240,7 @@ void DVFormDataController::buildView()
     addButton_ = stripButton(stripButtons_, "addButton", "CircleButtonPlus", "+", "Add a record");
     deleteButton_ = stripButton(stripButtons_, "deleteButton", "CircleButtonMinus", "−", "Delete the selected record");
     recordBarButton_ = stripButton(stripButtons_, "recordBarButton", "SB2_RecordBarClose", "◧", "Show or hide the record bar");
-    auto* first = stripButton(stripButtons_, "firstButton", "", "⏮", "First record");
+    auto* first = stripButton(stripButtons_, "firstButton", "", "|◀", "First record");
     auto* previous = stripButton(stripButtons_, "previousButton", "", "◀", "Previous record");
     rowTextField_ = new QLineEdit(stripButtons_);
     rowTextField_->setObjectName(QStringLiteral("rowTextField"));
@@ -248,7 +248,7 @@ void DVFormDataController::buildView()
     rowTextField_->setAlignment(Qt::AlignCenter);
     rowTextField_->setMaxLength(12);
     auto* next = stripButton(stripButtons_, "nextButton", "", "▶", "Next record");
-    auto* last = stripButton(stripButtons_, "lastButton", "", "⏭", "Last record");
+    auto* last = stripButton(stripButtons_, "lastButton", "", "▶|", "Last record");
     gotoButton_ = stripButton(stripButtons_, "gotoButton", "", "Go", "Go to the record of the number typed");
     queryButton_ = stripButton(stripButtons_, "queryButton", "Queries med", "Filter", "Show or hide the filter bar");
     queryButton_->setFixedWidth(44);
