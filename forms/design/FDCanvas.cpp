@@ -1,7 +1,10 @@
 #include "forms/design/FDCanvas.h"
 
 #include "core/data/FDControlArchiver.h"
-#include "core/data/FDSerializationServices.h"
+#include "forms/ControlInfo.h"
+#include "forms/FormCanvasSettings.h"
+#include "forms/FormControlEntry.h"
+#include "forms/FormDefinition.h"
 #include "forms/design/FDCanvasPane.h"
 #include "forms/design/FDCanvasUndoCommand.h"
 #include "forms/design/FDControl.h"
@@ -28,10 +31,10 @@
 
 namespace {
 
-const QString kUUID = QStringLiteral("UUID");
-const QString kScriptBridgeName = QStringLiteral("Script Bridge Name");
-const QString kTarget = QStringLiteral("Target");
-const QString kOutletValue = QStringLiteral("Outlet Value");
+const QString& kUUID = ControlInfo::UUID;
+const QString& kScriptBridgeName = ControlInfo::ScriptBridgeName;
+const QString& kTarget = ControlInfo::Target;
+const QString& kOutletValue = ControlInfo::OutletValue;
 
 // Bounds on what the clipboard may bring in: a paste never makes more controls than a form
 // could sensibly hold.
@@ -385,35 +388,11 @@ void FDCanvas::cut(QObject* sender)
     delete_(sender);
 }
 
-KTDict FDCanvas::entryFor(FDControl* control, bool withLock) const
-{
-    KTDict entry = KTDict::make();
-    entry.set(QStringLiteral("Class"), FDControlKit::className(control->NSControl()));
-    const QRect stored = control->frameExcludingLabel().adjusted(4, 4, -4, -4);
-    entry.set(QStringLiteral("Frame"), FDSerializationServices::serializeRect(stored));
-    entry.set(QStringLiteral("Springs Struts"), FDSerializationServices::serializeInt(control->autoresizingMask()));
-    entry.set(QStringLiteral("Info"), control->info());
-    entry.set(QStringLiteral("Control Data"), FDControlKit::dataFromControl(control->NSControl()));
-    if (withLock)
-        entry.set(QStringLiteral("Is Locked"), control->isLocked());
-    return entry;
-}
-
-FDControl* FDCanvas::controlFromEntry(const KTDict& entry, const QRect& frame)
-{
-    FDControl* c = FDControl::fdcontrolFromData(entry.value(QStringLiteral("Control Data")).toByteArray(), this);
-    if (!c)
-        return nullptr;
-    c->setFrameExcludingLabel(frame);
-    c->setAutoresizingMask(FDSerializationServices::unserializeInt(entry.string(QStringLiteral("Springs Struts"))));
-    return c;
-}
-
 QMimeData* FDCanvas::mimeDataForSelection() const
 {
     KTList entries = KTList::make();
     for (FDControl* c : selected_)
-        entries.append(entryFor(c, false));
+        entries.append(entryFor(c, false).record());
     auto* mime = new QMimeData;
     mime->setData(FDControl::fileContentsMimeType(), FDControlArchiver::archiveControl(QVariant(entries)));
     return mime;
@@ -430,20 +409,22 @@ bool FDCanvas::pasteFromMimeData(const QMimeData* mime)
     const QVariant list = FDControlArchiver::unarchiveControl(mime->data(FDControl::fileContentsMimeType()));
     if (list.typeId() != qMetaTypeId<KTList>())
         return false;
-    const QList<KTDict> entries = list.value<KTList>().dicts();
+    QList<FormControlEntry> entries;
+    for (const KTDict& entry : list.value<KTList>().dicts())
+        entries << FormControlEntry(entry);
 
     QList<FDControl*> pasted;
     QHash<QString, QString> newIdentity;
-    for (const KTDict& entry : entries) {
+    for (const FormControlEntry& entry : entries) {
         if (pasted.size() >= kMaxPastedControls)
             break;
-        const QRect stored = FDSerializationServices::unserializeRect(entry.string(QStringLiteral("Frame"))).toRect();
-        FDControl* c = controlFromEntry(entry, stored.adjusted(-4, -4, 4, 4).translated(10, 10));
+        const QRect frame = FormControlEntry::placedFrameFromStored(entry.frame()).toRect().translated(10, 10);
+        FDControl* c = controlFromEntry(entry, frame);
         if (!c)
             continue;
         // A copy is a new control: it gets an identity and a script name of its own, so that
         // neither connections nor scripts mistake it for the control it was copied from.
-        KTDict info = entry.dict(QStringLiteral("Info"));
+        KTDict info = entry.info().record();
         info = info.isNull() ? KTDict::make() : info;
         const QString oldIdentity = info.string(kUUID);
         const QString identity = FDControl::generateUUID();
@@ -576,6 +557,25 @@ void FDCanvas::keyDown(QKeyEvent* event)
             c->keyDown(event);
     }
     alertOverlayDimensions();
+}
+
+bool FDCanvas::event(QEvent* event)
+{
+    // The canvas's own keys come to it before any shortcut of the window takes them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            event->accept();
+            return true;
+        default: break;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void FDCanvas::keyPressEvent(QKeyEvent* event)
@@ -721,4 +721,97 @@ void FDCanvas::undoManager_setFrames(const QList<QRect>& frames, const QList<FDC
         list[i]->setFrameExcludingLabel(frames[i]);
     update();
     alertSizePane();
+}
+
+// ---- The record ----------------------------------------------------------------------------------------
+
+FormControlEntry FDCanvas::entryFor(FDControl* control, bool withLock) const
+{
+    FormControlEntry entry = FormControlEntry::make();
+    entry.setClassName(FDControlKit::className(control->NSControl()));
+    entry.setFrame(FormControlEntry::storedFrameFromPlaced(control->frameExcludingLabel()));
+    entry.setSpringsStruts(control->autoresizingMask());
+    entry.setInfo(ControlInfo(control->info()));
+    entry.setControlData(FDControlKit::dataFromControl(control->NSControl()));
+    if (withLock)
+        entry.setLocked(control->isLocked());
+    return entry;
+}
+
+FDControl* FDCanvas::controlFromEntry(const FormControlEntry& entry, const QRect& frame)
+{
+    FDControl* c = FDControl::fdcontrolFromData(entry.controlData(), this);
+    if (!c)
+        return nullptr;
+    c->setFrameExcludingLabel(frame);
+    c->setAutoresizingMask(entry.springsStruts());
+    return c;
+}
+
+void FDCanvas::setDictionary(const KTDict& record)
+{
+    dictionary_ = record.isNull() ? KTDict::make() : record;
+    for (FDControl* c : QList<FDControl*>(controls_)) {
+        removeControl(c);
+        if (!FDCanvasUndoCommand::holds(c))
+            c->deleteLater();
+    }
+    controls_.clear();
+    selected_.clear();
+    unreadable_.clear();
+
+    const FormDefinition form(dictionary_);
+    name_ = form.name();
+    setContentTable(form.contentTable());
+    const FormCanvasSettings settings = form.canvas();
+    showGrid_ = settings.showGrid();
+    snapToGrid_ = settings.snapToGrid();
+    backgroundColor_ = settings.backgroundColor();
+    minorLineColor_ = settings.minorLineColor();
+    majorLineColor_ = settings.majorLineColor();
+    minorLineSpacing_ = settings.minorLineSpacing();
+    majorLineInterval_ = settings.majorLineInterval();
+    usesBackgroundColor_ = settings.usesBackgroundColor();
+    setFrame(QRect(pos(), settings.canvasSize().size().toSize()));
+
+    const QList<FormControlEntry> entries = form.controls();
+    for (int i = 0; i < entries.size(); ++i) {
+        const FormControlEntry& entry = entries[i];
+        FDControl* c = controlFromEntry(entry, FormControlEntry::placedFrameFromStored(entry.frame()).toRect());
+        if (!c) {
+            // A control this program cannot show stays in the form as it was stored.
+            unreadable_.append({i, entry});
+            continue;
+        }
+        c->setInfo(entry.info().record());
+        c->setLocked(entry.isLocked());
+        addControl(c);
+    }
+    update();
+    alertCanvasPane();
+}
+
+KTDict FDCanvas::dictionary()
+{
+    FormDefinition form(dictionary_);
+    form.setName(name_);
+    form.setContentTable(contentTable_);
+    FormCanvasSettings settings = FormCanvasSettings::makeNew(geometry());
+    settings.setShowGrid(showGrid_);
+    settings.setSnapToGrid(snapToGrid_);
+    settings.setBackgroundColor(backgroundColor_);
+    settings.setMinorLineColor(minorLineColor_);
+    settings.setMajorLineColor(majorLineColor_);
+    settings.setMinorLineSpacing(minorLineSpacing_);
+    settings.setMajorLineInterval(majorLineInterval_);
+    settings.setUsesBackgroundColor(usesBackgroundColor_);
+    form.setCanvas(settings);
+
+    QList<FormControlEntry> entries;
+    for (FDControl* c : resetControls(true))
+        entries << entryFor(c, true);
+    for (const auto& [index, entry] : std::as_const(unreadable_))
+        entries.insert(std::clamp(index, 0, int(entries.size())), entry);
+    form.setControls(entries);
+    return dictionary_;
 }

@@ -10,6 +10,7 @@
 //
 // Coordinates are the widget's own: origin top-left, y downwards, as the stored frames are.
 
+#include "forms/FormControlEntry.h"
 #include "platform/KTDict.h"
 
 #include <QColor>
@@ -19,6 +20,7 @@
 #include <QRect>
 #include <QSizeF>
 #include <QWidget>
+#include <utility>
 
 class FDCanvasPane;
 class FDControl;
@@ -31,6 +33,16 @@ class FDCanvas : public QWidget {
 public:
     explicit FDCanvas(QWidget* parent = nullptr);
     ~FDCanvas() override;
+
+    // ---- The record ------------------------------------------------------------------------
+    // Keeps the record (the very dictionary), drops every placed control and the selection,
+    // and loads the form's name, table, settings, size and controls. The controls' info
+    // dictionaries are the record's own.
+    void setDictionary(const KTDict& record);
+    // The kept record, written anew from the canvas: name, table, settings and the controls in
+    // stacking order; other keys of the record stay. Entries whose control could not be read
+    // go back where they were.
+    KTDict dictionary();
 
     QString name() const { return name_; }
     void setName(const QString& name) { name_ = name; }
@@ -149,6 +161,7 @@ signals:
     void selectionDidChange();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -175,12 +188,14 @@ private:
     void fitBackdrop();
     void raiseOverlay();
     void placeAbove(FDControl* control, FDControl* reference);
-    FDControl* controlFromEntry(const KTDict& entry, const QRect& frame);
-    KTDict entryFor(FDControl* control, bool withLock) const;
+    FDControl* controlFromEntry(const FormControlEntry& entry, const QRect& frame);
+    FormControlEntry entryFor(FDControl* control, bool withLock) const;
     template <typename Send>
     void tellPane(QObject* pane, Send send);
 
     KTDict dictionary_;
+    // Stored entries whose control this program could not read, with their places.
+    QList<std::pair<int, FormControlEntry>> unreadable_;
     QString name_, contentTable_;
     bool showGrid_ = true, snapToGrid_ = true, usesBackgroundColor_ = false;
     int minorLineSpacing_ = 10, majorLineInterval_ = 7;

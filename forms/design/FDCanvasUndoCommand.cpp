@@ -42,6 +42,8 @@ FDCanvasUndoCommand::~FDCanvasUndoCommand()
     }
 }
 
+bool FDCanvasUndoCommand::holds(const FDControl* control) { return holders().value(control) > 0; }
+
 QList<FDControl*> FDCanvasUndoCommand::controls() const { return live(); }
 
 QList<FDControl*> FDCanvasUndoCommand::live() const

@@ -28,6 +28,8 @@ public:
     void redo() override;
 
     Kind kind() const { return kind_; }
+    // Whether some step still holds the control.
+    static bool holds(const FDControl* control);
     QList<FDControl*> controls() const;
 
 private:

@@ -1,28 +1,26 @@
 #include "forms/design/FDControl.h"
 
+#include "forms/ControlInfo.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControlBlankSelectionView.h"
 #include "forms/design/FDControlKit.h"
 #include "forms/design/FDKeyState.h"
 
-#include <QDateTime>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QSet>
-#include <QTimeZone>
 #include <cmath>
 
 namespace {
 
-const QString kUUID = QStringLiteral("UUID");
-const QString kLabelText = QStringLiteral("Label Text");
-const QString kScriptBridgeName = QStringLiteral("Script Bridge Name");
-const QString kControlActionType = QStringLiteral("Control Action Type");
+const QString& kUUID = ControlInfo::UUID;
+const QString& kLabelText = ControlInfo::LabelText;
+const QString& kScriptBridgeName = ControlInfo::ScriptBridgeName;
+const QString& kControlActionType = ControlInfo::ControlActionType;
 
 QPointer<FDControl>& dragControl()
 {
@@ -53,7 +51,7 @@ FDControl* FDControl::fdcontrolFromControl(QWidget* control, QWidget* canvas, bo
     placed->canvas_ = canvas;
     placed->nsc_ = control;
     if (label) {
-        auto* caption = new QLineEdit(QStringLiteral("Label:"), placed);
+        auto* caption = new QLineEdit(ControlInfo::DefaultLabel, placed);
         caption->setFrame(false);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         caption->setAutoFillBackground(false);
@@ -72,7 +70,7 @@ FDControl* FDControl::fdcontrolFromControl(QWidget* control, QWidget* canvas, bo
         connect(caption, &QLineEdit::editingFinished, placed, [placed] { placed->labelTextChanged(); });
         placed->info_.set(kLabelText, caption->text());
     }
-    placed->info_.set(kControlActionType, QStringLiteral("Call"));
+    placed->info_.set(kControlActionType, ControlInfo::ActionTypeCall);
 
     const QRect c = control->geometry();
     const int offset = placed->labelOffset();
@@ -99,12 +97,7 @@ FDControl* FDControl::fdcontrolFromData(const QByteArray& data, QWidget* canvas)
     return placed;
 }
 
-QString FDControl::generateUUID()
-{
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    const double seconds = reference.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
-    return QStringLiteral("%1-%2").arg(QString::number(seconds, 'g', 16)).arg(QRandomGenerator::global()->bounded(2147483647));
-}
+QString FDControl::generateUUID() { return ControlInfo::makeUUID(); }
 
 QString FDControl::fileContentsMimeType() { return QStringLiteral("application/x-kelto-form-control"); }
 

@@ -1,55 +1,40 @@
 #include "forms/design/FDControlKit.h"
 
-#include "core/data/FDControlArchiver.h"
-#include "core/data/FDSerializationServices.h"
-#include "platform/KTDict.h"
+#include "forms/controls/FDControlCoder.h"
+#include "forms/controls/FDFormControl.h"
 
-#include <QLineEdit>
 #include <QRect>
-#include <QVariant>
+#include <QWidget>
 
-namespace {
-const char* kClassProperty = "fdClassName";
-}
-
-QWidget* FDControlKit::controlFromData(const QByteArray& data)
-{
-    const QVariant object = FDControlArchiver::unarchiveControl(data);
-    if (object.typeId() != qMetaTypeId<KTDict>())
-        return nullptr;
-    const KTDict d = object.value<KTDict>();
-    if (d.string(QStringLiteral("Class")).isEmpty())
-        return nullptr;
-    QWidget* w = makeTextField(FDSerializationServices::unserializeRect(d.string(QStringLiteral("Frame"))).toRect(),
-                               d.string(QStringLiteral("String Value")));
-    w->setProperty(kClassProperty, d.string(QStringLiteral("Class")));
-    return w;
-}
+QWidget* FDControlKit::controlFromData(const QByteArray& data) { return FDControlCoder::unarchiveControl(data); }
 
 QByteArray FDControlKit::dataFromControl(const QWidget* control)
 {
-    if (!control)
-        return QByteArray();
-    KTDict d = KTDict::make();
-    d.set(QStringLiteral("Class"), className(control));
-    d.set(QStringLiteral("Frame"), FDSerializationServices::serializeRect(control->geometry()));
-    if (auto* edit = qobject_cast<const QLineEdit*>(control))
-        d.set(QStringLiteral("String Value"), edit->text());
-    return FDControlArchiver::archiveControl(d);
+    return control ? FDControlCoder::archiveControl(control) : QByteArray();
 }
 
 QString FDControlKit::className(const QWidget* control)
 {
-    const QString stored = control ? control->property(kClassProperty).toString() : QString();
-    return stored.isEmpty() ? QStringLiteral("NSTextField") : stored;
+    const FDFormControl* form = FDFormControl::of(control);
+    return form ? form->archivedClassName() : QString();
 }
 
-FDControlKit::ControlSize FDControlKit::controlSize(const QWidget*) { return Regular; }
+FDControlKit::ControlSize FDControlKit::controlSize(const QWidget* control)
+{
+    const FDFormControl* form = FDFormControl::of(control);
+    switch (form ? form->controlSize() : -1) {
+    case 0: return Regular;
+    case 1: return Small;
+    case 2: return Mini;
+    default: return NoControlSize;
+    }
+}
 
 QWidget* FDControlKit::makeTextField(const QRect& frame, const QString& text)
 {
-    auto* edit = new QLineEdit(text);
-    edit->setGeometry(frame);
-    edit->setProperty(kClassProperty, QStringLiteral("NSTextField"));
-    return edit;
+    QWidget* field = FDControlCoder::makeControl(QStringLiteral("NSTextField"));
+    field->setGeometry(frame);
+    if (FDFormControl* form = FDFormControl::of(field))
+        form->setStringValue(text);
+    return field;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What the designer needs of the form's control classes, in one place: a control made from the
-// archive stored with a form ("Control Data"), the archive of a control, the class name stored
-// beside it, and the control's size class (for the caption's font).
+// What the designer needs of the form's control classes (forms/controls), in one place: a
+// control made from the archive stored with a form ("Control Data"), the archive of a control,
+// the class name stored beside it, and the control's size class (for the caption's font).
 
 #include <QByteArray>
 #include <QRect>

@@ -2,6 +2,7 @@
 // grid and the backdrop.
 #include "FormDesignTestSupport.h"
 
+#include "forms/FormDefinition.h"
 #include "forms/design/FDOverlayView.h"
 
 #include <QClipboard>
@@ -31,7 +32,81 @@ TEST_F(FormDesignTest, ArrangeCommandsMoveTheSelectionInTheStackingOrder)
         canvas->selectControls({placed[2], placed[1]});
         (canvas.get()->*c.run)(nullptr);
         EXPECT_EQ(stacking(), c.expected) << c.command;
+        // What is stored follows what the user sees.
+        QStringList stored;
+        for (const FormControlEntry& entry : FormDefinition(canvas->dictionary()).controls())
+            stored << entry.info().scriptBridgeName();
+        EXPECT_EQ(stored.join(QLatin1Char(',')), c.expected) << c.command;
     }
+}
+
+TEST_F(FormDesignTest, LayoutRoundTripKeepsFramesOrderLocksMasksLabelsAndInfo)
+{
+    KTDict record{{"Name", "People"}, {"Meta: Notes", "kept"}};
+    canvas->setDictionary(record);
+    canvas->setName("People");
+    canvas->setContentTable("Persons");
+    canvas->setMinorLineSpacing(12);
+    canvas->setMajorLineInterval(5);
+    canvas->setShowGrid(false);
+    canvas->setBackgroundColor(QColor(10, 20, 30));
+    canvas->setUsesBackgroundColor(true);
+    canvas->resize(480, 320);
+    FDControl* name = place(QRect(16, 16, 158, 30), true, "name");
+    name->setLabelText("Name:");
+    name->info().set("Value Path", "Name");
+    FDControl* locked = place(QRect(200, 60, 80, 28), true, "locked");
+    locked->setLocked(true);
+    locked->setAutoresizingMask(18);
+    FDControl* back = place(QRect(40, 100, 120, 40), true, "back");
+    canvas->selectControls({back});
+    canvas->sendToBack();
+
+    const KTDict written = canvas->dictionary();
+    EXPECT_TRUE(written.isSame(record));
+    const FormDefinition form(written);
+    ASSERT_EQ(form.controls().size(), 3);
+    EXPECT_EQ(form.controls()[1].record().string("Frame"), "{{20, 20}, {150, 22}}");
+    EXPECT_EQ(record.string("Meta: Notes"), "kept");
+    // A control this program cannot read stays in the form where it was.
+    KTList entries = record.list("Controls");
+    entries.insert(1, KTDict{{"Class", "NSMysteryView"}, {"Control Data", QByteArray("junk")}, {"Frame", "{{1, 2}, {3, 4}}"}});
+
+    FDCanvas reread;
+    reread.setDictionary(record);
+    EXPECT_EQ(reread.name(), "People");
+    EXPECT_EQ(reread.contentTable(), "Persons");
+    EXPECT_EQ(reread.size(), QSize(480, 320));
+    EXPECT_EQ(reread.minorLineSpacing(), 12);
+    EXPECT_EQ(reread.majorLineInterval(), 5);
+    EXPECT_FALSE(reread.showGrid());
+    EXPECT_TRUE(reread.usesBackgroundColor());
+    EXPECT_EQ(reread.backgroundColor().rgb(), QColor(10, 20, 30).rgb());
+    ASSERT_EQ(reread.controls().size(), 3);
+    const QList<FDControl*> before{back, name, locked};
+    for (int i = 0; i < 3; ++i) {
+        FDControl* a = before[i];
+        FDControl* b = reread.controls()[i];
+        EXPECT_EQ(b->frameExcludingLabel(), a->frameExcludingLabel()) << i;
+        EXPECT_EQ(b->isLocked(), a->isLocked()) << i;
+        EXPECT_EQ(b->autoresizingMask(), a->autoresizingMask()) << i;
+        EXPECT_EQ(b->labelText(), a->labelText()) << i;
+        EXPECT_EQ(b->info(), a->info()) << i;
+        // The info is the record's own dictionary.
+        EXPECT_TRUE(b->info().isSame(FormDefinition(record).controls()[i < 1 ? 0 : i + 1].info().record())) << i;
+    }
+    EXPECT_EQ(reread.resetControls(false), reread.controls());
+    EXPECT_TRUE(reread.selection().isEmpty());
+    reread.setContentTable(QString());
+    const QList<FormControlEntry> again = FormDefinition(reread.dictionary()).controls();
+    ASSERT_EQ(again.size(), 4);
+    EXPECT_EQ(again[1].className(), "NSMysteryView");
+    EXPECT_FALSE(record.contains("Content Table"));
+
+    // A form without controls stores an empty list.
+    FDCanvas empty;
+    EXPECT_EQ(empty.dictionary().list("Controls").count(), 0);
+    EXPECT_FALSE(empty.dictionary().list("Controls").isNull());
 }
 
 TEST_F(FormDesignTest, SendToBackTwiceKeepsTheLaterOneBehind)
