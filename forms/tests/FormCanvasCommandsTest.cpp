@@ -3,6 +3,8 @@
 #include "FormDesignTestSupport.h"
 
 #include "forms/FormDefinition.h"
+#include "forms/design/FDBackground.h"
+#include "forms/design/FDCanvasPane.h"
 #include "forms/design/FDOverlayView.h"
 
 #include <QClipboard>
@@ -11,6 +13,20 @@
 #include <QSet>
 
 namespace {
+
+// A pane that writes down what it hears.
+class RecordingPane : public QObject, public FDCanvasPane {
+public:
+    RecordingPane(const QString& name, QStringList* log) : name_(name), log_(log) {}
+    void selectionWillChange() override { *log_ << name_ + " will"; }
+    void selectionDidChange(const QList<FDControl*>& s) override { *log_ << name_ + QString::number(s.size()); }
+    void contentTableDidChange() override { *log_ << name_ + " table"; }
+    void refresh() override { *log_ << name_ + " refresh"; }
+
+private:
+    QString name_;
+    QStringList* log_;
+};
 
 TEST_F(FormDesignTest, ArrangeCommandsMoveTheSelectionInTheStackingOrder)
 {
@@ -107,6 +123,34 @@ TEST_F(FormDesignTest, LayoutRoundTripKeepsFramesOrderLocksMasksLabelsAndInfo)
     FDCanvas empty;
     EXPECT_EQ(empty.dictionary().list("Controls").count(), 0);
     EXPECT_FALSE(empty.dictionary().list("Controls").isNull());
+}
+
+TEST_F(FormDesignTest, PanesHearTheSelectionInTheirOrder)
+{
+    QStringList log;
+    RecordingPane size("size", &log), attributes("attributes", &log), data("data", &log), action("action", &log),
+        canvasPane("canvas", &log);
+    QObject deaf;  // a pane that answers nothing hears nothing
+    canvas->setSizePane(&size);
+    canvas->setAttributesPane(&attributes);
+    canvas->setDataPane(&data);
+    canvas->setActionPane(&action);
+    canvas->setCanvasPane(&canvasPane);
+    FDControl* a = place(QRect(0, 0, 20, 20));
+    log.clear();
+    canvas->selectControls({a});
+    EXPECT_EQ(log, QStringList({"action will", "size1", "attributes1", "data1", "action1"}));
+    log.clear();
+    canvas->setContentTable("T");
+    canvas->setDictionary(KTDict::make());
+    EXPECT_EQ(log, QStringList({"data table", "data table", "canvas refresh"}));
+    canvas->setAttributesPane(&deaf);
+    log.clear();
+    // A click on the bare backdrop clears the selection.
+    FDBackground backdrop;
+    backdrop.setCanvas(canvas.get());
+    click(&backdrop, {3, 3});
+    EXPECT_EQ(log, QStringList({"action will", "size0", "data0", "action0"}));
 }
 
 TEST_F(FormDesignTest, SendToBackTwiceKeepsTheLaterOneBehind)
