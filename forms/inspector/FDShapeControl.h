@@ -1,0 +1,73 @@
+#pragma once
+// A decorative shape of a form: a rectangle, oval, square or circle with an outline, a fill
+// (colour, gradient or picture) and an optional title. It holds no data and takes no input.
+// Shapes travel in the stored form as archives (the keys below); a picture in an archive is read
+// bounded, and anything unreadable reads as no picture.
+
+#include "platform/KTDict.h"
+
+#include <QColor>
+#include <QGradientStops>
+#include <QImage>
+#include <QWidget>
+#include <optional>
+
+class FDShapeControl : public QWidget {
+    Q_OBJECT
+public:
+    enum ShapeType { Rectangle = 0, Oval = 1, Square = 2, Circle = 3 };
+
+    explicit FDShapeControl(QWidget* parent = nullptr);
+
+    int shapeType() const { return shapeType_; }
+    void setShapeType(int type) { shapeType_ = type; }
+    std::optional<QColor> strokeColor() const { return strokeColor_; }
+    void setStrokeColor(std::optional<QColor> c) { strokeColor_ = c; }
+    unsigned strokeWidth() const { return strokeWidth_; }
+    void setStrokeWidth(unsigned w) { strokeWidth_ = w; }
+    std::optional<QColor> fillColor() const { return fillColor_; }
+    void setFillColor(std::optional<QColor> c) { fillColor_ = c; }
+    std::optional<QGradientStops> fillGradient() const { return fillGradient_; }
+    void setFillGradient(std::optional<QGradientStops> g) { fillGradient_ = g; }
+    float fillGradientAngle() const { return fillGradientAngle_; }
+    void setFillGradientAngle(float a) { fillGradientAngle_ = a; }
+    QImage backgroundImage() const { return backgroundImage_; }
+    void setBackgroundImage(const QImage& image) { backgroundImage_ = image; }
+    QString title() const { return title_; }
+    void setTitle(const QString& title) { title_ = title; }
+    KTDict shadow() const { return shadow_; }
+    void setShadow(const KTDict& shadow) { shadow_ = shadow; }
+
+    // The archive: "Shape Type", "Stroke Color", "Stroke Width", "Fill Color", "Fill Gradient",
+    // "Fill Gradient Angle", "Background Image", "Title", "Shadow", then "Frame". A missing key
+    // reads as 0 or none.
+    KTDict encodeWithCoder() const;
+    static FDShapeControl* initWithCoder(const KTDict& archive, QWidget* parent = nullptr);
+    // A deep copy through the archive.
+    FDShapeControl* copy() const;
+
+    // The rectangle the outline follows in a view of that size (half a point inside; squares and
+    // circles take the shorter side at the top-left corner).
+    static QRectF pathRect(int type, const QSizeF& size);
+    // The direction the gradient is drawn in for a stored angle.
+    static float drawnGradientAngle(float angle);
+
+    // Draws the shape into a painter over a view of that size.
+    void draw(class QPainter& p, const QSizeF& size) const;
+
+    static constexpr qsizetype kMaxImageBytes = 16 * 1024 * 1024;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int shapeType_ = Rectangle;
+    std::optional<QColor> strokeColor_ = QColor::fromRgbF(0, 0, 0, 1);
+    unsigned strokeWidth_ = 1;
+    std::optional<QColor> fillColor_ = QColor::fromRgbF(1, 1, 1, 1);
+    std::optional<QGradientStops> fillGradient_;
+    float fillGradientAngle_ = 90.0f;
+    QImage backgroundImage_;
+    QString title_;
+    KTDict shadow_;
+};
