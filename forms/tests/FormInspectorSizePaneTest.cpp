@@ -17,6 +17,9 @@ protected:
         pane.setCanvas(canvas.get());
         canvas->setSizePane(&pane);
     }
+    // A placed control whose wrapped control has that rectangle (the placed frame adds the
+    // 4-point selection margin on every side).
+    FDControl* placeShown(const QRect& shown) { return place(shown.adjusted(-4, -4, 4, 4)); }
     QString text(FDOptionsSizePane::Field f) const { return pane.field(f)->text(); }
     void type(FDOptionsSizePane::Field f, const QString& value)
     {
@@ -28,7 +31,7 @@ protected:
 
 TEST_F(FormSizePaneTest, OneControlShowsItsRectAndDistancesToTheCanvasEdges)
 {
-    FDControl* c = place(QRect(30, 40, 100, 22));
+    FDControl* c = placeShown(QRect(30, 40, 100, 22));
     canvas->selectControls({c});
     ASSERT_EQ(FDOptionsSizePane::shownRect(c), QRect(30, 40, 100, 22));
     const QStringList shown{text(FDOptionsSizePane::Left), text(FDOptionsSizePane::Top), text(FDOptionsSizePane::Right),
@@ -42,7 +45,7 @@ TEST_F(FormSizePaneTest, OneControlShowsItsRectAndDistancesToTheCanvasEdges)
 
 TEST_F(FormSizePaneTest, TypedNumbersMoveAndSizeTheSelection)
 {
-    FDControl* c = place(QRect(30, 40, 100, 22));
+    FDControl* c = placeShown(QRect(30, 40, 100, 22));
     canvas->selectControls({c});
     struct Case { FDOptionsSizePane::Field field; const char* typed; QRect shown; const char* after; };
     const Case cases[] = {
@@ -62,7 +65,7 @@ TEST_F(FormSizePaneTest, TypedNumbersMoveAndSizeTheSelection)
 
 TEST_F(FormSizePaneTest, TextThatIsNoNumberIsRefusedNotTakenAsZero)
 {
-    FDControl* c = place(QRect(30, 40, 100, 22));
+    FDControl* c = placeShown(QRect(30, 40, 100, 22));
     canvas->selectControls({c});
     type(FDOptionsSizePane::Width, QStringLiteral("wide"));
     EXPECT_EQ(FDOptionsSizePane::shownRect(c), QRect(30, 40, 100, 22));
@@ -71,8 +74,8 @@ TEST_F(FormSizePaneTest, TextThatIsNoNumberIsRefusedNotTakenAsZero)
 
 TEST_F(FormSizePaneTest, SeveralControlsShowWhatTheyShareAndAlignOnATypedEdge)
 {
-    FDControl* a = place(QRect(30, 40, 100, 22));
-    FDControl* b = place(QRect(60, 90, 100, 30));
+    FDControl* a = placeShown(QRect(30, 40, 100, 22));
+    FDControl* b = placeShown(QRect(60, 90, 100, 30));
     canvas->selectControls({a, b});
     EXPECT_TRUE(text(FDOptionsSizePane::Left).isEmpty());
     EXPECT_TRUE(text(FDOptionsSizePane::Height).isEmpty());
@@ -86,8 +89,8 @@ TEST_F(FormSizePaneTest, SeveralControlsShowWhatTheyShareAndAlignOnATypedEdge)
 
 TEST_F(FormSizePaneTest, ToggleClickChangesOnlyItsOwnBit)
 {
-    FDControl* a = place(QRect(30, 40, 100, 22));
-    FDControl* b = place(QRect(60, 90, 100, 30));
+    FDControl* a = placeShown(QRect(30, 40, 100, 22));
+    FDControl* b = placeShown(QRect(60, 90, 100, 30));
     a->setAutoresizingMask(8 | 2);   // top, width
     b->setAutoresizingMask(8 | 32);  // top, bottom
     canvas->selectControls({a, b});
