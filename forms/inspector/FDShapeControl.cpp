@@ -118,7 +118,7 @@ KTDict FDShapeControl::encodeWithCoder() const
     if (fillGradient_) {
         KTList stops = KTList::make();
         for (const QGradientStop& s : *fillGradient_)
-            stops.append(KTList{s.first, s.second.name(QColor::HexArgb)});
+            stops.append(QVariant(KTList{s.first, s.second.name(QColor::HexArgb)}));  // one item per stop
         a.set(QStringLiteral("Fill Gradient"), stops);
     }
     a.set(QStringLiteral("Fill Gradient Angle"), double(fillGradientAngle_));

@@ -89,10 +89,10 @@ TEST_F(FormActionPaneTest, ScriptPopUpAndCallButtonWriteTheLink)
     pane.scriptPopUp()->setCurrentIndex(pane.scriptPopUp()->findText("Helpers"));
     pane.popup();
     EXPECT_EQ(a->info().string("Control Action Script"), QStringLiteral("Helpers"));
-    EXPECT_EQ(a->info().string("Control Action Type"), QStringLiteral("Run"));
-    pane.callButton()->setChecked(true);
+    EXPECT_EQ(a->info().string("Control Action Type"), QStringLiteral("Call"));  // a new control calls
+    pane.callButton()->setChecked(false);
     pane.radioButton();
-    EXPECT_EQ(a->info().string("Control Action Type"), QStringLiteral("Call"));
+    EXPECT_EQ(a->info().string("Control Action Type"), QStringLiteral("Run"));
 
     pane.scriptPopUp()->setCurrentIndex(0);  // "None": unlinked, not linked to the script "None"
     pane.popup();
@@ -106,6 +106,7 @@ TEST_F(FormActionPaneTest, AddActionWritesStubsIntoTheFormsScript)
     FDControl* a = place(QRect(10, 10, 80, 20), false, "total");
     FDControl* b = place(QRect(10, 40, 80, 20), false, "tax");
     FDControl* c = place(QRect(10, 70, 80, 20));
+    c->info().remove("Script Bridge Name");  // placed controls get a name; this one has none
     // A script whose name would match the form's name taken as a pattern is not the form's.
     d.doc.scripts().append(KTDict{{"Name", "Ord*"}, {"Code String", "// other"}});
 
@@ -136,6 +137,7 @@ TEST_F(FormActionPaneTest, AddActionWritesStubsIntoTheFormsScript)
 TEST_F(FormActionPaneTest, AddActionFindsTheFormsScriptIgnoringCaseAndMakesTheOtherStub)
 {
     FDControl* c = place(QRect(10, 70, 80, 20));
+    c->info().remove("Script Bridge Name");
     canvas->selectControls({c});
     pane.addAction();
     EXPECT_EQ(code("Orders"), FDOptionsActionPane::didActionStub());

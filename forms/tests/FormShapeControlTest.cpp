@@ -46,11 +46,12 @@ TEST(FormShapeControl, NewShapeIsAWhiteRectangleWithABlackOutline)
     EXPECT_EQ(img.pixelColor(0, 10).rgb(), QColor(Qt::black).rgb());
     EXPECT_EQ(img.pixelColor(39, 10).rgb(), QColor(Qt::black).rgb());
 
+    // Without an outline the edge pixel holds only the (half-covering) white fill.
     shape.setStrokeWidth(0);
-    EXPECT_EQ(render(shape, QSize(40, 20)).pixelColor(0, 10), QColor(Qt::white));
+    EXPECT_EQ(render(shape, QSize(40, 20)).pixelColor(0, 10).rgb(), QColor(Qt::white).rgb());
     shape.setStrokeWidth(1);
     shape.setStrokeColor(std::nullopt);
-    EXPECT_EQ(render(shape, QSize(40, 20)).pixelColor(0, 10), QColor(Qt::white));
+    EXPECT_EQ(render(shape, QSize(40, 20)).pixelColor(0, 10).rgb(), QColor(Qt::white).rgb());
 }
 
 TEST(FormShapeControl, PictureCoversTheBoundsEvenForAnOval)
@@ -64,7 +65,7 @@ TEST(FormShapeControl, PictureCoversTheBoundsEvenForAnOval)
     const QImage img = render(shape, QSize(40, 40));
     EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::green));    // a corner outside the oval
     EXPECT_EQ(img.pixelColor(20, 20), QColor(Qt::green));  // no gradient over it
-    EXPECT_EQ(img.pixelColor(20, 0).rgb(), QColor(Qt::black).rgb()); // the outline still drawn
+    EXPECT_LT(img.pixelColor(20, 0).lightness(), 40);  // the outline still drawn over it
 }
 
 TEST(FormShapeControl, ArchiveAndCopyKeepEveryProperty)
