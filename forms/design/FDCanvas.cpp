@@ -8,6 +8,7 @@
 #include "forms/design/FDCanvasPane.h"
 #include "forms/design/FDCanvasUndoCommand.h"
 #include "forms/design/FDControl.h"
+#include "forms/design/FDMeasuringOverlay.h"
 #include "forms/design/FDControlBlankSelectionView.h"
 #include "forms/design/FDControlKit.h"
 #include "forms/design/FDKeyState.h"
@@ -59,6 +60,8 @@ FDCanvas::FDCanvas(QWidget* parent)
 
     overlay_ = new FDOverlayView(rect());
     overlay_->setCanvas(this);
+    measuring_ = new FDMeasuringOverlay(rect());
+    measuring_->setCanvas(this);
     selectControls({});
 }
 
@@ -68,6 +71,7 @@ FDCanvas::~FDCanvas()
     for (QObject* child : children())
         disconnect(child, &QObject::destroyed, this, nullptr);
     delete overlay_;
+    delete measuring_;
 }
 
 // ---- Settings -----------------------------------------------------------------------------------
@@ -204,6 +208,8 @@ void FDCanvas::selectControls(const QList<FDControl*>& list)
         overlay_->setDimensioningRect(QRectF());
         overlay_->remove();
     }
+    if (measuring_)
+        measuring_->selectionDidChange(selected_);
     emit selectionDidChange();
 }
 
@@ -249,6 +255,8 @@ void FDCanvas::raiseOverlay()
 {
     if (overlay_ && overlay_->parentWidget() == this)
         overlay_->raise();
+    if (measuring_ && measuring_->isShown())
+        measuring_->raise();
 }
 
 void FDCanvas::placeAbove(FDControl* control, FDControl* reference)
@@ -457,6 +465,8 @@ bool FDCanvas::pasteFromMimeData(const QMimeData* mime)
 void FDCanvas::alertSizePane()
 {
     tellPane(sizePane_, [this](FDCanvasPane* p) { p->selectionDidChange(selected_); });
+    if (measuring_ && measuring_->isShown())
+        measuring_->update();
 }
 
 void FDCanvas::alertOverlayDimensions()
@@ -557,6 +567,8 @@ void FDCanvas::keyDown(QKeyEvent* event)
             c->keyDown(event);
     }
     alertOverlayDimensions();
+    if (measuring_->isShown())
+        measuring_->update();
 }
 
 bool FDCanvas::event(QEvent* event)
@@ -581,6 +593,15 @@ bool FDCanvas::event(QEvent* event)
 void FDCanvas::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
+    case Qt::Key_Escape:
+        // Holding Escape shows the distances of the selection; repeats change nothing.
+        if (!event->isAutoRepeat()) {
+            measuring_->setDestFdc(measuring_);
+            measuring_->setSourceFdcs(selected_);
+            measuring_->add();
+        }
+        event->accept();
+        return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
     case Qt::Key_Left:
@@ -597,6 +618,11 @@ void FDCanvas::keyPressEvent(QKeyEvent* event)
 
 void FDCanvas::keyReleaseEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
+        measuring_->remove();
+        event->accept();
+        return;
+    }
     QWidget::keyReleaseEvent(event);
     update();
 }

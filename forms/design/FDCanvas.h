@@ -24,6 +24,7 @@
 
 class FDCanvasPane;
 class FDControl;
+class FDMeasuringOverlay;
 class FDOverlayView;
 class QMimeData;
 class QUndoStack;
@@ -95,6 +96,8 @@ public:
     // The placed controls in stacking order; with replace the control list becomes that list.
     QList<FDControl*> resetControls(bool replace);
     FDOverlayView* overlay() const { return overlay_; }
+    // Shown while Escape is held.
+    FDMeasuringOverlay* measuringOverlay() const { return measuring_; }
 
     // ---- Commands (sent by the designer's toolbar and the Edit menu) -----------------------------
     void align_left(QObject* sender = nullptr);
@@ -204,6 +207,7 @@ private:
     QList<FDControl*> controls_;
     QList<FDControl*> selected_;
     FDOverlayView* overlay_ = nullptr;
+    FDMeasuringOverlay* measuring_ = nullptr;
     QPointer<QObject> attributesPane_, sizePane_, canvasPane_, dataPane_, actionPane_;
 
     QPoint startPoint_;
