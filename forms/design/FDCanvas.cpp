@@ -8,6 +8,7 @@
 #include "forms/design/FDCanvasPane.h"
 #include "forms/design/FDCanvasUndoCommand.h"
 #include "forms/design/FDControl.h"
+#include "forms/design/FDControlConnections.h"
 #include "forms/design/FDMeasuringOverlay.h"
 #include "forms/design/FDControlBlankSelectionView.h"
 #include "forms/design/FDControlKit.h"
@@ -238,6 +239,13 @@ void FDCanvas::removeControl(FDControl* control)
         control->setParent(nullptr);
     }
     update(old);
+}
+
+FDControlConnections* FDCanvas::connections()
+{
+    if (!connections_)
+        connections_ = new FDControlConnections(this);
+    return connections_;
 }
 
 QList<FDControl*> FDCanvas::resetControls(bool replace)

@@ -24,6 +24,7 @@
 
 class FDCanvasPane;
 class FDControl;
+class FDControlConnections;
 class FDMeasuringOverlay;
 class FDOverlayView;
 class QMimeData;
@@ -98,6 +99,8 @@ public:
     FDOverlayView* overlay() const { return overlay_; }
     // Shown while Escape is held.
     FDMeasuringOverlay* measuringOverlay() const { return measuring_; }
+    // The Actions and Outlets panels of control connections, made on first use.
+    FDControlConnections* connections();
 
     // ---- Commands (sent by the designer's toolbar and the Edit menu) -----------------------------
     void align_left(QObject* sender = nullptr);
@@ -208,6 +211,7 @@ private:
     QList<FDControl*> selected_;
     FDOverlayView* overlay_ = nullptr;
     FDMeasuringOverlay* measuring_ = nullptr;
+    FDControlConnections* connections_ = nullptr;
     QPointer<QObject> attributesPane_, sizePane_, canvasPane_, dataPane_, actionPane_;
 
     QPoint startPoint_;
