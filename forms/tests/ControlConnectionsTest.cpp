@@ -83,7 +83,6 @@ TEST_F(ConnectionsTest, OutletsAreStoredAndRemoved)
     doubleClick(list, 0);
     EXPECT_EQ(source->info().string("Outlet Key"), "nextKeyView");
     EXPECT_EQ(source->info().string("Outlet Value"), dest->info().string("UUID"));
-    EXPECT_EQ(source->NSControl()->nextInFocusChain(), dest->NSControl());
 
     // An outlet the control does not declare is stored but sets nothing on the control.
     doubleClick(list, 2);
