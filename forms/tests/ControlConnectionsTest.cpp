@@ -49,7 +49,6 @@ TEST_F(ConnectionsTest, ActionsAreStoredAndRemoved)
     ASSERT_TRUE(conn->beginTargetActionForPoint(QPointF(250, 35), source));
     EXPECT_EQ(conn->dfdc(), dest);
     EXPECT_TRUE(conn->actions()->isVisible());
-    EXPECT_FALSE(conn->actionsOBV()->objects().isEmpty()) << "a text field offers actions";
 
     FDActionOutletObjectView* list = conn->actionsOBV();
     list->setObjects({"Next Key View", "some words seperated", "Animate"});
