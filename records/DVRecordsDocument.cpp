@@ -18,6 +18,12 @@ KTList forms(QObject* document)
     return d ? d->forms() : KTList();
 }
 
+KTDict relationships(QObject* document)
+{
+    KTDocumentServices* d = KTDocumentServices::of(document);
+    return d ? d->relationships() : KTDict();
+}
+
 void switchToTableDesignView(QObject* document, const QString& table)
 {
     if (KTDocumentServices* d = KTDocumentServices::of(document))

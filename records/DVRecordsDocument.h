@@ -3,6 +3,7 @@
 // place: the saved queries and forms lists, opening the table's other views, marking a change and
 // relabelling the tab.
 
+#include "platform/KTDict.h"
 #include "platform/KTList.h"
 
 #include <QString>
@@ -13,6 +14,8 @@ namespace DVRecordsDocument {
 
 KTList queries(QObject* document);
 KTList forms(QObject* document);
+// The document's relationship record (an empty record without a document).
+KTDict relationships(QObject* document);
 void switchToTableDesignView(QObject* document, const QString& table);
 void switchToFormDataView(QObject* document, const QString& form);
 void switchToFormDesignView(QObject* document, const QString& form);

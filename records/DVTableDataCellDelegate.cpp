@@ -198,5 +198,15 @@ bool DVTableDataCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* mod
             return true;
         }
     }
+    // A click on the Edit button of a Relationship cell opens the linked rows.
+    if (event->type() == QEvent::MouseButtonRelease && typeOf(index) == QLatin1String("Relationship")) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QRect& r = option.rect;
+        const QRect button(r.x() + 3, r.y() + 2, qMin(38, r.width() - 6), r.height() - 4);
+        if (mouse->button() == Qt::LeftButton && button.contains(mouse->position().toPoint())) {
+            model->setData(index, QVariant(), Qt::EditRole);
+            return true;
+        }
+    }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

@@ -22,6 +22,9 @@ public:
     virtual void sendOffCaches() {}
     // Whether a column may move (the field order changes with it).
     virtual bool moveColumnAtIndex(int from, int to) { return false; }
+    // After an allowed move, once the grid has put its sections back in model order: the model
+    // now lays its columns out in the new order.
+    virtual void columnDidMove(int from, int to) {}
     // The data panel of the holding container, or none.
     virtual QObject* dataPanel() const { return nullptr; }
 };

@@ -735,11 +735,13 @@ void DVTableDataTableView::sectionMoved(int logical, int oldVisual, int newVisua
     DVTableDataSource* ds = dataSource();
     const bool allowed = oldVisual != 0 && newVisual != 0 && ds && ds->moveColumnAtIndex(oldVisual, newVisual);
     Q_UNUSED(logical);
-    if (!allowed) {
-        movingBack_ = true;
-        header_->moveSection(newVisual, oldVisual);
-        movingBack_ = false;
-    }
+    // The header's sections always stand in model order: an allowed move is made by the model,
+    // which lays its columns out anew.
+    movingBack_ = true;
+    header_->moveSection(newVisual, oldVisual);
+    movingBack_ = false;
+    if (allowed)
+        ds->columnDidMove(oldVisual, newVisual);
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------

@@ -364,7 +364,7 @@ bool DVTableEditContainer::validateToolbarItem(KTToolbarItem* item)
     else if (id == QLatin1String("Delete Record"))
         enabled = selectedRow && KTTargetAction::respondsTo(editor, "removeButton");
     else if (id == QLatin1String("Add Record"))
-        enabled = editor && editor->relationship().isNull() && editor->hasResult();
+        enabled = editor && editor->hasResult();
     else if (id == QLatin1String("Data"))
         enabled = KTTargetAction::respondsTo(dataPanel(), "toggle");
     item->setEnabled(enabled);

@@ -1,6 +1,7 @@
 #include "records/DVTableEditView.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/RelationshipDefinition.h"
 #include "platform/KTFormatter.h"
 #include "platform/KTImage.h"
 #include "platform/KTList.h"
@@ -11,11 +12,19 @@
 #include "records/DVTableDataHeaderView.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTSettings.h"
+#include "shell/bars/DVBottomBackdrop.h"
+#include "shell/bars/DVBottomButtonUnhidden.h"
+#include "shell/bars/KTRecordSwitcherController.h"
 #include "shell/tabs/DVIdentifiedView.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -77,16 +86,10 @@ DVTableEditView::DVTableEditView(const QString& name, KTDatabase* database, QWid
         cache_.setDatabase(database_->handle());
     if (!relationship_.isNull()) {
         isBackwards_ = isBackwards;
-        QStringList quoted;
-        for (const QString& piece : commaIndexes.split(QLatin1Char(','))) {
-            parentIds_ << piece;
-            quoted << QLatin1Char('\'') + DBDatabase::escapeQuotes(piece) + QLatin1Char('\'');
-        }
-        if (commaIndexes.isNull()) {
-            parentIds_.clear();
-            quoted.clear();
-        }
-        inString_ = quoted.join(QLatin1Char(','));
+        // A list stored as "", "<null>" or "(null)" holds no ids.
+        const QString list = commaIndexes.trimmed();
+        if (!list.isEmpty() && list != QLatin1String("<null>") && list != QLatin1String("(null)"))
+            setIds(list.split(QLatin1Char(',')));
     }
     if (name.isEmpty()) {
         auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("Error - Invalid Table Name"),
@@ -101,6 +104,7 @@ DVTableEditView::DVTableEditView(const QString& name, KTDatabase* database, QWid
 
 DVTableEditView::~DVTableEditView()
 {
+    delete insertSheet_.data();
     cache_.clear();
     if (mainView_ && !mainView_->parent())
         delete mainView_.data();
@@ -135,6 +139,24 @@ void DVTableEditView::buildView()
     queryView_->setAuxBottom(0);
     queryView_->setSuperviewTo(filterArea);
     queryView_->hide();
+
+    // The bottom bar: the row button opens the record switcher.
+    auto* bar = new DVBottomBackdrop(view);
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    bar->setFixedHeight(23);
+    auto* button = new DVBottomButtonUnhidden(bar);
+    button->setObjectName(QStringLiteral("rowButton"));
+    button->setTitle(QStringLiteral("Record"));
+    button->setGeometry(8, 0, 64, 23);
+    button->awakeFromNib();
+    rowButton_ = button;
+    layout->addWidget(bar);
+    switcher_ = new KTRecordSwitcherController(view, button, this, this);
+    button->setTarget(switcher_);
+    button->setAction("toggle");
+    rowTextField_ = switcher_->row();
+    connect(rowTextField_, &QLineEdit::textEdited, this, &DVTableEditView::controlTextDidChange);
+    connect(rowTextField_, &QLineEdit::returnPressed, this, &DVTableEditView::gotoRowTextField);
 }
 
 DVIdentifiedView* DVTableEditView::view() const { return mainView_; }
@@ -211,20 +233,16 @@ DVTableRowCache::Query DVTableEditView::boundQuery() const
     QVariantList bindings;
     const DVWhereClause bar = queryView_ && queryView_->isOpen() ? queryView_->whereClause() : DVWhereClause();
     if (!relationship_.isNull()) {
-        QStringList marks;
-        for (const QString& id : parentIds_) {
-            marks << QStringLiteral("?");
-            Q_UNUSED(id);
-        }
-        const QString in = QStringLiteral("`id` IN (%1)").arg(marks.join(QLatin1Char(',')));
+        // The linked ids go in as one bound value, so the statement stays the same length
+        // however many rows are linked.
+        const QString in = DVRelationshipManager::idListCondition();
         if (bar.isEmpty())
             where = QStringLiteral(" WHERE ") + in;
         else {
             where = QStringLiteral(" WHERE (%1) AND (%2)").arg(bar.text, in);
             bindings = bar.bindings;
         }
-        for (const QString& id : parentIds_)
-            bindings << id;
+        bindings << DVRelationshipManager::idListBinding(parentIds_);
     } else if (!bar.isEmpty()) {
         where = QStringLiteral(" WHERE ") + bar.text;
         bindings = bar.bindings;
@@ -418,52 +436,584 @@ QVariant DVTableEditView::objectValue(const QString& identifier, int row, bool f
     return value;
 }
 
+namespace {
+
+// Types whose value is compared with the stored one before a write: the same value is not
+// written again. Other types (a chosen pop-up item, a toggled box) always write.
+bool comparedBeforeWrite(const QString& type)
+{
+    return type == QLatin1String("Text") || type == QLatin1String("Number") || type == QLatin1String("Date")
+           || type == QLatin1String("File Path");
+}
+
+}  // namespace
+
 void DVTableEditView::setObjectValue(const QVariant& value, const QString& identifier, int row)
 {
+    if (!database_ || identifier == QLatin1String("id"))
+        return;
+    const int column = int(fields_.indexOf(identifier));
+    if (column < 0)
+        return;
+    const QString type = types_.value(column);
+    if (type == QLatin1String("Relationship")) {
+        openNested(identifier, row);
+        return;
+    }
+    if (comparedBeforeWrite(type)) {
+        const QVariant current = objectValue(identifier, row, true);
+        if (value == current
+            || database_->nativeToDb(value, pureName_, identifier, false)
+                   == database_->nativeToDb(current, pureName_, identifier, false))
+            return;  // nothing to write, and nothing changed
+    }
     const qint64 id = rowidAt(row);
-    if (id < 0 || !database_)
+    if (id < 0)
         return;
     KTAlert alert = database_->insertNativeValue(value, pureName_, identifier, QString::number(id));
     if (alert) {
+        // Refused: nothing was stored, and the cell shows the stored value again.
         QMessageBox* box = alert.release();
-        QWidget* window = window_ ? window_.data() : (tableView_ ? tableView_->window() : nullptr);
-        box->setParent(window, box->windowFlags() | Qt::Sheet);
+        box->setParent(sheetWindow(), box->windowFlags() | Qt::Sheet);
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        sheet_ = box;
+        connect(box, &QDialog::finished, this, [this, box] {
+            if (sheet_ == box)
+                sheet_ = nullptr;
+        });
         box->open();
+        emit dataChanged(index(row, column), index(row, column));
         return;
     }
+    DVRecordsDocument::setChanged(document_);
     // The edited row alone is read again; its position stays.
     cache_.refreshRow(row);
-    const int column = int(fields_.indexOf(identifier));
     emit dataChanged(index(row, 0), index(row, qMax(0, columnCount() - 1)));
-    if (tableView_ && column >= 0) {
-        const qreal width = widthOfValue(objectValue(identifier, row, true), types_.value(column), column);
-        if (width > tableView_->columnWidth(column) && types_.value(column) != QLatin1String("Relationship"))
-            tableView_->setColumnWidth(column, int(std::ceil(width)));
+    if (tableView_) {
         tableView_->refreshDataPane();
+        const qreal width = widthOfValue(objectValue(identifier, row, true), type, column);
+        if (width > tableView_->columnWidth(column))
+            tableView_->setColumnWidth(column, int(std::ceil(width)));
     }
+}
+
+QWidget* DVTableEditView::sheetWindow() const
+{
+    if (window_)
+        return window_;
+    return tableView_ ? tableView_->window() : nullptr;
+}
+
+QMessageBox* DVTableEditView::beginSheet(const QString& message, const QString& informative, const QStringList& buttons,
+                                         std::function<void(int)> done)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::NoButton, sheetWindow(), Qt::Sheet);
+    box->setInformativeText(informative);
+    QList<QAbstractButton*> made;
+    for (const QString& title : buttons)
+        made << box->addButton(title, made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    if (!made.isEmpty())
+        box->setDefaultButton(qobject_cast<QPushButton*>(made.first()));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, made, done](int) {
+        if (sheet_ == box)
+            sheet_ = nullptr;
+        if (done)
+            done(int(made.indexOf(box->clickedButton())) + 1);
+    });
+    sheet_ = box;
+    box->open();
+    return box;
+}
+
+void DVTableEditView::tooManyRecords()
+{
+    KTEnvironment::beep();
+    beginSheet(QStringLiteral("Too Many Records"), QStringLiteral("You can't add any more records to this subtable."),
+               {QStringLiteral("OK")});
+}
+
+void DVTableEditView::setIds(const QStringList& ids)
+{
+    parentIds_.clear();
+    QStringList quoted;
+    for (const QString& id : ids) {
+        if (id.isEmpty())
+            continue;
+        parentIds_ << id;
+        quoted << QLatin1Char('\'') + DBDatabase::escapeQuotes(id) + QLatin1Char('\'');
+    }
+    inString_ = quoted.join(QLatin1Char(','));
+}
+
+int DVTableEditView::selectedRow() const
+{
+    if (!tableView_ || !tableView_->selectionModel())
+        return -1;
+    const QModelIndexList rows = tableView_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void DVTableEditView::selectRowAlone(int row)
+{
+    if (!tableView_ || row < 0 || row >= rowCount())
+        return;
+    tableView_->scrollTo(index(row, 0));
+    tableView_->selectRow(row);
 }
 
 void DVTableEditView::addButton(QObject*)
 {
-    // Records of a nested view are added through its parent's links, not here.
-    if (!relationship_.isNull() || !tableIsKnown() || !hasResult_)
+    if (!tableIsKnown() || !hasResult_)
         return;
-    database_->executeQuery(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(DBDatabase::quoteIdentifier(pureName_)));
+    if (isNested()) {
+        addNested();
+        return;
+    }
+    database_->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::quoteIdentifier(pureName_)));
     if (!database_->lastSucceeded())
         return;
+    DVRecordsDocument::setChanged(document_);
+    // The new record is shown last at once; the table is not read again.
     const qint64 id = database_->lastInsertRowId();
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row);
     cache_.appendRow(id);
     endInsertRows();
+    selectRowAlone(row);
+}
+
+// ---- Deleting --------------------------------------------------------------------------------
+
+void DVTableEditView::removeButton(QObject*)
+{
+    if (selectedRow() < 0 || !database_)
+        return;
+    if (isNested()) {
+        beginSheet(QStringLiteral("What do you want to delete?"),
+                   QStringLiteral("Do you want to delete this record from just the relationship or permanently from the "
+                                  "database?"),
+                   {QStringLiteral("Remove from Relationship"), QStringLiteral("Delete from Database"), QStringLiteral("Cancel")},
+                   [this](int answer) { removeButtonDidEnd(answer); });
+        return;
+    }
+    if (KTSettings::standard().boolValue(QStringLiteral("DVPromptWhenDelete"))) {
+        beginSheet(QStringLiteral("Are you sure you want to delete this row?"), QStringLiteral("This action cannot be undone."),
+                   {QStringLiteral("Delete"), QStringLiteral("Don't Delete")},
+                   [this](int answer) { d1(answer == 1 ? DeleteAnswer : DontDeleteAnswer); });
+        return;
+    }
+    d1(DeleteAnswer);
+}
+
+void DVTableEditView::d1(int returnCode)
+{
+    if (returnCode == DeleteAnswer)
+        deleteSelected();
+}
+
+void DVTableEditView::deleteSelected()
+{
+    const int row = selectedRow();
+    const qint64 id = row >= 0 ? rowidAt(row) : -1;
+    if (id <= 0 || !database_->deleteFromTable(pureName_, QString::number(id)))
+        return;
+    DVRecordsDocument::setChanged(document_);
+    // The row is taken out of the rows shown; a large table is not read again.
+    beginRemoveRows(QModelIndex(), row, row);
+    cache_.removeRow(row);
+    endRemoveRows();
+    if (tableView_)
+        tableView_->setToNA();
+}
+
+void DVTableEditView::removeButtonDidEnd(int returnCode)
+{
+    if (returnCode == RemoveFromRelationship)
+        unlinkSelected();
+    else if (returnCode == DeleteFromDatabase)
+        deleteFromDatabase();
+}
+
+void DVTableEditView::deleteFromDatabase()
+{
+    const int row = selectedRow();
+    const qint64 id = row >= 0 ? rowidAt(row) : -1;
+    // Refused before anything changes.
+    if (id <= 0 || parentIds_.isEmpty()) {
+        KTEnvironment::beep();
+        return;
+    }
+    const QString text = QString::number(id);
+    // The row goes, and with it its id from the parent row's stored list and from every list
+    // that mirrors it, so no list names a deleted row.
+    DVRelationshipManager::Result result = DVRelationshipManager::Failed;
+    QString error;
+    if (parent_) {
+        result = parent_->childDeletedRow(this, relationship_, parentRowid_, text, isBackwards_);
+    } else {
+        DVRelationshipManager store(database_, relationship_);
+        result = store.deleteLinkedRow(text, QString::number(parentRowid_),
+                                       isBackwards_ ? DVRelationshipManager::Child : DVRelationshipManager::Parent);
+        error = store.lastError();
+    }
+    if (result != DVRelationshipManager::Linked) {
+        linkNotMade(result, error.isEmpty() ? database_->lastError() : error);
+        return;
+    }
+    QStringList ids = parentIds_;
+    ids.removeAll(text);
+    setIds(ids);
+    DVRecordsDocument::setChanged(document_);
+    requery();
+    if (tableView_)
+        tableView_->setToNA();
+}
+
+// ---- Links -------------------------------------------------------------------------------------
+
+namespace {
+
+DVRelationshipManager::Side sideOf(bool backwards)
+{
+    return backwards ? DVRelationshipManager::Child : DVRelationshipManager::Parent;
+}
+
+}  // namespace
+
+void DVTableEditView::linkNotMade(DVRelationshipManager::Result result, const QString& error)
+{
+    if (result == DVRelationshipManager::Refused) {
+        tooManyRecords();
+        return;
+    }
+    KTEnvironment::beep();
+    beginSheet(QStringLiteral("The Link Could Not Be Changed"),
+               QStringLiteral("Nothing was changed. %1").arg(error).trimmed(), {QStringLiteral("OK")});
+}
+
+void DVTableEditView::openNested(const QString& field, int row)
+{
+    const KTDict definition = DVRecordsDocument::relationships(document_);
+    const RelationshipDefinition::FieldLine found = RelationshipDefinition::lineForField(definition, pureName_, field);
+    const qint64 id = rowidAt(row);
+    if (found.isNull() || id < 0 || !database_)
+        return;
+    // The row's list is read afresh: a nested view may have changed it since the grid read it.
+    DVRelationshipManager store(database_, found.line);
+    const QString list = store.rawRowIndexes(QString::number(id), sideOf(found.backwards));
+    auto* nested = new DVTableEditView(found.relatedTable(), database_, window_, list, document_, this, int(id), found.line,
+                                       found.backwards);
+    if (container_)
+        container_->addEditor(nested, field);
+    else
+        nested->setParent(this);
+}
+
+void DVTableEditView::addNested()
+{
+    DVRelationshipManager store(database_, relationship_);
+    const QString parentRow = QString::number(parentRowid_);
+    // One-to-one: the parent row takes no second link. Its list is read on its own side, in a
+    // backwards view too.
+    if (store.relationshipType() == RelationshipDefinition::OneToOne
+        && !store.rawRowIndexes(parentRow, sideOf(isBackwards_)).isNull()) {
+        tooManyRecords();
+        requery();
+        return;
+    }
+    QString newId;
+    DVRelationshipManager::Result result = DVRelationshipManager::Failed;
+    QString error;
+    if (parent_) {
+        result = parent_->childAddedNewRow(this, relationship_, parentRowid_, isBackwards_, &newId);
+    } else {
+        result = store.addNewRow(parentRow, sideOf(isBackwards_), &newId);
+        error = store.lastError();
+    }
+    if (result != DVRelationshipManager::Linked || newId.isEmpty()) {
+        // A refused add leaves no new row behind.
+        linkNotMade(result, error);
+        requery();
+        return;
+    }
+    DVRecordsDocument::setChanged(document_);
+    setIds(parentIds_ + QStringList{newId});
+    requery();
+    for (int r = rowCount() - 1; r >= 0; --r)
+        if (QString::number(rowidAt(r)) == newId) {
+            selectRowAlone(r);
+            break;
+        }
+}
+
+void DVTableEditView::insertButton(QObject* sender)
+{
+    if (!isNested()) {
+        // The container offers no insert in a top view.
+        addButton(sender);
+        qWarning("Relationship-less table calling -insertButton. Cleaned up by calling -addButton: instead");
+        return;
+    }
+    if ((insertSheet_ && insertSheet_->isVisible()) || !tableIsKnown())
+        return;
+    insertSheet_ = new DVInsertRecord(this, sheetWindow(), database_, pureName_);
+}
+
+void DVTableEditView::insertButtonSheetEnded(const QString& rowid)
+{
+    if (!isNested()) {
+        qWarning("Relationship-less table calling -insertButton. Cleaned up by calling -addButton: instead");
+        return;
+    }
+    DVRelationshipManager store(database_, relationship_);
+    const QString parentRow = QString::number(parentRowid_);
+    if (store.relationshipType() == RelationshipDefinition::OneToOne
+        && !store.rawRowIndexes(parentRow, sideOf(isBackwards_)).isNull()) {
+        tooManyRecords();
+        requery();
+        return;
+    }
+    const QString id = DVRelationshipManager::isEmptyList(rowid) ? QString() : rowid.trimmed();
+    if (id.isEmpty()) {
+        KTEnvironment::beep();
+        return;
+    }
+    DVRelationshipManager::Result result = DVRelationshipManager::Failed;
+    QString error;
+    if (parent_) {
+        result = parent_->childUpdatedAdded(this, relationship_, parentRowid_, id, isBackwards_);
+    } else {
+        result = store.addRowIndex(id, parentRow, sideOf(isBackwards_));
+        error = store.lastError();
+    }
+    if (result == DVRelationshipManager::Linked) {
+        // A row linked already is not listed twice.
+        if (!parentIds_.contains(id))
+            setIds(parentIds_ + QStringList{id});
+        DVRecordsDocument::setChanged(document_);
+    } else {
+        linkNotMade(result, error);
+    }
+    requery();
+}
+
+void DVTableEditView::uninsertButton(QObject*)
+{
+    if (!isNested())
+        return;
+    unlinkSelected();
+}
+
+void DVTableEditView::unlinkSelected()
+{
+    const int row = selectedRow();
+    const qint64 id = row >= 0 ? rowidAt(row) : -1;
+    if (id <= 0 || parentIds_.isEmpty()) {
+        KTEnvironment::beep();
+        return;
+    }
+    const QString text = QString::number(id);
+    DVRelationshipManager::Result result = DVRelationshipManager::Failed;
+    QString error;
+    if (parent_) {
+        result = parent_->childUpdatedRemoved(this, relationship_, parentRowid_, text, isBackwards_);
+    } else {
+        DVRelationshipManager store(database_, relationship_);
+        result = store.removeRowIndex(text, QString::number(parentRowid_), sideOf(isBackwards_));
+        error = store.lastError();
+    }
+    if (result != DVRelationshipManager::Linked) {
+        linkNotMade(result, error);
+        return;
+    }
+    QStringList ids = parentIds_;
+    ids.removeAll(text);
+    setIds(ids);
+    requery();
+    if (tableView_)
+        tableView_->setToNA();
     DVRecordsDocument::setChanged(document_);
 }
 
-bool DVTableEditView::moveColumnAtIndex(int, int)
+// The parent side: every link change of a nested view is made here, by a link store for the
+// line. The parent's own grid is not read again.
+
+DVRelationshipManager::Result DVTableEditView::childUpdatedAdded(DVTableEditView*, const KTDict& line, int parentRowid,
+                                                                 const QString& addedIndex, bool backwards)
 {
-    return !(queryView_ && queryView_->isOpen());
+    DVRelationshipManager store(database_, line);
+    return store.addRowIndex(addedIndex, QString::number(parentRowid), sideOf(backwards));
+}
+
+DVRelationshipManager::Result DVTableEditView::childUpdatedRemoved(DVTableEditView*, const KTDict& line, int parentRowid,
+                                                                   const QString& removedIndex, bool backwards)
+{
+    DVRelationshipManager store(database_, line);
+    return store.removeRowIndex(removedIndex, QString::number(parentRowid), sideOf(backwards));
+}
+
+DVRelationshipManager::Result DVTableEditView::childAddedNewRow(DVTableEditView*, const KTDict& line, int parentRowid,
+                                                                bool backwards, QString* newId)
+{
+    DVRelationshipManager store(database_, line);
+    return store.addNewRow(QString::number(parentRowid), sideOf(backwards), newId);
+}
+
+DVRelationshipManager::Result DVTableEditView::childDeletedRow(DVTableEditView*, const KTDict& line, int parentRowid,
+                                                               const QString& deletedIndex, bool backwards)
+{
+    DVRelationshipManager store(database_, line);
+    return store.deleteLinkedRow(deletedIndex, QString::number(parentRowid), sideOf(backwards));
+}
+
+// ---- Column order ------------------------------------------------------------------------------
+
+bool DVTableEditView::moveColumnAtIndex(int from, int to)
+{
+    if (queryView_ && queryView_->isOpen())
+        return false;
+    if (!database_ || from == to)
+        return false;
+    KTList fields = database_->tableDesign(pureName_).list(QStringLiteral("Fields"));
+    if (fields.isNull() || from < 0 || to < 0 || from >= fields.count() || to >= fields.count())
+        return false;
+    fields.move(from, to);
+    // The order of fields is part of the document's design.
+    DVRecordsDocument::setChanged(document_);
+    return true;
+}
+
+void DVTableEditView::columnDidMove(int, int)
+{
+    QHash<QString, int> widths;
+    if (tableView_)
+        for (int c = 0; c < fields_.size(); ++c)
+            widths.insert(fields_[c], tableView_->columnWidth(c));
+    // Only the columns are laid out anew: the rows are read by field name, so the table is not
+    // read again.
+    resetColumns();
+    if (tableView_)
+        for (int c = 0; c < fields_.size(); ++c)
+            if (widths.contains(fields_[c]))
+                tableView_->setColumnWidth(c, widths.value(fields_[c]));
+}
+
+// ---- Row moves ---------------------------------------------------------------------------------
+
+void DVTableEditView::gotoFirstRow(QObject*)
+{
+    if (rowCount() > 0) {
+        selectRowAlone(0);
+        refreshValueOfTextField();
+    } else {
+        KTEnvironment::beep();
+    }
+}
+
+void DVTableEditView::gotoPreviousRow(QObject*)
+{
+    const int selected = selectedRow();
+    if (rowCount() > 0 && selected > 0) {
+        selectRowAlone(selected - 1);
+        refreshValueOfTextField();
+    } else {
+        KTEnvironment::beep();
+    }
+}
+
+void DVTableEditView::gotoNextRow(QObject*)
+{
+    const int selected = selectedRow();
+    if (rowCount() > 0 && selected >= 0 && selected < rowCount() - 1) {
+        selectRowAlone(selected + 1);
+        refreshValueOfTextField();
+    } else {
+        KTEnvironment::beep();
+    }
+}
+
+void DVTableEditView::gotoLastRow(QObject*)
+{
+    if (rowCount() > 0) {
+        selectRowAlone(rowCount() - 1);
+        refreshValueOfTextField();
+    } else {
+        KTEnvironment::beep();
+    }
+}
+
+void DVTableEditView::refreshValueOfTextField(QObject*)
+{
+    if (!rowTextField_)
+        return;
+    const int selected = selectedRow();
+    const QSignalBlocker quiet(rowTextField_);
+    rowTextField_->setText(rowCount() > 0 && selected >= 0 ? QString::number(selected + 1) : QString());
+}
+
+void DVTableEditView::controlTextDidChange()
+{
+    const int n = rowTextField_ ? rowTextField_->text().trimmed().toInt() : 0;
+    if (rowCount() > 0 && n >= 1 && n <= rowCount())
+        selectRowAlone(n - 1);
+}
+
+void DVTableEditView::gotoRowTextField()
+{
+    const int n = rowTextField_ ? rowTextField_->text().trimmed().toInt() : 0;
+    if (rowCount() > 0 && n >= 1 && n <= rowCount())
+        selectRowAlone(n - 1);
+    else
+        KTEnvironment::beep();
+}
+
+// The bottom bar's own moves act while the record switcher is shown; past either end they
+// stay where they are.
+void DVTableEditView::gotoStartButton(QObject*)
+{
+    if (switcher_ && switcher_->isShown())
+        selectRowAlone(0);
+}
+
+void DVTableEditView::backButton(QObject*)
+{
+    if (switcher_ && switcher_->isShown())
+        selectRowAlone(selectedRow() - 1);
+}
+
+void DVTableEditView::forwardButton(QObject*)
+{
+    if (switcher_ && switcher_->isShown())
+        selectRowAlone(selectedRow() + 1);
+}
+
+void DVTableEditView::gotoEndButton(QObject*)
+{
+    if (switcher_ && switcher_->isShown())
+        selectRowAlone(rowCount() - 1);
+}
+
+void DVTableEditView::gotoSheetButton(QObject*)
+{
+    if (!switcher_ || !switcher_->isShown())
+        return;
+    auto* sheet = new QInputDialog(sheetWindow(), Qt::Sheet);
+    sheet->setObjectName(QStringLiteral("askForRecord"));
+    sheet->setLabelText(QStringLiteral("Go to record:"));
+    sheet->setInputMode(QInputDialog::IntInput);
+    sheet->setIntRange(1, qMax(1, rowCount()));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QInputDialog::intValueSelected, this, [this](int n) { gotoSheetFinished(n - 1); });
+    sheet->open();
+}
+
+void DVTableEditView::gotoSheetFinished(int row)
+{
+    selectRowAlone(row);
 }
 
 // ---- Sorting -------------------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 // lazily by position (DVTableRowCache), so a table of a million rows opens at once. Media
 // values are never selected with the rows: they are read by id, one cell at a time.
 
+#include "core/data/DVRelationshipManager.h"
 #include "platform/KTDict.h"
+#include "records/DVInsertRecord.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "records/DVTableDataSource.h"
 #include "records/DVTableEditContainer.h"
@@ -16,8 +18,11 @@
 #include "records/DVTableRowCache.h"
 
 #include <QAbstractTableModel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,8 +33,12 @@ class DVTableEditContainer;
 class KTDatabase;
 class QFont;
 class KTFormatter;
+class KTRecordSwitcherController;
 
-class DVTableEditView : public QAbstractTableModel, public DVTableDataSource, public DVQueryFilterOwner {
+class DVTableEditView : public QAbstractTableModel,
+                        public DVTableDataSource,
+                        public DVQueryFilterOwner,
+                        public DVInsertRecordDelegate {
     Q_OBJECT
 public:
     // commaIndexes: for a nested view, the parent row's linked ids ("3,7,12").
@@ -86,6 +95,7 @@ public:
     void setObjectValue(const QVariant& value, const QString& identifier, int row) override;
     void addButton(QObject* sender) override;
     bool moveColumnAtIndex(int from, int to) override;
+    void columnDidMove(int from, int to) override;
     QObject* dataPanel() const override;
     // The record id of a row; -1 when there is none.
     qint64 rowidAt(int row);
@@ -111,6 +121,64 @@ public:
 
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName);
 
+    // ---- Records --------------------------------------------------------------------------------
+    // Deletes the selected record: in a top view after the delete question (when the setting
+    // asks for it), in a nested view after the question whether to unlink or delete.
+    Q_INVOKABLE void removeButton(QObject* sender = nullptr);
+    // Nested views: links an existing row chosen in the insert-record sheet; unlinks the
+    // selected row (it stays in its table).
+    Q_INVOKABLE void insertButton(QObject* sender = nullptr);
+    Q_INVOKABLE void uninsertButton(QObject* sender = nullptr);
+    void insertButtonSheetEnded(const QString& rowid) override;
+    QStringList insertRecordIndices() const override { return parentIds_; }
+    // Answers of the delete questions.
+    enum { DeleteAnswer = 1, DontDeleteAnswer = 0 };
+    enum { RemoveFromRelationship = 1, DeleteFromDatabase = 2, CancelRemove = 3 };
+    void d1(int returnCode);
+    void removeButtonDidEnd(int returnCode);
+    // The question or refusal sheet shown last, while it is open.
+    QMessageBox* currentSheet() const { return sheet_; }
+    // The insert-record sheet while it is open.
+    QWidget* insertSheet() const { return insertSheet_; }
+
+    // ---- Links (this view is the parent of the nested view that asks) ----------------------
+    // The link store makes or removes the link between this view's row parentRowid and the
+    // child's row; backwards when this view's table holds the line's end field.
+    DVRelationshipManager::Result childUpdatedAdded(DVTableEditView* child, const KTDict& line, int parentRowid,
+                                                    const QString& addedIndex, bool backwards);
+    DVRelationshipManager::Result childUpdatedRemoved(DVTableEditView* child, const KTDict& line, int parentRowid,
+                                                      const QString& removedIndex, bool backwards);
+    // A new row of the child's table linked to the parent row, or none at all.
+    DVRelationshipManager::Result childAddedNewRow(DVTableEditView* child, const KTDict& line, int parentRowid,
+                                                   bool backwards, QString* newId);
+    // The child's row deleted from its table and from every list that names it.
+    DVRelationshipManager::Result childDeletedRow(DVTableEditView* child, const KTDict& line, int parentRowid,
+                                                  const QString& deletedIndex, bool backwards);
+    // The ids of a nested view's own list, in order.
+    QStringList linkedIds() const { return parentIds_; }
+
+    // ---- Row moves --------------------------------------------------------------------------
+    Q_INVOKABLE void gotoFirstRow(QObject* sender = nullptr);
+    Q_INVOKABLE void gotoPreviousRow(QObject* sender = nullptr);
+    Q_INVOKABLE void gotoNextRow(QObject* sender = nullptr);
+    Q_INVOKABLE void gotoLastRow(QObject* sender = nullptr);
+    Q_INVOKABLE void refreshValueOfTextField(QObject* sender = nullptr);
+    void controlTextDidChange();
+    void gotoRowTextField();
+    Q_INVOKABLE void gotoStartButton(QObject* sender = nullptr);
+    Q_INVOKABLE void backButton(QObject* sender = nullptr);
+    Q_INVOKABLE void forwardButton(QObject* sender = nullptr);
+    Q_INVOKABLE void gotoEndButton(QObject* sender = nullptr);
+    Q_INVOKABLE void gotoSheetButton(QObject* sender = nullptr);
+    void gotoSheetFinished(int row);
+    // The selected row, or -1.
+    int selectedRow() const;
+    QLineEdit* rowTextField() const { return rowTextField_; }
+    KTRecordSwitcherController* recordSwitcher() const { return switcher_; }
+    QWidget* rowButton() const { return rowButton_; }
+    Q_INVOKABLE void openTextEditor(QObject*) {}
+    Q_INVOKABLE void relEnd(QObject*) {}
+
     // ---- The item model -------------------------------------------------------------------------
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -124,6 +192,22 @@ signals:
 
 private:
     void buildView();
+    QWidget* sheetWindow() const;
+    // Opens a question or refusal as a sheet; the answer (1 for the first button, 2, 3 ...; 0
+    // when dismissed) goes to done.
+    QMessageBox* beginSheet(const QString& message, const QString& informative, const QStringList& buttons,
+                            std::function<void(int)> done = {});
+    void tooManyRecords();
+    void setIds(const QStringList& ids);
+    void openNested(const QString& field, int row);
+    bool isNested() const { return !relationship_.isNull(); }
+    void selectRowAlone(int row);
+    void unlinkSelected();
+    void deleteSelected();
+    void deleteFromDatabase();
+    void addNested();
+    // A link change the store did not make: refused by the relationship's kind, or failed.
+    void linkNotMade(DVRelationshipManager::Result result, const QString& error);
     bool tableIsKnown() const;
     QStringList selectedFields() const;  // the non-media fields the query names, id included
     QString displayText(int column, const QVariant& value) const;
@@ -163,4 +247,9 @@ private:
     bool hasResult_ = false;
     int requeries_ = 0;          // queries run so far
     bool holdRequery_ = false;   // while the bar opens or closes
+    QPointer<QMessageBox> sheet_;
+    QPointer<QWidget> insertSheet_;
+    QPointer<QLineEdit> rowTextField_;
+    QPointer<QWidget> rowButton_;
+    KTRecordSwitcherController* switcher_ = nullptr;
 };

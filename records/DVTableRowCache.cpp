@@ -282,3 +282,27 @@ void DVTableRowCache::appendRow(qint64 id)
     ++count_;
     pages_.remove((count_ - 1) / kPageSize);
 }
+
+void DVTableRowCache::removeRow(int position)
+{
+    const qint64 id = idAt(position);
+    if (id < 0)
+        return;
+    if (position >= streamCount_) {
+        appendedIds_.erase(appendedIds_.begin() + (position - streamCount_));
+        appended_.remove(id);
+    } else {
+        // The statement has passed the row already (its id is known), so it will not meet it
+        // again: the positions behind it shift, the ones ahead keep coming from the statement.
+        streamIds_.erase(streamIds_.begin() + position);
+        --stepped_;
+        --streamCount_;
+        if (stepped_ >= streamCount_ && !streamDone_) {
+            streamDone_ = true;
+            sqlite3_reset(stream_);
+        }
+    }
+    --count_;
+    for (auto it = pages_.begin(); it != pages_.end();)
+        it = it.key() >= position / kPageSize ? pages_.erase(it) : std::next(it);
+}

@@ -7,8 +7,8 @@
 // id, and the values of recently read rows are kept in a bounded cache of pages. The number of
 // rows is counted once per query, never per page turn or edit.
 //
-// An edit re-reads the one row it changed; an appended row is added at the end without running
-// the query again.
+// An edit re-reads the one row it changed; an appended row is added at the end, and a deleted
+// row taken out, without running the query again.
 
 #include <QHash>
 #include <QList>
@@ -57,6 +57,8 @@ public:
     void refreshRow(int position);
     // A row appended after the query ran, shown last.
     void appendRow(qint64 id);
+    // Takes the row at a position out (after it was deleted); the rows after it move up one.
+    void removeRow(int position);
 
     // How far the statement has been stepped, and how many rows were read from SQLite
     // altogether (stepped or looked up by id) since the query ran.

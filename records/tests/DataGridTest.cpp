@@ -271,9 +271,12 @@ TEST(DataGrid, ColumnZeroNeverMoves)
     EXPECT_EQ(header->logicalIndex(0), 0);
     header->moveSection(2, 0);
     EXPECT_EQ(header->logicalIndex(0), 0);
+    // A move the data view allows reorders the model's columns; the sections stay in model order.
     header->moveSection(1, 2);
-    EXPECT_EQ(header->logicalIndex(2), 1);
+    EXPECT_EQ(header->logicalIndex(2), 2);
+    EXPECT_EQ(g.view->columnNames().mid(0, 3), (QStringList{"id", "Qty", "Name"}));
     header->moveSection(2, 1);
+    EXPECT_EQ(g.view->columnNames().mid(0, 3), (QStringList{"id", "Name", "Qty"}));
     // While the filter bar is open no column moves.
     g.view->queryView()->setOpen(true);
     header->moveSection(1, 2);

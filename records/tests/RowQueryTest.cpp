@@ -90,7 +90,7 @@ TEST(RowQuery, SelectTextsAndTheRowsTheyGive)
         {"nested, open, nothing filled in", "2", true, {KTSavedQuery::emptyCondition()}, {}, true,
          "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('2') ", {2}},
         {"nested on a row without links", "", false, {}, {}, true,
-         "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('') ", {}},
+         "SELECT " + nonMedia + " FROM `Books`  WHERE id IN () ", {}},
         {"nested, quote in an id", "1'", false, {}, {}, true,
          "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('1''') ", {}},
     };

@@ -105,9 +105,14 @@ TEST(TableEditContainer, ToolbarItemsAndTheirUse)
     // Adding through the toolbar appends to the active editor.
     items["Add Record"]->sendAction();
     EXPECT_EQ(c.activeEditor()->rowCount(), 3);
-    // In a nested view records come and go through the parent's links, not Add.
+    // A nested view adds and inserts; deleting and unlinking need a selected row.
     c.addEditor(lib.nested(c, "1"), "Books");
-    EXPECT_FALSE(items["Add Record"]->isEnabled());
+    EXPECT_TRUE(items["Add Record"]->isEnabled());
+    EXPECT_TRUE(items["Insert Record"]->isEnabled());
+    EXPECT_FALSE(items["Uninsert Record"]->isEnabled());
+    c.activeEditor()->tableView()->selectRow(0);
+    EXPECT_TRUE(items["Uninsert Record"]->isEnabled());
+    EXPECT_TRUE(items["Delete Record"]->isEnabled());
     items["Query"]->sendAction();
     EXPECT_TRUE(c.activeEditor()->queryView()->isOpen());
 }
