@@ -86,7 +86,7 @@ TEST(NestedRecords, ARelationshipCellOpensItsLinkedRows)
 {
     Library lib;
     DVTableEditContainer c("Authors", lib.db.get(), nullptr, &lib.doc);
-    lib.doc.setChanged(false);
+    const int writes = sqlite3_total_changes(lib.db->handle());
     DVTableEditView* books = lib.open(c, 0);
     ASSERT_NE(books, c.tableEditViews().first());
     EXPECT_EQ(c.tabView()->count(), 2);
@@ -95,7 +95,7 @@ TEST(NestedRecords, ARelationshipCellOpensItsLinkedRows)
     EXPECT_FALSE(books->isBackwards());
     EXPECT_EQ(books->indices(), "'1','2'");
     EXPECT_EQ(ids(books), (QStringList{"1", "2"}));
-    EXPECT_FALSE(lib.doc.isDocumentEdited());  // opening changes nothing
+    EXPECT_EQ(sqlite3_total_changes(lib.db->handle()), writes);  // opening writes nothing
     // From the end side the same line is used backwards.
     DVTableEditView* authors = nullptr;
     books->setObjectValue(QVariant(), "Authors", 1);
