@@ -639,14 +639,10 @@ void DVTableEditView::removeButtonDidEnd(int returnCode)
 
 void DVTableEditView::deleteFromDatabase()
 {
-    const int row = selectedRow();
-    const qint64 id = row >= 0 ? rowidAt(row) : -1;
     // Refused before anything changes.
-    if (id <= 0 || parentIds_.isEmpty()) {
-        KTEnvironment::beep();
+    const QString text = selectedLinkedId();
+    if (text.isEmpty())
         return;
-    }
-    const QString text = QString::number(id);
     // The row goes, and with it its id from the parent row's stored list and from every list
     // that mirrors it, so no list names a deleted row.
     DVRelationshipManager::Result result = DVRelationshipManager::Failed;
@@ -807,15 +803,24 @@ void DVTableEditView::uninsertButton(QObject*)
     unlinkSelected();
 }
 
-void DVTableEditView::unlinkSelected()
+// The id of the selected row of a nested view as stored in link lists; empty, after a beep, when
+// no row is selected or the parent's list is empty.
+QString DVTableEditView::selectedLinkedId()
 {
     const int row = selectedRow();
     const qint64 id = row >= 0 ? rowidAt(row) : -1;
     if (id <= 0 || parentIds_.isEmpty()) {
         KTEnvironment::beep();
-        return;
+        return QString();
     }
-    const QString text = QString::number(id);
+    return QString::number(id);
+}
+
+void DVTableEditView::unlinkSelected()
+{
+    const QString text = selectedLinkedId();
+    if (text.isEmpty())
+        return;
     DVRelationshipManager::Result result = DVRelationshipManager::Failed;
     QString error;
     if (parent_) {

@@ -203,6 +203,7 @@ private:
     bool isNested() const { return !relationship_.isNull(); }
     void selectRowAlone(int row);
     void unlinkSelected();
+    QString selectedLinkedId();
     void deleteSelected();
     void deleteFromDatabase();
     void addNested();
