@@ -166,6 +166,13 @@ void FEView::setDictionary(const FormDefinition& form)
             continue;
         QWidget* control = wrapper->NSControl();
         const QByteArray key = info.outletKey().toUtf8();
+        if (key == "nextKeyView") {
+            // The keyboard moves from this control to the outlet's control.
+            FEControl* other = controlWithUUID(info.outletValue());
+            if (other && other->NSControl() && other->NSControl() != control)
+                QWidget::setTabOrder(control, other->NSControl());
+            continue;
+        }
         const int index = control->metaObject()->indexOfProperty(key.constData());
         if (index < 0 || key == "t1")
             continue;

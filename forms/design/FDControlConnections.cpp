@@ -2,6 +2,7 @@
 
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
+#include "forms/design/FDControlKit.h"
 #include "platform/KTList.h"
 
 #include <QMetaProperty>
@@ -59,28 +60,54 @@ FDControlConnections::~FDControlConnections()
 
 KTDict FDControlConnections::controlDefinitions()
 {
-    // What the real controls of a form offer to connect. Every class answers the next key view.
-    const QStringList common = {QStringLiteral("Next Key View")};
-    auto entry = [&](const QStringList& actions, const QStringList& outlets) {
+    // What each form control class offers to connect, by the class name a stored form carries.
+    // Every action here is one the form view carries out between two controls of these classes;
+    // every control takes the next key view as an outlet.
+    auto entry = [](const QStringList& actions) {
         KTDict e = KTDict::make();
         e.set(kActions, QVariant(titles(actions)));
-        e.set(kOutlets, QVariant(titles(common + outlets)));
+        e.set(kOutlets, QVariant(titles({QStringLiteral("Next Key View")})));
         return QVariant(e);
     };
-    const QStringList editing = {QStringLiteral("Select All"), QStringLiteral("Clear"), QStringLiteral("Set Focus")};
-    const QStringList showing = {QStringLiteral("Show"), QStringLiteral("Hide"), QStringLiteral("Update")};
-    const QStringList clicking = {QStringLiteral("Click"), QStringLiteral("Animate Click")};
-    const QStringList toggling = {QStringLiteral("Click"), QStringLiteral("Toggle")};
-    const QStringList clearing = {QStringLiteral("Clear")};
+    const QStringList text = {QStringLiteral("Take String Value From"), QStringLiteral("Take Object Value From")};
+    const QStringList numbers = {QStringLiteral("Take Int Value From"), QStringLiteral("Take Integer Value From"),
+                                 QStringLiteral("Take Float Value From"), QStringLiteral("Take Double Value From")};
+    const QStringList object = {QStringLiteral("Take Object Value From")};
+    const QStringList click = {QStringLiteral("Perform Click")};
+    const QStringList select = {QStringLiteral("Select Text")};
+    const QStringList animation = {QStringLiteral("Start Animation"), QStringLiteral("Stop Animation")};
+
+    const QList<std::pair<const char*, QStringList>> classes = {
+        {"NSTextField", select + text + numbers},
+        {"NSTokenField", select + text},
+        {"NSButton", click + text + numbers},
+        {"NSPopUpButton", text + numbers},
+        {"RNFormPopUpButton", text + numbers},
+        {"NSSlider", text + numbers},
+        {"RNFormDatePicker", text},
+        {"RNFormTextViewScrollView", text},
+        {"RNFormRadioButtonMatrix", text + numbers},
+        {"RNFormSegmentedControl", text + numbers},
+        {"RNFormProgressIndicator", animation + text + numbers},
+        {"RNNSImageView", object},
+        // The media wells a form places for media fields.
+        {"RNImageWell", object},
+        {"RNAttachmentWell", object},
+        {"RNFilePathWell", object},
+        {"RNMovieViewWell", object},
+    };
     KTDict def = KTDict::make();
-    for (const char* cls : {"QLineEdit", "QTextEdit", "QPlainTextEdit", "QDateTimeEdit"})
-        def.set(QString::fromLatin1(cls), entry(editing + showing, {}));
-    def.set(QStringLiteral("QPushButton"), entry(clicking + showing, {}));
-    def.set(QStringLiteral("QCheckBox"), entry(toggling + showing, {}));
-    def.set(QStringLiteral("QComboBox"), entry(clearing + showing, {}));
-    def.set(QStringLiteral("QLabel"), entry(clearing + showing, {QStringLiteral("Buddy")}));
-    def.set(QStringLiteral("QSlider"), entry(showing, {}));
+    for (const auto& [cls, actions] : classes)
+        def.set(QString::fromLatin1(cls), entry(actions));
     return def;
+}
+
+QString FDControlConnections::definitionName(const QWidget* control)
+{
+    if (!control)
+        return {};
+    const QString archived = FDControlKit::className(control);
+    return archived.isEmpty() ? QString::fromLatin1(control->metaObject()->className()) : archived;
 }
 
 bool FDControlConnections::beginTargetActionForPoint(const QPointF& point, FDControl* source)
@@ -107,7 +134,7 @@ bool FDControlConnections::beginTargetActionForPoint(const QPointF& point, FDCon
             actions_->closeMe();
         return false;
     }
-    const KTDict entry = dnsc_ ? def_.dict(QString::fromLatin1(dnsc_->metaObject()->className())) : KTDict();
+    const KTDict entry = dnsc_ ? def_.dict(definitionName(dnsc_)) : KTDict();
     actionsOBV_->setObjects(entry ? entry.stringList(kActions) : QStringList());
     outletsOBV_->setObjects(entry ? entry.stringList(kOutlets) : QStringList());
     if (!actions_->isVisible())

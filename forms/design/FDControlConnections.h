@@ -29,8 +29,11 @@ public:
     explicit FDControlConnections(FDCanvas* canvas);
     ~FDControlConnections() override;
 
-    // Class name of a real control -> {"Actions": titles, "Outlets": titles}.
+    // Class name of a real control -> {"Actions": titles, "Outlets": titles}. A row title's
+    // method name (FDActionOutletObjectView::makeIntoMethod) plus ":" is the stored action.
     static KTDict controlDefinitions();
+    // The name a control is listed under: the class name its stored form carries.
+    static QString definitionName(const QWidget* control);
     KTDict def() const { return def_; }
 
     HUDWindow* actions() const { return actions_; }

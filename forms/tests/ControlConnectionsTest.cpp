@@ -2,8 +2,12 @@
 // making and removing connections by double clicks in the panels' lists, and the fading.
 #include "FormDesignTestSupport.h"
 
+#include "forms/controls/FDControlCoder.h"
+#include "forms/data/FEView.h"
 #include "forms/design/FDActionOutletObjectView.h"
 #include "forms/design/FDControlConnections.h"
+
+#include <memory>
 
 TEST(ControlConnections, RowTitlesBecomeMethodNames)
 {
@@ -18,6 +22,28 @@ TEST(ControlConnections, RowTitlesBecomeMethodNames)
     };
     for (const auto& [title, method] : cases)
         EXPECT_EQ(FDActionOutletObjectView::makeIntoMethod(title), method) << title.toStdString();
+}
+
+// Every form control class lists what it offers, and every action listed is one the form view
+// carries out between two controls of that class, so no connection made in the panels is dead.
+TEST(ControlConnections, EveryFormControlListsActionsTheFormViewCarriesOut)
+{
+    const KTDict def = FDControlConnections::controlDefinitions();
+    QStringList classes = FDControlCoder::knownClasses();
+    classes << QStringLiteral("NSButton:switch");
+    for (const QString& cls : classes) {
+        std::unique_ptr<QWidget> control(FDControlCoder::makeControl(cls));
+        ASSERT_TRUE(control) << cls.toStdString();
+        const KTDict entry = def.dict(FDControlConnections::definitionName(control.get()));
+        ASSERT_TRUE(entry) << cls.toStdString() << " has no entry";
+        EXPECT_FALSE(entry.stringList("Actions").isEmpty()) << cls.toStdString();
+        EXPECT_TRUE(entry.stringList("Outlets").contains("Next Key View")) << cls.toStdString();
+        for (const QString& title : entry.stringList("Actions")) {
+            const QString action = FDActionOutletObjectView::makeIntoMethod(title) + QLatin1Char(':');
+            EXPECT_TRUE(FEView::controlAnswersAction(control.get(), action))
+                << cls.toStdString() << " lists " << action.toStdString();
+        }
+    }
 }
 
 class ConnectionsTest : public FormDesignTest {
@@ -50,40 +76,64 @@ TEST_F(ConnectionsTest, ActionsAreStoredAndRemoved)
     EXPECT_EQ(conn->dfdc(), dest);
     EXPECT_TRUE(conn->actions()->isVisible());
 
+    // A placed text field offers its own actions and the next key view.
     FDActionOutletObjectView* list = conn->actionsOBV();
-    list->setObjects({"Next Key View", "some words seperated", "Animate"});
-    // A single click highlights without marking.
-    click(list, QPoint(20, 2 * 17 + 8));
-    EXPECT_EQ(list->selectedRow(), 2);
-    EXPECT_NE(list->circledRow(), 2);
+    const QStringList rows = list->objects();
+    EXPECT_TRUE(rows.contains("Select Text"));
+    EXPECT_TRUE(rows.contains("Take String Value From"));
+    EXPECT_FALSE(rows.contains("Perform Click"));
+    EXPECT_EQ(conn->outletsOBV()->objects(), QStringList{"Next Key View"});
 
-    doubleClick(list, 2);
-    EXPECT_EQ(list->circledRow(), 2);
+    const int row = int(rows.indexOf("Take String Value From"));
+    // A single click highlights without marking.
+    click(list, QPoint(20, row * 17 + 8));
+    EXPECT_EQ(list->selectedRow(), row);
+    EXPECT_NE(list->circledRow(), row);
+
+    doubleClick(list, row);
+    EXPECT_EQ(list->circledRow(), row);
     const QString uuid = dest->info().string("UUID");
     ASSERT_FALSE(uuid.isEmpty());
     EXPECT_EQ(source->info().string("Target"), uuid);
-    EXPECT_EQ(source->info().string("Action"), "animate:");
+    EXPECT_EQ(source->info().string("Action"), "takeStringValueFrom:");
     EXPECT_EQ(source->NSControl()->property("target").value<QObject*>(), dest->NSControl());
-    EXPECT_EQ(source->NSControl()->property("action").toString(), "animate:");
+    EXPECT_EQ(source->NSControl()->property("action").toString(), "takeStringValueFrom:");
 
     // Below the last row: nothing marked, the connection goes.
-    doubleClick(list, 4);
+    doubleClick(list, int(rows.size()) + 1);
     EXPECT_EQ(list->circledRow(), -1);
     EXPECT_FALSE(source->info().contains("Target"));
     EXPECT_FALSE(source->info().contains("Action"));
     EXPECT_FALSE(source->NSControl()->property("target").isValid());
 }
 
+TEST_F(ConnectionsTest, AButtonDestinationListsClicking)
+{
+    FDControl* button = FDControl::fdcontrolFromControl(FDControlCoder::makeControl("NSButton"), canvas.get(), false);
+    button->setFrameExcludingLabel(QRect(20, 200, 90, 30));
+    canvas->addControl(button);
+    ASSERT_TRUE(conn->beginTargetActionForPoint(QPointF(60, 215), source));
+    EXPECT_EQ(conn->dfdc(), button);
+    FDActionOutletObjectView* list = conn->actionsOBV();
+    const int row = int(list->objects().indexOf("Perform Click"));
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(list->objects().contains("Select Text"));
+    doubleClick(list, row);
+    EXPECT_EQ(source->info().string("Action"), "performClick:");
+    EXPECT_EQ(source->info().string("Target"), button->info().string("UUID"));
+}
+
 TEST_F(ConnectionsTest, OutletsAreStoredAndRemoved)
 {
     ASSERT_TRUE(conn->beginTargetActionForPoint(QPointF(250, 35), source));
     FDActionOutletObjectView* list = conn->outletsOBV();
-    list->setObjects({"Next Key View", "Menu", "oneWord"});
+    ASSERT_EQ(list->objects().value(0), "Next Key View");
     doubleClick(list, 0);
     EXPECT_EQ(source->info().string("Outlet Key"), "nextKeyView");
     EXPECT_EQ(source->info().string("Outlet Value"), dest->info().string("UUID"));
 
     // An outlet the control does not declare is stored but sets nothing on the control.
+    list->setObjects({"Next Key View", "Menu", "oneWord"});
     doubleClick(list, 2);
     EXPECT_EQ(source->info().string("Outlet Key"), "oneWord");
     EXPECT_FALSE(source->NSControl()->property("oneWord").isValid());

@@ -262,3 +262,17 @@ TEST(FormView, WhatAStoredFormCannotMakeItDo)
     view->controlAction(view->controls()[1]->NSControl());
     EXPECT_TRUE(qobject_cast<FDTextField*>(field.data())->hasSelectedText());
 }
+
+TEST(FormView, NextKeyViewOutletSetsTheKeyboardOrder)
+{
+    FormFixture f;
+    const FormControlEntry first = f.add(QStringLiteral("NSTextField"), QRectF(20, 20, 150, 22), KTDict::make());
+    f.add(QStringLiteral("NSTextField"), QRectF(20, 60, 150, 22), KTDict::make());
+    // The first field's next key view is the third control, not the one stored after it.
+    const FormControlEntry third = f.add(QStringLiteral("NSButton"), QRectF(20, 100, 90, 30), KTDict::make());
+    first.info().setText(ControlInfo::OutletKey, QStringLiteral("nextKeyView"));
+    first.info().setText(ControlInfo::OutletValue, third.info().uuid());
+    auto view = f.makeView();
+    ASSERT_EQ(view->controls().size(), 3);
+    EXPECT_EQ(view->controls()[0]->NSControl()->nextInFocusChain(), view->controls()[2]->NSControl());
+}
