@@ -29,6 +29,7 @@
 #include "design/DVTableDesignView.h"
 #include "records/DVTableEditContainer.h"
 #include "forms/data/DVFormDataContainer.h"
+#include "forms/design/DVFormDesignController.h"
 #include "panels/DVInspector.h"
 #include "panels/DVOverview.h"
 #include "panels/info/KTInfoController.h"
@@ -269,6 +270,7 @@ void DVMenu::loadMainInterface()
         KTFormScriptBridge::install();
         DVReportView::registerWithTabs();
         DVFormDataContainer::registerWithTabs();
+        DVFormDesignController::registerWithTabs();
         KTInfoController::setReportPrinting(&DVReportPrintableMailMerge::evaluateForPrinting,
                                             &DVReportPrintableMailMerge::printEvaluated);
     }

@@ -1,0 +1,222 @@
+// The form designer tab: the name panel, committing, renames, deleting and the toolbar.
+
+#include "FormDataTestSupport.h"
+#include "forms/design/DVFormDesignController.h"
+#include "forms/design/FDCanvas.h"
+#include "forms/design/FDControl.h"
+#include "forms/design/FDControlKit.h"
+#include "platform/KTModalAlert.h"
+#include "platform/KTToolbarItem.h"
+#include "shell/window/DVAttributesView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class FormDesignControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        d.addTable("People", {"Name:Text"});  // also a form "People" over it
+        d.addTable("None", {"Title:Text"}, false);
+        KTModalAlert::setResponder([this](const QString&, const QString& message, const QStringList& buttons) {
+            alerts << message;
+            return buttons.contains(answer) ? answer : buttons.first();
+        });
+        d.markClean();
+    }
+    void TearDown() override { KTModalAlert::setResponder({}); }
+
+    std::unique_ptr<DVFormDesignController> open(const QString& name)
+    {
+        auto c = std::make_unique<DVFormDesignController>(name, d.db.get(), &d.window, &d.doc);
+        c->setUpSubviews();
+        return c;
+    }
+    QStringList formNames() const
+    {
+        QStringList names;
+        for (const KTDict& f : d.doc.forms().dicts())
+            names << f.string("Name");
+        return names;
+    }
+    KTDict form(const QString& name) const
+    {
+        for (const KTDict& f : d.doc.forms().dicts())
+            if (f.string("Name") == name)
+                return f;
+        return KTDict();
+    }
+    void name(DVFormDesignController& c, const QString& text, const QString& table)
+    {
+        c.nameField()->setText(text);
+        c.tablePopUp()->setCurrentIndex(c.tablePopUp()->findText(table));
+    }
+    bool enabled(DVFormDesignController& c, const QString& identifier)
+    {
+        std::unique_ptr<KTToolbarItem> item(c.toolbarItemForItemIdentifier(nullptr, identifier, true));
+        return item->isEnabled();
+    }
+
+    FormDataDocument d;
+    QStringList alerts;
+    QString answer = QStringLiteral("Delete");
+};
+
+TEST_F(FormDesignControllerTest, NamingANewFormAppendsItOnceWithItsTableAndCreator)
+{
+    auto c = open(QString());
+    EXPECT_TRUE(c->isFirstTime());
+    c->openAskForName();
+    EXPECT_TRUE(c->isNamePanelOpen());
+    EXPECT_TRUE(c->generateBox()->isVisibleTo(c->view()));
+    EXPECT_FALSE(enabled(*c, "Arrange"));
+    EXPECT_FALSE(enabled(*c, "Rename"));
+
+    struct Case { const char* typed; bool closes; };
+    for (const Case& k : {Case{"", false}, Case{"  ", false}, Case{"People", false}}) {
+        const int beeps = d.beeps;
+        name(*c, QString::fromLatin1(k.typed), "People");
+        EXPECT_EQ(c->closeAskForName(), k.closes) << k.typed;
+        EXPECT_EQ(d.beeps, beeps + 1) << k.typed;
+        EXPECT_TRUE(c->isNamePanelOpen());
+    }
+    c->generateBox()->setChecked(false);
+    name(*c, "Contacts", "People");
+    ASSERT_TRUE(c->closeAskForName());
+    EXPECT_FALSE(c->isNamePanelOpen());
+    EXPECT_FALSE(c->isFirstTime());
+    EXPECT_EQ(formNames(), (QStringList{"People", "Contacts"}));
+    const KTDict record = form("Contacts");
+    EXPECT_EQ(record.string("Content Table"), QStringLiteral("People"));
+    EXPECT_TRUE(record.value("Meta: Date Created").isValid());
+    EXPECT_TRUE(record.contains("Meta: Creator"));
+    EXPECT_TRUE(d.changed());
+    EXPECT_TRUE(c->hasValidContentTable());
+    EXPECT_TRUE(enabled(*c, "Rename"));
+}
+
+TEST_F(FormDesignControllerTest, NoneMeansNoTableEvenBesideATableCalledNone)
+{
+    auto c = open(QString());
+    c->openAskForName();
+    EXPECT_EQ(c->tablePopUp()->itemText(0), QStringLiteral("None"));
+    for (int index : {0, c->tablePopUp()->findText("None", Qt::MatchExactly) /* first match: the item */}) {
+        c->tablePopUp()->setCurrentIndex(index);
+        EXPECT_EQ(c->tablePopUp()->currentIndex(), 0);
+    }
+    name(*c, "Loose", "None");
+    ASSERT_TRUE(c->closeAskForName());
+    EXPECT_FALSE(form("Loose").contains("Content Table"));
+    EXPECT_FALSE(c->hasValidContentTable());
+}
+
+TEST_F(FormDesignControllerTest, AFormLeftUnnamedIsCommittedOnceAsUntitled)
+{
+    d.doc.forms().append(KTDict{{"Name", "untitled 1"}});
+    auto c = open(QString());
+    c->cleanUp();
+    c->cleanUp();
+    EXPECT_EQ(formNames(), (QStringList{"People", "untitled 1", "untitled 2"}));
+    EXPECT_FALSE(form("untitled 2").contains("Meta: Creator"));
+    // Naming it afterwards renames that very record.
+    c->openAskForName();
+    name(*c, "Later", "People");
+    ASSERT_TRUE(c->closeAskForName());
+    EXPECT_EQ(formNames(), (QStringList{"People", "untitled 1", "Later"}));
+}
+
+TEST_F(FormDesignControllerTest, CommitMarksTheDocumentChangedOnlyWhenSomethingChanged)
+{
+    auto c = open("People");
+    EXPECT_EQ(c->canvas()->contentTable(), QStringLiteral("People"));
+    // The canvas fills in its settings when it writes the form: that alone is no change.
+    c->cleanUp();
+    c->cleanUp();
+    EXPECT_FALSE(d.changed());
+    c->refresh();
+    c->cleanUp();
+    EXPECT_FALSE(d.changed());
+    EXPECT_EQ(formNames(), QStringList{"People"});
+    c->canvas()->setMinorLineSpacing(14);
+    c->cleanUp();
+    EXPECT_TRUE(d.changed());
+    EXPECT_EQ(formNames(), QStringList{"People"});
+}
+
+TEST_F(FormDesignControllerTest, RenameThroughThePanelAndRenameNotices)
+{
+    d.doc.forms().append(KTDict{{"Name", "Other"}});
+    auto c = open("People");
+    c->openAskForName();
+    EXPECT_FALSE(c->generateBox()->isVisibleTo(c->view()));
+    EXPECT_EQ(c->nameField()->text(), QStringLiteral("People"));
+    name(*c, "Other", "People");
+    EXPECT_FALSE(c->closeAskForName());
+    name(*c, "People", "People");  // its own name: fine
+    EXPECT_TRUE(c->closeAskForName());
+    c->openAskForName();
+    name(*c, "Persons", "People");
+    ASSERT_TRUE(c->closeAskForName());
+    EXPECT_EQ(formNames(), (QStringList{"Persons", "Other"}));
+
+    c->itemDidRename("Tables", "People", "Folk");
+    EXPECT_EQ(c->canvas()->contentTable(), QStringLiteral("Folk"));
+    EXPECT_EQ(form("Persons").string("Content Table"), QStringLiteral("Folk"));  // committed at once
+    c->itemDidRename("Forms", "Persons", "Friends");
+    EXPECT_EQ(c->canvas()->name(), QStringLiteral("Friends"));
+    c->itemDidRename("Forms", "Other", "Else");
+    EXPECT_EQ(c->canvas()->name(), QStringLiteral("Friends"));
+}
+
+TEST_F(FormDesignControllerTest, DeletingAsksAndSaysWhenTheFormStays)
+{
+    auto c = open("People");
+    answer = QStringLiteral("Cancel");
+    c->deleteMe();
+    EXPECT_EQ(alerts.last(), QStringLiteral("Form not deleted"));
+    EXPECT_EQ(formNames(), QStringList{"People"});
+
+    answer = QStringLiteral("Delete");
+    alerts.clear();
+    c->deleteMe();
+    EXPECT_TRUE(formNames().isEmpty());
+    EXPECT_FALSE(alerts.contains("Form not deleted"));
+    c->cleanUp();  // closing after the delete commits nothing
+    EXPECT_TRUE(formNames().isEmpty());
+}
+
+TEST_F(FormDesignControllerTest, AFormRemovedElsewhereIsNotCommittedBack)
+{
+    auto c = open("People");
+    c->canvas()->setMinorLineSpacing(14);
+    ASSERT_TRUE(d.doc.removeFormNamed("People"));
+    c->itemDidDelete("Form", "People");  // the document tells the tabs it shows
+    c->cleanUp();
+    EXPECT_TRUE(formNames().isEmpty());
+}
+
+TEST_F(FormDesignControllerTest, ToolbarFollowsTheSelection)
+{
+    auto c = open("People");
+    EXPECT_FALSE(enabled(*c, "Arrange"));
+    EXPECT_FALSE(enabled(*c, "Lock/Unlock"));
+    EXPECT_FALSE(enabled(*c, "Actions/Outlets"));
+    EXPECT_TRUE(enabled(*c, "Delete"));
+    FDControl* control = FDControl::fdcontrolFromControl(FDControlKit::makeTextField(QRect(0, 0, 40, 20)), c->canvas(), false);
+    c->canvas()->addControl(control);
+    c->canvas()->selectControls({control});
+    EXPECT_TRUE(enabled(*c, "Arrange"));
+    std::unique_ptr<KTToolbarItem> action(c->toolbarItemForItemIdentifier(nullptr, "Actions/Outlets", true));
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(action->label(), QStringLiteral("Add Action"));
+    control->info().set("Control Action Script", "People");
+    c->validateToolbarItem(action.get());
+    EXPECT_EQ(action->label(), QStringLiteral("Edit Action"));
+}
+
+}
