@@ -3,9 +3,11 @@
 #include "core/data/FDControlArchiver.h"
 #include "core/data/FDSerializationServices.h"
 #include "forms/FormControlEntry.h"
+#include "forms/controls/FDAttachmentWell.h"
 #include "forms/controls/FDButton.h"
 #include "forms/controls/FDFormControl.h"
 #include "forms/controls/FDImageView.h"
+#include "forms/controls/FDMovieViewWell.h"
 #include "forms/controls/FDPopUpButton.h"
 #include "forms/controls/FDSlider.h"
 #include "forms/controls/FDSwitchButton.h"
@@ -60,6 +62,9 @@ const QList<std::pair<QString, Kind>>& knownFields()
         {QStringLiteral("labels"), Kind::TextList},
         {QStringLiteral("selectedSegment"), Kind::Number},
         {QStringLiteral("indeterminate"), Kind::Bool},
+        {QStringLiteral("inForm"), Kind::Bool},
+        {QStringLiteral("controllerVisible"), Kind::Bool},
+        {QStringLiteral("preservesAspectRatio"), Kind::Bool},
     };
     return fields;
 }
@@ -92,6 +97,8 @@ const QList<std::pair<QString, Maker>>& makers()
         {QStringLiteral("RNFormSegmentedControl"), maker<RNFormSegmentedControl>()},
         {QStringLiteral("RNFormProgressIndicator"), maker<RNFormProgressIndicator>()},
         {QStringLiteral("RNNSImageView"), maker<FDImageView>()},
+        {QStringLiteral("RNMovieViewWell"), maker<FDMovieViewWell>()},
+        {QStringLiteral("RNAttachmentWell"), maker<FDAttachmentWell>()},
     };
     return list;
 }

@@ -14,8 +14,11 @@
 //   "RNFormTextViewScrollView"           "RNFormRadioButtonMatrix"
 //   "RNFormSegmentedControl"             "RNFormProgressIndicator"
 //   "RNNSImageView" FDImageView
+//   "RNMovieViewWell" FDMovieViewWell    "RNAttachmentWell" FDAttachmentWell
 // Attributes every control carries: "frame" (rectangle text), "enabled", "toolTip",
-// "fontFamily", "fontSize", "controlSize" (0 regular, 1 small, 2 mini).
+// "fontFamily", "fontSize", "controlSize" (0 regular, 1 small, 2 mini). The wells keep no value
+// in their archive: only "inForm" (attachment) and "controllerVisible", "preservesAspectRatio"
+// (movie).
 
 #include "forms/controls/FDArchivedControl.h"
 

@@ -4,14 +4,15 @@
 #include "core/data/KTDocumentServices.h"
 #include "forms/data/DVFormDataController.h"
 #include "forms/data/FESourceList.h"
+#include "forms/data/FEView.h"
 #include "forms/design/FDFormGenerator.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
-#include "platform/KTTargetAction.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarItem.h"
 #include "shell/bars/DVPathBar.h"
+#include "shell/datapanel/DVDataPanel.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
@@ -154,6 +155,7 @@ DVFormDataContainer::DVFormDataContainer(const QString& name, KTDatabase* databa
                                          KTDict(), false);
     addEditor(top, name);
     refreshExternalReferences();
+    datap_ = DVDataPanel::sharedManager();
 }
 
 DVFormDataContainer::~DVFormDataContainer()
@@ -192,25 +194,21 @@ QObject* DVFormDataContainer::queryView()
     return editor ? editor->queryView() : nullptr;
 }
 
-QObject* DVFormDataContainer::dataPanel() const
+DVDataPanel* DVFormDataContainer::dataPanel() const
 {
-    // The panel is made by the record views; the form views only use it once it is there.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("DVDataPanel"))
-            return w;
-    return nullptr;
+    return datap_ ? datap_.data() : DVDataPanel::sharedManager();
 }
 
 void DVFormDataContainer::reloadDataPanel()
 {
-    KTTargetAction::send(dataPanel(), "reloadData");
+    dataPanel()->reloadData();
 }
 
 void DVFormDataContainer::dataPanelShowsNothing()
 {
-    QObject* panel = dataPanel();
-    KTTargetAction::send(panel, "complete");
-    KTTargetAction::send(panel, "documentDidBecomeInvalid");
+    DVDataPanel* panel = dataPanel();
+    panel->complete();
+    panel->startEditingForDatasource(activeEditor(), QString(), -1);
 }
 
 void DVFormDataContainer::addEditor(DVFormDataController* editor, const QString& label)
@@ -356,7 +354,15 @@ void DVFormDataContainer::uninsertRowButtonPressed(QObject* sender)
 
 void DVFormDataContainer::toggleData(QObject*)
 {
-    KTTargetAction::send(dataPanel(), "toggle");
+    DVDataPanel* panel = dataPanel();
+    // The field to follow, taken before the panel takes the focus.
+    DVFormDataController* editor = activeEditor();
+    FEView* form = editor ? editor->feview() : nullptr;
+    QPointer<QWidget> focused = form ? form->window()->focusWidget() : nullptr;
+    panel->toggle();
+    // A panel that just opened shows the field the user was in, not an empty pane.
+    if (panel->panel()->isVisible() && form && focused)
+        form->pointDataPanelAt(focused);
 }
 
 void DVFormDataContainer::toggleQueryView(QObject* sender)
@@ -449,8 +455,6 @@ bool DVFormDataContainer::validateToolbarItem(KTToolbarItem* item)
     bool enabled = true;
     if (id == QLatin1String("Form Data") || id == QLatin1String("Modes"))
         enabled = true;  // no target: the mode the tab shows
-    else if (id == QLatin1String("Data"))
-        enabled = KTTargetAction::respondsTo(dataPanel(), "toggle");
     else if (!hasValidContentTable())
         enabled = false;
     else if ((id == QLatin1String("Insert Record") || id == QLatin1String("Uninsert Record")) && tabView_->currentIndex() <= 0)

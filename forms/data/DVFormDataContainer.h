@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 
+class DVDataPanel;
 class DVFormDataController;
 class DVIdentifiedView;
 class DVPathBar;
@@ -55,9 +56,11 @@ public:
     QList<DVFormDataController*> tableEditViews() const;
     DVFormDataController* activeEditor() const;
     QObject* queryView() override;
-    // The document-wide data panel when it exists (the record views make it).
-    QObject* dataPanel() const;
+    // The document-wide data panel, taken when the container is made.
+    DVDataPanel* dataPanel() const;
+    // The panel reads its cell again.
     void reloadDataPanel();
+    // The panel commits what it edits and then shows nothing.
     void dataPanelShowsNothing();
 
     // Adds an inner tab for the view after the last one and selects it.
@@ -121,5 +124,6 @@ private:
     QPointer<QWidget> window_;
     KTDict savedQuery_;
     QList<QPointer<KTToolbarItem>> items_;
+    QPointer<DVDataPanel> datap_;
     bool adding_ = false;
 };

@@ -15,6 +15,7 @@
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSettings.h"
+#include "shell/datapanel/DVDataPanel.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -988,19 +989,17 @@ void DVFormDataController::formSetToNA()
     formView_->setToNA();
 }
 
-void DVFormDataController::startDataPanelEditing(const QString&, const QString& column, const QString& rowid, KTDatabase*,
-                                                 QObject*)
+void DVFormDataController::startDataPanelEditing(const QString& table, const QString& column, const QString& rowid,
+                                                 KTDatabase* database, QObject* delegate)
 {
-    // The panel of the record views is reached only by its actions: with no cell it shows
-    // nothing; pointing it at one cell is left to the record views.
-    if (column.isEmpty() && rowid.isEmpty() && container_)
-        container_->dataPanelShowsNothing();
+    if (container_)
+        container_->dataPanel()->startEditingForTable(table, column, rowid, database, delegate);
 }
 
 void DVFormDataController::completeDataPanel()
 {
     if (container_)
-        KTTargetAction::send(container_->dataPanel(), "complete");
+        container_->dataPanel()->complete();
 }
 
 void DVFormDataController::deselectRecordBar() { recordBar_->deselectAll(); }

@@ -515,21 +515,27 @@ void FEView::sendFormOpened()
 
 void FEView::focusChanged(QWidget* now)
 {
-    if (!now || !isAncestorOf(now))
-        return;
+    pointDataPanelAt(now);
+}
+
+bool FEView::pointDataPanelAt(QWidget* focused)
+{
+    if (!focused || !isAncestorOf(focused))
+        return false;
     FEControl* found = nullptr;
     for (FEControl* wrapper : std::as_const(controls_)) {
         QWidget* control = wrapper->NSControl();
-        if (control && (control == now || control->isAncestorOf(now)))
+        if (control && (control == focused || control->isAncestorOf(focused)))
             found = wrapper;
     }
     if (!found)
-        return;
+        return false;
     const QString path = found->info().valuePath();
     FEFormOwner* o = owner();
-    if (path.isNull() || recordNumberString_.isEmpty() || !o)
-        return;
+    if (path.isEmpty() || recordNumberString_.isEmpty() || !o)
+        return false;
     o->startDataPanelEditing(dictionary_.contentTable(), path, recordNumberString_, database_, this);
+    return true;
 }
 
 // ---- Actions ----------------------------------------------------------------------------------

@@ -71,6 +71,10 @@ public:
     // After a record was deleted or unlinked: the data panel commits and shows nothing, the
     // record bar loses its selection.
     void setToNA();
+    // Points the owner's data panel at the field of the control that is or holds the widget,
+    // for the record shown; NO (the panel left where it was) for a control without a field, a
+    // widget outside the form or no record shown.
+    bool pointDataPanelAt(QWidget* focused);
 
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor& color);

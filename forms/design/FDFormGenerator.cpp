@@ -6,7 +6,9 @@
 #include "forms/FormCanvasSettings.h"
 #include "forms/FormControlEntry.h"
 #include "forms/FormDefinition.h"
+#include "forms/controls/FDAttachmentWell.h"
 #include "forms/controls/FDControlCoder.h"
+#include "forms/controls/FDMovieViewWell.h"
 #include "forms/controls/FDFormControl.h"
 #include "forms/controls/FDPopUpButton.h"
 #include "platform/KTEnvironment.h"
@@ -154,8 +156,8 @@ FDGeneratedLayout layout(const KTDatabase* database, const QString& table, const
 
 namespace {
 
-// The archive of the bare control for a generated field; empty when the form view has no
-// control of that class.
+// The archive of the bare control for a generated field, set up as the table of field types
+// says; empty when there is no form control of that class.
 QByteArray controlData(const FDGeneratedControl& c)
 {
     const QString cls = c.type == QLatin1String("Yes/No") ? QStringLiteral("NSButton:switch") : c.controlClass;
@@ -168,6 +170,13 @@ QByteArray controlData(const FDGeneratedControl& c)
     if (c.type == QLatin1String("Relationship"))
         if (auto* button = qobject_cast<QAbstractButton*>(control.get()))
             button->setText(QStringLiteral("Edit"));
+    if (auto* movie = dynamic_cast<FDMovieViewWell*>(control.get())) {
+        movie->setControllerVisible(true);
+        if (c.type == QLatin1String("Video"))
+            movie->setPreservesAspectRatio(true);
+    }
+    if (auto* attachment = dynamic_cast<FDAttachmentWell*>(control.get()))
+        attachment->setInForm(true);
     if (auto* popUp = dynamic_cast<FDPopUpButton*>(control.get())) {
         popUp->clear();
         popUp->addItems(c.options);

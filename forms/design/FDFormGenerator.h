@@ -68,8 +68,7 @@ FDGeneratedLayout layout(const KTDatabase* database, const QString& table, const
 
 // The stored form of a generated layout: "Name" and "Content Table" the table's name, a new
 // canvas of the computed size, one control entry per generated control in field order (none
-// locked), and the three "Meta:" keys. Media wells the form view cannot make yet are stored
-// without "Control Data".
+// locked), and the three "Meta:" keys.
 KTDict formRecord(const KTDatabase* database, const QString& table);
 
 // Makes a form named like the table and appends it to the document's forms: NO (and nothing

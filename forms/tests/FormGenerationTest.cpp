@@ -128,8 +128,8 @@ TEST(FormGeneration, StoresOneFormNamedLikeTheTable)
         EXPECT_EQ(e.info().scriptBridgeName(), e.info().valuePath());
         EXPECT_FALSE(e.isLocked());
     }
-    // The form view makes the controls it knows back from their archives.
-    for (int i = 0; i < 3; ++i)
+    // The form view makes every generated control back from its archive, the movie well too.
+    for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(std::unique_ptr<QWidget>(FDControlCoder::unarchiveControl(entries[i].controlData()))) << i;
     const QRectF canvas = form.canvas().canvasSize();
     EXPECT_EQ(canvas.height(), entries.last().frame().bottom() + 4 + 16);

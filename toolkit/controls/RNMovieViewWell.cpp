@@ -193,12 +193,35 @@ bool RNMovieViewWell::event(QEvent* event)
     return RNFileWell::event(event);
 }
 
+void RNMovieViewWell::setControllerVisible(bool visible)
+{
+    controllerVisible_ = visible;
+    playButton_->setVisible(visible);
+    slider_->setVisible(visible);
+    layoutChildren();
+}
+
+void RNMovieViewWell::setPreservesAspectRatio(bool preserves)
+{
+    preservesAspectRatio_ = preserves;
+    video_->setAspectRatioMode(preserves ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
+}
+
 void RNMovieViewWell::layoutChildren()
 {
     const int w = width(), h = height();
-    video_->setGeometry(0, 0, w, qMax(0, h - kBarHeight));
-    playButton_->setGeometry(4, h - kBarHeight + 2, 60, kBarHeight - 4);
-    slider_->setGeometry(70, h - kBarHeight + 2, qMax(0, w - 76), kBarHeight - 4);
+    if (!controllerVisible_) {
+        video_->setGeometry(0, 0, w, h);
+    } else if (h < kBarHeight) {
+        // Too low for a picture: the controller fills the well.
+        video_->setGeometry(0, 0, w, 0);
+        playButton_->setGeometry(0, 0, 44, h);
+        slider_->setGeometry(48, 0, qMax(0, w - 50), h);
+    } else {
+        video_->setGeometry(0, 0, w, qMax(0, h - kBarHeight));
+        playButton_->setGeometry(4, h - kBarHeight + 2, 60, kBarHeight - 4);
+        slider_->setGeometry(70, h - kBarHeight + 2, qMax(0, w - 76), kBarHeight - 4);
+    }
     overlay_->setGeometry(0, 0, w, h);
     overlay_->raise();
 }

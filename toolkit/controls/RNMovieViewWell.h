@@ -35,6 +35,14 @@ public:
     // The movie bytes a drag carries (no file is read); empty when none.
     static QByteArray movieBytes(const QMimeData* data);
 
+    // The play button and position slider (shown by default). A well lower than the bar is
+    // all bar: a sound well is only its controller.
+    bool controllerVisible() const { return controllerVisible_; }
+    void setControllerVisible(bool visible);
+    // Whether a film keeps its proportions in the well (it does by default).
+    bool preservesAspectRatio() const { return preservesAspectRatio_; }
+    void setPreservesAspectRatio(bool preserves);
+
     bool isPlaying() const;
     void play();
     void pause();
@@ -59,4 +67,6 @@ private:
     QWidget* overlay_ = nullptr;
     QPushButton* playButton_ = nullptr;
     QSlider* slider_ = nullptr;
+    bool controllerVisible_ = true;
+    bool preservesAspectRatio_ = true;
 };
