@@ -49,13 +49,31 @@ QString FDAttachmentWell::caption() const
     return hasAttachment() ? QStringLiteral("%1 (%2)").arg(fileName(), sizeText()) : QString();
 }
 
+void FDAttachmentWell::drawFocusRing(QPainter& p) const
+{
+    // The field the data panel follows shows that it has the focus.
+    if (!hasFocus())
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ring = palette().color(QPalette::Highlight);
+    ring.setAlpha(160);
+    p.setPen(QPen(ring, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    p.restore();
+}
+
 void FDAttachmentWell::paintEvent(QPaintEvent* event)
 {
     if (!hasAttachment()) {
         RNAttachmentWell::paintEvent(event);
+        QPainter p(this);
+        drawFocusRing(p);
         return;
     }
     QPainter p(this);
+    drawFocusRing(p);
     // The room above the Export button.
     const QPushButton* button = saveButton();
     const qreal bottom = button && !button->isHidden() ? button->geometry().top() - 2 : height();
@@ -67,7 +85,10 @@ void FDAttachmentWell::paintEvent(QPaintEvent* event)
     QImage icon = attachment().icon();
     if (icon.isNull())
         icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32).toImage();
-    const QSizeF iconSize = icon.isNull() ? QSizeF(32, 32) : QSizeF(icon.size()) / icon.devicePixelRatio();
+    // The icon shrinks so that it, the name and the size fit above the button.
+    const qreal room = std::max<qreal>(8, bottom - 4 - 2 - 2 * line);
+    const qreal side = std::min<qreal>(room, 32);
+    const QSizeF iconSize(side, side);
     const qreal block = iconSize.height() + 2 + 2 * line;
     const qreal top = std::max<qreal>(2, (bottom - block) / 2);
     if (!icon.isNull())
@@ -82,4 +103,16 @@ void FDAttachmentWell::paintEvent(QPaintEvent* event)
     p.drawText(QRectF(2, textTop + line, width() - 4, line), Qt::AlignHCenter | Qt::AlignVCenter, sizeText());
     if (isDragging())
         drawOutline(p, size(), phase());
+}
+
+void FDAttachmentWell::focusInEvent(QFocusEvent* event)
+{
+    RNAttachmentWell::focusInEvent(event);
+    update();
+}
+
+void FDAttachmentWell::focusOutEvent(QFocusEvent* event)
+{
+    RNAttachmentWell::focusOutEvent(event);
+    update();
 }

@@ -7,6 +7,8 @@
 #include "forms/controls/FDFormControl.h"
 #include "shell/wells/RNAttachmentWell.h"
 
+class QPainter;
+
 class FDAttachmentWell : public RNAttachmentWell, public FDFormControl {
     Q_OBJECT
 public:
@@ -35,4 +37,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void drawFocusRing(QPainter& p) const;
 };

@@ -15,13 +15,18 @@
 #include "forms/data/FEView.h"
 #include "forms/design/FDFormGenerator.h"
 #include "platform/KTToolbarItem.h"
+#include "platform/testing/KTGallery.h"
 #include "shell/datapanel/DVDataPanel.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -215,4 +220,63 @@ TEST(FormWells, DataItemIsEnabledWhenTheFormHasATable)
         EXPECT_EQ(c->validateToolbarItem(item.get()), k.enabled) << k.form;
         EXPECT_EQ(item->isEnabled(), k.enabled) << k.form;
     }
+}
+
+// A form with an image and an attachment field, the data panel open on the attachment, drawn to
+// pictures for a person to look at (run on a real display, the whole screen is kept too).
+TEST(FormWellsGallery, ImageAndAttachmentWithTheDataPanel)
+{
+    FormDataDocument d;
+    d.addTable("Library", {"Title:Text", "Cover:Image", "Scan:Attachment", "Pages:Number"}, false);
+    d.addRows("Library", "Title", {"The Dispossessed", "Dune"});
+    d.db->executeQuery("UPDATE Library SET Pages = 387 WHERE id = 1");
+    QImage cover(120, 180, QImage::Format_ARGB32);
+    QPainter p(&cover);
+    QLinearGradient g(0, 0, 0, 180);
+    g.setColorAt(0, QColor(40, 90, 160));
+    g.setColorAt(1, QColor(230, 140, 60));
+    p.fillRect(cover.rect(), g);
+    p.setPen(Qt::white);
+    p.drawText(cover.rect(), Qt::AlignCenter, "The\nDispossessed");
+    p.end();
+    ASSERT_FALSE(d.db->insertNativeValue(cover, "Library", "Cover", "1"));
+    QFile file(d.dir.filePath("chapter-1.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(48 * 1024, 'x'));
+    file.close();
+    ASSERT_FALSE(d.db->insertNativeValue(QVariant::fromValue(RNFileWrapper(file.fileName())), "Library", "Scan", "1"));
+    ASSERT_TRUE(FDFormGenerator::generateForm(&d.doc, "Library"));
+
+    DVFormDataContainer c("Library", d.db.get(), &d.window, &d.doc);
+    c.view()->setWindowTitle("Library");
+    c.view()->setGeometry(20, 40, 760, 460);
+    c.view()->show();
+    c.superviewDidChange(nullptr);
+    c.activeEditor()->recordBar()->selectRow(0);
+    FEView* form = c.activeEditor()->feview();
+    FDAttachmentWell* well = nullptr;
+    for (FEControl* wrapper : form->controls())
+        if (auto* w = dynamic_cast<FDAttachmentWell*>(wrapper->NSControl()))
+            well = w;
+    ASSERT_TRUE(well);
+    EXPECT_EQ(well->caption(), "chapter-1.pdf (48 kB)");
+    well->setFocus();
+    c.toggleData();
+    DVDataPanel* panel = c.dataPanel();
+    ASSERT_TRUE(panel->panel()->isVisible());
+    EXPECT_EQ(panel->column(), "Scan");
+    panel->panel()->move(800, 40);
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+
+    KTGallery gallery;
+    gallery.save("form-wells", c.view());
+    gallery.save("form-wells-panel", panel->panel());
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            gallery.save("form-wells-screen", screen->grabWindow(0).toImage());
+    c.toggleData();
+    DVDataPanel::resetSharedManagerForTesting();
 }
