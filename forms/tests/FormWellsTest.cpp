@@ -198,6 +198,20 @@ TEST(FormWells, DataPanelFollowsTheFocusedField)
     EXPECT_FALSE(view->feview()->pointDataPanelAt(&outside));
     EXPECT_EQ(panel->column(), "Doc");
 
+    // A file dropped on the panel's well is stored in the record and the form shows it.
+    QFile file(f.dir.filePath("notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("twelve bytes");
+    file.close();
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(file.fileName())});
+    ASSERT_TRUE(panel->attachmentCtrl()->performDragOperation(&drop));
+    panel->attachmentCtrl()->concludeDragOperation();
+    const std::optional<QByteArray> bytes = NSData_Base64::unBase64Val(f.cell("Doc"));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(RNFileWrapper::wrapperWithArchivedData(*bytes).value_or(RNFileWrapper()).data(), "twelve bytes");
+    EXPECT_EQ(well->caption(), "notes.txt (12 bytes)");
+
     // Leaving the tab leaves the cell; the Data item closes the panel again.
     c->cleanUp();
     EXPECT_EQ(panel->currentPaneName(), "NA");
