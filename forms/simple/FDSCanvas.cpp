@@ -2,7 +2,9 @@
 
 #include "core/data/FDSerializationServices.h"
 #include "core/data/KTDatabase.h"
+#include "forms/controls/FDFormControl.h"
 #include "forms/design/FDControlKit.h"
+#include "platform/KTFormatter.h"
 #include "platform/KTList.h"
 
 #include <QDragEnterEvent>
@@ -59,6 +61,7 @@ FDSControl* FDSControl::fdcontrolFromControl(QWidget* control, QWidget* canvas, 
     if (labelView)
         labelView->move(kMargin, r.height() - labelView->height() - 6);
     wrapper->labelView_ = labelView;
+    wrapper->labelOffset_ = labelWidth;
     control->setParent(wrapper);
     control->setGeometry(QRect(QPoint(kMargin + labelWidth, kMargin), f.size()));
     control->show();
@@ -69,20 +72,50 @@ FDSControl* FDSControl::fdcontrolFromControl(QWidget* control, QWidget* canvas, 
     return wrapper;
 }
 
+void FDSControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void FDSControl::fitLabel()
+{
+    if (!labelView_)
+        return;
+    labelView_->resize(QFontMetrics(labelView_->font()).horizontalAdvance(labelView_->text()) + 6, labelView_->height());
+    labelOffset_ = labelView_->width() + 8;
+    layoutParts();
+}
+
+void FDSControl::layoutParts()
+{
+    if (nsc_)
+        nsc_->setGeometry(kMargin + labelOffset_, kMargin, qMax(0, width() - labelOffset_ - 2 * kMargin),
+                          qMax(0, height() - 2 * kMargin));
+    if (labelView_)
+        labelView_->move(kMargin, height() - labelView_->height() - 6);
+    if (blank_)
+        blank_->setGeometry(rect());
+}
+
 void FDSControl::setInfo(const KTDict& info)
 {
     info_ = info.isNull() ? KTDict::make() : info;
     const QString text = info_.string(kLabelText);
-    if (labelView_ && !text.isEmpty())
+    if (labelView_ && !text.isEmpty()) {
         labelView_->setText(text);
+        fitLabel();
+    }
 }
 
 QString FDSControl::labelString() const { return labelView_ ? labelView_->text() : QString(); }
 
 void FDSControl::setLabelString(const QString& text)
 {
-    if (labelView_)
+    if (labelView_) {
         labelView_->setText(text);
+        fitLabel();
+    }
     info_.set(kLabelText, labelString());
 }
 
@@ -95,6 +128,12 @@ FDSCanvas::FDSCanvas(QWidget* parent)
     setAcceptDrops(true);
     for (int i = 0; i < 2; ++i)
         columns_ << new QWidget(this);
+    // Shown for the look of the page; it searches nothing.
+    searchField_ = new QLineEdit(this);
+    searchField_->setObjectName(QStringLiteral("searchField"));
+    searchField_->setPlaceholderText(tr("Search"));
+    searchField_->setReadOnly(true);
+    searchField_->setFocusPolicy(Qt::NoFocus);
     layoutColumns();
 }
 
@@ -110,6 +149,7 @@ void FDSCanvas::layoutColumns()
     const int h = qMax(0, height() - 64);
     columns_[0]->setGeometry(12, 52, qMax(0, cw), h);
     columns_[1]->setGeometry(cw + 24, 52, qMax(0, cw), h);
+    searchField_->setGeometry(width() - 162, 9, 150, 22);
     for (QWidget* column : std::as_const(columns_))
         for (QWidget* row : column->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             row->resize(column->width(), row->height());
@@ -153,12 +193,28 @@ QList<FDSControl*> FDSCanvas::controlsFromFields(const QStringList& names)
         if (type != QLatin1String("Text") && type != QLatin1String("Number"))
             continue;
         QWidget* text = FDControlKit::makeTextField(QRect(0, 0, 150, 22));
+        text->setFont(bodyFont());
+        if (type == QLatin1String("Number"))
+            if (FDFormControl* form = FDFormControl::of(text))
+                form->setFormatter(std::shared_ptr<KTFormatter>(database_->formatterForTable(contentTable_, field)));
         FDSControl* c = FDSControl::fdcontrolFromControl(text, this, true);
         c->info().set(QStringLiteral("Value Path"), field);
+        styleLabel(c);
         c->setLabelString(field + QLatin1Char(':'));
         made << c;
     }
     return made;
+}
+
+void FDSCanvas::styleLabel(FDSControl* control) const
+{
+    QLineEdit* label = control->labelView();
+    if (!label)
+        return;
+    label->setFont(bodyFont());
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Text, bodyFontColor());
+    label->setPalette(pal);
 }
 
 int FDSCanvas::columnAt(const QPointF& point) const
@@ -218,6 +274,7 @@ void FDSCanvas::setDictionary(const KTDict& record)
             continue;
         control->setGeometry(0, 0, 150, 22);
         FDSControl* c = FDSControl::fdcontrolFromControl(control, this, true);
+        styleLabel(c);
         c->setInfo(entry.dict(kInfo));
         placed << Placed{FDSerializationServices::unserializeRect(entry.string(kFrame)), c};
     }
@@ -268,25 +325,99 @@ void FDSCanvas::paintEvent(QPaintEvent*)
     g.setColorAt(0, QColor::fromRgbF(0.4, 0.4, 0.4));
     g.setColorAt(1, QColor::fromRgbF(0.6, 0.6, 0.6));
     p.fillRect(QRect(0, 0, w, 40), g);
-    QFont header = font();
-    header.setPixelSize(26);
+    const QFont header = headerFont();
     p.setFont(header);
-    p.setPen(QColor::fromRgbF(0.1, 0.1, 0.1));
+    p.setPen(headerFontColor());
     const QFontMetrics fm(header);
     p.drawText(QPoint(int(std::round(w / 2.0 - fm.horizontalAdvance(name_) / 2.0)),
                       int(std::round(20 - fm.height() / 2.0)) + fm.ascent()),
                name_);
 
-    const int column = draggingPoint_.isNull() ? -1 : columnAt(draggingPoint_);
+    if (draggingPoint_.isNull())
+        return;
+    const int column = columnAt(draggingPoint_);
     if (column < 0)
         return;
-    const QColor highlight = QColor::fromHsvF(0.6167, 0.85, 1.0 - backgroundColor().valueF(), 1.0);
-    QColor frame = highlight;
-    if (!rows(column).isEmpty())
-        frame.setAlphaF(0.5);
-    p.setPen(QPen(frame, 2));
-    p.drawRect(columns_[column]->geometry());
+    QColor colour = highlightColor();
+    const int slot = slotAt(column, draggingPoint_, true);
+    if (slot >= 0) {
+        if (!rows(column).isEmpty()) {
+            // The insertion bar in the middle of the slot.
+            const QRectF r = rectForColumnHalfRow(column, slot).translated(rectForColumn(column).topLeft());
+            p.fillRect(QRectF(r.x() + 4, r.center().y() - 1, r.width() - 8, 2), colour);
+        }
+        colour.setAlphaF(0.5);
+    }
+    p.setPen(QPen(colour, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rectForColumn(column));
 }
+
+QColor FDSCanvas::highlightColor() const
+{
+    return QColor::fromHsvF(0.6167f, 0.85f, float(1.0 - backgroundColor().valueF()), 1.0f);
+}
+
+QFont FDSCanvas::headerFont()
+{
+    // A hand-lettered face when the system has one, else the default face at the same size.
+    QFont font(QStringLiteral("Marker Felt"));
+    font.setPixelSize(26);
+    font.setBold(true);
+    return font;
+}
+
+QFont FDSCanvas::bodyFont()
+{
+    QFont font(QStringLiteral("Marker Felt"));
+    font.setPixelSize(13);
+    return font;
+}
+
+QRectF FDSCanvas::rectForColumn(int column) const
+{
+    QWidget* col = columns_.value(column);
+    return col ? QRectF(col->geometry()) : QRectF();
+}
+
+QRectF FDSCanvas::rectForColumnRow(int column, int row) const
+{
+    const QList<QWidget*> list = rows(column);
+    return row >= 0 && row < list.size() ? QRectF(list.at(row)->geometry()) : QRectF();
+}
+
+QRectF FDSCanvas::rectForColumnHalfRow(int column, int slot) const
+{
+    const int n = int(rows(column).size());
+    if (slot < 0 || slot > n || n == 0)
+        return {};
+    if (slot == n) {
+        const QRectF last = rectForColumnRow(column, n - 1);
+        return QRectF(last.x(), last.center().y(), last.width(), last.bottom() - last.center().y());
+    }
+    const QRectF row = rectForColumnRow(column, slot);
+    const qreal top = slot == 0 ? 0 : rectForColumnRow(column, slot - 1).center().y();
+    return QRectF(row.x(), top, row.width(), row.center().y() - top);
+}
+
+int FDSCanvas::slotAt(int column, const QPointF& point, bool pastLastRow) const
+{
+    const int n = int(rows(column).size());
+    const QPointF origin = rectForColumn(column).topLeft();
+    int found = -1;
+    for (int k = 0; k <= (pastLastRow ? n : n - 1); ++k)
+        if (rectForColumnHalfRow(column, k).translated(origin).contains(point))
+            found = k;
+    return found;
+}
+
+void FDSCanvas::setDraggingPoint(const QPointF& point)
+{
+    draggingPoint_ = point;
+    update();
+}
+
+void FDSCanvas::autoGenerate(KTDatabase*) {}
 
 void FDSCanvas::dragEnterEvent(QDragEnterEvent* event)
 {

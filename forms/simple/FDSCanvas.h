@@ -38,8 +38,16 @@ public:
     int autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(int mask) { autoresizingMask_ = mask; }
 
+protected:
+    // The control takes the wrapper's new size; the label keeps its place.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     explicit FDSControl(QWidget* canvas);
+    // The label fits its text and the control takes the rest of the width.
+    void fitLabel();
+    void layoutParts();
+    int labelOffset_ = 0;
     QPointer<QWidget> canvas_;
     QPointer<QWidget> nsc_;
     QLineEdit* labelView_ = nullptr;
@@ -76,8 +84,33 @@ public:
     // Drops of field names: the column under the point (last holding it), or -1.
     int columnAt(const QPointF& point) const;
     bool dropFieldName(const QString& name, const QPointF& point);
+    // Where a drag is over the canvas (the null point when none is).
+    QPointF draggingPoint() const { return draggingPoint_; }
+    void setDraggingPoint(const QPointF& point);
 
+    // Frames: a column's (canvas coordinates); one of its rows (column coordinates).
+    QRectF rectForColumn(int column) const;
+    QRectF rectForColumnRow(int column, int row) const;
+    // Drop slot k of a column with n rows (column coordinates): for k < n from the middle of row
+    // k - 1 (the column's top for k = 0) down to the middle of row k; for k = n the lower half of
+    // the last row; nothing for an empty column.
+    QRectF rectForColumnHalfRow(int column, int slot) const;
+    // The last slot of the column (0 ... n, or 0 ... n - 1 when not past the last row) holding
+    // the point (canvas coordinates); -1 when none does.
+    int slotAt(int column, const QPointF& point, bool pastLastRow) const;
+
+    // What a new form gets from the name panel's auto-generate choice: nothing yet.
+    void autoGenerate(KTDatabase* database);
+
+    // The look.
     QColor backgroundColor() const { return QColor::fromRgbF(0.1, 0.1, 0.1, 1.0); }
+    QColor headerFontColor() const { return QColor::fromRgbF(0.1, 0.1, 0.1, 1.0); }
+    QColor bodyFontColor() const { return QColor::fromRgbF(0.9, 0.9, 0.9, 1.0); }
+    static QFont headerFont();
+    static QFont bodyFont();
+    // The colour of the drop highlight, made to stand out from the background.
+    QColor highlightColor() const;
+    QLineEdit* searchField() const { return searchField_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,11 +123,14 @@ protected:
 private:
     void layoutColumns();
     void clearControls();
+    // The label of a field in the page's body font and colour.
+    void styleLabel(FDSControl* control) const;
 
     KTDict dict_;
     QString name_, contentTable_;
     QList<FDSControl*> controls_;
     QList<QWidget*> columns_;
     QPointF draggingPoint_;
+    QLineEdit* searchField_ = nullptr;
     KTDatabase* database_ = nullptr;
 };

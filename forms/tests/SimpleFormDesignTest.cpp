@@ -5,11 +5,36 @@
 
 #include "forms/simple/DVSimpleFormDesign.h"
 #include "forms/simple/FDSCanvas.h"
+#include "forms/simple/FDSFieldTableView.h"
 #include "core/data/FDSerializationServices.h"
+#include "forms/controls/FDTextField.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTSettings.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/window/DVAttributesView.h"
+#include "toolkit/animation/RNBlockAnimator.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDrag>
+#include <QElapsedTimer>
+#include <functional>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
 #include <gtest/gtest.h>
+
+namespace {
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+}  // namespace
 
 class SimpleFormDesignTest : public ::testing::Test {
 protected:
@@ -18,8 +43,16 @@ protected:
         d.addTable("People", {"Name:Text", "Age:Number", "Born:Date"}, false);
         KTEnvironment::setBeepOverride([this] { ++beeps; });
         forms = KTList::make();
+        // The name panel's slides land at once.
+        RNBlockAnimator::reset();
+        KTSettings::standard().setValue(QStringLiteral("Animations"), false);
     }
-    void TearDown() override { KTEnvironment::setBeepOverride({}); }
+    void TearDown() override
+    {
+        KTEnvironment::setBeepOverride({});
+        KTSettings::standard().setValue(QStringLiteral("Animations"), true);
+        RNBlockAnimator::reset();
+    }
 
     FormDataDocument d;
     KTList forms;
@@ -105,4 +138,128 @@ TEST_F(SimpleFormDesignTest, AFormOfTheFullDesignerIsNeverWrittenBack)
     design.cleanUp();
     EXPECT_TRUE(forms.dictAt(0).isSame(advanced));
     EXPECT_FALSE(forms.dictAt(0).contains("Is Simple"));
+}
+
+TEST_F(SimpleFormDesignTest, ANewFormIsNamedThroughTheSlidingPanel)
+{
+    DVSimpleFormDesign design(forms, d.db.get(), nullptr, QString());
+    DVIdentifiedView* view = design.view();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->identifier(), "Form Design Simple");
+    EXPECT_EQ(view->controller(), &design);
+    EXPECT_FALSE(design.drape()->isHidden()) << "the drape waits for the name";
+    EXPECT_FALSE(design.isNamePanelOpen());
+
+    // 0.2 seconds later the panel comes down with the auto-generate box shown and on.
+    ASSERT_TRUE(waitUntil([&] { return design.isNamePanelOpen(); }, 2000));
+    const int h = DVSimpleFormDesign::kPanelHeight;
+    EXPECT_EQ(design.namePanel()->geometry(), QRect(0, 0, view->width(), h));
+    EXPECT_EQ(design.splitView()->geometry(), QRect(0, h, view->width(), view->height() - h));
+    EXPECT_FALSE(design.askForNameAutoGenerate()->isHidden());
+    EXPECT_TRUE(design.askForNameAutoGenerate()->isChecked());
+    EXPECT_EQ(design.fieldList()->rowCount(), 0) << "no table yet";
+
+    // An empty name is refused and the panel stays.
+    design.askForNameTable()->setText("People");
+    QMetaObject::invokeMethod(design.namePanel()->findChild<QPushButton*>("askForNameOkButton"), "click");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(design.isNamePanelOpen());
+
+    design.askForNameText()->setText("Contacts");
+    QMetaObject::invokeMethod(design.namePanel()->findChild<QPushButton*>("askForNameOkButton"), "click");
+    EXPECT_FALSE(design.isNamePanelOpen());
+    EXPECT_TRUE(design.drape()->isHidden());
+    EXPECT_EQ(design.namePanel()->geometry().bottom(), -1) << "the panel left upwards";
+    EXPECT_EQ(design.splitView()->geometry(), QRect(QPoint(0, 0), view->size()));
+    ASSERT_EQ(forms.count(), 1);
+    EXPECT_EQ(forms.dictAt(0).string("Name"), "Contacts");
+    EXPECT_EQ(forms.dictAt(0).string("Content Table"), "People");
+    EXPECT_EQ(forms.dictAt(0).list("Controls").count(), 0) << "auto-generate adds nothing";
+    EXPECT_EQ(design.fieldList()->names(), QStringList({"id", "Name", "Age", "Born"}));
+
+    // Renaming: the box is hidden and off, the stored record is replaced.
+    design.openAskForName();
+    EXPECT_TRUE(design.askForNameAutoGenerate()->isHidden());
+    EXPECT_FALSE(design.askForNameAutoGenerate()->isChecked());
+    EXPECT_TRUE(design.drape()->isHidden());
+    EXPECT_EQ(design.askForNameText()->text(), "Contacts");
+    design.askForNameText()->setText("Friends");
+    EXPECT_TRUE(design.closeAskForName());
+    ASSERT_EQ(forms.count(), 1);
+    EXPECT_EQ(forms.dictAt(0).string("Name"), "Friends");
+}
+
+TEST_F(SimpleFormDesignTest, FieldListDragsTheFieldName)
+{
+    forms.append(KTDict{{"Name", QString("Contacts")}, {"Content Table", QString("People")}, {"Is Simple", true}});
+    DVSimpleFormDesign design(forms, d.db.get(), nullptr, "Contacts");
+    FDSFieldTableView* list = design.fieldTableView();
+    list->resize(200, 300);
+    ASSERT_EQ(design.fieldList()->rowCount(), 4);
+    const int rowTwo = list->rowViewportPosition(2) + FDSFieldTableView::kRowHeight / 2;
+    std::unique_ptr<QDrag> drag = list->dragForPoint(QPoint(60, rowTwo));
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->mimeData()->text(), "Age");
+    EXPECT_EQ(drag->mimeData()->formats(), QStringList{"text/plain"});
+    EXPECT_EQ(drag->hotSpot(), QPoint(0, 0));
+    const QFontMetrics plain(QApplication::font());
+    const QImage image = drag->pixmap().toImage();
+    EXPECT_EQ(image.size(), QSize(plain.horizontalAdvance("Age") + 17, plain.height() + 1));
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "rounded corners";
+    EXPECT_GT(image.pixelColor(2, image.height() / 2).alpha(), 150);
+    // Below the rows nothing starts.
+    EXPECT_FALSE(list->dragForPoint(QPoint(60, 290)));
+}
+
+TEST_F(SimpleFormDesignTest, NumberFieldsGetTheFieldsFormatter)
+{
+    DVSimpleFormDesign design(forms, d.db.get(), nullptr, QString());
+    ASSERT_TRUE(design.closeAskForName("Contacts", "People"));
+    const QList<FDSControl*> made = design.canvas()->controlsFromFields({"Name", "Age"});
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_FALSE(qobject_cast<FDTextField*>(made[0]->NSControl())->formatter());
+    EXPECT_TRUE(qobject_cast<FDTextField*>(made[1]->NSControl())->formatter());
+    qDeleteAll(made);
+}
+
+// Drop slots of a column and what a drag over the canvas draws: over an empty column only the
+// column's frame, fully opaque; over rows inside a slot the insertion bar, and the frame half
+// transparent.
+TEST_F(SimpleFormDesignTest, DropSlotsAndTheirHighlight)
+{
+    DVSimpleFormDesign design(forms, d.db.get(), nullptr, QString());
+    ASSERT_TRUE(design.closeAskForName("Contacts", "People"));
+    FDSCanvas* canvas = design.canvas();
+    canvas->dropFieldName("Name", canvas->rectForColumn(0).center());
+    canvas->dropFieldName("Age", canvas->rectForColumn(0).center());
+    const QRectF r0 = canvas->rectForColumnRow(0, 0);
+    const QRectF r1 = canvas->rectForColumnRow(0, 1);
+    ASSERT_FALSE(r1.isNull());
+    EXPECT_EQ(canvas->rectForColumnHalfRow(0, 0), QRectF(r0.x(), 0, r0.width(), r0.center().y()));
+    EXPECT_EQ(canvas->rectForColumnHalfRow(0, 1),
+              QRectF(r1.x(), r0.center().y(), r1.width(), r1.center().y() - r0.center().y()));
+    EXPECT_EQ(canvas->rectForColumnHalfRow(0, 2), QRectF(r1.x(), r1.center().y(), r1.width(), r1.bottom() - r1.center().y()));
+    EXPECT_TRUE(canvas->rectForColumnHalfRow(1, 0).isNull()) << "an empty column has no slot";
+
+    const QColor full = canvas->highlightColor();
+    auto pixel = [&](const QPointF& at) { return canvas->grab().toImage().pixelColor(at.toPoint()); };
+    auto near = [](const QColor& a, const QColor& b) {
+        return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+    };
+    // Over the empty right column: its frame at full strength.
+    const QRectF right = canvas->rectForColumn(1);
+    canvas->setDraggingPoint(right.center());
+    EXPECT_TRUE(near(pixel(QPointF(right.center().x(), right.top())), full));
+
+    // Between the two rows of the left column: the bar in the slot's middle, the frame at half.
+    const QRectF left = canvas->rectForColumn(0);
+    const QRectF slot = canvas->rectForColumnHalfRow(0, 1).translated(left.topLeft());
+    canvas->setDraggingPoint(slot.center());
+    EXPECT_TRUE(near(pixel(QPointF(slot.center().x(), slot.center().y() - 0.5)), full));
+    const QColor frame = pixel(QPointF(left.center().x(), left.bottom()));
+    EXPECT_FALSE(near(frame, full));
+    EXPECT_FALSE(near(frame, canvas->backgroundColor()));
+
+    canvas->setDraggingPoint(QPointF());
+    EXPECT_TRUE(near(pixel(QPointF(right.center().x(), right.top())), canvas->backgroundColor()));
 }
