@@ -13,6 +13,7 @@
 #include "forms/data/FEControl.h"
 #include "forms/data/FESourceList.h"
 #include "forms/data/FEView.h"
+#include "forms/design/FDCanvas.h"
 #include "forms/design/FDFormGenerator.h"
 #include "platform/KTToolbarItem.h"
 #include "platform/testing/KTGallery.h"
@@ -100,6 +101,16 @@ TEST(FormWells, GeneratedMediaFieldsStoreWellsThatReadBack)
     movie->show();
     EXPECT_LE(movie->playButton()->geometry().bottom(), 14);
     EXPECT_GE(movie->playButton()->geometry().top(), 0);
+
+    // The designer opens the form with its wells and stores them again.
+    FDCanvas canvas;
+    canvas.setDictionary(f.doc.forms().dictAt(0));
+    ASSERT_EQ(canvas.controls().size(), 4);
+    const QList<FormControlEntry> again = FormDefinition(canvas.dictionary()).controls();
+    ASSERT_EQ(again.size(), 4);
+    std::unique_ptr<QWidget> reread(FDControlCoder::unarchiveControl(again[2].controlData()));
+    ASSERT_TRUE(dynamic_cast<FDAttachmentWell*>(reread.get()));
+    EXPECT_TRUE(dynamic_cast<FDAttachmentWell*>(reread.get())->inForm());
 }
 
 TEST(FormWells, DamagedWellArchivesGiveNoControl)
