@@ -9,6 +9,7 @@
 #include "forms/controls/FDImageView.h"
 #include "forms/controls/FDMovieViewWell.h"
 #include "forms/controls/FDPopUpButton.h"
+#include "forms/controls/FDShapeControl.h"
 #include "forms/controls/FDSlider.h"
 #include "forms/controls/FDSwitchButton.h"
 #include "forms/controls/FDTextField.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-enum class Kind { Text, Bool, Number, TextList };
+enum class Kind { Text, Bool, Number, TextList, Color, Bytes, List, Dict };
 
 // Every attribute a control archive may carry, with its kind. Nothing else is read.
 const QList<std::pair<QString, Kind>>& knownFields()
@@ -69,6 +70,33 @@ const QList<std::pair<QString, Kind>>& knownFields()
     return fields;
 }
 
+// The shape's own attributes, read only from a shape's archive. Their values are checked
+// further by the shape itself (colours, gradient stops, the picture's size).
+const QList<std::pair<QString, Kind>>& shapeFields()
+{
+    static const QList<std::pair<QString, Kind>> fields = {
+        {QStringLiteral("Shape Type"), Kind::Number},
+        {QStringLiteral("Stroke Color"), Kind::Color},
+        {QStringLiteral("Stroke Width"), Kind::Number},
+        {QStringLiteral("Fill Color"), Kind::Color},
+        {QStringLiteral("Fill Gradient"), Kind::List},
+        {QStringLiteral("Fill Gradient Angle"), Kind::Number},
+        {QStringLiteral("Background Image"), Kind::Bytes},
+        {QStringLiteral("Title"), Kind::Text},
+        {QStringLiteral("Shadow"), Kind::Dict},
+    };
+    return fields;
+}
+
+const QString kShapeClass = QStringLiteral("FDShapeControl");
+
+QList<std::pair<QString, Kind>> fieldsFor(const QString& className)
+{
+    if (className == kShapeClass)
+        return knownFields() + shapeFields();
+    return knownFields();
+}
+
 using Maker = std::function<QWidget*(const KTDict& fields, QWidget* parent)>;
 
 template <typename T>
@@ -91,6 +119,7 @@ const QList<std::pair<QString, Maker>>& makers()
         {QStringLiteral("NSPopUpButton"), maker<FDPopUpButton>()},
         {QStringLiteral("RNFormPopUpButton"), maker<RNFormPopUpButton>()},
         {QStringLiteral("NSSlider"), maker<FDSlider>()},
+        {QStringLiteral("FDShapeControl"), maker<FDShapeControl>()},
         {QStringLiteral("RNFormDatePicker"), maker<RNFormDatePicker>()},
         {QStringLiteral("RNFormTextViewScrollView"), maker<RNFormTextViewScrollView>()},
         {QStringLiteral("RNFormRadioButtonMatrix"), maker<RNFormRadioButtonMatrix>()},
@@ -113,6 +142,8 @@ const Maker* makerFor(const QString& className)
 
 QStringList classChain(const QString& className)
 {
+    if (className == kShapeClass)  // a view, not a control
+        return {className, QStringLiteral("NSView"), QStringLiteral("NSResponder"), QStringLiteral("NSObject")};
     return {className, QStringLiteral("NSControl"), QStringLiteral("NSView"), QStringLiteral("NSResponder"),
             QStringLiteral("NSObject")};
 }
@@ -163,6 +194,30 @@ QVariant readField(KTKeyedDecoder& d, const QString& key, Kind kind, bool* tooBi
         }
         return QVariant(texts);
     }
+    case Kind::Color:
+        if (v.typeId() == QMetaType::QColor)
+            return v;
+        if (v.typeId() == QMetaType::QString && v.toString().size() <= 64)
+            return v;
+        return QVariant();
+    case Kind::Bytes:
+        if (v.typeId() != QMetaType::QByteArray)
+            return QVariant();
+        if (v.toByteArray().size() > FDShapeControl::kMaxImageBytes)
+            *tooBig = true;
+        return v;
+    case Kind::List:
+        if (v.typeId() != qMetaTypeId<KTList>())
+            return QVariant();
+        if (v.value<KTList>().count() > FDShapeControl::kMaxGradientStops)
+            *tooBig = true;
+        return v;
+    case Kind::Dict:
+        if (v.typeId() != qMetaTypeId<KTDict>())
+            return QVariant();
+        if (v.value<KTDict>().count() > FDShapeControl::kMaxShadowKeys)
+            *tooBig = true;
+        return v;
     }
     return QVariant();
 }
@@ -173,7 +228,7 @@ QVariant decodeControl(KTKeyedDecoder& d)
     archived.className = d.className();
     archived.fields = KTDict::make();
     bool tooBig = false;
-    for (const auto& [key, kind] : knownFields()) {
+    for (const auto& [key, kind] : fieldsFor(archived.className)) {
         const QVariant v = readField(d, key, kind, &tooBig);
         if (tooBig) {
             d.fail(QStringLiteral("the attribute %1 is too large").arg(key));
@@ -193,7 +248,7 @@ void encodeControl(const QVariant& value, KTKeyedEncoder& e)
         return;
     }
     e.setClassName(archived.className, classChain(archived.className));
-    for (const auto& [key, kind] : knownFields()) {
+    for (const auto& [key, kind] : fieldsFor(archived.className)) {
         const QVariant v = archived.fields.value(key);
         if (!v.isValid())
             continue;

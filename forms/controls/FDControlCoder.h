@@ -13,12 +13,13 @@
 //   "NSSlider" FDSlider                  "RNFormDatePicker" RNFormDatePicker
 //   "RNFormTextViewScrollView"           "RNFormRadioButtonMatrix"
 //   "RNFormSegmentedControl"             "RNFormProgressIndicator"
-//   "RNNSImageView" FDImageView
+//   "RNNSImageView" FDImageView          "FDShapeControl" (a decorative shape, no value)
 //   "RNMovieViewWell" FDMovieViewWell    "RNAttachmentWell" FDAttachmentWell
 // Attributes every control carries: "frame" (rectangle text), "enabled", "toolTip",
 // "fontFamily", "fontSize", "controlSize" (0 regular, 1 small, 2 mini). The wells keep no value
 // in their archive: only "inForm" (attachment) and "controllerVisible", "preservesAspectRatio"
-// (movie).
+// (movie). A shape's archive also carries its nine keys (FDShapeControl.h), each of its kind and
+// within the shape's bounds.
 
 #include "forms/controls/FDArchivedControl.h"
 

@@ -563,7 +563,7 @@ bool FEView::controlAnswersAction(QWidget* control, const QString& action)
         return qobject_cast<QLineEdit*>(control) != nullptr;
     if (action == QLatin1String("startAnimation:") || action == QLatin1String("stopAnimation:"))
         return dynamic_cast<RNFormProgressIndicator*>(control) != nullptr;
-    return true;  // every form control takes a value
+    return fc->valueSetters() != 0;  // every form control but a shape takes a value
 }
 
 void FEView::performAction(QWidget* target, const QString& action, QWidget* sender)

@@ -68,6 +68,10 @@ FDCanvas::FDCanvas(QWidget* parent)
 
 FDCanvas::~FDCanvas()
 {
+    // The canvas's own undo steps go first, while the canvas is whole: they delete the controls
+    // that were taken off the canvas (an undone drop or paste), and those tell the canvas.
+    delete ownUndo_;
+    ownUndo_ = nullptr;
     // The controls on the canvas go with it; they need not tell it as they go.
     for (QObject* child : children())
         disconnect(child, &QObject::destroyed, this, nullptr);

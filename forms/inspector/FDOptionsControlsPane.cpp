@@ -1,8 +1,8 @@
 #include "forms/inspector/FDOptionsControlsPane.h"
 
+#include "forms/controls/FDShapeControl.h"
 #include "forms/design/FDControl.h"
 #include "forms/design/FDControlKit.h"
-#include "forms/inspector/FDShapeControl.h"
 
 #include <QPointer>
 
@@ -62,8 +62,6 @@ QList<FDControl*> FDOptionsControlsPane::samples() const
 
 QWidget* FDOptionsControlsPane::copyUsingCoding(const QWidget* control)
 {
-    if (auto* s = qobject_cast<const FDShapeControl*>(control))
-        return s->copy();  // the shape's own archive
     const QByteArray data = FDControlKit::dataFromControl(control);
     return data.isEmpty() ? nullptr : FDControlKit::controlFromData(data);
 }
@@ -88,11 +86,7 @@ void FDOptionsControlsPane::switchToViewAtIndex(int index)
         FDControl* sample = FDControl::fdcontrolFromControl(copy, this, false);
         sample->setParent(this);
         sample->setFrameExcludingLabel(r);
-        // Shapes are shown but not yet placed: the stored control archive does not hold them
-        // yet, and a dropped shape must not turn into another control.
-        const bool placeable = !qobject_cast<FDShapeControl*>(copy);
-        sample->setIsDragCopyable(placeable);
-        sample->setEnabled(placeable);
+        sample->setIsDragCopyable(true);
         sample->show();
     }
 }

@@ -3,7 +3,7 @@
 
 #include "forms/design/FDControl.h"
 #include "forms/inspector/FDOptionsControlsPane.h"
-#include "forms/inspector/FDShapeControl.h"
+#include "forms/controls/FDShapeControl.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The shape control: where its outline runs, how it fills, and its archive.
 
-#include "forms/inspector/FDShapeControl.h"
+#include "forms/controls/FDShapeControl.h"
 
 #include <QImage>
 #include <QPainter>
@@ -103,7 +103,8 @@ TEST(FormShapeControl, UnreadableArchiveValuesReadAsNothing)
 {
     const KTDict archive{{"Shape Type", 1}, {"Stroke Color", "not a colour"}, {"Stroke Width", -4},
                          {"Background Image", QByteArray("\x89PNG garbage", 12)}, {"Fill Gradient", "x"}};
-    std::unique_ptr<FDShapeControl> s(FDShapeControl::initWithCoder(archive));
+    auto s = std::make_unique<FDShapeControl>();
+    s->initWithCoder(archive);
     EXPECT_EQ(s->shapeType(), FDShapeControl::Oval);
     EXPECT_FALSE(s->strokeColor().has_value());
     EXPECT_EQ(s->strokeWidth(), 0u);

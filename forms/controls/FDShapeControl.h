@@ -1,9 +1,11 @@
 #pragma once
-// A decorative shape of a form: a rectangle, oval, square or circle with an outline, a fill
-// (colour, gradient or picture) and an optional title. It holds no data and takes no input.
-// Shapes travel in the stored form as archives (the keys below); a picture in an archive is read
-// bounded, and anything unreadable reads as no picture.
+// A decorative shape of a form (archived as "FDShapeControl"): a rectangle, oval, square or
+// circle with an outline, a fill (colour, gradient or picture) and an optional title. It holds
+// no data and takes no input: the live form gives it no value and it sends no action. Shapes
+// travel in the stored form like every form control (FDControlCoder) under the keys below; a
+// picture is read bounded, and anything unreadable reads as nothing.
 
+#include "forms/controls/FDFormControl.h"
 #include "platform/KTDict.h"
 
 #include <QColor>
@@ -12,12 +14,20 @@
 #include <QWidget>
 #include <optional>
 
-class FDShapeControl : public QWidget {
+class FDShapeControl : public QWidget, public FDFormControl {
     Q_OBJECT
 public:
     enum ShapeType { Rectangle = 0, Oval = 1, Square = 2, Circle = 3 };
 
     explicit FDShapeControl(QWidget* parent = nullptr);
+
+    QWidget* widget() override { return this; }
+    QString archivedClassName() const override { return QStringLiteral("FDShapeControl"); }
+    // No value and no action: a shape bound to a field shows nothing and writes nothing.
+    int valueSetters() const override { return 0; }
+    void setObjectValue(const QVariant&) override {}
+    QVariant objectValue() const override { return QVariant(); }
+    bool answersTargetAction() const override { return false; }
 
     int shapeType() const { return shapeType_; }
     void setShapeType(int type) { shapeType_ = type; }
@@ -38,12 +48,14 @@ public:
     KTDict shadow() const { return shadow_; }
     void setShadow(const KTDict& shadow) { shadow_ = shadow; }
 
-    // The archive: "Shape Type", "Stroke Color", "Stroke Width", "Fill Color", "Fill Gradient",
-    // "Fill Gradient Angle", "Background Image", "Title", "Shadow", then "Frame". A missing key
-    // reads as 0 or none.
-    KTDict encodeWithCoder() const;
-    static FDShapeControl* initWithCoder(const KTDict& archive, QWidget* parent = nullptr);
-    // A deep copy through the archive.
+    // The archived keys: "Shape Type" (number), "Stroke Color" (colour), "Stroke Width" (number),
+    // "Fill Color" (colour), "Fill Gradient" (a list of stops, each a list of its location and
+    // colour), "Fill Gradient Angle" (number), "Background Image" (PNG bytes), "Title" (text),
+    // "Shadow" (a dictionary of numbers, texts and colours). The coder adds the frame.
+    // Reading sets every property: a missing or unreadable key reads as 0 or none.
+    void encodeWithCoder(KTDict& coder) const override;
+    void initWithCoder(const KTDict& coder) override;
+    // A deep copy through the control archive (nothing when the archive cannot be read back).
     FDShapeControl* copy() const;
 
     // The rectangle the outline follows in a view of that size (half a point inside; squares and
@@ -55,7 +67,12 @@ public:
     // Draws the shape into a painter over a view of that size.
     void draw(class QPainter& p, const QSizeF& size) const;
 
+    // Bounds of what an archive may hold; beyond them the archive is refused.
     static constexpr qsizetype kMaxImageBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxImageSide = 4096;
+    static constexpr qsizetype kMaxGradientStops = 256;
+    static constexpr qsizetype kMaxTitleLength = 4096;
+    static constexpr qsizetype kMaxShadowKeys = 32;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
