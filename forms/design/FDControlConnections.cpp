@@ -95,6 +95,8 @@ KTDict FDControlConnections::controlDefinitions()
         {"RNAttachmentWell", object},
         {"RNFilePathWell", object},
         {"RNMovieViewWell", object},
+        // A shape takes no value, so it carries out no action.
+        {"FDShapeControl", {}},
     };
     KTDict def = KTDict::make();
     for (const auto& [cls, actions] : classes)

@@ -3,6 +3,7 @@
 #include "FormDesignTestSupport.h"
 
 #include "forms/controls/FDControlCoder.h"
+#include "forms/controls/FDFormControl.h"
 #include "forms/data/FEView.h"
 #include "forms/design/FDActionOutletObjectView.h"
 #include "forms/design/FDControlConnections.h"
@@ -36,7 +37,8 @@ TEST(ControlConnections, EveryFormControlListsActionsTheFormViewCarriesOut)
         ASSERT_TRUE(control) << cls.toStdString();
         const KTDict entry = def.dict(FDControlConnections::definitionName(control.get()));
         ASSERT_TRUE(entry) << cls.toStdString() << " has no entry";
-        EXPECT_FALSE(entry.stringList("Actions").isEmpty()) << cls.toStdString();
+        const bool takesValues = FDFormControl::of(control.get())->valueSetters() != 0;  // not a shape
+        EXPECT_EQ(entry.stringList("Actions").isEmpty(), !takesValues) << cls.toStdString();
         EXPECT_TRUE(entry.stringList("Outlets").contains("Next Key View")) << cls.toStdString();
         for (const QString& title : entry.stringList("Actions")) {
             const QString action = FDActionOutletObjectView::makeIntoMethod(title) + QLatin1Char(':');
