@@ -49,6 +49,7 @@ const QList<std::pair<QString, Kind>>& knownFields()
         {QStringLiteral("editable"), Kind::Bool},
         {QStringLiteral("bordered"), Kind::Bool},
         {QStringLiteral("alignment"), Kind::Number},
+        {QStringLiteral("textColor"), Kind::Text},
         {QStringLiteral("title"), Kind::Text},
         {QStringLiteral("buttonType"), Kind::Text},
         {QStringLiteral("state"), Kind::Number},

@@ -37,6 +37,15 @@ QStringList FDPopUpButton::itemTitles() const
     return titles;
 }
 
+void FDPopUpButton::setItemTitles(const QStringList& titles)
+{
+    const QString selected = titleOfSelectedItem();
+    clear();
+    addItems(titles);
+    if (!selected.isEmpty() && titles.contains(selected))
+        selectItemWithTitle(selected);
+}
+
 void FDPopUpButton::selectItemWithTitle(const QString& title)
 {
     setCurrentIndex(findText(title, Qt::MatchExactly | Qt::MatchCaseSensitive));

@@ -10,6 +10,7 @@
 
 class FDPopUpButton : public QComboBox, public FDFormControl {
     Q_OBJECT
+    Q_PROPERTY(QStringList itemTitles READ itemTitles WRITE setItemTitles)
 public:
     explicit FDPopUpButton(QWidget* parent = nullptr);
 
@@ -29,6 +30,9 @@ public:
     void removeAllItems() { clear(); }
     void addItemsWithTitles(const QStringList& titles) { addItems(titles); }
     QStringList itemTitles() const;
+    // Removes every item and adds one per title, in order; the item of the title selected
+    // before stays selected when there still is one.
+    void setItemTitles(const QStringList& titles);
     void selectItemWithTitle(const QString& title);
     // Empty text when nothing is selected.
     QString titleOfSelectedItem() const;

@@ -91,6 +91,18 @@ void FDTextField::setTextAlignment(int alignment)
     setAlignment(h | Qt::AlignVCenter);
 }
 
+QColor FDTextField::textColor() const { return textColor_.isValid() ? textColor_ : palette().color(QPalette::Text); }
+
+void FDTextField::setTextColor(const QColor& color)
+{
+    if (!color.isValid())
+        return;
+    textColor_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+}
+
 void FDTextField::encodeWithCoder(KTDict& coder) const
 {
     coder.set(QStringLiteral("stringValue"), text());
@@ -99,6 +111,8 @@ void FDTextField::encodeWithCoder(KTDict& coder) const
     coder.set(QStringLiteral("editable"), isEditable());
     coder.set(QStringLiteral("bordered"), isBordered());
     coder.set(QStringLiteral("alignment"), textAlignment());
+    if (textColor_.isValid())
+        coder.set(QStringLiteral("textColor"), textColor_.name(QColor::HexArgb));
 }
 
 void FDTextField::initWithCoder(const KTDict& coder)
@@ -110,5 +124,7 @@ void FDTextField::initWithCoder(const KTDict& coder)
     if (coder.contains(QStringLiteral("bordered")))
         setBordered(coder.boolValue(QStringLiteral("bordered")));
     setTextAlignment(coder.intValue(QStringLiteral("alignment")));
+    if (coder.contains(QStringLiteral("textColor")))
+        setTextColor(QColor::fromString(coder.string(QStringLiteral("textColor"))));
     edited_ = false;
 }

@@ -6,10 +6,15 @@
 
 #include "forms/controls/FDFormControl.h"
 
+#include <QColor>
 #include <QLineEdit>
 
 class FDTextField : public QLineEdit, public FDFormControl {
     Q_OBJECT
+    Q_PROPERTY(bool editable READ isEditable WRITE setEditable)
+    Q_PROPERTY(bool bordered READ isBordered WRITE setBordered)
+    Q_PROPERTY(int textAlignment READ textAlignment WRITE setTextAlignment)
+    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor)
 public:
     explicit FDTextField(QWidget* parent = nullptr);
 
@@ -34,6 +39,9 @@ public:
     // 0 left, 1 right, 2 centred.
     int textAlignment() const;
     void setTextAlignment(int alignment);
+    // The colour of the text; archived ("textColor", "#AARRGGBB") once it was set.
+    QColor textColor() const;
+    void setTextColor(const QColor& color);
 
     // Whether the text was changed by the user since it was last set or acted on.
     bool isEditedSinceAction() const { return edited_; }
@@ -46,4 +54,5 @@ private:
 
     std::shared_ptr<KTFormatter> formatter_;
     bool edited_ = false;
+    QColor textColor_;
 };

@@ -6,6 +6,7 @@
 
 class FDTokenField : public FDTextField {
     Q_OBJECT
+    Q_PROPERTY(QStringList tokens READ tokens WRITE setTokens)
 public:
     explicit FDTokenField(QWidget* parent = nullptr);
 
@@ -14,4 +15,7 @@ public:
     // The non-empty items between commas, trimmed.
     QVariant objectValue() const override;
     bool answersFormatter() const override { return false; }
+
+    QStringList tokens() const { return objectValue().toStringList(); }
+    void setTokens(const QStringList& tokens) { setObjectValue(tokens); }
 };

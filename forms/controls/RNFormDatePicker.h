@@ -9,6 +9,7 @@
 
 class RNFormDatePicker : public QDateTimeEdit, public FDFormControl {
     Q_OBJECT
+    Q_PROPERTY(int datePickerElements READ datePickerElements WRITE setDatePickerElements)
 public:
     static constexpr int DateFlags = 0xE0;
     static constexpr int TimeFlags = 0x0E;

@@ -9,10 +9,4 @@ public:
     explicit RNFormPopUpButton(QWidget* parent = nullptr) : FDPopUpButton(parent) {}
 
     QString archivedClassName() const override { return QStringLiteral("RNFormPopUpButton"); }
-    // Removes every item and adds one per title, in order.
-    void setItemTitles(const QStringList& titles)
-    {
-        removeAllItems();
-        addItemsWithTitles(titles);
-    }
 };

@@ -8,6 +8,10 @@
 
 class RNFormProgressIndicator : public QProgressBar, public FDFormControl {
     Q_OBJECT
+    Q_PROPERTY(bool indeterminate READ isIndeterminate WRITE setIndeterminate)
+    Q_PROPERTY(double minValue READ minValue WRITE setMinValue)
+    Q_PROPERTY(double maxValue READ maxValue WRITE setMaxValue)
+    Q_PROPERTY(double doubleValue READ doubleValue WRITE setDoubleValue)
 public:
     explicit RNFormProgressIndicator(QWidget* parent = nullptr);
 
@@ -32,6 +36,8 @@ public:
     double minValue() const { return min_; }
     double maxValue() const { return max_; }
     void setRange(double low, double high);
+    void setMinValue(double low) { setRange(low, max_); }
+    void setMaxValue(double high) { setRange(min_, high); }
 
 private:
     void apply();

@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 class RNFormRadioButtonMatrix : public QWidget, public FDFormControl {
     Q_OBJECT
+    Q_PROPERTY(QStringList options READ options WRITE setOptions)
+    Q_PROPERTY(int selectedRow READ selectedRow WRITE selectRow)
 public:
     explicit RNFormRadioButtonMatrix(QWidget* parent = nullptr);
 

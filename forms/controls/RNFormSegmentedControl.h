@@ -7,6 +7,8 @@
 
 class RNFormSegmentedControl : public KTSegmentedControl, public FDFormControl {
     Q_OBJECT
+    Q_PROPERTY(QStringList labels READ labels WRITE setLabels)
+    Q_PROPERTY(int selectedSegment READ selectedIndex WRITE selectSegment)
 public:
     explicit RNFormSegmentedControl(QWidget* parent = nullptr);
 

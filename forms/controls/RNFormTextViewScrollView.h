@@ -9,6 +9,7 @@
 
 class RNFormTextViewScrollView : public QPlainTextEdit, public FDFormControl {
     Q_OBJECT
+    Q_PROPERTY(bool editable READ isEditable WRITE setEditable)
 public:
     explicit RNFormTextViewScrollView(QWidget* parent = nullptr);
 
@@ -19,6 +20,9 @@ public:
 
     // The text view itself, for code that asks a control for its cell.
     QPlainTextEdit* cell() { return this; }
+
+    bool isEditable() const { return !isReadOnly(); }
+    void setEditable(bool editable) { setReadOnly(!editable); }
     void setObjectValue(const QVariant& value) override;
     QVariant objectValue() const override { return toPlainText(); }
 
