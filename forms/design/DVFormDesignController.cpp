@@ -6,6 +6,7 @@
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
 #include "forms/inspector/FDOptionsCanvasPane.h"
+#include "forms/inspector/FDOptionsForm.h"
 #include "forms/inspector/FDOptionsScrollView.h"
 #include "forms/inspector/FDOptionsView.h"
 #include "platform/KTEnvironment.h"
@@ -101,10 +102,13 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
     canvasPane->resize(FDOptionsView::inspectorWidth - FDOptionsView::scrollerWidth, canvasPane->sizeHint().height());
     canvasPane->setCanvas(canvas_);
     canvas_->setCanvasPane(canvasPane);
+    FDOptionsForm* attributesPane = FDOptionsForm::attachedTo(canvas_);
     QList<QWidget*> panes;
     int tag = 0;
     for (const QString& title : FDOptionsView::titles()) {
-        QWidget* content = title == QLatin1String("Canvas") ? canvasPane : nullptr;
+        QWidget* content = title == QLatin1String("Canvas")       ? static_cast<QWidget*>(canvasPane)
+                           : title == QLatin1String("Attributes") ? attributesPane
+                                                                  : nullptr;
         panes << FDOptionsView::makePane(title, tag++, content);
     }
     options->setPanes(panes);

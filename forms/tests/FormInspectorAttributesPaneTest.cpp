@@ -3,12 +3,14 @@
 // doubles at full precision, fonts and colours), the label row, the inspector's section height,
 // and control definitions that cannot be read.
 
+#include "FormDataTestSupport.h"
 #include "FormDesignTestSupport.h"
 #include "core/data/FDControlAccessors.h"
 #include "core/data/FDControlDefinition.h"
 #include "forms/controls/FDControlCoder.h"
 #include "forms/controls/FDTextField.h"
 #include "forms/controls/RNFormProgressIndicator.h"
+#include "forms/design/DVFormDesignController.h"
 #include "forms/inspector/FDOptionsForm.h"
 #include "forms/inspector/FDOptionsView.h"
 #include "platform/KTSettings.h"
@@ -337,6 +339,30 @@ TEST(AttributesPaneInspector, ManyAttributesGrowTheAttributesSection)
     RNAnimationClock::advance(5);
     RNAnimationClock::setManual(false);
     KTSettings::standard().setValue(QStringLiteral("Animations"), true);
+}
+
+TEST(AttributesPaneInDesigner, TheDesignersAttributesSectionFollowsTheSelection)
+{
+    FormDataDocument d;
+    d.addTable(QStringLiteral("People"), {QStringLiteral("Name:Text"), QStringLiteral("City:Text")});
+    DVFormDesignController c(QStringLiteral("People"), d.db.get(), &d.window, &d.doc);
+    c.setUpSubviews();
+    auto* form = qobject_cast<FDOptionsForm*>(c.canvas()->attributesPane());
+    ASSERT_TRUE(form);
+    auto* inspector = qobject_cast<FDOptionsView*>(c.inspector());
+    ASSERT_TRUE(inspector);
+    QWidget* section = inspector->pane(QStringLiteral("Attributes"));
+    ASSERT_EQ(form->parentWidget(), section);
+    FDControl* placed = FDControl::fdcontrolFromControl(FDControlKit::makeTextField(QRect(0, 0, 80, 22)), c.canvas());
+    c.canvas()->addControl(placed);
+
+    c.canvas()->selectControls({placed});
+    EXPECT_TRUE(form->message().isEmpty());
+    EXPECT_FALSE(form->editors().isEmpty());
+    EXPECT_EQ(section->height(), FDOptionsView::collapsedHeight + form->contentHeight());
+    c.canvas()->selectControls({});
+    EXPECT_EQ(form->message(), QStringLiteral("No Selection"));
+    EXPECT_EQ(section->height(), FDOptionsView::collapsedHeight + FDOptionsForm::topMargin);
 }
 
 TEST(ControlDefinitions, ShippedDefinitionsNameRealProperties)
