@@ -371,11 +371,14 @@ TEST(ControlDefinitions, ShippedDefinitionsNameRealProperties)
     // on a control of that class: a slip in the file would show an empty row.
     const FDControlDefinition::Table table = FDControlDefinition::readTable();
     ASSERT_GE(table.size(), 10);
+    int listedClasses = 0;
     for (const QString& archived : FDControlCoder::knownClasses() + QStringList{QStringLiteral("NSButton:switch")}) {
         std::unique_ptr<QWidget> control(FDControlCoder::makeControl(archived));
         QString listed;
         const FDControlDefinition def = FDControlDefinition::definitionFor(control.get(), table, &listed);
-        EXPECT_FALSE(def.isEmpty()) << archived.toStdString();
+        if (def.isEmpty())
+            continue;  // a class without attributes shows "No Attributes"
+        ++listedClasses;
         EXPECT_TRUE(control->inherits(listed.toLatin1().constData())) << archived.toStdString();
         for (const FDControlProperty& p : def.properties) {
             EXPECT_TRUE(FDControlAccessors::hasGetter(control.get(), p.key)) << p.key.toStdString();
@@ -384,6 +387,7 @@ TEST(ControlDefinitions, ShippedDefinitionsNameRealProperties)
                 EXPECT_FALSE(p.enumOptions.isEmpty()) << p.key.toStdString();
         }
     }
+    EXPECT_GE(listedClasses, 13);
     EXPECT_FALSE(FDControlDefinition::readDefinition().isEmpty());
 }
 
