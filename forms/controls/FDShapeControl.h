@@ -12,10 +12,18 @@
 #include <QGradientStops>
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
 #include <optional>
 
 class FDShapeControl : public QWidget, public FDFormControl {
     Q_OBJECT
+    // What the designer's Attributes pane edits.
+    Q_PROPERTY(int shapeType READ shapeType WRITE setShapeType)
+    Q_PROPERTY(QString title READ title WRITE setTitle)
+    Q_PROPERTY(float fillGradientAngle READ fillGradientAngle WRITE setFillGradientAngle)
+    Q_PROPERTY(int outlineWidth READ outlineWidth WRITE setOutlineWidth)
+    Q_PROPERTY(QColor outlineColor READ outlineColor WRITE setOutlineColor)
+    Q_PROPERTY(QColor fillingColor READ fillingColor WRITE setFillingColor)
 public:
     enum ShapeType { Rectangle = 0, Oval = 1, Square = 2, Circle = 3 };
 
@@ -45,6 +53,14 @@ public:
     void setBackgroundImage(const QImage& image) { backgroundImage_ = image; }
     QString title() const { return title_; }
     void setTitle(const QString& title) { title_ = title; }
+    // The outline's and the fill's colour and the outline's width as plain values: no colour
+    // reads as transparent, a width is kept within 0 to 100.
+    QColor outlineColor() const { return strokeColor_.value_or(QColor(Qt::transparent)); }
+    void setOutlineColor(const QColor& c) { strokeColor_ = c; update(); }
+    QColor fillingColor() const { return fillColor_.value_or(QColor(Qt::transparent)); }
+    void setFillingColor(const QColor& c) { fillColor_ = c; update(); }
+    int outlineWidth() const { return int(std::min(strokeWidth_, 100u)); }
+    void setOutlineWidth(int w) { strokeWidth_ = unsigned(std::clamp(w, 0, 100)); update(); }
     KTDict shadow() const { return shadow_; }
     void setShadow(const KTDict& shadow) { shadow_ = shadow; }
 

@@ -8,6 +8,7 @@
 #include "core/data/FDControlAccessors.h"
 #include "core/data/FDControlDefinition.h"
 #include "forms/controls/FDControlCoder.h"
+#include "forms/controls/FDShapeControl.h"
 #include "forms/controls/FDTextField.h"
 #include "forms/controls/RNFormProgressIndicator.h"
 #include "forms/design/DVFormDesignController.h"
@@ -304,6 +305,38 @@ TEST_F(AttributesPaneTest, ColourAndFontReachTheStoredControl)
     EXPECT_EQ(static_cast<FDTextField*>(back)->textColor(), QColor(10, 20, 30, 128));
     EXPECT_EQ(back->font().pointSize(), 23);
     delete back;
+}
+
+TEST_F(AttributesPaneTest, ShapeAttributesReachTheStoredShape)
+{
+    auto* shape = new FDShapeControl;
+    shape->resize(60, 40);
+    shape->setShapeType(FDShapeControl::Oval);
+    FDControl* c = placeWidget(shape);
+    canvas->selectControls({c});
+    QComboBox* type = editor<QComboBox>(QStringLiteral("Shape"));
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->currentText(), QStringLiteral("Oval"));
+    type->setCurrentIndex(type->findText(QStringLiteral("Circle")));
+    emit type->activated(type->currentIndex());
+
+    QLineEdit* angle = editor<QLineEdit>(QStringLiteral("Gradient Angle"));
+    ASSERT_TRUE(angle);
+    EXPECT_EQ(angle->text(), QStringLiteral("90"));
+    angle->setText(QStringLiteral("12.5"));
+    pane->action(angle);
+    QLineEdit* width = editor<QLineEdit>(QStringLiteral("Outline Width"));
+    width->setText(QStringLiteral("-4"));  // kept within its range
+    pane->action(width);
+    editor<KTColorWell>(QStringLiteral("Fill Color"))->setColor(QColor(0, 128, 255));
+
+    std::unique_ptr<QWidget> back(FDControlCoder::unarchiveControl(FDControlCoder::archiveControl(shape)));
+    auto* stored = qobject_cast<FDShapeControl*>(back.get());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->shapeType(), int(FDShapeControl::Circle));
+    EXPECT_EQ(stored->fillGradientAngle(), 12.5f);
+    EXPECT_EQ(stored->strokeWidth(), 0u);
+    EXPECT_EQ(stored->fillColor(), std::optional<QColor>(QColor(0, 128, 255)));
 }
 
 TEST(AttributesPaneInspector, ManyAttributesGrowTheAttributesSection)
