@@ -5,8 +5,13 @@
 #include "forms/design/FDBackground.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
+#include "forms/inspector/DVOptionsDataPane.h"
+#include "forms/inspector/FDOptionsActionPane.h"
 #include "forms/inspector/FDOptionsCanvasPane.h"
+#include "forms/inspector/FDOptionsControlsPane.h"
 #include "forms/inspector/FDOptionsForm.h"
+#include "forms/inspector/FDOptionsSizePane.h"
+#include "forms/inspector/FDOptionsToolbarSegControl.h"
 #include "forms/inspector/FDOptionsScrollView.h"
 #include "forms/inspector/FDOptionsView.h"
 #include "platform/KTEnvironment.h"
@@ -72,6 +77,25 @@ int indexOfForm(const KTList& forms, const QString& name)
 
 }  // namespace
 
+// The page selector of the palette tells the palette which page to show.
+class DVFormDesignController::PalettePages : public FDOptionsToolbarSegControlDelegate {
+public:
+    explicit PalettePages(FDOptionsControlsPane* palette) : palette_(palette) {}
+    void switchToViewAtIndex(int index) override
+    {
+        if (palette_)
+            palette_->switchToViewAtIndex(index);
+    }
+
+private:
+    QPointer<FDOptionsControlsPane> palette_;
+};
+
+QWidget* DVFormDesignController::makeAttributesPane(FDCanvas* canvas)
+{
+    return FDOptionsForm::attachedTo(canvas);
+}
+
 DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* database, QWidget* window,
                                                QObject* documentObject)
     : name_(name)
@@ -87,6 +111,12 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
     backgroundScrollView_ = new QScrollArea(view_);
     backgroundScrollView_->setFrameShape(QFrame::NoFrame);
     backgroundScrollView_->setWidgetResizable(false);
+    // The backdrop leaves 15 points of the scroll view bare on the right and at the bottom: they
+    // show the backdrop's own colour.
+    QPalette dark = backgroundScrollView_->viewport()->palette();
+    dark.setColor(QPalette::Window, FDBackground::backdropColor());
+    backgroundScrollView_->viewport()->setPalette(dark);
+    backgroundScrollView_->viewport()->setAutoFillBackground(true);
     backdrop_ = new FDBackground;
     backdrop_->resize(800, 600);
     canvas_ = new FDCanvas(backdrop_);
@@ -94,22 +124,58 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
     backgroundScrollView_->setWidget(backdrop_);
     canvas_->setFrame(QRect(20, 20, 500, 400));
 
-    // The inspector: six panes, the ones without contents yet show their header only.
+    // The inspector: six panes, each told by the canvas about the selection.
     optionsScrollView_ = new FDOptionsScrollView(view_);
     auto* options = new FDOptionsView;
     inspector_ = options;
+    const int paneWidth = FDOptionsView::inspectorWidth - FDOptionsView::scrollerWidth;
+    auto fit = [paneWidth](QWidget* content) {
+        content->resize(paneWidth, std::max(content->minimumHeight(), content->sizeHint().height()));
+        return content;
+    };
+
+    auto* sizePane = new FDOptionsSizePane;
+    sizePane->setCanvas(canvas_);
+    canvas_->setSizePane(sizePane);
+
+    auto* dataPane = new DVOptionsDataPane;
+    dataPane->setCanvas(canvas_);
+    dataPane->setDatabase(database_);
+    canvas_->setDataPane(dataPane);
+
+    actionPane_ = new FDOptionsActionPane;
+    actionPane_->setCanvas(canvas_);
+    actionPane_->setDocument(document_);
+    actionPane_->reloadScripts();
+    canvas_->setActionPane(actionPane_);
+
     auto* canvasPane = new FDOptionsCanvasPane;
-    canvasPane->resize(FDOptionsView::inspectorWidth - FDOptionsView::scrollerWidth, canvasPane->sizeHint().height());
     canvasPane->setCanvas(canvas_);
     canvas_->setCanvasPane(canvasPane);
-    FDOptionsForm* attributesPane = FDOptionsForm::attachedTo(canvas_);
+
+    QWidget* attributes = makeAttributesPane(canvas_);
+
+    // The palette under its page selector.
+    auto* controls = new QWidget;
+    controls->setObjectName(QStringLiteral("controlsContent"));
+    auto* palette = new FDOptionsControlsPane(controls);
+    auto* pages = new FDOptionsToolbarSegControl(controls);
+    pages->setObjectName(QStringLiteral("controlsPages"));
+    pages->setGeometry(0, 0, paneWidth, FDOptionsToolbarSegControl::segmentSize);
+    palette->move(0, FDOptionsToolbarSegControl::segmentSize);
+    palette->resize(paneWidth, std::max(palette->height(), palette->minimumHeight()));
+    palettePages_ = std::make_unique<PalettePages>(palette);
+    pages->setDelegate(palettePages_.get());
+    controls->resize(paneWidth, FDOptionsToolbarSegControl::segmentSize + palette->height());
+
+    // The Attributes pane sizes itself to its rows.
+    const QList<QWidget*> contents{attributes, fit(dataPane), fit(sizePane), fit(actionPane_), fit(canvasPane),
+                                   controls};
     QList<QWidget*> panes;
     int tag = 0;
     for (const QString& title : FDOptionsView::titles()) {
-        QWidget* content = title == QLatin1String("Canvas")       ? static_cast<QWidget*>(canvasPane)
-                           : title == QLatin1String("Attributes") ? attributesPane
-                                                                  : nullptr;
-        panes << FDOptionsView::makePane(title, tag++, content);
+        panes << FDOptionsView::makePane(title, tag, contents.value(tag));
+        ++tag;
     }
     options->setPanes(panes);
     int stack = 0;
@@ -325,9 +391,14 @@ void DVFormDesignController::frameChanged()
     const int top = panelOpen_ ? kPanelHeight : 0;
     atts_->setGeometry(0, top - kPanelHeight, w, kPanelHeight);
     atts_->setVisible(panelOpen_);
+    // The inspector's scroller lies beyond the right edge while its stack fits; the canvas area
+    // gives way to it when it is out.
+    auto* options = static_cast<FDOptionsView*>(inspector_);
     const int optionsWidth = optionsScrollView_->width();
-    backgroundScrollView_->setGeometry(0, top, std::max(0, w - optionsWidth), h - top);
-    optionsScrollView_->setGeometry(std::max(0, w - optionsWidth), top, optionsWidth, h - top);
+    const int shown = optionsWidth - (options->scrollIsOut() ? 0 : FDOptionsView::scrollerWidth);
+    const int canvasWidth = std::max(0, w - shown);
+    backgroundScrollView_->setGeometry(0, top, canvasWidth, h - top);
+    optionsScrollView_->setGeometry(canvasWidth, top, optionsWidth, h - top);
     drape_->setGeometry(0, top, w, h - top);
     canvas_->setFrame(canvas_->geometry());
     if (drape_->isVisible())
@@ -426,6 +497,8 @@ void DVFormDesignController::refresh()
             load(forms.dictAt(index));
     }
     selectTable(canvas_->contentTable());
+    if (actionPane_)
+        actionPane_->reloadScripts();
     validateAllToolbarItems();
 }
 

@@ -15,11 +15,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class DVAttributesView;
 class DVIdentifiedView;
 class FDBackground;
 class FDCanvas;
+class FDOptionsActionPane;
 class KTDatabase;
 class KTDocumentServices;
 class KTToolbarItem;
@@ -117,6 +119,8 @@ protected:
 
 private:
     KTDocumentServices* document() const;
+    // The content of the inspector's Attributes pane, told by the canvas of selections.
+    static QWidget* makeAttributesPane(FDCanvas* canvas);
     // Loads a stored form onto the canvas and remembers it as committed.
     void load(const KTDict& record);
     void closeOwnTab();
@@ -151,5 +155,8 @@ private:
     // The form as last loaded or committed, to tell whether a commit changes anything.
     KTDict committed_;
     QList<QPointer<KTToolbarItem>> items_;
+    QPointer<FDOptionsActionPane> actionPane_;
+    class PalettePages;
+    std::unique_ptr<PalettePages> palettePages_;
     QPointer<RNToolbarItemGroup> modes_;
 };

@@ -11,10 +11,15 @@ FDBackground::FDBackground(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
+QColor FDBackground::backdropColor()
+{
+    return QColor::fromRgbF(0.27, 0.27, 0.28, 1.0);
+}
+
 void FDBackground::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    const QColor backdrop = QColor::fromRgbF(0.27, 0.27, 0.28, 1.0);
+    const QColor backdrop = backdropColor();
     p.fillRect(event->rect(), backdrop);
     if (!canvas_)
         return;

@@ -2,6 +2,7 @@
 // The dark backdrop on which the design canvas lies with a soft shadow to the lower right; it is
 // the document of the designer's scroll view. A click on the bare backdrop clears the selection.
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +12,9 @@ class FDBackground : public QWidget {
     Q_OBJECT
 public:
     explicit FDBackground(QWidget* parent = nullptr);
+
+    // The backdrop's dark grey.
+    static QColor backdropColor();
 
     FDCanvas* canvas() const { return canvas_; }
     void setCanvas(FDCanvas* canvas) { canvas_ = canvas; }

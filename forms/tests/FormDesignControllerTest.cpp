@@ -5,6 +5,12 @@
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
 #include "forms/design/FDControlKit.h"
+#include "forms/inspector/DVDualSelectorField.h"
+#include "forms/inspector/DVOptionsDataPane.h"
+#include "forms/inspector/FDOptionsActionPane.h"
+#include "forms/inspector/FDOptionsCanvasPane.h"
+#include "forms/inspector/FDOptionsSizePane.h"
+#include "forms/inspector/FDOptionsView.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTToolbarItem.h"
 #include "shell/window/DVAttributesView.h"
@@ -12,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -217,6 +224,38 @@ TEST_F(FormDesignControllerTest, ToolbarFollowsTheSelection)
     control->info().set("Control Action Script", "People");
     c->validateToolbarItem(action.get());
     EXPECT_EQ(action->label(), QStringLiteral("Edit Action"));
+}
+
+TEST_F(FormDesignControllerTest, TheInspectorPanesServeTheCanvasOfTheForm)
+{
+    d.doc.scripts().append(KTDict{{"Name", "Helpers"}, {"Code String", ""}});
+    auto c = open("People");
+    FDCanvas* canvas = c->canvas();
+    auto* inspector = qobject_cast<FDOptionsView*>(c->inspector());
+    ASSERT_TRUE(inspector);
+    for (const QString& title : FDOptionsView::titles())
+        EXPECT_TRUE(inspector->pane(title)) << title.toStdString();
+
+    auto* size = dynamic_cast<FDOptionsSizePane*>(canvas->sizePane());
+    auto* data = dynamic_cast<DVOptionsDataPane*>(canvas->dataPane());
+    auto* action = dynamic_cast<FDOptionsActionPane*>(canvas->actionPane());
+    auto* canvasPane = dynamic_cast<FDOptionsCanvasPane*>(canvas->canvasPane());
+    ASSERT_TRUE(size && data && action && canvasPane && canvas->attributesPane());
+    EXPECT_TRUE(inspector->isAncestorOf(size) && inspector->isAncestorOf(data) && inspector->isAncestorOf(action));
+
+    // The data pane lists the content table's fields, the action pane the document's scripts.
+    EXPECT_GE(data->field(DVOptionsDataPane::Value)->popUpButton()->findText("Name"), 0);
+    EXPECT_GE(action->scriptPopUp()->findText("Helpers"), 0);
+    EXPECT_EQ(canvasPane->widthField()->text().toInt(), canvas->width());
+
+    FDControl* control = FDControl::fdcontrolFromControl(FDControlKit::makeTextField(QRect(0, 0, 40, 20)), canvas, false);
+    control->setFrameExcludingLabel(QRect(30, 40, 100, 22));
+    canvas->addControl(control);
+    canvas->selectControls({control});
+    EXPECT_EQ(size->field(FDOptionsSizePane::Left)->text(), QString::number(FDOptionsSizePane::shownRect(control).x()));
+    data->field(DVOptionsDataPane::Value)->setStringValue("Name");
+    data->dualSelector(data->field(DVOptionsDataPane::Value));
+    EXPECT_EQ(control->info().string("Value Path"), QStringLiteral("Name"));
 }
 
 }
