@@ -5,6 +5,7 @@
 #include "forms/design/FDBackground.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
+#include "forms/design/FDFormGenerator.h"
 #include "forms/inspector/DVOptionsDataPane.h"
 #include "forms/inspector/FDOptionsActionPane.h"
 #include "forms/inspector/FDOptionsCanvasPane.h"
@@ -352,6 +353,8 @@ bool DVFormDesignController::closeAskForName()
     canvas_->setContentTable(chosenTable());
     name_ = typed;
     updateViewSwitcher();
+    if (firstTime_ && askForNameAutoGenerate_->isChecked())
+        generateControls();
     KTDict record = canvas_->dictionary();
     if (firstTime_) {
         const QDateTime now = QDateTime::currentDateTime();
@@ -374,6 +377,28 @@ bool DVFormDesignController::closeAskForName()
     firstTime_ = false;
     validateAllToolbarItems();
     return true;
+}
+
+void DVFormDesignController::generateControls()
+{
+    // One control per field of the content table, placed as a generated form places them; the
+    // canvas takes the size they need. Nothing for no table or one the database does not have.
+    const QString table = canvas_->contentTable();
+    if (table.isEmpty() || !database_ || !database_->tablesList().contains(table))
+        return;
+    const FDGeneratedLayout placed = FDFormGenerator::layout(database_, table, QSizeF(canvas_->size()));
+    const KTDict generated = FDFormGenerator::formRecord(database_, table);
+    KTDict record = canvas_->dictionary();
+    KTList controls = record.list(QStringLiteral("Controls"));
+    if (controls.isNull()) {
+        controls = KTList::make();
+        record.set(QStringLiteral("Controls"), controls);
+    }
+    for (const KTDict& entry : generated.list(QStringLiteral("Controls")).dicts())
+        controls.append(entry);
+    canvas_->setDictionary(record);
+    canvas_->setFrame(QRect(canvas_->pos(), placed.canvasSize.toSize()));
+    canvas_->alertCanvasPane();
 }
 
 void DVFormDesignController::placePanel(bool open)

@@ -128,6 +128,8 @@ private:
     QString chosenTable() const;
     void selectTable(const QString& table);
     void placePanel(bool open);
+    // Places the content table's fields on the canvas (the name panel's generate option).
+    void generateControls();
     void reloadSourceList();
     void labelTab(const QString& label);
     QList<KTToolbarItem*> modeItems(int* current);

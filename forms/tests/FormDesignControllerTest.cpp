@@ -107,6 +107,35 @@ TEST_F(FormDesignControllerTest, NamingANewFormAppendsItOnceWithItsTableAndCreat
     EXPECT_TRUE(enabled(*c, "Rename"));
 }
 
+TEST_F(FormDesignControllerTest, TheNamePanelGeneratesTheTablesControlsWhenAsked)
+{
+    d.addTable("Log", {"Note:Text", "Day:Date", "Done:Yes/No"}, false);
+    struct Case { bool generate; const char* table; int controls; };
+    int n = 0;
+    for (const Case& k : {Case{true, "Log", 3}, Case{false, "Log", 0}, Case{true, "None", 0}}) {
+        auto c = open(QString());
+        c->openAskForName();
+        EXPECT_TRUE(c->generateBox()->isChecked());  // on for a new form
+        c->generateBox()->setChecked(k.generate);
+        name(*c, QStringLiteral("Form %1").arg(++n), k.table);
+        ASSERT_TRUE(c->closeAskForName());
+        const KTDict record = form(QStringLiteral("Form %1").arg(n));
+        EXPECT_EQ(record.list("Controls").count(), k.controls) << n;
+        EXPECT_EQ(c->canvas()->controls().size(), k.controls) << n;
+        if (k.controls == 0)
+            continue;
+        QStringList paths;
+        for (FDControl* control : c->canvas()->controls())
+            paths << control->info().string("Value Path");
+        EXPECT_EQ(paths, (QStringList{"Note", "Day", "Done"}));
+        // The canvas reaches 20 points beyond the widest control.
+        int right = 0;
+        for (FDControl* control : c->canvas()->controls())
+            right = std::max(right, control->geometry().right() + 1);
+        EXPECT_EQ(c->canvas()->width(), right + 20);
+    }
+}
+
 TEST_F(FormDesignControllerTest, NoneMeansNoTableEvenBesideATableCalledNone)
 {
     auto c = open(QString());
