@@ -82,8 +82,10 @@ DVSimpleFormDesign* DVSimpleFormDesign::open(KTDocumentServices* document, const
     KTNewSourceList* list = document->sourceList();
     connect(design, &DVSimpleFormDesign::formsChanged, design, [document, list] {
         document->setChanged(true);
-        if (list)
+        if (list) {
             list->reloadData();
+            list->setRootWithPattern(QStringLiteral("table*"), true);  // the tables stay open
+        }
     });
     return design;
 }
