@@ -14,6 +14,7 @@
 #include "platform/KTSettings.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarItem.h"
+#include "scripting/colouring/KTSyntaxPrefController.h"
 #include "services/DVPreferencesSystemWindow.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "toolkit/animation/RNAnimationClock.h"
@@ -415,7 +416,9 @@ void DVPreferencesSystem::buildFormattingView()
 
 void DVPreferencesSystem::buildScriptEditorView()
 {
-    scriptEditorView_ = pane(kPaneWidth, 372, QStringLiteral("scriptEditorView"));
+    // The colour themes of script text sit between the font and the highlighting colours.
+    themePane_ = new KTSyntaxPrefController(this, false);
+    scriptEditorView_ = pane(kPaneWidth, 372 + themePane_->view()->minimumHeight() + 36, QStringLiteral("scriptEditorView"));
     auto* layout = new QVBoxLayout(scriptEditorView_);
     layout->setContentsMargins(28, 18, 28, 18);
     layout->setSpacing(8);
@@ -435,7 +438,9 @@ void DVPreferencesSystem::buildScriptEditorView()
     fontRow->addWidget(choose);
     layout->addLayout(fontRow);
     showFontInView();
+    layout->addWidget(themePane_->view(), 1);
 
+    layout->addWidget(sectionLabel(QStringLiteral("Highlighting colours")));
     auto* styleRow = new QHBoxLayout;
     styleMenu_ = new QComboBox;
     styleMenu_->setObjectName(QStringLiteral("highlightingStyle"));

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 class KTDateFormatter;
+class KTSyntaxPrefController;
 class KTToolbar;
 class QColor;
 class QComboBox;
@@ -57,6 +58,8 @@ public:
     QWidget* formattingView() const { return formattingView_; }
     QWidget* advancedView() const { return advancedView_; }
     QWidget* scriptEditorView() const { return scriptEditorView_; }
+    // The colour-theme pane inside the Script Editor pane.
+    KTSyntaxPrefController* themePane() const { return themePane_; }
     QWidget* helpButtonView() const { return helpButtonView_; }
     QDialog* helpWindow() const { return helpWindow_; }
     QLabel* datePreview() const { return datePreview_; }
@@ -128,6 +131,7 @@ private:
     QWidget* formattingView_ = nullptr;
     QWidget* advancedView_ = nullptr;
     QWidget* scriptEditorView_ = nullptr;
+    KTSyntaxPrefController* themePane_ = nullptr;
     QWidget* helpButtonView_ = nullptr;
     QDialog* helpWindow_ = nullptr;
     QLabel* datePreview_ = nullptr;

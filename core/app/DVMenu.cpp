@@ -15,7 +15,7 @@
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTFormScriptBridge.h"
 #include "scripting/runner/KTJavascriptRunController.h"
-#include "scripting/KTSyntaxPrefController.h"
+#include "scripting/colouring/KTSyntaxPrefController.h"
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
 #include "services/DVWelcomeScreen.h"

@@ -58,8 +58,9 @@ TEST(DVMenuStartup, EveryDefaultIsRegisteredAndNoneIsWritten)
     EXPECT_NEAR(keywords.redF(), 0.467, 0.001);
     EXPECT_NEAR(keywords.blueF(), 0.314, 0.001);
     EXPECT_TRUE(s.hasStoredValue("DVForm_Color_APIFunctions"));
-    // The theme store has no "Cupertino" theme file, so nothing is installed.
-    EXPECT_FALSE(s.value("KTSyntaxHighlighting").isValid());
+    // The default colour theme is installed when the settings hold none.
+    EXPECT_EQ(s.string("KTSyntaxThemeTitle"), "Cupertino");
+    EXPECT_TRUE(s.value("KTSyntaxHighlighting").toMap().contains("KTSyntax Keywords"));
     EXPECT_EQ(s.string("DVForm_Font_Name"), "BitstreamVeraSansMono-Roman");
 }
 
