@@ -6,6 +6,7 @@
 #include "forms/inspector/FDOptionsScrollView.h"
 #include "forms/inspector/FDOptionsToolbarSegControl.h"
 #include "forms/inspector/FDOptionsView.h"
+#include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -30,6 +31,10 @@ struct Designer {
     explicit Designer(int windowHeight)
     {
         RNAnimationClock::setManual(true);
+        // No key held: Shift would stretch the header's wait to the slow-motion length. The
+        // application's idea of the held keys is whatever the last key or mouse event said, so
+        // an earlier event with Shift (or a key held on the display) must not reach these tests.
+        KTEnvironment::setModifiersOverride([] { return Qt::KeyboardModifiers(); });
         RNBlockAnimator::reset();
         KTSettings::standard().setValue(QStringLiteral("Animations"), false);
         window->resize(800, windowHeight);
@@ -57,6 +62,7 @@ struct Designer {
         RNAnimationClock::advance(5);
         RNAnimationClock::setManual(false);
         KTSettings::standard().setValue(QStringLiteral("Animations"), true);
+        KTEnvironment::setModifiersOverride({});
     }
 
     FDOptionsHeaderButton* header(const QString& title) const
