@@ -6,6 +6,7 @@
 #include "core/app/KTDocumentController.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
+#include "forms/design/FDFormGenerator.h"
 #include "platform/KTFileSystem.h"
 
 #include <QDateTime>
@@ -113,11 +114,10 @@ bool writeSample(const QString& path, QString* error)
                {"Page Size", 50},
                {"Selected Page", 0}},
         QStringLiteral("Contacts who are members."), QStringLiteral("green"))));
-    doc->forms().append(QVariant(meta(KTDict{{"Name", QStringLiteral("Contact Card")},
-                                             {"Content Table", QStringLiteral("Contacts")},
-                                             {"Canvas", QVariant(KTDict{{"Width", 480}, {"Height", 320}})},
-                                             {"Controls", QVariant(KTList::make())}},
-                                      QStringLiteral("One contact at a time."), QStringLiteral("blue"))));
+    // The form is the one the application generates for the table, under a name of its own.
+    KTDict card = FDFormGenerator::formRecord(doc->database(), QStringLiteral("Contacts"));
+    card.set("Name", QStringLiteral("Contact Card"));
+    doc->forms().append(QVariant(meta(card, QStringLiteral("One contact at a time."), QStringLiteral("blue"))));
     doc->reports().append(QVariant(meta(
         KTDict{{"Name", QStringLiteral("Contact List")},
                {"Attributed String", QStringLiteral("Contacts\n\n[Contacts.Name] <[Contacts.Email]>\n")},
