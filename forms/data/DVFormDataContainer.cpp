@@ -161,7 +161,8 @@ DVFormDataContainer::DVFormDataContainer(const QString& name, KTDatabase* databa
 DVFormDataContainer::~DVFormDataContainer()
 {
     rtDelegate_ = nullptr;
-    if (view_ && !view_->parent())
+    // A view that holds the controller is being deleted already (it is deleting us).
+    if (view_ && !view_->parent() && view_ != parent())
         delete view_.data();
 }
 

@@ -245,7 +245,8 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
 
 DVFormDesignController::~DVFormDesignController()
 {
-    if (view_ && !view_->parent())
+    // A view that holds the controller is being deleted already (it is deleting us).
+    if (view_ && !view_->parent() && view_ != parent())
         delete view_;
 }
 

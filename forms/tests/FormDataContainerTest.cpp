@@ -154,3 +154,16 @@ TEST(FormDataContainer, LongTextOverlay)
     c->cancelButtonPressed();
     EXPECT_TRUE(r.cancelled);
 }
+
+// The document hangs the controller on its tab's view; closing the tab deletes the view, which
+// takes the controller along without the controller deleting the view a second time.
+TEST(FormDataContainer, ClosingTheTabsViewTakesTheControllerAlong)
+{
+    Shop s;
+    DVFormDataContainer* c = s.open().release();
+    QPointer<DVFormDataContainer> guard(c);
+    QWidget* view = c->view();
+    c->setParent(view);
+    delete view;
+    EXPECT_FALSE(guard);
+}

@@ -288,3 +288,15 @@ TEST_F(FormDesignControllerTest, TheInspectorPanesServeTheCanvasOfTheForm)
 }
 
 }
+
+// The document hangs the controller on its tab's view; replacing or closing the tab deletes the
+// view, which takes the controller along without the controller deleting the view a second time.
+TEST_F(FormDesignControllerTest, ClosingTheTabsViewTakesTheControllerAlong)
+{
+    DVFormDesignController* c = open(QStringLiteral("People")).release();
+    QPointer<DVFormDesignController> guard(c);
+    QWidget* view = c->view();
+    c->setParent(view);
+    delete view;
+    EXPECT_FALSE(guard);
+}
