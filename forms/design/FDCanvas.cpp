@@ -801,7 +801,11 @@ void FDCanvas::setDictionary(const KTDict& record)
     const FormDefinition form(dictionary_);
     name_ = form.name();
     setContentTable(form.contentTable());
-    const FormCanvasSettings settings = form.canvas();
+    // A form stored without canvas settings (by an older program, or written by hand) gets
+    // those of a new canvas, grown below to hold its controls.
+    const bool noSettings = form.canvas().isNull();
+    const FormCanvasSettings settings =
+        noSettings ? FormCanvasSettings::makeNew(QRectF(0, 0, 500, 400)) : form.canvas();
     showGrid_ = settings.showGrid();
     snapToGrid_ = settings.snapToGrid();
     backgroundColor_ = settings.backgroundColor();
@@ -824,6 +828,12 @@ void FDCanvas::setDictionary(const KTDict& record)
         c->setInfo(entry.info().record());
         c->setLocked(entry.isLocked());
         addControl(c);
+    }
+    if (noSettings) {
+        QRect used(0, 0, 500, 400);
+        for (FDControl* c : std::as_const(controls_))
+            used = used.united(c->geometry().adjusted(0, 0, 20, 20));
+        setFrame(QRect(pos(), used.size().boundedTo(QSize(10000, 10000))));
     }
     update();
     alertCanvasPane();

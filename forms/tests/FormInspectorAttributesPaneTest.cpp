@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -396,6 +397,27 @@ TEST(AttributesPaneInDesigner, TheDesignersAttributesSectionFollowsTheSelection)
     c.canvas()->selectControls({});
     EXPECT_EQ(form->message(), QStringLiteral("No Selection"));
     EXPECT_EQ(section->height(), FDOptionsView::collapsedHeight + FDOptionsForm::topMargin);
+
+    // A picture of the designer with a captioned text field selected, when asked for.
+    const QString dir = qEnvironmentVariable("KELTO_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    placed->setFrameExcludingLabel(QRect(90, 40, 200, 30));
+    placed->setLabelText(QStringLiteral("Surname:"));
+    auto* field = qobject_cast<FDTextField*>(placed->NSControl());
+    field->setPlaceholderText(QStringLiteral("Family name"));
+    FDControl* other = FDControl::fdcontrolFromControl(FDControlKit::makeTextField(QRect(0, 0, 80, 22)), c.canvas());
+    c.canvas()->addControl(other);
+    other->setFrameExcludingLabel(QRect(90, 90, 160, 30));
+    other->setLabelText(QStringLiteral("City:"));
+    c.canvas()->selectControls({placed});
+    c.view()->resize(1180, 720);
+    c.view()->show();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(20);
+    }
+    c.view()->grab().save(QDir(dir).filePath(QStringLiteral("i27-designer-attributes.png")));
 }
 
 TEST(ControlDefinitions, ShippedDefinitionsNameRealProperties)
