@@ -1,0 +1,233 @@
+#include "exchange/DVCSVImporterExporter.h"
+
+#include "core/data/KTDatabase.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QMutex>
+#include <QProgressBar>
+#include <sqlite3.h>
+
+namespace {
+
+QMutex separatorLock;
+QString separatorValue = QStringLiteral(",");
+
+const QString kName = QStringLiteral("Name");
+const QString kType = QStringLiteral("Type");
+
+bool isMediaType(const QString& type)
+{
+    return type == QLatin1String("Image") || type == QLatin1String("Audio") || type == QLatin1String("Video") ||
+           type == QLatin1String("Attachment");
+}
+
+KTDict importedField(const QString& name, const QString& type, bool key)
+{
+    KTDict field{{kName, name},
+                 {kType, type},
+                 {QStringLiteral("Default"), QString()},
+                 {QStringLiteral("Check"), QString()},
+                 {QStringLiteral("Regex"), QString()},
+                 {QStringLiteral("Format"), QString()},
+                 {QStringLiteral("Yes Value"), QStringLiteral("Yes")},
+                 {QStringLiteral("No Value"), QStringLiteral("No")},
+                 {QStringLiteral("Unique"), key},
+                 {QStringLiteral("Not Null"), key}};
+    if (!key)
+        field.set(QStringLiteral("Primary Key"), false);
+    return field;
+}
+
+}  // namespace
+
+QString DVCSVImporterExporter::sepValsSeparator()
+{
+    QMutexLocker lock(&separatorLock);
+    return separatorValue;
+}
+
+void DVCSVImporterExporter::setSepValsSeparator(const QString& separator)
+{
+    QMutexLocker lock(&separatorLock);
+    separatorValue = separator.isEmpty() ? QStringLiteral(",") : separator;
+}
+
+QString DVCSVImporterExporter::quotedValue(const QString& value, QChar separator)
+{
+    bool quote = false;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (c == separator || u == '"' || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029) {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote)
+        return value;
+    QString out = value;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+bool DVCSVImporterExporter::writeTable(const QString& table, KTDatabase* database, QIODevice* out, QChar separator,
+                                       QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!database || !database->isOpen() || !out)
+        return fail(QStringLiteral("The database is not open."));
+    if (!KTDatabase::isValidIdentifier(table))
+        return fail(QStringLiteral("“%1” is not a table name.").arg(table));
+    const QStringList names = database->namesForTable(table);
+    if (names.isEmpty())
+        return true;
+    QStringList columns;
+    QList<bool> media;
+    for (const QString& name : names) {
+        if (!KTDatabase::isValidIdentifier(name))
+            return fail(QStringLiteral("“%1” is not a field name.").arg(name));
+        columns.append(KTDatabase::quoteIdentifier(name));
+        media.append(isMediaType(database->typeForTable(table, name)));
+    }
+    const QByteArray sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), KTDatabase::quoteIdentifier(table)).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(database->handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(database->handle()));
+        sqlite3_finalize(stmt);
+        return fail(message);
+    }
+    // Rows are written as they are read: the text of a large table is never held whole here.
+    QString line;
+    bool first = true;
+    bool ok = true;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        line.resize(0);
+        if (!first)
+            line.append(QLatin1Char('\n'));
+        first = false;
+        for (int i = 0; i < names.size(); ++i) {
+            if (i)
+                line.append(separator);
+            if (media.at(i)) {
+                line.append(QLatin1Char('<') + database->typeForTable(table, names.at(i)).toLower() + QLatin1Char('>'));
+                continue;
+            }
+            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
+            if (text)  // an SQL NULL is written as an empty value
+                line.append(quotedValue(QString::fromUtf16(text, sqlite3_column_bytes16(stmt, i) / 2), separator));
+        }
+        const QByteArray bytes = line.toUtf8();
+        if (out->write(bytes) != bytes.size()) {
+            ok = fail(out->errorString());
+            break;
+        }
+    }
+    if (ok && rc != SQLITE_DONE)
+        ok = fail(QString::fromUtf8(sqlite3_errmsg(database->handle())));
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+QByteArray DVCSVImporterExporter::exportTable(const QString& table, KTDatabase* database)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QString separator = sepValsSeparator();
+    writeTable(table, database, &buffer, separator.isEmpty() ? QLatin1Char(',') : separator.at(0));
+    return bytes;
+}
+
+QStringList DVCSVImporterExporter::firstRecord(const QString& text, QChar delimiter)
+{
+    QByteArray bytes = text.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return DVCSVImportJob::readFirstRecord(buffer, delimiter);
+}
+
+KTDict DVCSVImporterExporter::designForImport(const QString& table, const QStringList& names, const QStringList& types,
+                                              const QList<bool>& enabled)
+{
+    KTList fields = KTList::make();
+    fields.append(importedField(QStringLiteral("id"), QStringLiteral("Primary Key"), true));
+    for (int i = 0; i < names.size(); ++i) {
+        if (i < enabled.size() && !enabled.at(i))
+            continue;
+        fields.append(importedField(names.at(i), types.value(i, QStringLiteral("Text")), false));
+    }
+    return KTDict{{kName, table}, {QStringLiteral("Creation Date"), QDateTime::currentDateTime()}, {QStringLiteral("Fields"), fields}};
+}
+
+DVCSVImportJob::Request DVCSVImporterExporter::requestForImport(const QString& table, const QStringList& names,
+                                                                const QStringList& types, const QList<bool>& enabled,
+                                                                KTDatabase* database, QChar delimiter)
+{
+    DVCSVImportJob::Request request;
+    request.delimiter = delimiter;
+    request.table = table;
+    request.columnNames = names;
+    request.columnTypes = types;
+    request.columnEnabled = enabled;
+    if (database)
+        request.columnsSql = database->columnsSqlForDesign(designForImport(table, names, types, enabled));
+    return request;
+}
+
+DVCSVImportJob::Result DVCSVImporterExporter::importDevice(QIODevice& source, QChar delimiter, const QString& table,
+                                                           const QStringList& names, const QStringList& types,
+                                                           const QList<bool>& enabled, KTDatabase* database,
+                                                           QProgressBar* progress)
+{
+    DVCSVImportJob::Result result;
+    if (!database) {
+        result.error = QStringLiteral("The document has no database.");
+        return result;
+    }
+    if (database->tablesList().contains(table, Qt::CaseInsensitive)) {
+        result.error = QStringLiteral("The table name you chose already exists. Please choose another one.");
+        return result;
+    }
+    const DVCSVImportJob::Request request = requestForImport(table, names, types, enabled, database, delimiter);
+    if (request.columnsSql.isNull()) {
+        result.error = QStringLiteral("The columns of the table cannot be made from these names and types.");
+        return result;
+    }
+    DVCSVImportJob::Progress report;
+    if (progress)
+        report = [progress](qint64 done, qint64 total) {
+            progress->setMaximum(total > 0 ? 1000 : 0);
+            progress->setValue(total > 0 ? int(done * 1000 / total) : 0);
+        };
+    result = DVCSVImportJob::run(*database, source, request, report);
+    if (result.ok)
+        adoptImportedTable(designForImport(table, names, types, enabled), database);
+    return result;
+}
+
+DVCSVImportJob::Result DVCSVImporterExporter::importData(const QByteArray& data, const QString& table,
+                                                         const QStringList& names, const QStringList& types,
+                                                         const QList<bool>& enabled, KTDatabase* database,
+                                                         QProgressBar* progress)
+{
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const QString separator = sepValsSeparator();
+    return importDevice(buffer, separator.isEmpty() ? QLatin1Char(',') : separator.at(0), table, names, types, enabled,
+                        database, progress);
+}
+
+void DVCSVImporterExporter::adoptImportedTable(const KTDict& design, KTDatabase* database)
+{
+    if (!database)
+        return;
+    database->createTableDesign(design);
+    database->updateUniqueIndexes(design.string(kName));
+}

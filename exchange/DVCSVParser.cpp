@@ -1,0 +1,156 @@
+#include "exchange/DVCSVParser.h"
+
+DVCSVParser::DVCSVParser(QChar delimiter)
+    : DVCSVParser(delimiter, Limits())
+{
+}
+
+DVCSVParser::DVCSVParser(QChar delimiter, Limits limits)
+    : delimiter_(delimiter)
+    , limits_(limits)
+{
+}
+
+bool DVCSVParser::append(QChar c)
+{
+    if (field_.size() >= limits_.maxFieldLength) {
+        error_ = QStringLiteral("A field of the file is longer than %1 characters.").arg(limits_.maxFieldLength);
+        stopped_ = true;
+        return false;
+    }
+    field_.append(c);
+    return true;
+}
+
+bool DVCSVParser::endField()
+{
+    if (record_.size() < limits_.maxFields)
+        record_.append(field_);
+    field_.resize(0);
+    fieldStarted_ = false;
+    return true;
+}
+
+bool DVCSVParser::endRecord()
+{
+    endField();
+    ++records_;
+    const bool go = handler_ ? handler_(record_) : true;
+    record_.clear();
+    recordStarted_ = false;
+    quoting_ = afterClosingQuote_ = pendingQuote_ = false;
+    if (!go)
+        stopped_ = true;
+    return go;
+}
+
+bool DVCSVParser::feed(QStringView text)
+{
+    if (stopped_)
+        return false;
+    const QChar quote = QLatin1Char('"');
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        QChar c = text[i];
+        if (pendingQuote_) {
+            pendingQuote_ = false;
+            if (c == quote) {
+                if (!append(quote))
+                    return false;
+                ++i;
+                continue;
+            }
+            quoting_ = true;  // a lone quote mid-value opens quoting; c is read quoted
+        }
+        if (quoting_) {
+            // A run up to the next quote goes in at once.
+            qsizetype end = text.indexOf(quote, i);
+            if (end < 0)
+                end = n;
+            const qsizetype run = end - i;
+            if (run > 0) {
+                if (field_.size() + run > limits_.maxFieldLength) {
+                    error_ = QStringLiteral("A field of the file is longer than %1 characters.").arg(limits_.maxFieldLength);
+                    stopped_ = true;
+                    return false;
+                }
+                field_.append(text.mid(i, run));
+                i = end;
+                continue;
+            }
+            quoting_ = false;
+            afterClosingQuote_ = true;
+            ++i;
+            continue;
+        }
+        recordStarted_ = recordStarted_ || (c != QLatin1Char('\n') && c != QLatin1Char('\r'));
+        if (c == quote) {
+            if (afterClosingQuote_) {  // "" inside a quoted value
+                afterClosingQuote_ = false;
+                if (!append(quote))
+                    return false;
+                quoting_ = true;
+            } else if (!fieldStarted_) {
+                quoting_ = true;
+            } else {
+                pendingQuote_ = true;
+            }
+            fieldStarted_ = true;
+            ++i;
+            continue;
+        }
+        afterClosingQuote_ = false;
+        if (c == delimiter_) {
+            endField();
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (recordStarted_ && !endRecord())
+                return false;
+            ++i;
+            continue;
+        }
+        // A run of plain characters goes in at once.
+        qsizetype end = i + 1;
+        while (end < n) {
+            const QChar d = text[end];
+            if (d == quote || d == delimiter_ || d == QLatin1Char('\n') || d == QLatin1Char('\r'))
+                break;
+            ++end;
+        }
+        if (field_.size() + (end - i) > limits_.maxFieldLength) {
+            error_ = QStringLiteral("A field of the file is longer than %1 characters.").arg(limits_.maxFieldLength);
+            stopped_ = true;
+            return false;
+        }
+        field_.append(text.mid(i, end - i));
+        fieldStarted_ = true;
+        i = end;
+    }
+    return true;
+}
+
+bool DVCSVParser::finish()
+{
+    if (stopped_)
+        return false;
+    pendingQuote_ = false;
+    if (recordStarted_ || quoting_)
+        return endRecord();
+    return true;
+}
+
+QList<QStringList> DVCSVParser::parseAll(QStringView text, QChar delimiter)
+{
+    QList<QStringList> records;
+    DVCSVParser parser(delimiter);
+    parser.setHandler([&records](const QStringList& record) {
+        records.append(record);
+        return true;
+    });
+    parser.feed(text);
+    parser.finish();
+    return records;
+}

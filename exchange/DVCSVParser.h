@@ -1,0 +1,64 @@
+#pragma once
+// Cuts delimited text (CSV, TSV) into records, a piece at a time, so that a file of any size is
+// read in bounded memory: feed() the text as it is decoded, then finish().
+//
+// The rules:
+// - A field in double quotes may hold the delimiter, CR and LF; "" inside quotes is one quote.
+// - A quote in the middle of an unquoted value opens quoting there (ab"c,d"e is the one value
+//   abc,de), except that two adjacent quotes there are one literal quote, as older versions
+//   wrote them (say ""hi"" reads as say "hi").
+// - Outside quotes CR, LF and CR LF end a record; blank lines give no record.
+// - A record is handed on as soon as it ends; nothing of earlier records is kept.
+// Limits keep hostile input bounded: a field longer than maxFieldLength stops the parse with an
+// error; fields past maxFields in one record are dropped.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+
+class DVCSVParser {
+public:
+    struct Limits {
+        qsizetype maxFieldLength = 64 * 1024 * 1024;  // characters of one field
+        int maxFields = 4096;                          // fields kept per record
+    };
+    // Called with each record; answer false to stop parsing.
+    using RecordHandler = std::function<bool(const QStringList& record)>;
+
+    explicit DVCSVParser(QChar delimiter = QLatin1Char(','));
+    DVCSVParser(QChar delimiter, Limits limits);
+
+    void setHandler(RecordHandler handler) { handler_ = std::move(handler); }
+    // Parses more text; false once the parse stopped (handler refused, or an error).
+    bool feed(QStringView text);
+    // Ends the text: a last record without a line break is handed on.
+    bool finish();
+
+    bool failed() const { return !error_.isEmpty(); }
+    QString error() const { return error_; }
+    // Records handed on so far.
+    qint64 recordCount() const { return records_; }
+
+    // Every record of a whole text (for small texts).
+    static QList<QStringList> parseAll(QStringView text, QChar delimiter = QLatin1Char(','));
+
+private:
+    bool endField();
+    bool endRecord();
+    bool append(QChar c);
+
+    QChar delimiter_;
+    Limits limits_;
+    RecordHandler handler_;
+    QString field_;
+    QStringList record_;
+    bool quoting_ = false;
+    bool afterClosingQuote_ = false;  // the last character closed a quoted section
+    bool pendingQuote_ = false;       // an unquoted quote mid-value, waiting for its neighbour
+    bool fieldStarted_ = false;       // any character of the current field was read
+    bool recordStarted_ = false;      // any character of the current record was read
+    bool stopped_ = false;
+    qint64 records_ = 0;
+    QString error_;
+};

@@ -1,0 +1,253 @@
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "exchange/DVCSVImportJob.h"
+#include "exchange/DVCSVImporterExporter.h"
+#include "exchange/DVCSVParser.h"
+#include "exchange/DVTSVImporterExporter.h"
+#include "exchange/DVXLSImporterExporter.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using Records = QList<QStringList>;
+
+std::string show(const Records& records)
+{
+    QStringList lines;
+    for (const QStringList& r : records)
+        lines << "[" + r.join("|") + "]";
+    return lines.join(" ").toStdString();
+}
+
+struct ParseCase {
+    const char* name;
+    QString text;
+    Records expected;
+    QChar delimiter = QLatin1Char(',');
+};
+
+TEST(CsvParser, CutsRecordsAsDelimitedTextIsWritten)
+{
+    const QString longValue(200000, QLatin1Char('x'));
+    const QList<ParseCase> cases = {
+        {"plain", "a,b,c\n1,2,3", {{"a", "b", "c"}, {"1", "2", "3"}}},
+        {"quoted delimiter and newlines", "\"a,b\",\"line1\nline2\r\nline3\"\n", {{"a,b", "line1\nline2\r\nline3"}}},
+        {"doubled quotes inside quotes", "\"say \"\"hi\"\"\",x", {{"say \"hi\"", "x"}}},
+        {"quoted empty value is empty", "\"\",\"\"\"\",b", {{"", "\"", "b"}}},
+        {"older writer's doubled quotes mid-value", "say \"\"hi\"\",x", {{"say \"hi\"", "x"}}},
+        {"quote mid-value opens quoting", "ab\"c,d\"e,f", {{"abc,de", "f"}}},
+        {"CRLF like LF", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
+        {"CR alone ends a record", "a\rb\r", {{"a"}, {"b"}}},
+        {"blank lines give nothing", "\n\na\r\n\r\n\nb\n\n", {{"a"}, {"b"}}},
+        {"delimiters-only line is a record", "a\n,,\n", {{"a"}, {"", "", ""}}},
+        {"ragged rows kept as read", "a,b,c\n1\n1,2,3,4", {{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}}},
+        {"no line break at all", "only", {{"only"}}},
+        {"empty text", "", {}},
+        {"unclosed quote runs to the end", "a,\"b\nc", {{"a", "b\nc"}}},
+        {"tab delimiter leaves commas", "a,b\tc\n", {{"a,b", "c"}}, QLatin1Char('\t')},
+        {"very long field", "a," + longValue + "\n", {{"a", longValue}}},
+        {"non-ASCII text", QString::fromUtf8("名前,café\n"), {{QString::fromUtf8("名前"), QString::fromUtf8("café")}}},
+    };
+    for (const ParseCase& c : cases) {
+        const Records whole = DVCSVParser::parseAll(c.text, c.delimiter);
+        EXPECT_EQ(show(whole), show(c.expected)) << c.name;
+        // Fed one character at a time (as pieces of a file arrive) the records are the same.
+        Records pieces;
+        DVCSVParser parser(c.delimiter);
+        parser.setHandler([&](const QStringList& r) {
+            pieces << r;
+            return true;
+        });
+        for (qsizetype i = 0; i < c.text.size(); ++i)
+            parser.feed(QStringView(c.text).mid(i, 1));
+        parser.finish();
+        EXPECT_EQ(show(pieces), show(c.expected)) << c.name << " (in pieces)";
+    }
+}
+
+TEST(CsvParser, LimitsBoundHostileInput)
+{
+    DVCSVParser::Limits limits;
+    limits.maxFieldLength = 10;
+    limits.maxFields = 3;
+    Records got;
+    DVCSVParser parser(QLatin1Char(','), limits);
+    parser.setHandler([&](const QStringList& r) {
+        got << r;
+        return true;
+    });
+    EXPECT_TRUE(parser.feed(u"1,2,3,4,5\n"));  // fields past the limit are dropped
+    EXPECT_FALSE(parser.feed(u"\"an unclosed quote that never ends"));
+    EXPECT_TRUE(parser.failed());
+    EXPECT_FALSE(parser.finish());
+    EXPECT_EQ(show(got), show({{"1", "2", "3"}}));
+
+    // Random bytes never crash the reader.
+    QRandomGenerator random(7);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bytes(random.bounded(1, 300), Qt::Uninitialized);
+        for (char& b : bytes)
+            b = "a,\"\r\n\t\xff\xc3"[random.bounded(8)];
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_FALSE(DVCSVImportJob::readFirstRecord(buffer, QLatin1Char(',')).isEmpty());
+        DVCSVParser::parseAll(QString::fromUtf8(bytes));
+    }
+}
+
+TEST(CsvParser, FirstRecordNamesTheColumns)
+{
+    EXPECT_EQ(DVCSVImporterExporter::firstRecord("\xEF\xBB\xBFName,\"Age\"\r\nBob,3", QLatin1Char(',')),
+              QStringList({"Name", "Age"}));  // the byte-order mark is dropped
+    EXPECT_EQ(DVCSVImporterExporter::firstRecord("", QLatin1Char(',')), QStringList({""}));
+    // Not UTF-8: read as Latin-1 rather than lost.
+    QByteArray latin1("Caf\xe9,x\n");
+    QBuffer buffer(&latin1);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(DVCSVImportJob::readFirstRecord(buffer, QLatin1Char(',')), QStringList({QString::fromUtf8("Café"), "x"}));
+}
+
+// A new document whose database the tests read directly.
+class CsvDocument : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc.reset(MyDocument::initWithType("Kelto"));
+        ASSERT_TRUE(doc);
+        db = doc->database();
+    }
+    void TearDown() override { doc->close(); }
+
+    QStringList rows(const QString& sql)
+    {
+        QStringList out;
+        DBCursorRef cursor = db->executeQuery(sql);
+        if (!cursor)
+            return {"error: " + db->lastError()};
+        for (int r = 0; r < cursor->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < cursor->columnCount(); ++c)
+                cells << cursor->rowAtIndex(r).stringAt(c);
+            out << cells.join("|");
+        }
+        return out;
+    }
+    bool tableExists(const QString& name)
+    {
+        return rows("SELECT name FROM sqlite_master WHERE type='table' AND name='" + name + "'").size() == 1;
+    }
+
+    std::unique_ptr<MyDocument> doc;
+    KTDatabase* db = nullptr;
+};
+
+TEST_F(CsvDocument, ImportCreatesTheTableAndItsRowsInTheStoredForms)
+{
+    const QByteArray file = "\xEF\xBB\xBFName,Born,Member,Skip,Score\r\n"
+                            "\"O'Brien, Pat\",2001-01-02,yes,x,3.5\r\n"
+                            "\r\n"
+                            ",,,,\r\n"
+                            "\"two\nlines\",,no\r\n"                  // short row: padded
+                            "Robert'); DROP TABLE DV_Tables;--,,1,x,1,extra\r\n";  // long row: cut
+    const QStringList names{"Name", "Born", "Member", "Skip", "Score"};
+    const QStringList types{"Text", "Date", "Yes/No", "Text", "Number"};
+    const QList<bool> enabled{true, true, true, false, true};
+    const auto result = DVCSVImporterExporter::importData(file, "People", names, types, enabled, db);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.rows, 3);
+    EXPECT_EQ(rows("SELECT id, Name, Born, Member, Score FROM People ORDER BY id"),
+              QStringList({"1|O'Brien, Pat|86400.0|1|3.5", "2|two\nlines||0|", "3|Robert'); DROP TABLE DV_Tables;--||1|1.0"}));
+    EXPECT_TRUE(tableExists("DV_Tables"));
+    EXPECT_EQ(db->columnsForTable("People"), QStringList({"id", "Name", "Born", "Member", "Score"}));
+    // The design joined the document: the key field, then the enabled columns.
+    EXPECT_EQ(db->tablesList(), QStringList({"People"}));
+    EXPECT_EQ(db->allNamesForTable("People"), QStringList({"id", "Name", "Born", "Member", "Score"}));
+    EXPECT_EQ(db->allTypesForTable("People"), QStringList({"Primary Key", "Text", "Date", "Yes/No", "Number"}));
+    EXPECT_FALSE(db->tableDesign("People").string("Meta: Date Created").isEmpty() &&
+                 !db->tableDesign("People").value("Meta: Date Created").isValid());
+
+    // A header-only file makes the table without rows; a taken name (any case) makes nothing.
+    ASSERT_TRUE(DVCSVImporterExporter::importData("A,B\n", "Empty", {"A", "B"}, {"Text", "Text"}, {true, true}, db).ok);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM Empty"), QStringList({"0"}));
+    const auto taken = DVCSVImporterExporter::importData("A\n1\n", "people", {"A"}, {"Text"}, {true}, db);
+    EXPECT_FALSE(taken.ok);
+    EXPECT_FALSE(taken.error.isEmpty());
+    EXPECT_EQ(db->tablesList(), QStringList({"People", "Empty"}));
+}
+
+TEST_F(CsvDocument, AFailureHalfWayLeavesNoTable)
+{
+    // Many rows in a database that may not grow past a few pages: an insert fails part way.
+    QByteArray file = "Name\n";
+    for (int i = 0; i < 4000; ++i)
+        file += "a value long enough to fill pages quickly " + QByteArray::number(i) + "\n";
+    const QString pages = rows("PRAGMA page_count").value(0);
+    db->executeQuery("PRAGMA max_page_count = " + QString::number(pages.toInt() + 20));
+    const auto result = DVCSVImporterExporter::importData(file, "Big", {"Name"}, {"Text"}, {true}, db);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.startsWith("Record ")) << result.error.toStdString();  // an insert failed
+    EXPECT_FALSE(tableExists("Big"));
+    EXPECT_TRUE(db->tablesList().isEmpty());
+    EXPECT_FALSE(db->inTransaction());
+    db->executeQuery("PRAGMA max_page_count = 1073741823");
+
+    // A malformed file (an unclosed quote past the field limit) and a cancel: nothing remains.
+    QByteArray malformed = "Name\nok\n\"" + QByteArray(5000, 'x');
+    QBuffer buffer(&malformed);
+    buffer.open(QIODevice::ReadOnly);
+    auto request = DVCSVImporterExporter::requestForImport("Bad", {"Name"}, {"Text"}, {true}, db, QLatin1Char(','));
+    request.maxFieldLength = 1000;
+    auto bad = DVCSVImportJob::run(*db, buffer, request);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_FALSE(tableExists("Bad"));
+
+    buffer.seek(0);
+    std::atomic_bool cancel{false};
+    request.maxFieldLength = 1 << 20;
+    auto cancelled = DVCSVImportJob::run(*db, buffer, request, [&](qint64, qint64) { cancel = true; }, &cancel);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(tableExists("Bad"));
+}
+
+TEST_F(CsvDocument, WrittenTextReadsBackToTheStoredValues)
+{
+    KTList fields = KTList::make();
+    for (const auto& [name, type] : QList<std::pair<QString, QString>>{
+             {"id", "Primary Key"}, {"Note", "Text"}, {"Photo", "Image"}, {"Amount", "Number"}})
+        fields.append(KTDict{{"Name", name}, {"Type", type}});
+    KTDict design{{"Name", "T"}, {"Fields", fields}};
+    ASSERT_TRUE(db->createTableFromDesign(design));
+    doc->tables().append(design);
+    const QStringList notes{"plain", "a,b", "say \"hi\"", "line1\nline2", "cr\rcr", "tab\there", "", QString::fromUtf8("ünï")};
+    db->beginTransaction();
+    for (const QString& note : notes)
+        db->executeQuery("INSERT INTO T (Note, Photo, Amount) VALUES (?, 'AAAA', 2)", {note});
+    db->executeQuery("INSERT INTO T (Note) VALUES (NULL)");
+    db->commit();
+
+    for (const QChar separator : {QLatin1Char(','), QLatin1Char('\t')}) {
+        const QByteArray text = separator == QLatin1Char(',') ? DVCSVImporterExporter::exportTable("T", db)
+                                                             : DVTSVImporterExporter::exportTable("T", db);
+        EXPECT_FALSE(text.endsWith('\n'));
+        const Records back = DVCSVParser::parseAll(QString::fromUtf8(text), separator);
+        ASSERT_EQ(back.size(), notes.size() + 1) << text.toStdString();
+        for (int i = 0; i < notes.size(); ++i)
+            EXPECT_EQ(back[i], QStringList({QString::number(i + 1), notes[i], "<image>", "2.0"}));
+        EXPECT_EQ(back.last(), QStringList({QString::number(notes.size() + 1), "", "<image>", ""}));
+    }
+    EXPECT_EQ(DVCSVImporterExporter::quotedValue("a\tb", QLatin1Char(',')), "a\tb");
+    EXPECT_EQ(DVCSVImporterExporter::quotedValue("a\tb", QLatin1Char('\t')), "\"a\tb\"");
+    EXPECT_EQ(DVCSVImporterExporter::sepValsSeparator(), ",");  // TSV leaves "," behind
+
+    // Excel: no table, no data.
+    EXPECT_FALSE(DVXLSImporterExporter::importData("A\n1", "X", {"A"}, {"Text"}, {true}, db).ok);
+    EXPECT_TRUE(DVXLSImporterExporter::exportTable("T", db).isEmpty());
+    EXPECT_FALSE(tableExists("X"));
+}
+
+}  // namespace
