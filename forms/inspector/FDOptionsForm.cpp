@@ -142,8 +142,11 @@ QFont FDOptionsForm::labelFont()
 
 void FDOptionsForm::setControlDef(const FDControlDefinition& definition)
 {
-    for (QWidget* editor : std::as_const(editors_))
-        delete editor;
+    // An editor may be the very sender whose signal led here: it goes once the event is over.
+    for (QWidget* editor : std::as_const(editors_)) {
+        editor->hide();
+        editor->deleteLater();
+    }
     editors_.clear();
     if (parentWidget())
         parentWidget()->repaint();

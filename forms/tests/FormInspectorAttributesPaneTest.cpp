@@ -163,6 +163,9 @@ TEST_F(AttributesPaneTest, UnreadableDefinitionsGiveNoAttributes)
         {"unknown class name", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>NoSuchClass</key>"
                                "<dict><key>Properties</key><array/></dict></dict></plist>"},
         {"deep nesting", goodHead + QByteArray(4000, 'x').replace('x', "<array>") + "</plist>"},
+        {"too large", goodHead + "<dict><key>Properties</key><array><dict><key>Label</key><string>Text</string>"
+                                 "<key>Type</key><string>NSString</string><key>Key</key><string>text</string></dict>"
+                          + QByteArray(2 * 1024 * 1024, ' ') + "</array></dict></dict></plist>"},
     };
     FDControl* c = place(QRect(10, 10, 100, 30));
     for (const auto& [name, bytes] : files) {
