@@ -1,6 +1,7 @@
 #include "forms/design/FDBackground.h"
 
 #include "forms/design/FDCanvas.h"
+#include "forms/design/FDCanvasResizeHandle.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,29 @@ FDBackground::FDBackground(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void FDBackground::setCanvas(FDCanvas* canvas)
+{
+    if (canvas_)
+        canvas_->removeEventFilter(this);
+    canvas_ = canvas;
+    if (!resizeH_)
+        resizeH_ = new FDCanvasResizeHandle(this);
+    resizeH_->setCanvas(canvas);
+    resizeH_->setVisible(canvas != nullptr);
+    if (canvas) {
+        canvas->installEventFilter(this);
+        resizeH_->followCanvas();
+    }
+}
+
+bool FDBackground::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == canvas_ && resizeH_
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        resizeH_->followCanvas();
+    return QWidget::eventFilter(watched, event);
 }
 
 QColor FDBackground::backdropColor()

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class FDCanvas;
+class FDCanvasResizeHandle;
 
 class FDBackground : public QWidget {
     Q_OBJECT
@@ -17,12 +18,16 @@ public:
     static QColor backdropColor();
 
     FDCanvas* canvas() const { return canvas_; }
-    void setCanvas(FDCanvas* canvas) { canvas_ = canvas; }
+    // Also puts the resize handle on the canvas's corner, where it stays.
+    void setCanvas(FDCanvas* canvas);
+    FDCanvasResizeHandle* resizeHandle() const { return resizeH_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QPointer<FDCanvas> canvas_;
+    FDCanvasResizeHandle* resizeH_ = nullptr;
 };

@@ -160,7 +160,10 @@ void FDCanvas::fitBackdrop()
             content = scroll->viewport()->size();
             break;
         }
-    backdrop->resize(std::max(width(), content.width() - 15), std::max(height(), content.height() - 15));
+    // The canvas keeps the margin it has on the left and top on the right and bottom too, so that
+    // its far edges (and the resize handle there) stay on the backdrop.
+    backdrop->resize(std::max(width() + 2 * std::max(0, x()), content.width() - 15),
+                     std::max(height() + 2 * std::max(0, y()), content.height() - 15));
 }
 
 void FDCanvas::showEvent(QShowEvent* event)

@@ -343,8 +343,9 @@ TEST_F(FormDesignTest, BackdropFillsTheScrollViewLessFifteen)
     ASSERT_EQ(scroll.viewport()->size(), QSize(500, 400));
     designCanvas->setFrame(QRect(20, 20, 300, 200));
     EXPECT_EQ(backdrop->size(), QSize(485, 385));
+    // A wider canvas keeps its 20-point margin on the right too, so it is never cut off.
     designCanvas->setFrame(QRect(20, 20, 600, 200));
-    EXPECT_EQ(backdrop->size(), QSize(600, 385));
+    EXPECT_EQ(backdrop->size(), QSize(640, 385));
 }
 
 }  // namespace
