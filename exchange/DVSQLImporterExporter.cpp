@@ -1,0 +1,413 @@
+#include "exchange/DVSQLImporterExporter.h"
+
+#include "core/data/KTDatabase.h"
+#include "exchange/KTExportSink.h"
+#include "exchange/KTTableRowReader.h"
+
+#include <QBuffer>
+#include <cmath>
+
+namespace {
+
+using Dialect = DVSQLImporterExporter::Dialect;
+
+// Seconds from 1970-01-01 to 2001-01-01 00:00 UTC, where stored dates count from.
+constexpr qint64 kReferenceOffset = 978307200;
+constexpr int kProgressEvery = 256;
+
+bool isMediaType(const QString& type)
+{
+    return type == QLatin1String("Image") || type == QLatin1String("Audio") || type == QLatin1String("Video")
+        || type == QLatin1String("Attachment");
+}
+
+char hexDigit(int v)
+{
+    return "0123456789abcdef"[v & 15];
+}
+
+void appendHex(QByteArray& out, QByteArrayView bytes)
+{
+    out.reserve(out.size() + bytes.size() * 2);
+    for (char c : bytes) {
+        out.append(hexDigit(uchar(c) >> 4));
+        out.append(hexDigit(uchar(c)));
+    }
+}
+
+// Characters that cannot stand in a plain quoted literal of the dialect, written by its
+// character function instead: NUL (it ends the text for many readers), CR and LF (each INSERT
+// keeps to one line; in MS SQL Server a backslash before a line break would join the lines, and
+// a line "GO" inside a value would split the batch).
+bool needsCharFunction(char c)
+{
+    return c == '\0' || c == '\n' || c == '\r';
+}
+
+// 'text' || char(n) || 'text' (SQLite), N'text' + NCHAR(n) + N'text' (MS SQL Server).
+QByteArray concatenatedLiteral(QByteArrayView utf8, Dialect dialect)
+{
+    const bool mssql = dialect == Dialect::MSSQLServer;
+    const QByteArray open = mssql ? QByteArray("N'") : QByteArray("'");
+    const QByteArray join = mssql ? QByteArray(" + ") : QByteArray("||");
+    const char* charFunction = mssql ? "NCHAR(" : "char(";
+
+    QByteArray out;
+    out.reserve(utf8.size() + 8);
+    int parts = 0;
+    bool inQuote = false;
+    for (char c : utf8) {
+        if (needsCharFunction(c)) {
+            if (inQuote) {
+                out.append('\'');
+                inQuote = false;
+            }
+            if (parts++)
+                out.append(join);
+            out.append(charFunction).append(QByteArray::number(int(uchar(c)))).append(')');
+            continue;
+        }
+        if (!inQuote) {
+            if (parts++)
+                out.append(join);
+            out.append(open);
+            inQuote = true;
+        }
+        if (c == '\'')
+            out.append('\'');
+        out.append(c);
+    }
+    if (inQuote)
+        out.append('\'');
+    if (parts == 0)
+        return open + '\'';
+    // A concatenation of short texts is cut at 4000 characters unless one part is of MAX size.
+    if (mssql && parts > 1)
+        out.prepend("CAST(N'' AS NVARCHAR(MAX)) + ");
+    return out;
+}
+
+QByteArray mysqlLiteral(QByteArrayView utf8)
+{
+    // Quotes are doubled rather than backslashed, so the literal ends in the same place whether
+    // or not the server reads backslashes as escapes.
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out.append('\'');
+    for (char c : utf8) {
+        switch (c) {
+        case '\'': out.append("''"); break;
+        case '\\': out.append("\\\\"); break;
+        case '\0': out.append("\\0"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\x1a': out.append("\\Z"); break;
+        default: out.append(c);
+        }
+    }
+    out.append('\'');
+    return out;
+}
+
+QByteArray postgresLiteral(QByteArrayView utf8)
+{
+    // PostgreSQL text holds no NUL: it is left out. A text with a backslash or a line break is
+    // written as an escape string (E'...'), whose backslashes mean the same whatever the
+    // server's standard_conforming_strings says.
+    bool escape = false;
+    for (char c : utf8)
+        escape = escape || c == '\\' || c == '\n' || c == '\r';
+    QByteArray out;
+    out.reserve(utf8.size() + 3);
+    out.append(escape ? "E'" : "'");
+    for (char c : utf8) {
+        switch (c) {
+        case '\'': out.append("''"); break;
+        case '\0': break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        default: out.append(c);
+        }
+    }
+    out.append('\'');
+    return out;
+}
+
+// The stored date text as whole seconds since 1970, to the nearest second; false when the
+// text is no number.
+bool secondsSince1970(QByteArrayView stored, qint64* seconds)
+{
+    bool ok = false;
+    const double since2001 = QByteArray(stored.data(), stored.size()).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(since2001) || std::fabs(since2001) > 1e15)
+        return false;
+    *seconds = std::llround(since2001 + double(kReferenceOffset));
+    return true;
+}
+
+}  // namespace
+
+DVSQLImporterExporter::Dialect DVSQLImporterExporter::dialectForTarget(const QString& target)
+{
+    if (target == QLatin1String("MySQL"))
+        return Dialect::MySQL;
+    if (target == QLatin1String("PostgreSQL"))
+        return Dialect::PostgreSQL;
+    if (target == QLatin1String("MS SQL Server"))
+        return Dialect::MSSQLServer;
+    if (target == QLatin1String("SQLite"))
+        return Dialect::SQLite;
+    return Dialect::Other;
+}
+
+QByteArray DVSQLImporterExporter::identifier(const QString& name, Dialect dialect)
+{
+    const char quote = (dialect == Dialect::PostgreSQL || dialect == Dialect::MSSQLServer) ? '"' : '`';
+    const QByteArray utf8 = name.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out.append(quote);
+    for (char c : utf8) {
+        if (c == '\0')
+            continue;
+        if (c == quote)
+            out.append(quote);
+        out.append(c);
+    }
+    out.append(quote);
+    return out;
+}
+
+QByteArray DVSQLImporterExporter::textLiteral(QByteArrayView utf8, Dialect dialect)
+{
+    switch (dialect) {
+    case Dialect::MySQL: return mysqlLiteral(utf8);
+    case Dialect::PostgreSQL: return postgresLiteral(utf8);
+    case Dialect::MSSQLServer:
+    case Dialect::SQLite:
+    case Dialect::Other: break;
+    }
+    return concatenatedLiteral(utf8, dialect);
+}
+
+QByteArray DVSQLImporterExporter::binaryLiteral(QByteArrayView bytes, Dialect dialect)
+{
+    QByteArray out;
+    switch (dialect) {
+    case Dialect::PostgreSQL:
+        out = "decode('";
+        appendHex(out, bytes);
+        out.append("', 'hex')");
+        return out;
+    case Dialect::MSSQLServer:
+        out = "0x";
+        appendHex(out, bytes);
+        return out;
+    case Dialect::MySQL:
+    case Dialect::SQLite:
+    case Dialect::Other: break;
+    }
+    out = "X'";
+    appendHex(out, bytes);
+    out.append('\'');
+    return out;
+}
+
+QByteArray DVSQLImporterExporter::dateLiteral(qint64 seconds, Dialect dialect)
+{
+    const QByteArray n = QByteArray::number(seconds);
+    switch (dialect) {
+    case Dialect::PostgreSQL:
+        return "TIMESTAMP '1970-01-01 00:00:00' + INTERVAL '" + n + " seconds'";
+    case Dialect::MySQL:
+        return "TIMESTAMPADD(SECOND, " + n + ", '1970-01-01 00:00:00')";
+    case Dialect::MSSQLServer: {
+        // DATEADD takes a 32-bit count: whole days first, then the seconds of the last day.
+        const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+        const qint64 rest = seconds - days * 86400;
+        return "DATEADD(SECOND, " + QByteArray::number(rest) + ", DATEADD(DAY, " + QByteArray::number(days)
+            + ", CAST('1970-01-01' AS DATETIME2)))";
+    }
+    case Dialect::SQLite:
+    case Dialect::Other: break;
+    }
+    return '\'' + n + '\'';
+}
+
+QString DVSQLImporterExporter::columnType(const QString& fieldType, Dialect dialect)
+{
+    if (fieldType == QLatin1String("Primary Key")) {
+        switch (dialect) {
+        case Dialect::MySQL: return QStringLiteral("INTEGER PRIMARY KEY auto_increment");
+        case Dialect::PostgreSQL: return QStringLiteral("SERIAL PRIMARY KEY");
+        case Dialect::MSSQLServer: return QStringLiteral("INTEGER PRIMARY KEY IDENTITY(1,1)");
+        case Dialect::SQLite: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case Dialect::Other: return QStringLiteral("TEXT");
+        }
+    }
+    // Where the common type would not load or would lose data in a dialect, that dialect's own
+    // type: PostgreSQL's REAL and MS SQL Server's REAL keep only six digits; MS SQL Server has no
+    // BOOLEAN, its TIMESTAMP is a row version and its TEXT holds no Unicode; MySQL's TIMESTAMP
+    // ends in 2038 and starts in 1970.
+    if (fieldType == QLatin1String("Number")) {
+        if (dialect == Dialect::PostgreSQL)
+            return QStringLiteral("DOUBLE PRECISION");
+        if (dialect == Dialect::MSSQLServer)
+            return QStringLiteral("FLOAT");
+        return QStringLiteral("REAL");
+    }
+    if (fieldType == QLatin1String("Date")) {
+        if (dialect == Dialect::MySQL)
+            return QStringLiteral("DATETIME");
+        if (dialect == Dialect::MSSQLServer)
+            return QStringLiteral("DATETIME2");
+        return QStringLiteral("TIMESTAMP");
+    }
+    if (fieldType == QLatin1String("Yes/No"))
+        return dialect == Dialect::MSSQLServer ? QStringLiteral("BIT") : QStringLiteral("BOOLEAN");
+    return dialect == Dialect::MSSQLServer ? QStringLiteral("NVARCHAR(MAX)") : QStringLiteral("TEXT");
+}
+
+KTExportResult DVSQLImporterExporter::exportTable(const QString& table, KTDatabase* database, const KTDict& options,
+                                                  QIODevice* device, const KTExportProgress& progress)
+{
+    KTExportResult result;
+    auto fail = [&result](const QString& why) {
+        result.status = KTExportResult::Failed;
+        result.error = why;
+        return result;
+    };
+    if (!database)
+        return fail(QStringLiteral("There is no database to export from."));
+    const QStringList columns = database->allNamesForTable(table);
+    if (columns.isEmpty())
+        return fail(QStringLiteral("The table \u201C%1\u201D does not exist.").arg(table));
+    QStringList types;
+    for (const QString& column : columns)
+        types.append(database->typeForTable(table, column));
+
+    const Dialect dialect = dialectForTarget(options.value(KTExportOptions::kSQLTarget).toString());
+    const bool ifNotExists = dialect != Dialect::PostgreSQL && dialect != Dialect::MSSQLServer;
+    const QByteArray tableName = identifier(table, dialect);
+    const int keyColumn = int(types.indexOf(QStringLiteral("Primary Key")));
+
+    KTExportSink out(device);
+    if (out.failed())
+        return fail(out.error());
+
+    KTTableRowReader reader(database, table, columns);
+    if (!reader.isValid())
+        return fail(reader.error());
+
+    // The table statement.
+    out.append(QByteArrayView("CREATE TABLE "));
+    out.append(QByteArrayView(ifNotExists ? "IF NOT EXISTS" : ""));
+    out.append(' ');
+    out.append(tableName);
+    out.append(QByteArrayView(" ("));
+    QByteArray insertHead = "INSERT INTO " + tableName + " (";
+    for (int i = 0; i < columns.size(); ++i) {
+        const QByteArray name = identifier(columns[i], dialect);
+        if (i) {
+            out.append(QByteArrayView(", "));
+            insertHead.append(", ");
+        }
+        out.append(name);
+        out.append(' ');
+        out.append(columnType(types[i], dialect).toUtf8());
+        insertHead.append(name);
+    }
+    out.append(QByteArrayView(");\n\n"));
+    insertHead.append(") VALUES (");
+
+    // Rows keep their ids: MS SQL Server takes given values for its identity column only while
+    // this is on.
+    const bool identityInsert = dialect == Dialect::MSSQLServer && keyColumn >= 0;
+    if (identityInsert)
+        out.append("\nSET IDENTITY_INSERT " + tableName + " ON;\n\n");
+
+    const qint64 total = reader.rowCount();
+    if (progress && !progress(0, total)) {
+        result.status = KTExportResult::Cancelled;
+        return result;
+    }
+
+    QByteArray line;
+    while (reader.next()) {
+        line = insertHead;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i)
+                line.append(", ");
+            if (reader.isNull(i)) {
+                line.append("NULL");
+                continue;
+            }
+            const QString& type = types[i];
+            if (isMediaType(type)) {
+                // Media values are not exported: a quoted placeholder names the kind.
+                if (reader.isBinary(i) ? reader.bytes(i).isEmpty() : KTTableRowReader::isNoValue(reader.utf8(i)))
+                    line.append("NULL");
+                else
+                    line.append(textLiteral(QByteArray('<' + type.toLower().toUtf8() + '>'), dialect));
+                continue;
+            }
+            if (reader.isBinary(i)) {
+                line.append(binaryLiteral(reader.bytes(i), dialect));
+                continue;
+            }
+            const QByteArrayView stored = reader.utf8(i);
+            if (type == QLatin1String("Date") || type == QLatin1String("Number") || type == QLatin1String("Yes/No")) {
+                if (KTTableRowReader::isNoValue(stored)) {
+                    line.append("NULL");
+                    continue;
+                }
+                qint64 seconds = 0;
+                if (type == QLatin1String("Date") && secondsSince1970(stored, &seconds)) {
+                    line.append(dateLiteral(seconds, dialect));
+                    continue;
+                }
+            }
+            line.append(textLiteral(stored, dialect));
+        }
+        line.append(");\n");
+        out.append(line);
+        if (out.failed())
+            return fail(out.error());
+        ++result.rows;
+        if (progress && result.rows % kProgressEvery == 0 && !progress(result.rows, total)) {
+            out.flush();
+            result.status = KTExportResult::Cancelled;
+            return result;
+        }
+    }
+    if (!reader.error().isEmpty())
+        return fail(reader.error());
+
+    if (identityInsert)
+        out.append("\nSET IDENTITY_INSERT " + tableName + " OFF;\n");
+    // Rows were given their ids: the key's sequence must start after the largest of them.
+    if (dialect == Dialect::PostgreSQL && keyColumn >= 0 && result.rows > 0) {
+        const QByteArray key = identifier(columns[keyColumn], dialect);
+        out.append("\nSELECT setval(pg_get_serial_sequence(" + textLiteral(tableName, dialect) + ", "
+                   + textLiteral(columns[keyColumn].toUtf8(), dialect) + "), COALESCE(MAX(" + key + "), 1), MAX("
+                   + key + ") IS NOT NULL) FROM " + tableName + ";\n");
+    }
+    if (!out.flush())
+        return fail(out.error());
+    if (progress && !progress(result.rows, total)) {
+        result.status = KTExportResult::Cancelled;
+        return result;
+    }
+    return result;
+}
+
+QByteArray DVSQLImporterExporter::exportTable(const QString& table, KTDatabase* database, const KTDict& options)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const KTExportResult result = exportTable(table, database, options, &buffer);
+    buffer.close();
+    return result.ok() ? bytes : QByteArray();
+}

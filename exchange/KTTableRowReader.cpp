@@ -1,0 +1,114 @@
+#include "exchange/KTTableRowReader.h"
+
+#include "core/data/KTDatabase.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+QString sqliteError(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("The database is not open.");
+}
+
+}  // namespace
+
+KTTableRowReader::KTTableRowReader(KTDatabase* database, const QString& table, const QStringList& columns)
+{
+    sqlite3* db = database ? database->handle() : nullptr;
+    if (!db) {
+        error_ = QStringLiteral("The database is not open.");
+        return;
+    }
+    const QString from = DBDatabase::quoteIdentifier(table);
+
+    // The columns the table's SQL really has (a design may name a field it lacks).
+    QStringList present;
+    {
+        sqlite3_stmt* probe = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(from).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &probe, nullptr) != SQLITE_OK) {
+            error_ = QStringLiteral("The table \u201C%1\u201D cannot be read: %2").arg(table, sqliteError(db));
+            sqlite3_finalize(probe);
+            return;
+        }
+        for (int i = 0; i < sqlite3_column_count(probe); ++i)
+            present.append(QString::fromUtf8(sqlite3_column_name(probe, i)).toLower());
+        sqlite3_finalize(probe);
+    }
+
+    QStringList select;
+    for (const QString& column : columns)
+        select.append(present.contains(column.toLower()) ? DBDatabase::quoteIdentifier(column) : QStringLiteral("NULL"));
+    if (select.isEmpty())
+        select.append(QStringLiteral("NULL"));
+
+    // Counting a large table is not free: the database keeps the count of tables it can name.
+    if (DBDatabase::isValidIdentifier(table)) {
+        rowCount_ = database->rowCountForTable(table);
+    } else {
+        sqlite3_stmt* count = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(from).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &count, nullptr) == SQLITE_OK
+            && sqlite3_step(count) == SQLITE_ROW)
+            rowCount_ = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+    }
+
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+        error_ = QStringLiteral("The table \u201C%1\u201D cannot be read: %2").arg(table, sqliteError(db));
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+KTTableRowReader::~KTTableRowReader()
+{
+    sqlite3_finalize(stmt_);
+}
+
+bool KTTableRowReader::next()
+{
+    if (!stmt_)
+        return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        error_ = QStringLiteral("Reading the table failed: %1").arg(sqliteError(sqlite3_db_handle(stmt_)));
+    return false;
+}
+
+bool KTTableRowReader::isNull(int column) const
+{
+    return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+bool KTTableRowReader::isBinary(int column) const
+{
+    return stmt_ && sqlite3_column_type(stmt_, column) == SQLITE_BLOB;
+}
+
+QByteArrayView KTTableRowReader::utf8(int column) const
+{
+    if (isNull(column))
+        return {};
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return chars ? QByteArrayView(chars, size) : QByteArrayView();
+}
+
+QByteArrayView KTTableRowReader::bytes(int column) const
+{
+    if (isNull(column))
+        return {};
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return data ? QByteArrayView(data, size) : QByteArrayView();
+}
+
+bool KTTableRowReader::isNoValue(QByteArrayView text)
+{
+    return text.isEmpty() || text == QByteArrayView("<null>") || text == QByteArrayView("(null)");
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Reads the rows of one user table one at a time, straight from SQLite, for the writers that
+// export a table: nothing but the current row is held, whatever the table's size.
+//
+// Values are read as SQLite stores them: NULL, text (as its UTF-8 bytes, numbers included) or
+// binary bytes. The bytes of a value stay valid until the next step.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+class KTDatabase;
+struct sqlite3_stmt;
+
+class KTTableRowReader {
+public:
+    // The columns in the given order; a column the table's SQL lacks reads as NULL. Rows come in
+    // the order the database gives them.
+    KTTableRowReader(KTDatabase* database, const QString& table, const QStringList& columns);
+    ~KTTableRowReader();
+    KTTableRowReader(const KTTableRowReader&) = delete;
+    KTTableRowReader& operator=(const KTTableRowReader&) = delete;
+
+    // False when the table could not be read (error() tells why).
+    bool isValid() const { return stmt_ != nullptr; }
+    QString error() const { return error_; }
+    // The table's row count when reading began.
+    qint64 rowCount() const { return rowCount_; }
+
+    // Steps to the next row; false at the end, or on a read error (error() is then set).
+    bool next();
+
+    bool isNull(int column) const;
+    bool isBinary(int column) const;
+    // The value as stored text (numbers as SQLite writes them); empty for NULL.
+    QByteArrayView utf8(int column) const;
+    QString text(int column) const { return QString::fromUtf8(utf8(column)); }
+    // The raw bytes of a binary value.
+    QByteArrayView bytes(int column) const;
+
+    // Stored text that reads as no value: empty, "<null>" or "(null)".
+    static bool isNoValue(QByteArrayView text);
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    QString error_;
+    qint64 rowCount_ = 0;
+};
