@@ -1,6 +1,7 @@
 #pragma once
 // The form's image view (archived as "RNNSImageView"): shows the image of an Image field; any
-// value that is not an image shows nothing.
+// value that is not an image shows nothing. A thin bezel marks the well, so an empty one can
+// still be seen, placed and picked on a form.
 
 #include "forms/controls/FDFormControl.h"
 #include "toolkit/controls/RNNSImageView.h"
@@ -18,4 +19,7 @@ public:
     QVariant objectValue() const override { return RNNSImageView::objectValue(); }
     // It takes no edits, so it has no action.
     bool answersTargetAction() const override { return false; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -1,9 +1,12 @@
 // The controls palette: fresh copies of the prototypes on every page change, pages for every
 // index of the category bar, and the shapes on a page of their own.
 
+#include "forms/controls/FDControlCoder.h"
+#include "forms/controls/FDFormControl.h"
+#include "forms/controls/FDShapeControl.h"
+#include "forms/controls/FDSwitchButton.h"
 #include "forms/design/FDControl.h"
 #include "forms/inspector/FDOptionsControlsPane.h"
-#include "forms/controls/FDShapeControl.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -53,6 +56,33 @@ TEST(FormControlsPalette, PageIndexesStayInRangeAndShapesHaveTheirOwn)
     ASSERT_EQ(pane.samples().size(), 4);
     for (FDControl* sample : pane.samples())
         EXPECT_TRUE(qobject_cast<FDShapeControl*>(sample->NSControl()));
+}
+
+// Every form control class can be dragged from some page, and every sample's copy reads back
+// from its own drag data as the same class: nothing on the palette drops as something else.
+TEST(FormControlsPalette, EveryControlClassIsOnAPageAndDropsAsItself)
+{
+    FDOptionsControlsPane pane;
+    QStringList offered;
+    for (int page = 0; page < FDOptionsControlsPane::kPageCount; ++page) {
+        pane.switchToViewAtIndex(page);
+        for (FDControl* sample : pane.samples()) {
+            EXPECT_TRUE(sample->isDragCopyable());
+            // Inside the pane, margin included.
+            EXPECT_TRUE(pane.rect().contains(sample->geometry())) << page;
+            const FDFormControl* shown = FDFormControl::of(sample->NSControl());
+            ASSERT_TRUE(shown);
+            QString name = shown->archivedClassName();
+            if (qobject_cast<FDSwitchButton*>(sample->NSControl()))
+                name = QStringLiteral("NSButton:switch");
+            offered << name;
+            std::unique_ptr<QWidget> dropped(FDControlCoder::unarchiveControl(sample->getData()));
+            ASSERT_TRUE(dropped) << name.toStdString();
+            EXPECT_EQ(FDFormControl::of(dropped.get())->archivedClassName(), shown->archivedClassName());
+        }
+    }
+    for (const QString& name : FDControlCoder::knownClasses() + QStringList{QStringLiteral("NSButton:switch")})
+        EXPECT_TRUE(offered.contains(name)) << name.toStdString() << " is on no page";
 }
 
 }
