@@ -187,6 +187,9 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
     optionsScrollView_->setFixedWidth(FDOptionsView::inspectorWidth);
     options->setCanvasViews(backgroundScrollView_, backgroundScrollView_);
     options->awakeFromNib();
+    // The canvas wakes with its panes connected: nothing selected, the canvas pane filled in.
+    canvas_->selectControls({});
+    canvas_->alertCanvasPane();
 
     // The name panel and the drape under it.
     drape_ = new QLabel(view_);

@@ -34,7 +34,8 @@ FDOptionsActionPane::FDOptionsActionPane(QWidget* parent)
     form->setVerticalSpacing(4);
     form->addRow(tr("Name:"), controlName_);
     form->addRow(tr("Script:"), popup_);
-    form->addRow(QString(), callNotifs_);
+    form->addRow(callNotifs_);  // the whole row, so its title is not cut off
+    callNotifs_->setToolTip(tr("On: call the function form_ followed by the control's name. Off: run the whole script."));
     popup_->setEnabled(false);
     reloadScripts();
     connect(popup_, &QComboBox::activated, this, [this] { popup(); });
