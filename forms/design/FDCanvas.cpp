@@ -149,6 +149,18 @@ void FDCanvas::resizeEvent(QResizeEvent* event)
     fitBackdrop();
 }
 
+void FDCanvas::undo()
+{
+    if (QUndoStack* stack = undoStack())
+        stack->undo();
+}
+
+void FDCanvas::redo()
+{
+    if (QUndoStack* stack = undoStack())
+        stack->redo();
+}
+
 void FDCanvas::fitBackdrop()
 {
     QWidget* backdrop = parentWidget();

@@ -112,11 +112,14 @@ public:
     void sendBackwards(QObject* sender = nullptr);
     void sendToBack(QObject* sender = nullptr);
     void lockUnlock(QObject* sender = nullptr);
-    void selectAll(QObject* sender = nullptr);
+    // The Edit menu sends these (and undo, redo) to the widget with the keyboard focus.
+    Q_INVOKABLE void selectAll(QObject* sender = nullptr);
     void delete_(QObject* sender = nullptr);
-    void cut(QObject* sender = nullptr);
-    void copy(QObject* sender = nullptr);
-    void paste(QObject* sender = nullptr);
+    Q_INVOKABLE void cut(QObject* sender = nullptr);
+    Q_INVOKABLE void copy(QObject* sender = nullptr);
+    Q_INVOKABLE void paste(QObject* sender = nullptr);
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
     // The clipboard's form of the selection, and the controls made from it (not yet placed).
     QMimeData* mimeDataForSelection() const;
     bool pasteFromMimeData(const QMimeData* mime);

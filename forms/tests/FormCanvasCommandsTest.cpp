@@ -349,3 +349,26 @@ TEST_F(FormDesignTest, BackdropFillsTheScrollViewLessFifteen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormDesignTest, TheEditMenuReachesTheCanvasByName)
+{
+    // The Edit menu calls these argument-less on the widget with the focus.
+    for (const char* method : {"selectAll()", "cut()", "copy()", "paste()", "undo()", "redo()"})
+        EXPECT_GE(canvas->metaObject()->indexOfMethod(method), 0) << method;
+    place(QRect(10, 10, 80, 22));
+    place(QRect(10, 50, 80, 22));
+    QMetaObject::invokeMethod(canvas.get(), "selectAll");
+    EXPECT_EQ(canvas->selection().size(), 2);
+    QMetaObject::invokeMethod(canvas.get(), "cut");
+    EXPECT_TRUE(canvas->controls().isEmpty());
+    QMetaObject::invokeMethod(canvas.get(), "undo");
+    EXPECT_EQ(canvas->controls().size(), 2);
+    QMetaObject::invokeMethod(canvas.get(), "redo");
+    EXPECT_TRUE(canvas->controls().isEmpty());
+    QMetaObject::invokeMethod(canvas.get(), "paste");
+    EXPECT_EQ(canvas->controls().size(), 2);
+}
+
+}  // namespace
