@@ -240,29 +240,33 @@ DVCSVImportJob::Result DVCSVImportJob::run(DBDatabase& db, QIODevice& source, co
 
 QStringList DVCSVImportJob::readFirstRecord(QIODevice& source, QChar delimiter, qint64 maxBytes)
 {
-    QStringList first;
-    bool have = false;
+    const QList<QStringList> records = readRecords(source, delimiter, 1, maxBytes);
+    if (records.isEmpty() || records.first().isEmpty())
+        return {QString()};
+    return records.first();
+}
+
+QList<QStringList> DVCSVImportJob::readRecords(QIODevice& source, QChar delimiter, int count, qint64 maxBytes)
+{
+    QList<QStringList> records;
     DVCSVParser::Limits limits;
     limits.maxFieldLength = maxBytes;
     DVCSVParser parser(delimiter, limits);
     parser.setHandler([&](const QStringList& record) {
-        first = record;
-        have = true;
-        return false;
+        records.append(record);
+        return records.size() < count;
     });
     Decoder decoder;
     qint64 read = 0;
-    while (!have && read < maxBytes) {
+    bool going = count > 0;
+    while (going && read < maxBytes) {
         const QByteArray bytes = source.read(qMin(kChunk, maxBytes - read));
         if (bytes.isEmpty())
             break;
         read += bytes.size();
-        if (!parser.feed(decoder.decode(bytes)))
-            break;
+        going = parser.feed(decoder.decode(bytes));
     }
-    if (!have)
+    if (going)
         parser.finish();
-    if (!have || first.isEmpty())
-        return {QString()};
-    return first;
+    return records;
 }

@@ -48,6 +48,9 @@ public:
     // The first record of a text (the column names), reading at most maxBytes of the device;
     // an empty text gives one empty name.
     static QStringList readFirstRecord(QIODevice& source, QChar delimiter, qint64 maxBytes = 16 * 1024 * 1024);
+    // The first records of a text (at most count), reading at most maxBytes.
+    static QList<QStringList> readRecords(QIODevice& source, QChar delimiter, int count,
+                                          qint64 maxBytes = 16 * 1024 * 1024);
 
     // A field text in the stored form of the column's type: dates written as ISO dates become
     // seconds since 2001, Yes/No values "1" or "0"; anything else stays as read.

@@ -46,7 +46,8 @@ public:
     virtual KTDocumentBase* makeDocument(const QString& path, const QString& type, QString* error);
     virtual KTDocumentBase* newDocument();
     KTDocumentBase* openUntitledDocument(bool display, QString* error);
-    KTDocumentBase* openDocumentWithContentsOfPath(const QString& path, bool display, QString* error);
+    // A subclass may open other files its own way (a file that becomes a new document).
+    virtual KTDocumentBase* openDocumentWithContentsOfPath(const QString& path, bool display, QString* error);
     // Opens the paths of a command line, reporting each failure in an alert.
     void openPaths(const QStringList& paths);
     // The open panel (window-modal on the current document's window, else application-modal);

@@ -2,6 +2,7 @@
 
 #include "core/app/DVMenu.h"
 #include "core/document/MyDocument.h"
+#include "exchange/DVImportedDocument.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -29,6 +30,20 @@ void KTDocumentController::noteNewRecentDocumentPath(const QString& path)
     if (path == samplePath() || QFileInfo(path).absoluteFilePath() == QFileInfo(samplePath()).absoluteFilePath())
         return;
     KTDocumentControllerBase::noteNewRecentDocumentPath(path);
+}
+
+QString KTDocumentController::typeForPath(const QString& path) const
+{
+    const QString imported = DVImportedDocument::typeForPath(path);
+    return imported.isEmpty() ? KTDocumentControllerBase::typeForPath(path) : imported;
+}
+
+KTDocumentBase* KTDocumentController::openDocumentWithContentsOfPath(const QString& path, bool display, QString* error)
+{
+    const QString imported = DVImportedDocument::typeForPath(path);
+    if (imported.isEmpty() || !QFileInfo(path).isFile())
+        return KTDocumentControllerBase::openDocumentWithContentsOfPath(path, display, error);
+    return DVImportedDocument::readFromPath(path, imported, error);
 }
 
 KTDocumentBase* KTDocumentController::makeUntitledDocument(const QString& type, QString* error)

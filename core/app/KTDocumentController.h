@@ -21,6 +21,10 @@ public:
     // The sample document in the application's resources.
     static QString samplePath();
 
+    // CSV, TSV and Excel files open as a new document with the import sheet.
+    QString typeForPath(const QString& path) const override;
+    KTDocumentBase* openDocumentWithContentsOfPath(const QString& path, bool display, QString* error) override;
+
     KTDocumentBase* makeUntitledDocument(const QString& type, QString* error) override;
     KTDocumentBase* makeDocument(const QString& path, const QString& type, QString* error) override;
 

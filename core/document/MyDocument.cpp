@@ -3,6 +3,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTRelationshipAudit.h"
 #include "core/util/DVUUID.h"
+#include "exchange/DVImportController.h"
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewBG.h"
 #include "platform/KTModalAlert.h"
@@ -469,6 +470,11 @@ bool MyDocument::runVacuum()
         return false;
     setChanged(true);
     return true;
+}
+
+void MyDocument::import()
+{
+    new DVImportController(this, mainWindow());  // runs by itself and goes when done
 }
 
 void MyDocument::vacuuuuuum()

@@ -176,6 +176,8 @@ public:
     // changed only when the command succeeded.
     virtual void vacuuuuuum();
     bool runVacuum();
+    // Import…: an open panel for a CSV or TSV file, then the import sheet on the window.
+    virtual void import();
 
     // The progress sheet shown while a downloaded template is inserted.
     void setIsLoadingTemplate(bool loading) override { isLoadingTemplate_ = loading; }

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -124,6 +125,7 @@ TEST_F(MenuActions, EachActionReachesItsDocumentOperation)
         {"Grid:", "switchToFindView"},
         {"Relationships:", "switchToRelationshipsView"},
         {"Clean_Database:", "vacuuuuuum"},
+        {"Import:", "import"},
         {"SQL_Editor:", "switchToSQLView"},
         {"Source_List:", "toggleSourceList"},
         {"Options:", "toggleTabBar"},
@@ -319,6 +321,28 @@ TEST_F(MenuActions, CleanDatabaseMarksTheDocumentChangedOnlyWhenConfirmed)
         QApplication::processEvents();
         EXPECT_EQ(doc->isDocumentEdited(), button == "Clean") << button.toStdString();
     }
+}
+
+TEST_F(MenuActions, DelimitedFilesOpenAsANewDocumentWithTheImportSheet)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Prices.CSV");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Item,Price\nTea,3\n");
+    file.close();
+    controller->clearRecentDocuments();
+    controller->openPaths({path});
+    ASSERT_EQ(controller->documents().size(), 1);
+    auto* doc = qobject_cast<MyDocument*>(controller->documents().first());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->filePath().isEmpty());  // a new untitled document, not the file
+    auto* sheet = doc->window()->findChild<QDialog*>("Import");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("tableName")->text(), "Prices");
+    EXPECT_TRUE(controller->recentDocumentPaths().isEmpty());
+    EXPECT_TRUE(shownTopLevels<QMessageBox>().isEmpty());
 }
 
 TEST_F(MenuActions, SampleOpensUntitledAndStaysOutOfRecentDocuments)

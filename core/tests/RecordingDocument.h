@@ -13,6 +13,7 @@ public:
 
     bool saveDatabase() override { return note("saveDatabase"), true; }
     void vacuuuuuum() override { note("vacuuuuuum"); }
+    void import() override { note("import"); }
     void switchToOverview(bool) override { note("switchToOverview"); }
     void switchToSQLView() override { note("switchToSQLView"); }
     void switchToTableDesignView(const QString& name) override { note("switchToTableDesignView", name); }

@@ -1,0 +1,591 @@
+#include "exchange/DVImportController.h"
+
+#include "core/data/DBDatabase.h"
+#include "core/data/KTDatabase.h"
+#include "exchange/DVCSVImporterExporter.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTImage.h"
+#include "platform/KTModalAlert.h"
+#include "shell/sourcelist/KTNewSourceList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+constexpr int kPreviewRecords = 8;
+
+// The worker's own connection to the document's database file. Its commit is announced by the
+// sheet on the window's thread, where the notices are heard.
+class WorkerConnection : public DBDatabase {
+public:
+    using DBDatabase::DBDatabase;
+
+protected:
+    void announceCommit() override {}
+};
+
+QString nameFilter()
+{
+    QStringList patterns;
+    for (const QString& type : DVImportController::types())
+        patterns << QStringLiteral("*.") + type << QStringLiteral("*.") + type.toUpper();
+    return QStringLiteral("Delimited text (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+QPixmap statusImage(bool good)
+{
+    QPixmap named = KTImage::named(good ? QStringLiteral("Good") : QStringLiteral("Bad"));
+    return named.isNull() ? named : named.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+DVImportController::DVImportController(KTDocumentServices* document, QWidget* window)
+    : document_(document)
+    , mainWindow_(window)
+{
+    startSheet();
+}
+
+DVImportController::DVImportController(KTDocumentServices* document, QWidget* window, const QString& path, bool asSheet)
+    : document_(document)
+    , mainWindow_(window)
+    , asSheet_(asSheet)
+{
+    buildSheet();
+    if (asSheet_)
+        showSheet();
+    setFile(path);
+}
+
+DVImportController::~DVImportController()
+{
+    if (thread_) {
+        cancel_ = true;
+        thread_->wait();
+    }
+    delete importWindow_.data();
+}
+
+QStringList DVImportController::types() { return {QStringLiteral("csv"), QStringLiteral("tsv")}; }
+
+const QStringList& DVImportController::columnTypeNames()
+{
+    static const QStringList names{QStringLiteral("Text"), QStringLiteral("Number"), QStringLiteral("Date"),
+                                   QStringLiteral("Yes/No"), QStringLiteral("File Path")};
+    return names;
+}
+
+bool DVImportController::stringIsOK(const QString& name, const QStringList& others)
+{
+    if (name.isEmpty() || others.contains(name, Qt::CaseInsensitive))
+        return false;
+    return DBDatabase::isValidIdentifier(name);
+}
+
+// ---- The open panel and the sheet ---------------------------------------------------------------
+
+void DVImportController::startSheet()
+{
+    auto* panel = new QFileDialog(mainWindow_, QStringLiteral("Import"));
+    panel->setObjectName(QStringLiteral("ImportOpenPanel"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilter(nameFilter());
+    panel->setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
+    connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
+        const QString path = result == QDialog::Accepted ? panel->selectedFiles().value(0) : QString();
+        if (path.isEmpty()) {
+            deleteLater();
+            return;
+        }
+        if (!types().contains(QFileInfo(path).suffix().toLower())) {
+            KTEnvironment::beep();
+            deleteLater();
+            return;
+        }
+        buildSheet();
+        setFile(path);
+        QTimer::singleShot(200, this, [this] { showSheet(); });
+    });
+    panel->open();
+}
+
+void DVImportController::buildSheet()
+{
+    if (importWindow_)
+        return;
+    auto* sheet = new QDialog(mainWindow_);
+    importWindow_ = sheet;
+    sheet->setObjectName(QStringLiteral("Import"));
+    sheet->setWindowTitle(QStringLiteral("Import"));
+    sheet->setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
+    sheet->resize(640, 540);
+    auto* layout = new QVBoxLayout(sheet);
+
+    auto* fileRow = new QHBoxLayout;
+    fileIcon_ = new QLabel;
+    fileIcon_->setObjectName(QStringLiteral("fileIcon"));
+    fileIcon_->setFixedSize(32, 32);
+    fileName_ = new QLabel;
+    fileName_->setObjectName(QStringLiteral("fileName"));
+    QFont bold = fileName_->font();
+    bold.setBold(true);
+    fileName_->setFont(bold);
+    fileName_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chooseFile_ = new QPushButton(QStringLiteral("Choose…"));
+    chooseFile_->setObjectName(QStringLiteral("chooseFile"));
+    fileRow->addWidget(fileIcon_);
+    fileRow->addWidget(fileName_, 1);
+    fileRow->addWidget(chooseFile_);
+    layout->addLayout(fileRow);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(QStringLiteral("Table name:")));
+    tableName_ = new QLineEdit;
+    tableName_->setObjectName(QStringLiteral("tableName"));
+    tableName_->setEnabled(false);
+    tableNameStatus_ = new QLabel;
+    tableNameStatus_->setObjectName(QStringLiteral("tableNameStatus"));
+    tableNameStatus_->setFixedSize(18, 18);
+    tableNameStatus_->hide();
+    nameRow->addWidget(tableName_, 1);
+    nameRow->addWidget(tableNameStatus_);
+    layout->addLayout(nameRow);
+
+    layout->addWidget(new QLabel(QStringLiteral("Columns:")));
+    tableView_ = new QTableWidget(0, 3);
+    tableView_->setObjectName(QStringLiteral("columns"));
+    tableView_->setHorizontalHeaderLabels({QStringLiteral("Import"), QStringLiteral("Name"), QStringLiteral("Type")});
+    tableView_->verticalHeader()->hide();
+    tableView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tableView_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    tableView_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+    tableView_->setColumnWidth(2, 130);
+    tableView_->setSelectionMode(QAbstractItemView::NoSelection);
+    layout->addWidget(tableView_, 3);
+
+    layout->addWidget(new QLabel(QStringLiteral("First records:")));
+    previewView_ = new QTableWidget(0, 0);
+    previewView_->setObjectName(QStringLiteral("preview"));
+    previewView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    previewView_->setSelectionMode(QAbstractItemView::NoSelection);
+    previewView_->verticalHeader()->setDefaultSectionSize(22);
+    layout->addWidget(previewView_, 2);
+
+    message_ = new QLabel;
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setWordWrap(true);
+    message_->hide();
+    layout->addWidget(message_);
+
+    auto* buttons = new QHBoxLayout;
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setRange(0, 1000);
+    progress_->hide();
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("cancel"));
+    importButton_ = new QPushButton(QStringLiteral("Import"));
+    importButton_->setObjectName(QStringLiteral("import"));
+    importButton_->setDefault(true);
+    importButton_->setEnabled(false);
+    buttons->addWidget(progress_, 1);
+    buttons->addStretch();
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(importButton_);
+    layout->addLayout(buttons);
+
+    connect(tableName_, &QLineEdit::textChanged, this, [this] { nameDidChange(); });
+    connect(importButton_, &QPushButton::clicked, this, [this] { import(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(sheet, &QDialog::rejected, this, [this] { cancel(); });  // Escape
+    connect(tableView_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (reloading_)
+            return;
+        const int row = item->row();
+        if (item->column() == 0) {
+            setColumnEnabled(row, item->checkState() == Qt::Checked);
+        } else if (item->column() == 1 && !setColumnName(row, item->text())) {
+            reloading_ = true;
+            item->setText(columnNames_.value(row));
+            reloading_ = false;
+        }
+    });
+    connect(chooseFile_, &QPushButton::clicked, this, [this] {
+        auto* panel = new QFileDialog(importWindow_, QStringLiteral("Import"));
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setOption(QFileDialog::DontUseNativeDialog);
+        panel->setFileMode(QFileDialog::ExistingFile);
+        panel->setNameFilter(nameFilter());
+        panel->setWindowModality(Qt::WindowModal);
+        connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { setFile(path); });
+        panel->open();
+    });
+}
+
+void DVImportController::showSheet()
+{
+    if (!importWindow_)
+        buildSheet();
+    tableName_->setEnabled(true);
+    tableNameStatus_->show();
+    importWindow_->open();
+}
+
+// ---- Reading the file ---------------------------------------------------------------------------
+
+QChar DVImportController::delimiter() const
+{
+    return fileType_ == QLatin1String("tsv") ? QLatin1Char('\t') : QLatin1Char(',');
+}
+
+void DVImportController::setFile(const QString& path)
+{
+    if (!importWindow_)
+        buildSheet();
+    filePath_ = path;
+    const QFileInfo info(path);
+    fileType_ = info.suffix().toLower();
+    fileIcon_->setPixmap(QFileIconProvider().icon(info).pixmap(32, 32));
+    fileIcon_->show();
+    fileName_->setText(info.fileName());
+    tableName_->setEnabled(true);
+    tableNameStatus_->show();
+    message_->hide();
+
+    columnNames_.clear();
+    columnTypes_.clear();
+    columnEnabled_.clear();
+    preview_.clear();
+    QString problem;
+    if (!types().contains(fileType_)) {
+        problem = fileType_ == QLatin1String("xls")
+                      ? QStringLiteral("Excel files cannot be read. Save the sheet as CSV or TSV text and import that.")
+                      : QStringLiteral("Only CSV and TSV files can be imported.");
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+        } else {
+            QList<QStringList> records = DVCSVImportJob::readRecords(file, delimiter(), kPreviewRecords + 1);
+            const QStringList header = records.isEmpty() ? QStringList{QString()} : records.takeFirst();
+            preview_ = records;
+            for (int i = 0; i < header.size(); ++i) {
+                const QString field = header.at(i).trimmed();
+                const bool refused = field.isEmpty() || field.startsWith(QLatin1String("untitled")) ||
+                                     field.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 ||
+                                     !stringIsOK(field, columnNames_);
+                columnNames_.append(refused ? QStringLiteral("untitled%1").arg(i) : field);
+                columnTypes_.append(QStringLiteral("Text"));
+                columnEnabled_.append(true);
+            }
+        }
+    }
+    tableView_->setEnabled(problem.isEmpty());
+    if (!problem.isEmpty()) {
+        message_->setText(problem);
+        message_->show();
+    }
+    reloadColumns();
+    reloadPreview();
+
+    if (!problem.isEmpty()) {
+        updateButtons();
+        return;
+    }
+    const QStringList tables = document_ && document_->database() ? document_->database()->tablesList() : QStringList();
+    QString proposed = info.completeBaseName();
+    if (!stringIsOK(proposed, tables)) {
+        proposed.clear();
+        for (int i = 1; i < 999999; ++i) {
+            const QString candidate = QStringLiteral("untitled %1").arg(i);
+            if (!tables.contains(candidate)) {
+                proposed = candidate;
+                break;
+            }
+        }
+    }
+    if (!proposed.isEmpty())
+        setTableName(proposed);
+    nameDidChange();
+}
+
+void DVImportController::reloadColumns()
+{
+    reloading_ = true;
+    tableView_->setRowCount(int(columnNames_.size()));
+    for (int row = 0; row < columnNames_.size(); ++row) {
+        auto* use = new QTableWidgetItem;
+        use->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        use->setCheckState(columnEnabled_.at(row) ? Qt::Checked : Qt::Unchecked);
+        tableView_->setItem(row, 0, use);
+        auto* name = new QTableWidgetItem(columnNames_.at(row));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable);
+        tableView_->setItem(row, 1, name);
+        auto* type = new QComboBox;
+        type->addItems(columnTypeNames());
+        type->setCurrentText(columnTypes_.at(row));
+        type->setObjectName(QStringLiteral("type%1").arg(row));
+        connect(type, &QComboBox::currentIndexChanged, this, [this, row](int index) {
+            setColumnType(row, columnTypeNames().value(index));
+        });
+        tableView_->setCellWidget(row, 2, type);
+    }
+    reloading_ = false;
+}
+
+void DVImportController::reloadPreview()
+{
+    previewView_->clear();
+    previewView_->setColumnCount(int(columnNames_.size()));
+    previewView_->setHorizontalHeaderLabels(columnNames_);
+    previewView_->setRowCount(int(preview_.size()));
+    for (int row = 0; row < preview_.size(); ++row)
+        for (int column = 0; column < columnNames_.size(); ++column)
+            previewView_->setItem(row, column, new QTableWidgetItem(preview_.at(row).value(column).left(200)));
+    for (int column = 0; column < columnNames_.size(); ++column)
+        previewView_->setColumnHidden(column, !columnEnabled_.at(column));
+}
+
+// ---- Editing ------------------------------------------------------------------------------------
+
+bool DVImportController::setColumnName(int row, const QString& name)
+{
+    if (row < 0 || row >= columnNames_.size())
+        return false;
+    const QString current = columnNames_.at(row);
+    if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 || (name != current && !stringIsOK(name, columnNames_))) {
+        KTEnvironment::beep();
+        return false;
+    }
+    columnNames_[row] = name;
+    if (previewView_ && row < previewView_->columnCount())
+        previewView_->setHorizontalHeaderItem(row, new QTableWidgetItem(name));
+    return true;
+}
+
+void DVImportController::setColumnType(int row, const QString& type)
+{
+    if (row < 0 || row >= columnTypes_.size() || !columnTypeNames().contains(type))
+        return;
+    columnTypes_[row] = type;
+    if (auto* box = tableView_ ? qobject_cast<QComboBox*>(tableView_->cellWidget(row, 2)) : nullptr; box && box->currentText() != type)
+        box->setCurrentText(type);
+}
+
+void DVImportController::setColumnEnabled(int row, bool enabled)
+{
+    if (row < 0 || row >= columnEnabled_.size())
+        return;
+    columnEnabled_[row] = enabled;
+    if (previewView_ && row < previewView_->columnCount())
+        previewView_->setColumnHidden(row, !enabled);
+    updateButtons();
+}
+
+QString DVImportController::tableName() const { return tableName_ ? tableName_->text() : QString(); }
+
+void DVImportController::setTableName(const QString& name)
+{
+    if (tableName_)
+        tableName_->setText(name);
+    nameDidChange();
+}
+
+void DVImportController::nameDidChange()
+{
+    const QStringList tables = document_ && document_->database() ? document_->database()->tablesList() : QStringList();
+    tableNameIsGood_ = stringIsOK(tableName(), tables);
+    if (tableNameStatus_)
+        tableNameStatus_->setPixmap(statusImage(tableNameIsGood_));
+    if (tableName_)
+        tableName_->setToolTip(tableNameIsGood_ ? QString()
+                                                : QStringLiteral("A table name is not empty, is not the name of another table, "
+                                                                 "and holds only letters, digits, spaces, underscores and hyphens."));
+    updateButtons();
+}
+
+void DVImportController::updateButtons()
+{
+    if (!importButton_)
+        return;
+    importButton_->setEnabled(tableNameIsGood_ && !isImporting() && columnEnabled_.contains(true) &&
+                              types().contains(fileType_));
+}
+
+// ---- Importing ----------------------------------------------------------------------------------
+
+void DVImportController::import()
+{
+    if (isImporting() || !document_)
+        return;
+    KTDatabase* db = document_->database();
+    if (!tableNameIsGood_) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("Table name already exists"),
+                                      QMessageBox::NoButton, importWindow_);
+        alert->setInformativeText(QStringLiteral("The table name you chose already exists. Please choose another one."));
+        alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        KTModalAlert::styleAlert(alert);
+        alert->open();
+        return;
+    }
+    if (!db || !types().contains(fileType_) || !columnEnabled_.contains(true))
+        return;
+
+    const QString table = tableName();
+    const KTDict design = DVCSVImporterExporter::designForImport(table, columnNames_, columnTypes_, columnEnabled_);
+    const DVCSVImportJob::Request request =
+        DVCSVImporterExporter::requestForImport(table, columnNames_, columnTypes_, columnEnabled_, db, delimiter());
+    if (request.columnsSql.isNull()) {
+        DVCSVImportJob::Result refused;
+        refused.error = QStringLiteral("The columns of the table cannot be made from these names and types.");
+        finishImport(refused, design);
+        return;
+    }
+
+    cancel_ = false;
+    message_->hide();
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    progress_->show();
+    tableName_->setEnabled(false);
+    tableView_->setEnabled(false);
+    chooseFile_->setEnabled(false);
+
+    const QString source = filePath_;
+    const QString dbPath = db->path();
+    if (!QFileInfo(dbPath).isFile() || db->inTransaction()) {
+        // No file of its own to connect to (or a transaction of the window's thread is open):
+        // the import runs here, inside that transaction.
+        QFile file(source);
+        DVCSVImportJob::Result result;
+        if (file.open(QIODevice::ReadOnly))
+            result = DVCSVImportJob::run(*db, file, request);
+        else
+            result.error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+        finishImport(result, design);
+        return;
+    }
+
+    auto result = std::make_shared<DVCSVImportJob::Result>();
+    QPointer<QProgressBar> bar = progress_;
+    std::atomic_bool* cancel = &cancel_;
+    thread_ = QThread::create([request, source, dbPath, result, bar, cancel] {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            result->error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+            return;
+        }
+        WorkerConnection connection(dbPath);
+        if (!connection.open()) {
+            result->error = connection.lastError();
+            return;
+        }
+        int shown = -1;
+        auto progress = [&shown, bar](qint64 done, qint64 total) {
+            const int permille = total > 0 ? int(done * 1000 / total) : 0;
+            if (permille == shown)
+                return;
+            shown = permille;
+            QMetaObject::invokeMethod(
+                bar, [bar, permille] { if (bar) bar->setValue(permille); }, Qt::QueuedConnection);
+        };
+        *result = DVCSVImportJob::run(connection, file, request, progress, cancel);
+        connection.close();
+    });
+    connect(thread_, &QThread::finished, this, [this, result, design] {
+        thread_->deleteLater();
+        thread_ = nullptr;
+        finishImport(*result, design);
+    });
+    updateButtons();
+    thread_->start();
+}
+
+void DVImportController::finishImport(const DVCSVImportJob::Result& result, const KTDict& design)
+{
+    if (progress_)
+        progress_->hide();
+    if (tableName_) {
+        tableName_->setEnabled(true);
+        tableView_->setEnabled(true);
+        chooseFile_->setEnabled(true);
+    }
+    KTDatabase* db = document_ ? document_->database() : nullptr;
+    if (result.ok && db) {
+        const QString table = design.string(QStringLiteral("Name"));
+        DVCSVImporterExporter::adoptImportedTable(design, db);
+        document_->setChanged(true);
+        document_->refreshAll();
+        if (KTNewSourceList* list = document_->sourceList())
+            list->reloadData();
+        emit importFinished(true, QString());
+        KTDocumentServices::Pointer document = document_;
+        closeSheet();
+        if (document && db->tablesList().contains(table))
+            document->switchToTableEditView(table);
+        return;
+    }
+    updateButtons();
+    if (message_) {
+        message_->setText(result.cancelled ? QStringLiteral("The import was cancelled: nothing was added.")
+                                           : QStringLiteral("Nothing was imported. %1").arg(result.error));
+        message_->show();
+    }
+    if (!result.cancelled && importWindow_) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("The table could not be imported."),
+                                      QMessageBox::NoButton, importWindow_);
+        alert->setObjectName(QStringLiteral("ImportFailedAlert"));
+        alert->setInformativeText(result.error);
+        alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        KTModalAlert::styleAlert(alert);
+        alert->open();
+    }
+    emit importFinished(false, result.error);
+}
+
+void DVImportController::cancel()
+{
+    if (isImporting()) {
+        cancel_ = true;
+        if (importWindow_ && !importWindow_->isVisible())
+            importWindow_->open();  // Escape closed it: it stays until the worker stops
+        return;
+    }
+    closeSheet();
+}
+
+void DVImportController::closeSheet()
+{
+    if (importWindow_) {
+        importWindow_->hide();
+        importWindow_->deleteLater();
+    }
+    deleteLater();
+}

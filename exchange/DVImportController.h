@@ -1,0 +1,111 @@
+#pragma once
+// The import sheet: turns a CSV or TSV file into a new table of the open document. The user
+// picks the file (or opened it as a document), the file's first record names the columns, and
+// the sheet lets the user rename, retype and leave out columns, name the table and see the
+// first records; Import then creates the table and its rows on a worker thread, with progress
+// and Cancel, and opens the new table.
+//
+// The controller deletes itself when its sheet closes.
+
+#include "core/data/KTDocumentServices.h"
+#include "exchange/DVCSVImportJob.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <atomic>
+
+#include <QDialog>
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QThread;
+
+class DVImportController : public QObject {
+    Q_OBJECT
+public:
+    // From the document's import command: an open panel first, then the sheet.
+    DVImportController(KTDocumentServices* document, QWidget* window);
+    // For a file opened as a new document: the sheet at once, reading the file.
+    DVImportController(KTDocumentServices* document, QWidget* window, const QString& path, bool asSheet);
+    ~DVImportController() override;
+
+    // The extensions the panels offer and the sheet reads ("csv", "tsv").
+    static QStringList types();
+    // The column types a user can choose, in pop-up order.
+    static const QStringList& columnTypeNames();
+    // A name passes when it is not empty, no name of the list equals it in any letter case,
+    // and it holds only ASCII letters, digits, spaces, underscores and hyphens.
+    static bool stringIsOK(const QString& name, const QStringList& others);
+
+    // Reads a file into the sheet: column names from its first record, the proposed table name.
+    void setFile(const QString& path);
+    QString filePath() const { return filePath_; }
+
+    QStringList columnNames() const { return columnNames_; }
+    QStringList columnTypes() const { return columnTypes_; }
+    QList<bool> columnEnabled() const { return columnEnabled_; }
+    // Edits of the column table; a refused name beeps and keeps the old one (answers false).
+    bool setColumnName(int row, const QString& name);
+    void setColumnType(int row, const QString& type);
+    void setColumnEnabled(int row, bool enabled);
+
+    QString tableName() const;
+    void setTableName(const QString& name);
+    bool tableNameIsGood() const { return tableNameIsGood_; }
+
+    QDialog* importWindow() const { return importWindow_; }
+    // The records the sheet shows under the columns (the first few after the header).
+    QList<QStringList> previewRecords() const { return preview_; }
+
+    // Starts the import (on a worker when the database is a file); importFinished tells the end.
+    void import();
+    // Cancels a running import, else closes the sheet.
+    void cancel();
+    bool isImporting() const { return thread_ != nullptr; }
+
+signals:
+    void importFinished(bool ok, const QString& error);
+
+private:
+    void buildSheet();
+    void showSheet();
+    void startSheet();
+    void nameDidChange();
+    void reloadColumns();
+    void reloadPreview();
+    void updateButtons();
+    void finishImport(const DVCSVImportJob::Result& result, const KTDict& design);
+    void closeSheet();
+    QChar delimiter() const;
+
+    KTDocumentServices::Pointer document_;
+    QPointer<QWidget> mainWindow_;
+    QPointer<QDialog> importWindow_;
+    QLabel* fileIcon_ = nullptr;
+    QLabel* fileName_ = nullptr;
+    QPushButton* chooseFile_ = nullptr;
+    QLineEdit* tableName_ = nullptr;
+    QLabel* tableNameStatus_ = nullptr;
+    QTableWidget* tableView_ = nullptr;
+    QTableWidget* previewView_ = nullptr;
+    QLabel* message_ = nullptr;
+    QPushButton* importButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+
+    QString filePath_;
+    QString fileType_;
+    QStringList columnNames_;
+    QStringList columnTypes_;
+    QList<bool> columnEnabled_;
+    QList<QStringList> preview_;
+    bool tableNameIsGood_ = false;
+    bool asSheet_ = false;
+    bool reloading_ = false;
+
+    QThread* thread_ = nullptr;
+    std::atomic_bool cancel_{false};
+};

@@ -1,0 +1,192 @@
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "exchange/DVImportController.h"
+#include "platform/KTEnvironment.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// What importFinished told, once the import ended (waits up to ten seconds).
+struct Finished {
+    bool heard = false;
+    bool ok = false;
+    QString error;
+};
+
+Finished waitForImport(DVImportController* sheet, const std::function<void()>& start)
+{
+    Finished f;
+    QEventLoop loop;
+    QObject::connect(sheet, &DVImportController::importFinished, &loop, [&](bool ok, const QString& error) {
+        f = {true, ok, error};
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    start();
+    if (!f.heard)
+        loop.exec();
+    return f;
+}
+
+// A document with a table "Clients", a folder for files to import, and beeps counted.
+class ImportSheet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc.reset(MyDocument::initWithType("Kelto"));
+        ASSERT_TRUE(doc);
+        KTDict clients{{"Name", "Clients"}, {"Fields", KTList{KTDict{{"Name", "id"}, {"Type", "Primary Key"}}}}};
+        ASSERT_TRUE(doc->database()->createTableFromDesign(clients));
+        doc->tables().append(clients);
+        KTEnvironment::setBeepOverride([this] { ++beeps; });
+    }
+    void TearDown() override
+    {
+        KTEnvironment::setBeepOverride({});
+        doc->close();
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    // The sheet for a file, as for a file opened as a document.
+    DVImportController* sheetFor(const QString& path)
+    {
+        return new DVImportController(doc.get(), nullptr, path, false);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<MyDocument> doc;
+    int beeps = 0;
+};
+
+TEST_F(ImportSheet, NamesColumnsFromTheHeaderAndProposesATableName)
+{
+    DVImportController* sheet =
+        sheetFor(write("Sales 2024.CSV", "Name,,ID,untitled3,name,Price $,Qty\nBob,x,1,2,3,4,5\n\"A,B\",y\n"));
+    EXPECT_EQ(sheet->columnNames(),
+              QStringList({"Name", "untitled1", "untitled2", "untitled3", "untitled4", "untitled5", "Qty"}));
+    EXPECT_EQ(sheet->columnTypes(), QStringList(7, "Text"));
+    EXPECT_EQ(sheet->tableName(), "Sales 2024");
+    EXPECT_TRUE(sheet->tableNameIsGood());
+    ASSERT_EQ(sheet->previewRecords().size(), 2);
+    EXPECT_EQ(sheet->previewRecords()[1], QStringList({"A,B", "y"}));
+
+    // Renames: "id" in any case, a clash in any case and bad characters are refused with a beep.
+    EXPECT_FALSE(sheet->setColumnName(1, "Id"));
+    EXPECT_FALSE(sheet->setColumnName(1, "qty"));
+    EXPECT_FALSE(sheet->setColumnName(1, "a;b"));
+    EXPECT_FALSE(sheet->setColumnName(0, "NAME"));  // a change of letter case only
+    EXPECT_EQ(beeps, 4);
+    EXPECT_TRUE(sheet->setColumnName(1, "Code"));
+    EXPECT_EQ(sheet->columnNames()[1], "Code");
+
+    // The table name is checked against the document's tables in any letter case.
+    sheet->setTableName("clients");
+    EXPECT_FALSE(sheet->tableNameIsGood());
+    EXPECT_FALSE(sheet->importWindow()->findChild<QPushButton*>("import")->isEnabled());
+    sheet->setTableName("");
+    EXPECT_FALSE(sheet->tableNameIsGood());
+    delete sheet;
+
+    // A file named like a table proposes the first free "untitled N".
+    sheet = sheetFor(write("Clients.tsv", "a\tb\n"));
+    EXPECT_EQ(sheet->columnNames(), QStringList({"a", "b"}));
+    EXPECT_EQ(sheet->tableName(), "untitled 1");
+    delete sheet;
+
+    // An Excel file gives no columns and nothing to import.
+    sheet = sheetFor(write("Book.xls", "\xd0\xcf\x11\xe0"));
+    EXPECT_TRUE(sheet->columnNames().isEmpty());
+    EXPECT_FALSE(sheet->importWindow()->findChild<QPushButton*>("import")->isEnabled());
+    delete sheet;
+}
+
+TEST_F(ImportSheet, ImportsWithTheChosenNamesTypesAndColumnsOnAWorker)
+{
+    QByteArray file = "Item,Price,Note\n";
+    for (int i = 0; i < 3000; ++i)
+        file += "item " + QByteArray::number(i) + "," + QByteArray::number(i) + ".5,n\n";
+    DVImportController* sheet = sheetFor(write("stock.csv", file));
+    QPointer<DVImportController> alive = sheet;
+    ASSERT_TRUE(sheet->setColumnName(0, "Article"));
+    // The type pop-up of the column table sets the type.
+    auto* type = sheet->importWindow()->findChild<QTableWidget*>("columns")->cellWidget(1, 2);
+    ASSERT_TRUE(qobject_cast<QComboBox*>(type));
+    qobject_cast<QComboBox*>(type)->setCurrentText("Number");
+    EXPECT_EQ(sheet->columnTypes(), QStringList({"Text", "Number", "Text"}));
+    sheet->setColumnEnabled(2, false);
+
+    const Finished finished = waitForImport(sheet, [sheet] {
+        sheet->import();
+        EXPECT_TRUE(sheet->isImporting());
+    });
+    ASSERT_TRUE(finished.heard);
+    EXPECT_TRUE(finished.ok) << finished.error.toStdString();
+
+    KTDatabase* db = doc->database();
+    EXPECT_EQ(db->tablesList(), QStringList({"Clients", "stock"}));
+    EXPECT_EQ(db->allNamesForTable("stock"), QStringList({"id", "Article", "Price"}));
+    EXPECT_EQ(db->typeForTable("stock", "Price"), "Number");
+    DBCursorRef rows = db->executeQuery("SELECT COUNT(*), SUM(Price), MAX(Article) FROM stock");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rowAtIndex(0).stringAt(0), "3000");
+    EXPECT_EQ(rows->rowAtIndex(0).stringAt(1), "4500000.0");
+    EXPECT_EQ(rows->rowAtIndex(0).stringAt(2), "item 999");
+    EXPECT_TRUE(doc->isDocumentEdited());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);  // the sheet is done
+}
+
+TEST_F(ImportSheet, AFailedOrCancelledImportAddsNothingAndSaysSo)
+{
+    // An SQL table of that name without a design: the worker's CREATE fails.
+    KTDatabase* db = doc->database();
+    db->executeQuery("CREATE TABLE Ghost (x TEXT)");
+    db->executeQuery("INSERT INTO Ghost VALUES ('kept')");
+    DVImportController* ghost = sheetFor(write("Ghost.csv", "A\n1\n"));
+    ASSERT_TRUE(ghost->tableNameIsGood());
+    const Finished failed = waitForImport(ghost, [ghost] { ghost->import(); });
+    ASSERT_TRUE(failed.heard);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.error.isEmpty());
+    EXPECT_EQ(db->tablesList(), QStringList({"Clients"}));
+    EXPECT_EQ(db->columnsForTable("Ghost"), QStringList({"x"}));
+    EXPECT_TRUE(ghost->importWindow()->findChild<QDialog*>("ImportFailedAlert"));
+    delete ghost;
+
+    // A cancel while the worker reads: no table.
+    QByteArray file = "A\n";
+    for (int i = 0; i < 50000; ++i)
+        file += "row " + QByteArray::number(i) + "\n";
+    DVImportController* sheet = sheetFor(write("many.csv", file));
+    const Finished finished = waitForImport(sheet, [sheet] {
+        sheet->import();
+        sheet->cancel();
+    });
+    ASSERT_TRUE(finished.heard);
+    EXPECT_FALSE(finished.ok);
+    EXPECT_TRUE(finished.error.contains("cancelled")) << finished.error.toStdString();
+    EXPECT_EQ(db->tablesList(), QStringList({"Clients"}));
+    EXPECT_TRUE(db->columnsForTable("many").isEmpty());
+    EXPECT_TRUE(sheet->importWindow()->findChild<QLineEdit*>("tableName")->isEnabled());
+    delete sheet;
+}
+
+}  // namespace
