@@ -6,59 +6,11 @@
 
 #include <QDateTime>
 #include <QIODevice>
-#include <QStringDecoder>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
-
-// Whether the bytes are UTF-8; a sequence cut off at the end counts as good.
-bool isUtf8(const QByteArray& bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char c = p[i];
-        int more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (more < 0 || (more == 1 && c < 0xC2))
-            return false;
-        ++i;
-        for (int k = 0; k < more; ++k, ++i) {
-            if (i >= n)
-                return true;
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        }
-    }
-    return true;
-}
-
-// Chooses the text encoding from the first bytes: UTF-8 (a BOM is dropped), or Latin-1 for
-// older files that are not valid UTF-8. Later bytes that are not UTF-8 become U+FFFD.
-class Decoder {
-public:
-    QString decode(const QByteArray& bytes)
-    {
-        if (!chosen_) {
-            chosen_ = true;
-            if (isUtf8(bytes))
-                return decoder_.decode(bytes);
-            decoder_ = QStringDecoder(QStringConverter::Latin1);
-        }
-        return decoder_.decode(bytes);
-    }
-
-private:
-    bool chosen_ = false;
-    QStringDecoder decoder_{QStringConverter::Utf8};
-};
-
-class Statement {
-public:
-    ~Statement() { sqlite3_finalize(stmt); }
-    sqlite3_stmt* stmt = nullptr;
-};
 
 QString sqliteError(DBDatabase& db) { return QString::fromUtf8(sqlite3_errmsg(db.handle())); }
 
@@ -85,83 +37,160 @@ QString DVCSVImportJob::storedForm(const QString& text, const QString& type)
     return text;
 }
 
-DVCSVImportJob::Result DVCSVImportJob::run(DBDatabase& db, QIODevice& source, const Request& request,
-                                           const Progress& progress, const std::atomic_bool* cancel)
+DVCSVImportJob::DVCSVImportJob(DBDatabase& db, const Request& request)
+    : db_(db)
+    , request_(request)
 {
-    Result result;
-    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    if (!db.isOpen()) {
-        result.error = QStringLiteral("The database is not open.");
-        return result;
+}
+
+DVCSVImportJob::~DVCSVImportJob()
+{
+    if (begun_)
+        finish(QStringLiteral("The import was not finished."));
+    sqlite3_finalize(insert_);
+}
+
+void DVCSVImportJob::undo()
+{
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    if (nested_) {
+        db_.executeQuery(QStringLiteral("ROLLBACK TO kelto_import"));
+        db_.executeQuery(QStringLiteral("RELEASE kelto_import"));
+    } else {
+        db_.rollback();
     }
-    if (!DBDatabase::isValidIdentifier(request.table)) {
-        result.error = QStringLiteral("The table name may hold only letters, digits, spaces, underscores and hyphens.");
-        return result;
+    begun_ = false;
+    rows_ = 0;
+}
+
+bool DVCSVImportJob::begin()
+{
+    error_.clear();
+    if (!db_.isOpen()) {
+        error_ = QStringLiteral("The database is not open.");
+        return false;
     }
-    const int positions = int(request.columnNames.size());
-    if (request.columnEnabled.size() != positions || request.columnTypes.size() != positions) {
-        result.error = QStringLiteral("The column lists do not match.");
-        return result;
+    if (!DBDatabase::isValidIdentifier(request_.table)) {
+        error_ = QStringLiteral("The table name may hold only letters, digits, spaces, underscores and hyphens.");
+        return false;
     }
-    QList<int> used;
+    const int positions = int(request_.columnNames.size());
+    if (request_.columnEnabled.size() != positions || request_.columnTypes.size() != positions) {
+        error_ = QStringLiteral("The column lists do not match.");
+        return false;
+    }
     QStringList quotedNames;
+    used_.clear();
     for (int i = 0; i < positions; ++i) {
-        if (!request.columnEnabled.at(i))
+        if (!request_.columnEnabled.at(i))
             continue;
-        if (!DBDatabase::isValidIdentifier(request.columnNames.at(i))) {
-            result.error = QStringLiteral("The column name “%1” is not allowed.").arg(request.columnNames.at(i));
-            return result;
+        if (!DBDatabase::isValidIdentifier(request_.columnNames.at(i))) {
+            error_ = QStringLiteral("The column name “%1” is not allowed.").arg(request_.columnNames.at(i));
+            return false;
         }
-        used.append(i);
-        quotedNames.append(DBDatabase::quoteIdentifier(request.columnNames.at(i)));
+        used_.append(i);
+        quotedNames.append(DBDatabase::quoteIdentifier(request_.columnNames.at(i)));
     }
+    values_ = QList<QString>(used_.size());
 
     // The table and its rows are one transaction (a savepoint when one is open already).
-    const bool nested = db.inTransaction();
-    const bool begun = nested ? (db.executeQuery(QStringLiteral("SAVEPOINT kelto_import")), db.lastSucceeded())
-                              : db.beginExclusiveTransaction();
-    if (!begun) {
-        result.error = db.lastError();
+    nested_ = db_.inTransaction();
+    const bool opened = nested_ ? (db_.executeQuery(QStringLiteral("SAVEPOINT kelto_import")), db_.lastSucceeded())
+                                : db_.beginExclusiveTransaction();
+    if (!opened) {
+        error_ = db_.lastError();
+        return false;
+    }
+    begun_ = true;
+    db_.executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(DBDatabase::quoteIdentifier(request_.table), request_.columnsSql));
+    if (!db_.lastSucceeded()) {
+        error_ = db_.lastError();
+        undo();
+        return false;
+    }
+    if (!used_.isEmpty()) {
+        QStringList marks;
+        for (int k = 0; k < used_.size(); ++k)
+            marks.append(QStringLiteral("?"));
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(DBDatabase::quoteIdentifier(request_.table), quotedNames.join(QStringLiteral(", ")),
+                                        marks.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(db_.handle(), sql.constData(), int(sql.size()), &insert_, nullptr) != SQLITE_OK) {
+            error_ = sqliteError(db_);
+            undo();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DVCSVImportJob::insert(const QStringList& record)
+{
+    if (!begun_)
+        return false;
+    ++records_;
+    bool any = false;
+    for (int k = 0; k < used_.size(); ++k) {
+        const int position = used_.at(k);
+        values_[k] = storedForm(position < record.size() ? record.at(position) : QString(), request_.columnTypes.at(position));
+        any = any || !values_[k].isEmpty();
+    }
+    if (!any)
+        return true;  // nothing to store: a blank or delimiters-only line
+    for (int k = 0; k < used_.size(); ++k)
+        sqlite3_bind_text16(insert_, k + 1, values_[k].utf16(), int(values_[k].size() * 2), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(insert_);
+    sqlite3_reset(insert_);
+    if (rc != SQLITE_DONE) {
+        error_ = QStringLiteral("Record %1 could not be stored: %2").arg(records_).arg(sqliteError(db_));
+        return false;
+    }
+    ++rows_;
+    return true;
+}
+
+DVCSVImportJob::Result DVCSVImportJob::finish(const QString& failure, bool cancelled)
+{
+    Result result;
+    result.cancelled = cancelled;
+    if (!begun_) {
+        result.error = !failure.isEmpty() ? failure : !error_.isEmpty() ? error_ : QStringLiteral("The import did not begin.");
         return result;
     }
-    auto undo = [&db, nested] {
-        if (nested) {
-            db.executeQuery(QStringLiteral("ROLLBACK TO kelto_import"));
-            db.executeQuery(QStringLiteral("RELEASE kelto_import"));
-        } else {
-            db.rollback();
-        }
-    };
-
-    db.executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(DBDatabase::quoteIdentifier(request.table), request.columnsSql));
-    if (!db.lastSucceeded()) {
-        result.error = db.lastError();
+    if (cancelled || !failure.isEmpty()) {
+        result.error = cancelled ? QStringLiteral("The import was cancelled.") : failure;
         undo();
         return result;
     }
-
-    Statement insert;
-    if (!used.isEmpty()) {
-        QStringList marks;
-        for (int k = 0; k < used.size(); ++k)
-            marks.append(QStringLiteral("?"));
-        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(DBDatabase::quoteIdentifier(request.table), quotedNames.join(QStringLiteral(", ")),
-                                        marks.join(QStringLiteral(", ")))
-                                   .toUtf8();
-        if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &insert.stmt, nullptr) != SQLITE_OK) {
-            result.error = sqliteError(db);
-            undo();
-            return result;
-        }
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    const bool committed = nested_ ? (db_.executeQuery(QStringLiteral("RELEASE kelto_import")), db_.lastSucceeded()) : db_.commit();
+    if (!committed) {
+        result.error = db_.lastError();
+        undo();
+        return result;
     }
+    begun_ = false;
+    result.ok = true;
+    result.rows = rows_;
+    return result;
+}
+
+DVCSVImportJob::Result DVCSVImportJob::run(DBDatabase& db, QIODevice& source, const Request& request,
+                                           const Progress& progress, const std::atomic_bool* cancel)
+{
+    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    DVCSVImportJob job(db, request);
+    if (!job.begin())
+        return job.finish();
 
     QString failure;
     bool stoppedByCancel = false;
-    QList<QString> values(used.size());
     DVCSVParser::Limits limits;
-    limits.maxFields = qMax(positions, 1);
-    limits.maxFieldLength = request.maxFieldLength;  // fields past the columns are dropped while reading
+    limits.maxFields = qMax(int(request.columnNames.size()), 1);  // fields past the columns are dropped
+    limits.maxFieldLength = request.maxFieldLength;
     DVCSVParser parser(request.delimiter, limits);
     parser.setHandler([&](const QStringList& record) {
         if (parser.recordCount() == 1)
@@ -170,27 +199,14 @@ DVCSVImportJob::Result DVCSVImportJob::run(DBDatabase& db, QIODevice& source, co
             stoppedByCancel = true;
             return false;
         }
-        bool any = false;
-        for (int k = 0; k < used.size(); ++k) {
-            const int position = used.at(k);
-            values[k] = storedForm(position < record.size() ? record.at(position) : QString(), request.columnTypes.at(position));
-            any = any || !values[k].isEmpty();
-        }
-        if (!any)
-            return true;  // nothing to store: a blank or delimiters-only line
-        for (int k = 0; k < used.size(); ++k)
-            sqlite3_bind_text16(insert.stmt, k + 1, values[k].utf16(), int(values[k].size() * 2), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(insert.stmt);
-        sqlite3_reset(insert.stmt);
-        if (rc != SQLITE_DONE) {
-            failure = QStringLiteral("Record %1 could not be stored: %2").arg(parser.recordCount() - 1).arg(sqliteError(db));
+        if (!job.insert(record)) {
+            failure = job.error();
             return false;
         }
-        ++result.rows;
         return true;
     });
 
-    Decoder decoder;
+    DVCSVParser::Decoder decoder;
     const qint64 total = source.isSequential() ? 0 : source.size();
     qint64 done = 0;
     bool going = true;
@@ -201,8 +217,7 @@ DVCSVImportJob::Result DVCSVImportJob::run(DBDatabase& db, QIODevice& source, co
         }
         const QByteArray bytes = source.read(kChunk);
         if (bytes.isEmpty()) {
-            if (source.atEnd() || source.isSequential() || bytes.isNull())
-                going = parser.finish();
+            going = parser.finish();
             break;
         }
         done += bytes.size();
@@ -210,32 +225,9 @@ DVCSVImportJob::Result DVCSVImportJob::run(DBDatabase& db, QIODevice& source, co
         if (progress)
             progress(done, total);
     }
-    if (stoppedByCancel || (!going && cancelled())) {
-        result.cancelled = true;
-        result.error = QStringLiteral("The import was cancelled.");
-    } else if (!failure.isEmpty()) {
-        result.error = failure;
-    } else if (parser.failed()) {
-        result.error = parser.error();
-    }
-    if (!result.error.isEmpty()) {
-        sqlite3_finalize(insert.stmt);
-        insert.stmt = nullptr;
-        undo();
-        result.rows = 0;
-        return result;
-    }
-    sqlite3_finalize(insert.stmt);
-    insert.stmt = nullptr;
-    const bool committed = nested ? (db.executeQuery(QStringLiteral("RELEASE kelto_import")), db.lastSucceeded()) : db.commit();
-    if (!committed) {
-        result.error = db.lastError();
-        undo();
-        result.rows = 0;
-        return result;
-    }
-    result.ok = true;
-    return result;
+    if (failure.isEmpty() && parser.failed())
+        failure = parser.error();
+    return job.finish(failure, stoppedByCancel);
 }
 
 QStringList DVCSVImportJob::readFirstRecord(QIODevice& source, QChar delimiter, qint64 maxBytes)
@@ -256,7 +248,7 @@ QList<QStringList> DVCSVImportJob::readRecords(QIODevice& source, QChar delimite
         records.append(record);
         return records.size() < count;
     });
-    Decoder decoder;
+    DVCSVParser::Decoder decoder;
     qint64 read = 0;
     bool going = count > 0;
     while (going && read < maxBytes) {

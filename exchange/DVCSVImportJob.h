@@ -1,12 +1,12 @@
 #pragma once
 // One import of delimited text into a new table: the table is created and every record after
 // the header is inserted inside one transaction, so that a failure, a malformed file or a
-// cancel leaves the database as it was. The text is read from a device a piece at a time and
-// never held whole; values are bound to a prepared INSERT, names quoted by the database layer.
+// cancel leaves the database as it was. Values are bound to one prepared INSERT; names are
+// quoted by the database layer.
 //
-// run() works on any open connection. The import sheet runs it on a worker thread with a
-// connection of its own to the document's database file, so the window stays responsive; the
-// table design is added to the document afterwards, on the window's thread.
+// run() does all of it from a device read a piece at a time. The import sheet drives the same
+// steps itself (begin, insert, finish) on the document's own connection, a slice at a time on
+// the window's thread, while a DVCSVRecordReader reads and cuts the file on a worker thread.
 
 #include "platform/KTDict.h"
 
@@ -18,6 +18,7 @@
 
 class DBDatabase;
 class QIODevice;
+struct sqlite3_stmt;
 
 class DVCSVImportJob {
 public:
@@ -42,6 +43,23 @@ public:
     // Progress: bytes read so far and the device's size (0 when unknown).
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
+    DVCSVImportJob(DBDatabase& db, const Request& request);
+    // A job begun and never finished is rolled back.
+    ~DVCSVImportJob();
+    DVCSVImportJob(const DVCSVImportJob&) = delete;
+    DVCSVImportJob& operator=(const DVCSVImportJob&) = delete;
+
+    // Opens the transaction, creates the table and prepares the insert; false (see error())
+    // when any of it failed, with nothing left behind.
+    bool begin();
+    // Stores one record of the file after its header; records with no value are skipped.
+    // False when the insert failed (see error()).
+    bool insert(const QStringList& record);
+    // Commits, or rolls back when a failure or a cancel is given (or the commit fails).
+    Result finish(const QString& failure = QString(), bool cancelled = false);
+    QString error() const { return error_; }
+    qint64 rows() const { return rows_; }
+
     static Result run(DBDatabase& db, QIODevice& source, const Request& request, const Progress& progress = {},
                       const std::atomic_bool* cancel = nullptr);
 
@@ -55,4 +73,18 @@ public:
     // A field text in the stored form of the column's type: dates written as ISO dates become
     // seconds since 2001, Yes/No values "1" or "0"; anything else stays as read.
     static QString storedForm(const QString& text, const QString& type);
+
+private:
+    void undo();
+
+    DBDatabase& db_;
+    Request request_;
+    QList<int> used_;
+    QList<QString> values_;
+    sqlite3_stmt* insert_ = nullptr;
+    bool begun_ = false;
+    bool nested_ = false;
+    qint64 records_ = 0;
+    qint64 rows_ = 0;
+    QString error_;
 };

@@ -154,3 +154,33 @@ QList<QStringList> DVCSVParser::parseAll(QStringView text, QChar delimiter)
     parser.finish();
     return records;
 }
+
+bool DVCSVParser::isUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        const int more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (more < 0 || (more == 1 && c < 0xC2))
+            return false;
+        ++i;
+        for (int k = 0; k < more; ++k, ++i) {
+            if (i >= n)
+                return true;
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+    }
+    return true;
+}
+
+QString DVCSVParser::Decoder::decode(const QByteArray& bytes)
+{
+    if (!chosen_) {
+        chosen_ = true;
+        if (!isUtf8(bytes))
+            decoder_ = QStringDecoder(QStringConverter::Latin1);
+    }
+    return decoder_.decode(bytes);
+}

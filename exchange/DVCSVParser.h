@@ -12,7 +12,9 @@
 // Limits keep hostile input bounded: a field longer than maxFieldLength stops the parse with an
 // error; fields past maxFields in one record are dropped.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 #include <functional>
@@ -39,6 +41,20 @@ public:
     QString error() const { return error_; }
     // Records handed on so far.
     qint64 recordCount() const { return records_; }
+
+    // Turns the bytes of a file into text piece by piece: UTF-8 (a byte-order mark dropped),
+    // or Latin-1 when the first piece is not UTF-8 (older files); later bytes that are not
+    // UTF-8 become U+FFFD.
+    class Decoder {
+    public:
+        QString decode(const QByteArray& bytes);
+
+    private:
+        bool chosen_ = false;
+        QStringDecoder decoder_{QStringConverter::Utf8};
+    };
+    // Whether the bytes are UTF-8; a sequence cut off at the end counts as good.
+    static bool isUtf8(const QByteArray& bytes);
 
     // Every record of a whole text (for small texts).
     static QList<QStringList> parseAll(QStringView text, QChar delimiter = QLatin1Char(','));

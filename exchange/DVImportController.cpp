@@ -3,6 +3,7 @@
 #include "core/data/DBDatabase.h"
 #include "core/data/KTDatabase.h"
 #include "exchange/DVCSVImporterExporter.h"
+#include "exchange/DVCSVRecordReader.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
@@ -24,7 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QThread>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -33,15 +34,8 @@ namespace {
 
 constexpr int kPreviewRecords = 8;
 
-// The worker's own connection to the document's database file. Its commit is announced by the
-// sheet on the window's thread, where the notices are heard.
-class WorkerConnection : public DBDatabase {
-public:
-    using DBDatabase::DBDatabase;
-
-protected:
-    void announceCommit() override {}
-};
+// How long one slice of storing rows may keep the window's thread.
+constexpr qint64 kSliceMs = 15;
 
 QString nameFilter()
 {
@@ -79,10 +73,10 @@ DVImportController::DVImportController(KTDocumentServices* document, QWidget* wi
 
 DVImportController::~DVImportController()
 {
-    if (thread_) {
-        cancel_ = true;
-        thread_->wait();
-    }
+    reader_.reset();  // stops the worker
+    if (job_ && !document_)
+        (void)job_.release();  // the database went with its document: nothing to roll back
+    job_.reset();         // an unfinished import is rolled back
     delete importWindow_.data();
 }
 
@@ -210,6 +204,8 @@ void DVImportController::buildSheet()
     importButton_ = new QPushButton(QStringLiteral("Import"));
     importButton_->setObjectName(QStringLiteral("import"));
     importButton_->setDefault(true);
+    chooseFile_->setAutoDefault(false);
+    cancelButton_->setAutoDefault(false);
     importButton_->setEnabled(false);
     buttons->addWidget(progress_, 1);
     buttons->addStretch();
@@ -476,54 +472,68 @@ void DVImportController::import()
     tableView_->setEnabled(false);
     chooseFile_->setEnabled(false);
 
-    const QString source = filePath_;
-    const QString dbPath = db->path();
-    if (!QFileInfo(dbPath).isFile() || db->inTransaction()) {
-        // No file of its own to connect to (or a transaction of the window's thread is open):
-        // the import runs here, inside that transaction.
-        QFile file(source);
-        DVCSVImportJob::Result result;
-        if (file.open(QIODevice::ReadOnly))
-            result = DVCSVImportJob::run(*db, file, request);
-        else
-            result.error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+    design_ = design;
+    job_ = std::make_unique<DVCSVImportJob>(*db, request);
+    if (!job_->begin()) {
+        const DVCSVImportJob::Result result = job_->finish();
+        job_.reset();
         finishImport(result, design);
         return;
     }
-
-    auto result = std::make_shared<DVCSVImportJob::Result>();
-    QPointer<QProgressBar> bar = progress_;
-    std::atomic_bool* cancel = &cancel_;
-    thread_ = QThread::create([request, source, dbPath, result, bar, cancel] {
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result->error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
-            return;
-        }
-        WorkerConnection connection(dbPath);
-        if (!connection.open()) {
-            result->error = connection.lastError();
-            return;
-        }
-        int shown = -1;
-        auto progress = [&shown, bar](qint64 done, qint64 total) {
-            const int permille = total > 0 ? int(done * 1000 / total) : 0;
-            if (permille == shown)
-                return;
-            shown = permille;
-            QMetaObject::invokeMethod(
-                bar, [bar, permille] { if (bar) bar->setValue(permille); }, Qt::QueuedConnection);
-        };
-        *result = DVCSVImportJob::run(connection, file, request, progress, cancel);
-        connection.close();
-    });
-    connect(thread_, &QThread::finished, this, [this, result, design] {
-        thread_->deleteLater();
-        thread_ = nullptr;
-        finishImport(*result, design);
-    });
+    reader_ = std::make_unique<DVCSVRecordReader>(filePath_, delimiter(), int(columnNames_.size()), request.maxFieldLength);
+    reader_->start();
+    if (!pump_) {
+        pump_ = new QTimer(this);
+        connect(pump_, &QTimer::timeout, this, [this] { pump(); });
+    }
+    pump_->start(0);
     updateButtons();
-    thread_->start();
+}
+
+void DVImportController::pump()
+{
+    if (!job_ || !reader_) {
+        pump_->stop();
+        return;
+    }
+    if (!document_) {  // the document closed under the sheet
+        pump_->stop();
+        reader_.reset();
+        (void)job_.release();
+        return;
+    }
+    auto end = [this](const QString& failure, bool cancelled) {
+        pump_->stop();
+        reader_.reset();
+        const DVCSVImportJob::Result result = job_->finish(failure, cancelled);
+        job_.reset();
+        finishImport(result, design_);
+    };
+    if (cancel_) {
+        end(QString(), true);
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    QList<QStringList> batch;
+    bool stored = false;
+    while (slice.elapsed() < kSliceMs && reader_->take(&batch)) {
+        stored = true;
+        for (const QStringList& record : batch) {
+            if (!job_->insert(record)) {
+                end(job_->error(), false);
+                return;
+            }
+        }
+    }
+    const qint64 total = reader_->totalBytes();
+    if (total > 0)
+        progress_->setValue(int(reader_->bytesRead() * 1000 / total));
+    if (reader_->atEnd()) {
+        end(reader_->error(), false);
+        return;
+    }
+    pump_->setInterval(stored ? 0 : 5);  // waiting for the reader: do not spin
 }
 
 void DVImportController::finishImport(const DVCSVImportJob::Result& result, const KTDict& design)
@@ -541,8 +551,10 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
         DVCSVImporterExporter::adoptImportedTable(design, db);
         document_->setChanged(true);
         document_->refreshAll();
-        if (KTNewSourceList* list = document_->sourceList())
+        if (KTNewSourceList* list = document_->sourceList()) {
             list->reloadData();
+            list->setRootWithPattern(QStringLiteral("table*"), true);
+        }
         emit importFinished(true, QString());
         KTDocumentServices::Pointer document = document_;
         closeSheet();
@@ -574,8 +586,10 @@ void DVImportController::cancel()
 {
     if (isImporting()) {
         cancel_ = true;
+        if (reader_)
+            reader_->cancel();
         if (importWindow_ && !importWindow_->isVisible())
-            importWindow_->open();  // Escape closed it: it stays until the worker stops
+            importWindow_->open();  // Escape closed it: it stays until the import stops
         return;
     }
     closeSheet();

@@ -2,8 +2,10 @@
 // The import sheet: turns a CSV or TSV file into a new table of the open document. The user
 // picks the file (or opened it as a document), the file's first record names the columns, and
 // the sheet lets the user rename, retype and leave out columns, name the table and see the
-// first records; Import then creates the table and its rows on a worker thread, with progress
-// and Cancel, and opens the new table.
+// first records; Import then creates the table and its rows, with progress and Cancel, and
+// opens the new table. A worker thread reads and cuts the file; the rows are stored through the
+// document's own connection a slice at a time, so the window never waits long (and a grid that
+// is still reading a table on that connection does not lock the import out).
 //
 // The controller deletes itself when its sheet closes.
 
@@ -13,7 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <atomic>
+#include <memory>
 
 #include <QDialog>
 class QLabel;
@@ -21,7 +23,8 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class QThread;
+class QTimer;
+class DVCSVRecordReader;
 
 class DVImportController : public QObject {
     Q_OBJECT
@@ -60,11 +63,11 @@ public:
     // The records the sheet shows under the columns (the first few after the header).
     QList<QStringList> previewRecords() const { return preview_; }
 
-    // Starts the import (on a worker when the database is a file); importFinished tells the end.
+    // Starts the import; importFinished tells the end.
     void import();
     // Cancels a running import, else closes the sheet.
     void cancel();
-    bool isImporting() const { return thread_ != nullptr; }
+    bool isImporting() const { return job_ != nullptr; }
 
 signals:
     void importFinished(bool ok, const QString& error);
@@ -77,6 +80,7 @@ private:
     void reloadColumns();
     void reloadPreview();
     void updateButtons();
+    void pump();
     void finishImport(const DVCSVImportJob::Result& result, const KTDict& design);
     void closeSheet();
     QChar delimiter() const;
@@ -106,6 +110,9 @@ private:
     bool asSheet_ = false;
     bool reloading_ = false;
 
-    QThread* thread_ = nullptr;
-    std::atomic_bool cancel_{false};
+    std::unique_ptr<DVCSVImportJob> job_;
+    std::unique_ptr<DVCSVRecordReader> reader_;
+    QTimer* pump_ = nullptr;
+    KTDict design_;
+    bool cancel_ = false;
 };

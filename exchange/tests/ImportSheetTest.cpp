@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <memory>
 
 namespace {
@@ -118,8 +119,15 @@ TEST_F(ImportSheet, NamesColumnsFromTheHeaderAndProposesATableName)
     delete sheet;
 }
 
-TEST_F(ImportSheet, ImportsWithTheChosenNamesTypesAndColumnsOnAWorker)
+TEST_F(ImportSheet, ImportsWithTheChosenNamesTypesAndColumnsWhileAGridReads)
 {
+    // A grid still reading a table on the document's connection does not lock the import out.
+    KTDatabase* db = doc->database();
+    db->executeQuery("INSERT INTO Clients (id) VALUES (1), (2)");
+    sqlite3_stmt* reading = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db->handle(), "SELECT id FROM Clients", -1, &reading, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+
     QByteArray file = "Item,Price,Note\n";
     for (int i = 0; i < 3000; ++i)
         file += "item " + QByteArray::number(i) + "," + QByteArray::number(i) + ".5,n\n";
@@ -139,8 +147,9 @@ TEST_F(ImportSheet, ImportsWithTheChosenNamesTypesAndColumnsOnAWorker)
     });
     ASSERT_TRUE(finished.heard);
     EXPECT_TRUE(finished.ok) << finished.error.toStdString();
+    EXPECT_EQ(sqlite3_step(reading), SQLITE_ROW);
+    sqlite3_finalize(reading);
 
-    KTDatabase* db = doc->database();
     EXPECT_EQ(db->tablesList(), QStringList({"Clients", "stock"}));
     EXPECT_EQ(db->allNamesForTable("stock"), QStringList({"id", "Article", "Price"}));
     EXPECT_EQ(db->typeForTable("stock", "Price"), "Number");
