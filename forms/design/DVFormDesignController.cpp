@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -220,6 +221,12 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
     connect(askForNameText_, &QLineEdit::returnPressed, this, [this] { askForNameOkButton(); });
     connect(askForNameTable_, &QComboBox::activated, this, [this] { askForNameTable(); });
     connect(canvas_, &FDCanvas::selectionDidChange, this, &DVFormDesignController::validateAllToolbarItems);
+    canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = makeCanvasMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(canvas_->mapToGlobal(at));
+    });
     view_->installEventFilter(this);
     view_->resize(1000, 700);
 
@@ -403,6 +410,45 @@ void DVFormDesignController::generateControls()
     canvas_->setDictionary(record);
     canvas_->setFrame(QRect(canvas_->pos(), placed.canvasSize.toSize()));
     canvas_->alertCanvasPane();
+}
+
+QMenu* DVFormDesignController::makeCanvasMenu()
+{
+    auto* menu = new QMenu(view_);
+    menu->setObjectName(QStringLiteral("canvasMenu"));
+    FDCanvas* c = canvas_;
+    const int selected = int(c->selection().size());
+    auto add = [menu](const QString& title, bool enabled, auto&& slot) {
+        QAction* a = menu->addAction(title);
+        a->setEnabled(enabled);
+        QObject::connect(a, &QAction::triggered, menu, slot);
+        return a;
+    };
+    // Aligning needs a reference and one more control.
+    add(tr("Align Left Edges"), selected >= 2, [c] { c->align_left(); });
+    add(tr("Align Right Edges"), selected >= 2, [c] { c->align_right(); });
+    add(tr("Align Top Edges"), selected >= 2, [c] { c->align_top(); });
+    add(tr("Align Bottom Edges"), selected >= 2, [c] { c->align_bottom(); });
+    menu->addSeparator();
+    add(tr("Bring to Front"), selected > 0, [c] { c->bringToFront(); });
+    add(tr("Bring Forwards"), selected > 0, [c] { c->bringForwards(); });
+    add(tr("Send Backwards"), selected > 0, [c] { c->sendBackwards(); });
+    add(tr("Send to Back"), selected > 0, [c] { c->sendToBack(); });
+    add(tr("Lock/Unlock"), selected > 0, [c] { c->lockUnlock(); });
+    menu->addSeparator();
+    add(tr("Cut"), selected > 0, [c] { c->cut(); });
+    add(tr("Copy"), selected > 0, [c] { c->copy(); });
+    add(tr("Paste"), true, [c] { c->paste(); });
+    add(tr("Delete"), selected > 0, [c] { c->delete_(); });
+    add(tr("Select All"), !c->controls().isEmpty(), [c] { c->selectAll(); });
+    menu->addSeparator();
+    QAction* grid = add(tr("Show Grid"), true, [c] { c->showHideGrid(); });
+    grid->setCheckable(true);
+    grid->setChecked(c->showGrid());
+    QAction* snap = add(tr("Snap to Grid"), true, [c] { c->snapToGrid(nullptr); });
+    snap->setCheckable(true);
+    snap->setChecked(c->snapToGrid());
+    return menu;
 }
 
 void DVFormDesignController::placePanel(bool open)

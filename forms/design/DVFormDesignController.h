@@ -28,6 +28,7 @@ class KTToolbarItem;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QWidget;
@@ -110,6 +111,9 @@ public:
     // Whether the item may be used now; also sets its enabled state (and its view's).
     bool validateToolbarItem(KTToolbarItem* item);
     void validateAllToolbarItems();
+
+    // The canvas's own menu (a right click): align, arrange, edit, grid.
+    QMenu* makeCanvasMenu();
 
     // Lays out the panel, the canvas area and the inspector for the view's size.
     void frameChanged();

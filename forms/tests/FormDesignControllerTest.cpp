@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 #include <memory>
@@ -299,4 +300,39 @@ TEST_F(FormDesignControllerTest, ClosingTheTabsViewTakesTheControllerAlong)
     c->setParent(view);
     delete view;
     EXPECT_FALSE(guard);
+}
+
+TEST_F(FormDesignControllerTest, TheCanvasMenuAlignsArrangesAndTogglesTheGrid)
+{
+    auto c = open("People");
+    FDCanvas* canvas = c->canvas();
+    auto action = [](QMenu* menu, const QString& title) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == title)
+                return a;
+        return nullptr;
+    };
+    std::unique_ptr<QMenu> menu(c->makeCanvasMenu());
+    EXPECT_FALSE(action(menu.get(), "Align Left Edges")->isEnabled());
+    EXPECT_TRUE(action(menu.get(), "Paste")->isEnabled());
+
+    QList<FDControl*> placed;
+    for (const QRect& r : {QRect(40, 10, 80, 22), QRect(100, 50, 60, 22)}) {
+        FDControl* control = FDControl::fdcontrolFromControl(FDControlKit::makeTextField(QRect(0, 0, 40, 20)), canvas, false);
+        control->setFrameExcludingLabel(r);
+        canvas->addControl(control);
+        placed << control;
+    }
+    canvas->selectControls(placed);
+    menu.reset(c->makeCanvasMenu());
+    ASSERT_TRUE(action(menu.get(), "Align Left Edges")->isEnabled());
+    action(menu.get(), "Align Left Edges")->trigger();
+    EXPECT_EQ(placed[1]->frameExcludingLabel().x(), 40);
+
+    const bool grid = canvas->showGrid(), snap = canvas->snapToGrid();
+    EXPECT_EQ(action(menu.get(), "Show Grid")->isChecked(), grid);
+    action(menu.get(), "Show Grid")->trigger();
+    action(menu.get(), "Snap to Grid")->trigger();
+    EXPECT_EQ(canvas->showGrid(), !grid);
+    EXPECT_EQ(canvas->snapToGrid(), !snap);
 }
