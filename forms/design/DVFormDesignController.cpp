@@ -531,6 +531,8 @@ void DVFormDesignController::cleanUp()
         if (free.isEmpty())
             return;
         canvas_->setName(free);
+        // The tab carries the name too, so that opening the form finds this tab.
+        labelTab(free);
         changed = true;
     }
     const int index = indexOfForm(forms, canvas_->name());
