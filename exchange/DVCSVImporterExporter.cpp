@@ -36,6 +36,9 @@ KTDict importedField(const QString& name, const QString& type, bool key)
                  {QStringLiteral("Not Null"), key}};
     if (!key)
         field.set(QStringLiteral("Primary Key"), false);
+    // Imported numbers keep their fraction on screen (an empty format shows whole numbers).
+    if (type == QLatin1String("Number"))
+        field.set(QStringLiteral("Format"), QStringLiteral("Decimal"));
     return field;
 }
 

@@ -42,7 +42,7 @@ QString nameFilter()
     QStringList patterns;
     for (const QString& type : DVImportController::types())
         patterns << QStringLiteral("*.") + type << QStringLiteral("*.") + type.toUpper();
-    return QStringLiteral("Delimited text (%1)").arg(patterns.join(QLatin1Char(' ')));
+    return QStringLiteral("CSV and TSV text (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 QPixmap statusImage(bool good)

@@ -168,6 +168,7 @@ TEST_F(CsvDocument, ImportCreatesTheTableAndItsRowsInTheStoredForms)
     EXPECT_EQ(db->tablesList(), QStringList({"People"}));
     EXPECT_EQ(db->allNamesForTable("People"), QStringList({"id", "Name", "Born", "Member", "Score"}));
     EXPECT_EQ(db->allTypesForTable("People"), QStringList({"Primary Key", "Text", "Date", "Yes/No", "Number"}));
+    EXPECT_EQ(db->addFormattingToObject(3.5, "People", "Score").string(), "3.5");
     EXPECT_FALSE(db->tableDesign("People").string("Meta: Date Created").isEmpty() &&
                  !db->tableDesign("People").value("Meta: Date Created").isValid());
 

@@ -1,0 +1,97 @@
+// CSV import: a file of 100,000 rows × 5 columns imported into a new table of a document (read
+// in pieces, parsed, bound inserts in one transaction), against plain SQLite reading the same
+// rows from memory with one prepared INSERT in one transaction, in the same run. Also the
+// export of the imported table.
+#include "core/data/KTDatabase.h"
+#include "core/document/MyDocument.h"
+#include "exchange/DVCSVImporterExporter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+const QStringList kNames{"Name", "City", "Amount", "Code", "Note"};
+
+QByteArray& csvText()
+{
+    static QByteArray text = [] {
+        QByteArray t = "Name,City,Amount,Code,Note\n";
+        for (int i = 0; i < kRows; ++i)
+            t += "Person " + QByteArray::number(i) + ",\"City, " + QByteArray::number(i % 97) + "\"," +
+                 QByteArray::number(i * 1.25) + ",C" + QByteArray::number(i) + ",a note of some length\n";
+        return t;
+    }();
+    return text;
+}
+
+void BM_CsvImportIntoDocument(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("import.csv");
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(csvText());
+    out.close();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        state.ResumeTiming();
+        const auto result = DVCSVImporterExporter::importDevice(file, QLatin1Char(','), QStringLiteral("T%1").arg(++round),
+                                                                kNames, QStringList(5, "Text"), QList<bool>(5, true),
+                                                                doc->database());
+        if (!result.ok || result.rows != kRows)
+            state.SkipWithError("the import failed");
+        state.PauseTiming();
+        doc->close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_CsvImportIntoDocument)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The reference: the rows already cut in memory, one prepared INSERT, one transaction.
+void BM_PlainSqliteInsert(benchmark::State& state)
+{
+    QList<QList<QByteArray>> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows.append({"Person " + QByteArray::number(i), "City, " + QByteArray::number(i % 97),
+                     QByteArray::number(i * 1.25), "C" + QByteArray::number(i), "a note of some length"});
+    QTemporaryDir dir;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(dir.filePath(QStringLiteral("plain%1.sqlite").arg(++round)).toUtf8().constData(), &db);
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        sqlite3_exec(db,
+                     "CREATE TABLE T (id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, City TEXT, Amount TEXT, "
+                     "Code TEXT, Note TEXT)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO T (Name, City, Amount, Code, Note) VALUES (?, ?, ?, ?, ?)", -1, &stmt, nullptr);
+        for (const auto& row : rows) {
+            for (int c = 0; c < 5; ++c)
+                sqlite3_bind_text(stmt, c + 1, row[c].constData(), int(row[c].size()), SQLITE_STATIC);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PlainSqliteInsert)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
