@@ -22,6 +22,8 @@
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarItem.h"
 #include "shell/tabs/DVIdentifiedView.h"
+#include "toolkit/animation/RNBlockAnimator.h"
+#include "toolkit/animation/RNViewAnimation.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
 #include "shell/tabs/TBTabManager.h"
@@ -453,9 +455,39 @@ QMenu* DVFormDesignController::makeCanvasMenu()
 
 void DVFormDesignController::placePanel(bool open)
 {
+    const bool moves = panelOpen_ != open && view_ && view_->isVisible();
     panelOpen_ = open;
     drape_->setVisible(firstTime_ && open);
-    frameChanged();
+    // The panel slides in or out with the views below it, in one 0.2 s animation.
+    if (moves)
+        slidePanel();
+    else
+        frameChanged();
+}
+
+void DVFormDesignController::slidePanel()
+{
+    const int w = view_->width(), h = view_->height();
+    const int top = panelOpen_ ? kPanelHeight : 0;
+    atts_->show();
+    atts_->raise();
+    RNBlockAnimator::startBlock();
+    RNBlockAnimator::setDuration(0.2);
+    RNBlockAnimator::doDisableSlowSpeed();
+    RNViewAnimation::blockAnimator(atts_)->setGeometry(QRect(0, top - kPanelHeight, w, kPanelHeight));
+    QRect canvasArea = backgroundScrollView_->geometry();
+    canvasArea.setTop(top);
+    canvasArea.setHeight(h - top);
+    RNViewAnimation::blockAnimator(backgroundScrollView_)->setGeometry(canvasArea);
+    QRect inspectorArea = optionsScrollView_->geometry();
+    inspectorArea.setTop(top);
+    inspectorArea.setHeight(h - top);
+    RNViewAnimation::blockAnimator(optionsScrollView_)->setGeometry(inspectorArea);
+    drape_->setGeometry(0, top, w, h - top);
+    const double seconds = RNBlockAnimator::duration();
+    RNBlockAnimator::endBlock();
+    // Once the slide is over the layout settles (the backdrop refits, a closed panel hides).
+    QTimer::singleShot(int(seconds * 1000) + 50, this, [this] { frameChanged(); });
 }
 
 void DVFormDesignController::frameChanged()

@@ -132,6 +132,7 @@ private:
     QString chosenTable() const;
     void selectTable(const QString& table);
     void placePanel(bool open);
+    void slidePanel();
     // Places the content table's fields on the canvas (the name panel's generate option).
     void generateControls();
     void reloadSourceList();
