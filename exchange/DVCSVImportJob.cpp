@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QIODevice>
+#include <QLocale>
 #include <sqlite3.h>
 
 namespace {
@@ -32,6 +33,15 @@ QString DVCSVImportJob::storedForm(const QString& text, const QString& type)
         }
         if (!date.isValid())
             date = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!date.isValid()) {  // the short date (and time) of the user's locale
+            const QLocale locale = QLocale::system();
+            date = locale.toDateTime(trimmed, QLocale::ShortFormat);
+            if (!date.isValid()) {
+                const QDate day = locale.toDate(trimmed, QLocale::ShortFormat);
+                if (day.isValid())
+                    date = day.startOfDay(Qt::UTC);
+            }
+        }
         return date.isValid() ? KTDatabase::stringFromDate(date) : text;
     }
     return text;

@@ -33,6 +33,7 @@
 namespace {
 
 constexpr int kPreviewRecords = 8;
+constexpr int kMaxColumns = 1999;  // SQLite's 2000 columns, less the key
 
 // How long one slice of storing rows may keep the window's thread.
 constexpr qint64 kSliceMs = 15;
@@ -286,8 +287,14 @@ void DVImportController::setFile(const QString& path)
             problem = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
         } else {
             QList<QStringList> records = DVCSVImportJob::readRecords(file, delimiter(), kPreviewRecords + 1);
-            const QStringList header = records.isEmpty() ? QStringList{QString()} : records.takeFirst();
+            QStringList header = records.isEmpty() ? QStringList{QString()} : records.takeFirst();
             preview_ = records;
+            if (header.size() > kMaxColumns) {
+                // A table holds at most this many columns besides its key.
+                header = header.mid(0, kMaxColumns);
+                problem = QStringLiteral("The file has more columns than a table can hold: only the first %1 are offered.")
+                              .arg(kMaxColumns);
+            }
             for (int i = 0; i < header.size(); ++i) {
                 const QString field = header.at(i).trimmed();
                 const bool refused = field.isEmpty() || field.startsWith(QLatin1String("untitled")) ||
@@ -299,7 +306,8 @@ void DVImportController::setFile(const QString& path)
             }
         }
     }
-    tableView_->setEnabled(problem.isEmpty());
+    const bool readable = columnNames_.size() > 0;
+    tableView_->setEnabled(readable);
     if (!problem.isEmpty()) {
         message_->setText(problem);
         message_->show();
@@ -307,7 +315,7 @@ void DVImportController::setFile(const QString& path)
     reloadColumns();
     reloadPreview();
 
-    if (!problem.isEmpty()) {
+    if (!readable) {
         updateButtons();
         return;
     }

@@ -112,6 +112,15 @@ TEST_F(ImportSheet, NamesColumnsFromTheHeaderAndProposesATableName)
     EXPECT_EQ(sheet->tableName(), "untitled 1");
     delete sheet;
 
+    // More columns than a table can hold: the first 1999 are offered.
+    QByteArray wide;
+    for (int i = 0; i < 2100; ++i)
+        wide += (i ? ",c" : "c") + QByteArray::number(i);
+    sheet = sheetFor(write("wide.csv", wide + "\n"));
+    EXPECT_EQ(sheet->columnNames().size(), 1999);
+    EXPECT_TRUE(sheet->importWindow()->findChild<QPushButton*>("import")->isEnabled());
+    delete sheet;
+
     // An Excel file gives no columns and nothing to import.
     sheet = sheetFor(write("Book.xls", "\xd0\xcf\x11\xe0"));
     EXPECT_TRUE(sheet->columnNames().isEmpty());
