@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -126,8 +128,13 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
     if (columns.isEmpty())
         return fail(QStringLiteral("The table \u201C%1\u201D does not exist.").arg(table));
     QStringList types;
-    for (const QString& column : columns)
+    // Number and date display text comes from the field's formatter, made once per column.
+    std::vector<std::unique_ptr<KTFormatter>> formatters;
+    for (const QString& column : columns) {
         types.append(database->typeForTable(table, column));
+        const bool usesFormatter = types.last() == QLatin1String("Number") || types.last() == QLatin1String("Date");
+        formatters.push_back(usesFormatter ? database->formatterForTable(table, column) : nullptr);
+    }
 
     const QString doctypeName = options.value(KTExportOptions::kHTMLDoctype).toString();
     const bool tableOnly = doctypeName == QLatin1String("Just <table>");
@@ -175,7 +182,10 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
                 // A field without a value gives an empty cell.
             } else if (formatted) {
                 const QVariant value = database->dbToNative(reader.text(i), type);
-                row += htmlEntities(database->addFormattingToObject(value, table, columns[i]).string());
+                if (type == QLatin1String("Number") || type == QLatin1String("Date"))
+                    row += htmlEntities(formatters[i] && value.isValid() ? formatters[i]->stringForObjectValue(value) : QString());
+                else
+                    row += htmlEntities(database->addFormattingToObject(value, table, columns[i]).string());
             } else if (type == QLatin1String("Date")) {
                 bool ok = false;
                 const double since2001 = reader.text(i).trimmed().toDouble(&ok);

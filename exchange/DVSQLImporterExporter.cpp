@@ -139,11 +139,26 @@ QByteArray postgresLiteral(QByteArrayView utf8)
 bool secondsSince1970(QByteArrayView stored, qint64* seconds)
 {
     bool ok = false;
-    const double since2001 = QByteArray(stored.data(), stored.size()).trimmed().toDouble(&ok);
+    const double since2001 = stored.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(since2001) || std::fabs(since2001) > 1e15)
         return false;
     *seconds = std::llround(since2001 + double(kReferenceOffset));
     return true;
+}
+
+// Most values need no escape: they go into the line between plain quotes, with no text made
+// on the way; the others take the dialect's literal.
+void appendTextLiteral(QByteArray& line, QByteArrayView utf8, Dialect dialect)
+{
+    for (char c : utf8) {
+        if (c == '\'' || c == '\\' || uchar(c) < 0x20) {
+            line.append(DVSQLImporterExporter::textLiteral(utf8, dialect));
+            return;
+        }
+    }
+    if (dialect == Dialect::MSSQLServer)
+        line.append('N');
+    line.append('\'').append(utf8).append('\'');
 }
 
 }  // namespace
@@ -368,7 +383,7 @@ KTExportResult DVSQLImporterExporter::exportTable(const QString& table, KTDataba
                     continue;
                 }
             }
-            line.append(textLiteral(stored, dialect));
+            appendTextLiteral(line, stored, dialect);
         }
         line.append(");\n");
         out.append(line);

@@ -42,7 +42,7 @@ void fillPeople(ExportFixture& f)
                                     {"Born", "Date", KTDict{{"Date Format", "Long"}, {"Time Format", "None"}}},
                                     {"Member", "Yes/No", KTDict{{"Yes Value", "Ja"}, {"No Value", "Nein"}}},
                                     {"Photo", "Image"},
-                                    {"Amount", "Number"}});
+                                    {"Amount", "Number", KTDict{{"Format", "Currency"}}}});
     f.insert({1, "a < b & \"c\" 'd'", "line1\nline2", 0.0, 1, "aGk=", 3.5});
     f.insert({2, QVariant(), QVariant(), QVariant(), 0, QVariant(), QVariant()});
     f.insert({3, QString::fromUtf16(u"x\u0001y </td></tr><script>"), QByteArray("\x00\x01", 2), -0.4, 0, "", 12.0});
@@ -128,6 +128,9 @@ TEST(HTMLTable, XhtmlPagesReadBackToTheStoredValues)
     EXPECT_TRUE(shown.rows[0][3].contains("2001")) << shown.rows[0][3].toStdString();
     EXPECT_EQ(shown.rows[1][3], "");
     EXPECT_EQ(shown.rows[0][5], "<image>");
+    // Numbers and dates read as the data views show them.
+    EXPECT_EQ(shown.rows[0][6], f.db->addFormattingToObject(3.5, f.table, "Amount").string().replace(QChar(0xA0), ' '));
+    EXPECT_EQ(shown.rows[0][3], f.db->addFormattingToObject(f.db->dbToNative("0", "Date"), f.table, "Born").string().replace(QChar(0xA0), ' '));
 }
 
 TEST(HTMLTable, PrologOfEachDoctype)
