@@ -18,6 +18,7 @@
 #include "shell/datapanel/DVDataPanel.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
+#include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
 
@@ -285,7 +286,9 @@ DVIdentifiedView* DVFormDataController::view() const { return idview_; }
 
 void DVFormDataController::layoutBody()
 {
-    if (animating_ || RNBlockAnimator::isAnimating())
+    // Only the record bar's own slide holds the layout back: a tab that gets its size while
+    // something else in the window animates is laid out at once.
+    if (animating_)
         return;
     const int w = RecordBarWidth;
     const int width = body_->width();
@@ -512,16 +515,26 @@ void DVFormDataController::focusedField(QObject*)
         focusedField_->addItems(names);
         return;
     }
+    const QString labelBefore = database_ ? database_->humanKeyForTable(contentTable()) : QString();
     recordHeader_ = title;
     fillRecordBarLabels();
     focusedFieldIsSet_ = true;
     // The choice names the table's records everywhere from now on, and is saved with the
-    // document: a change of it is a change of the document.
-    if (writeHumanKey(title))
+    // document: a change of it is a change of the document. Writing down the field that names
+    // them already (as every relabelling by the filter does) changes nothing the user sees.
+    writeHumanKey(title);
+    if (title != labelBefore)
         setChanged();
 }
 
-void DVFormDataController::queryFilterDidChange(QObject*) { refreshTableHeader(); }
+void DVFormDataController::queryFilterDidChange(QObject*)
+{
+    const bool hadRecord = recordBar_->selectedRow() >= 0;
+    refreshTableHeader();
+    // A condition that leaves the record shown out shows the first record it lists instead.
+    if (hadRecord && recordBar_->selectedRow() < 0)
+        showFirstRecordIfNone();
+}
 
 void DVFormDataController::refreshTableHeader() { focusedField(focusedField_); }
 
@@ -539,6 +552,8 @@ void DVFormDataController::toggleQueryView(QObject*)
     recordBar_->deselectAll();
     formShowRecord(QString());
     reloadData();
+    // The list is another one now: it opens on its first record, as the form did.
+    showFirstRecordIfNone();
 }
 
 // ---- Placement and updates ---------------------------------------------------------------------------------
@@ -548,7 +563,23 @@ void DVFormDataController::superviewDidChange(QObject*)
     if (idview_ && idview_->parentWidget())
         idview_->resize(idview_->parentWidget()->size());
     formSetDictionary(form());
+    // The form's controls are new: they show the record shown before, if any.
+    if (!shownRecord().isEmpty())
+        formShowRecord(shownRecord());
     setRecordBarVisible(hasContentTable());
+    // A form opens on its first record rather than on an empty, greyed form.
+    if (!placed_) {
+        placed_ = true;
+        showFirstRecordIfNone();
+    }
+}
+
+void DVFormDataController::showFirstRecordIfNone()
+{
+    if (!hasContentTable() || recordBar_->selectedRow() >= 0 || recordBar_->count() == 0)
+        return;
+    select(0);
+    refreshValueOfTextField();
 }
 
 void DVFormDataController::superviewDidChange(QObject*, const KTDict& savedQuery)
@@ -638,6 +669,8 @@ void DVFormDataController::validateButtons()
 void DVFormDataController::setRecordBarVisible(bool visible)
 {
     open_ = visible;
+    animating_ = false;
+    ++slideGeneration_;
     layoutBody();
     layoutStrip();
     const QPixmap image = KTImage::named(visible ? QStringLiteral("SB2_RecordBarClose") : QStringLiteral("SB2_RecordBarOpen"));
@@ -663,8 +696,23 @@ void DVFormDataController::recordBarButton(QObject*)
         RNViewAnimation::blockAnimator(viewScroll_)->setGeometry(QRect(w - 2, 0, std::max(0, width - w), height));
     }
     RNBlockAnimator::endBlock();
-    animating_ = false;
     open_ = !open_;
+    if (RNBlockAnimator::isAnimating()) {
+        // The slide runs on; a size the body took meanwhile is laid out when it has ended.
+        const QSize sizeBefore = body_->size();
+        const int slide = ++slideGeneration_;
+        RNAnimationClock::schedule(RNBlockAnimator::duration() + 0.05, this, [this, slide, sizeBefore] {
+            if (slide != slideGeneration_)
+                return;
+            animating_ = false;
+            if (body_->size() != sizeBefore) {
+                layoutBody();
+                layoutStrip();
+            }
+        });
+    } else {
+        animating_ = false;
+    }
     const QPixmap image = KTImage::named(open_ ? QStringLiteral("SB2_RecordBarClose") : QStringLiteral("SB2_RecordBarOpen"));
     if (!image.isNull())
         recordBarButton_->setIcon(image);

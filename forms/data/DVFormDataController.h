@@ -198,6 +198,8 @@ private:
     QStringList labelsForIds(const std::vector<qint64>& ids) const;
     QString selectedRecordId() const;
     void selectRecordOrLast(const QString& id);
+    // Selects the first row when rows are listed and none is selected.
+    void showFirstRecordIfNone();
     void select(int row);
     void navigate(int move);
     void beginSheet(const QString& message, const QString& informative, const QStringList& buttons,
@@ -245,7 +247,9 @@ private:
     QString recordHeader_;
     bool focusedFieldIsSet_ = false;
     bool open_ = true;
-    bool animating_ = false;
+    bool placed_ = false;  // the view was placed in its tab once
+    bool animating_ = false;  // the record bar slides
+    int slideGeneration_ = 0;
 
     // What the record bar's ids were read for: a reload that finds the same keeps them.
     struct Listing {

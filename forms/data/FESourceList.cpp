@@ -143,7 +143,10 @@ FESourceList::FESourceList(QWidget* parent) : QListView(parent)
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::white);
     setPalette(p);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FESourceList::selectionDidChange);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!quiet_)
+            emit selectionDidChange();
+    });
 }
 
 FESourceList::~FESourceList() = default;
@@ -173,11 +176,22 @@ void FESourceList::setObjects(const QStringList& objects)
 
 void FESourceList::setRecords(std::vector<qint64> ids, LabelLoader loader)
 {
+    // The record selected stays selected when it is listed again, wherever its row is now: a
+    // new label field or filter does not change the record shown.
     const bool hadSelection = selectedRow() >= 0;
+    const qint64 selectedId = idAt(selectedRow());
     std::vector<QString> texts(ids.size());
     model_->reset(std::move(ids), std::move(texts), false, std::move(loader));
-    if (hadSelection)
-        emit selectionDidChange();
+    const int row = selectedId < 0 ? -1 : rowOfId(selectedId);
+    if (row < 0) {
+        // A reset drops the selection without telling: tell here.
+        if (hadSelection)
+            emit selectionDidChange();
+        return;
+    }
+    quiet_ = true;
+    selectRow(row);
+    quiet_ = false;
 }
 
 void FESourceList::invalidateTexts() { model_->invalidate(); }

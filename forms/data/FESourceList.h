@@ -69,4 +69,5 @@ private:
     FESourceListModel* model_ = nullptr;
     KTDatabase* database_ = nullptr;
     KTDict dictionary_;
+    bool quiet_ = false;  // a selection kept across a new listing is no change
 };

@@ -90,6 +90,8 @@ TEST(FormDataContainer, ToolbarModesAndItems)
     EXPECT_TRUE(s.enabled(*c, "Add Record"));
     EXPECT_FALSE(s.enabled(*c, "Insert Record"));
     EXPECT_FALSE(s.enabled(*c, "Uninsert Record"));
+    EXPECT_TRUE(s.enabled(*c, "Delete Record"));  // the form opens on its first record
+    c->activeEditor()->recordBar()->deselectAll();
     EXPECT_FALSE(s.enabled(*c, "Delete Record"));
     c->activeEditor()->recordBar()->selectRow(0);
     EXPECT_TRUE(s.enabled(*c, "Delete Record"));

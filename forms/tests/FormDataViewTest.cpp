@@ -43,7 +43,11 @@ TEST(FormDataView, RecordBarListsLabelsAndShowsTheSelectedRecord)
         EXPECT_TRUE(bar->isNewRecordAt(row));
     }
     EXPECT_FALSE(bar->isNewRecordAt(0));
-    EXPECT_TRUE(view->formIsDisabled());
+    // The form opens on its first record.
+    EXPECT_EQ(bar->selectedRow(), 0);
+    EXPECT_EQ(view->shownRecord(), "1");
+    EXPECT_EQ(view->rowTextField()->text(), "1");
+    EXPECT_FALSE(view->formIsDisabled());
 
     bar->selectRow(2);
     EXPECT_EQ(view->shownRecord(), "3");
@@ -55,6 +59,7 @@ TEST(FormDataView, NavigationBeepsAtTheEndsAndNeverWraps)
 {
     People p;
     auto view = p.open();
+    view->recordBar()->deselectAll();
     view->gotoNextRow();  // no selection
     EXPECT_EQ(p.beeps, 1);
     view->gotoFirstRow();
@@ -216,4 +221,37 @@ TEST(FormDataView, RecordBarSlidesInAndOut)
     EXPECT_TRUE(view->isRecordBarOpen());
     EXPECT_EQ(view->viewScroll()->x(), w - 2);
     EXPECT_EQ(view->focusedFieldPopUp()->x(), -1);
+}
+
+TEST(FormDataView, FilterKeepsTheRecordShownWhileItIsListed)
+{
+    People p;
+    auto view = p.open();
+    auto filterAgeAbove = [&](const char* operand) {
+        KTDict query = view->queryView()->dictionary();
+        query.list("Parameters").dictAt(0).addEntries(
+            KTDict{{"Table", "People"}, {"Field", "Age"}, {"Datatype", "Number"}, {"Compare Op", "> greater than"},
+                   {"Operand", operand}});
+        view->queryView()->setDictionary(query);
+    };
+    filterAgeAbove("15");
+    view->toggleQueryView();  // ids 2, 3, 4: the filtered list opens on its first record
+    EXPECT_EQ(view->shownRecord(), "2");
+    view->recordBar()->selectRow(1);
+    EXPECT_EQ(view->shownRecord(), "3");
+
+    const struct {
+        const char* operand;
+        const char* shown;
+        int row;
+    } cases[] = {
+        {"25", "3", 0},  // still listed, now on the first row
+        {"35", "4", 0},  // left out: the first record listed is shown
+        {"99", "", -1},  // nothing listed, nothing shown
+    };
+    for (const auto& c : cases) {
+        filterAgeAbove(c.operand);
+        EXPECT_EQ(view->shownRecord(), c.shown) << c.operand;
+        EXPECT_EQ(view->recordBar()->selectedRow(), c.row) << c.operand;
+    }
 }

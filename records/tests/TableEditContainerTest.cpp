@@ -1,6 +1,9 @@
 // The table edit container: its maker, inner tabs under the path bar, the toolbar and which of
 // its items may be used, and rename notices.
 
+#include "platform/KTSettings.h"
+#include "platform/KTTabView.h"
+#include "platform/KTTabViewItem.h"
 #include "platform/KTToolbarItem.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
@@ -8,9 +11,11 @@
 #include "shell/bars/DVPathBar.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
+#include "shell/window/DVDocumentWindow.h"
 #include "shell/window/RNToolbarItemGroup.h"
 #include "RecordsTestSupport.h"
 
+#include <QPointer>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -128,4 +133,30 @@ TEST(TableEditContainer, RenameNoticesReachEveryEditor)
     EXPECT_EQ(c.activeEditor()->pureName(), "Volumes");
     EXPECT_EQ(c.activeEditor()->rowCount(), 2);
     EXPECT_EQ(c.tableEditViews().first()->pureName(), "Authors");
+}
+
+TEST(TableEditContainer, LookingLeavesTheDocumentUnchangedAConditionChangesIt)
+{
+    Library lib;
+    KTSettings::standard().setValue("Animations", false);
+    DVTableEditContainer::registerWithTabs();
+    QPointer<DVDocumentWindow> window = lib.doc.loadDocumentWindow();
+    lib.doc.windowControllerDidLoadNib(window);
+    window->show();
+    lib.doc.setChanged(false);
+
+    lib.doc.switchToTableEditView("Authors");
+    QApplication::processEvents();
+    auto* view = qobject_cast<DVIdentifiedView*>(lib.doc.tabView()->selectedTabViewItem()->view());
+    auto* container = view ? qobject_cast<DVTableEditContainer*>(view->controller()) : nullptr;
+    ASSERT_TRUE(container);
+    lib.doc.previousTab();  // away and back: cleaned up and refreshed
+    lib.doc.switchToTableEditView("Authors");
+    QApplication::processEvents();
+    EXPECT_FALSE(lib.doc.isDocumentEdited());
+
+    container->activeEditor()->queryView()->addParameterComponent();
+    EXPECT_TRUE(lib.doc.isDocumentEdited());
+    DVTabControllerFactory::registerMaker("DVTableEditContainer", {});
+    delete window.data();
 }

@@ -115,7 +115,7 @@ void DVQueryFilterView::setDictionary(const KTDict& savedQuery, QWidget* window,
     load(savedQuery, window);
     if (noticeDue_) {
         noticeDue_ = false;
-        alertDelegate();
+        notifyDelegate();
     }
 }
 
@@ -180,7 +180,7 @@ void DVQueryFilterView::refresh()
         return;
     load(dictionary_, window_);
     noticeDue_ = false;
-    alertDelegate();
+    notifyDelegate();
 }
 
 void DVQueryFilterView::programaticallyOpenQuery(const KTDict& savedQuery, QWidget* window)
@@ -196,7 +196,7 @@ void DVQueryFilterView::programaticallyOpenQuery(const KTDict& savedQuery, QWidg
         setGeometry(barGeometry(C, true));
     setAuxGeometry(auxGeometryFor(C, true), false);
     raise();
-    alertDelegate();
+    notifyDelegate();
 }
 
 void DVQueryFilterView::itemDidRename(const QString& kind, const QString& oldName, const QString& newName)
@@ -221,6 +221,15 @@ void DVQueryFilterView::alertDelegate()
         return;
     }
     markChanged();
+    notifyDelegate();
+}
+
+void DVQueryFilterView::notifyDelegate()
+{
+    if (loading_) {
+        noticeDue_ = true;
+        return;
+    }
     if (delegate_)
         delegate_->queryFilterDidChange(this);
 }
@@ -756,7 +765,7 @@ void DVQueryFilterView::openQuery(const KTDict& savedQuery)
     if (ov_)
         ov_->hide();
     RNAnimationClock::schedule(RNBlockAnimator::duration() + 0.1, this, [this] { cancelOpen_a1(); });
-    alertDelegate();
+    notifyDelegate();
 }
 
 void DVQueryFilterView::cancelOpen_a1()
