@@ -572,6 +572,8 @@ bool DVMenu::canPerform(const QString& action)
 
 bool DVMenu::validateUserInterfaceItem(const QString& action) const
 {
+    if (focusTakingAction(action))
+        return true;
     if (!canPerform(action))
         return false;
     // The commands that work on the current document, and the document's own check where it
@@ -683,8 +685,35 @@ const QHash<QString, Action>& actionTable()
 }
 }  // namespace
 
+// The Arrange menu's commands that the widget with the keyboard focus performs itself (the
+// design canvas) before the application's own answer: the method each one calls there.
+static QByteArray focusMethodForAction(const QString& action)
+{
+    static const QHash<QString, QByteArray> methods = {
+        {QStringLiteral("Send_to_Back:"), "sendToBack"},      {QStringLiteral("Send_Backwards:"), "sendBackwards"},
+        {QStringLiteral("Bring_Forwards:"), "bringForwards"}, {QStringLiteral("Bring_to_Front:"), "bringToFront"},
+        {QStringLiteral("Align__Top_Edges:"), "align_top"},   {QStringLiteral("Align__Bottom_Edges:"), "align_bottom"},
+        {QStringLiteral("Align__Left_Edged:"), "align_left"}, {QStringLiteral("Align__Right_Edges:"), "align_right"},
+        {QStringLiteral("Show_Grid:"), "showHideGrid"},
+    };
+    return methods.value(action);
+}
+
+QWidget* DVMenu::focusTakingAction(const QString& action)
+{
+    const QByteArray method = focusMethodForAction(action);
+    QWidget* focus = QApplication::focusWidget();
+    if (method.isEmpty() || !focus || focus->metaObject()->indexOfMethod(method + "()") < 0)
+        return nullptr;
+    return focus;
+}
+
 bool DVMenu::performAction(const QString& action, QObject* sender)
 {
+    if (QWidget* focus = focusTakingAction(action)) {
+        QMetaObject::invokeMethod(focus, focusMethodForAction(action).constData());
+        return true;
+    }
     if (const Action method = actionTable().value(action)) {
         (this->*method)(sender);
         return true;

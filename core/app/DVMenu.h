@@ -18,6 +18,7 @@
 
 class DVMainMenu;
 class MyDocument;
+class QWidget;
 class KTDocumentController;
 
 class DVMenu : public QObject {
@@ -103,6 +104,9 @@ public:
     // Sends the action named by its selector ("Save:", "setCacheLevel:") with the sender;
     // answers NO for a name that is no action of the menu.
     bool performAction(const QString& action, QObject* sender);
+    // The widget with the keyboard focus when it performs the action itself (the design
+    // canvas's arranging commands), else nothing.
+    static QWidget* focusTakingAction(const QString& action);
     static QStringList actionNames();
 
     void About_Dorvane(QObject* sender);

@@ -9,6 +9,7 @@
 #include "core/document/MyDocument.h"
 #include "core/util/DVWindowHelpers.h"
 #include "core/tests/RecordingDocument.h"
+#include "forms/design/FDCanvas.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTTabView.h"
@@ -742,4 +743,32 @@ TEST_F(MenuActions, ItemsAreValidatedBeforeMenusOpenAndShortcutsAct)
     emit view->aboutToShow();
     EXPECT_EQ(tabs->numberOfTabViewItems(), 1);
     EXPECT_FALSE(bar.itemForAction("CloseTab:")->isEnabled());
+}
+
+// The Arrange menu's commands reach a design canvas that has the keyboard focus; anywhere else
+// they stay disabled and do nothing.
+TEST_F(MenuActions, ArrangeCommandsReachTheFocusedDesignCanvas)
+{
+    QWidget window;
+    auto* canvas = new FDCanvas(&window);
+    auto* field = new QLineEdit(&window);
+    canvas->setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    field->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(menu->validateUserInterfaceItem("Show_Grid:"));
+    menu->performAction("Show_Grid:", nullptr);
+    EXPECT_TRUE(canvas->showGrid());
+
+    canvas->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), canvas);
+    for (const char* action : {"Send_to_Back:", "Bring_to_Front:", "Align__Left_Edged:", "Show_Grid:"})
+        EXPECT_TRUE(menu->validateUserInterfaceItem(action)) << action;
+    // Commands the canvas has no answer for keep the application's own (disabled) answer.
+    EXPECT_FALSE(menu->validateUserInterfaceItem("Group:"));
+    menu->performAction("Show_Grid:", nullptr);
+    EXPECT_FALSE(canvas->showGrid());
 }

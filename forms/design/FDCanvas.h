@@ -70,7 +70,8 @@ public:
     bool usesBackgroundColor() const { return usesBackgroundColor_; }
     void setUsesBackgroundColor(bool on) { usesBackgroundColor_ = on; }
     // Actions: flip the flag and redraw.
-    void showHideGrid(QObject* sender = nullptr);
+    // The Arrange menu sends these, like the Edit menu, to the widget with the focus.
+    Q_INVOKABLE void showHideGrid(QObject* sender = nullptr);
     void snapToGrid(QObject* sender);
 
     // The grid lines of a canvas of that size, in drawing order (minor then major), each a
@@ -102,15 +103,15 @@ public:
     // The Actions and Outlets panels of control connections, made on first use.
     FDControlConnections* connections();
 
-    // ---- Commands (sent by the designer's toolbar and the Edit menu) -----------------------------
-    void align_left(QObject* sender = nullptr);
-    void align_right(QObject* sender = nullptr);
-    void align_top(QObject* sender = nullptr);
-    void align_bottom(QObject* sender = nullptr);
-    void bringToFront(QObject* sender = nullptr);
-    void bringForwards(QObject* sender = nullptr);
-    void sendBackwards(QObject* sender = nullptr);
-    void sendToBack(QObject* sender = nullptr);
+    // ---- Commands (sent by the designer's toolbar and the Edit and Arrange menus) ---------------
+    Q_INVOKABLE void align_left(QObject* sender = nullptr);
+    Q_INVOKABLE void align_right(QObject* sender = nullptr);
+    Q_INVOKABLE void align_top(QObject* sender = nullptr);
+    Q_INVOKABLE void align_bottom(QObject* sender = nullptr);
+    Q_INVOKABLE void bringToFront(QObject* sender = nullptr);
+    Q_INVOKABLE void bringForwards(QObject* sender = nullptr);
+    Q_INVOKABLE void sendBackwards(QObject* sender = nullptr);
+    Q_INVOKABLE void sendToBack(QObject* sender = nullptr);
     void lockUnlock(QObject* sender = nullptr);
     // The Edit menu sends these (and undo, redo) to the widget with the keyboard focus.
     Q_INVOKABLE void selectAll(QObject* sender = nullptr);
