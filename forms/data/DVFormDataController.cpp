@@ -1050,4 +1050,9 @@ void DVFormDataController::completeDataPanel()
         container_->dataPanel()->complete();
 }
 
-void DVFormDataController::deselectRecordBar() { recordBar_->deselectAll(); }
+void DVFormDataController::deselectRecordBar()
+{
+    recordBar_->deselectAll();
+    // The row number goes with the record: it named a row that is gone or not shown now.
+    refreshValueOfTextField();
+}

@@ -173,10 +173,13 @@ TEST(FormDataView, DeleteActsOnTheSelectedRecordAndCancelChangesNothing)
     EXPECT_FALSE(p.changed());
 
     p.answer = "Delete";
+    view->gotoLastRow();
+    view->gotoPreviousRow();  // row number "3"
     view->deleteButton();
     EXPECT_EQ(p.column("SELECT id FROM People ORDER BY id"), QStringList({"1", "2", "4"}));
     EXPECT_EQ(view->recordBar()->count(), 3);
     EXPECT_EQ(view->recordBar()->selectedRow(), -1);
+    EXPECT_EQ(view->rowTextField()->text(), "");  // no number of a record that is gone
     EXPECT_TRUE(p.changed());
 
     // Without the question the selected record goes at once; no selection deletes nothing.
