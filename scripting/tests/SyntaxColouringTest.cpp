@@ -1,0 +1,180 @@
+// Syntax colouring: the categories of script text, lines that carry comments and strings into
+// the next ones, incremental recolouring after edits, theme changes, the current-line highlight
+// and the bracket flash.
+#include "platform/KTEnvironment.h"
+#include "platform/KTSettings.h"
+#include "scripting/colouring/KTSyntaxPrefController.h"
+#include "scripting/colouring/SMLSyntaxColouring.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Owner : SMLSyntaxColouringOwner {
+    QPlainTextEdit* view = nullptr;
+    bool coloured = true;
+    QPlainTextEdit* firstTextView() const override { return view; }
+    bool isSyntaxColoured() const override { return coloured; }
+};
+
+class Colouring : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SMLSyntaxColouring::registerEditorDefaults();
+        ASSERT_TRUE(KTSyntaxPrefController::setStyleNamed("Cupertino"));
+        owner.view = &view;
+        engine = std::make_unique<SMLSyntaxColouring>(&owner);
+    }
+    void TearDown() override { KTEnvironment::setBeepOverride({}); }
+
+    // One letter per character: . plain, k keyword, f function, c class, n number, r regular
+    // expression, s string, / comment; lines joined by newlines.
+    std::string categories()
+    {
+        engine->flush();
+        std::string out;
+        for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+            std::string line(size_t(b.text().size()), '.');
+            for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
+                static const char letters[] = ".kfcnrs/";
+                const int c = SMLSyntaxColouring::categoryOfFormat(r.format);
+                for (int i = r.start; i < r.start + r.length && i < int(line.size()); ++i)
+                    line[size_t(i)] = c >= 0 ? letters[c] : '?';
+            }
+            if (!out.empty() || b != view.document()->begin())
+                out += '\n';
+            out += line;
+        }
+        return out;
+    }
+
+    QPlainTextEdit view;
+    Owner owner;
+    std::unique_ptr<SMLSyntaxColouring> engine;
+};
+
+}  // namespace
+
+TEST_F(Colouring, CategoriesOfSnippets)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"var x = 10;", "kkk.....nn."},
+        {"Math.max(0x1F, .5e3)", "cccc.....nnnn..nnnn."},
+        {"{a:true}", "...kkkk."},                                    // a word after ":" is still found
+        {"x1abc return2 return", "..............kkkkkk"},          // words are whole words
+        {"s = \"a//b\"; // c", "....ssssss..////"},                  // a comment marker inside a string
+        {"url = \"http://x\"", "......ssssssssss"},
+        {"'it\\'s' + \"Math\"", "sssssss...ssssss"},                 // escapes; names inside strings
+        {"x = \"abc", "........"},                                 // no closing quote: no string
+        {"alert(\"x\") // see http://a", "fffff.sss..///////////////"},
+        {"/* var */ var", "/////////.kkk"},
+        {"r = /a\\/b[/]c/gi.test(s)", "....rrrrrrrrrrrr........"},
+        {"a / b / c", "........."},                                // divisions, not a regular expression
+        {"return /x+/.test(s)", "kkkkkk.rrrr........"},
+        {"a /* b\nc */ d", "..////\n////.."},                      // a comment over two lines
+        {"s = 'ab\\\ncd' + 1", "....ssss\nsss...n"},               // a string continued by a backslash
+        {"/* one\n\nvar two\n*/ var", "//////\n\n///////\n//.kkk"},
+        {"\"at the start\"", "ssssssssssssss"},                     // a literal opening the text is coloured
+    };
+    for (const Case& c : cases) {
+        view.setPlainText(QString::fromUtf8(c.text));
+        EXPECT_EQ(categories(), c.expected) << c.text;
+    }
+}
+
+TEST_F(Colouring, EditsRecolourOnlyWhatChangedAndWhatFollowsWhileStatesChange)
+{
+    const std::string before = "kkk.....n.\nkkk.....n.\nkkk.....n.....kkk...\nkkk.....n.";
+    view.setPlainText("var a = 1;\nvar b = 2;\nvar c = 3; */ var d;\nvar e = 4;");
+    EXPECT_EQ(categories(), before);
+
+    // Opening a comment at the top recolours the lines below up to its end.
+    QTextCursor c(view.document());
+    c.insertText("/* ");
+    EXPECT_EQ(categories(), "/////////////\n//////////\n/////////////.kkk...\nkkk.....n.");
+    // Closing it again brings the colours back.
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    EXPECT_EQ(categories(), before);
+
+    // In a long text, a keystroke that changes no line's end state colours one line.
+    QString big;
+    for (int i = 0; i < 5000; ++i)
+        big += QStringLiteral("var v%1 = \"text\"; // note %1\n").arg(i);
+    view.setPlainText(big);
+    engine->flush();
+    const qint64 coloured = engine->linesColoured();
+    QTextCursor middle(view.document()->findBlockByNumber(2500));
+    middle.insertText("x");
+    EXPECT_FALSE(engine->hasPendingWork());
+    EXPECT_LE(engine->linesColoured() - coloured, 2);
+    // A comment opened there reaches the last line, in slices or at once.
+    middle.insertText("/*");
+    engine->flush();
+    const QTextBlock last = view.document()->lastBlock().previous();
+    ASSERT_FALSE(last.layout()->formats().isEmpty());
+    EXPECT_EQ(SMLSyntaxColouring::categoryOfFormat(last.layout()->formats().first().format), SMLSyntaxColouring::Comments);
+    EXPECT_EQ(view.document()->findBlockByNumber(2499).layout()->formats().first().start, 0);
+    EXPECT_NE(SMLSyntaxColouring::categoryOfFormat(view.document()->findBlockByNumber(2499).layout()->formats().first().format),
+              SMLSyntaxColouring::Comments);
+}
+
+TEST_F(Colouring, ThemeAndSwitchesRecolour)
+{
+    view.setPlainText("var x = \"s\";");
+    engine->flush();
+    KTSyntaxPrefController::setColor({0.0, 0.5, 0.0, 0.4}, "Keywords", true);
+    engine->flush();
+    const QTextLayout::FormatRange keyword = view.document()->begin().layout()->formats().first();
+    EXPECT_EQ(keyword.format.foreground().color(), QColor::fromRgbF(0.0f, 0.5f, 0.0f, 1.0f));  // opaque always
+    EXPECT_EQ(keyword.format.fontWeight(), QFont::Bold);
+    EXPECT_EQ(view.palette().color(QPalette::Base), KTSyntaxPrefController::colorForTitle("Background", true).toQColor());
+
+    KTSettings::standard().setValue("ColourStrings", false);
+    EXPECT_EQ(categories(), "kkk.........");
+    KTSettings::standard().remove("ColourStrings");
+    owner.coloured = false;
+    engine->pageRecolour();
+    EXPECT_EQ(categories(), "............");
+}
+
+TEST_F(Colouring, CurrentLineAndBracketFlash)
+{
+    int beeps = 0;
+    KTEnvironment::setBeepOverride([&beeps] { ++beeps; });
+    view.setPlainText("f( [ )\n)\n>");
+    ASSERT_FALSE(view.extraSelections().isEmpty());  // the caret's line is highlighted
+    EXPECT_TRUE(view.extraSelections().first().format.property(QTextFormat::FullWidthSelection).toBool());
+
+    struct Case {
+        int from, to;
+        int flashed;
+        int beeps;
+    };
+    const Case cases[] = {
+        {5, 6, 1, 0},    // the caret passed ")" to the right: "(" flashes, "[" is no partner
+        {6, 5, 1, 0},    // moving left over it does the same
+        {4, 6, -1, 0},   // a jump of two flashes nothing
+        {7, 8, -1, 1},   // the ")" of line 2 has no partner left: a beep
+        {9, 10, -1, 0},  // ">" without a partner: no beep
+    };
+    for (const Case& c : cases) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(c.from);
+        view.setTextCursor(cursor);
+        beeps = 0;
+        cursor.setPosition(c.to);
+        view.setTextCursor(cursor);
+        EXPECT_EQ(engine->flashedBracket() >= 0 ? engine->flashedBracket() : -1, c.flashed) << c.from << "->" << c.to;
+        EXPECT_EQ(beeps, c.beeps) << c.from << "->" << c.to;
+    }
+}
