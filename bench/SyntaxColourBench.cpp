@@ -34,13 +34,12 @@ QApplication& application()
 }
 
 // About a megabyte of script: functions with strings, numbers, regular expressions and comments.
-const QString& megabyteScript()
+QString makeScript(const QString& head)
 {
-    static const QString text = [] {
-        QString s;
-        int i = 0;
-        while (s.size() < 1024 * 1024) {
-            s += QStringLiteral("/* Block %1: works out a total\n   over several lines */\n"
+    QString s;
+    int i = 0;
+    while (s.size() < 1024 * 1024) {
+        s += head.arg(i) + QStringLiteral(
                                 "function total%1(rows) {\n"
                                 "    var sum = 0, name = \"row %1\"; // running sum\n"
                                 "    for (var i = 0; i < rows.length; i++) {\n"
@@ -48,9 +47,20 @@ const QString& megabyteScript()
                                 "    }\n"
                                 "    return Math.round(sum) + parseInt('0x1F', 16);\n"
                                 "}\n\n").arg(i++);
-        }
-        return s;
-    }();
+    }
+    return s;
+}
+
+const QString& megabyteScript()
+{
+    static const QString text = makeScript(QStringLiteral("/* Block %1: works out a total\n   over several lines */\n"));
+    return text;
+}
+
+// The same with line comments only: a "/*" typed in it stays open to the end of the text.
+const QString& megabyteScriptWithoutBlockComments()
+{
+    static const QString text = makeScript(QStringLiteral("// Block %1: works out a total\n"));
     return text;
 }
 
@@ -61,41 +71,45 @@ struct Owner : SMLSyntaxColouringOwner {
 };
 
 struct Editor {
+    QApplication& app = application();  // before any widget
     QPlainTextEdit view;
     Owner owner;
     std::unique_ptr<SMLSyntaxColouring> engine;
     explicit Editor(bool coloured)
     {
-        application();
         view.resize(900, 700);
         owner.view = &view;
         if (coloured)
             engine = std::make_unique<SMLSyntaxColouring>(&owner);
     }
-    void load()
+    void load(bool toTheEnd = true, const QString& text = megabyteScript())
     {
-        view.setPlainText(megabyteScript());
-        if (engine)
+        view.setPlainText(text);
+        if (engine && toTheEnd)
             engine->flush();
     }
 };
 
-void loadScript(benchmark::State& state, bool coloured)
+void loadScript(benchmark::State& state, bool coloured, bool toTheEnd = true)
 {
     Editor editor(coloured);
     for (auto _ : state) {
-        editor.load();
+        editor.load(toTheEnd);
         benchmark::DoNotOptimize(editor.view.document()->blockCount());
     }
     state.SetBytesProcessed(state.iterations() * megabyteScript().size() * 2);
 }
 
 // Types the text in the middle of the script and takes it back; only the typing is timed.
-void keystroke(benchmark::State& state, bool coloured, const QString& typed)
+void keystroke(benchmark::State& state, bool coloured, const QString& typed, const QString& text = megabyteScript())
 {
     Editor editor(coloured);
-    editor.load();
-    const int middle = editor.view.document()->findBlockByNumber(editor.view.document()->blockCount() / 2).position() + 4;
+    editor.load(true, text);
+    // A line of code in the middle (not inside a comment).
+    QTextBlock line = editor.view.document()->findBlockByNumber(editor.view.document()->blockCount() / 2);
+    while (!line.text().startsWith(QStringLiteral("    var sum")))
+        line = line.next();
+    const int middle = line.position() + 4;
     for (auto _ : state) {
         QTextCursor c(editor.view.document());
         c.setPosition(middle);
@@ -114,14 +128,29 @@ void keystroke(benchmark::State& state, bool coloured, const QString& typed)
 
 static void BM_ScriptLoad_Plain(benchmark::State& s) { loadScript(s, false); }
 static void BM_ScriptLoad_Coloured(benchmark::State& s) { loadScript(s, true); }
+// What the window's thread does at once when the text is set: the rest goes on in slices.
+static void BM_ScriptLoad_ColouredFirstSlice(benchmark::State& s) { loadScript(s, true, false); }
 static void BM_ScriptKeystroke_Plain(benchmark::State& s) { keystroke(s, false, QStringLiteral("x")); }
 static void BM_ScriptKeystroke_Coloured(benchmark::State& s) { keystroke(s, true, QStringLiteral("x")); }
 static void BM_ScriptOpenComment_Plain(benchmark::State& s) { keystroke(s, false, QStringLiteral("/*")); }
 static void BM_ScriptOpenComment_Coloured(benchmark::State& s) { keystroke(s, true, QStringLiteral("/*")); }
+// A comment opened over the half megabyte below: the window's thread colours one slice, the
+// rest follows on the event loop.
+static void BM_ScriptOpenCommentToTheEnd_Plain(benchmark::State& s)
+{
+    keystroke(s, false, QStringLiteral("/*"), megabyteScriptWithoutBlockComments());
+}
+static void BM_ScriptOpenCommentToTheEnd_Coloured(benchmark::State& s)
+{
+    keystroke(s, true, QStringLiteral("/*"), megabyteScriptWithoutBlockComments());
+}
 
 BENCHMARK(BM_ScriptLoad_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptLoad_Coloured)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptLoad_ColouredFirstSlice)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptKeystroke_Plain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptKeystroke_Coloured)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptOpenComment_Plain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptOpenComment_Coloured)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptOpenCommentToTheEnd_Plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptOpenCommentToTheEnd_Coloured)->Unit(benchmark::kMicrosecond);

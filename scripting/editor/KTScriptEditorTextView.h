@@ -1,0 +1,60 @@
+#pragma once
+// The text view in which scripts are written. Beyond a plain text view it
+//   - keeps the indentation when a line is broken, and indents once more (one tab) after a line
+//     that ends with "{";
+//   - lines a "}" typed among the blanks at the start of a line up with its opening brace;
+//   - never lets Tab overwrite a selection: within a line's indentation Tab does nothing,
+//     further right it only moves the caret to the selection's end;
+//   - hands the find commands to the editor's find bar (fileFindView);
+//   - shows line numbers in its gutter (KTScriptLineNumberView) on the left.
+// Every change goes through the document's own editing path, so it can be undone; a line break
+// with the indentation it brings is one undo step.
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+class KTScriptLineNumberView;
+
+// What the find bar answers: the find commands by tag (1 show, 2 next, 3 previous, 4 use the
+// selection).
+class KTFileFindTarget {
+public:
+    virtual ~KTFileFindTarget() = default;
+    virtual void action(int tag) = 0;
+};
+
+class KTScriptEditorTextView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit KTScriptEditorTextView(QWidget* parent = nullptr);
+
+    QWidget* fileFindView() const { return fileFindView_; }
+    void setFileFindView(QWidget* view) { fileFindView_ = view; }
+    void performFileFindPanelAction(int tag);
+
+    void insertNewline();
+    void insertTab();
+    // Typed text: "}" is lined up with its opening brace; anything else goes in as typed.
+    void insertText(const QString& text);
+
+    KTScriptLineNumberView* gutter() const { return gutter_; }
+    // The visible lines: (line number from 1, top in viewport coordinates, height).
+    struct VisibleLine {
+        int number;
+        int top;
+        int height;
+    };
+    QList<VisibleLine> visibleLines() const;
+    int gutterWidth() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateGutterWidth();
+
+    QPointer<QWidget> fileFindView_;
+    KTScriptLineNumberView* gutter_ = nullptr;
+    int digits_ = 0;
+};
