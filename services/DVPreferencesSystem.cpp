@@ -438,7 +438,7 @@ void DVPreferencesSystem::buildScriptEditorView()
     fontRow->addWidget(choose);
     layout->addLayout(fontRow);
     showFontInView();
-    layout->addWidget(themePane_->view(), 1);
+    layout->addWidget(themePane_->view());
 
     layout->addWidget(sectionLabel(QStringLiteral("Highlighting colours")));
     auto* styleRow = new QHBoxLayout;

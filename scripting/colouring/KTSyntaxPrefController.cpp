@@ -365,7 +365,10 @@ KTSyntaxPrefController::KTSyntaxPrefController(QObject* parent, bool withFontRow
     for (int c = 3; c < 6; ++c)
         table_->setItemDelegateForColumn(c, check);
     connect(table_, &QTableWidget::cellClicked, this, [this](int row, int column) { toggleAttribute(row, column); });
-    layout->addWidget(table_, 1);
+    // Exactly the ten rows: the pane stays as short as it can.
+    table_->setFixedHeight(table_->horizontalHeader()->sizeHint().height() + 10 * 22 + 2 * table_->frameWidth());
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(table_);
 
     auto* bottom = new QHBoxLayout;
     invertButton_ = new QPushButton(QStringLiteral("Invert"));
@@ -407,7 +410,7 @@ KTSyntaxPrefController::KTSyntaxPrefController(QObject* parent, bool withFontRow
         layout->addLayout(fontRow);
     }
 
-    view_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + 10 * 22 + 4 + 3 * 34);
+    view_->setMinimumHeight(view_->sizeHint().height());
     awakeFromNib();
 
     // Theme changes made elsewhere (a script, another pane) show here too.

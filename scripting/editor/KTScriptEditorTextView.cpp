@@ -36,6 +36,22 @@ KTScriptEditorTextView::KTScriptEditorTextView(QWidget* parent) : QPlainTextEdit
             gutter_->update(0, rect.y(), gutter_->width(), rect.height());
     });
     updateGutterWidth();
+    updateTabStops();
+}
+
+void KTScriptEditorTextView::updateTabStops()
+{
+    // A tab is four spaces wide.
+    setTabStopDistance(4.0 * QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')));
+}
+
+void KTScriptEditorTextView::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateTabStops();
+        updateGutterWidth();
+    }
 }
 
 void KTScriptEditorTextView::performFileFindPanelAction(int tag)
@@ -188,7 +204,7 @@ void KTScriptEditorTextView::updateGutterWidth()
     int digits = 1;
     for (int n = std::max(1, blockCount()); n >= 10; n /= 10)
         ++digits;
-    if (digits == digits_ && viewportMargins().left() == gutterWidth())
+    if (digits == digits_ && viewportMargins().left() == gutterWidth() && gutter_->width() == gutterWidth())
         return;
     digits_ = digits;
     setViewportMargins(gutterWidth(), 0, 0, 0);

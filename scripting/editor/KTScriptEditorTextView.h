@@ -50,9 +50,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateGutterWidth();
+    void updateTabStops();
 
     QPointer<QWidget> fileFindView_;
     KTScriptLineNumberView* gutter_ = nullptr;
