@@ -1,5 +1,6 @@
 #include "scripting/colouring/KTSyntaxPrefController.h"
 
+#include "platform/KTEnvironment.h"
 #include "platform/KTFontName.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTPropertyList.h"
@@ -9,6 +10,7 @@
 #include "scripting/colouring/KTSyntaxPrefColorWell.h"
 #include "scripting/colouring/KTSyntaxPrefSlider.h"
 #include "scripting/colouring/KTSyntaxPrefTableView.h"
+#include "scripting/colouring/SMLSyntaxColouring.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -396,6 +398,27 @@ KTSyntaxPrefController::KTSyntaxPrefController(QObject* parent, bool withFontRow
     bottom->addWidget(exportButton);
     layout->addLayout(bottom);
 
+    // The editing aids of the colouring engine, which nothing else lets the user switch.
+    SMLSyntaxColouring::registerEditorDefaults();
+    auto* aids = new QHBoxLayout;
+    const std::pair<const char*, const char*> switches[] = {{"HighlightCurrentLine", "Highlight the current line"},
+                                                            {"ShowMatchingBraces", "Flash matching brackets"},
+                                                            {"ColourMultiLineStrings", "Strings may span lines"}};
+    for (const auto& [key, label] : switches) {
+        auto* box = new QCheckBox(QString::fromUtf8(label));
+        const QString setting = QString::fromUtf8(key);
+        box->setObjectName(setting);
+        box->setChecked(KTSettings::standard().boolValue(setting));
+        connect(box, &QCheckBox::clicked, this, [setting](bool on) { KTSettings::standard().setValue(setting, on); });
+        connect(&KTSettings::standard(), &KTSettings::changed, box, [box, setting](const QString& changed) {
+            if (changed == setting)
+                box->setChecked(KTSettings::standard().boolValue(setting));
+        });
+        aids->addWidget(box);
+    }
+    aids->addStretch();
+    layout->addLayout(aids);
+
     if (withFontRow) {
         auto* fontRow = new QHBoxLayout;
         fontTextField_ = new QLabel;
@@ -635,7 +658,7 @@ KTSyntaxPrefController::ImportResult KTSyntaxPrefController::importStyleFile(con
     }
     createDirectories();
     if (!QFile::copy(path, appSupportDir() + QLatin1Char('/') + name)) {
-        QApplication::beep();
+        KTEnvironment::beep();
         return ImportResult::CopyFailed;
     }
     if (!forkCurrentStyle(true)) {
@@ -665,7 +688,7 @@ void KTSyntaxPrefController::importExport(int segment)
         panel->selectFile(KTSettings::standard().string(kThemeTitle));
         connect(panel, &QFileDialog::fileSelected, this, [](const QString& file) {
             if (!exportCurrentStyle(file))
-                QApplication::beep();
+                KTEnvironment::beep();
         });
         panel->open();
     }
