@@ -101,6 +101,10 @@ TEST(FormDataTab, LookingLeavesTheDocumentUnchangedAConditionChangesIt)
     w.doc.switchToFormDataView("Contacts");
     w.settle();
     EXPECT_EQ(form->shownRecord(), "2");
+    form->queryButton();  // the filter bar opens and closes
+    w.settle();
+    form->queryButton();
+    w.settle();
     EXPECT_FALSE(w.changed());
 
     form->queryView()->addParameterComponent();

@@ -153,6 +153,8 @@ TEST(TableEditContainer, LookingLeavesTheDocumentUnchangedAConditionChangesIt)
     lib.doc.previousTab();  // away and back: cleaned up and refreshed
     lib.doc.switchToTableEditView("Authors");
     QApplication::processEvents();
+    container->toggleQueryView();  // the filter bar opens and closes
+    container->toggleQueryView();
     EXPECT_FALSE(lib.doc.isDocumentEdited());
 
     container->activeEditor()->queryView()->addParameterComponent();

@@ -350,7 +350,7 @@ void DVQueryFilterView::open()
     if (!superview_) {
         setOpen(true);
         animating_ = false;
-        alertDelegate();
+        notifyDelegate();
         return;
     }
     // A row added while closed is part of the bar's height from now on.
@@ -373,13 +373,14 @@ void DVQueryFilterView::open()
     raise();
     animating_ = true;
     open_ = true;
-    alertDelegate();
+    // Showing the bar filters what the view lists; it changes nothing of the document.
+    notifyDelegate();
 }
 
 void DVQueryFilterView::close()
 {
     if (!superview_) {
-        alertDelegate();
+        notifyDelegate();
         setOpen(false);
         return;
     }
@@ -393,7 +394,7 @@ void DVQueryFilterView::close()
         animateTo(aux_, QRect(auxNow.x(), auxNow.y() - H, auxNow.width(), auxNow.height() + H));
     RNBlockAnimator::endBlock();
     // While the owner hears of it the bar still reports open.
-    alertDelegate();
+    notifyDelegate();
     open_ = false;
 }
 

@@ -116,7 +116,8 @@ public:
     // Marks the document changed and tells the owner: every change the user makes ends here.
     void alertDelegate();
     // Tells the owner without marking the document changed: a query loaded (or loaded again)
-    // into the bar from its record changes nothing of the document.
+    // into the bar from its record, and showing or hiding the bar, change nothing of the
+    // document.
     void notifyDelegate();
     // The bottom edge of the lowest header or row.
     int contentHeight() const;
