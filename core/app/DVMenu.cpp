@@ -35,6 +35,7 @@
 #include "panels/info/KTInfoController.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportPrintableMailMerge.h"
+#include "shell/window/KTReportEvaluation.h"
 #include "security/DVUsersEmptyPermissions.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTDocumentBase.h"
@@ -273,6 +274,7 @@ void DVMenu::loadMainInterface()
         DVFormDesignController::registerWithTabs();
         KTInfoController::setReportPrinting(&DVReportPrintableMailMerge::evaluateForPrinting,
                                             &DVReportPrintableMailMerge::printEvaluated);
+        KTReportEvaluation::setEvaluator(&DVReportPrintableMailMerge::evaluateForExport);
     }
     if (!aboutWindow_)
         aboutWindow_ = new AboutBoxWindow;

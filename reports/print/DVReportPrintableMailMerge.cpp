@@ -3,7 +3,9 @@
 #include "core/data/KTDocumentServices.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/language/DVReportParser.h"
+#include "reports/print/DVReportPageSetup.h"
 #include "reports/print/DVReportTextView.h"
+#include "shell/window/KTReportEvaluation.h"
 
 #include <QTextDocument>
 
@@ -59,4 +61,26 @@ void DVReportPrintableMailMerge::printEvaluated(const KTDict& record, const QStr
     text.setHtml(evaluatedHtml);
     DVReportPrintableMailMerge printer(record, text);
     printer.printReport();
+}
+
+std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(const QVariant& text,
+                                                                             const QVariant& printInfo,
+                                                                             const QString& contentTable,
+                                                                             KTDatabase* database,
+                                                                             KTEvaluatedReport* page)
+{
+    if (!database || !text.isValid() || text.isNull())
+        return nullptr;
+    QTextDocument source;
+    DVReportView::readRecordText(text, &source);
+    DVReportParser parser(source, contentTable, database);
+    parser.parse();
+    if (!parser.output())
+        return nullptr;
+    if (page) {
+        const DVReportPageSetup setup = DVReportPageSetup::fromVariant(printInfo);
+        page->paperSize = setup.paperSize;
+        page->margins = setup.margins;
+    }
+    return std::unique_ptr<QTextDocument>(parser.output()->clone());
 }

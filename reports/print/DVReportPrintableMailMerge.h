@@ -6,8 +6,11 @@
 #include "platform/KTDict.h"
 
 #include <QString>
+#include <memory>
 
+class KTDatabase;
 class QTextDocument;
+struct KTEvaluatedReport;
 class QWidget;
 class DVReportTextView;
 
@@ -28,6 +31,12 @@ public:
     // record's page setup.
     static QString evaluateForPrinting(const QVariant& text, const QString& contentTable, QWidget* window);
     static void printEvaluated(const KTDict& record, const QString& evaluatedHtml);
+    // Evaluating a report record for an export (registered as the application's report
+    // evaluator): the evaluated text, and the record's page setup (or the default) into page.
+    // Nothing when the record holds no text.
+    static std::unique_ptr<QTextDocument> evaluateForExport(const QVariant& text, const QVariant& printInfo,
+                                                            const QString& contentTable, KTDatabase* database,
+                                                            KTEvaluatedReport* page);
 
 private:
     KTDict dict_;
