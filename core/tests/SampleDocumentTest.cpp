@@ -74,7 +74,11 @@ bool writeSample(const QString& path, QString* error)
         KTList fields{QVariant(field("id", "Primary Key"))};
         QStringList columns;
         for (const auto& [name, type] : t.fields) {
-            fields.append(QVariant(field(name, type)));
+            KTDict design = field(name, type);
+            // Prices have cents: shown with their fraction, not as whole numbers.
+            if (name == QLatin1String("Price"))
+                design.set("Format", QStringLiteral("Decimal"));
+            fields.append(QVariant(design));
             columns << KTDatabase::quoteIdentifier(name);
         }
         KTDict design = meta(KTDict{{"Name", t.name}, {"Fields", QVariant(fields)}}, QString(), QStringLiteral("clear"));
