@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -196,6 +197,8 @@ QWidget* pane(int width, int height, const QString& name)
 }
 
 constexpr int kPaneWidth = 520;
+// A pane that scrolls keeps the height it would like here; it is shown no taller than the screen.
+const char* const kNaturalHeight = "naturalHeight";
 
 }  // namespace
 
@@ -418,8 +421,20 @@ void DVPreferencesSystem::buildScriptEditorView()
 {
     // The colour themes of script text sit between the font and the highlighting colours.
     themePane_ = new KTSyntaxPrefController(this, false);
-    scriptEditorView_ = pane(kPaneWidth, 372 + themePane_->view()->minimumHeight() + 36, QStringLiteral("scriptEditorView"));
-    auto* layout = new QVBoxLayout(scriptEditorView_);
+    // The pane is taller than some screens: its controls sit in a scroll area, and the pane is
+    // cut to what the screen has room for each time it is shown (fitPaneToScreen).
+    scriptEditorView_ = pane(kPaneWidth, 0, QStringLiteral("scriptEditorView"));
+    auto* outer = new QVBoxLayout(scriptEditorView_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scriptEditorScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("scriptEditorContent"));
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(28, 18, 28, 18);
     layout->setSpacing(8);
 
@@ -505,7 +520,34 @@ void DVPreferencesSystem::buildScriptEditorView()
     scriptSample_->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(scriptSample_);
     layout->addStretch();
+    scroll->setWidget(content);
     refreshColourWells();
+    // Room for the help button below the sample.
+    content->setMinimumHeight(content->sizeHint().height());  // scrolls rather than squeezes
+    const int natural = content->sizeHint().height() + 24;
+    scriptEditorView_->setProperty(kNaturalHeight, natural);
+    scriptEditorView_->resize(kPaneWidth, natural);
+}
+
+int DVPreferencesSystem::paneRoomOnScreen() const
+{
+    if (!prefWindow_)
+        return 0;
+    const QRect screen = KTEnvironment::screenRect();
+    const int decoration = qMax(0, prefWindow_->frameGeometry().height() - prefWindow_->height());
+    const int chrome = prefWindow_->height() - contentView_->height();
+    return screen.height() - decoration - chrome;
+}
+
+void DVPreferencesSystem::fitPaneToScreen(QWidget* view) const
+{
+    const QVariant natural = view ? view->property(kNaturalHeight) : QVariant();
+    if (!natural.isValid())
+        return;
+    const int room = paneRoomOnScreen();
+    const int height = room > 120 ? qMin(natural.toInt(), room) : natural.toInt();
+    if (view->height() != height)
+        view->resize(view->width(), height);
 }
 
 void DVPreferencesSystem::buildSecurityView()
@@ -741,9 +783,17 @@ void DVPreferencesSystem::animateToView(QWidget* view)
     else if (view == scriptEditorView_)
         toolbar_->setSelectedItemIdentifier(QStringLiteral("Script Editor"));
 
-    // The top edge of the content stays where it is; the window grows or shrinks below it.
+    // The top edge of the content stays where it is; the window grows or shrinks below it. A
+    // pane taller than the room below moves the window up rather than past the screen's bottom.
+    fitPaneToScreen(view);
     QRect frame = prefWindow_->geometry();
     frame.setHeight(prefWindow_->height() - contentView_->height() + view->height());
+    const QRect screen = KTEnvironment::screenRect();
+    const int decoration = qMax(0, prefWindow_->frameGeometry().height() - prefWindow_->height());
+    if (frame.bottom() > screen.bottom())
+        frame.moveBottom(screen.bottom());
+    if (frame.top() - decoration < screen.top())
+        frame.moveTop(screen.top() + decoration);
 
     view->setVisible(false);
     view->setParent(contentView_);

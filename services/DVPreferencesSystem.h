@@ -122,6 +122,9 @@ private:
     void showFontInView();
     void refreshColourWells();
     void placeHelpButton();
+    // The height a pane may have so that the whole window fits the screen's free area.
+    int paneRoomOnScreen() const;
+    void fitPaneToScreen(QWidget* view) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<DVPreferencesSystemWindow> prefWindow_;

@@ -401,11 +401,18 @@ KTSyntaxPrefController::KTSyntaxPrefController(QObject* parent, bool withFontRow
     // The editing aids of the colouring engine, which nothing else lets the user switch.
     SMLSyntaxColouring::registerEditorDefaults();
     auto* aids = new QHBoxLayout;
-    const std::pair<const char*, const char*> switches[] = {{"HighlightCurrentLine", "Highlight the current line"},
-                                                            {"ShowMatchingBraces", "Flash matching brackets"},
-                                                            {"ColourMultiLineStrings", "Strings may span lines"}};
-    for (const auto& [key, label] : switches) {
+    // Short titles keep the three on one row of the narrow preferences window.
+    struct Switch {
+        const char* key;
+        const char* title;
+        const char* tip;
+    };
+    const Switch switches[] = {{"HighlightCurrentLine", "Current line", "Highlight the line with the insertion point"},
+                               {"ShowMatchingBraces", "Flash brackets", "Flash the matching bracket when one is typed"},
+                               {"ColourMultiLineStrings", "Multi-line strings", "Strings may span lines"}};
+    for (const auto& [key, label, tip] : switches) {
         auto* box = new QCheckBox(QString::fromUtf8(label));
+        box->setToolTip(QString::fromUtf8(tip));
         const QString setting = QString::fromUtf8(key);
         box->setObjectName(setting);
         box->setChecked(KTSettings::standard().boolValue(setting));

@@ -19,6 +19,7 @@
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNBlockAnimator.h"
+#include "toolkit/controls/KTColorWell.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +28,8 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
@@ -333,4 +336,62 @@ TEST(PreferencesWindow, SecurityPaneAndBack)
     EXPECT_EQ(prefs->currentView(), prefs->scriptEditorView());
     EXPECT_TRUE(prefs->scriptEditorView()->isVisibleTo(window));
     KTSettings::standard().remove("Animations");
+}
+
+// The Script Editor pane on screens of several sizes: the window never reaches past the screen's
+// free area, and on a small screen the pane scrolls instead of losing its lower controls.
+TEST(PreferencesWindow, ScriptEditorPaneFitsTheScreen)
+{
+    KTSettings::standard().setValue("Animations", true);
+    RNAnimationClock::setManual(true);
+    RNBlockAnimator::reset();
+    DVPreferencesSystem* prefs = DVPreferencesSystem::sharedManager();
+    QMainWindow* window = prefs->prefWindow();
+    auto* scroll = prefs->scriptEditorView()->findChild<QScrollArea*>("scriptEditorScroll");
+    ASSERT_TRUE(scroll);
+    const int natural = prefs->scriptEditorView()->property("naturalHeight").toInt();
+    ASSERT_GT(natural, 600);
+    for (const QRect screen : {QRect(0, 0, 1440, 900), QRect(0, 0, 1280, 720), QRect(0, 25, 1024, 543)}) {
+        KTEnvironment::setScreenRectOverride([screen] { return screen; });
+        prefs->switchToGeneral(nullptr);
+        RNAnimationClock::advance(1.0);
+        window->move(window->x(), screen.bottom() - 300);  // low on the screen: the pane must move it up
+        prefs->switchToScriptEditor(nullptr);
+        RNAnimationClock::advance(1.0);
+        ASSERT_EQ(prefs->currentView(), prefs->scriptEditorView());
+        const int chrome = window->height() - window->centralWidget()->height();
+        EXPECT_GE(window->frameGeometry().top(), screen.top()) << screen.height();
+        EXPECT_LE(window->geometry().bottom(), screen.bottom()) << screen.height();
+        EXPECT_LE(window->frameGeometry().height(), screen.height()) << screen.height();
+        EXPECT_EQ(window->height(), chrome + prefs->scriptEditorView()->height());
+        if (chrome + natural <= screen.height())
+            EXPECT_EQ(prefs->scriptEditorView()->height(), natural) << "room for the whole pane";
+        else
+            EXPECT_LT(prefs->scriptEditorView()->height(), natural) << screen.height();
+        // Everything in the pane can be scrolled into view.
+        QScrollBar* bar = scroll->verticalScrollBar();
+        EXPECT_GE(bar->maximum() + scroll->viewport()->height(), scroll->widget()->sizeHint().height()) << screen.height();
+    }
+    KTEnvironment::setScreenRectOverride({});
+    RNAnimationClock::setManual(false);
+    KTSettings::standard().remove("Animations");
+}
+
+// The eight wells show the stored script colours, follow a change made elsewhere, and a colour
+// chosen in a well is stored under its key and read back.
+TEST(PreferencesWindow, ColourWellsShowAndStoreTheScriptColours)
+{
+    DVPreferencesSystem* prefs = DVPreferencesSystem::sharedManager();
+    auto well = [prefs](const QString& key) { return prefs->scriptEditorView()->findChild<KTColorWell*>(key); };
+    for (const char* style : {"Default", "TextMate"}) {
+        DVPreferencesSystem::setHighlightingStyle(style);
+        for (const QString& key : DVPreferencesSystem::colourKeys()) {
+            ASSERT_TRUE(well(key)) << key.toStdString();
+            EXPECT_EQ(well(key)->color(), RNColor::colorForKey(key)) << style << " " << key.toStdString();
+        }
+    }
+    const QColor chosen = QColor::fromRgbF(0.2f, 0.4f, 0.6f);
+    well("DVForm_Color_Strings")->setColor(chosen);
+    EXPECT_EQ(RNColor::colorForKey("DVForm_Color_Strings"), chosen);
+    EXPECT_EQ(well("DVForm_Color_Keywords")->color(), RNColor::colorForKey("DVForm_Color_Keywords"));
 }
