@@ -9,15 +9,156 @@
 #include <QHash>
 #include <QIODevice>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
 #include <QTextFragment>
+
+#include <array>
 
 namespace {
 
 QString tr(const char* text)
 {
     return QCoreApplication::translate("DVReportImporterExporter", text);
+}
+
+// The CRC-32 of a zip entry.
+quint32 crc32(const QByteArray& data)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char b : data)
+        crc = table[(crc ^ quint8(b)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void put16(QByteArray& out, quint32 v)
+{
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+
+void put32(QByteArray& out, quint32 v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// A zip archive of stored (uncompressed) entries, names in ASCII, dated 1 January 1980.
+QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const auto& [name, data] : entries) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = crc32(data);
+        auto header = [&](QByteArray& to, bool central) {
+            put32(to, central ? 0x02014b50u : 0x04034b50u);
+            if (central)
+                put16(to, 20);  // made by
+            put16(to, 20);      // needed to extract
+            put16(to, 0);       // flags
+            put16(to, 0);       // stored
+            put16(to, 0);       // time
+            put16(to, 0x21);    // date
+            put32(to, crc);
+            put32(to, quint32(data.size()));
+            put32(to, quint32(data.size()));
+            put16(to, quint32(name.size()));
+            put16(to, 0);  // extra field
+            if (central) {
+                put16(to, 0);  // comment
+                put16(to, 0);  // disk
+                put16(to, 0);  // internal attributes
+                put32(to, 0);  // external attributes
+                put32(to, offset);
+            }
+            to += name;
+        };
+        header(out, false);
+        out += data;
+        header(directory, true);
+    }
+    const quint32 directoryOffset = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50u);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint32(entries.size()));
+    put16(out, quint32(entries.size()));
+    put32(out, quint32(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
+}
+
+// Text for an XML element or attribute: markup characters escaped, characters XML refuses left
+// out.
+QByteArray xmlText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
+        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r'))
+            continue;
+        switch (u) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"': out += QLatin1String("&quot;"); break;
+        default: out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
+// The runs of one fragment's text: tabs, line and page breaks as their elements.
+QByteArray wordRuns(const QByteArray& properties, QStringView text)
+{
+    QByteArray out;
+    qsizetype start = 0;
+    auto flush = [&](qsizetype end) {
+        if (end > start)
+            out += "<w:r>" + properties + "<w:t xml:space=\"preserve\">" + xmlText(text.mid(start, end - start)) +
+                   "</w:t></w:r>";
+        start = end + 1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const char* element = nullptr;
+        if (u == u'\t')
+            element = "<w:tab/>";
+        else if (u == u'\f')
+            element = "<w:br w:type=\"page\"/>";
+        else if (u == u'\n' || u == 0x2028 || u == 0x2029)
+            element = "<w:br/>";
+        else if (u == 0xFFFC)
+            element = "";
+        if (!element)
+            continue;
+        flush(i);
+        if (*element)
+            out += "<w:r>" + properties + element + "</w:r>";
+    }
+    flush(text.size());
+    return out;
 }
 
 // Points to twentieths of a point, the unit of RTF page measures.
@@ -41,7 +182,7 @@ DVReportImporterExporter::Format DVReportImporterExporter::formatForIndex(int in
 QString DVReportImporterExporter::fileExtension(Format format)
 {
     switch (format) {
-    case Format::Word: return QStringLiteral("doc");
+    case Format::Word: return QStringLiteral("docx");
     case Format::RTF: return QStringLiteral("rtf");
     case Format::PlainText: return QStringLiteral("txt");
     case Format::OpenDocument: return QStringLiteral("odt");
@@ -52,7 +193,8 @@ QString DVReportImporterExporter::fileExtension(Format format)
 
 bool DVReportImporterExporter::isAvailable(Format format)
 {
-    return format != Format::Word;
+    return format == Format::Word || format == Format::RTF || format == Format::PlainText ||
+           format == Format::OpenDocument || format == Format::HTML;
 }
 
 QByteArray DVReportImporterExporter::exportReport(const QString& reportName, KTDocumentServices* document,
@@ -75,7 +217,7 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
         return false;
     };
     if (!isAvailable(format))
-        return fail(tr("Reports cannot be written as Word documents yet. Choose RTF, which Word opens."));
+        return fail(tr("This document format cannot be written."));
     if (!document || !document->database())
         return fail(tr("The report cannot be exported: no document is open."));
     const KTDict record = NSArray_ItemGetting::objectWithName(document->reports(), reportName);
@@ -100,7 +242,7 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
     case Format::RTF: bytes = rtfData(*output, page.paperSize, page.margins); break;
     case Format::HTML: bytes = htmlData(*output, page.paperSize, page.margins); break;
     case Format::OpenDocument: bytes = odfData(*output); break;
-    case Format::Word: break;
+    case Format::Word: bytes = wordData(*output, page.paperSize, page.margins); break;
     }
     if (bytes.isEmpty())
         return fail(tr("The report \"%1\" could not be written in this format.").arg(reportName));
@@ -254,8 +396,80 @@ QByteArray DVReportImporterExporter::odfData(const QTextDocument& text)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    // Qt's ODF writer drops form feeds: each page after the first starts a paragraph that
+    // breaks the page before it.
+    const std::unique_ptr<QTextDocument> pages(text.clone());
+    for (QTextCursor at = pages->find(QStringLiteral("\f")); !at.isNull(); at = pages->find(QStringLiteral("\f"), at)) {
+        at.removeSelectedText();
+        QTextBlockFormat next = at.blockFormat();
+        next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        at.insertBlock(next, at.charFormat());
+    }
     QTextDocumentWriter writer(&buffer, "ODF");
-    if (!writer.write(&text))
+    if (!writer.write(pages.get()))
         return QByteArray();
     return bytes;
+}
+
+QByteArray DVReportImporterExporter::wordData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins)
+{
+    QByteArray body;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        body += "<w:p>";
+        const Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        if (align & Qt::AlignHCenter)
+            body += "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
+        else if (align & Qt::AlignRight)
+            body += "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
+        else if (align & Qt::AlignJustify)
+            body += "<w:pPr><w:jc w:val=\"both\"/></w:pPr>";
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QFont font = format.font();
+            QByteArray properties = "<w:rPr>";
+            const QByteArray family = xmlText(font.family().isEmpty() ? text.defaultFont().family() : font.family());
+            if (!family.isEmpty())
+                properties += "<w:rFonts w:ascii=\"" + family + "\" w:hAnsi=\"" + family + "\" w:cs=\"" + family + "\"/>";
+            if (font.bold())
+                properties += "<w:b/>";
+            if (font.italic())
+                properties += "<w:i/>";
+            if (font.strikeOut())
+                properties += "<w:strike/>";
+            if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+                properties += "<w:color w:val=\"" + format.foreground().color().name().mid(1).toUpper().toLatin1() + "\"/>";
+            const double size = font.pointSizeF() > 0 ? font.pointSizeF() : text.defaultFont().pointSizeF();
+            if (size > 0)
+                properties += "<w:sz w:val=\"" + QByteArray::number(qRound(qBound(1.0, size, 1000.0) * 2)) + "\"/>";
+            if (font.underline())
+                properties += "<w:u w:val=\"single\"/>";
+            properties += "</w:rPr>";
+            body += wordRuns(properties, fragment.text());
+        }
+        body += "</w:p>";
+    }
+    const QByteArray document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+        body + "<w:sectPr><w:pgSz w:w=\"" + twips(paperSize.width()) + "\" w:h=\"" + twips(paperSize.height()) +
+        "\"/><w:pgMar w:top=\"" + twips(margins.top()) + "\" w:right=\"" + twips(margins.right()) + "\" w:bottom=\"" +
+        twips(margins.bottom()) + "\" w:left=\"" + twips(margins.left()) +
+        "\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+    const QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    const QByteArray rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>";
+    return storedZip({{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", document}});
 }

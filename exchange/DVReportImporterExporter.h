@@ -2,10 +2,10 @@
 // Writes one report of a document as a document file: the report's text is evaluated exactly as
 // the report preview evaluates it (mail merge over its content table, one page per row, pages
 // joined by form feeds; variables; formulas) and the finished rich text is written as plain
-// text, RTF, OpenDocument text or HTML. The report record itself is never changed.
+// text, RTF, OpenDocument text, HTML or a Word document (Office Open XML, ".docx"). The report record itself is never changed.
 //
 // Plain text is the characters alone, UTF-16 in the machine's byte order after a byte-order
-// mark. RTF and HTML carry the report's paper size and margins; OpenDocument text is written by
+// mark. RTF, HTML and Word carry the report's paper size and margins; OpenDocument text is written by
 // Qt's own writer, which carries the text and its styling but no page setup.
 //
 // The evaluation comes from the reports subsystem through KTReportEvaluation, which the
@@ -28,10 +28,9 @@ public:
 
     // The format of the export window's index (0 to 4); RTF for any other index.
     static Format formatForIndex(int index);
-    // "doc", "rtf", "txt", "odt", "html".
+    // "docx", "rtf", "txt", "odt", "html".
     static QString fileExtension(Format format);
-    // Whether the format can be written. Word documents cannot yet: the window keeps that
-    // choice disabled.
+    // Whether the format can be written (every one of the five).
     static bool isAvailable(Format format);
 
     // Evaluates the report named so and writes it to the open device. NO, with a message for
@@ -49,6 +48,9 @@ public:
     static QByteArray rtfData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins);
     static QByteArray htmlData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins);
     static QByteArray odfData(const QTextDocument& text);
+    // A Word document (Office Open XML): one package of stored entries with the text, its
+    // character and paragraph styling and the page setup.
+    static QByteArray wordData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins);
 
     // Text as RTF: backslashes and braces escaped, tabs, line and page breaks as control
     // words, every character beyond ASCII as a Unicode control word with a "?" fallback,

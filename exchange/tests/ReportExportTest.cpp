@@ -8,10 +8,49 @@
 
 #include <QBuffer>
 #include <QTextDocument>
+#include <QXmlStreamReader>
+#include <QtEndian>
+#include <zlib.h>
 
 namespace {
 
 using Format = DVReportImporterExporter::Format;
+
+// The entries of a zip, read through its central directory.
+QMap<QString, QByteArray> zipEntries(const QByteArray& zip)
+{
+    QMap<QString, QByteArray> entries;
+    auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(zip.constData() + at); };
+    auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(zip.constData() + at); };
+    const qsizetype end = zip.size() - 22;
+    if (end < 0 || u32(end) != 0x06054b50u)
+        return entries;
+    qsizetype at = u32(end + 16);
+    for (int i = 0; i < u16(end + 10) && at + 46 <= end; ++i) {
+        const qsizetype local = u32(at + 42);
+        const QString name = QString::fromLatin1(zip.mid(at + 46, u16(at + 28)));
+        const qsizetype data = local + 30 + u16(local + 26) + u16(local + 28);
+        EXPECT_EQ(u32(local), 0x04034b50u);
+        const QByteArray stored = zip.mid(data, u32(at + 20));
+        if (u16(local + 8) == 0) {
+            entries.insert(name, stored);
+                    } else {
+            // Deflated (Qt's ODF writer): inflated raw.
+            QByteArray plain(qsizetype(u32(at + 24)), '\0');
+            z_stream z{};
+            inflateInit2(&z, -MAX_WBITS);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
+            z.avail_in = uInt(stored.size());
+            z.next_out = reinterpret_cast<Bytef*>(plain.data());
+            z.avail_out = uInt(plain.size());
+            EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << name.toStdString();
+            inflateEnd(&z);
+            entries.insert(name, plain);
+        }
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    return entries;
+}
 
 struct ReportExport : ::testing::Test {
     ReportExport()
@@ -87,11 +126,52 @@ TEST_F(ReportExport, RichFormatsCarryTextStyleAndPageSetup)
     }
     EXPECT_EQ(depth, 0);
 
-    // OpenDocument text: a package whose first entry names its kind.
+    // OpenDocument text: a package whose first entry names its kind; each page after the first
+    // starts on a new page.
     const QByteArray odt = exported(Format::OpenDocument);
     EXPECT_TRUE(odt.startsWith("PK"));
     EXPECT_TRUE(odt.contains("mimetypeapplication/vnd.oasis.opendocument.text"));
-    EXPECT_TRUE(odt.contains("content.xml"));
+    const QByteArray content = zipEntries(odt).value("content.xml");
+    EXPECT_TRUE(content.contains("fo:break-before=\"page\"")) << content.toStdString();
+    QXmlStreamReader xml(content);
+    QStringList paragraphs;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"p")
+            paragraphs << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    EXPECT_FALSE(xml.hasError());
+    EXPECT_EQ(paragraphs, QStringList({"Dear Herbert", QString::fromUtf16(u"Dear Austen {\\} \u00e9\u65e5")}));
+}
+
+TEST_F(ReportExport, WordDocumentIsAReadablePackage)
+{
+    const QByteArray docx = exported(Format::Word);
+    const QMap<QString, QByteArray> entries = zipEntries(docx);
+    EXPECT_EQ(qFromLittleEndian<quint16>(docx.constData() + 8), 0);  // stored entries
+    EXPECT_EQ(entries.keys(), QStringList({"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
+    QXmlStreamReader xml(entries.value("word/document.xml"));
+    QString text;
+    QStringList pageSetup;
+    int pageBreaks = 0;
+    int bold = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"t")
+            text += xml.readElementText();
+        else if (xml.name() == u"b")
+            ++bold;
+        else if (xml.name() == u"br" && xml.attributes().value("w:type") == u"page")
+            ++pageBreaks;
+        else if (xml.name() == u"pgSz" || xml.name() == u"pgMar")
+            for (const char* key : {"w:w", "w:h", "w:left", "w:right", "w:top", "w:bottom"})
+                if (xml.attributes().hasAttribute(key))
+                    pageSetup << xml.attributes().value(key).toString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(text, QString::fromUtf16(u"Dear HerbertDear Austen {\\} \u00e9\u65e5"));
+    EXPECT_EQ(pageBreaks, 1);
+    EXPECT_EQ(bold, 2);
+    EXPECT_EQ(pageSetup, QStringList({"11900", "16840", "720", "800", "1000", "1200"}));
 }
 
 TEST_F(ReportExport, FailuresWriteNothingAndSayWhy)
@@ -100,7 +180,7 @@ TEST_F(ReportExport, FailuresWriteNothingAndSayWhy)
     struct Case {
         const char* name;
         Format format;
-    } cases[] = {{"Missing", Format::RTF}, {"Empty", Format::HTML}, {"Letter", Format::Word}};
+    } cases[] = {{"Missing", Format::RTF}, {"Empty", Format::Word}};
     for (const Case& c : cases) {
         QString error;
         EXPECT_TRUE(DVReportImporterExporter::exportReport(c.name, &f.doc, c.format, &error).isEmpty()) << c.name;
@@ -147,12 +227,11 @@ TEST(ReportExportRtf, Escaping)
 
 TEST(ReportExportFormats, IndexAndExtension)
 {
-    const QStringList extensions{"doc", "rtf", "txt", "odt", "html"};
+    const QStringList extensions{"docx", "rtf", "txt", "odt", "html"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(DVReportImporterExporter::fileExtension(DVReportImporterExporter::formatForIndex(i)), extensions[i]);
     EXPECT_EQ(DVReportImporterExporter::formatForIndex(9), Format::RTF);
-    EXPECT_FALSE(DVReportImporterExporter::isAvailable(Format::Word));
-    EXPECT_TRUE(DVReportImporterExporter::isAvailable(Format::OpenDocument));
+    EXPECT_TRUE(DVReportImporterExporter::isAvailable(Format::Word));
 }
 
 }  // namespace
