@@ -199,6 +199,8 @@ QWidget* pane(int width, int height, const QString& name)
 constexpr int kPaneWidth = 520;
 // A pane that scrolls keeps the height it would like here; it is shown no taller than the screen.
 const char* const kNaturalHeight = "naturalHeight";
+// The strip along the bottom of a pane where the help button sits.
+constexpr int kHelpStrip = 38;
 
 }  // namespace
 
@@ -425,7 +427,7 @@ void DVPreferencesSystem::buildScriptEditorView()
     // cut to what the screen has room for each time it is shown (fitPaneToScreen).
     scriptEditorView_ = pane(kPaneWidth, 0, QStringLiteral("scriptEditorView"));
     auto* outer = new QVBoxLayout(scriptEditorView_);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(0, 0, 0, kHelpStrip);  // the help button's strip stays out of the scrolling
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("scriptEditorScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -522,9 +524,8 @@ void DVPreferencesSystem::buildScriptEditorView()
     layout->addStretch();
     scroll->setWidget(content);
     refreshColourWells();
-    // Room for the help button below the sample.
     content->setMinimumHeight(content->sizeHint().height());  // scrolls rather than squeezes
-    const int natural = content->sizeHint().height() + 24;
+    const int natural = content->sizeHint().height() + kHelpStrip;
     scriptEditorView_->setProperty(kNaturalHeight, natural);
     scriptEditorView_->resize(kPaneWidth, natural);
 }
