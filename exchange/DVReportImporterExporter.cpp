@@ -161,6 +161,20 @@ QByteArray wordRuns(const QByteArray& properties, QStringView text)
     return out;
 }
 
+// A copy of the text in which each form feed (the evaluator's page separator, which the HTML and
+// ODF writers drop or fold into white space) starts a paragraph that breaks the page before it.
+std::unique_ptr<QTextDocument> withPageBreaks(const QTextDocument& text)
+{
+    std::unique_ptr<QTextDocument> pages(text.clone());
+    for (QTextCursor at = pages->find(QStringLiteral("\f")); !at.isNull(); at = pages->find(QStringLiteral("\f"), at)) {
+        at.removeSelectedText();
+        QTextBlockFormat next = at.blockFormat();
+        next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        at.insertBlock(next, at.charFormat());
+    }
+    return pages;
+}
+
 // Points to twentieths of a point, the unit of RTF page measures.
 QByteArray twips(double points)
 {
@@ -378,7 +392,7 @@ QByteArray DVReportImporterExporter::rtfData(const QTextDocument& text, const QS
 
 QByteArray DVReportImporterExporter::htmlData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins)
 {
-    QByteArray html = text.toHtml().toUtf8();
+    QByteArray html = withPageBreaks(text)->toHtml().toUtf8();
     const QByteArray page = "<style type=\"text/css\">@page { size: " + cssPoints(paperSize.width()) + ' ' +
                             cssPoints(paperSize.height()) + "; margin: " + cssPoints(margins.top()) + ' ' +
                             cssPoints(margins.right()) + ' ' + cssPoints(margins.bottom()) + ' ' +
@@ -396,15 +410,7 @@ QByteArray DVReportImporterExporter::odfData(const QTextDocument& text)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    // Qt's ODF writer drops form feeds: each page after the first starts a paragraph that
-    // breaks the page before it.
-    const std::unique_ptr<QTextDocument> pages(text.clone());
-    for (QTextCursor at = pages->find(QStringLiteral("\f")); !at.isNull(); at = pages->find(QStringLiteral("\f"), at)) {
-        at.removeSelectedText();
-        QTextBlockFormat next = at.blockFormat();
-        next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        at.insertBlock(next, at.charFormat());
-    }
+    const std::unique_ptr<QTextDocument> pages = withPageBreaks(text);
     QTextDocumentWriter writer(&buffer, "ODF");
     if (!writer.write(pages.get()))
         return QByteArray();

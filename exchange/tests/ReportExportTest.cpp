@@ -101,8 +101,9 @@ TEST_F(ReportExport, RichFormatsCarryTextStyleAndPageSetup)
     const QByteArray html = exported(Format::HTML);
     QTextDocument back;
     back.setHtml(QString::fromUtf8(html));
-    EXPECT_TRUE(back.toPlainText().contains("Dear Herbert"));
-    EXPECT_TRUE(back.toPlainText().contains(QString::fromUtf16(u"Dear Austen {\\} \u00e9\u65e5")));
+    // Each page its own paragraph, breaking the page before it.
+    EXPECT_EQ(back.toPlainText(), QString::fromUtf16(u"Dear Herbert\nDear Austen {\\} \u00e9\u65e5"));
+    EXPECT_TRUE(html.contains("page-break-before:always"));
     EXPECT_TRUE(html.contains("@page { size: 595pt 842pt; margin: 50pt 40pt 60pt 36pt; }"));
     EXPECT_TRUE(html.contains("font-weight"));
 
