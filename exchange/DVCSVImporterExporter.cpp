@@ -1,6 +1,7 @@
 #include "exchange/DVCSVImporterExporter.h"
 
 #include "core/data/KTDatabase.h"
+#include "exchange/KTExportSink.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -76,25 +77,52 @@ QString DVCSVImporterExporter::quotedValue(const QString& value, QChar separator
 bool DVCSVImporterExporter::writeTable(const QString& table, KTDatabase* database, QIODevice* out, QChar separator,
                                        QString* error)
 {
-    auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
+    const KTExportResult result = exportTable(table, database, separator, out);
+    if (!result.ok() && error)
+        *error = result.error;
+    return result.ok();
+}
+
+KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDatabase* database, QChar separator,
+                                                  QIODevice* out, const KTExportProgress& progress)
+{
+    KTExportResult result;
+    auto fail = [&result](const QString& text) {
+        result.status = KTExportResult::Failed;
+        result.error = text;
+        return result;
     };
     if (!database || !database->isOpen() || !out)
         return fail(QStringLiteral("The database is not open."));
+    if (!out->isWritable())
+        return fail(QStringLiteral("The file is not open for writing."));
     if (!KTDatabase::isValidIdentifier(table))
         return fail(QStringLiteral("“%1” is not a table name.").arg(table));
     const QStringList names = database->namesForTable(table);
-    if (names.isEmpty())
-        return true;
+    if (names.isEmpty()) {
+        if (!database->tablesList().contains(table))
+            return fail(QStringLiteral("The table “%1” does not exist.").arg(table));
+        return result;
+    }
     QStringList columns;
     QList<bool> media;
+    QStringList placeholders;
     for (const QString& name : names) {
         if (!KTDatabase::isValidIdentifier(name))
             return fail(QStringLiteral("“%1” is not a field name.").arg(name));
         columns.append(KTDatabase::quoteIdentifier(name));
-        media.append(isMediaType(database->typeForTable(table, name)));
+        const QString type = database->typeForTable(table, name);
+        media.append(isMediaType(type));
+        placeholders.append(QLatin1Char('<') + type.toLower() + QLatin1Char('>'));
+    }
+    qint64 total = 0;
+    if (progress) {
+        const QByteArray countSql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(KTDatabase::quoteIdentifier(table)).toUtf8();
+        sqlite3_stmt* count = nullptr;
+        if (sqlite3_prepare_v2(database->handle(), countSql.constData(), int(countSql.size()), &count, nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            total = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
     }
     const QByteArray sql =
         QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), KTDatabase::quoteIdentifier(table)).toUtf8();
@@ -104,10 +132,16 @@ bool DVCSVImporterExporter::writeTable(const QString& table, KTDatabase* databas
         sqlite3_finalize(stmt);
         return fail(message);
     }
-    // Rows are written as they are read: the text of a large table is never held whole here.
+    if (progress && !progress(0, total)) {
+        sqlite3_finalize(stmt);
+        result.status = KTExportResult::Cancelled;
+        return result;
+    }
+    // Rows are written as they are read, gathered into large writes: the text of a large
+    // table is never held whole here.
+    KTExportSink sink(out);
     QString line;
     bool first = true;
-    bool ok = true;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         line.resize(0);
@@ -118,23 +152,36 @@ bool DVCSVImporterExporter::writeTable(const QString& table, KTDatabase* databas
             if (i)
                 line.append(separator);
             if (media.at(i)) {
-                line.append(QLatin1Char('<') + database->typeForTable(table, names.at(i)).toLower() + QLatin1Char('>'));
+                line.append(placeholders.at(i));
                 continue;
             }
             const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
             if (text)  // an SQL NULL is written as an empty value
                 line.append(quotedValue(QString::fromUtf16(text, sqlite3_column_bytes16(stmt, i) / 2), separator));
         }
-        const QByteArray bytes = line.toUtf8();
-        if (out->write(bytes) != bytes.size()) {
-            ok = fail(out->errorString());
+        sink.appendText(line);
+        if (sink.failed())
             break;
+        ++result.rows;
+        if (progress && result.rows % 256 == 0 && !progress(result.rows, total)) {
+            sqlite3_finalize(stmt);
+            result.status = KTExportResult::Cancelled;
+            return result;
         }
     }
-    if (ok && rc != SQLITE_DONE)
-        ok = fail(QString::fromUtf8(sqlite3_errmsg(database->handle())));
+    if (!sink.failed() && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(database->handle()));
+        sqlite3_finalize(stmt);
+        return fail(message);
+    }
     sqlite3_finalize(stmt);
-    return ok;
+    if (!sink.flush())
+        return fail(sink.error());
+    if (progress && !progress(result.rows, total)) {
+        result.status = KTExportResult::Cancelled;
+        return result;
+    }
+    return result;
 }
 
 QByteArray DVCSVImporterExporter::exportTable(const QString& table, KTDatabase* database)

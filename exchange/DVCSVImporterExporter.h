@@ -13,6 +13,7 @@
 // media fields are written as "<image>", "<audio>", "<video>" or "<attachment>".
 
 #include "exchange/DVCSVImportJob.h"
+#include "exchange/KTExportOptions.h"
 #include "platform/KTDict.h"
 
 #include <QByteArray>
@@ -35,6 +36,10 @@ public:
     // cannot be read or the device refuses.
     static bool writeTable(const QString& table, KTDatabase* database, QIODevice* out, QChar separator,
                            QString* error = nullptr);
+    // The same with progress and cancel, for the export window: rows stream to the device;
+    // a cancelled or failed export may leave part of the text on the device.
+    static KTExportResult exportTable(const QString& table, KTDatabase* database, QChar separator, QIODevice* out,
+                                      const KTExportProgress& progress = {});
     // One value as the writer writes it.
     static QString quotedValue(const QString& value, QChar separator);
 

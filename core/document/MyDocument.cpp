@@ -3,6 +3,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTRelationshipAudit.h"
 #include "core/util/DVUUID.h"
+#include "exchange/DVExportController.h"
 #include "exchange/DVImportController.h"
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewBG.h"
@@ -475,6 +476,13 @@ bool MyDocument::runVacuum()
 void MyDocument::import()
 {
     new DVImportController(this, mainWindow());  // runs by itself and goes when done
+}
+
+void MyDocument::exportDocument()
+{
+    // A new sheet each time, from the default options; it goes when its sheet closes.
+    auto* controller = new DVExportController(this, mainWindow());
+    QTimer::singleShot(100, controller, [controller] { controller->show(); });
 }
 
 void MyDocument::vacuuuuuum()

@@ -178,6 +178,8 @@ public:
     bool runVacuum();
     // Import…: an open panel for a CSV or TSV file, then the import sheet on the window.
     virtual void import();
+    // File > Export…: the export sheet for a table (or a report) of this document.
+    virtual void exportDocument();
 
     // The progress sheet shown while a downloaded template is inserted.
     void setIsLoadingTemplate(bool loading) override { isLoadingTemplate_ = loading; }

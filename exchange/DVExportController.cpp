@@ -1,0 +1,480 @@
+#include "exchange/DVExportController.h"
+
+#include "core/data/KTDatabase.h"
+#include "exchange/DVCSVImporterExporter.h"
+#include "exchange/DVHTMLImporterExporter.h"
+#include "exchange/DVSQLImporterExporter.h"
+#include "platform/KTImage.h"
+#include "platform/KTModalAlert.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+DVExportController::ReportWriter& reportWriter()
+{
+    static DVExportController::ReportWriter writer;
+    return writer;
+}
+
+// The sheet takes waiting events at most this often while a writer runs (milliseconds).
+constexpr qint64 kPumpInterval = 15;
+
+}  // namespace
+
+// ---- Formats --------------------------------------------------------------------------------
+
+void DVExportController::setReportWriter(ReportWriter writer) { reportWriter() = std::move(writer); }
+bool DVExportController::hasReportWriter() { return bool(reportWriter()); }
+
+QStringList DVExportController::tableFormats()
+{
+    return {QStringLiteral("CSV (Comma Separated)"), QStringLiteral("TSV (Tab Separated)"), QStringLiteral("SQL Script"),
+            QStringLiteral("HTML Table")};
+}
+
+QStringList DVExportController::reportFormats()
+{
+    return {QStringLiteral("Word Document"), QStringLiteral("Rich Text (RTF)"), QStringLiteral("Plain Text"),
+            QStringLiteral("OpenDocument Text"), QStringLiteral("HTML")};
+}
+
+QString DVExportController::extensionFor(Pane pane, int format)
+{
+    static const QStringList tables{QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("sql"), QStringLiteral("html")};
+    static const QStringList reports{QStringLiteral("doc"), QStringLiteral("rtf"), QStringLiteral("txt"), QStringLiteral("odt"),
+                                     QStringLiteral("html")};
+    return (pane == Tables ? tables : reports).value(format);
+}
+
+QStringList DVExportController::sqlTargets()
+{
+    return {QStringLiteral("MySQL"), QStringLiteral("PostgreSQL"), QStringLiteral("MS SQL Server"), QStringLiteral("SQLite")};
+}
+
+QStringList DVExportController::htmlDoctypes()
+{
+    return {QStringLiteral("HTML 4 Transitional"), QStringLiteral("HTML 4 Strict"), QStringLiteral("XHTML 1.0 Transitional"),
+            QStringLiteral("XHTML 1.1"), QStringLiteral("XHTML 1.0 Strict"), QStringLiteral("Just <table>")};
+}
+
+// ---- The sheet ------------------------------------------------------------------------------
+
+DVExportController::DVExportController(KTDocumentServices* document, QWidget* window)
+    : document_(document), mainWindow_(window), options_(KTExportOptions::defaults())
+{
+    buildSheet();
+    switchToTables();
+}
+
+DVExportController::~DVExportController()
+{
+    if (exportWindow_)
+        delete exportWindow_.data();
+}
+
+void DVExportController::show()
+{
+    if (exportWindow_)
+        exportWindow_->open();
+}
+
+void DVExportController::buildSheet()
+{
+    auto* sheet = new QDialog(mainWindow_);
+    exportWindow_ = sheet;
+    sheet->setObjectName(QStringLiteral("Export"));
+    sheet->setWindowTitle(QStringLiteral("Export"));
+    sheet->setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
+    sheet->setMinimumWidth(460);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // the sheet grows and shrinks with its options
+
+    toolbar_ = new QToolBar(QStringLiteral("KTExportToolbar"));
+    toolbar_->setObjectName(QStringLiteral("KTExportToolbar"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setIconSize(QSize(32, 32));
+    toolbar_->setMovable(false);
+    auto* group = new QActionGroup(toolbar_);
+    tableItem_ = toolbar_->addAction(KTImage::icon(QStringLiteral("Tables med")), QStringLiteral("Table"));
+    tableItem_->setObjectName(QStringLiteral("Table"));
+    tableItem_->setCheckable(true);
+    group->addAction(tableItem_);
+    reportItem_ = toolbar_->addAction(KTImage::icon(QStringLiteral("Reports med")), QStringLiteral("Report"));
+    reportItem_->setObjectName(QStringLiteral("Report"));
+    reportItem_->setCheckable(true);
+    group->addAction(reportItem_);
+    // Reports are offered once a report writer is registered.
+    reportItem_->setVisible(hasReportWriter());
+    layout->addWidget(toolbar_);
+
+    auto* form = new QFormLayout;
+    itemTypeLabel_ = new QLabel(QStringLiteral("Table:"));
+    objects_ = new QComboBox;
+    objects_->setObjectName(QStringLiteral("miniTable"));
+    objects_->setMinimumWidth(260);
+    formats_ = new QComboBox;
+    formats_->setObjectName(QStringLiteral("miniFileFormat"));
+    form->addRow(itemTypeLabel_, objects_);
+    form->addRow(QStringLiteral("Format:"), formats_);
+    layout->addLayout(form);
+
+    // The options views: none (a small gap), the SQL writer's, the HTML writer's.
+    optionsArea_ = new QStackedWidget;
+    optionsArea_->setObjectName(QStringLiteral("parentView"));
+    auto* none = new QWidget;
+    none->setFixedHeight(5);
+    optionsArea_->addWidget(none);
+
+    auto* sqlView = new QWidget;
+    sqlView->setObjectName(QStringLiteral("sqlOptionsView"));
+    auto* sqlForm = new QFormLayout(sqlView);
+    sqlTarget_ = new QComboBox;
+    sqlTarget_->setObjectName(QStringLiteral("sqlTarget"));
+    sqlTarget_->addItems(sqlTargets());
+    sqlForm->addRow(QStringLiteral("Target database:"), sqlTarget_);
+    optionsArea_->addWidget(sqlView);
+
+    auto* htmlView = new QWidget;
+    htmlView->setObjectName(QStringLiteral("htmlOptionsView"));
+    auto* htmlForm = new QFormLayout(htmlView);
+    htmlDoctype_ = new QComboBox;
+    htmlDoctype_->setObjectName(QStringLiteral("htmlDoctype"));
+    htmlDoctype_->addItems(htmlDoctypes());
+    htmlStylesheet_ = new QCheckBox(QStringLiteral("Add a stylesheet"));
+    htmlStylesheet_->setObjectName(QStringLiteral("htmlAddStylesheet"));
+    htmlFormatData_ = new QCheckBox(QStringLiteral("Format numbers, dates and check boxes as shown"));
+    htmlFormatData_->setObjectName(QStringLiteral("htmlFormatData"));
+    htmlForm->addRow(QStringLiteral("Document type:"), htmlDoctype_);
+    htmlForm->addRow(QString(), htmlStylesheet_);
+    htmlForm->addRow(QString(), htmlFormatData_);
+    optionsArea_->addWidget(htmlView);
+    layout->addWidget(optionsArea_);
+
+    // The option controls show the record and write into it.
+    sqlTarget_->setCurrentText(options_.value(KTExportOptions::kSQLTarget).toString());
+    htmlDoctype_->setCurrentText(options_.value(KTExportOptions::kHTMLDoctype).toString());
+    htmlStylesheet_->setChecked(options_.boolValue(KTExportOptions::kHTMLAddStylesheet));
+    htmlFormatData_->setChecked(options_.boolValue(KTExportOptions::kHTMLFormatData));
+    connect(sqlTarget_, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { options_.set(KTExportOptions::kSQLTarget, text); });
+    connect(htmlDoctype_, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { options_.set(KTExportOptions::kHTMLDoctype, text); });
+    connect(htmlStylesheet_, &QCheckBox::toggled, this,
+            [this](bool on) { options_.set(KTExportOptions::kHTMLAddStylesheet, on); });
+    connect(htmlFormatData_, &QCheckBox::toggled, this, [this](bool on) { options_.set(KTExportOptions::kHTMLFormatData, on); });
+
+    message_ = new QLabel;
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setWordWrap(true);
+    message_->hide();
+    layout->addWidget(message_);
+
+    auto* buttons = new QHBoxLayout;
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setRange(0, 1000);
+    progress_->hide();
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("miniCancel"));
+    cancelButton_->setAutoDefault(false);
+    nextButton_ = new QPushButton(QStringLiteral("Next"));
+    nextButton_->setObjectName(QStringLiteral("miniNext"));
+    nextButton_->setDefault(true);
+    buttons->addWidget(progress_, 1);
+    buttons->addStretch();
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(nextButton_);
+    layout->addLayout(buttons);
+
+    connect(tableItem_, &QAction::triggered, this, [this] { switchToTables(); });
+    connect(reportItem_, &QAction::triggered, this, [this] { switchToReports(); });
+    connect(formats_, &QComboBox::currentIndexChanged, this, [this] { formatDidChange(); });
+    connect(nextButton_, &QPushButton::clicked, this, [this] { next(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(sheet, &QDialog::rejected, this, [this] { cancel(); });  // Escape or the close box
+}
+
+void DVExportController::fillObjects(const QStringList& names)
+{
+    objects_->clear();
+    objects_->addItems(names);
+    message_->hide();
+    updateButtons();
+}
+
+void DVExportController::switchToTables()
+{
+    if (exporting_)
+        return;
+    pane_ = Tables;
+    tableItem_->setChecked(true);
+    itemTypeLabel_->setText(QStringLiteral("Table:"));
+    formats_->blockSignals(true);
+    formats_->clear();
+    formats_->addItems(tableFormats());
+    formats_->setCurrentIndex(0);
+    formats_->blockSignals(false);
+    KTDatabase* database = document_ ? document_->database() : nullptr;
+    fillObjects(database ? database->tablesList() : QStringList());
+    formatDidChange();
+}
+
+void DVExportController::switchToReports()
+{
+    if (exporting_ || !hasReportWriter())
+        return;
+    pane_ = Reports;
+    reportItem_->setChecked(true);
+    itemTypeLabel_->setText(QStringLiteral("Report:"));
+    formats_->blockSignals(true);
+    formats_->clear();
+    formats_->addItems(reportFormats());
+    formats_->setCurrentIndex(0);
+    formats_->blockSignals(false);
+    QStringList names;
+    if (document_) {
+        const KTList reports = document_->reports();
+        for (int i = 0; i < reports.count(); ++i)
+            names.append(reports.dictAt(i).value(QStringLiteral("Name")).toString());
+    }
+    fillObjects(names);
+    formatDidChange();
+}
+
+QStringList DVExportController::objectNames() const
+{
+    QStringList names;
+    for (int i = 0; i < objects_->count(); ++i)
+        names.append(objects_->itemText(i));
+    return names;
+}
+
+QString DVExportController::selectedObject() const { return objects_->currentText(); }
+void DVExportController::selectObject(const QString& name) { objects_->setCurrentText(name); }
+int DVExportController::formatIndex() const { return formats_->currentIndex(); }
+void DVExportController::setFormatIndex(int index) { formats_->setCurrentIndex(index); }
+
+QString DVExportController::shownOptions() const
+{
+    switch (optionsArea_->currentIndex()) {
+    case 1:
+        return QStringLiteral("SQL");
+    case 2:
+        return QStringLiteral("HTML");
+    default:
+        return QString();
+    }
+}
+
+void DVExportController::formatDidChange()
+{
+    int view = 0;
+    if (pane_ == Tables && formatIndex() == 2)
+        view = 1;
+    else if (pane_ == Tables && formatIndex() == 3)
+        view = 2;
+    // Only the page shown takes room: the sheet's height follows the options.
+    for (int i = 0; i < optionsArea_->count(); ++i)
+        optionsArea_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == view ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    optionsArea_->setCurrentIndex(view);
+    optionsArea_->adjustSize();
+    updateButtons();
+}
+
+bool DVExportController::nextEnabled() const { return nextButton_->isEnabled(); }
+
+void DVExportController::updateButtons()
+{
+    nextButton_->setEnabled(!exporting_ && objects_->count() > 0 && !selectedFileExtension().isEmpty());
+    for (QWidget* control : {static_cast<QWidget*>(objects_), static_cast<QWidget*>(formats_), static_cast<QWidget*>(optionsArea_)})
+        control->setEnabled(!exporting_);
+    toolbar_->setEnabled(!exporting_);
+}
+
+// ---- Writing --------------------------------------------------------------------------------
+
+void DVExportController::next()
+{
+    if (!nextEnabled())
+        return;
+    const QString extension = selectedFileExtension();
+    auto* panel = new QFileDialog(exportWindow_, QStringLiteral("Export"));
+    panel->setObjectName(QStringLiteral("ExportSavePanel"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setNameFilter(QStringLiteral("%1 (*.%2)").arg(formats_->currentText(), extension));
+    panel->setDefaultSuffix(extension);
+    panel->selectFile(selectedObject() + QLatin1Char('.') + extension);
+    panel->setWindowModality(Qt::WindowModal);
+    connect(panel, &QFileDialog::fileSelected, this, [this, extension](const QString& chosen) {
+        // The one extension offered is the one written.
+        QString path = chosen;
+        if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+            path += QLatin1Char('.') + extension;
+        QTimer::singleShot(0, this, [this, path] { exportToPath(path); });
+    });
+    panel->open();
+}
+
+void DVExportController::exportToPath(const QString& path)
+{
+    if (exporting_)
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QString error = QStringLiteral("“%1” cannot be written: %2").arg(QFileInfo(path).fileName(), file.errorString());
+        showError(error);
+        emit exportFinished(false, error);
+        return;
+    }
+    const KTExportResult result = exportToDevice(&file);
+    if (!result.ok()) {
+        file.cancelWriting();  // nothing of a cancelled or failed export reaches the disk
+        return;
+    }
+    if (!file.commit()) {
+        const QString error = QStringLiteral("“%1” cannot be written: %2").arg(QFileInfo(path).fileName(), file.errorString());
+        showError(error);
+        emit exportFinished(false, error);
+        return;
+    }
+    emit exportFinished(true, QString());
+    closeSheet();
+}
+
+KTExportResult DVExportController::exportToDevice(QIODevice* device)
+{
+    KTExportResult result;
+    KTDatabase* database = document_ ? document_->database() : nullptr;
+    const QString name = selectedObject();
+    if (exporting_ || !database || name.isEmpty()) {
+        result.status = KTExportResult::Failed;
+        result.error = QStringLiteral("There is nothing to export.");
+        return result;
+    }
+    exporting_ = true;
+    cancel_ = false;
+    lastPump_ = 0;
+    message_->hide();
+    progress_->setValue(0);
+    progress_->show();
+    nextButton_->setEnabled(false);
+    updateButtons();
+    // Told back by the writer every few hundred rows: updates the bar and takes the events
+    // waiting (Cancel among them) at most every few milliseconds.
+    const KTExportProgress progress = [this](qint64 rows, qint64 total) { return reportProgress(rows, total); };
+    const KTDict options = options_;
+    const int format = formatIndex();
+    if (pane_ == Tables) {
+        switch (format) {
+        case 0:
+            DVCSVImporterExporter::setSepValsSeparator(QStringLiteral(","));
+            result = DVCSVImporterExporter::exportTable(name, database, QLatin1Char(','), device, progress);
+            break;
+        case 1:
+            result = DVCSVImporterExporter::exportTable(name, database, QLatin1Char('\t'), device, progress);
+            break;
+        case 2:
+            result = DVSQLImporterExporter::exportTable(name, database, options, device, progress);
+            break;
+        case 3:
+            result = DVHTMLImporterExporter::exportTable(name, database, options, device, progress);
+            break;
+        default:
+            result.status = KTExportResult::Failed;
+            result.error = QStringLiteral("This format cannot be written.");
+        }
+    } else if (hasReportWriter()) {
+        result = reportWriter()(name, database, format, options, device, progress);
+    } else {
+        result.status = KTExportResult::Failed;
+        result.error = QStringLiteral("Reports cannot be exported.");
+    }
+    // A cancel asked for in the last slice counts even when the writer had just finished.
+    if (result.ok() && cancel_)
+        result.status = KTExportResult::Cancelled;
+    exporting_ = false;
+    progress_->hide();
+    updateButtons();
+    if (result.status == KTExportResult::Cancelled) {
+        message_->setText(QStringLiteral("The export was cancelled: no file was written."));
+        message_->show();
+        emit exportFinished(false, QString());
+    } else if (result.status == KTExportResult::Failed) {
+        showError(result.error);
+        emit exportFinished(false, result.error);
+    }
+    return result;
+}
+
+bool DVExportController::reportProgress(qint64 rows, qint64 total)
+{
+    if (total > 0)
+        progress_->setValue(int(qMin<qint64>(1000, rows * 1000 / total)));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastPump_ >= kPumpInterval) {
+        lastPump_ = now;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(kPumpInterval));
+    }
+    // The document going away under the sheet ends the export too.
+    return !cancel_ && document_;
+}
+
+void DVExportController::showError(const QString& text)
+{
+    message_->setText(QStringLiteral("The export failed: %1").arg(text));
+    message_->show();
+    if (!exportWindow_ || !exportWindow_->isVisible())
+        return;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("The export failed."), QMessageBox::NoButton,
+                                  exportWindow_);
+    alert->setObjectName(QStringLiteral("ExportFailedAlert"));
+    alert->setInformativeText(text);
+    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    KTModalAlert::styleAlert(alert);
+    alert->open();
+}
+
+void DVExportController::cancel()
+{
+    if (exporting_) {
+        cancel_ = true;
+        if (exportWindow_ && !exportWindow_->isVisible())
+            exportWindow_->open();  // Escape closed it: it stays until the export stops
+        return;
+    }
+    closeSheet();
+}
+
+void DVExportController::closeSheet()
+{
+    if (exportWindow_) {
+        exportWindow_->hide();
+        exportWindow_->deleteLater();
+    }
+    deleteLater();
+}

@@ -1,0 +1,284 @@
+#include "exchange/DVCSVParser.h"
+#include "exchange/DVExportController.h"
+#include "exchange/tests/TableExportTestSupport.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+namespace {
+
+// The rows every export must give back: separators, quotes, line breaks, non-Latin text, an
+// empty value.
+const QList<QStringList> kRows{
+    {QStringLiteral("1"), QStringLiteral("Smith, Anna"), QStringLiteral("said \"hi\"")},
+    {QStringLiteral("2"), QStringLiteral("Tab\there"), QStringLiteral("two\nlines")},
+    {QStringLiteral("3"), QStringLiteral("Ærø – 東京"), QString()},
+};
+
+struct ExportWindow : ::testing::Test {
+    void SetUp() override
+    {
+        f.addTable(QStringLiteral("People"), {{QStringLiteral("Name"), QStringLiteral("Text")},
+                                              {QStringLiteral("Note"), QStringLiteral("Text")}});
+        for (const QStringList& row : kRows)
+            f.insert({row[0].toLongLong(), row[1], row[2]});
+    }
+    void TearDown() override { DVExportController::setReportWriter({}); }
+
+    DVExportController* sheet()
+    {
+        auto* controller = new DVExportController(&f.doc, nullptr);
+        QObject::connect(controller, &DVExportController::exportFinished,
+                         [this](bool ok, const QString& error) { finished = {true, ok, error}; });
+        return controller;
+    }
+    QString path(const QString& name) const { return f.dir.filePath(name); }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    struct Finished {
+        bool heard = false;
+        bool ok = false;
+        QString error;
+    } finished;
+    ExportFixture f;
+};
+
+// The cells of an XHTML page's table, row by row (header row first). The page spells a tab as
+// four no-break spaces, a space as one and a line break as <br/>: read back as they were.
+QList<QStringList> htmlCells(QByteArray page)
+{
+    page.replace("&nbsp;&nbsp;&nbsp;&nbsp;", "\t").replace("&nbsp;", " ").replace("<br/>", "&#10;");
+    QList<QStringList> rows;
+    QXmlStreamReader xml(page);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("tr"))
+            rows.append(QStringList());
+        else if (xml.isStartElement() && (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")))
+            rows.last().append(xml.readElementText());
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return rows;
+}
+
+// Loads an SQL script into a fresh database and answers its People rows.
+QList<QStringList> sqlRows(const QByteArray& script)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, script.constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    QList<QStringList> rows;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, Name, Note FROM People ORDER BY id", -1, &stmt, nullptr);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < 3; ++i)
+            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+        rows << row;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(ExportWindow, EachTableFormatIsWrittenToTheChosenFileAndReadsBack)
+{
+    struct Case {
+        int format;
+        QString extension;
+        std::function<QList<QStringList>(const QByteArray&)> readBack;
+    };
+    const QList<Case> cases{
+        {0, "csv", [](const QByteArray& b) { return DVCSVParser::parseAll(QString::fromUtf8(b), ','); }},
+        {1, "tsv", [](const QByteArray& b) { return DVCSVParser::parseAll(QString::fromUtf8(b), '\t'); }},
+        {2, "sql", sqlRows},
+        {3, "html", [](const QByteArray& b) { return htmlCells(b).mid(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension.toStdString());
+        QPointer<DVExportController> controller = sheet();
+        controller->setFormatIndex(c.format);
+        EXPECT_EQ(controller->selectedFileExtension(), c.extension);
+        if (c.format == 2)  // through the options view, as a user picks the dialect
+            controller->exportWindow()->findChild<QComboBox*>("sqlTarget")->setCurrentText("SQLite");
+        EXPECT_EQ(controller->selectedObject(), "People");
+        // An older file of the same name is replaced.
+        const QString file = path("People." + c.extension);
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older contents");
+        old.close();
+
+        finished = {};
+        controller->exportToPath(file);
+        EXPECT_TRUE(finished.heard && finished.ok) << finished.error.toStdString();
+        EXPECT_EQ(c.readBack(read(file)), kRows);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(controller.isNull()) << "the sheet goes once the file is written";
+    }
+}
+
+TEST_F(ExportWindow, CancelLeavesNoFileAndKeepsAnOlderOne)
+{
+    // Enough rows for the writers to report progress (and hear Cancel) during the rows.
+    f.exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+           "INSERT INTO People SELECT i, 'name ' || i, 'note' FROM n");
+    for (int format = 0; format < 4; ++format) {
+        SCOPED_TRACE(format);
+        DVExportController* controller = sheet();
+        controller->setFormatIndex(format);
+        const QString fresh = path(QStringLiteral("fresh%1").arg(format));
+        const QString older = path(QStringLiteral("older%1").arg(format));
+        QFile old(older);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older contents");
+        old.close();
+
+        for (const QString& file : {fresh, older}) {
+            // Cancel is pressed while the rows are written; the writer stops at once.
+            int progressSeen = 0;
+            QTimer::singleShot(0, controller, [&] {
+                progressSeen = controller->isExporting();
+                controller->exportWindow()->findChild<QPushButton*>("miniCancel")->click();
+            });
+            finished = {};
+            controller->exportToPath(file);
+            EXPECT_EQ(progressSeen, 1);
+            EXPECT_TRUE(finished.heard);
+            EXPECT_FALSE(finished.ok);
+            EXPECT_FALSE(controller->isExporting());
+        }
+        EXPECT_FALSE(QFile::exists(fresh));
+        EXPECT_EQ(read(older), "older contents");
+        EXPECT_EQ(f.dir.path(), QFileInfo(fresh).path());
+        EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).filter("fresh").size(), 0) << "no temporary file is left";
+        // The sheet stays, ready for another try.
+        EXPECT_TRUE(controller->nextEnabled());
+        EXPECT_TRUE(controller->exportWindow()->findChild<QLabel*>("message")->text().contains("cancelled"));
+        delete controller;
+    }
+}
+
+// A device that takes a few bytes and then refuses, as a full disk does.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice() { open(QIODevice::WriteOnly); }
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 n) override
+    {
+        if (taken > 0) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        taken += n;
+        return n;
+    }
+    qint64 taken = 0;
+};
+
+TEST_F(ExportWindow, AFailingWriteIsReportedAndWritesNoFile)
+{
+    f.exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+           "INSERT INTO People SELECT i, printf('%.200c', 'x'), 'note' FROM n");
+    for (int format = 0; format < 4; ++format) {
+        SCOPED_TRACE(format);
+        std::unique_ptr<DVExportController> controller(sheet());
+        controller->setFormatIndex(format);
+        FailingDevice device;
+        finished = {};
+        const KTExportResult result = controller->exportToDevice(&device);
+        EXPECT_EQ(result.status, KTExportResult::Failed);
+        EXPECT_TRUE(finished.heard && !finished.ok);
+        EXPECT_TRUE(finished.error.contains("No space left")) << finished.error.toStdString();
+        EXPECT_TRUE(controller->exportWindow()->findChild<QLabel*>("message")->text().contains("No space left"));
+    }
+    // A folder that cannot hold the file: told, and nothing is made.
+    std::unique_ptr<DVExportController> controller(sheet());
+    finished = {};
+    controller->exportToPath(path("missing/folder/People.csv"));
+    EXPECT_TRUE(finished.heard && !finished.ok);
+    EXPECT_TRUE(finished.error.contains("People.csv")) << finished.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
+}
+
+TEST_F(ExportWindow, PanesFormatsAndOptions)
+{
+    std::unique_ptr<DVExportController> controller(sheet());
+    QDialog* window = controller->exportWindow();
+    EXPECT_EQ(controller->objectNames(), QStringList{"People"});
+    EXPECT_TRUE(controller->nextEnabled());
+    // Options: each window starts from the defaults; SQL and HTML show theirs, CSV and TSV none.
+    EXPECT_EQ(controller->options().value(KTExportOptions::kSQLTarget).toString(), "MySQL");
+    EXPECT_EQ(controller->options().value(KTExportOptions::kHTMLDoctype).toString(), "XHTML 1.0 Strict");
+    const QStringList shown{"", "", "SQL", "HTML"};
+    for (int format : {2, 3, 0, 1, 3}) {
+        controller->setFormatIndex(format);
+        EXPECT_EQ(controller->shownOptions(), shown[format]) << format;
+    }
+    window->findChild<QComboBox*>("htmlDoctype")->setCurrentText("Just <table>");
+    window->findChild<QCheckBox*>("htmlAddStylesheet")->setChecked(true);
+    window->findChild<QCheckBox*>("htmlFormatData")->setChecked(false);
+    EXPECT_EQ(controller->options().value(KTExportOptions::kHTMLDoctype).toString(), "Just <table>");
+    EXPECT_TRUE(controller->options().boolValue(KTExportOptions::kHTMLAddStylesheet));
+    EXPECT_FALSE(controller->options().boolValue(KTExportOptions::kHTMLFormatData));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(controller->exportToDevice(&buffer).ok());
+    EXPECT_TRUE(buffer.data().startsWith("\t<table")) << buffer.data().left(40).toStdString();
+    // Without a report writer the report pane is not offered.
+    EXPECT_FALSE(window->findChild<QAction*>("Report")->isVisible());
+
+    // A document without tables: nothing to export.
+    ExportFixture empty;
+    std::unique_ptr<DVExportController> none(new DVExportController(&empty.doc, nullptr));
+    EXPECT_FALSE(none->nextEnabled());
+}
+
+TEST_F(ExportWindow, ReportsGoThroughTheRegisteredReportWriter)
+{
+    f.doc.reports().append(KTDict{{"Name", "Letters"}});
+    QString written;
+    int writtenFormat = -1;
+    DVExportController::setReportWriter([&](const QString& report, KTDatabase*, int format, const KTDict&,
+                                            QIODevice* device, const KTExportProgress&) {
+        written = report;
+        writtenFormat = format;
+        device->write("report");
+        return KTExportResult();
+    });
+    QPointer<DVExportController> controller = sheet();
+    QDialog* window = controller->exportWindow();
+    ASSERT_TRUE(window->findChild<QAction*>("Report")->isVisible());
+    window->findChild<QAction*>("Report")->trigger();
+    EXPECT_EQ(controller->pane(), DVExportController::Reports);
+    EXPECT_EQ(controller->objectNames(), QStringList{"Letters"});
+    const QStringList extensions{"doc", "rtf", "txt", "odt", "html"};
+    for (int format = 0; format < 5; ++format) {
+        controller->setFormatIndex(format);
+        EXPECT_EQ(controller->selectedFileExtension(), extensions[format]);
+        EXPECT_EQ(controller->shownOptions(), "") << "the report pane has no table options";
+    }
+    controller->setFormatIndex(3);
+    controller->exportToPath(path("Letters.odt"));
+    EXPECT_EQ(written, "Letters");
+    EXPECT_EQ(writtenFormat, 3);
+    EXPECT_EQ(read(path("Letters.odt")), "report");
+    delete controller.data();
+}
+
+}  // namespace
