@@ -3,9 +3,11 @@
 #include "core/data/KTDatabase.h"
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVHTMLImporterExporter.h"
+#include "exchange/DVReportImporterExporter.h"
 #include "exchange/DVSQLImporterExporter.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
+#include "shell/window/KTReportEvaluation.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -24,17 +26,12 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
-
-DVExportController::ReportWriter& reportWriter()
-{
-    static DVExportController::ReportWriter writer;
-    return writer;
-}
 
 // The sheet takes waiting events at most this often while a writer runs (milliseconds).
 constexpr qint64 kPumpInterval = 15;
@@ -43,8 +40,7 @@ constexpr qint64 kPumpInterval = 15;
 
 // ---- Formats --------------------------------------------------------------------------------
 
-void DVExportController::setReportWriter(ReportWriter writer) { reportWriter() = std::move(writer); }
-bool DVExportController::hasReportWriter() { return bool(reportWriter()); }
+bool DVExportController::offersReports() { return KTReportEvaluation::hasEvaluator(); }
 
 QStringList DVExportController::tableFormats()
 {
@@ -123,8 +119,8 @@ void DVExportController::buildSheet()
     reportItem_->setObjectName(QStringLiteral("Report"));
     reportItem_->setCheckable(true);
     group->addAction(reportItem_);
-    // Reports are offered once a report writer is registered.
-    reportItem_->setVisible(hasReportWriter());
+    // Reports are offered only where they can be evaluated.
+    reportItem_->setVisible(offersReports());
     layout->addWidget(toolbar_);
 
     auto* form = new QFormLayout;
@@ -241,7 +237,7 @@ void DVExportController::switchToTables()
 
 void DVExportController::switchToReports()
 {
-    if (exporting_ || !hasReportWriter())
+    if (exporting_ || !offersReports())
         return;
     pane_ = Reports;
     reportItem_->setChecked(true);
@@ -249,7 +245,16 @@ void DVExportController::switchToReports()
     formats_->blockSignals(true);
     formats_->clear();
     formats_->addItems(reportFormats());
-    formats_->setCurrentIndex(0);
+    // A format the report writer cannot write stays in its place but cannot be chosen.
+    int first = -1;
+    for (int i = 0; i < formats_->count(); ++i) {
+        const bool available = DVReportImporterExporter::isAvailable(DVReportImporterExporter::formatForIndex(i));
+        if (auto* model = qobject_cast<QStandardItemModel*>(formats_->model()))
+            model->item(i)->setEnabled(available);
+        if (available && first < 0)
+            first = i;
+    }
+    formats_->setCurrentIndex(qMax(0, first));
     formats_->blockSignals(false);
     QStringList names;
     if (document_) {
@@ -406,8 +411,17 @@ KTExportResult DVExportController::exportToDevice(QIODevice* device)
             result.status = KTExportResult::Failed;
             result.error = QStringLiteral("This format cannot be written.");
         }
-    } else if (hasReportWriter()) {
-        result = reportWriter()(name, database, format, options, device, progress);
+    } else if (offersReports()) {
+        // A report is evaluated and written in one step: no rows to count.
+        progress_->setRange(0, 0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QString error;
+        if (!DVReportImporterExporter::exportReport(name, document_.get(), DVReportImporterExporter::formatForIndex(format),
+                                                    device, &error)) {
+            result.status = KTExportResult::Failed;
+            result.error = error;
+        }
+        progress_->setRange(0, 1000);
     } else {
         result.status = KTExportResult::Failed;
         result.error = QStringLiteral("Reports cannot be exported.");

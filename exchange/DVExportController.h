@@ -1,6 +1,6 @@
 #pragma once
-// The export sheet: writes one table of the open document as CSV, TSV, SQL or HTML (and, once
-// a report writer is registered, one report as a document). A toolbar switches between the
+// The export sheet: writes one table of the open document as CSV, TSV, SQL or HTML, or one
+// report as a Word, RTF, plain-text, OpenDocument or HTML document. A toolbar switches between the
 // table and the report pane; the SQL and HTML formats show their options. "Next" asks for the
 // file, then the writer streams the rows into it with progress and Cancel.
 //
@@ -38,13 +38,9 @@ class DVExportController : public QObject {
 public:
     enum Pane { Tables, Reports };
 
-    // Writes one report in one of the report formats (index into reportFormats()) to a device.
-    // Registered by the report exporter at start; while none is, the report pane is absent.
-    using ReportWriter = std::function<KTExportResult(const QString& report, KTDatabase* database, int format,
-                                                      const KTDict& options, QIODevice* device,
-                                                      const KTExportProgress& progress)>;
-    static void setReportWriter(ReportWriter writer);
-    static bool hasReportWriter();
+    // Whether reports can be exported (their evaluator is registered); else the report pane is
+    // not offered.
+    static bool offersReports();
 
     // The format names in pop-up order, and the file extension of a pane's format ("" when none).
     static QStringList tableFormats();

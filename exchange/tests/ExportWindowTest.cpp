@@ -1,6 +1,7 @@
 #include "exchange/DVCSVParser.h"
 #include "exchange/DVExportController.h"
 #include "exchange/tests/TableExportTestSupport.h"
+#include "shell/window/KTReportEvaluation.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -32,7 +34,7 @@ struct ExportWindow : ::testing::Test {
         for (const QStringList& row : kRows)
             f.insert({row[0].toLongLong(), row[1], row[2]});
     }
-    void TearDown() override { DVExportController::setReportWriter({}); }
+    void TearDown() override { KTReportEvaluation::setEvaluator({}); }
 
     DVExportController* sheet()
     {
@@ -240,7 +242,7 @@ TEST_F(ExportWindow, PanesFormatsAndOptions)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(controller->exportToDevice(&buffer).ok());
     EXPECT_TRUE(buffer.data().startsWith("\t<table")) << buffer.data().left(40).toStdString();
-    // Without a report writer the report pane is not offered.
+    // Where reports cannot be evaluated the report pane is not offered.
     EXPECT_FALSE(window->findChild<QAction*>("Report")->isVisible());
 
     // A document without tables: nothing to export.
@@ -249,35 +251,42 @@ TEST_F(ExportWindow, PanesFormatsAndOptions)
     EXPECT_FALSE(none->nextEnabled());
 }
 
-TEST_F(ExportWindow, ReportsGoThroughTheRegisteredReportWriter)
+TEST_F(ExportWindow, ReportsAreEvaluatedAndWrittenInTheChosenFormat)
 {
-    f.doc.reports().append(KTDict{{"Name", "Letters"}});
-    QString written;
-    int writtenFormat = -1;
-    DVExportController::setReportWriter([&](const QString& report, KTDatabase*, int format, const KTDict&,
-                                            QIODevice* device, const KTExportProgress&) {
-        written = report;
-        writtenFormat = format;
-        device->write("report");
-        return KTExportResult();
+    f.doc.reports().append(KTDict{{"Name", "Letters"}, {"Attributed String", "Dear «Name»"}, {"Content Table", "People"}});
+    f.doc.reports().append(KTDict{{"Name", "Blank"}});
+    QString evaluatedTable;
+    KTReportEvaluation::setEvaluator([&](const QVariant&, const QVariant&, const QString& table, KTDatabase*,
+                                         KTEvaluatedReport* page) {
+        evaluatedTable = table;
+        page->paperSize = QSizeF(595, 842);
+        return std::make_unique<QTextDocument>(QStringLiteral("Dear Anna"));
     });
     QPointer<DVExportController> controller = sheet();
     QDialog* window = controller->exportWindow();
     ASSERT_TRUE(window->findChild<QAction*>("Report")->isVisible());
     window->findChild<QAction*>("Report")->trigger();
     EXPECT_EQ(controller->pane(), DVExportController::Reports);
-    EXPECT_EQ(controller->objectNames(), QStringList{"Letters"});
+    EXPECT_EQ(controller->objectNames(), (QStringList{"Letters", "Blank"}));
     const QStringList extensions{"doc", "rtf", "txt", "odt", "html"};
     for (int format = 0; format < 5; ++format) {
         controller->setFormatIndex(format);
         EXPECT_EQ(controller->selectedFileExtension(), extensions[format]);
         EXPECT_EQ(controller->shownOptions(), "") << "the report pane has no table options";
     }
-    controller->setFormatIndex(3);
-    controller->exportToPath(path("Letters.odt"));
-    EXPECT_EQ(written, "Letters");
-    EXPECT_EQ(writtenFormat, 3);
-    EXPECT_EQ(read(path("Letters.odt")), "report");
+    // A report without text: told, and no file.
+    controller->selectObject("Blank");
+    controller->exportToPath(path("Blank.html"));
+    EXPECT_TRUE(finished.heard && !finished.ok);
+    EXPECT_FALSE(finished.error.isEmpty());
+    EXPECT_FALSE(QFile::exists(path("Blank.html")));
+
+    controller->selectObject("Letters");
+    controller->setFormatIndex(4);
+    controller->exportToPath(path("Letters.html"));
+    EXPECT_TRUE(finished.ok) << finished.error.toStdString();
+    EXPECT_EQ(evaluatedTable, "People");
+    EXPECT_TRUE(read(path("Letters.html")).contains("Dear Anna"));
     delete controller.data();
 }
 
