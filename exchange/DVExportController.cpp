@@ -50,16 +50,19 @@ QStringList DVExportController::tableFormats()
 
 QStringList DVExportController::reportFormats()
 {
-    return {QStringLiteral("Word Document"), QStringLiteral("Rich Text (RTF)"), QStringLiteral("Plain Text"),
+    return {QStringLiteral("Word Document (.docx)"), QStringLiteral("Rich Text (RTF)"), QStringLiteral("Plain Text"),
             QStringLiteral("OpenDocument Text"), QStringLiteral("HTML")};
 }
 
 QString DVExportController::extensionFor(Pane pane, int format)
 {
     static const QStringList tables{QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("sql"), QStringLiteral("html")};
-    static const QStringList reports{QStringLiteral("doc"), QStringLiteral("rtf"), QStringLiteral("txt"), QStringLiteral("odt"),
-                                     QStringLiteral("html")};
-    return (pane == Tables ? tables : reports).value(format);
+    if (pane == Tables)
+        return tables.value(format);
+    // The name of a report file says what the report writer puts in it (Word as .docx).
+    if (format < 0 || format >= reportFormats().size())
+        return QString();
+    return DVReportImporterExporter::fileExtension(DVReportImporterExporter::formatForIndex(format));
 }
 
 QStringList DVExportController::sqlTargets()

@@ -268,7 +268,7 @@ TEST_F(ExportWindow, ReportsAreEvaluatedAndWrittenInTheChosenFormat)
     window->findChild<QAction*>("Report")->trigger();
     EXPECT_EQ(controller->pane(), DVExportController::Reports);
     EXPECT_EQ(controller->objectNames(), (QStringList{"Letters", "Blank"}));
-    const QStringList extensions{"doc", "rtf", "txt", "odt", "html"};
+    const QStringList extensions{"docx", "rtf", "txt", "odt", "html"};
     for (int format = 0; format < 5; ++format) {
         controller->setFormatIndex(format);
         EXPECT_EQ(controller->selectedFileExtension(), extensions[format]);
