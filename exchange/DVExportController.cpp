@@ -5,6 +5,7 @@
 #include "exchange/DVHTMLImporterExporter.h"
 #include "exchange/DVReportImporterExporter.h"
 #include "exchange/DVSQLImporterExporter.h"
+#include "platform/KTDocumentBase.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
 #include "shell/window/KTReportEvaluation.h"
@@ -22,7 +23,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStackedWidget>
@@ -383,6 +386,14 @@ KTExportResult DVExportController::exportToDevice(QIODevice* device)
         return result;
     }
     exporting_ = true;
+    // The document stays open until the writer is done with its database.
+    const QPointer<KTDocumentBase> owner = dynamic_cast<KTDocumentBase*>(document_.get());
+    if (owner)
+        owner->beginBusyWork();
+    const auto release = qScopeGuard([owner] {
+        if (owner)
+            owner->endBusyWork();
+    });
     cancel_ = false;
     lastPump_ = 0;
     message_->hide();

@@ -1,4 +1,5 @@
 #include "platform/KTDocumentBase.h"
+#include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
 
 #include "platform/KTDocumentControllerBase.h"
@@ -356,6 +357,11 @@ void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
 
 void KTDocumentBase::canClose(std::function<void(bool)> done)
 {
+    if (busyWork_ > 0) {
+        KTEnvironment::beep();
+        done(false);
+        return;
+    }
     if (!isDocumentEdited()) {
         done(true);
         return;

@@ -80,6 +80,12 @@ public:
     void canClose(std::function<void(bool mayClose)> done);
     // Closes the document after asking about unsaved changes.
     void performClose(std::function<void(bool closed)> done = {});
+    // Work that reads the document while the window stays live (an export between its slices):
+    // while any runs, a request to close is refused with a beep instead of pulling the
+    // database from under it.
+    void beginBusyWork() { ++busyWork_; }
+    void endBusyWork() { busyWork_ = busyWork_ > 0 ? busyWork_ - 1 : 0; }
+    bool hasBusyWork() const { return busyWork_ > 0; }
 
     // Shows an error as a sheet on the document window (application-modal without one).
     void presentError(const QString& message, const QString& informativeText);
@@ -115,5 +121,6 @@ private:
     bool closed_ = false;
     bool closingWindows_ = false;
     bool askingToClose_ = false;
+    int busyWork_ = 0;
     QList<QPointer<QWidget>> windows_;
 };

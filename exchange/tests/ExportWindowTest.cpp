@@ -1,6 +1,7 @@
 #include "exchange/DVCSVParser.h"
 #include "exchange/DVExportController.h"
 #include "exchange/tests/TableExportTestSupport.h"
+#include "platform/KTEnvironment.h"
 #include "shell/window/KTReportEvaluation.h"
 
 #include <QAction>
@@ -174,6 +175,36 @@ TEST_F(ExportWindow, CancelLeavesNoFileAndKeepsAnOlderOne)
         EXPECT_TRUE(controller->exportWindow()->findChild<QLabel*>("message")->text().contains("cancelled"));
         delete controller;
     }
+}
+
+// While the rows are written the window stays live, so the user could ask to close the
+// document: that is refused with a beep until the writer is done with the database.
+TEST_F(ExportWindow, TheDocumentStaysOpenWhileItsRowsAreWritten)
+{
+    f.exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+           "INSERT INTO People SELECT i, 'name ' || i, 'note' FROM n");
+    int beeps = 0;
+    KTEnvironment::setBeepOverride([&] { ++beeps; });
+    DVExportController* controller = sheet();
+    controller->setFormatIndex(0);
+    int answers = 0, refusals = 0;
+    QTimer::singleShot(0, controller, [&] {
+        EXPECT_TRUE(controller->isExporting());
+        f.doc.canClose([&](bool mayClose) {
+            ++answers;
+            refusals += mayClose ? 0 : 1;
+        });
+    });
+    finished = {};
+    controller->exportToPath(path(QStringLiteral("all.csv")));
+    KTEnvironment::setBeepOverride({});
+    EXPECT_TRUE(finished.heard);
+    EXPECT_TRUE(finished.ok) << finished.error.toStdString();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(f.doc.hasBusyWork());
+    delete controller;
 }
 
 // A device that takes a few bytes and then refuses, as a full disk does.
