@@ -3,6 +3,7 @@
 // the data panel's image well, beside plain SQLite reading the same stored value. The counter
 // peak_mb is the growth of the peak resident memory over the operation (the peak is reset
 // before each run through /proc/self/clear_refs).
+#include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "platform/KTList.h"
@@ -20,17 +21,7 @@
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "kelto_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+QApplication& app() { return keltoBenchApp(); }
 
 long statusKb(const char* key)
 {

@@ -3,6 +3,7 @@
 // controls it crosses and changes the selection), each per event. Beside them, in the same run,
 // the plain forms of the same work: the same grid and 500 rectangles painted with a bare
 // QPainter, and the band's hit test done over 500 rectangles in a loop.
+#include "KTBenchApp.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
 #include "forms/design/FDControlKit.h"
@@ -20,17 +21,7 @@ constexpr int kControls = 500;
 constexpr int kColumns = 20;
 const QSize kCanvas(20 * 70 + 20, 25 * 36 + 20);
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "kelto_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+QApplication& app() { return keltoBenchApp(); }
 
 QRect frameOf(int i) { return QRect(10 + (i % kColumns) * 70, 10 + (i / kColumns) * 36, 60, 28); }
 

@@ -3,6 +3,7 @@
 // 100 times, one edit written through and reloaded, and a filter change; beside the same work in
 // plain SQLite (the ids and labels read once, one record read per step, one UPDATE, the filtered
 // ids and labels read again).
+#include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "forms/data/DVFormDataController.h"
@@ -18,17 +19,7 @@
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "kelto_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+QApplication& app() { return keltoBenchApp(); }
 
 struct Fixture {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 // 2,000 rows shows one record after another (one SELECT, each value converted by its field's
 // type and put into its control, the four paths of every control), against reading the same
 // rows with a plain prepared SQLite statement in the same run.
+#include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "forms/FormDefinition.h"
@@ -19,17 +20,7 @@ namespace {
 constexpr int kFields = 100;
 constexpr int kRows = 2000;
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "kelto_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& application() { return keltoBenchApp(); }
 
 KTDict field(const QString& name, const QString& type)
 {

@@ -3,6 +3,7 @@
 // same boxes, titles, field names and line paths painted with plain QPainter calls (a filled and
 // outlined rectangle per box, no pictures, no geometry rules): the floor any drawing of this
 // diagram has to pay. A third run draws only the area a drag step makes dirty, as the window does.
+#include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "design/DVRelationshipsBox.h"
@@ -21,17 +22,7 @@ namespace {
 constexpr int kTables = 200;
 const QSize kViewSize(2100, 1300);
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "kelto_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+QApplication& app() { return keltoBenchApp(); }
 
 struct Fixture {
     QTemporaryDir dir;

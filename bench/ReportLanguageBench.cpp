@@ -2,6 +2,7 @@
 // (or one bc run) in the same run: a mail merge of 10,000 rows x 5 fields, total and median
 // over 100,000 rows, a text table of 1,000 rows x 20 fields, and 1,000 calculations.
 // Peak memory: run one benchmark per process (--benchmark_filter) and read "peak_MB".
+#include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "reports/language/DVCalculator.h"
@@ -18,14 +19,7 @@ namespace {
 
 void ensureApp()
 {
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "kelto_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
+    keltoBenchApp();
 }
 
 double peakMB()

@@ -1,6 +1,7 @@
 // The paginated report view on long reports: loading a text of n pages, paginating it and
 // printing it to PDF, beside the same text laid out and printed by a bare QTextDocument (Qt's
 // own pagination and print) in the same run. Run at 50 and 500 pages to see how it grows.
+#include "KTBenchApp.h"
 #include "reports/print/DVReportTextView.h"
 
 #include <QApplication>
@@ -14,14 +15,7 @@ namespace {
 
 void ensureApp()
 {
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "kelto_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
+    keltoBenchApp();
 }
 
 // About 55 lines a page at the default page setup.

@@ -4,6 +4,7 @@
 //   BM_BridgeValuesArray/N        one valuesArray('Name') call from a script
 //   BM_BridgeWalkByIndex/N        valueAtIndex('Name', i) for every row (two calls per row)
 //   BM_ConsoleReload/N            filter + redraw of N sessions of three lines each
+#include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "scripting/console/KTConsolePage.h"
@@ -21,14 +22,7 @@ namespace {
 
 void ensureApplication()
 {
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "kelto_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
+    keltoBenchApp();
 }
 
 class BenchDocument : public KTScriptDocument {

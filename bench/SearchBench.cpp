@@ -2,6 +2,7 @@
 // comparison; as it is, counting once with a hash), the cost of the pop-up's rows per repaint,
 // and one keystroke over a 1,000,000-row table: the data search on the window's thread (as it
 // was) against what the window's thread does now, and the time the worker takes to answer.
+#include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "core/util/DVListFunctions.h"
@@ -17,17 +18,7 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "kelto_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& application() { return keltoBenchApp(); }
 
 // The hits of a search over 1000 tables: every name contains the text (one hit), every tenth
 // is named as the text (one more), every third is found in its rows, every one in its record.

@@ -3,6 +3,7 @@
 // opens a comment over the half megabyte below), against the plain QPlainTextEdit with no
 // colouring in the same run. Only what runs on the window's thread at once is counted for the
 // keystrokes: longer colouring goes on in slices on the event loop.
+#include "KTBenchApp.h"
 #include "platform/KTSettings.h"
 #include "scripting/colouring/KTSyntaxPrefController.h"
 #include "scripting/colouring/SMLSyntaxColouring.h"
@@ -18,12 +19,8 @@ namespace {
 
 QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "kelto_bench";
-    static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* a = new QApplication(argc, argv);
+        QApplication* a = &keltoBenchApp();
         static QTemporaryDir dir;
         KTSettings::useFile(dir.filePath(QStringLiteral("settings.ini")));
         SMLSyntaxColouring::registerEditorDefaults();

@@ -4,6 +4,7 @@
 //
 // The image column holds a 1 MB image in 100 of the rows (100 MB of image data; a 1 MB image in
 // every row would make a 100 GB file); the other rows hold a title and a number.
+#include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "design/DVTableDesignView.h"
@@ -56,12 +57,8 @@ struct BigTable {
 
 BigTable& table()
 {
-    // The designer is a view controller: it needs an application (run with QT_QPA_PLATFORM=offscreen).
-    static int argc = 1;
-    static char name[] = "kelto_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    // The designer is a view controller: it needs an application.
+    keltoBenchApp();
     static BigTable* t = new BigTable;
     return *t;
 }

@@ -3,6 +3,7 @@
 // SELECT stepped in plain SQLite to the same rows. The counter rss_kb is the growth of the
 // resident memory while the grid reached its last screen (the row cache keeps ids and at most
 // 4096 rows); whole_kb is what reading the whole result into one cursor costs.
+#include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "platform/KTList.h"
@@ -19,17 +20,7 @@ namespace {
 
 constexpr int kScreen = 40;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "kelto_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+QApplication& app() { return keltoBenchApp(); }
 
 long rssKb()
 {
