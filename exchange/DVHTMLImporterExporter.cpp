@@ -4,7 +4,6 @@
 #include "exchange/KTExportSink.h"
 #include "exchange/KTTableRowReader.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <cmath>
 #include <memory>
@@ -224,10 +223,5 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
 
 QByteArray DVHTMLImporterExporter::exportTable(const QString& table, KTDatabase* database, const KTDict& options)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const KTExportResult result = exportTable(table, database, options, &buffer);
-    buffer.close();
-    return result.ok() ? bytes : QByteArray();
+    return KTExportResult::bytesOf([&](QIODevice* device) { return exportTable(table, database, options, device); });
 }

@@ -4,7 +4,6 @@
 #include "exchange/KTExportSink.h"
 #include "exchange/KTTableRowReader.h"
 
-#include <QBuffer>
 #include <cmath>
 
 namespace {
@@ -419,10 +418,5 @@ KTExportResult DVSQLImporterExporter::exportTable(const QString& table, KTDataba
 
 QByteArray DVSQLImporterExporter::exportTable(const QString& table, KTDatabase* database, const KTDict& options)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const KTExportResult result = exportTable(table, database, options, &buffer);
-    buffer.close();
-    return result.ok() ? bytes : QByteArray();
+    return KTExportResult::bytesOf([&](QIODevice* device) { return exportTable(table, database, options, device); });
 }

@@ -7,6 +7,7 @@
 
 #include "platform/KTDict.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -24,6 +25,8 @@ KTDict defaults();
 
 }  // namespace KTExportOptions
 
+class QIODevice;
+
 // Told how far a writer got: rows written so far and the table's row count (taken when the
 // export began). Called once before the first row, then every few hundred rows and once at
 // the end. Answering false cancels the export: the writer stops at once.
@@ -37,4 +40,8 @@ struct KTExportResult {
     qint64 rows = 0;  // rows written
 
     bool ok() const { return status == Done; }
+
+    // What a writer gives for a device, written into memory instead (for small tables and
+    // tests); empty when the writer did not finish.
+    static QByteArray bytesOf(const std::function<KTExportResult(QIODevice* device)>& write);
 };
