@@ -260,9 +260,7 @@ DVTableDesignView::DVTableDesignView(const QString& name, KTDatabase* database, 
 
 DVTableDesignView::~DVTableDesignView()
 {
-    // Once a tab adopted the designer, its view owns it (and is being destroyed right now).
-    if (view_ && parent() != view_)
-        delete view_;
+    DVIdentifiedView::deleteUnplacedView(this, view_);
 }
 
 void DVTableDesignView::registerWithTabs(HostMaker hostFor)

@@ -9,6 +9,7 @@
 #include "panels/KTOverviewBGOverlay.h"
 #include "panels/KTOverviewBlank.h"
 #include "panels/KTOverviewObjectViewBackground.h"
+#include "shell/tabs/DVIdentifiedView.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "platform/KTNotificationCenter.h"
@@ -108,9 +109,7 @@ DVOverview::DVOverview(KTDocumentServices* document, KTDatabase* database, QWidg
 
 DVOverview::~DVOverview()
 {
-    // A view that was never placed goes with its controller.
-    if (view_ && !view_->parent() && view_ != parent())
-        delete view_.data();
+    DVIdentifiedView::deleteUnplacedView(this, view_);
 }
 
 void DVOverview::registerWithTabs()

@@ -2,6 +2,8 @@
 
 #include "platform/KTTabView.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 KTTabViewItem::KTTabViewItem(QObject* identifier)
@@ -13,7 +15,22 @@ KTTabViewItem::~KTTabViewItem()
 {
     if (tabView_)
         tabView_->removeTabViewItem(this);
-    delete view_.data();
+    deleteView(view_);
+}
+
+int KTTabViewItem::retireEventType()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+void KTTabViewItem::deleteView(QWidget* view)
+{
+    if (!view)
+        return;
+    QEvent retire{static_cast<QEvent::Type>(retireEventType())};
+    QCoreApplication::sendEvent(view, &retire);
+    delete view;
 }
 
 void KTTabViewItem::setLabel(const QString& label)

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class KTTabView;
+class QEvent;
 
 class KTTabViewItem : public QObject {
     Q_OBJECT
@@ -32,6 +33,11 @@ public:
 
     KTTabView* tabView() const;
     TabState tabState() const;
+
+    // Sent to a page's view just before the item deletes it, while all of the view still
+    // stands: a view deletes then what it owns that must go before its widgets.
+    static int retireEventType();
+    static void deleteView(QWidget* view);
 
 signals:
     void labelChanged();

@@ -119,9 +119,7 @@ DVFind::DVFind(const QString& query, KTDatabase* database, QWidget* window, KTDo
 
 DVFind::~DVFind()
 {
-    // The view belongs to the tab it was put in; a view never placed goes with the controller.
-    if (view_ && parent() != view_ && !view_->parentWidget())
-        delete view_;
+    DVIdentifiedView::deleteUnplacedView(this, view_);
 }
 
 void DVFind::buildView()

@@ -54,8 +54,8 @@ DVSQLView::DVSQLView(KTDatabase* database, QWidget* window, bool mini, QObject* 
 DVSQLView::~DVSQLView()
 {
     runner_.clear();
-    if (view_ && !view_->parent())
-        delete view_.data();
+
+    DVIdentifiedView::deleteUnplacedView(this, view_);
     if (miniWindow_)
         miniWindow_->deleteLater();
 }

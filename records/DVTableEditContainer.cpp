@@ -91,8 +91,7 @@ DVTableEditContainer::DVTableEditContainer(const QString& name, KTDatabase* data
 
 DVTableEditContainer::~DVTableEditContainer()
 {
-    if (view_ && !view_->parent())
-        delete view_.data();
+    DVIdentifiedView::deleteUnplacedView(this, view_);
 }
 
 void DVTableEditContainer::registerWithTabs()

@@ -39,9 +39,7 @@ KTBrowserView::KTBrowserView(const QString& url, QObject* parent)
 
 KTBrowserView::~KTBrowserView()
 {
-    // The view belongs to whoever placed it; an unplaced view goes with the controller.
-    if (view_ && parent() != view_ && !view_->parent())
-        delete view_;
+    DVIdentifiedView::deleteUnplacedView(this, view_);
 }
 
 void KTBrowserView::registerWithTabs()

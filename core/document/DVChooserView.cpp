@@ -156,9 +156,7 @@ DVChooserView::DVChooserView(KTDatabase* database, QWidget* window, MyDocument* 
 
 DVChooserView::~DVChooserView()
 {
-    // An unplaced view goes with the chooser; a placed one owns the chooser.
-    if (mainView_ && parent() != mainView_ && !mainView_->parent())
-        delete mainView_;
+    DVIdentifiedView::deleteUnplacedView(this, mainView_);
 }
 
 void DVChooserView::registerWithTabs()

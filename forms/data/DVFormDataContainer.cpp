@@ -161,9 +161,7 @@ DVFormDataContainer::DVFormDataContainer(const QString& name, KTDatabase* databa
 DVFormDataContainer::~DVFormDataContainer()
 {
     rtDelegate_ = nullptr;
-    // A view that holds the controller is being deleted already (it is deleting us).
-    if (view_ && !view_->parent() && view_ != parent())
-        delete view_.data();
+    DVIdentifiedView::deleteUnplacedView(this, view_);
 }
 
 void DVFormDataContainer::registerWithTabs()

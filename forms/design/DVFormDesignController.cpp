@@ -257,9 +257,7 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
 
 DVFormDesignController::~DVFormDesignController()
 {
-    // A view that holds the controller is being deleted already (it is deleting us).
-    if (view_ && !view_->parent() && view_ != parent())
-        delete view_;
+    DVIdentifiedView::deleteUnplacedView(this, view_);
 }
 
 void DVFormDesignController::registerWithTabs()

@@ -72,7 +72,7 @@ DVSimpleFormDesign::DVSimpleFormDesign(const KTList& forms, KTDatabase* database
     reloadFieldList();
 }
 
-DVSimpleFormDesign::~DVSimpleFormDesign() { delete view_; }
+DVSimpleFormDesign::~DVSimpleFormDesign() { DVIdentifiedView::deleteUnplacedView(this, view_); }
 
 DVSimpleFormDesign* DVSimpleFormDesign::open(KTDocumentServices* document, const QString& name)
 {

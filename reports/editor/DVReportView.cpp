@@ -80,8 +80,7 @@ DVReportView::DVReportView(KTDocumentServices* document, KTDatabase* database, Q
 
 DVReportView::~DVReportView()
 {
-    if (view_ && !view_->parent())
-        delete view_.data();
+    DVIdentifiedView::deleteUnplacedView(this, view_);
 }
 
 void DVReportView::registerWithTabs()

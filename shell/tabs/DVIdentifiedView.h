@@ -1,6 +1,16 @@
 #pragma once
-// The view shown in a tab: it carries the tab type (its identifier) and a reference to the
-// controller that owns it. Callers reach a tab's controller only through this view.
+// The view shown in a tab: it carries the tab type (its identifier) and a reference to its
+// controller. Callers reach a tab's controller only through this view.
+//
+// Who deletes whom, for every kind of tab:
+//   - A controller makes its view and owns it until the view is placed in a tab.
+//   - Placing the view (the document adopts the controller) makes the controller a child of the
+//     view: from then on the tab owns the view and the view owns the controller.
+//   - A view that owns its controller deletes it first, before any of the view's own widgets
+//     go, so a controller's destructor always meets its widgets alive: when its tab item
+//     retires it, when a deferred delete reaches it, at the latest in its own destructor.
+//   - A controller's destructor deletes its view only through deleteUnplacedView(), which leaves
+//     alone a view that owns the controller (that view is the one deleting it).
 //
 // Tab types set by the views of the document's controllers:
 //   "Overview", "Table Design", "Table Edit", "Form Design", "Form Data", "Report",
@@ -20,11 +30,22 @@ public:
     QString identifier() const { return identifier_; }
     void setIdentifier(const QString& identifier) { identifier_ = identifier; }
 
-    // Not owned: the controller owns the view, never the other way round.
+    // Owned once the controller is this view's child (see above), else not.
     QObject* controller() const { return controller_; }
     void setController(QObject* controller) { controller_ = controller; }
 
+    // The tab takes the controller: it becomes the view's child and goes with the view.
+    void adoptController(QObject* controller);
+    // For a controller's destructor: deletes the view unless the view owns the controller.
+    static void deleteUnplacedView(const QObject* controller, QWidget* view);
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    bool owns(const QObject* controller) const;
+    void deleteOwnedController();
+
     QString identifier_;
     QPointer<QObject> controller_;
 };

@@ -42,7 +42,10 @@ DVPlaceholderTabController::DVPlaceholderTabController(const QString& tabType, c
     view_->setController(this);
 }
 
-DVPlaceholderTabController::~DVPlaceholderTabController() = default;
+DVPlaceholderTabController::~DVPlaceholderTabController()
+{
+    DVIdentifiedView::deleteUnplacedView(this, view_);
+}
 
 DVIdentifiedView* DVPlaceholderTabController::view()
 {
