@@ -327,6 +327,13 @@ void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
             done(false);
         return;
     }
+    // Work still reading the database keeps it: the revert would replace it underneath.
+    if (busyWork_ > 0) {
+        KTEnvironment::beep();
+        if (done)
+            done(false);
+        return;
+    }
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Revert"),
                                 QStringLiteral("Do you want to revert to the most recently saved version of the document “%1”?")
                                     .arg(displayName()),

@@ -350,12 +350,18 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
 
 bool MyDocument::revertToSaved(QString* error)
 {
-    if (!KTDocumentBase::revertToSaved(error))
-        return false;
+    // Every tab's view works on the database and the object records that the revert replaces:
+    // the tabs close first, throwing their edits away as reverting means, and open again on the
+    // saved document.
+    const QList<ReopenedTab> tabs = closeTabsForRevert();
+    const bool reverted = KTDocumentBase::revertToSaved(error);
     if (database_)
         database_->setDocument(this);
-    return true;
+    reopenTabsAfterRevert(tabs);
+    reloadModeTable();
+    return reverted;
 }
+
 
 // ---- Writing ----------------------------------------------------------------------------------
 
@@ -817,8 +823,7 @@ bool commandHeld()
 // The tab holds the view; the controller lives as long as its view does.
 void adoptController(QObject* controller, DVIdentifiedView* view)
 {
-    if (controller && controller != view && !controller->parent())
-        controller->setParent(view);
+    view->adoptController(controller);
 }
 
 enum class Extra { None, SuperviewDidChange, SetUpSubviews };
@@ -1395,4 +1400,72 @@ void MyDocument::runPageLayout(QObject*)
         return;
     if (auto* c = dynamic_cast<DVTabPageLayout*>(controllerOfView(view)))
         c->startPageLayoutSheet();
+}
+
+// ---- Revert to Saved --------------------------------------------------------------------------
+
+QList<MyDocument::ReopenedTab> MyDocument::closeTabsForRevert()
+{
+    QList<ReopenedTab> tabs;
+    if (!tabView_)
+        return tabs;
+    KTTabViewItem* selected = tabView_->selectedTabViewItem();
+    QList<KTTabViewItem*> items;
+    for (int i = 0; i < tabView_->numberOfTabViewItems(); ++i) {
+        KTTabViewItem* item = tabView_->tabViewItemAtIndex(i);
+        auto* ident = qobject_cast<TBTabItemIdentifier*>(item->identifier());
+        tabs.append({ident ? ident->type() : DVNSIdentifiedView::identifier(item->view()), item->label(), item == selected});
+        items.append(item);
+    }
+    // The others first, so that the selection never moves to a tab that is about to go.
+    items.removeOne(selected);
+    if (selected)
+        items.append(selected);
+    // Nothing is cleaned up or refreshed on the way out: the edits are being thrown away.
+    const bool ignoring = ignoreTabCleanups_;
+    ignoreTabCleanups_ = true;
+    for (KTTabViewItem* item : items)
+        delete item;  // its view, and with it the controller, goes now
+    ignoreTabCleanups_ = ignoring;
+    return tabs;
+}
+
+void MyDocument::reopenTabsAfterRevert(const QList<ReopenedTab>& tabs)
+{
+    if (!tabManager())
+        return;
+    auto has = [](const KTList& list, const QString& name) {
+        return !name.isEmpty() && !firstNamed(list, QStringLiteral("Name"), name).isNull();
+    };
+    int selectedIndex = -1;
+    for (const ReopenedTab& tab : tabs) {
+        const int before = tabView_ ? tabView_->numberOfTabViewItems() : 0;
+        const QString& type = tab.type;
+        if (type == DVTabType::Overview)
+            switchToOverview();
+        else if (type == DVTabType::TableDesign && has(tables_, tab.name))
+            switchToTableDesignView(tab.name);
+        else if (type == DVTabType::TableEdit && has(tables_, tab.name))
+            switchToTableEditView(tab.name);
+        else if (type == DVTabType::FormDesign && has(forms_, tab.name))
+            switchToFormDesignView(tab.name);
+        else if (type == DVTabType::FormData && has(forms_, tab.name))
+            switchToFormDataView(tab.name);
+        else if (type == DVTabType::Report && has(reports_, tab.name))
+            switchToReportView(tab.name);
+        else if (type == DVTabType::ScriptEditor && has(scripts_, tab.name))
+            switchToScriptView(tab.name);
+        else if (type == DVTabType::SQL)
+            switchToSQLView();
+        else if (type == DVTabType::Relationship)
+            switchToRelationshipsView();
+        else
+            continue;  // a view of nothing that still exists, or of a web page or a user
+        if (tab.selected && tabView_ && tabView_->numberOfTabViewItems() > before)
+            selectedIndex = tabView_->numberOfTabViewItems() - 1;
+    }
+    if (!tabView_ || tabView_->numberOfTabViewItems() == 0)
+        switchToOverview();
+    else if (selectedIndex >= 0)
+        tabView_->selectTabViewItemAtIndex(selectedIndex);
 }

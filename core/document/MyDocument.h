@@ -332,6 +332,14 @@ protected:
     void slideBottomButton(DVBottomButton* button, bool in);
 
 private:
+    // A tab as Revert to Saved closes it and opens it again: its tab type and name.
+    struct ReopenedTab {
+        QString type;
+        QString name;
+        bool selected = false;
+    };
+    QList<ReopenedTab> closeTabsForRevert();
+    void reopenTabsAfterRevert(const QList<ReopenedTab>& tabs);
     void buildHeadings();
     void fillAddMenu();
     void installSplitView();
