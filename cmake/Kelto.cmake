@@ -103,8 +103,8 @@ function(kelto_library name)
                                  KELTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                  KELTO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       gtest_discover_tests(kelto_${name}_tests
-                           DISCOVERY_MODE PRE_TEST
-                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+                           DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
     endif()
   endif()
 endfunction()

@@ -118,7 +118,12 @@ DVInsertRecord::DVInsertRecord(DVInsertRecordDelegate* delegate, QWidget* window
     open();
 }
 
-DVInsertRecord::~DVInsertRecord() = default;
+DVInsertRecord::~DVInsertRecord()
+{
+    // The list goes while the columns it asks the model for are still here.
+    delete table_;
+    delete model_;
+}
 
 DVTableRowCache::Query DVInsertRecord::queryWithWhere(const QString& where, const QVariantList& bindings) const
 {

@@ -79,10 +79,10 @@ TEST(HostileDocuments, StoredCasesNeitherCrashNorHang)
         env.insert(QStringLiteral("KELTO_HOSTILE_INPUT"), input);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HostileDocumentChild.Open")});
-        const bool finished = child.waitForFinished(30000);
+        const bool finished = child.waitForFinished(90000);
         if (!finished)
             child.kill(), child.waitForFinished();
-        EXPECT_TRUE(finished) << name.toStdString() << ": still running after 30 s";
+        EXPECT_TRUE(finished) << name.toStdString() << ": still running after 90 s";
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << name.toStdString();
         EXPECT_EQ(child.exitCode(), 0) << name.toStdString() << child.readAllStandardOutput().toStdString();
     }

@@ -70,7 +70,11 @@ FEView::FEView(QWidget* parent) : DVIdentifiedView(parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 }
 
-FEView::~FEView() = default;
+FEView::~FEView()
+{
+    // Focus moves while the form's widgets go: nothing may reach this half-destroyed view.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 FEFormOwner* FEView::owner() const { return dynamic_cast<FEFormOwner*>(formController_.data()); }
 

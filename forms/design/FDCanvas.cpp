@@ -200,8 +200,9 @@ void FDCanvas::adopt(FDControl* control)
 
 void FDCanvas::forget(QObject* object)
 {
-    // Only the address is compared: the control is being destroyed.
-    auto* control = static_cast<FDControl*>(object);
+    // Only the address is compared: the control is being destroyed and is no longer one, so it
+    // may not be cast (its QObject part sits at the start of a control).
+    auto* control = reinterpret_cast<FDControl*>(object);
     controls_.removeAll(control);
     selected_.removeAll(control);
 }

@@ -165,7 +165,7 @@ TEST_F(ThemeStore, MalformedThemeFilesAreRefusedAndChangeNothing)
     };
     const Case cases[] = {
         {"Empty", QByteArray()},
-        {"Garbage", QByteArray("\x00\xff\x13 not a plist", 17)},
+        {"Garbage", QByteArray("\x00\xff\x13 not a plist", 15)},
         {"Array", KTPropertyList::toXml(QVariantList{1, 2})},
         {"EmptyDict", KTPropertyList::toXml(QVariantMap())},
         {"Text", KTPropertyList::toXml(QString("just text"))},

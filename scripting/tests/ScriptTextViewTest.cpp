@@ -134,10 +134,10 @@ TEST(ScriptTextView, DrapeStartsTheNamingOnlyWhileShown)
     QWidget window;
     auto* drape = new KTScriptDrapeView;
     drape->setController(&controller);
+    QElapsedTimer t;  // from the moment it enters the window, when its wait starts
+    t.start();
     drape->setParent(&window);  // enters a window
     window.show();
-    QElapsedTimer t;
-    t.start();
     while (controller.asked == 0 && t.elapsed() < 2000)
         QTest::qWait(20);
     EXPECT_EQ(controller.asked, 1);

@@ -87,7 +87,11 @@ DVDocumentWindow::DVDocumentWindow(QObject* document, QWidget* parent)
     placeTitleBarLine();
 }
 
-DVDocumentWindow::~DVDocumentWindow() = default;
+DVDocumentWindow::~DVDocumentWindow()
+{
+    // Focus moves while the window's widgets go: nothing may reach this half-destroyed window.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void DVDocumentWindow::setDefaultWelcomeWindowProvider(std::function<QWidget*()> provider)
 {
