@@ -1,0 +1,108 @@
+// Reports as a person writes them: a new report named, typed with a bold run, saved, closed and
+// opened again; the sample's report opened, changed and saved.
+
+#include "core/app/tests/KTJourney.h"
+
+#include "reports/editor/DVReportView.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace {
+
+DVReportView* shownReport(QObject* controller)
+{
+    return qobject_cast<DVReportView*>(controller);
+}
+
+// The characters of the text that are drawn bold.
+QString boldText(QTextDocument* text)
+{
+    QString bold;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
+                bold += it.fragment().text();
+    return bold;
+}
+
+}  // namespace
+
+TEST_F(Journey, ANewReportTypedSavedAndReopenedKeepsItsStyledText)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    choose(QStringLiteral("Report"));  // File ▸ New Object ▸ Report
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->nameWindow()->isVisible());
+    QTest::keyClicks(report->nameField(), QStringLiteral("Quarterly"));
+    report->mainField()->setCurrentText(QStringLiteral("Contacts"));
+    report->nameWindow()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    settle();
+    ASSERT_FALSE(report->nameWindow()->isVisible());
+
+    QTextEdit* text = report->textView();
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Hello "));
+    report->boldCurrent();
+    QTest::keyClicks(text, QStringLiteral("bold world"));
+    settle();
+    ASSERT_EQ(text->toPlainText().trimmed(), QStringLiteral("Hello bold world"));
+    ASSERT_EQ(boldText(text->document()), QStringLiteral("bold world"));
+
+    choose(QStringLiteral("Save"));
+    EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+    EXPECT_FALSE(doc->isDocumentEdited());
+    clickTabClose(doc, QStringLiteral("Quarterly"));
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
+
+    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(again, nullptr);
+    openFromSourceList(again, QStringLiteral("Quarterly"));
+    DVReportView* reopened = shownReport(selectedController(again));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->textView()->toPlainText().trimmed(), QStringLiteral("Hello bold world"));
+    EXPECT_EQ(boldText(reopened->textView()->document()), QStringLiteral("bold world"));
+    EXPECT_EQ(reopened->dictionary().string(QStringLiteral("Content Table")), QStringLiteral("Contacts"));
+    EXPECT_FALSE(again->isDocumentEdited());
+}
+
+TEST_F(Journey, TheSampleReportOpensUnchangedAndSavesWithAnEdit)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(doc->isDocumentEdited()) << "opening a report changed nothing";
+    QTextEdit* text = report->textView();
+    const QString before = text->toPlainText();
+    ASSERT_FALSE(before.isEmpty());
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral(" (edited)"));
+    settle();
+
+    choose(QStringLiteral("Save"));
+    EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+    EXPECT_FALSE(doc->isDocumentEdited());
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
+
+    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(again, nullptr);
+    openFromSourceList(again, QStringLiteral("Contact List"));
+    DVReportView* reopened = shownReport(selectedController(again));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->textView()->toPlainText(), before + QStringLiteral(" (edited)"));
+}

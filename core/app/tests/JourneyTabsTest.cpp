@@ -1,0 +1,126 @@
+// Tabs as a person uses them: every kind opened from the source list or the menus and closed
+// with its × button, the View buttons switched back and forth, Revert to Saved over open tabs.
+
+#include "core/app/tests/KTJourney.h"
+
+#include "core/data/DBRow.h"
+#include "core/data/KTDatabase.h"
+#include "records/DVTableEditContainer.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditView.h"
+
+#include <QAbstractItemModel>
+#include <QTableView>
+
+namespace {
+
+QString firstContactName(MyDocument* doc)
+{
+    return doc->database()->executeQuery("SELECT Name FROM Contacts ORDER BY id LIMIT 1")->rowAtIndex(0).stringAt(0);
+}
+
+QStringList types(MyDocument* doc)
+{
+    QStringList t;
+    for (KTTabViewItem* item : doc->tabView()->tabViewItems())
+        t << DVNSIdentifiedView::identifier(item->view());
+    return t;
+}
+
+}  // namespace
+
+TEST_F(Journey, EveryKindOfTabOpensAndClosesWithItsCloseButton)
+{
+    KTSettings::standard().setValue(QStringLiteral("DVAllowSQLEditor"), true);
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    // Double clicks open the data views, with Alt the designers; then the menus.
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    openFromSourceList(doc, QStringLiteral("Orders"), Qt::AltModifier);
+    openFromSourceList(doc, QStringLiteral("Members"));
+    openFromSourceList(doc, QStringLiteral("Contact Card"));
+    openFromSourceList(doc, QStringLiteral("Contact Card"), Qt::AltModifier);
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    choose(QStringLiteral("Relationships"));
+    choose(QStringLiteral("SQL Editor"));
+    choose(QStringLiteral("Report"));  // File ▸ New Object ▸ Report: a new, empty report
+    answer(QStringLiteral("Cancel"), 200);
+    const QStringList opened = types(doc);
+    for (const char* kind : {"Overview", "Table Edit", "Table Design", "Form Data", "Form Design", "Report",
+                             "ScriptEditor", "Relationship", "SQL"})
+        EXPECT_TRUE(opened.contains(QLatin1String(kind))) << kind << " not among " << opened.join(", ").toStdString();
+
+    // Each tab goes by its × button, the selected one and the ones behind it alike.
+    while (doc->tabView()->numberOfTabViewItems() > 1) {
+        const QStringList labels = tabLabels(doc);
+        const QString victim = labels.size() % 2 ? labels.first() : labels.last();
+        clickTabClose(doc, victim);
+        ASSERT_EQ(tabLabels(doc).size(), labels.size() - 1) << "the × did not close " << victim.toStdString();
+    }
+    clickTabClose(doc, tabLabels(doc).first());
+    settle(100);
+    EXPECT_EQ(doc->tabView()->numberOfTabViewItems(), 1);  // a blank tab takes the last one's place
+}
+
+TEST_F(Journey, ViewButtonsSwitchATableTabThroughEveryModeAndBack)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    ASSERT_EQ(selectedTabType(doc), DVTabType::TableEdit);
+    // Grid → form data → grid → form design → grid → table design → grid, each through the
+    // View buttons of the tab shown.
+    const struct {
+        int segment;
+        const QString type;
+    } steps[] = {
+        {3, DVTabType::FormData}, {1, DVTabType::TableEdit}, {2, DVTabType::FormDesign}, {1, DVTabType::TableEdit},
+        {0, DVTabType::TableDesign}, {1, DVTabType::TableEdit}, {3, DVTabType::FormData}, {1, DVTabType::TableEdit},
+    };
+    for (const auto& step : steps) {
+        clickViewButton(doc, step.segment);
+        settle(50);
+        EXPECT_EQ(selectedTabType(doc), step.type) << "after segment " << step.segment;
+    }
+    // The tabs left behind close as well.
+    while (doc->tabView()->numberOfTabViewItems() > 1)
+        clickTabClose(doc, tabLabels(doc).last());
+    settle(100);
+}
+
+TEST_F(Journey, RevertToSavedOverAnEditedGridShowsTheSavedValue)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString before = firstContactName(doc);
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVTableEditView* editor = container->activeEditor();
+    ASSERT_NE(editor, nullptr);
+    QAbstractItemModel* model = editor->tableView()->model();
+    // The Name column of the first row, typed into as a person types.
+    int nameColumn = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Name"))
+            nameColumn = c;
+    ASSERT_GE(nameColumn, 0);
+    ASSERT_TRUE(model->setData(model->index(0, nameColumn), QStringLiteral("Edited by hand"), Qt::EditRole));
+    settle();
+    ASSERT_TRUE(doc->isDocumentEdited());
+
+    choose(QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(answer(QStringLiteral("Revert")));
+    settle(100);
+    EXPECT_FALSE(doc->isDocumentEdited());
+    // The grid tab is open again, on the saved data, and draws.
+    EXPECT_EQ(selectedTabType(doc), DVTabType::TableEdit);
+    EXPECT_TRUE(tabLabels(doc).contains(QStringLiteral("Contacts")));
+    auto* again = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(again, nullptr);
+    QTableView* grid = again->activeEditor()->tableView();
+    grid->viewport()->repaint();
+    EXPECT_EQ(grid->model()->index(0, nameColumn).data(Qt::EditRole).toString(), before);
+    EXPECT_EQ(firstContactName(doc), before);
+}

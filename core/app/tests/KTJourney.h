@@ -1,0 +1,287 @@
+#pragma once
+// A user's steps through the real program: the application controller with its menus and view
+// registrations, the shared document controller, real document windows on copies of the
+// sample, tabs opened from the source list and closed with their × button, View buttons
+// clicked, File menu items chosen, sheets answered. Between steps the event loop runs, deferred
+// deletes included, as it does between a person's clicks.
+
+#include "core/app/DVMainMenu.h"
+#include "core/app/DVMenu.h"
+#include "core/app/KTDocumentController.h"
+#include "core/document/MyDocument.h"
+#include "platform/KTDocumentControllerBase.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTModalAlert.h"
+#include "platform/KTSettings.h"
+#include "platform/KTTabView.h"
+#include "platform/KTTabViewItem.h"
+#include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/TBTabItemIdentifier.h"
+#include "shell/tabs/TBTabItemLayer.h"
+#include "shell/tabs/TBTabManager.h"
+#include "shell/tabs/TBView.h"
+#include "shell/window/DVDocumentWindow.h"
+#include "platform/KTToolbarItem.h"
+#include "shell/window/RNToolbarGroupView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+// Failures name texts as texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KTSettings::standard().setValue(QStringLiteral("Animations"), false);
+        KTSettings::standard().setValue(QStringLiteral("DVShowWelcomeScreen"), false);
+        DVMenu::initialize();
+        static DVMenu* menu = [] {
+            auto* m = new DVMenu;
+            m->loadMainInterface();
+            return m;
+        }();
+        menu_ = menu;
+        quits_ = 0;
+        KTDocumentControllerBase::setQuitHandler([this] { ++quits_; });
+        ASSERT_TRUE(dir_.isValid());
+    }
+
+    void TearDown() override
+    {
+        // Whatever the test left open goes without questions.
+        KTModalAlert::setResponder({});
+        for (KTDocumentBase* doc : controller()->documents()) {
+            doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+            doc->close();
+        }
+        settle();
+        KTDocumentControllerBase::setQuitHandler({});
+    }
+
+    static KTDocumentController* controller() { return KTDocumentController::sharedDocumentController(); }
+
+    // Runs the event loop, deferred deletes included, for a moment.
+    static void settle(int ms = 30)
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        } while (t.elapsed() < ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A copy of the sample document, opened as File ▸ Open opens it.
+    MyDocument* openSample(const QString& name = QStringLiteral("Sample.kelto"))
+    {
+        const QString path = dir_.filePath(name);
+        if (!QFileInfo::exists(path))
+            copyFolder(QStringLiteral(KELTO_SOURCE_DIR "/resources/Sample.kelto"), path);
+        return open(path);
+    }
+
+    MyDocument* open(const QString& path)
+    {
+        QString error;
+        auto* doc = qobject_cast<MyDocument*>(controller()->openDocumentWithContentsOfPath(path, true, &error));
+        EXPECT_NE(doc, nullptr) << error.toStdString();
+        settle(100);
+        return doc;
+    }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    // ---- The menus -----------------------------------------------------------------------------
+
+    QAction* menuItem(const QString& text) const
+    {
+        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
+            for (QAction* a : menu->actions()) {
+                if (a->menu())
+                    if (QAction* inner = find(a->menu()))
+                        return inner;
+                if (a->text() == text)
+                    return a;
+            }
+            return nullptr;
+        };
+        for (QMenu* menu : menu_->mainMenu()->menus())
+            if (QAction* a = find(menu))
+                return a;
+        return nullptr;
+    }
+
+    bool menuItemEnabled(const QString& text) const
+    {
+        QAction* item = menuItem(text);
+        if (!item)
+            return false;
+        menu_->mainMenu()->validateItems();
+        return item->isEnabled();
+    }
+
+    // Chooses a menu item as a person does: only when it stands enabled.
+    void choose(const QString& text)
+    {
+        QAction* item = menuItem(text);
+        ASSERT_NE(item, nullptr) << text.toStdString();
+        menu_->mainMenu()->validateItems();
+        ASSERT_TRUE(item->isEnabled()) << text.toStdString() << " stands dimmed";
+        item->trigger();
+        settle();
+    }
+
+    // The sheet or alert that is showing: its button with the text is clicked.
+    bool answer(const QString& button, int waitMs = 1000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < waitMs) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == button) {
+                        b->click();
+                        settle();
+                        return true;
+                    }
+            }
+            settle(10);
+        }
+        return false;
+    }
+
+    QString shownAlertText() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box->text() + QLatin1Char('\n') + box->informativeText();
+        return {};
+    }
+
+    // ---- The source list and the tabs ------------------------------------------------------------
+
+    // Double-clicks the source-list row that shows the text, as a person opens an object (with
+    // Alt held: its other view, the designer of a table or form).
+    void openFromSourceList(MyDocument* doc, const QString& text, Qt::KeyboardModifiers modifiers = {})
+    {
+        KTNewSourceList* list = doc->sourceList();
+        ASSERT_NE(list, nullptr);
+        int row = -1;
+        for (int r = 0; r < list->numberOfRows(); ++r)
+            if (list->itemAtRow(r).data().toString() == text)
+                row = r;
+        ASSERT_GE(row, 0) << "no source-list row " << text.toStdString();
+        list->scrollTo(list->itemAtRow(row));
+        const QPoint at = list->rectOfRow(row).center() - QPoint(list->viewport()->width() / 4, 0);
+        KTEnvironment::setModifiersOverride([modifiers] { return modifiers; });
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, modifiers, at);
+        KTEnvironment::setModifiersOverride({});
+        settle();
+    }
+
+    static QStringList tabLabels(MyDocument* doc)
+    {
+        QStringList labels;
+        for (KTTabViewItem* item : doc->tabView()->tabViewItems())
+            labels << item->label();
+        return labels;
+    }
+
+    static QString selectedTabType(MyDocument* doc)
+    {
+        KTTabViewItem* item = doc->tabView()->selectedTabViewItem();
+        return item ? DVNSIdentifiedView::identifier(item->view()) : QString();
+    }
+
+    static QObject* selectedController(MyDocument* doc)
+    {
+        KTTabViewItem* item = doc->tabView()->selectedTabViewItem();
+        auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
+        return view ? view->controller() : nullptr;
+    }
+
+    // Presses and releases the mouse on the × of the tab with the label.
+    void clickTabClose(MyDocument* doc, const QString& label)
+    {
+        TBTabManager* manager = doc->tabManager();
+        ASSERT_NE(manager, nullptr);
+        TBTabItemIdentifier* ident = nullptr;
+        for (TBTabItemIdentifier* i : manager->openItems())
+            if (i->name() == label)
+                ident = i;
+        ASSERT_NE(ident, nullptr) << "no tab " << label.toStdString();
+        TBView* bar = manager->tabbar();
+        ASSERT_NE(bar, nullptr);
+        TBTabItemLayer* layer = ident->view();
+        ASSERT_NE(layer, nullptr);
+        const QPoint at(int(layer->position().x()) + 10, bar->height() / 2);
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
+
+    // Clicks a segment of the View buttons in the window's toolbar ("Table Design", "Table
+    // Data", "Form Design", "Form Data", in that order).
+    void clickViewButton(MyDocument* doc, int segment)
+    {
+        RNToolbarGroupView* group = nullptr;
+        for (RNToolbarGroupView* g : doc->window()->findChildren<RNToolbarGroupView*>()) {
+            if (!g->isVisible() || !g->subitems())
+                continue;
+            for (const auto& item : *g->subitems())
+                if (item && item->itemIdentifier() == QLatin1String("Form Data"))
+                    group = g;
+        }
+        ASSERT_NE(group, nullptr) << "no View buttons";
+        const int n = group->subitems() ? int(group->subitems()->size()) : 0;
+        ASSERT_GT(n, segment);
+        const double width = std::round(double(group->width()) / n);
+        const QPoint at(int(width * segment + width / 2), group->height() / 2);
+        QTest::mousePress(group, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(group, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
+
+    DVMenu* menu_ = nullptr;
+    int quits_ = 0;
+
+private:
+    static void copyFolder(const QString& from, const QString& to)
+    {
+        QDir().mkpath(to);
+        for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            const QString target = to + QLatin1Char('/') + entry.fileName();
+            if (entry.isDir())
+                copyFolder(entry.absoluteFilePath(), target);
+            else
+                QFile::copy(entry.absoluteFilePath(), target);
+        }
+        for (const QFileInfo& entry : QDir(to).entryInfoList(QDir::Files))
+            QFile(entry.absoluteFilePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    QTemporaryDir dir_;
+};
