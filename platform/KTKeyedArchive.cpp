@@ -1,5 +1,8 @@
 #include "platform/KTKeyedArchive.h"
 
+#include "platform/KTAttributedString.h"
+#include "platform/KTFontName.h"
+#include "platform/KTParagraphStyle.h"
 #include "platform/KTPropertyListScan.h"
 
 #include <QBuffer>
@@ -7,6 +10,7 @@
 #include <vector>
 #include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QImage>
 #include <QMutex>
 #include <QSet>
@@ -32,13 +36,13 @@ struct Registry {
     QHash<QString, KTKeyedArchive::DecodeFunction> decoders;
 };
 
-void registerBuiltInDecoders(Registry& r);
+void registerBuiltInClasses(Registry& r);
 
 Registry& registry()
 {
     static Registry* r = [] {
         auto* reg = new Registry;
-        registerBuiltInDecoders(*reg);
+        registerBuiltInClasses(*reg);
         return reg;
     }();
     return *r;
@@ -371,6 +375,19 @@ private:
             plist_dict_set_item(d, "NSRGB", plist_new_data(rgb.constData(), uint64_t(rgb.size())));
             return append(d);
         }
+        case QMetaType::QFont: {
+            const QFont font = v.value<QFont>();
+            const uint64_t uid = reserve();
+            plist_t d = objectDict(QStringLiteral("NSFont"), {QStringLiteral("NSFont"), QStringLiteral("NSObject")});
+            plist_dict_set_item(d, "NSName", plist_new_uid(encodeString(KTFontName::faceName(font))));
+            const double size = font.pointSizeF() > 0 ? font.pointSizeF()
+                                : font.pixelSize() > 0 ? font.pixelSize() * 0.75
+                                                       : 12.0;
+            plist_dict_set_item(d, "NSSize", plist_new_real(size));
+            plist_dict_set_item(d, "NSfFlags", plist_new_uint(16));
+            fill(uid, d);
+            return uid;
+        }
         case QMetaType::QUrl: {
             const uint64_t uid = reserve();
             plist_t d = objectDict(QStringLiteral("NSURL"),
@@ -470,6 +487,14 @@ public:
     QVariant decodeUid(uint64_t uid);
     // A field value: a reference, a value in place, or an array of them (read as a list).
     QVariant decodeNode(plist_t node);
+    // The same, with objects of classes that are not read standing as no value.
+    QVariant decodeNodeSkippingUnknownClasses(plist_t node)
+    {
+        ++skipUnknown_;
+        QVariant value = decodeNode(node);
+        --skipUnknown_;
+        return value;
+    }
 
     QString error;
 
@@ -486,6 +511,8 @@ private:
     int depth_ = 0;
     int inlineDepth_ = 0;
     static constexpr int kMaxInlineNesting = 4;
+    int skipUnknown_ = 0;   // above 0: objects of unknown classes read as no value
+    bool skipped_ = false;  // the object just decoded was of an unknown class (not remembered)
 };
 
 class FieldDecoder : public KTKeyedDecoder {
@@ -514,6 +541,11 @@ public:
     {
         plist_t node = item(key);
         return node ? r_.decodeNode(node) : QVariant();
+    }
+    QVariant decodeObjectSkippingUnknownClasses(const QString& key) override
+    {
+        plist_t node = item(key);
+        return node ? r_.decodeNodeSkippingUnknownClasses(node) : QVariant();
     }
     qint64 decodeInt(const QString& key) override
     {
@@ -668,7 +700,10 @@ QVariant Reader::decodeUid(uint64_t uid)
     } else {
         value = decodeNode(node);
     }
-    if (!failed())
+    // An object passed over is not remembered: read again where unknown classes fail the read,
+    // it fails it there.
+    const bool skipped = std::exchange(skipped_, false);
+    if (!failed() && !skipped)
         done_.insert(uid, value);
     return value;
 }
@@ -703,7 +738,10 @@ QVariant Reader::decodeObject(uint64_t uid, plist_t dict)
         decode = r.decoders.value(className);
     }
     if (!decode) {
-        setError(QStringLiteral("objects of class %1 are not read").arg(className));
+        if (skipUnknown_ > 0)
+            skipped_ = true;
+        else
+            setError(QStringLiteral("objects of class %1 are not read").arg(className));
         return QVariant();
     }
     FieldDecoder fields(*this, dict, className);
@@ -803,7 +841,186 @@ QVariant decodeColor(KTKeyedDecoder& d)
     return QColor();  // a colour of a kind not read here: no colour, the reader falls back
 }
 
-void registerBuiltInDecoders(Registry& r)
+// ---- Rich text -------------------------------------------------------------------------------
+
+// Runs beyond this many leave archived rich text plain.
+constexpr qsizetype kMaxTextRuns = 100'000;
+
+void appendBase128(QByteArray& out, quint64 value)
+{
+    do {
+        const auto low = char(value & 0x7f);
+        value >>= 7;
+        out.append(value ? char(low | 0x80) : low);
+    } while (value);
+}
+
+// The next unsigned base-128 number (low groups first); nothing past the end or beyond 64 bits.
+std::optional<quint64> readBase128(const QByteArray& bytes, qsizetype& at)
+{
+    quint64 value = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        const auto byte = quint8(bytes.at(at++));
+        if (shift == 63 && (byte & 0x7e))
+            return std::nullopt;
+        value |= quint64(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return value;
+    }
+    return std::nullopt;
+}
+
+// A key that equal attribute records share (records with the same key are then compared).
+QString attributesKey(const KTDict& attributes)
+{
+    QString key;
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        key += it.key() + QLatin1Char('=');
+        const QVariant& v = it.value();
+        if (v.typeId() == QMetaType::QFont)
+            key += v.value<QFont>().toString();
+        else if (v.typeId() == QMetaType::QColor)
+            key += v.value<QColor>().name(QColor::HexArgb);
+        else if (v.userType() == qMetaTypeId<KTParagraphStyle>())
+            key += QString::number(int(v.value<KTParagraphStyle>().alignment));
+        else
+            key += v.toString();
+        key += QLatin1Char(';');
+    }
+    return key;
+}
+
+void encodeAttributedString(const QVariant& value, KTKeyedEncoder& e)
+{
+    const KTAttributedString text = value.value<KTAttributedString>();
+    e.encodeObject(QStringLiteral("NSString"), text.string());
+    const QList<KTAttributedString::Run> runs = text.runs();
+    if (runs.size() == 1 && !runs.first().attributes.isEmpty()) {
+        e.encodeObject(QStringLiteral("NSAttributes"), runs.first().attributes);
+    } else if (runs.size() > 1) {
+        KTList distinct = KTList::make();
+        QHash<QString, QList<int>> byKey;
+        QByteArray info;
+        for (const KTAttributedString::Run& run : runs) {
+            QList<int>& candidates = byKey[attributesKey(run.attributes)];
+            int index = -1;
+            for (int c : candidates)
+                if (distinct.at(c).value<KTDict>() == run.attributes) {
+                    index = c;
+                    break;
+                }
+            if (index < 0) {
+                index = distinct.count();
+                distinct.append(run.attributes);
+                candidates.append(index);
+            }
+            appendBase128(info, quint64(run.length));
+            appendBase128(info, quint64(index));
+        }
+        e.encodeObject(QStringLiteral("NSAttributes"), distinct);
+        e.encodeObject(QStringLiteral("NSAttributeInfo"), info);
+    }
+    if (text.hasAttributes())
+        e.encodeObject(QStringLiteral("KTAttributes"), text.attributes());
+}
+
+// The runs that NSAttributeInfo names over the distinct records; nothing when they are not
+// whole records or do not cover exactly length characters.
+std::optional<QList<KTAttributedString::Run>> runsFromInfo(const KTList& records, const QByteArray& info,
+                                                           qsizetype length)
+{
+    QList<KTAttributedString::Run> runs;
+    qsizetype covered = 0;
+    for (qsizetype at = 0; at < info.size();) {
+        const std::optional<quint64> runLength = readBase128(info, at);
+        const std::optional<quint64> index = readBase128(info, at);
+        if (!runLength || !index || *index >= quint64(records.count()) || *runLength > quint64(length - covered)
+            || runs.size() >= kMaxTextRuns)
+            return std::nullopt;
+        const QVariant record = records.at(qsizetype(*index));
+        if (record.userType() != qMetaTypeId<KTDict>())
+            return std::nullopt;
+        covered += qsizetype(*runLength);
+        runs.append({qsizetype(*runLength), record.value<KTDict>()});
+    }
+    if (covered != length)
+        return std::nullopt;
+    return runs;
+}
+
+QVariant decodeAttributedString(KTKeyedDecoder& d)
+{
+    const QVariant characters = d.decodeObject(QStringLiteral("NSString"));
+    if (characters.typeId() != QMetaType::QString) {
+        d.fail(QStringLiteral("no text"));
+        return QVariant();
+    }
+    const QString string = characters.toString();
+    if (d.contains(QStringLiteral("KTAttributes"))) {
+        const QVariant own = d.decodeObject(QStringLiteral("KTAttributes"));
+        if (own.userType() == qMetaTypeId<KTDict>())
+            return QVariant::fromValue(KTAttributedString(string, own.value<KTDict>()));
+    }
+    const KTAttributedString plain(string);
+    if (string.isEmpty() || !d.contains(QStringLiteral("NSAttributes")))
+        return QVariant::fromValue(plain);
+    const QVariant attributes = d.decodeObjectSkippingUnknownClasses(QStringLiteral("NSAttributes"));
+    std::optional<QList<KTAttributedString::Run>> runs;
+    if (attributes.userType() == qMetaTypeId<KTDict>())
+        runs = QList<KTAttributedString::Run>{{string.size(), attributes.value<KTDict>()}};
+    else if (attributes.userType() == qMetaTypeId<KTList>())
+        runs = runsFromInfo(attributes.value<KTList>(), d.decodeBytes(QStringLiteral("NSAttributeInfo")), string.size());
+    const std::optional<KTAttributedString> styled = runs ? KTAttributedString::withRuns(string, *runs) : std::nullopt;
+    return QVariant::fromValue(styled ? *styled : plain);
+}
+
+QVariant decodeFont(KTKeyedDecoder& d)
+{
+    const QVariant name = d.decodeObject(QStringLiteral("NSName"));
+    if (name.typeId() != QMetaType::QString)
+        return QVariant();  // no font: the text keeps the one it has
+    return KTFontName::fontForFaceName(name.toString(), d.decodeDouble(QStringLiteral("NSSize")));
+}
+
+void encodeParagraphStyle(const QVariant& value, KTKeyedEncoder& e)
+{
+    const KTParagraphStyle style = value.value<KTParagraphStyle>();
+    if (style.alignment != KTParagraphStyle::Natural)
+        e.encodeInt(QStringLiteral("NSAlignment"), style.alignment);
+    const std::pair<const char*, double> fields[] = {
+        {"NSFirstLineHeadIndent", style.firstLineHeadIndent},
+        {"NSHeadIndent", style.headIndent},
+        {"NSTailIndent", style.tailIndent},
+        {"NSParagraphSpacing", style.paragraphSpacing},
+        {"NSParagraphSpacingBefore", style.paragraphSpacingBefore},
+        {"NSLineSpacing", style.lineSpacing},
+        {"NSLineHeightMultiple", style.lineHeightMultiple},
+        {"NSMinLineHeight", style.minimumLineHeight},
+        {"NSMaxLineHeight", style.maximumLineHeight},
+    };
+    for (const auto& [key, number] : fields)
+        if (number != 0)
+            e.encodeDouble(QLatin1String(key), number);
+}
+
+QVariant decodeParagraphStyle(KTKeyedDecoder& d)
+{
+    KTParagraphStyle style;
+    if (d.contains(QStringLiteral("NSAlignment")))
+        style.alignment = KTParagraphStyle::alignmentFromNumber(d.decodeInt(QStringLiteral("NSAlignment")));
+    style.firstLineHeadIndent = d.decodeDouble(QStringLiteral("NSFirstLineHeadIndent"));
+    style.headIndent = d.decodeDouble(QStringLiteral("NSHeadIndent"));
+    style.tailIndent = d.decodeDouble(QStringLiteral("NSTailIndent"));
+    style.paragraphSpacing = d.decodeDouble(QStringLiteral("NSParagraphSpacing"));
+    style.paragraphSpacingBefore = d.decodeDouble(QStringLiteral("NSParagraphSpacingBefore"));
+    style.lineSpacing = d.decodeDouble(QStringLiteral("NSLineSpacing"));
+    style.lineHeightMultiple = d.decodeDouble(QStringLiteral("NSLineHeightMultiple"));
+    style.minimumLineHeight = d.decodeDouble(QStringLiteral("NSMinLineHeight"));
+    style.maximumLineHeight = d.decodeDouble(QStringLiteral("NSMaxLineHeight"));
+    return QVariant::fromValue(style.bounded());
+}
+
+void registerBuiltInClasses(Registry& r)
 {
     auto text = [](KTKeyedDecoder& d) {
         const QVariant v = d.decodeObject(QStringLiteral("NS.string"));
@@ -851,6 +1068,20 @@ void registerBuiltInDecoders(Registry& r)
     r.decoders.insert(QStringLiteral("NSURL"), url);
     r.decoders.insert(QStringLiteral("NSNull"), null);
     r.decoders.insert(QStringLiteral("KTImage"), image);
+    r.decoders.insert(QStringLiteral("NSFont"), decodeFont);
+    for (const char* n : {"NSParagraphStyle", "NSMutableParagraphStyle"})
+        r.decoders.insert(QLatin1String(n), decodeParagraphStyle);
+    for (const char* n : {"NSAttributedString", "NSMutableAttributedString", "NSTextStorage"})
+        r.decoders.insert(QLatin1String(n), decodeAttributedString);
+    r.encoders.insert(qMetaTypeId<KTParagraphStyle>(),
+                      EncoderEntry{QStringLiteral("NSParagraphStyle"),
+                                   {QStringLiteral("NSParagraphStyle"), QStringLiteral("NSObject")},
+                                   encodeParagraphStyle});
+    r.encoders.insert(qMetaTypeId<KTAttributedString>(),
+                      EncoderEntry{QStringLiteral("NSMutableAttributedString"),
+                                   {QStringLiteral("NSMutableAttributedString"), QStringLiteral("NSAttributedString"),
+                                    QStringLiteral("NSObject")},
+                                   encodeAttributedString});
 }
 
 }  // namespace

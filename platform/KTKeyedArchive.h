@@ -20,6 +20,18 @@
 //   QColor                        "NSColor" (calibrated RGB; white, CMYK and catalog colours read)
 //   QUrl                          "NSURL"
 //   QImage                        "KTImage" ("PNGData")
+//   QFont                         "NSFont" ("NSName" the face, "Family-Style"; "NSSize")
+//   KTParagraphStyle              "NSParagraphStyle" (NSMutableParagraphStyle read)
+//   KTAttributedString            "NSMutableAttributedString" (NSAttributedString and
+//                                 NSTextStorage read): "NSString" the characters,
+//                                 "NSAttributes" the attributes of its one run, or the list of
+//                                 distinct attribute records with "NSAttributeInfo" naming
+//                                 each run's length and record (pairs of unsigned base-128
+//                                 numbers); the text's own attributes (the report editor's
+//                                 "HTML") go whole under "KTAttributes" beside them, which the
+//                                 Mac platform passes over. Attribute values of classes not
+//                                 read here are left out; runs that do not fit the characters
+//                                 leave the text plain.
 //   invalid QVariant              nil; "NSNull" reads as nil
 // Records keep their sharing: a record held in two places is written once and read back as one
 // shared record. A record that holds itself cannot be archived.
@@ -101,6 +113,9 @@ public:
     virtual ~KTKeyedDecoder() = default;
     virtual bool contains(const QString& key) const = 0;
     virtual QVariant decodeObject(const QString& key) = 0;
+    // The same, except that objects of classes that are not read stand as no value instead of
+    // failing the read: for attributes of rich text that this program has no counterpart for.
+    virtual QVariant decodeObjectSkippingUnknownClasses(const QString& key) = 0;
     virtual qint64 decodeInt(const QString& key) = 0;
     virtual double decodeDouble(const QString& key) = 0;
     virtual bool decodeBool(const QString& key) = 0;

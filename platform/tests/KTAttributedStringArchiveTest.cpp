@@ -1,0 +1,324 @@
+// Rich text in keyed archives: the report editor's styled text through an archive and back, the
+// platform's own form of it (characters with runs of fonts, colours and paragraph styles) read
+// into styled text, and damaged runs that must leave the text plain or fail the read cleanly.
+#include "platform/KTAttributedString.h"
+#include "platform/KTKeyedArchive.h"
+#include "platform/KTParagraphStyle.h"
+
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <plist/plist.h>
+
+namespace {
+
+// Styled text as the report editor keeps it: paragraphs of several runs, in three families and
+// sizes, bold, italic, underlined and coloured, with four alignments and an indent.
+std::unique_ptr<QTextDocument> styledDocument()
+{
+    auto document = std::make_unique<QTextDocument>();
+    QTextCursor cursor(document.get());
+    auto run = [&](const QString& text, const QString& family, double size, QFont::Weight weight, bool italic,
+                   const QColor& colour = QColor(), bool underline = false) {
+        QTextCharFormat format;
+        format.setFontFamilies({family});
+        format.setFontPointSize(size);
+        format.setFontWeight(weight);
+        format.setFontItalic(italic);
+        format.setFontUnderline(underline);
+        if (colour.isValid())
+            format.setForeground(colour);
+        cursor.insertText(text, format);
+    };
+    auto paragraph = [&](Qt::Alignment alignment, double indent = 0) {
+        QTextBlockFormat format;
+        format.setAlignment(alignment);
+        if (indent > 0)
+            format.setLeftMargin(indent);
+        cursor.insertBlock(format);
+    };
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.setBlockFormat(centred);
+    run("Contacts", "DejaVu Serif", 18, QFont::Bold, false, QColor(160, 20, 10));
+    paragraph(Qt::AlignLeft);
+    run("Name: ", "DejaVu Sans", 12, QFont::Normal, false);
+    run("<<Name>>", "DejaVu Sans", 12, QFont::Bold, true, QColor(0, 0, 200));
+    run(" née ", "DejaVu Sans", 12, QFont::Normal, false, QColor(), true);
+    run("€ 5", "DejaVu Serif", 14, QFont::Normal, true);
+    paragraph(Qt::AlignRight);
+    run("page $CUR$", "DejaVu Sans Mono", 9, QFont::Normal, true);
+    paragraph(Qt::AlignJustify, 36);
+    run("Justified and indented text.", "DejaVu Sans", 11, QFont::Normal, false, QColor(0, 128, 0));
+    return document;
+}
+
+// The report editor's stored form of a document.
+KTAttributedString editorText(const QTextDocument& document)
+{
+    return KTAttributedString(document.toPlainText(), KTDict{{"HTML", document.toHtml()}});
+}
+
+// What a reader sees of a document: per paragraph its alignment and indent, per stretch of
+// characters its text, font and colour.
+QStringList looks(const QTextDocument& document)
+{
+    QStringList out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat b = block.blockFormat();
+        out << QString("paragraph align=%1 left=%2").arg(int(b.alignment() & Qt::AlignHorizontal_Mask)).arg(b.leftMargin());
+        QString text, look;
+        auto flush = [&] {
+            if (!text.isEmpty())
+                out << text + " | " + look;
+            text.clear();
+        };
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QFont font = f.font().resolve(document.defaultFont());
+            const QString fragmentLook = QString("%1 %2pt w%3%4%5 %6")
+                                             .arg(font.family())
+                                             .arg(font.pointSizeF())
+                                             .arg(font.weight())
+                                             .arg(font.italic() ? " italic" : "")
+                                             .arg(f.fontUnderline() ? " underline" : "")
+                                             .arg(f.foreground().style() == Qt::NoBrush ? "-" : f.foreground().color().name());
+            if (fragmentLook != look)
+                flush();
+            look = fragmentLook;
+            text += it.fragment().text();
+        }
+        flush();
+    }
+    return out;
+}
+
+KTAttributedString throughArchive(const KTAttributedString& text)
+{
+    QString error;
+    const QByteArray bytes = KTKeyedArchive::archiveRootObject(QVariant::fromValue(text), "key", &error);
+    EXPECT_FALSE(bytes.isEmpty()) << error.toStdString();
+    const std::optional<KTDict> top = KTKeyedArchive::unarchive(bytes, &error);
+    EXPECT_TRUE(top) << error.toStdString();
+    const QVariant value = top ? top->value("key") : QVariant();
+    EXPECT_EQ(value.userType(), qMetaTypeId<KTAttributedString>());
+    return value.value<KTAttributedString>();
+}
+
+// The archive as the Mac platform would write it again: without keys of ours.
+QByteArray withoutOurKeys(const QByteArray& bytes)
+{
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    plist_t objects = root ? plist_dict_get_item(root, "$objects") : nullptr;
+    for (uint32_t i = 0; objects && i < plist_array_get_size(objects); ++i) {
+        plist_t object = plist_array_get_item(objects, i);
+        if (plist_get_node_type(object) == PLIST_DICT && plist_dict_get_item(object, "KTAttributes"))
+            plist_dict_remove_item(object, "KTAttributes");
+    }
+    char* out = nullptr;
+    uint32_t length = 0;
+    if (root)
+        plist_to_bin(root, &out, &length);
+    const QByteArray result(out, qsizetype(length));
+    plist_to_bin_free(out);
+    plist_free(root);
+    return result;
+}
+
+// ---- The platform's form, written by hand ---------------------------------------------------------
+
+QString uid(int n) { return QString("<dict><key>CF$UID</key><integer>%1</integer></dict>").arg(n); }
+
+// An NSMutableAttributedString of two paragraphs in two runs: "Title" bold 18-point serif, red,
+// centred, with a shadow (a class this program does not read); then "\nBody" italic 12-point.
+struct PlatformText {
+    QString characters = "<string>Title\nBody</string>";
+    QString attributes = QString("<dict><key>$class</key>%1<key>NS.objects</key><array>%2%3</array></dict>")
+                             .arg(uid(6), uid(7), uid(8));
+    QByteArray info = QByteArray::fromHex("0500" "0501");  // (5 characters, record 0), (5, record 1)
+    QString infoObject;  // in place of the bytes of info
+    bool withInfo = true;
+    QString size = "<real>18</real>";
+    QString alignment = "<integer>2</integer>";
+    QString headIndent = "<real>10</real>";
+
+    QByteArray archive() const
+    {
+        const QString infoEntry = withInfo ? QString("<key>NSAttributeInfo</key>%1").arg(uid(5)) : QString();
+        return QString(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>$archiver</key><string>NSKeyedArchiver</string><key>$version</key><integer>100000</integer>
+<key>$top</key><dict><key>root</key>%U1</dict>
+<key>$objects</key><array>
+<string>$null</string>
+<dict><key>$class</key>%U2<key>NSString</key>%U3<key>NSAttributes</key>%U4%INFO</dict>
+<dict><key>$classname</key><string>NSMutableAttributedString</string><key>$classes</key><array><string>NSMutableAttributedString</string><string>NSAttributedString</string><string>NSObject</string></array></dict>
+%CHARACTERS
+%ATTRIBUTES
+%INFOOBJECT
+<dict><key>$classname</key><string>NSArray</string><key>$classes</key><array><string>NSArray</string><string>NSObject</string></array></dict>
+<dict><key>$class</key>%U9<key>NS.keys</key><array>%U10%U11%U12%U13</array><key>NS.objects</key><array>%U14%U15%U16%U17</array></dict>
+<dict><key>$class</key>%U9<key>NS.keys</key><array>%U10</array><key>NS.objects</key><array>%U18</array></dict>
+<dict><key>$classname</key><string>NSDictionary</string><key>$classes</key><array><string>NSDictionary</string><string>NSObject</string></array></dict>
+<string>NSFont</string>
+<string>NSColor</string>
+<string>NSParagraphStyle</string>
+<string>NSShadow</string>
+<dict><key>$class</key>%U19<key>NSName</key>%U20<key>NSSize</key>%SIZE<key>NSfFlags</key><integer>16</integer></dict>
+<dict><key>$class</key>%U21<key>NSColorSpace</key><integer>1</integer><key>NSRGB</key><data>MSAwIDAA</data></dict>
+<dict><key>$class</key>%U22<key>NSAlignment</key>%ALIGNMENT<key>NSHeadIndent</key>%HEADINDENT<key>NSFirstLineHeadIndent</key><real>10</real></dict>
+<dict><key>$class</key>%U23<key>NSShadowBlurRadius</key><real>2</real></dict>
+<dict><key>$class</key>%U19<key>NSName</key>%U24<key>NSSize</key><real>12</real><key>NSfFlags</key><integer>16</integer></dict>
+<dict><key>$classname</key><string>NSFont</string><key>$classes</key><array><string>NSFont</string><string>NSObject</string></array></dict>
+<string>DejaVuSerif-Bold</string>
+<dict><key>$classname</key><string>NSColor</string><key>$classes</key><array><string>NSColor</string><string>NSObject</string></array></dict>
+<dict><key>$classname</key><string>NSParagraphStyle</string><key>$classes</key><array><string>NSParagraphStyle</string><string>NSObject</string></array></dict>
+<dict><key>$classname</key><string>NSShadow</string><key>$classes</key><array><string>NSShadow</string><string>NSObject</string></array></dict>
+<string>DejaVuSerif-Italic</string>
+</array></dict></plist>)")
+            .replace("%INFOOBJECT", infoObject.isEmpty() ? "<data>" + QString::fromLatin1(info.toBase64()) + "</data>" : infoObject)
+            .replace("%INFO", infoEntry)
+            .replace("%CHARACTERS", characters)
+            .replace("%ATTRIBUTES", attributes)
+            .replace("%SIZE", size)
+            .replace("%ALIGNMENT", alignment)
+            .replace("%HEADINDENT", headIndent)
+            .replace(QRegularExpression("%U(\\d+)"), uid(0).replace("0<", "\\1<"))
+            .toUtf8();
+    }
+};
+
+}  // namespace
+
+// What the editor writes comes back exactly: a new empty report (its template's style and no
+// characters), styled text of several runs, and plain text.
+TEST(KTAttributedStringArchive, EditorTextRoundTripsExactly)
+{
+    QTextDocument empty;
+    QTextCharFormat templateStyle;
+    templateStyle.setFontFamilies({"DejaVu Sans"});
+    templateStyle.setFontPointSize(12);
+    templateStyle.setForeground(QColor("#222222"));
+    QTextCursor(&empty).setBlockCharFormat(templateStyle);
+    const std::unique_ptr<QTextDocument> styled = styledDocument();
+    const KTAttributedString cases[] = {editorText(empty), editorText(*styled), KTAttributedString("plain\ntext")};
+    for (const KTAttributedString& text : cases) {
+        const KTAttributedString back = throughArchive(text);
+        EXPECT_EQ(back, text) << text.string().toStdString();
+        QTextDocument before, after;
+        text.writeToDocument(&before);
+        back.writeToDocument(&after);
+        EXPECT_EQ(after.toHtml(), before.toHtml());
+    }
+}
+
+// The archive holds the text in the platform's form too: read without our own keys, as after
+// the Mac platform rewrote it, the runs give the same characters, fonts, colours and paragraphs.
+TEST(KTAttributedStringArchive, RunsWrittenAreThePlatformsForm)
+{
+    const std::unique_ptr<QTextDocument> styled = styledDocument();
+    const KTAttributedString text = editorText(*styled);
+    const QByteArray bytes = withoutOurKeys(KTKeyedArchive::archiveRootObject(QVariant::fromValue(text), "key"));
+    for (const char* form : {"NSMutableAttributedString", "NSAttributeInfo", "NSFont", "DejaVuSerif-Bold",
+                             "DejaVuSansMono-Italic", "NSParagraphStyle"})
+        EXPECT_TRUE(bytes.contains(form)) << form;
+    QString error;
+    const std::optional<KTDict> top = KTKeyedArchive::unarchive(bytes, &error);
+    ASSERT_TRUE(top) << error.toStdString();
+    const KTAttributedString back = top->value("key").value<KTAttributedString>();
+    EXPECT_EQ(back.string(), text.string());
+    EXPECT_TRUE(back.hasOwnRuns());
+    QTextDocument fromRuns;
+    back.writeToDocument(&fromRuns);
+    EXPECT_EQ(looks(fromRuns), looks(*styled));
+    // Such text is archived again in its own runs.
+    EXPECT_EQ(throughArchive(back), back);
+}
+
+// Rich text the Mac platform wrote: its runs style the text; an attribute of a class this program
+// does not read (a shadow) is passed over.
+TEST(KTAttributedStringArchive, PlatformRichTextReadsAsStyledText)
+{
+    QString error;
+    const std::optional<KTDict> top = KTKeyedArchive::unarchive(PlatformText().archive(), &error);
+    ASSERT_TRUE(top) << error.toStdString();
+    const KTAttributedString text = top->value("root").value<KTAttributedString>();
+    ASSERT_TRUE(text.hasOwnRuns());
+    QTextDocument document;
+    text.writeToDocument(&document);
+    EXPECT_EQ(looks(document), QStringList({"paragraph align=4 left=10", "Title | DejaVu Serif 18pt w700 #ff0000",
+                                            "paragraph align=1 left=0", "Body | DejaVu Serif 12pt w400 italic -"}));
+}
+
+// Damaged or hostile runs: the characters stay, plain, or the read fails with an error; nothing
+// crashes, and values beyond reason are brought back into range.
+TEST(KTAttributedStringArchive, HostileRunsLeaveTheTextPlain)
+{
+    enum Outcome { Plain, Fails, Styled };
+    const auto longRuns = [] {
+        PlatformText t;
+        t.characters = QString("<string>%1</string>").arg(QString(100'001, 'a'));
+        t.info = QByteArray::fromHex("0100").repeated(100'001);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(PlatformText&)> damage;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"runs past the end", [](PlatformText& t) { t.info = QByteArray::fromHex("0500" "0901"); }, Plain},
+        {"runs short of the end", [](PlatformText& t) { t.info = QByteArray::fromHex("0300" "0201"); }, Plain},
+        {"a record outside the list", [](PlatformText& t) { t.info = QByteArray::fromHex("0500" "0507"); }, Plain},
+        {"a number cut off", [](PlatformText& t) { t.info = QByteArray::fromHex("0500" "85"); }, Plain},
+        {"a number beyond 64 bits", [](PlatformText& t) { t.info = QByteArray::fromHex("0500" "ffffffffffffffffff7f" "00"); }, Plain},
+        {"a huge length", [](PlatformText& t) { t.info = QByteArray::fromHex("80808080808080804000"); }, Plain},
+        {"no run lengths", [](PlatformText& t) { t.withInfo = false; }, Plain},
+        {"run lengths that are no bytes", [](PlatformText& t) { t.infoObject = "<string>x</string>"; }, Plain},
+        {"attributes that are neither list nor record", [](PlatformText& t) { t.attributes = "<string>x</string>"; }, Plain},
+        {"a record that is no record",
+         [](PlatformText& t) {
+             t.attributes = QString("<dict><key>$class</key>%1<key>NS.objects</key><array>%2%3</array></dict>").arg(uid(6), uid(7), uid(10));
+         },
+         Plain},
+        {"more runs than any report has", [&](PlatformText& t) { t = longRuns(); }, Plain},
+        {"characters that are no text", [](PlatformText& t) { t.characters = "<integer>5</integer>"; }, Fails},
+        {"a font size that is no number", [](PlatformText& t) { t.size = "<string>big</string>"; }, Styled},
+        {"a font size beyond reason", [](PlatformText& t) { t.size = "<real>1e300</real>"; }, Styled},
+        {"a negative font size", [](PlatformText& t) { t.size = "<real>-5</real>"; }, Styled},
+        {"an unknown alignment", [](PlatformText& t) { t.alignment = "<integer>99</integer>"; }, Styled},
+        {"an indent beyond reason", [](PlatformText& t) { t.headIndent = "<real>1e300</real>"; }, Styled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatformText t;
+        c.damage(t);
+        QString error;
+        const std::optional<KTDict> top = KTKeyedArchive::unarchive(t.archive(), &error);
+        if (c.outcome == Fails) {
+            EXPECT_FALSE(top);
+            EXPECT_TRUE(error.contains("no text")) << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(top) << error.toStdString();
+        const KTAttributedString text = top->value("root").value<KTAttributedString>();
+        EXPECT_EQ(text.hasOwnRuns(), c.outcome == Styled);
+        EXPECT_FALSE(text.hasAttributes());
+        QTextDocument document;
+        text.writeToDocument(&document);
+        EXPECT_EQ(document.toPlainText().size(), text.string().size());
+        if (c.outcome != Styled)
+            continue;
+        const QTextBlock title = document.begin();
+        const QFont font = title.begin().fragment().charFormat().font();
+        EXPECT_GE(font.pointSizeF(), 1.0);
+        EXPECT_LE(font.pointSizeF(), 1000.0);
+        EXPECT_LE(title.blockFormat().leftMargin(), 10000.0);
+        EXPECT_TRUE(title.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
+    }
+}
