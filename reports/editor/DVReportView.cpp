@@ -66,12 +66,14 @@ DVReportView::DVReportView(KTDocumentServices* document, KTDatabase* database, Q
         bool own = false;
         const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
         setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
+        rememberStoredState();
     } else {
         dictionary_.set(kText, storedText(*pages_->textStorage()));
         dictionary_.set(QStringLiteral("Meta: Creator"), (DVReportParser::valueForAddressBookKey(QStringLiteral("First Name")) + QLatin1Char(' ') + DVReportParser::valueForAddressBookKey(QStringLiteral("Last Name"))).trimmed());
         const QDateTime now = QDateTime::currentDateTime();
         dictionary_.set(QStringLiteral("Meta: Date Created"), now);
         dictionary_.set(QStringLiteral("Meta: Date Modified"), now);
+        rememberStoredState();
         newInstance_ = true;
         nameField_->clear();
         nameWindow_->open();
@@ -179,12 +181,7 @@ bool DVReportView::nameIsAcceptable(const QString& name, const KTList& reports, 
 void DVReportView::readRecordText(const QVariant& stored, QTextDocument* into)
 {
     if (stored.userType() == qMetaTypeId<KTAttributedString>()) {
-        const KTAttributedString text = stored.value<KTAttributedString>();
-        const QString html = text.attributes().isNull() ? QString() : text.attributes().string(QStringLiteral("HTML"));
-        if (!html.isEmpty())
-            into->setHtml(html);
-        else
-            into->setPlainText(text.string());
+        stored.value<KTAttributedString>().writeToDocument(into);
         return;
     }
     into->setPlainText(stored.toString());
@@ -271,14 +268,42 @@ void DVReportView::switchMode()
     updatePreviewToggle();
 }
 
+QVariant DVReportView::ownPrintInfo() const
+{
+    return pages_->hasOwnPrintInfo() ? QVariant(pages_->printInfo().toDict()) : QVariant();
+}
+
+void DVReportView::rememberStoredState()
+{
+    const QTextDocument* text = inPreviewMode_ ? textStorageWithFormulas_ : pages_->textStorage();
+    storedHtml_ = text->toHtml();
+    storedDefaultFont_ = text->defaultFont();
+    storedPrintInfo_ = ownPrintInfo();
+}
+
+bool DVReportView::textDiffersFromStored(const QTextDocument& text) const
+{
+    if (text.defaultFont() == storedDefaultFont_)
+        return text.toHtml() != storedHtml_;
+    const std::unique_ptr<QTextDocument> copy(text.clone());
+    copy->setDefaultFont(storedDefaultFont_);
+    return copy->toHtml() != storedHtml_;
+}
+
 void DVReportView::cleanUp()
 {
     if (cancelling_)
         return;
     // The record keeps the formula text, also while the preview is shown.
-    dictionary_.set(kText, storedText(inPreviewMode_ ? *textStorageWithFormulas_ : *pages_->textStorage()));
-    if (pages_->hasOwnPrintInfo())
-        dictionary_.set(kPrintInfo, pages_->printInfo().toDict());
+    const QTextDocument& text = inPreviewMode_ ? *textStorageWithFormulas_ : *pages_->textStorage();
+    const QVariant printInfo = ownPrintInfo();
+    // A report only looked at keeps its record (and the document its saved state).
+    if (!textDiffersFromStored(text) && printInfo == storedPrintInfo_)
+        return;
+    dictionary_.set(kText, storedText(text));
+    if (printInfo.isValid())
+        dictionary_.set(kPrintInfo, printInfo);
+    rememberStoredState();
     if (document_)
         document_->setChanged(true);
 }
@@ -298,6 +323,7 @@ void DVReportView::refresh()
     bool own = false;
     const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
     setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
+    rememberStoredState();
     relabelTab(dictionary_.string(kName));
 }
 

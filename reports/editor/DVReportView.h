@@ -5,13 +5,17 @@
 // printing. It edits the report record in place; the document owns the record.
 //
 // The record keeps its text under "Attributed String" as display text whose attributes hold the
-// rich text as HTML ("HTML"), so readers that want plain text still find it.
+// rich text as HTML ("HTML"), so readers that want plain text still find it. Rich text read from
+// a Mac document (runs of the platform's attributes) is shown as it is and stays in that form
+// until it is edited. A clean-up stores the text only when it changed, so that opening and
+// leaving a report does not mark the document changed.
 
 #include "reports/editor/DVTemplateBar.h"
 #include "platform/KTToolbarDelegate.h"
 #include "reports/print/DVReportPageSetup.h"
 #include "shell/tabs/DVTabController.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -108,6 +112,13 @@ private:
     void buildLayout();
     void relabelTab(const QString& name);
     void updatePreviewToggle();
+    // The page setup as the record keeps it: nothing while the report has none of its own.
+    QVariant ownPrintInfo() const;
+    // What the record holds from now on, so that a clean-up sees whether anything changed.
+    void rememberStoredState();
+    // Whether the text differs from the one last read or stored (the view's font, which is the
+    // text's default font, is no part of the report).
+    bool textDiffersFromStored(const QTextDocument& text) const;
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
@@ -130,4 +141,8 @@ private:
     bool newInstance_ = false;
     bool cancelling_ = false;
     QString templateHtml_, templateName_;
+    // The text (as HTML) and page setup last read from or stored in the record.
+    QString storedHtml_;
+    QFont storedDefaultFont_;
+    QVariant storedPrintInfo_;
 };

@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QAbstractButton>
 #include <QTextEdit>
+#include <functional>
 #include "platform/KTTargetAction.h"
 
 namespace {
@@ -138,6 +139,51 @@ TEST(ReportEditor, RestyleKeepsTextAndNeedsBothParts)
     editor.templateBar()->clickAt(DVTemplateBar::thumbRect(1, editor.templateBar()->height()).center());
     EXPECT_EQ(editor.templateName(), editor.templateBar()->templates()[1].name);
     EXPECT_TRUE(editor.textView()->toPlainText().contains("Prix: 5 € — café"));
+}
+
+// A clean-up stores the text and marks the document changed only after a change: opening a
+// report, previewing it or a new font of the view leave the record and the document as they were.
+TEST(ReportEditor, CleanUpStoresOnlyChanges)
+{
+    ReportFixture f;
+    QTextDocument text;
+    text.setHtml("<p style=\"font-size:18pt\"><b>Books</b> by <<Author>></p><p>@@Books.count@@</p>");
+    const QVariant stored = DVReportView::storedText(text);
+    const struct {
+        const char* what;
+        std::function<void(DVReportView&)> act;
+        bool changes;
+    } cases[] = {
+        {"looked at", [](DVReportView&) {}, false},
+        {"previewed", [](DVReportView& e) { e.switchMode(); e.switchMode(); }, false},
+        {"cleaned up while previewing", [](DVReportView& e) { e.switchMode(); }, false},
+        {"shown in another font", [](DVReportView& e) { e.textView()->setFont(QFont("DejaVu Serif", 17)); }, false},
+        {"typed in",
+         [](DVReportView& e) {
+             QTextCursor cursor(e.textView()->document());
+             cursor.insertText("Our ");
+         },
+         true},
+        {"made bold",
+         [](DVReportView& e) {
+             e.textView()->selectAll();
+             e.boldCurrent();
+         },
+         true},
+        {"restyled", [](DVReportView& e) { e.templateBar()->clickAt(DVTemplateBar::thumbRect(1, e.templateBar()->height()).center()); }, true},
+        {"given a page setup", [](DVReportView& e) { e.setPageSetup(DVReportPageSetup{QSizeF(595, 842), QMarginsF(50, 50, 50, 50)}); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KTDict record{{"Name", "Titles"}, {"Attributed String", stored}};
+        f.doc.setChanged(false);
+        DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+        editor.view()->show();
+        c.act(editor);
+        editor.cleanUp();
+        EXPECT_EQ(f.doc.isDocumentEdited(), c.changes);
+        EXPECT_EQ(record.value("Attributed String") == stored, !c.changes);
+    }
 }
 
 // The tab's toolbar: every item the editor offers acts on it, the preview item is a toggle that
