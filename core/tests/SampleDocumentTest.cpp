@@ -7,12 +7,16 @@
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "forms/design/FDFormGenerator.h"
+#include "platform/KTAttributedString.h"
 #include "platform/KTFileSystem.h"
+#include "reports/editor/DVReportView.h"
+#include "reports/language/DVReportParser.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,9 +126,15 @@ bool writeSample(const QString& path, QString* error)
     KTDict card = FDFormGenerator::formRecord(doc->database(), QStringLiteral("Contacts"));
     card.set("Name", QStringLiteral("Contact Card"));
     doc->forms().append(QVariant(meta(card, QStringLiteral("One contact at a time."), QStringLiteral("blue"))));
+    // The report's text is rich text as the report editor keeps it: a heading, then a table of
+    // every contact's name and address.
+    QTextDocument contactList;
+    contactList.setHtml(QStringLiteral(
+        "<p style=\"font-family:'DejaVu Sans'; font-size:18pt; font-weight:700;\">Contacts</p>"
+        "<p style=\"font-family:'DejaVu Sans'; font-size:12pt;\">@@Contacts.:asTable.:showOnly(Name, Email).:header@@</p>"));
     doc->reports().append(QVariant(meta(
         KTDict{{"Name", QStringLiteral("Contact List")},
-               {"Attributed String", QStringLiteral("Contacts\n\n[Contacts.Name] <[Contacts.Email]>\n")},
+               {"Attributed String", DVReportView::storedText(contactList)},
                {"Content Table", QStringLiteral("Contacts")}},
         QStringLiteral("Every contact with their address."), QStringLiteral("orange"))));
     doc->scripts().append(QVariant(meta(
@@ -181,6 +191,16 @@ TEST(SampleDocument, ResourceHoldsWhatTheGeneratorMakes)
     EXPECT_EQ(describe(fromResources).toStdString(),
               "Contacts:4 Orders:3 Q:Members F:Contact Card R:Contact List S:Count Orders");
     EXPECT_EQ(describe(fromResources), describe(fromGenerator));
+    // The report's text is the generator's, and its formula lists the contacts.
+    const QVariant report = fromResources.reports().dictAt(0).value("Attributed String");
+    EXPECT_EQ(report.value<KTAttributedString>().string().toStdString(),
+              fromGenerator.reports().dictAt(0).value("Attributed String").value<KTAttributedString>().string().toStdString());
+    QTextDocument text;
+    DVReportView::readRecordText(report, &text);
+    DVReportParser parser(text, QStringLiteral("Contacts"), fromResources.database());
+    parser.parse();
+    const QString evaluated = parser.output()->toPlainText();
+    EXPECT_TRUE(evaluated.contains("Grace Hopper") && evaluated.contains("grace@example.org")) << evaluated.toStdString();
     // The working copy of a package from the resources can be written to.
     fromResources.database()->executeQuery(QStringLiteral("DELETE FROM `Orders` WHERE `id` = ?"), {1});
     EXPECT_TRUE(fromResources.database()->lastSucceeded()) << fromResources.database()->lastError().toStdString();
