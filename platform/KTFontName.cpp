@@ -108,7 +108,10 @@ QString faceName(const QFont& font)
 
 QFont fontForFaceName(const QString& name, double pointSize)
 {
-    QString family = installedFamily(withoutSpaces(name));
+    // No font has a name this long: such a name stands for this system's interface font.
+    constexpr qsizetype kLongestName = 256;
+    QString family = name.size() > kLongestName ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()
+                                                : installedFamily(withoutSpaces(name));
     QString style;
     if (family.isEmpty()) {
         const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));

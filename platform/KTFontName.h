@@ -19,6 +19,6 @@ QString faceName(const QFont& font);
 // one): the installed family whose name, without spaces, matches the part before the style,
 // with the weight and slant the style names. A family that is not installed keeps its name
 // (spaced where the name changes from lower to upper case), so that font matching picks the
-// nearest face.
+// nearest face. A name longer than any font's stands for this system's interface font.
 QFont fontForFaceName(const QString& name, double pointSize);
 }  // namespace KTFontName

@@ -146,6 +146,7 @@ struct PlatformText {
     QString size = "<real>18</real>";
     QString alignment = "<integer>2</integer>";
     QString headIndent = "<real>10</real>";
+    QString fontName = "DejaVuSerif-Bold";
 
     QByteArray archive() const
     {
@@ -175,7 +176,7 @@ struct PlatformText {
 <dict><key>$class</key>%U23<key>NSShadowBlurRadius</key><real>2</real></dict>
 <dict><key>$class</key>%U19<key>NSName</key>%U24<key>NSSize</key><real>12</real><key>NSfFlags</key><integer>16</integer></dict>
 <dict><key>$classname</key><string>NSFont</string><key>$classes</key><array><string>NSFont</string><string>NSObject</string></array></dict>
-<string>DejaVuSerif-Bold</string>
+<string>%FONTNAME</string>
 <dict><key>$classname</key><string>NSColor</string><key>$classes</key><array><string>NSColor</string><string>NSObject</string></array></dict>
 <dict><key>$classname</key><string>NSParagraphStyle</string><key>$classes</key><array><string>NSParagraphStyle</string><string>NSObject</string></array></dict>
 <dict><key>$classname</key><string>NSShadow</string><key>$classes</key><array><string>NSShadow</string><string>NSObject</string></array></dict>
@@ -188,6 +189,7 @@ struct PlatformText {
             .replace("%SIZE", size)
             .replace("%ALIGNMENT", alignment)
             .replace("%HEADINDENT", headIndent)
+            .replace("%FONTNAME", fontName)
             .replace(QRegularExpression("%U(\\d+)"), uid(0).replace("0<", "\\1<"))
             .toUtf8();
     }
@@ -293,6 +295,7 @@ TEST(KTAttributedStringArchive, HostileRunsLeaveTheTextPlain)
         {"a negative font size", [](PlatformText& t) { t.size = "<real>-5</real>"; }, Styled},
         {"an unknown alignment", [](PlatformText& t) { t.alignment = "<integer>99</integer>"; }, Styled},
         {"an indent beyond reason", [](PlatformText& t) { t.headIndent = "<real>1e300</real>"; }, Styled},
+        {"a font name beyond reason", [](PlatformText& t) { t.fontName = QString(1 << 20, 'A'); }, Styled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,5 +323,6 @@ TEST(KTAttributedStringArchive, HostileRunsLeaveTheTextPlain)
         EXPECT_LE(font.pointSizeF(), 1000.0);
         EXPECT_LE(title.blockFormat().leftMargin(), 10000.0);
         EXPECT_TRUE(title.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
+        EXPECT_LE(font.family().size(), 256);
     }
 }
