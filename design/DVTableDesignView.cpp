@@ -32,6 +32,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,14 +65,6 @@ DVTableDesignView::Responder& responder()
 QString quoted(const QString& name)
 {
     return KTDatabase::quoteIdentifier(name);
-}
-
-QString quotedList(const QStringList& names)
-{
-    QStringList q;
-    for (const QString& n : names)
-        q << quoted(n);
-    return q.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -538,6 +531,8 @@ void DVTableDesignView::changeType(int row, const QString& newType)
         if (answer != QLatin1String("Change"))
             return;
     }
+    if (!clear && !confirmNumberConversion(row, newType))
+        return;
     aboutToChangeSchema();
     if (clear && !oldColumnsToClear_.contains(stored))
         oldColumnsToClear_ << stored;
@@ -545,6 +540,35 @@ void DVTableDesignView::changeType(int row, const QString& newType)
     reloadGrid();
     optionsPane_->typeFieldDynamic();
     tableViewSelectionDidChange();
+}
+
+bool DVTableDesignView::needsNumberConversion(const QString& stored, const QString& newType) const
+{
+    return database_ && !stored.isEmpty() && newType == QLatin1String("Number")
+        && database_->typeForTable(pureName_, stored) != QLatin1String("Number")
+        && !oldColumnsToClear_.contains(stored);
+}
+
+bool DVTableDesignView::confirmNumberConversion(int row, const QString& newType)
+{
+    const QString stored = storedColumnOfRow(row);
+    if (!needsNumberConversion(stored, newType))
+        return true;
+    // One aggregate query over the column; a column it cannot count is asked about as if
+    // nothing were lost, and the rebuild reports its own failures.
+    const qint64 lost = database_->valuesNotConvertingToNumber(pureName_, stored);
+    if (lost <= 0)
+        return true;
+    KTEnvironment::beep();
+    const QString field = schema_.dictAt(row).string(kName);
+    const QString title = lost == 1
+        ? QStringLiteral("1 value of the field \u201C%1\u201D cannot be converted to Number and will be emptied.").arg(field)
+        : QStringLiteral("%1 values of the field \u201C%2\u201D cannot be converted to Number and will be emptied.")
+              .arg(QLocale().toString(lost), field);
+    const QString answer = askModal(title, QStringLiteral("Are you sure you want to change the datatype? Only the values "
+                                                          "that are numbers are kept."),
+                                    {QStringLiteral("Cancel"), QStringLiteral("Change Datatype")});
+    return answer == QLatin1String("Change Datatype");
 }
 
 void DVTableDesignView::renameField(int row, const QString& newName)
@@ -832,13 +856,17 @@ bool DVTableDesignView::commitTable()
         const KTDict stored = database_->tableDesign(pureName_);
         if (!stored.isNull() && stored.list(kFields) == schema_)
             return true;
+        // The kept columns, each copied from its stored column; a column retyped to Number
+        // keeps only its values that are numbers.
         QStringList target;
         QStringList source;
         for (int i = 0; i < schemaMapLeft_.size() && i < schemaMapRight_.size(); ++i) {
-            if (schemaMapRight_.at(i).isEmpty())
+            const QString& from = schemaMapRight_.at(i);
+            if (from.isEmpty())
                 continue;
-            target << schemaMapLeft_.at(i);
-            source << schemaMapRight_.at(i);
+            target << quoted(schemaMapLeft_.at(i));
+            source << (needsNumberConversion(from, schema_.dictAt(i).string(kType)) ? KTDatabase::numberConversionSql(from)
+                                                                                     : quoted(from));
         }
         if (!rebuildTable(columns, target, source))
             return false;
@@ -894,7 +922,8 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
     steps.append({QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(pureName_), quoted(kBackup)), {}, "renameTableQuery"});
     steps.append({QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(pureName_), columns), {}, "createFinalTableString"});
     steps.append({QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                      .arg(quoted(pureName_), quotedList(target), quotedList(source), quoted(kBackup)),
+                      .arg(quoted(pureName_), target.join(QStringLiteral(", ")), source.join(QStringLiteral(", ")),
+                           quoted(kBackup)),
                   {}, "insertIntoFinalTableString"});
     steps.append({QStringLiteral("DROP TABLE %1").arg(quoted(kBackup)), {}, "dropTempTableString"});
     if (counter.isValid()) {

@@ -6,7 +6,9 @@
 // table stay as they are; only the commit brings them up to date:
 //   - a new table is created with CREATE TABLE;
 //   - a changed table is rebuilt: renamed aside to "^Kelto__Design__Backup^", created anew, the
-//     kept columns copied back (every row keeps its id), the old one dropped.
+//     kept columns copied back (every row keeps its id), the old one dropped. A column retyped
+//     to Number keeps only its values that are numbers; the others are emptied, and the
+//     designer says how many before it accepts such a type change.
 // The rebuild runs inside one savepoint and checks every statement: on any failure everything is
 // rolled back, the table, its rows, its id counter and its stored design stay as they were, and
 // the user is told why. The id counter (sqlite_sequence) is carried over, so ids of deleted rows
@@ -175,8 +177,14 @@ private:
     // The stored column of a working row (see above); empty when it has none.
     QString storedColumnOfRow(int row) const;
     void changeType(int row, const QString& newType);
+    // Whether the stored column, retyped to newType, keeps only its values that are numbers
+    // (a column becoming Number that was not one, and whose data is not cleared anyway).
+    bool needsNumberConversion(const QString& stored, const QString& newType) const;
+    // Asks before values of the row's column would be emptied by becoming Number; YES to go on.
+    bool confirmNumberConversion(int row, const QString& newType);
     void renameField(int row, const QString& newName);
     void removeSelectedRow();
+    // target: the quoted kept columns; source: the expression each is copied from.
     bool rebuildTable(const QString& columns, const QStringList& target, const QStringList& source);
     bool renameTableTo(const QString& newName);
     void askForForm();

@@ -459,6 +459,36 @@ QString KTDatabase::sqlTypeForFieldType(const QString& type)
     return QString();
 }
 
+namespace {
+
+// True for a value that numeric affinity turns into a number: the cast and the column compare
+// equal only when the column's value took that affinity as a number. The column must be a
+// column of a table (its own affinity takes part in the comparison).
+QString isNumberSql(const QString& quotedColumn)
+{
+    return QStringLiteral("CAST(%1 AS NUMERIC) = %1").arg(quotedColumn);
+}
+
+}  // namespace
+
+qint64 KTDatabase::valuesNotConvertingToNumber(const QString& table, const QString& column)
+{
+    if (!isValidIdentifier(table) || !isValidIdentifier(column))
+        return -1;
+    const QString c = quoteIdentifier(column);
+    DBCursorRef count = executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NOT NULL AND %2 <> '' AND NOT (%3)")
+                                         .arg(quoteIdentifier(table), c, isNumberSql(c)));
+    if (!count || count->rowCount() == 0)
+        return -1;
+    return count->rowAtIndex(0).stringAt(0).toLongLong();
+}
+
+QString KTDatabase::numberConversionSql(const QString& column)
+{
+    const QString c = quoteIdentifier(column);
+    return QStringLiteral("CASE WHEN %1 IS NULL OR %1 = '' OR %2 THEN %1 END").arg(c, isNumberSql(c));
+}
+
 double KTDatabase::leadingDouble(const QString& text)
 {
     int i = 0;

@@ -106,6 +106,15 @@ public:
     // The SQL column type of a field type; a null text for an unknown type.
     static QString sqlTypeForFieldType(const QString& type);
 
+    // A stored column retyped to "Number" keeps the values that are numbers as SQLite reads
+    // them (a decimal number, blanks around it allowed); every other value that is not empty is
+    // emptied rather than left as text that reads as 0.
+    // How many values of the column would be emptied, counted by one aggregate query (no row
+    // comes into memory); -1 when the query fails.
+    qint64 valuesNotConvertingToNumber(const QString& table, const QString& column);
+    // The expression that copies a column into a "Number" column that way (INSERT ... SELECT).
+    static QString numberConversionSql(const QString& column);
+
     // Value to stored text; a null text when the type does not take the value. With the
     // escape flag every "'" is doubled (for callers that build SQL text).
     QString nativeToDb(const QVariant& value, const QString& datatype, bool shouldEscape = true) const;

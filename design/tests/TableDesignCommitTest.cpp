@@ -3,6 +3,7 @@
 
 #include "design/tests/DesignTestSupport.h"
 
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 namespace {
@@ -208,6 +209,64 @@ TEST_F(TableDesignCommit, TableRenameCarriesIntoEveryRecordAndAFailedAlterRename
     EXPECT_EQ(doc.reports().dictAt(0).string("Content Table"), "Novels");
     EXPECT_TRUE(designer->attsIsOut()) << "the panel stays open for another name";
     EXPECT_EQ(alerts.last(), "The table was not renamed");
+}
+
+// Retyping a Text field that holds data to Number: the question says how many values will be
+// emptied; Cancel leaves design and data as they were, "Change Datatype" keeps the numbers.
+TEST_F(TableDesignCommit, RetypingToNumberAsksWithTheCountOfValuesEmptied)
+{
+    const QString kTwoLost = "2 values of the field \u201CCost\u201D cannot be converted to Number and will be emptied.";
+    struct Case {
+        const char* what;
+        QStringList values;  // "<null>" for no value
+        const char* answer;
+        QString question;    // empty: none asked
+        QStringList after;   // the stored values after the commit, quoted
+    } cases[] = {
+        {"changed", {"12", " 3.5 ", "1e3", "abc", "12 apples", "", "<null>"}, "Change Datatype", kTwoLost,
+         {"12.0", "3.5", "1000.0", "NULL", "NULL", "''", "NULL"}},
+        {"cancelled", {"12", " 3.5 ", "1e3", "abc", "12 apples", "", "<null>"}, "Cancel", kTwoLost,
+         {"'12'", "' 3.5 '", "'1e3'", "'abc'", "'12 apples'", "''", "NULL"}},
+        {"one lost", {"7", "seven"}, "Change Datatype",
+         "1 value of the field \u201CCost\u201D cannot be converted to Number and will be emptied.", {"7.0", "NULL"}},
+        {"all numbers", {"7", "-0.5"}, nullptr, QString(), {"7.0", "-0.5"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString table = QString("T%1").arg(++n);
+        makeTable(table, {{"Price", "Text"}, {"Note", "Text"}});
+        for (const QString& v : c.values)
+            db->executeQuery(QString("INSERT INTO %1 (Price, Note) VALUES (?, 'kept')").arg(table),
+                             {v == "<null>" ? QVariant() : QVariant(v)});
+        const KTDict before = db->tableDesign(table);
+        auto designer = open(table);
+        designer->setObjectValue("Cost", "Name", 1);  // the question names the field as it is now
+        const int undoSteps = designer->undoStack()->count();
+        alerts.clear();
+        statements.clear();
+        answers.clear();
+        if (c.answer)
+            answers << c.answer;
+        designer->setObjectValue(FieldDesign::typeToNumber("Number"), "Type", 1);
+        EXPECT_EQ(alerts, c.question.isEmpty() ? QStringList() : QStringList{c.question});
+        const bool retyped = c.answer == nullptr || QString(c.answer) == "Change Datatype";
+        EXPECT_EQ(designer->schema().dictAt(1).string("Type"), retyped ? "Number" : "Text");
+        EXPECT_EQ(designer->undoStack()->count(), undoSteps + (retyped ? 1 : 0));
+        EXPECT_EQ(designStatements(), QStringList()) << "asking reads, it writes nothing";
+
+        if (!retyped)
+            designer->setObjectValue("Price", "Name", 1);  // as it was: the commit has nothing to do
+        ASSERT_TRUE(designer->commitTable());
+        EXPECT_EQ(column(QString("SELECT quote(%1) FROM %2 ORDER BY id").arg(retyped ? "Cost" : "Price", table)), c.after);
+        EXPECT_EQ(column(QString("SELECT DISTINCT Note FROM %1").arg(table)), QStringList{"kept"});
+        if (retyped) {
+            EXPECT_EQ(db->allTypesForTable(table), (QStringList{"Primary Key", "Number", "Text"}));
+        } else {
+            EXPECT_EQ(designStatements(), QStringList());
+            EXPECT_TRUE(db->tableDesign(table).isSame(before));
+        }
+    }
 }
 
 TEST_F(TableDesignCommit, UnnamedTableIsNamedUntitledWithTheFirstFreeNumber)
