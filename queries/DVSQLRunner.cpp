@@ -1,5 +1,7 @@
 #include "queries/DVSQLRunner.h"
 
+#include "core/data/DBDatabase.h"
+
 #include <QByteArray>
 #include <sqlite3.h>
 
@@ -110,17 +112,21 @@ bool DVSQLRunner::hasMoreStatements(const QByteArray& text, int at)
     return false;
 }
 
-DVSQLRunner::DVSQLRunner(sqlite3* db) : db_(db) {}
+DVSQLRunner::DVSQLRunner(DBDatabase* database)
+{
+    setDatabase(database);
+}
 
 DVSQLRunner::~DVSQLRunner()
 {
     clear();
 }
 
-void DVSQLRunner::setDatabase(sqlite3* db)
+void DVSQLRunner::setDatabase(DBDatabase* database)
 {
     clear();
-    db_ = db;
+    db_ = database ? database->handle() : nullptr;
+    setOpenReaderDatabase(database);
 }
 
 void DVSQLRunner::finish()
@@ -167,6 +173,8 @@ bool DVSQLRunner::run(const QString& sql)
         }
         if (!stmt)
             continue;  // blanks or a comment
+        if (openReaderDatabase() && DBDatabase::needsReadersReleased(sqlite3_sql(stmt)))
+            openReaderDatabase()->releaseOpenReaders();
         const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
         const int columns = sqlite3_column_count(stmt);
         const bool last = !hasMoreStatements(text, int(tail - start));

@@ -8,6 +8,11 @@
 // Whether the text shows rows is decided by its last statement as prepared: a statement with
 // result columns shows them (a WITH ... SELECT, a statement after a comment, a PRAGMA), any
 // other shows none. Those rows are read lazily, a batch at a time, as the grid asks for them.
+// The statement left part-way is an open reader of the database: when the program drops or
+// alters a table, the runner stops reading (the rows read so far stay), and a statement typed
+// here that drops or alters a table first has every other open reader let go.
+
+#include "core/data/DBOpenReader.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,15 +20,16 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class DBDatabase;
 
-class DVSQLRunner {
+class DVSQLRunner : public DBOpenReader {
 public:
-    explicit DVSQLRunner(sqlite3* db = nullptr);
-    ~DVSQLRunner();
-    DVSQLRunner(const DVSQLRunner&) = delete;
-    DVSQLRunner& operator=(const DVSQLRunner&) = delete;
+    explicit DVSQLRunner(DBDatabase* database = nullptr);
+    ~DVSQLRunner() override;
 
-    void setDatabase(sqlite3* db);
+    // The database whose connection runs the text (its connection as it is now).
+    void setDatabase(DBDatabase* database);
+    void releaseStatements() override { finish(); }
 
     // Runs the text; false when a statement failed (the statements before it have run).
     bool run(const QString& sql);

@@ -43,7 +43,7 @@ DVSQLView::DVSQLView(KTDatabase* database, QWidget* window, bool mini, QObject* 
     : database_(database), window_(window), document_(document), isMini_(mini)
 {
     if (database_)
-        runner_.setDatabase(database_->handle());
+        runner_.setDatabase(database_);
     if (isMini_)
         buildMini();
     else

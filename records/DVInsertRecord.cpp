@@ -61,7 +61,7 @@ DVInsertRecord::DVInsertRecord(DVInsertRecordDelegate* delegate, QWidget* window
     setObjectName(QStringLiteral("TableInsertRecord"));
     setWindowTitle(QStringLiteral("Insert Record"));
     if (database_) {
-        cursor_.setDatabase(database_->handle());
+        cursor_.setDatabase(database_);
         const QStringList names = database_->namesForTable(table);
         const QStringList types = database_->typesForTable(table);
         for (int i = 0; i < names.size(); ++i)

@@ -83,7 +83,7 @@ DVTableEditView::DVTableEditView(const QString& name, KTDatabase* database, QWid
 {
     buildView();
     if (database_)
-        cache_.setDatabase(database_->handle());
+        cache_.setDatabase(database_);
     if (!relationship_.isNull()) {
         isBackwards_ = isBackwards;
         // A list stored as "", "<null>" or "(null)" holds no ids.

@@ -1,5 +1,7 @@
 #include "records/DVTableRowCache.h"
 
+#include "core/data/DBDatabase.h"
+
 #include <QVariant>
 #include <climits>
 #include <sqlite3.h>
@@ -37,19 +39,34 @@ void bindAll(sqlite3_stmt* stmt, const QVariantList& bindings)
 
 }  // namespace
 
-DVTableRowCache::DVTableRowCache(sqlite3* db) : db_(db) {}
+DVTableRowCache::DVTableRowCache(DBDatabase* database)
+{
+    setDatabase(database);
+}
 
 DVTableRowCache::~DVTableRowCache()
 {
     finalizeAll();
 }
 
-void DVTableRowCache::setDatabase(sqlite3* db)
+void DVTableRowCache::setDatabase(DBDatabase* database)
 {
-    if (db == db_)
-        return;
-    clear();
-    db_ = db;
+    sqlite3* db = database ? database->handle() : nullptr;
+    if (db != db_) {
+        clear();
+        db_ = db;
+    }
+    setOpenReaderDatabase(database);
+}
+
+void DVTableRowCache::releaseStatements()
+{
+    if (stream_ && sqlite3_stmt_busy(stream_)) {
+        sqlite3_reset(stream_);
+        released_ = !streamDone_;
+    }
+    if (byId_)
+        sqlite3_reset(byId_);
 }
 
 void DVTableRowCache::finalizeAll()
@@ -59,6 +76,7 @@ void DVTableRowCache::finalizeAll()
     stream_ = nullptr;
     byId_ = nullptr;
     streamDone_ = true;
+    released_ = false;
 }
 
 void DVTableRowCache::clear()
@@ -156,8 +174,27 @@ DVTableRowCache::Row DVTableRowCache::readById(qint64 id)
     return row;
 }
 
+bool DVTableRowCache::resume()
+{
+    released_ = false;
+    // The rows the statement gave before, appended rows aside, are passed again unread.
+    int passed = 0;
+    while (passed < stepped_) {
+        if (sqlite3_step(stream_) != SQLITE_ROW) {
+            streamDone_ = true;
+            sqlite3_reset(stream_);
+            return false;
+        }
+        if (!appended_.contains(sqlite3_column_int64(stream_, idColumn_)))
+            ++passed;
+    }
+    return true;
+}
+
 bool DVTableRowCache::stepOne(Row* full)
 {
+    if (released_ && !streamDone_ && !resume())
+        return false;
     while (!streamDone_ && stepped_ < streamCount_) {
         const int rc = sqlite3_step(stream_);
         if (rc != SQLITE_ROW) {

@@ -9,6 +9,13 @@
 //
 // An edit re-reads the one row it changed; an appended row is added at the end, and a deleted
 // row taken out, without running the query again.
+//
+// The statement standing part-way holds the connection's read: the database asks the cache to
+// let go before it drops or alters a table (DBOpenReader). The cache then resets the statement;
+// when a row ahead of it is asked for later, the statement runs again and steps over the rows
+// passed before (without reading their values) to go on from where it stood.
+
+#include "core/data/DBOpenReader.h"
 
 #include <QHash>
 #include <QList>
@@ -20,8 +27,9 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class DBDatabase;
 
-class DVTableRowCache {
+class DVTableRowCache : public DBOpenReader {
 public:
     using Value = std::optional<QString>;  // SQL NULL reads as no value
     using Row = std::vector<Value>;
@@ -35,12 +43,12 @@ public:
         int idColumn = 0;
     };
 
-    explicit DVTableRowCache(sqlite3* db = nullptr);
-    ~DVTableRowCache();
-    DVTableRowCache(const DVTableRowCache&) = delete;
-    DVTableRowCache& operator=(const DVTableRowCache&) = delete;
+    explicit DVTableRowCache(DBDatabase* database = nullptr);
+    ~DVTableRowCache() override;
 
-    void setDatabase(sqlite3* db);
+    // The database whose connection the rows are read from (its connection as it is now).
+    void setDatabase(DBDatabase* database);
+    void releaseStatements() override;
     // Runs a new query; false (and no rows) when SQLite refuses it.
     bool setQuery(const Query& query);
     void clear();
@@ -65,6 +73,8 @@ public:
     int rowsStepped() const { return stepped_; }
     qint64 rowsRead() const { return rowsRead_; }
     int cachedPages() const { return int(pages_.size()); }
+    // Whether the statement was let go of and has to find its place again.
+    bool isReleased() const { return released_; }
 
     static constexpr int kPageSize = 64;
     static constexpr int kMaxPages = 64;  // 4096 rows at most in memory
@@ -78,6 +88,7 @@ private:
     void loadPage(int page, Page& into);
     bool stepTo(int position);  // steps the statement until `position` rows were passed
     bool stepOne(Row* full);    // one more row of the statement; its values when asked
+    bool resume();              // runs a released statement again up to where it stood
     Row readCurrent() const;
     Row readById(qint64 id);
     void finalizeAll();
@@ -87,6 +98,7 @@ private:
     sqlite3_stmt* stream_ = nullptr;
     sqlite3_stmt* byId_ = nullptr;
     bool streamDone_ = true;
+    bool released_ = false;
     int idColumn_ = 0;
     int columns_ = 0;
     int count_ = 0;        // rows shown

@@ -107,6 +107,8 @@ DBDatabase::DBDatabase(const QString& path)
 DBDatabase::~DBDatabase()
 {
     close();
+    for (DBOpenReader* reader : readers_)
+        reader->openReaderDatabase_ = nullptr;
 }
 
 bool DBDatabase::open()
@@ -193,6 +195,8 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
                 continue;
             keep = first && onlySpace(rest, text.constData() + text.size());
         }
+        if (!readers_.empty() && needsReadersReleased(sqlite3_sql(stmt)))
+            releaseOpenReaders();
         const int params = sqlite3_bind_parameter_count(stmt);
         for (int p = 1; p <= params; ++p)
             bindValue(stmt, p, nextBinding < bindings.size() ? bindings[nextBinding++] : QVariant());
@@ -319,6 +323,60 @@ quint64 DBDatabase::rowSetVersion()
     return rowSetVersion_;
 }
 
+void DBDatabase::addOpenReader(DBOpenReader* reader)
+{
+    if (!reader || std::find(readers_.begin(), readers_.end(), reader) != readers_.end())
+        return;
+    if (reader->openReaderDatabase_ && reader->openReaderDatabase_ != this)
+        reader->openReaderDatabase_->removeOpenReader(reader);
+    readers_.push_back(reader);
+    reader->openReaderDatabase_ = this;
+}
+
+void DBDatabase::removeOpenReader(DBOpenReader* reader)
+{
+    const auto it = std::find(readers_.begin(), readers_.end(), reader);
+    if (it == readers_.end())
+        return;
+    readers_.erase(it);
+    reader->openReaderDatabase_ = nullptr;
+}
+
+void DBDatabase::releaseOpenReaders()
+{
+    // A copy: a reader may leave while it lets go.
+    const std::vector<DBOpenReader*> readers = readers_;
+    for (DBOpenReader* reader : readers)
+        if (std::find(readers_.begin(), readers_.end(), reader) != readers_.end())
+            reader->releaseStatements();
+}
+
+bool DBDatabase::needsReadersReleased(const char* sql)
+{
+    if (!sql)
+        return false;
+    const char* p = sql;
+    // Blanks and comments before the first word.
+    for (;;) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v' || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            break;
+        }
+    }
+    const char* end = p;
+    while ((*end >= 'A' && *end <= 'Z') || (*end >= 'a' && *end <= 'z'))
+        ++end;
+    const QByteArray word = QByteArray(p, int(end - p)).toUpper();
+    return word == "DROP" || word == "ALTER" || word == "VACUUM" || word == "ROLLBACK";
+}
+
 qint64 DBDatabase::lastInsertRowId() const
 {
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
@@ -374,6 +432,7 @@ bool DBDatabase::rollback()
 {
     if (!inTransaction())
         return true;
+    releaseOpenReaders();
     forgetRowCounts();
     return runTransactionStatement("ROLLBACK TRANSACTION");
 }

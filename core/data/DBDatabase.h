@@ -8,6 +8,7 @@
 // only through quoteIdentifier(), after isValidIdentifier() accepted them.
 
 #include "core/data/DBCursor.h"
+#include "core/data/DBOpenReader.h"
 
 #include <QString>
 #include <QStringList>
@@ -94,6 +95,17 @@ public:
 
     sqlite3* handle() const { return db_; }
 
+    // Readers that keep a statement of this connection stepped part-way between calls (see
+    // DBOpenReader). Before a statement that drops, alters or vacuums, and before a rollback,
+    // every one of them is told to let go, so that the program's own open grids never lock
+    // out its schema changes. A reader joins through DBOpenReader::setOpenReaderDatabase().
+    void addOpenReader(DBOpenReader* reader);
+    void removeOpenReader(DBOpenReader* reader);
+    void releaseOpenReaders();
+    // Whether a statement (its text) must run with no reader's statement open: DROP, ALTER,
+    // VACUUM and ROLLBACK, after any blanks and comments.
+    static bool needsReadersReleased(const char* sql);
+
 protected:
     void setError(int code, const QString& text);
     void clearError();
@@ -116,6 +128,7 @@ private:
         sqlite3_stmt* stmt = nullptr;
     };
     std::vector<CachedStatement> statements_;
+    std::vector<DBOpenReader*> readers_;
     QHash<QString, qint64> rowCounts_;
     quint64 rowSetVersion_ = 0;
     qint64 dataVersion_ = -1;

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -175,6 +176,89 @@ TEST_F(DBDatabaseTest, KeptStatementsFollowSchemaAndBindings)
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->valuesForColumn("t.b"), (QStringList{"2", "<null>", "5"}));
     EXPECT_EQ(db->rowCountForTable("t"), 3);
+}
+
+// A reader holding a statement of the connection stepped part-way, as the data grid does.
+class HalfReadStatement : public DBOpenReader {
+public:
+    explicit HalfReadStatement(DBDatabase* db)
+    {
+        setOpenReaderDatabase(db);
+        sqlite3_prepare_v2(db->handle(), "SELECT a FROM kept", -1, &stmt_, nullptr);
+        sqlite3_step(stmt_);
+    }
+    ~HalfReadStatement() override { sqlite3_finalize(stmt_); }
+    void releaseStatements() override
+    {
+        ++released;
+        sqlite3_reset(stmt_);
+    }
+    bool isOpen() const { return sqlite3_stmt_busy(stmt_) != 0; }
+    void stepAgain() { sqlite3_step(stmt_); }
+    void leave() { setOpenReaderDatabase(nullptr); }
+
+    int released = 0;
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+TEST_F(DBDatabaseTest, OpenReadersLetGoBeforeTheSchemaChangesAndOnlyThen)
+{
+    db->executeQuery("CREATE TABLE kept (a TEXT); INSERT INTO kept VALUES ('1'), ('2'), ('3')");
+    struct Case {
+        const char* sql;
+        bool releases;
+    } cases[] = {
+        {"DROP TABLE gone", true},
+        {"  /* the old one */ -- really\n drop table gone", true},
+        {"ALTER TABLE gone RENAME TO went", true},
+        {"VACUUM", true},
+        {"SELECT * FROM gone", false},
+        {"INSERT INTO gone VALUES (1)", false},
+        {"UPDATE gone SET x = 2", false},
+        {"CREATE INDEX gone_x ON gone (x)", false},
+        {"CREATE TABLE dropped (x)", false},
+    };
+    for (const Case& c : cases) {
+        db->executeQuery("DROP TABLE IF EXISTS gone; DROP TABLE IF EXISTS went; CREATE TABLE gone (x)");
+        HalfReadStatement reader(db.get());
+        ASSERT_TRUE(reader.isOpen());
+        db->executeQuery(QString::fromUtf8(c.sql));
+        EXPECT_TRUE(db->lastSucceeded()) << c.sql << ": " << db->lastError().toStdString();
+        EXPECT_EQ(reader.released, c.releases ? 1 : 0) << c.sql;
+        EXPECT_EQ(reader.isOpen(), !c.releases) << c.sql;
+        EXPECT_EQ(DBDatabase::needsReadersReleased(c.sql), c.releases) << c.sql;
+    }
+
+    // A rollback of a schema change aborts open statements: readers let go first.
+    HalfReadStatement reader(db.get());
+    db->executeQuery("SAVEPOINT s");
+    db->executeQuery("CREATE TABLE fleeting (x)");
+    reader.stepAgain();
+    db->executeQuery("ROLLBACK TO s");
+    db->executeQuery("RELEASE s");
+    EXPECT_EQ(reader.released, 1);
+    db->beginTransaction();
+    reader.stepAgain();
+    db->rollback();
+    EXPECT_EQ(reader.released, 2);
+
+    // A reader that left, or was destroyed, is not told; nor is one whose database is gone.
+    reader.leave();
+    EXPECT_EQ(reader.openReaderDatabase(), nullptr);
+    {
+        HalfReadStatement gone(db.get());
+    }
+    db->executeQuery("DROP TABLE gone");
+    EXPECT_EQ(reader.released, 2);
+    auto other = std::make_unique<DBDatabase>(dir.filePath("other.sqlite"));
+    ASSERT_TRUE(other->open());
+    other->executeQuery("CREATE TABLE kept (a TEXT)");
+    auto outliving = std::make_unique<HalfReadStatement>(other.get());
+    EXPECT_EQ(outliving->openReaderDatabase(), other.get());
+    other.reset();
+    EXPECT_EQ(outliving->openReaderDatabase(), nullptr);
 }
 
 TEST_F(DBDatabaseTest, CopyHoldsTheCommittedDatabase)

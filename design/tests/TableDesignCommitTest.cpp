@@ -2,6 +2,9 @@
 // leaves behind.
 
 #include "design/tests/DesignTestSupport.h"
+#include "platform/KTModalAlert.h"
+#include "records/DVTableEditContainer.h"
+#include "records/DVTableEditView.h"
 
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -267,6 +270,54 @@ TEST_F(TableDesignCommit, RetypingToNumberAsksWithTheCountOfValuesEmptied)
             EXPECT_TRUE(db->tableDesign(table).isSame(before));
         }
     }
+}
+
+// Every schema change the program makes runs while a grid on the document is open with its rows
+// half read: the designer's rebuild and rename of the grid's own table, and deleting another
+// table. The grid reads on, and shows the new design once its tab is selected again.
+TEST_F(TableDesignCommit, SchemaChangesRunWhileAGridIsOpen)
+{
+    makeTable("Books", {{"Title", "Text"}, {"Price", "Text"}});
+    makeTable("Authors", {{"Name", "Text"}});
+    db->executeQuery("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300) "
+                     "INSERT INTO Books (Title, Price) SELECT 'Book ' || x, x FROM c");
+    DVTableEditContainer grid("Books", db.get(), nullptr, &doc);
+    DVTableEditView* rows = grid.activeEditor();
+    ASSERT_TRUE(rows);
+    grid.refresh();
+    ASSERT_EQ(rows->rowCount(), 300);
+    EXPECT_EQ(rows->objectValue("Title", 0, true).toString(), "Book 1");  // its statement stands after one page
+
+    auto designer = open("Books");
+    designer->setObjectValue("Heading", "Name", 1);
+    designer->setObjectValue(FieldDesign::typeToNumber("Number"), "Type", 2);
+    EXPECT_TRUE(designer->commitTable());
+    EXPECT_EQ(alerts, QStringList());
+    EXPECT_EQ(db->columnsForTable("Books"), (QStringList{"id", "Heading", "Price"}));
+    EXPECT_EQ(column("SELECT Heading || ':' || Price FROM Books WHERE id = 300"), QStringList{"Book 300:300.0"});
+
+    designer->showNameSheetButtonPressed();
+    designer->askForNameText()->setText("Novels");
+    designer->askForNameSheetFinished();
+    EXPECT_EQ(designer->pureName(), "Novels");
+    grid.itemDidRename("Tables", "Books", "Novels");
+
+    QStringList asked;
+    KTModalAlert::setResponder([&asked](const QString&, const QString& message, const QStringList&) {
+        asked << message;
+        return QStringLiteral("Delete");
+    });
+    EXPECT_TRUE(static_cast<KTDocumentServices&>(doc).removeTableNamed("Authors"));
+    KTModalAlert::setResponder({});
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(db->columnsForTable("Authors"), QStringList()) << "the SQL table is dropped with its design";
+
+    grid.refresh();
+    EXPECT_EQ(rows->columnNames(), (QStringList{"id", "Heading", "Price"}));
+    ASSERT_EQ(rows->rowCount(), 300);
+    for (int r = 0; r < 300; r += 7)
+        ASSERT_EQ(rows->objectValue("Heading", r, true).toString(), QString("Book %1").arg(r + 1)) << r;
+    EXPECT_EQ(rows->objectValue("Price", 299, true).toDouble(), 300);
 }
 
 TEST_F(TableDesignCommit, UnnamedTableIsNamedUntitledWithTheFirstFreeNumber)

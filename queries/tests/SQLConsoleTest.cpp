@@ -138,7 +138,7 @@ TEST_F(Console, SelectRunsAtOnceOtherStatementsAskFirst)
 
 TEST_F(Console, RowsAreShownWhenThePreparedStatementHasThem)
 {
-    DVSQLRunner runner(db->handle());
+    DVSQLRunner runner(db.get());
     struct Case {
         const char* sql;
         int rows;  // -1: no result
@@ -170,6 +170,28 @@ TEST_F(Console, RowsAreShownWhenThePreparedStatementHasThem)
     EXPECT_FALSE(runner.canFetchMore());
 }
 
+// A result read part-way holds the connection's read: it stops reading when the program drops a
+// table, and a DROP typed here has the other half-read results let go first.
+TEST_F(Console, HalfReadResultsNeverLockOutADrop)
+{
+    db->executeQuery("CREATE TABLE Many (x); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
+                     "INSERT INTO Many SELECT x FROM c");
+    const char* many = "SELECT x FROM Many";
+    DVSQLRunner runner(db.get());
+    ASSERT_TRUE(runner.run(many));
+    ASSERT_TRUE(runner.canFetchMore());
+    db->executeQuery("CREATE TABLE Gone (x)");
+    db->executeQuery("DROP TABLE Gone");
+    EXPECT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    EXPECT_FALSE(runner.canFetchMore());
+    EXPECT_EQ(runner.rowCount(), DVSQLRunner::kBatch) << "the rows read so far stay";
+
+    ASSERT_TRUE(runner.run(many));
+    DVSQLRunner typed(db.get());
+    EXPECT_TRUE(typed.run("CREATE TABLE Gone (x); DROP TABLE Gone")) << typed.lastError().toStdString();
+    EXPECT_FALSE(runner.canFetchMore());
+}
+
 TEST_F(Console, ErrorsShowTheDatabaseMessageAsItIs)
 {
     DVSQLView* c = openTab();
@@ -185,7 +207,7 @@ TEST_F(Console, ErrorsShowTheDatabaseMessageAsItIs)
 
 TEST_F(Console, TheFenceRefusesWhatCouldHarmTheDocument)
 {
-    DVSQLRunner runner(db->handle());
+    DVSQLRunner runner(db.get());
     const char* refused[] = {
         "ATTACH DATABASE 'x.db' AS other",
         "DETACH DATABASE main",

@@ -296,6 +296,39 @@ TEST(RowQuery, AppendedRowIsNotMetTwiceByAnUnsortedScan)
     EXPECT_EQ(ids.last(), 301);
 }
 
+// The program changes the schema while a grid has read only part of its rows: the change runs,
+// and the grid reads on from where it stood.
+TEST(RowQuery, SchemaChangesRunWithAGridHalfReadAndTheGridReadsOn)
+{
+    const QStringList cases[] = {
+        {"DROP TABLE `Other`"},
+        {"ALTER TABLE `Other` RENAME TO `Else`"},
+        {"SAVEPOINT s", "CREATE TABLE `Fleeting` (x)", "ROLLBACK TO s", "RELEASE s"},
+        {"SAVEPOINT s", "ALTER TABLE `Big` RENAME TO `Aside`", "CREATE TABLE `Big` (id INTEGER PRIMARY KEY, Title TEXT, "
+         "Price REAL)", "INSERT INTO `Big` SELECT * FROM `Aside`", "DROP TABLE `Aside`", "RELEASE s"},
+    };
+    for (const QStringList& statements : cases) {
+        RecordsDocument doc;
+        doc.addNumberedTable("Big", 300);
+        doc.addNumberedTable("Other", 3);
+        DVTableEditView view("Big", doc.db.get(), nullptr);
+        view.refresh();
+        EXPECT_EQ(view.objectValue("Title", 0, true).toString(), "Row 1");  // one page read
+        view.addButton(nullptr);                                            // row 301, shown last
+        for (const QString& sql : statements) {
+            doc.db->executeQuery(sql);
+            EXPECT_TRUE(doc.db->lastSucceeded()) << sql.toStdString() << ": " << doc.db->lastError().toStdString();
+        }
+        EXPECT_TRUE(view.rowCache().isReleased()) << statements.join("; ").toStdString();
+        ASSERT_EQ(view.rowCount(), 301);
+        for (int r = 0; r < 300; ++r)
+            ASSERT_EQ(view.objectValue("Title", r, true).toString(), QString("Row %1").arg(r + 1))
+                << statements.join("; ").toStdString() << " row " << r;
+        EXPECT_EQ(view.rowidAt(300), 301);
+        EXPECT_EQ(view.rowCache().rowsStepped(), 300);
+    }
+}
+
 TEST(RowQuery, SampleSizeAndRandomRows)
 {
     struct Case {
