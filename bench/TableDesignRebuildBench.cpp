@@ -4,6 +4,9 @@
 //
 // The image column holds a 1 MB image in 100 of the rows (100 MB of image data; a 1 MB image in
 // every row would make a 100 GB file); the other rows hold a title and a number.
+//
+// Also the count the designer makes before it retypes a column to Number (the values that are
+// no numbers), which runs on the window's thread, against a plain COUNT(*) of the same table.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
@@ -91,5 +94,30 @@ void BM_PlainCreateTableAsSelect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PlainCreateTableAsSelect)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CountValuesNotNumbers(benchmark::State& state)
+{
+    BigTable& t = table();
+    for (auto _ : state) {
+        // Every title is text, every amount a number: each value is tested.
+        const qint64 titles = t.db.valuesNotConvertingToNumber(QStringLiteral("Big"), QStringLiteral("Title"));
+        const qint64 amounts = t.db.valuesNotConvertingToNumber(QStringLiteral("Big"), QStringLiteral("Amount"));
+        if (titles != kRows || amounts != 0)
+            state.SkipWithError("wrong count");
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kRows);
+}
+BENCHMARK(BM_CountValuesNotNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCount(benchmark::State& state)
+{
+    BigTable& t = table();
+    for (auto _ : state) {
+        t.db.executeQuery(QStringLiteral("SELECT COUNT(*) FROM `Big` WHERE `Title` IS NOT NULL"));
+        t.db.executeQuery(QStringLiteral("SELECT COUNT(*) FROM `Big` WHERE `Amount` IS NOT NULL"));
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kRows);
+}
+BENCHMARK(BM_PlainCount)->Unit(benchmark::kMillisecond);
 
 }  // namespace
