@@ -89,6 +89,29 @@ TEST_F(Journey, ViewButtonsSwitchATableTabThroughEveryModeAndBack)
     settle(100);
 }
 
+TEST_F(Journey, ViewButtonsSwitchAFormTabThroughEveryModeAndBack)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact Card"));
+    ASSERT_EQ(selectedTabType(doc), DVTabType::FormData);
+    const struct {
+        int segment;
+        const QString type;
+    } steps[] = {
+        {2, DVTabType::FormDesign}, {3, DVTabType::FormData}, {1, DVTabType::TableEdit}, {3, DVTabType::FormData},
+        {0, DVTabType::TableDesign}, {3, DVTabType::FormData},
+    };
+    for (const auto& step : steps) {
+        clickViewButton(doc, step.segment);
+        settle(50);
+        EXPECT_EQ(selectedTabType(doc), step.type) << "after segment " << step.segment;
+    }
+    while (doc->tabView()->numberOfTabViewItems() > 1)
+        clickTabClose(doc, tabLabels(doc).first());
+    settle(100);
+}
+
 TEST_F(Journey, RevertToSavedOverAnEditedGridShowsTheSavedValue)
 {
     MyDocument* doc = openSample();
