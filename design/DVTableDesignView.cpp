@@ -23,7 +23,6 @@
 #include "toolkit/controls/WhiteRemoveButton.h"
 
 #include <QAbstractTableModel>
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -331,16 +330,6 @@ void DVTableDesignView::buildView()
     connect(afnOK_, &QPushButton::clicked, this, [this] { askForNameSheetFinished(afnOK_); });
     connect(askForNameText_, &QLineEdit::returnPressed, this, [this] { askForNameSheetFinished(afnOK_); });
     connect(afncancel_, &QPushButton::clicked, this, [this] { askForNameSheetCancel(afncancel_); });
-
-    // Undo and redo of the working state while the designer's tab has the focus.
-    auto* undoAction = undo_->createUndoAction(view_);
-    undoAction->setShortcut(QKeySequence::Undo);
-    undoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    view_->addAction(undoAction);
-    auto* redoAction = undo_->createRedoAction(view_);
-    redoAction->setShortcut(QKeySequence::Redo);
-    redoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    view_->addAction(redoAction);
 
     view_->installEventFilter(this);
     layoutViews(false, false);

@@ -50,6 +50,7 @@ class DVTableDesignView : public QObject,
                           public DVTabCleanUp,
                           public DVTabRefresh,
                           public DVTabItemRename,
+                          public DVTabUndo,
                           public KTToolbarDelegate,
                           public RNEasyTableViewDataSource {
     Q_OBJECT
@@ -111,7 +112,9 @@ public:
     void setHumanKey(int row);
 
     // ---- Undo ----------------------------------------------------------------------------
-    QUndoStack* undoStack() const { return undo_; }
+    // The steps of the working state; the Edit menu's Undo and Redo reach them while the
+    // designer's tab has the focus or is shown.
+    QUndoStack* undoStack() const override { return undo_; }
     // Takes a snapshot of the working state, undoable from the undo stack.
     void aboutToChangeSchema();
     // Restores a snapshot made by snapshotData(); nothing when it lacks a working list or map.

@@ -5,6 +5,7 @@
 #include "platform/KTDocumentBase.h"
 #include "platform/KTSettings.h"
 #include "platform/KTWindowActions.h"
+#include "shell/tabs/DVUndoTarget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,8 +79,6 @@ bool focusTakes()
     QWidget* focus = QApplication::focusWidget();
     return focus && focus->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0;
 }
-constexpr char kUndo[] = "undo";
-constexpr char kRedo[] = "redo";
 constexpr char kCut[] = "cut";
 constexpr char kCopy[] = "copy";
 constexpr char kPaste[] = "paste";
@@ -132,10 +131,8 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addItem(file, QStringLiteral("Print…"), QStringLiteral("Print:"), QStringLiteral("Ctrl+P"));
 
     QMenu* edit = addMenu(QStringLiteral("&Edit"));
-    addPlatformItem(edit, QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), &sendToFocus<kUndo>,
-                    &focusTakes<kUndo>);
-    addPlatformItem(edit, QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z"), &sendToFocus<kRedo>,
-                    &focusTakes<kRedo>);
+    addUndoItem(edit, false);
+    addUndoItem(edit, true);
     edit->addSeparator();
     addPlatformItem(edit, QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), &sendToFocus<kCut>,
                     &focusTakes<kCut>);
@@ -337,6 +334,26 @@ QAction* DVMainMenu::addPlatformItem(QMenu* menu, const QString& title, const QS
         item->setShortcut(QKeySequence(shortcut));
     connect(item, &QAction::triggered, this, [perform] { perform(); });
     setValidator(item, [valid] { return !valid || valid(); });
+    return item;
+}
+
+QAction* DVMainMenu::addUndoItem(QMenu* menu, bool redo)
+{
+    // Undo and Redo act on what the focus finds (its text editor, its tab's steps); each takes
+    // the name of the step it would undo or redo.
+    QAction* item = menu->addAction(redo ? QStringLiteral("Redo") : QStringLiteral("Undo"));
+    item->setShortcut(QKeySequence(redo ? QStringLiteral("Ctrl+Shift+Z") : QStringLiteral("Ctrl+Z")));
+    connect(item, &QAction::triggered, this, [redo] {
+        DVUndoTarget target = DVUndoTarget::forFocus();
+        redo ? target.redo() : target.undo();
+    });
+    QPointer<QAction> shown = item;
+    setValidator(item, [shown, redo] {
+        const DVUndoTarget target = DVUndoTarget::forFocus();
+        if (shown)
+            shown->setText(redo ? target.redoTitle() : target.undoTitle());
+        return redo ? target.canRedo() : target.canUndo();
+    });
     return item;
 }
 

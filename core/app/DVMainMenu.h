@@ -49,6 +49,8 @@ private:
                      int tag = -1);
     QAction* addPlatformItem(QMenu* menu, const QString& title, const QString& shortcut, void (*perform)(),
                              bool (*valid)() = nullptr);
+    // Edit ▸ Undo or Redo.
+    QAction* addUndoItem(QMenu* menu, bool redo);
     void setValidator(QAction* item, std::function<bool()> valid);
 
     QPointer<DVMenu> menu_;

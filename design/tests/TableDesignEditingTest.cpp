@@ -2,7 +2,11 @@
 // field and table names.
 
 #include "design/tests/DesignTestSupport.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVUndoTarget.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -153,6 +157,51 @@ TEST_F(TableDesignEditing, UndoAndRedoOfAddRenameAndRetype)
     // A clean-up ends the undo history.
     designer->cleanUp();
     EXPECT_EQ(undo->count(), 0);
+}
+
+// The Edit menu finds the designer's steps from the focus in its grid, as it finds them for
+// Undo and Redo; a name being typed in the grid undoes its own typing first.
+TEST_F(TableDesignEditing, TheEditMenuReachesTheStepsFromTheGrid)
+{
+    makeTable("T", {{"A", "Text"}});
+    auto designer = open("T");
+    QWidget* view = designer->view();
+    view->show();
+    QApplication::setActiveWindow(view);
+    designer->tableView()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
+
+    DVUndoTarget target = DVUndoTarget::forFocus();
+    EXPECT_EQ(target.stack(), designer->undoStack());
+    EXPECT_FALSE(target.canUndo());
+    EXPECT_FALSE(target.canRedo());
+    designer->setObjectValue("B", "Name", 1);
+    target = DVUndoTarget::forFocus();
+    ASSERT_TRUE(target.canUndo());
+    EXPECT_EQ(target.undoTitle(), "Undo");
+    EXPECT_TRUE(target.undo());
+    EXPECT_EQ(designer->schema().dictAt(1).string("Name"), "A");
+    EXPECT_FALSE(DVUndoTarget::forFocus().canUndo());
+    EXPECT_TRUE(DVUndoTarget::forFocus().redo());
+    EXPECT_EQ(designer->schema().dictAt(1).string("Name"), "B");
+
+    // The designer's view keeps no Ctrl+Z of its own that would compete with the menu's.
+    for (QAction* action : view->findChildren<QAction*>())
+        EXPECT_FALSE(action->shortcut().matches(QKeySequence::Undo) == QKeySequence::ExactMatch);
+
+    // A text field being edited keeps its own history: it takes Undo, with nothing to undo yet.
+    auto* field = new QLineEdit(view);
+    field->show();
+    field->setFocus();
+    QApplication::processEvents();
+    target = DVUndoTarget::forFocus();
+    EXPECT_EQ(target.editor(), field);
+    EXPECT_FALSE(target.canUndo());
+    field->insert("x");
+    EXPECT_TRUE(DVUndoTarget::forFocus().undo());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(designer->schema().dictAt(1).string("Name"), "B");
 }
 
 TEST_F(TableDesignEditing, OneNamingFieldAtMost)

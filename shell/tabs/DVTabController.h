@@ -11,6 +11,7 @@
 
 class DVIdentifiedView;
 class QObject;
+class QUndoStack;
 class QWidget;
 
 // Always answered: the view put into the tab.
@@ -53,6 +54,15 @@ class DVTabItemDelete {
 public:
     virtual ~DVTabItemDelete() = default;
     virtual void itemDidDelete(const QString& kind, const QString& name) = 0;
+};
+
+// A tab whose edits are undone step by step: the Edit menu's Undo and Redo reach this stack
+// while the keyboard focus lies in the tab's view, or while the tab is the one shown in the
+// window with the focus (see DVUndoTarget).
+class DVTabUndo {
+public:
+    virtual ~DVTabUndo() = default;
+    virtual QUndoStack* undoStack() const = 0;
 };
 
 // The view was just put into its tab.
