@@ -9,7 +9,15 @@
 #include "core/document/MyDocument.h"
 #include "core/util/DVWindowHelpers.h"
 #include "core/tests/RecordingDocument.h"
+#include "design/DVTableDesignDocumentHost.h"
+#include "design/DVTableDesignView.h"
+#include "forms/design/DVFormDesignController.h"
 #include "forms/design/FDCanvas.h"
+#include "forms/design/FDControl.h"
+#include "forms/design/FDControlKit.h"
+#include "platform/KTTabViewItem.h"
+#include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/tabs/DVIdentifiedView.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTTabView.h"
@@ -27,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QFile>
@@ -771,4 +780,106 @@ TEST_F(MenuActions, ArrangeCommandsReachTheFocusedDesignCanvas)
     EXPECT_FALSE(menu->validateUserInterfaceItem("Group:"));
     menu->performAction("Show_Grid:", nullptr);
     EXPECT_FALSE(canvas->showGrid());
+}
+
+// Edit ▸ Undo and Redo reach the steps of the designer whose tab has the focus (or is shown),
+// stand enabled exactly while there is a step to take, and their shortcuts act: no shortcut of
+// a view competes with them.
+TEST_F(MenuActions, UndoAndRedoReachTheDesignersOfTheShownTab)
+{
+    DVTableDesignView::registerWithTabs(&DVTableDesignDocumentHost::forRequest);
+    DVFormDesignController::registerWithTabs();
+    DVMainMenu bar(menu.get());
+    bar.installOnEveryWindow();
+    QString error;
+    auto* doc = qobject_cast<MyDocument*>(controller->openUntitledDocument(true, &error));
+    ASSERT_TRUE(doc) << error.toStdString();
+    QWidget* window = static_cast<KTDocumentBase*>(doc)->window();
+    QApplication::setActiveWindow(window);
+    controller->noteDocumentActivated(doc);
+    const KTDict design{{"Name", "Notes"},
+                        {"Fields", KTList{KTDict{{"Name", "id"}, {"Type", "Primary Key"}},
+                                          KTDict{{"Name", "Title"}, {"Type", "Text"}}}}};
+    ASSERT_TRUE(doc->database()->createTableFromDesign(design));
+    doc->tables().append(design);
+    auto shown = [doc]() -> QObject* {
+        KTTabViewItem* item = doc->tabView()->selectedTabViewItem();
+        auto* view = qobject_cast<DVIdentifiedView*>(item ? item->view() : nullptr);
+        return view ? view->controller() : nullptr;
+    };
+
+    QMenu* edit = bar.menus().at(2);
+    QAction* undo = itemTitled(bar, "Undo");
+    QAction* redo = itemTitled(bar, "Redo");
+    ASSERT_TRUE(undo && redo);
+    auto validate = [&] { emit edit->aboutToShow(); };
+
+    doc->switchToTableDesignView("Notes");
+    auto* designer = dynamic_cast<DVTableDesignView*>(shown());
+    ASSERT_TRUE(designer);
+    auto focusOn = [window](QWidget* widget) {
+        QApplication::processEvents();
+        QApplication::setActiveWindow(window);
+        widget->setFocus();
+        QApplication::processEvents();
+        return QApplication::focusWidget() == widget;
+    };
+    ASSERT_TRUE(focusOn(designer->tableView()));
+    auto title = [designer] { return designer->schema().dictAt(1).string("Name"); };
+    validate();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    designer->setObjectValue("Heading", "Name", 1);
+    validate();
+    ASSERT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "Undo");
+    undo->trigger();
+    EXPECT_EQ(title(), "Title");
+    validate();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    press(window, QKeySequence("Ctrl+Shift+Z"));
+    EXPECT_EQ(title(), "Heading");
+    press(window, QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(title(), "Title");
+    // With the focus outside the tab (the source list), the shown tab's steps are still the ones.
+    press(window, QKeySequence("Ctrl+Shift+Z"));
+    ASSERT_TRUE(focusOn(doc->sourceList()));
+    validate();
+    EXPECT_TRUE(undo->isEnabled());
+
+    // The form designer: a control moved is taken back by the shortcut and by the menu item.
+    KTList controls = KTList::make();
+    doc->forms().append(KTDict{{"Name", "Notes form"}, {"Content Table", "Notes"}, {"Controls", controls}});
+    doc->switchToFormDesignView("Notes form");
+    auto* forms = dynamic_cast<DVFormDesignController*>(shown());
+    ASSERT_TRUE(forms);
+    FDCanvas* canvas = forms->canvas();
+    FDControl* field = FDControl::fdcontrolFromControl(FDControlKit::makeTextField(QRect(0, 0, 60, 20)), canvas, false);
+    field->setFrameExcludingLabel(QRect(40, 40, 100, 22));
+    canvas->addControl(field);
+    ASSERT_TRUE(focusOn(canvas));
+    doc->setChanged(false);
+    auto mouse = [field](QEvent::Type type, const QPoint& at) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(at), QPointF(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(field, &event);
+    };
+    const QPoint grip(30, 10);
+    mouse(QEvent::MouseButtonPress, grip);
+    mouse(QEvent::MouseMove, grip + QPoint(10, 10));
+    mouse(QEvent::MouseMove, grip + QPoint(25, 15));
+    mouse(QEvent::MouseButtonRelease, grip + QPoint(25, 15));
+    const QRect moved = field->frameExcludingLabel();
+    ASSERT_NE(moved, QRect(40, 40, 100, 22));
+    EXPECT_TRUE(doc->isDocumentEdited());
+    ASSERT_EQ(QApplication::focusWidget(), canvas);
+    press(window, QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(field->frameExcludingLabel(), QRect(40, 40, 100, 22));
+    validate();
+    EXPECT_FALSE(undo->isEnabled());
+    ASSERT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(field->frameExcludingLabel(), moved);
 }

@@ -193,6 +193,11 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
     // The canvas wakes with its panes connected: nothing selected, the canvas pane filled in.
     canvas_->selectControls({});
     canvas_->alertCanvasPane();
+    // Closing the document must not throw a change away without asking.
+    connect(canvas_, &FDCanvas::canvasDidChange, this, [this] {
+        if (KTDocumentServices* doc = document())
+            doc->setChanged(true);
+    });
 
     // The name panel and the drape under it.
     drape_ = new QLabel(view_);
@@ -267,6 +272,8 @@ void DVFormDesignController::registerWithTabs()
                                               return new DVFormDesignController(r.name, r.database, r.window, r.document);
                                           });
 }
+
+QUndoStack* DVFormDesignController::undoStack() const { return canvas_ ? canvas_->undoStack() : nullptr; }
 
 KTDocumentServices* DVFormDesignController::document() const
 {
@@ -513,7 +520,8 @@ void DVFormDesignController::frameChanged()
 
 bool DVFormDesignController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_ && event->type() == QEvent::Resize)
+    // The type first: a view on its way out still sends events, and is no view to compare.
+    if (event->type() == QEvent::Resize && watched == view_)
         frameChanged();
     return QObject::eventFilter(watched, event);
 }

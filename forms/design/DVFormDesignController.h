@@ -31,6 +31,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class QUndoStack;
 class QWidget;
 class RNToolbarItemGroup;
 
@@ -41,6 +42,7 @@ class DVFormDesignController : public QObject,
                                public DVTabItemRename,
                                public DVTabItemDelete,
                                public DVTabSetUpSubviews,
+                               public DVTabUndo,
                                public KTToolbarDelegate {
     Q_OBJECT
 public:
@@ -53,6 +55,9 @@ public:
 
     DVIdentifiedView* view() override { return view_; }
     FDCanvas* canvas() const { return canvas_; }
+    // The canvas's steps: the Edit menu's Undo and Redo reach them. Every change on the canvas,
+    // and every undo and redo of one, marks the document changed.
+    QUndoStack* undoStack() const override;
     QString name() const { return name_; }
     void setName(const QString& name) { name_ = name; }
 

@@ -89,14 +89,18 @@ void FDCanvas::setContentTable(const QString& table)
 
 void FDCanvas::showHideGrid(QObject*)
 {
+    const State before = state();
     showGrid_ = !showGrid_;
     update();
+    registerChange(before);
 }
 
 void FDCanvas::snapToGrid(QObject*)
 {
+    const State before = state();
     snapToGrid_ = !snapToGrid_;
     update();
+    registerChange(before);
 }
 
 QList<FDCanvas::GridLine> FDCanvas::gridLines(const QSize& size, int s, int k)
@@ -316,6 +320,7 @@ void alignSelection(FDCanvas* canvas, Change change)
     }
     if (selection.size() < 2)
         return;
+    const FDCanvas::State before = canvas->state(selection);
     const QRect ref = selection.first()->frameExcludingLabel();
     for (FDControl* c : selection) {
         QRect f = c->frameExcludingLabel();
@@ -323,6 +328,7 @@ void alignSelection(FDCanvas* canvas, Change change)
         c->setFrameExcludingLabel(f);
     }
     canvas->update();
+    canvas->registerChange(before);
 }
 }  // namespace
 
@@ -348,14 +354,17 @@ void FDCanvas::align_bottom(QObject*)
 
 void FDCanvas::bringToFront(QObject*)
 {
+    const State before = state();
     for (FDControl* c : std::as_const(controls_))
         if (selected_.contains(c))
             c->raise();
     raiseOverlay();
+    registerChange(before);
 }
 
 void FDCanvas::bringForwards(QObject*)
 {
+    const State state = this->state();
     resetControls(true);
     const QList<FDControl*> before = controls_;
     for (int i = 0; i < before.size(); ++i) {
@@ -369,10 +378,12 @@ void FDCanvas::bringForwards(QObject*)
     }
     raiseOverlay();
     resetControls(true);
+    registerChange(state);
 }
 
 void FDCanvas::sendBackwards(QObject*)
 {
+    const State state = this->state();
     resetControls(true);
     const QList<FDControl*> before = controls_;
     for (int i = before.size() - 1; i >= 0; --i) {
@@ -385,25 +396,30 @@ void FDCanvas::sendBackwards(QObject*)
             c->lower();
     }
     resetControls(true);
+    registerChange(state);
 }
 
 void FDCanvas::sendToBack(QObject*)
 {
+    const State state = this->state();
     resetControls(true);
     const QList<FDControl*> before = controls_;
     for (int i = before.size() - 1; i >= 0; --i)
         if (selected_.contains(before[i]))
             before[i]->lower();
     resetControls(true);
+    registerChange(state);
 }
 
 void FDCanvas::lockUnlock(QObject*)
 {
     if (selected_.isEmpty())
         return;
+    const State before = state(selected_);
     const bool anyUnlocked = std::any_of(selected_.begin(), selected_.end(), [](FDControl* c) { return !c->isLocked(); });
     for (FDControl* c : std::as_const(selected_))
         c->setLocked(anyUnlocked);
+    registerChange(before);
 }
 
 void FDCanvas::selectAll(QObject*) { selectControls(controls_); }
@@ -413,7 +429,7 @@ void FDCanvas::selectAll(QObject*) { selectControls(controls_); }
 void FDCanvas::delete_(QObject*)
 {
     // Deleting nothing is no step the user could want to undo.
-    if (!selected_.isEmpty())
+    if (!selected_.isEmpty() && !isRestoring())
         undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::RemoveControls, selected_));
     selectControls({});
 }
@@ -485,6 +501,9 @@ bool FDCanvas::pasteFromMimeData(const QMimeData* mime)
         }
     }
     selectControls(pasted);
+    // The pasted controls stand on the canvas already: the step takes them off when undone.
+    if (!pasted.isEmpty() && !isRestoring())
+        undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::AddControls, pasted));
     return true;
 }
 
@@ -587,12 +606,16 @@ void FDCanvas::keyDown(QKeyEvent* event)
     const bool deleting = key == Qt::Key_Backspace || key == Qt::Key_Delete;
     if (deleting) {
         // The step removes the selection itself, and only when there is one to remove.
-        if (!selected_.isEmpty())
+        if (!selected_.isEmpty() && !isRestoring())
             undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::RemoveControls, selected_));
         selectControls({});
     } else {
+        // Presses of the arrow keys in a row, on the same controls, make one step.
+        static const char nudging = 0;
+        const State before = state(selected_);
         for (FDControl* c : QList<FDControl*>(selected_))
             c->keyDown(event);
+        registerChange(before, &nudging);
     }
     alertOverlayDimensions();
     if (measuring_->isShown())
@@ -694,7 +717,8 @@ void FDCanvas::dropEvent(QDropEvent* event)
     c->move(at.x() - 4, at.y() - (c->height() - 4));
     addControl(c);
     c->setIsDragCopyable(false);
-    undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::AddControls, {c}));
+    if (!isRestoring())
+        undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::AddControls, {c}));
     update();
     if (event->possibleActions() & Qt::CopyAction)
         event->setDropAction(Qt::CopyAction);
@@ -709,7 +733,157 @@ void FDCanvas::setUndoStack(QUndoStack* stack) { undo_ = stack ? stack : ownUndo
 
 void FDCanvas::registerSetFrames(const QList<QRect>& frames, const QList<FDControl*>& controls)
 {
-    undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::SetFrames, controls, frames));
+    if (!isRestoring())
+        undoStack()->push(new FDCanvasUndoCommand(this, FDCanvasUndoCommand::SetFrames, controls, frames));
+}
+
+bool FDCanvas::ControlState::operator==(const ControlState& other) const
+{
+    return control == other.control && frame == other.frame && springsStruts == other.springsStruts
+        && locked == other.locked && info == other.info && controlData == other.controlData;
+}
+
+bool FDCanvas::State::operator==(const State& other) const
+{
+    return controls == other.controls && stacking == other.stacking && order == other.order
+        && showGrid == other.showGrid && snapToGrid == other.snapToGrid
+        && usesBackgroundColor == other.usesBackgroundColor && minorLineSpacing == other.minorLineSpacing
+        && majorLineInterval == other.majorLineInterval && backgroundColor == other.backgroundColor
+        && minorLineColor == other.minorLineColor && majorLineColor == other.majorLineColor && size == other.size;
+}
+
+FDCanvas::State FDCanvas::state(const QList<FDControl*>& list, bool controlData) const
+{
+    State s;
+    for (FDControl* c : list) {
+        if (!c)
+            continue;
+        ControlState cs;
+        cs.control = c;
+        cs.frame = c->frameExcludingLabel();
+        cs.springsStruts = c->autoresizingMask();
+        cs.locked = c->isLocked();
+        cs.info = c->info().deepCopy();
+        if (controlData)
+            cs.controlData = FDControlKit::dataFromControl(c->NSControl());
+        s.controls << cs;
+    }
+    for (FDControl* c : const_cast<FDCanvas*>(this)->resetControls(false))
+        s.stacking << QPointer<FDControl>(c);
+    for (FDControl* c : controls_)
+        s.order << QPointer<FDControl>(c);
+    s.showGrid = showGrid_;
+    s.snapToGrid = snapToGrid_;
+    s.usesBackgroundColor = usesBackgroundColor_;
+    s.minorLineSpacing = minorLineSpacing_;
+    s.majorLineInterval = majorLineInterval_;
+    s.backgroundColor = backgroundColor_;
+    s.minorLineColor = minorLineColor_;
+    s.majorLineColor = majorLineColor_;
+    s.size = size();
+    return s;
+}
+
+void FDCanvas::registerChange(const State& before, const void* mergeKey)
+{
+    if (isRestoring())
+        return;
+    QList<FDControl*> list;
+    bool controlData = false;
+    for (const ControlState& cs : before.controls) {
+        list << cs.control.data();
+        controlData = controlData || !cs.controlData.isNull();
+    }
+    // A control gone since the state was taken is left out.
+    list.removeAll(nullptr);
+    State from = before;
+    from.controls.removeIf([](const ControlState& cs) { return !cs.control; });
+    State to = state(list, controlData);
+    if (to == from)
+        return;
+    // Archives that did not change need not travel with the step.
+    for (int i = 0; i < from.controls.size(); ++i)
+        if (from.controls[i].controlData == to.controls[i].controlData)
+            from.controls[i].controlData = to.controls[i].controlData = QByteArray();
+    undoStack()->push(new FDCanvasUndoCommand(this, from, to, mergeKey));
+}
+
+void FDCanvas::restoreState(const State& s)
+{
+    // The canvas's own settings and size.
+    showGrid_ = s.showGrid;
+    snapToGrid_ = s.snapToGrid;
+    usesBackgroundColor_ = s.usesBackgroundColor;
+    minorLineSpacing_ = s.minorLineSpacing;
+    majorLineInterval_ = s.majorLineInterval;
+    backgroundColor_ = s.backgroundColor;
+    minorLineColor_ = s.minorLineColor;
+    majorLineColor_ = s.majorLineColor;
+    if (s.size.isValid() && s.size != size())
+        setFrame(QRect(pos(), s.size));
+
+    // The stacking and the control list, as far as the state's controls are still here.
+    QList<FDControl*> stacking;
+    for (const QPointer<FDControl>& c : s.stacking)
+        if (c && c->parentWidget() == this)
+            stacking << c.data();
+    if (stacking != resetControls(false)) {
+        for (FDControl* c : std::as_const(stacking))
+            c->raise();
+        raiseOverlay();
+    }
+    QList<FDControl*> order;
+    for (const QPointer<FDControl>& c : s.order)
+        if (c && controls_.contains(c.data()))
+            order << c.data();
+    if (order.size() == controls_.size())
+        controls_ = order;
+
+    // The controls.
+    for (const ControlState& cs : s.controls) {
+        FDControl* c = cs.control;
+        if (!c)
+            continue;
+        if (!cs.controlData.isEmpty())
+            c->setControlData(cs.controlData);
+        if (c->info() != cs.info)
+            c->setInfo(cs.info.deepCopy());
+        c->setFrameExcludingLabel(cs.frame);
+        c->setAutoresizingMask(cs.springsStruts);
+        if (c->isLocked() != cs.locked)
+            c->setLocked(cs.locked);
+        c->update();
+    }
+    update();
+    if (QWidget* backdrop = parentWidget())
+        backdrop->update();
+    tellPanesOfSelection();
+    alertCanvasPane();
+    alertOverlayDimensions();
+}
+
+void FDCanvas::tellPanesOfSelection()
+{
+    // Only what the panes show: not selectionWillChange, which would write the panes' own
+    // pending edits over what was just restored.
+    for (QObject* pane : {sizePane_.data(), attributesPane_.data(), dataPane_.data(), actionPane_.data()})
+        tellPane(pane, [this](FDCanvasPane* p) { p->selectionDidChange(selected_); });
+    if (measuring_)
+        measuring_->update();
+}
+
+void FDCanvas::controlWillBeUsed(FDControl* control)
+{
+    used_ = state({control}, true);
+}
+
+void FDCanvas::controlWasUsed(FDControl* control)
+{
+    if (!used_ || used_->controls.isEmpty() || used_->controls.first().control != control)
+        return;
+    const State before = *used_;
+    used_.reset();
+    registerChange(before);
 }
 
 QList<FDCanvas::Placement> FDCanvas::placementsOf(const QList<FDControl*>& list) const
@@ -805,6 +979,11 @@ FDControl* FDCanvas::controlFromEntry(const FormControlEntry& entry, const QRect
 void FDCanvas::setDictionary(const KTDict& record)
 {
     dictionary_ = record.isNull() ? KTDict::make() : record;
+    // The steps belong to the controls about to go: they go first, with the controls only they
+    // still hold.
+    used_.reset();
+    if (QUndoStack* stack = undoStack())
+        stack->clear();
     for (FDControl* c : QList<FDControl*>(controls_)) {
         removeControl(c);
         if (!FDCanvasUndoCommand::holds(c))

@@ -5,21 +5,24 @@
 // record it was given, draws its background and grid, carries the editing commands (align,
 // arrange, lock, select all, delete, cut, copy, paste), handles the mouse and keys on the empty
 // canvas (rubber-band selection, nudging, deleting) and drops of archived controls, and records
-// the undo steps of the designer: adding and removing controls and moving or resizing them with
-// the mouse. It tells the inspector's panes whenever the selection changes.
+// every change made on it as a step of its undo stack. It tells the inspector's panes whenever
+// the selection changes.
 //
 // Coordinates are the widget's own: origin top-left, y downwards, as the stored frames are.
 
 #include "forms/FormControlEntry.h"
 #include "platform/KTDict.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QSizeF>
 #include <QWidget>
+#include <optional>
 #include <utility>
 
 class FDCanvasPane;
@@ -113,7 +116,8 @@ public:
     Q_INVOKABLE void sendBackwards(QObject* sender = nullptr);
     Q_INVOKABLE void sendToBack(QObject* sender = nullptr);
     void lockUnlock(QObject* sender = nullptr);
-    // The Edit menu sends these (and undo, redo) to the widget with the keyboard focus.
+    // The Edit menu sends these to the widget with the keyboard focus; its Undo and Redo reach
+    // the canvas's stack through the designer's tab (undo and redo here take the same steps).
     Q_INVOKABLE void selectAll(QObject* sender = nullptr);
     void delete_(QObject* sender = nullptr);
     Q_INVOKABLE void cut(QObject* sender = nullptr);
@@ -151,12 +155,54 @@ public:
     QPoint startPoint() const { return startPoint_; }
 
     // ---- Undo -------------------------------------------------------------------------------------
+    // Every change made on the canvas (placing, removing, moving and resizing controls, the
+    // commands, the caption, a control used in its double-click mode, the inspector's edits) is
+    // one step of the undo stack, and tells canvasDidChange.
+    //
     // The stack the designer's steps go to: the canvas's own unless the designer gives another.
     QUndoStack* undoStack() const;
     void setUndoStack(QUndoStack* stack);
     // The step that gives the controls these frames (excluding captions) back; the controls
     // keep their frames until it is undone.
     void registerSetFrames(const QList<QRect>& frames, const QList<FDControl*>& controls);
+
+    // How some placed controls and the canvas itself stand. Taken before a change, it lets
+    // registerChange() make the change a step that can be undone and redone.
+    struct ControlState {
+        QPointer<FDControl> control;
+        QRect frame;  // excluding the caption
+        int springsStruts = 0;
+        bool locked = false;
+        KTDict info;             // a copy of the control's info
+        QByteArray controlData;  // the wrapped control's archive, when it was asked for
+        bool operator==(const ControlState& other) const;
+    };
+    struct State {
+        QList<ControlState> controls;
+        QList<QPointer<FDControl>> stacking;  // back to front
+        QList<QPointer<FDControl>> order;     // the control list
+        bool showGrid = true, snapToGrid = true, usesBackgroundColor = false;
+        int minorLineSpacing = 0, majorLineInterval = 0;
+        QColor backgroundColor, minorLineColor, majorLineColor;
+        QSize size;
+        bool operator==(const State& other) const;
+    };
+    // The canvas (settings, size, stacking) and the given controls as they stand; with
+    // controlData also the archives of their wrapped controls (the attributes they show).
+    State state(const QList<FDControl*>& controls = {}, bool controlData = false) const;
+    // The change made since the state was taken becomes one step; nothing when nothing changed.
+    // Steps of the same merge key that follow each other on the same controls make one (the
+    // keystrokes in one field, the presses of the arrow keys).
+    void registerChange(const State& before, const void* mergeKey = nullptr);
+    // The canvas and the state's controls take the state; the panes are told.
+    void restoreState(const State& state);
+    // Whether an undo step is being done or undone (changes then register no step).
+    bool isRestoring() const { return restoring_ > 0; }
+
+    // A placed control in its double-click mode is used as the form will use it: what it was
+    // before, and the step for what the use changed once the mode ends.
+    void controlWillBeUsed(FDControl* control);
+    void controlWasUsed(FDControl* control);
     // The undo operations: put controls back (where they stood when they were removed, or in
     // front of all others), take them off, and give them frames.
     void undoManager_addControls(const QList<FDControl*>& controls);
@@ -169,6 +215,9 @@ public:
 signals:
     // After every selection change (the designer validates its toolbar).
     void selectionDidChange();
+    // After every change that became an undo step, and after every undo and redo of one (the
+    // designer marks the document changed).
+    void canvasDidChange();
 
 protected:
     bool event(QEvent* event) override;
@@ -193,6 +242,8 @@ private:
     };
     QList<Placement> placementsOf(const QList<FDControl*>& controls) const;
     void restorePlacements(const QList<Placement>& placements);
+    void noteChange() { emit canvasDidChange(); }
+    void tellPanesOfSelection();
     void adopt(FDControl* control);
     void forget(QObject* control);
     void fitBackdrop();
@@ -226,4 +277,7 @@ private:
 
     QUndoStack* ownUndo_ = nullptr;
     QPointer<QUndoStack> undo_;
+    int restoring_ = 0;
+    // The control in its double-click mode and how it stood when the mode began.
+    std::optional<State> used_;
 };

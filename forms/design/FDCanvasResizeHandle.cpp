@@ -34,6 +34,16 @@ void FDCanvasResizeHandle::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     mousePoint_ = event->globalPosition().toPoint();
+    if (canvas_)
+        before_ = canvas_->state();
+}
+
+void FDCanvasResizeHandle::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (canvas_ && before_)
+        canvas_->registerChange(*before_);
+    before_.reset();
 }
 
 void FDCanvasResizeHandle::mouseMoveEvent(QMouseEvent* event)

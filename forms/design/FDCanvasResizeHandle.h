@@ -2,12 +2,14 @@
 // The small grip in the design canvas's bottom-right corner: dragging it gives the canvas a new
 // size (never below 72 x 72 points), the inspector's size and canvas panes follow the drag, and
 // the scroll view keeps the corner in sight. It lies on the backdrop, over the canvas's corner.
+// One drag is one undo step of the canvas.
+
+#include "forms/design/FDCanvas.h"
 
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
-
-class FDCanvas;
+#include <optional>
 
 class FDCanvasResizeHandle : public QWidget {
     Q_OBJECT
@@ -29,8 +31,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QPointer<FDCanvas> canvas_;
     QPoint mousePoint_;
+    // The canvas as it stood when the drag began.
+    std::optional<FDCanvas::State> before_;
 };

@@ -4,6 +4,7 @@
 #include "forms/design/FDControl.h"
 
 #include <QHash>
+#include <QPointer>
 
 namespace {
 // How many steps hold each control: a control off the canvas goes when the last one is dropped.
@@ -25,6 +26,16 @@ FDCanvasUndoCommand::FDCanvasUndoCommand(FDCanvas* canvas, Kind kind, const QLis
         keys_ << c;
         ++holders()[c];
     }
+}
+
+FDCanvasUndoCommand::FDCanvasUndoCommand(FDCanvas* canvas, const FDCanvas::State& before,
+                                         const FDCanvas::State& after, const void* mergeKey)
+    : canvas_(canvas)
+    , kind_(Change)
+    , before_(before)
+    , after_(after)
+    , mergeKey_(mergeKey)
+{
 }
 
 FDCanvasUndoCommand::~FDCanvasUndoCommand()
@@ -92,12 +103,41 @@ void FDCanvasUndoCommand::putBack()
         canvas_->restorePlacements(placements_);
 }
 
+int FDCanvasUndoCommand::id() const
+{
+    // One id for every change that may merge; mergeWith() tells by key and controls.
+    return kind_ == Change && mergeKey_ ? 1 : -1;
+}
+
+bool FDCanvasUndoCommand::mergeWith(const QUndoCommand* other)
+{
+    const auto* next = dynamic_cast<const FDCanvasUndoCommand*>(other);
+    if (!next || next->kind_ != Change || kind_ != Change || next->mergeKey_ != mergeKey_ || !mergeKey_
+        || next->canvas_ != canvas_)
+        return false;
+    auto controlsOf = [](const FDCanvas::State& state) {
+        QList<FDControl*> list;
+        for (const FDCanvas::ControlState& c : state.controls)
+            list << c.control.data();
+        return list;
+    };
+    if (controlsOf(next->before_) != controlsOf(before_))
+        return false;
+    after_ = next->after_;
+    // Typed and typed away again: the step changes nothing and goes.
+    setObsolete(after_ == before_);
+    return true;
+}
+
 void FDCanvasUndoCommand::redo()
 {
     const bool first = firstRedo_;
     firstRedo_ = false;
     if (!canvas_)
         return;
+    // While a step is done or undone, the changes it makes register no step of their own.
+    const QPointer<FDCanvas> canvas = canvas_;
+    ++canvas->restoring_;
     switch (kind_) {
     case AddControls:
         putBack();
@@ -106,11 +146,20 @@ void FDCanvasUndoCommand::redo()
         takeOff();
         break;
     case SetFrames:
-        // Pushed when the drag begins, with the frames before it: the drag itself does the
-        // first change.
+        // Pushed once the drag has moved the controls, with the frames before it: the drag
+        // itself did the first change.
         if (!first)
             swapFrames();
         break;
+    case Change:
+        // Registered once made.
+        if (!first)
+            canvas_->restoreState(after_);
+        break;
+    }
+    if (canvas) {
+        --canvas->restoring_;
+        canvas->noteChange();
     }
 }
 
@@ -118,6 +167,9 @@ void FDCanvasUndoCommand::undo()
 {
     if (!canvas_)
         return;
+    // While a step is done or undone, the changes it makes register no step of their own.
+    const QPointer<FDCanvas> canvas = canvas_;
+    ++canvas->restoring_;
     switch (kind_) {
     case AddControls:
         takeOff();
@@ -128,5 +180,12 @@ void FDCanvasUndoCommand::undo()
     case SetFrames:
         swapFrames();
         break;
+    case Change:
+        canvas_->restoreState(before_);
+        break;
+    }
+    if (canvas) {
+        --canvas->restoring_;
+        canvas->noteChange();
     }
 }

@@ -67,7 +67,15 @@ FDControl* FDControl::fdcontrolFromControl(QWidget* control, QWidget* canvas, bo
         caption->setFont(font);
         placed->labelView_ = caption;
         placed->labelWidth_ = placed->fitLabel();
-        connect(caption, &QLineEdit::editingFinished, placed, [placed] { placed->labelTextChanged(); });
+        connect(caption, &QLineEdit::editingFinished, placed, [placed] {
+            // The caption edited in place: one step, when it changed anything.
+            FDCanvas* canvas = placed->canvas();
+            const std::optional<FDCanvas::State> before =
+                canvas ? std::optional<FDCanvas::State>(canvas->state({placed})) : std::nullopt;
+            placed->labelTextChanged();
+            if (canvas && before)
+                canvas->registerChange(*before);
+        });
         placed->info_.set(kLabelText, caption->text());
     }
     placed->info_.set(kControlActionType, ControlInfo::ActionTypeCall);
@@ -95,6 +103,24 @@ FDControl* FDControl::fdcontrolFromData(const QByteArray& data, QWidget* canvas)
     placed->data_ = data;
     placed->move(0, 0);
     return placed;
+}
+
+bool FDControl::setControlData(const QByteArray& data)
+{
+    QWidget* fresh = FDControlKit::controlFromData(data);
+    if (!fresh)
+        return false;
+    QWidget* old = nsc_;
+    fresh->setParent(this);
+    nsc_ = fresh;
+    data_ = data;
+    layoutParts();
+    fresh->show();
+    // The selection frame stays over the control, unless the double-click mode took it away.
+    if (blank_ && blank_->parentWidget() == this && !blank_->isHidden())
+        blank_->raise();
+    delete old;
+    return true;
 }
 
 QString FDControl::generateUUID() { return ControlInfo::makeUUID(); }
@@ -271,8 +297,11 @@ void FDControl::reblank()
     blank_->setGeometry(labelOffset(), 0, std::max(0, width() - labelOffset()), height());
     blank_->show();
     blank_->raise();
+    const bool wasUsed = needsReblanking_;
     needsReblanking_ = false;
     update();
+    if (FDCanvas* c = canvas(); c && wasUsed)
+        c->controlWasUsed(this);
 }
 
 int FDControl::handleAt(const QPoint& point) const
@@ -414,6 +443,8 @@ void FDControl::mouseDoubleClickEvent(QMouseEvent* event)
     if (blank_)
         blank_->hide();
     needsReblanking_ = true;
+    // What the use changes becomes a step when the mode ends.
+    canvas()->controlWillBeUsed(this);
     if (nsc_)
         nsc_->setFocus(Qt::MouseFocusReason);
 }
@@ -436,12 +467,15 @@ void FDControl::mouseMoveEvent(QMouseEvent* event)
     lastGlobal_ = global;
 
     if (!c->secondDrag()) {
-        // The first drag event of the gesture keeps the frames of the selection for undo.
+        // The first drag event of the gesture keeps the frames of the selection for undo; the
+        // step is registered at the release, when the drag moved anything.
         c->setSecondDrag(true);
-        QList<QRect> frames;
-        for (FDControl* s : c->selection())
-            frames << s->frameExcludingLabel();
-        c->registerSetFrames(frames, c->selection());
+        draggedControls_.clear();
+        draggedFrames_.clear();
+        for (FDControl* s : c->selection()) {
+            draggedControls_ << QPointer<FDControl>(s);
+            draggedFrames_ << s->frameExcludingLabel();
+        }
     }
     if (c->ignore() && dragControl() && dragControl() != this)
         return;
@@ -497,6 +531,21 @@ void FDControl::mouseReleaseEvent(QMouseEvent* event)
     c->setSecondDrag(false);
     c->setIgnore(false);
     dragControl() = nullptr;
+    // The step of the drag: the frames before it, for the controls whose frames it changed
+    // (a locked control, or a drag back to where it began, changes nothing).
+    QList<QRect> frames;
+    QList<FDControl*> moved;
+    for (int i = 0; i < draggedControls_.size(); ++i) {
+        FDControl* s = draggedControls_[i];
+        if (s && s->frameExcludingLabel() != draggedFrames_[i]) {
+            moved << s;
+            frames << draggedFrames_[i];
+        }
+    }
+    draggedControls_.clear();
+    draggedFrames_.clear();
+    if (!moved.isEmpty())
+        c->registerSetFrames(frames, moved);
     if (!dragHappened_) {
         if (possiblyDeselectMe_) {
             QList<FDControl*> rest;

@@ -90,6 +90,9 @@ public:
     QLineEdit* labelView() const { return labelView_; }
     int resHand() const { return resHand_; }
 
+    // Puts a control made from the archive in place of the wrapped one (undo of an attribute
+    // edit); NO, and nothing changes, when the bytes hold no control.
+    bool setControlData(const QByteArray& data);
     // The archive of the wrapped control, made on first use and kept.
     QByteArray getData();
     QByteArray data() const { return data_; }
@@ -144,5 +147,8 @@ private:
     bool dragHappened_ = false;
     QList<QPointer<FDControl>> oldSelection_;
     QList<QPointer<FDControl>> ifDraggingCaseArray_;
+    // The selection at the first drag event and its frames then: the undo step of the drag.
+    QList<QPointer<FDControl>> draggedControls_;
+    QList<QRect> draggedFrames_;
     QPoint lastGlobal_;
 };

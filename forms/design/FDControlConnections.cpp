@@ -6,6 +6,7 @@
 #include "platform/KTList.h"
 
 #include <QMetaProperty>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -155,6 +156,13 @@ void FDControlConnections::doubleAction(FDActionOutletObjectView* list, int, con
         return;
     const bool circled = list->circledRow() >= 0 && list->circledRow() < list->numberOfRows() && name;
     const QString uuid = dfdc_->info().string(kUUID);
+    // The connection made or removed is one step of the canvas.
+    const std::optional<FDCanvas::State> before =
+        canvas_ ? std::optional<FDCanvas::State>(canvas_->state({sfdc_.data()})) : std::nullopt;
+    auto registered = qScopeGuard([this, &before] {
+        if (canvas_ && before)
+            canvas_->registerChange(*before);
+    });
 
     if (list == actionsOBV_) {
         if (circled) {

@@ -61,6 +61,7 @@ void DVOptionsDataPane::dualSelector(DVDualSelectorField* field)
         return;
     const QString key = keyFor(Path(index));
     const QString value = field->stringValue();
+    const FDCanvas::State before = canvas_->state(canvas_->selection());
     for (FDControl* c : canvas_->selection()) {
         KTDict info = c->info();
         if (!info)
@@ -70,4 +71,5 @@ void DVOptionsDataPane::dualSelector(DVDualSelectorField* field)
         else
             info.set(key, value);
     }
+    canvas_->registerChange(before, field);
 }

@@ -107,6 +107,13 @@ void FDOptionsActionPane::radioButton()
 {
     if (!canvas_)
         return;
+    const FDCanvas::State before = canvas_->state(canvas_->selection());
+    setActionType();
+    canvas_->registerChange(before);
+}
+
+void FDOptionsActionPane::setActionType()
+{
     const QString type = callNotifs_->isChecked() ? QStringLiteral("Call") : QStringLiteral("Run");
     for (FDControl* c : canvas_->selection())
         c->info().set(kActionType, type);
@@ -116,7 +123,8 @@ void FDOptionsActionPane::popup()
 {
     if (!canvas_)
         return;
-    radioButton();
+    const FDCanvas::State before = canvas_->state(canvas_->selection());
+    setActionType();
     const bool none = popup_->currentIndex() < 0 || popup_->currentData().toInt() == kNoneTag;
     for (FDControl* c : canvas_->selection()) {
         if (none)
@@ -124,6 +132,7 @@ void FDOptionsActionPane::popup()
         else
             c->info().set(kActionScript, popup_->currentText());
     }
+    canvas_->registerChange(before);
 }
 
 bool FDOptionsActionPane::controlName()
@@ -143,8 +152,10 @@ bool FDOptionsActionPane::controlName()
             return false;
         }
     }
+    const FDCanvas::State before = canvas_->state(canvas_->selection());
     for (FDControl* c : canvas_->selection())
         c->info().set(kBridgeName, typed.isNull() ? QStringLiteral("") : typed);
+    canvas_->registerChange(before);
     return true;
 }
 
@@ -154,6 +165,7 @@ void FDOptionsActionPane::addAction(QObject*)
     if (!canvas_ || !doc || canvas_->selection().size() != 1 || canvas_->name().isEmpty())
         return;
     FDControl* control = canvas_->selection().first();
+    const FDCanvas::State before = canvas_->state({control});
     KTDict info = control->info();
     KTList scripts = doc->scripts();
     auto exactly = [&scripts](const QString& name, Qt::CaseSensitivity cs) {
@@ -184,6 +196,7 @@ void FDOptionsActionPane::addAction(QObject*)
     }
     info.set(kActionScript, target);
     info.set(kActionType, QStringLiteral("Call"));
+    canvas_->registerChange(before);
     doc->switchToScriptView(target);
     if (KTNewSourceList* list = doc->sourceList()) {
         list->reloadData();

@@ -51,6 +51,9 @@ public:
     QLineEdit* nameField() const { return controlName_; }
 
 private:
+    // The call check box's choice into the selected controls' info.
+    void setActionType();
+
     QPointer<FDCanvas> canvas_;
     QPointer<QObject> document_;
     QComboBox* popup_;

@@ -90,6 +90,7 @@ void FDOptionsCanvasPane::sizeEdited(QLineEdit* field, bool width)
         return;
     }
     const int v = std::max(*typed, kSmallestSide);
+    const FDCanvas::State before = canvas_->state();
     QRect frame = canvas_->geometry();
     if (width)
         frame.setWidth(v);
@@ -100,6 +101,7 @@ void FDOptionsCanvasPane::sizeEdited(QLineEdit* field, bool width)
     canvas_->alertSizePane();
     if (QWidget* backdrop = canvas_->parentWidget())
         backdrop->update();
+    canvas_->registerChange(before);
 }
 
 void FDOptionsCanvasPane::gridEdited(QLineEdit* field, bool major)
@@ -112,12 +114,14 @@ void FDOptionsCanvasPane::gridEdited(QLineEdit* field, bool major)
         return;
     }
     const int v = std::max(*typed, kSmallestSpacing);
+    const FDCanvas::State before = canvas_->state();
     if (major)
         canvas_->setMajorLineInterval(v);
     else
         canvas_->setMinorLineSpacing(v);
     field->setText(QString::asprintf("%d", v));
     canvas_->update();
+    canvas_->registerChange(before);
 }
 
 void FDOptionsCanvasPane::canvasWidth() { sizeEdited(width_, true); }
@@ -129,29 +133,37 @@ void FDOptionsCanvasPane::majorColor()
 {
     if (refreshing_ || !canvas_)
         return;
+    const FDCanvas::State before = canvas_->state();
     canvas_->setMajorLineColor(majorColor_->color());
     canvas_->update();
+    canvas_->registerChange(before, majorColor_);
 }
 
 void FDOptionsCanvasPane::minorColor()
 {
     if (refreshing_ || !canvas_)
         return;
+    const FDCanvas::State before = canvas_->state();
     canvas_->setMinorLineColor(minorColor_->color());
     canvas_->update();
+    canvas_->registerChange(before, minorColor_);
 }
 
 void FDOptionsCanvasPane::backgroundColor()
 {
     if (refreshing_ || !canvas_)
         return;
+    const FDCanvas::State before = canvas_->state();
     canvas_->setBackgroundColor(backgroundColor_->color());
     canvas_->update();
+    canvas_->registerChange(before, backgroundColor_);
 }
 
 void FDOptionsCanvasPane::useBackgroundColor()
 {
     if (refreshing_ || !canvas_)
         return;
+    const FDCanvas::State before = canvas_->state();
     canvas_->setUsesBackgroundColor(useBackground_->isChecked());
+    canvas_->registerChange(before);
 }

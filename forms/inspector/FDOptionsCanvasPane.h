@@ -3,7 +3,7 @@
 // line interval and their colours) and its background colour. Out-of-range entries are set
 // right in place: a side is at least 72 points, the spacing and the interval at least 2.
 // Text that is not a number is refused and the field shows the canvas's value again.
-// Nothing here is undoable.
+// Every edit is a step of the canvas's undo stack (a colour picked in one well is one step).
 
 #include "forms/design/FDCanvasPane.h"
 

@@ -339,7 +339,11 @@ void FDOptionsForm::action(QObject* sender)
             return;
     }
 
-    for (FDControl* placed : targets()) {
+    // One step per edit; the keystrokes in one field make one.
+    const QList<FDControl*> placedTargets = targets();
+    const std::optional<FDCanvas::State> before =
+        canvas_ ? std::optional<FDCanvas::State>(canvas_->state(placedTargets, true)) : std::nullopt;
+    for (FDControl* placed : placedTargets) {
         QObject* target = targetOf(placed, p);
         if (!target)
             continue;
@@ -355,6 +359,11 @@ void FDOptionsForm::action(QObject* sender)
             w->update();
         placed->update();
     }
+    // Typing, picking colours or fonts go on for a while in one editor: one step. Each click of
+    // a check box or choice from a pop-up is a step of its own.
+    const bool oneClick = qobject_cast<QCheckBox*>(sender) || qobject_cast<QComboBox*>(sender);
+    if (canvas_ && before)
+        canvas_->registerChange(*before, oneClick ? nullptr : sender);
 }
 
 void FDOptionsForm::labelFieldChanged()
@@ -364,8 +373,12 @@ void FDOptionsForm::labelFieldChanged()
     KTDict info = fdc_->info();
     if (info.isNull())
         return;
+    const std::optional<FDCanvas::State> before =
+        canvas_ ? std::optional<FDCanvas::State>(canvas_->state({fdc_.data()})) : std::nullopt;
     info.set(kLabelText, labelField_->text().isEmpty() ? QString() : labelField_->text());
     fdc_->refreshLabel();  // fits the caption and offers the text as the script name
+    if (canvas_ && before)
+        canvas_->registerChange(*before, labelField_);
 }
 
 // ---- Fonts ----------------------------------------------------------------------------------------

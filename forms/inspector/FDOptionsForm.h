@@ -5,9 +5,9 @@
 // The editor follows the attribute's type: a text field (texts, whole numbers, numbers), a token
 // field (lists), a date picker, a colour well, a check box, a "Fonts..." button or a pop-up
 // (enumerations, whose items carry the stored integers as tags). Every edit goes at once into
-// the selected control (text at every keystroke) through the control's typed property; nothing
-// goes to the undo stack and the document is not marked changed: the canvas's next commit
-// stores the control as it then is.
+// the selected control (text at every keystroke) through the control's typed property and is a
+// step of the canvas's undo stack (keystrokes, colours or fonts chosen in one editor in a row
+// make one step); the canvas's next commit stores the control as it then is.
 //
 // Empty states: "No Selection" (nothing selected), "Multiple Controls" (several), "No
 // Attributes" (a control whose class no definition lists, or definitions that cannot be read).

@@ -151,6 +151,7 @@ void FDOptionsSizePane::positionOrSize(Field f)
     }
     const int v = *typed;
     const int cw = canvas_->width(), ch = canvas_->height();
+    const FDCanvas::State before = canvas_->state(canvas_->selection());
     for (FDControl* c : canvas_->selection()) {
         QRect g = c->geometry();
         switch (f) {
@@ -166,6 +167,7 @@ void FDOptionsSizePane::positionOrSize(Field f)
         c->setGeometry(g);
     }
     selectionDidChange(canvas_->selection());
+    canvas_->registerChange(before);
 }
 
 void FDOptionsSizePane::springsAndStruts(QObject* sender)
@@ -177,6 +179,8 @@ void FDOptionsSizePane::springsAndStruts(QObject* sender)
     // mixed toggle that was not clicked stays mixed.
     const int bit = toggle->bit();
     const bool on = toggle->on() != FDOptionsSpringStrut::Off;
+    const FDCanvas::State before = canvas_->state(canvas_->selection());
     for (FDControl* c : canvas_->selection())
         c->setAutoresizingMask(on ? (c->autoresizingMask() | bit) : (c->autoresizingMask() & ~bit));
+    canvas_->registerChange(before);
 }

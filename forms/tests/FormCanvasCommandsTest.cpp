@@ -284,7 +284,10 @@ TEST_F(FormDesignTest, PasteOffsetsCopiesAndGivesThemIdentitiesOfTheirOwn)
         // The copied connection joins the two copies.
         EXPECT_EQ(paste[0]->info().string("Target"), paste[1]->info().string("UUID"));
     }
-    EXPECT_EQ(canvas->undoStack()->count(), 0);
+    // Each paste is a step; undone, it takes its copies off again.
+    EXPECT_EQ(canvas->undoStack()->count(), 2);
+    canvas->undoStack()->undo();
+    EXPECT_EQ(canvas->controls(), (QList<FDControl*>{a, b} + firstPaste));
 }
 
 TEST_F(FormDesignTest, PasteOfAnEmptyCopyOrForeignDataAddsNothing)

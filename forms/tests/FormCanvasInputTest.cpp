@@ -70,11 +70,12 @@ TEST_F(FormDesignTest, DraggingAControlMovesItAndUndoGivesTheFramesBack)
     canvas->undoStack()->redo();
     EXPECT_EQ(a->frameExcludingLabel(), QRect(110, 106, 40, 20));
 
-    // Dragging the locked control keeps everything still yet records a step.
+    // Dragging the locked control keeps everything still and records no step that would
+    // undo nothing.
     drag(locked, {10, 10}, {{7, 7}});
     EXPECT_EQ(a->frameExcludingLabel(), QRect(110, 106, 40, 20));
     EXPECT_EQ(locked->frameExcludingLabel(), QRect(300, 100, 40, 20));
-    EXPECT_EQ(canvas->undoStack()->count(), 2);
+    EXPECT_EQ(canvas->undoStack()->count(), 1);
 }
 
 TEST_F(FormDesignTest, ClicksSelectAsTheClickTableSays)
@@ -134,7 +135,11 @@ TEST_F(FormDesignTest, ArrowKeysNudgeEverySelectedControl)
     canvas->setMinorLineSpacing(7);
     key(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(a->frameExcludingLabel().topLeft(), QPoint(47, 60));
-    EXPECT_EQ(canvas->undoStack()->count(), 0);
+    // The presses in a row are one step, which takes every control back.
+    EXPECT_EQ(canvas->undoStack()->count(), 1);
+    canvas->undoStack()->undo();
+    EXPECT_EQ(a->frameExcludingLabel().topLeft(), QPoint(50, 50));
+    EXPECT_EQ(locked->frameExcludingLabel().topLeft(), QPoint(150, 50));
 }
 
 TEST_F(FormDesignTest, DropPlacesTheControlAtTheDropPointAndUndoTakesItAway)
