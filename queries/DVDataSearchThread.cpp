@@ -116,9 +116,7 @@ void DVDataSearchThread::run()
             sqlite3_close_v2(connection_);
             connection_ = nullptr;
             sqlite3* db = nullptr;
-            const QByteArray file = request.path.toUtf8();
-            if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-                sqlite3_close_v2(db);
+            if (DBDatabase::openConnection(request.path, SQLITE_OPEN_READONLY, &db) != SQLITE_OK) {
                 QMetaObject::invokeMethod(this, [this, g = request.generation, t = request.text] { deliver(g, t, {}); },
                                           Qt::QueuedConnection);
                 continue;

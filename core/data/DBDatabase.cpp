@@ -115,12 +115,10 @@ bool DBDatabase::open()
 {
     if (db_)
         return true;
-    const QByteArray file = path_.toUtf8();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db);
     if (rc != SQLITE_OK) {
-        setError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
-        sqlite3_close(db);
+        setError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
         return false;
     }
     db_ = db;
@@ -533,11 +531,8 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     sqlite3* source = db_;
     if (inTransaction()) {
         source = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            const QString why = source ? QString::fromUtf8(sqlite3_errmsg(source)) : QStringLiteral("out of memory");
-            sqlite3_close(source);
-            return fail(why);
-        }
+        if (const int rc = openConnection(path_, SQLITE_OPEN_READONLY, &source); rc != SQLITE_OK)
+            return fail(QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_busy_timeout(source, 2000);
     }
     const auto closeSource = qScopeGuard([&] {
@@ -569,8 +564,7 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     // The backup API, every page in one step. The new file needs no journal nor flush of its
     // own: it is not in use until the caller has flushed it.
     sqlite3* destination = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &destination,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = openConnection(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &destination);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(destination, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
@@ -586,7 +580,7 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         }
         rc = sqlite3_errcode(destination);
     }
-    const QString message = destination ? QString::fromUtf8(sqlite3_errmsg(destination)) : QStringLiteral("out of memory");
+    const QString message = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));
     sqlite3_close(destination);
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         QFile::remove(target);
@@ -620,6 +614,30 @@ QString DBDatabase::quoteIdentifier(const QString& name)
     QString quoted = name;
     quoted.replace(QLatin1Char('`'), QLatin1String("``"));
     return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+int DBDatabase::openConnection(const QString& path, int flags, sqlite3** db)
+{
+    *db = nullptr;
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(handle);
+        return rc;
+    }
+    harden(handle);
+    *db = handle;
+    return SQLITE_OK;
+}
+
+void DBDatabase::harden(sqlite3* db)
+{
+    if (!db)
+        return;
+    // With this on (as distributions build SQLite), fts3_tokenizer('name', x'...') takes any
+    // blob as the address of a tokenizer's functions, and the next FTS table calls it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
 }
 
 qint64 DBDatabase::rowCountForTable(const QString& table)

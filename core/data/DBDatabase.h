@@ -79,6 +79,13 @@ public:
     // The name between backquotes, each backquote of it doubled.
     static QString quoteIdentifier(const QString& name);
 
+    // Opens an SQLite connection (sqlite3_open_v2 with the flags) and closes what the program
+    // never uses and a hostile database or statement could turn against it: the two-argument
+    // fts3_tokenizer() (which installs a tokenizer from a pointer value) and extension loading.
+    // Every connection the program opens goes through here. On failure *db is null.
+    static int openConnection(const QString& path, int flags, sqlite3** db);
+    static void harden(sqlite3* db);
+
     // Row count of a table; 0 when it fails. Counts are kept until a statement that may add
     // or remove rows runs here (anything that writes but a plain UPDATE), a rollback, or
     // another connection changes the file: paging a large table does not count it each time.

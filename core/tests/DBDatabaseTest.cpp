@@ -2,6 +2,7 @@
 // empty results, transactions and the table helpers.
 #include "core/data/DBDatabase.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -259,6 +260,35 @@ TEST_F(DBDatabaseTest, OpenReadersLetGoBeforeTheSchemaChangesAndOnlyThen)
     EXPECT_EQ(outliving->openReaderDatabase(), other.get());
     other.reset();
     EXPECT_EQ(outliving->openReaderDatabase(), nullptr);
+
+// fts3_tokenizer('simple', x'4141414141414141') would make the next FTS table call that
+// address. Neither the document's connection nor any other the program opens takes it.
+TEST_F(DBDatabaseTest, ConnectionsRefuseTokenizerAddresses)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(DBDatabase::openConnection(db->path(), SQLITE_OPEN_READONLY, &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close_v2(other); });
+    sqlite3* missing = reinterpret_cast<sqlite3*>(1);
+    EXPECT_NE(DBDatabase::openConnection(dir.filePath("none/x.sqlite"), SQLITE_OPEN_READONLY, &missing), SQLITE_OK);
+    EXPECT_EQ(missing, nullptr);
+
+    for (sqlite3* handle : {db->handle(), other}) {
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(handle, "SELECT fts3_tokenizer('simple', x'4141414141414141')", -1, &stmt, nullptr),
+                  SQLITE_OK);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        ASSERT_EQ(rc, SQLITE_ERROR) << "the tokenizer was replaced: an FTS table would now jump to 0x4141414141414141";
+        int on = -1;
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, -1, &on);
+        EXPECT_EQ(on, 0);
+    }
+    // The built-in tokenizer still serves full-text tables.
+    db->executeQuery("CREATE VIRTUAL TABLE ft USING fts3(a, tokenize=simple); INSERT INTO ft VALUES ('hello world')");
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    auto hits = db->executeQuery("SELECT a FROM ft WHERE ft MATCH 'world'");
+    ASSERT_TRUE(hits);
+    EXPECT_EQ(hits->rowCount(), 1);
 }
 
 TEST_F(DBDatabaseTest, CopyHoldsTheCommittedDatabase)
