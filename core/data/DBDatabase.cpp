@@ -616,6 +616,11 @@ QString DBDatabase::quoteIdentifier(const QString& name)
     return QLatin1Char('`') + quoted + QLatin1Char('`');
 }
 
+QString DBDatabase::qualifiedName(const QString& name)
+{
+    return QStringLiteral("main.") + quoteIdentifier(name);
+}
+
 int DBDatabase::openConnection(const QString& path, int flags, sqlite3** db)
 {
     *db = nullptr;
@@ -653,7 +658,7 @@ qint64 DBDatabase::rowCountForTable(const QString& table)
         clearError();
         return kept.value();
     }
-    DBCursorRef cursor = executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(table)));
+    DBCursorRef cursor = executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(qualifiedName(table)));
     if (!cursor || cursor->rowCount() == 0)
         return 0;
     const qint64 count = cursor->rowAtIndex(0).stringAt(0).toLongLong();
@@ -666,7 +671,7 @@ QStringList DBDatabase::columnsForTable(const QString& table)
     QStringList names;
     if (!isValidIdentifier(table))
         return names;
-    DBCursorRef cursor = executeQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
+    DBCursorRef cursor = executeQuery(QStringLiteral("PRAGMA main.table_info(%1)").arg(quoteIdentifier(table)));
     if (!cursor)
         return names;
     const int nameColumn = int(cursor->orderedColumnNames().indexOf(QStringLiteral("name")));
@@ -685,7 +690,7 @@ bool DBDatabase::createTable(const QString& table, const QStringList& columns, c
             return false;
         parts.append(quoteIdentifier(columns[i]) + QLatin1Char(' ') + types[i]);
     }
-    executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table), parts.join(QLatin1Char(','))));
+    executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(qualifiedName(table), parts.join(QLatin1Char(','))));
     return lastSucceeded();
 }
 

@@ -78,6 +78,9 @@ public:
     static bool isValidIdentifier(const QString& name);
     // The name between backquotes, each backquote of it doubled.
     static QString quoteIdentifier(const QString& name);
+    // A table or index of the document in a statement of the program: quoted and in the schema
+    // "main", so that a temporary object of the same name never stands in for it.
+    static QString qualifiedName(const QString& name);
 
     // Opens an SQLite connection (sqlite3_open_v2 with the flags) and closes what the program
     // never uses and a hostile database or statement could turn against it: the two-argument

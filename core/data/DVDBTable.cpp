@@ -74,7 +74,7 @@ std::optional<qint64> DVDBTable::rowIdAtPosition(qint64 position)
 {
     if (!database_ || position < 0)
         return std::nullopt;
-    const QString table = DBDatabase::quoteIdentifier(table_);
+    const QString table = DBDatabase::qualifiedName(table_);
     const quint64 version = database_->rowSetVersion();
     if (version != rowSetVersion_ || rowIds_.empty()) {
         rowIds_.clear();

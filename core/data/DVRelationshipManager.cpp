@@ -87,7 +87,7 @@ bool DVRelationshipManager::readText(const QString& row, Side side, QString* tex
         *exists = false;
     if (!sideIsUsable(side))
         return false;
-    const QString table = DBDatabase::quoteIdentifier(tableForSide(side));
+    const QString table = DBDatabase::qualifiedName(tableForSide(side));
     const QString field = fieldForSide(side);
     // Without a field the row's existence is all there is to know.
     const QString column = field.isEmpty() ? QStringLiteral("NULL") : DBDatabase::quoteIdentifier(field);
@@ -120,7 +120,7 @@ bool DVRelationshipManager::writeText(const QString& text, const QString& row, S
     if (fieldForSide(side).isEmpty())
         return true;  // no list on this side: nothing to write
     database_->executeQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE `id` = ?")
-                                .arg(DBDatabase::quoteIdentifier(tableForSide(side)),
+                                .arg(DBDatabase::qualifiedName(tableForSide(side)),
                                      DBDatabase::quoteIdentifier(fieldForSide(side))),
                             {text.isEmpty() ? QStringLiteral("") : text, row});
     return database_->lastSucceeded();
@@ -327,7 +327,7 @@ DVRelationshipManager::Result DVRelationshipManager::addNewRow(
             made = insertRow(database_, table);
         } else {
             database_->executeQuery(
-                QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(DBDatabase::quoteIdentifier(table)));
+                QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(DBDatabase::qualifiedName(table)));
             if (database_->lastSucceeded())
                 made = QString::number(database_->lastInsertRowId());
         }
@@ -365,7 +365,7 @@ DVRelationshipManager::Result DVRelationshipManager::deleteLinkedRow(const QStri
                 return Failed;
         }
         database_->executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?")
-                                    .arg(DBDatabase::quoteIdentifier(tableForSide(other))),
+                                    .arg(DBDatabase::qualifiedName(tableForSide(other))),
                                 {id});
         return database_->lastSucceeded() ? Linked : Failed;
     });

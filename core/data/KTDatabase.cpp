@@ -782,7 +782,7 @@ KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& tabl
     // 2. Unique: no other row may hold the same stored text.
     if (KTVariantIsTrue(field.value(QStringLiteral("Unique")))) {
         DBCursorRef same = executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? AND `id` IS NOT ? LIMIT 1")
-                                            .arg(quoted(column), quoted(table)),
+                                            .arg(quoted(column), qualifiedName(table)),
                                         {stored.isNull() ? QVariant() : QVariant(stored), rowId});
         if (same && same->rowCount() > 0) {
             return makeAlert(QStringLiteral("Value isn't Unique"),
@@ -824,7 +824,7 @@ KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& tabl
     }
 
     // 5. Write.
-    executeQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE `id` = ?").arg(quoted(table), quoted(column)),
+    executeQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE `id` = ?").arg(qualifiedName(table), quoted(column)),
                  {stored.isNull() ? QVariant() : QVariant(stored), rowId});
     if (!lastError().isEmpty()) {
         return makeAlert(QStringLiteral("Internal Error"),
@@ -1097,7 +1097,7 @@ bool KTDatabase::createTableFromDesign(const KTDict& design)
     const QString columns = columnsSqlForDesign(design);
     if (columns.isNull())
         return false;
-    executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), columns));
+    executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(qualifiedName(name), columns));
     if (!lastSucceeded())
         return false;
     // The design is not in the document's list yet: index its Unique fields from it.
@@ -1105,7 +1105,7 @@ bool KTDatabase::createTableFromDesign(const KTDict& design)
         const QString column = field.string(kName);
         if (needsUniqueIndex(field))
             executeQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                             .arg(quoted(uniqueIndexName(name, column)), quoted(name), quoted(column)));
+                             .arg(qualifiedName(uniqueIndexName(name, column)), quoted(name), quoted(column)));
     }
     clearError();  // the table is made; an index that failed is made again on the next open
     return true;
@@ -1115,7 +1115,7 @@ bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
 {
     if (leadingInteger(row) == 0 || !isValidIdentifier(table))
         return false;
-    executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(quoted(table)), {row});
+    executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(qualifiedName(table)), {row});
     return lastSucceeded();
 }
 
@@ -1153,13 +1153,13 @@ bool KTDatabase::updateUniqueIndexes(const QString& table)
         const bool keep = std::any_of(wanted.begin(), wanted.end(),
                                       [&](const QString& field) { return uniqueIndexName(table, field) == index; });
         if (!keep) {
-            executeQuery(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(index)));
+            executeQuery(QStringLiteral("DROP INDEX IF EXISTS %1").arg(qualifiedName(index)));
             ok = ok && lastSucceeded();
         }
     }
     for (const QString& field : wanted) {
         executeQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                         .arg(quoted(uniqueIndexName(table, field)), quoted(table), quoted(field)));
+                         .arg(qualifiedName(uniqueIndexName(table, field)), quoted(table), quoted(field)));
         ok = ok && lastSucceeded();
     }
     return ok;

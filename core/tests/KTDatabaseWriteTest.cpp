@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -215,6 +216,44 @@ TEST(KTDatabaseWrite, DeleteFromTable)
     EXPECT_TRUE(f.db->deleteFromTable("T", "2"));
     EXPECT_EQ(f.db->rowCountForTable("T"), 1);
     EXPECT_FALSE(f.doc.isDocumentEdited());
+}
+
+// A temporary table or view of the same name stands for a table in every unqualified statement
+// of its connection; the program's statements name the document's tables in "main".
+TEST(KTDatabaseWrite, TemporaryObjectsDoNotStandInForTables)
+{
+    WriteFixture f("Text", KTDict{{"Unique", true}}, "a", "b");
+    KTDict next = f.addTable("U", {KTDatabaseFixture::field("Code", "Text", KTDict{{"Unique", true}})});
+    f.doc.tables().removeAt(f.doc.tables().count() - 1);
+    ASSERT_EQ(sqlite3_exec(f.db->handle(),
+                           "CREATE TEMP VIEW T AS SELECT 99 AS id, 'b' AS `Field X` UNION ALL SELECT 98, 'c' "
+                           "UNION ALL SELECT 97, 'd';"
+                           "CREATE TEMP TABLE U (x)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    auto stored = [&f] {
+        auto cursor = f.db->executeQuery("SELECT `Field X` FROM main.`T` WHERE `id` = 2");
+        return cursor && cursor->rowCount() ? cursor->rowAtIndex(0).stringAt(0) : QStringLiteral("<no row>");
+    };
+    EXPECT_EQ(f.db->rowCountForTable("T"), 2);
+    EXPECT_EQ(f.db->columnsForTable("T"), (QStringList{"id", "Field X"}));
+    // The Unique check reads the table, not the view (which holds "c" and no row 2).
+    EXPECT_FALSE(f.db->insertNativeValue("c", "T", kField, "2"));
+    EXPECT_EQ(stored(), "c");
+    EXPECT_TRUE(f.db->insertNativeValue("a", "T", kField, "2"));
+    EXPECT_TRUE(f.db->deleteFromTable("T", "1"));
+    EXPECT_EQ(f.db->rowCountForTable("T"), 1);
+
+    // A new table and its index go into the document, beside the temporary table.
+    ASSERT_TRUE(f.db->createTableFromDesign(next)) << f.db->lastError().toStdString();
+    f.doc.tables().append(next);
+    EXPECT_TRUE(f.db->updateUniqueIndexes("U"));
+    auto made = f.db->executeQuery("SELECT type, name FROM main.sqlite_schema WHERE tbl_name = 'U' ORDER BY type");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->rowCount(), 2);
+    EXPECT_EQ(made->rowAtIndex(0).stringAt(1), KTDatabase::uniqueIndexName("U", "Code"));
+    EXPECT_EQ(f.db->columnsForTable("U"), (QStringList{"id", "Code"}));
 }
 
 }  // namespace
