@@ -665,21 +665,33 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
         return false;
     if (!runRemoveAlert(name, kindWord))
         return false;
-    const KTDict record = index >= 0 ? list.dictAt(index) : KTDict();
+    if (table) {
+        database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
+        tableWasDropped(name);
+        return true;
+    }
+    const KTDict record = list.dictAt(index);
     const int row = sourceListRowForRecord(record);
     const int selected = source_ ? source_->selectedRow() : -1;
-    if (table) {
-        database_->deleteTableDesign(name);
-        database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
-        // The table's relationship lines go with it.
-        KTRelationshipAudit::untilSound(database_);
-    } else {
-        list.removeAt(index);
-    }
+    list.removeAt(index);
     if (!notice.isEmpty())
         itemDidDelete(notice, name);
     afterRemoval(row, selected);
     return true;
+}
+
+void MyDocument::tableWasDropped(const QString& name)
+{
+    if (!database_ || !database_->tablesList().contains(name))
+        return;
+    const int index = indexOfName(tables_, name);
+    const int row = sourceListRowForRecord(index >= 0 ? tables_.dictAt(index) : KTDict());
+    const int selected = source_ ? source_->selectedRow() : -1;
+    database_->deleteTableDesign(name);
+    // The table's relationship lines go with it.
+    KTRelationshipAudit::untilSound(database_);
+    itemDidDelete(QStringLiteral("Table"), name);
+    afterRemoval(row, selected);
 }
 
 bool MyDocument::removeTableNamed(const QString& name)

@@ -170,6 +170,7 @@ public:
     Q_INVOKABLE bool removeFormNamed(const QString& name) override;
     Q_INVOKABLE bool removeReportNamed(const QString& name) override;
     Q_INVOKABLE bool removeUserNamed(const QString& name) override;
+    void tableWasDropped(const QString& name) override;
     bool allowsAddingQueries() const { return false; }
     void add_query() override {}
     // Cleans the database (VACUUM) after asking on the document window; marks the document
