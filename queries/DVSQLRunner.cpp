@@ -3,6 +3,9 @@
 #include "core/data/DBDatabase.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
+#include <QSet>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace {
@@ -12,21 +15,41 @@ bool startsWithNoCase(const char* text, const char* prefix)
     return text && qstrnicmp(text, prefix, qstrlen(prefix)) == 0;
 }
 
-bool isInternal(const char* table)
+bool isInternal(const char* name)
 {
-    return startsWithNoCase(table, "DV_") || startsWithNoCase(table, "sqlite_");
+    return startsWithNoCase(name, "DV_") || startsWithNoCase(name, "DBL_") || startsWithNoCase(name, "sqlite_");
+}
+
+bool sameName(const char* name, const char* other)
+{
+    return name && other && sqlite3_stricmp(name, other) == 0;
 }
 
 // SQLite guards its schema tables itself (and more so in defensive mode); it writes them on
 // every CREATE and DROP, which the console allows.
 bool isSchemaTable(const char* table)
 {
-    if (!table)
-        return false;
     for (const char* name : {"sqlite_master", "sqlite_schema", "sqlite_temp_master", "sqlite_temp_schema"})
-        if (qstricmp(table, name) == 0)
+        if (sameName(table, name))
             return true;
     return false;
+}
+
+QString text(const char* name)
+{
+    return QString::fromUtf8(name ? name : "");
+}
+
+QString internalTable(const char* name)
+{
+    return QStringLiteral("“%1” is one of the document's own tables: the SQL console reads it but does not change it.")
+        .arg(text(name));
+}
+
+QString reservedName(const char* name)
+{
+    return QStringLiteral("“%1”: names beginning with DV_, DBL_ or sqlite_ are kept for the document's own tables.")
+        .arg(text(name));
 }
 
 QString columnName(sqlite3_stmt* stmt, int i)
@@ -38,52 +61,114 @@ QString columnName(sqlite3_stmt* stmt, int i)
     return QString::fromUtf8(sqlite3_column_name(stmt, i));
 }
 
-// Defensive mode and the fence, for the length of one run.
-class Fence {
-public:
-    explicit Fence(sqlite3* db) : db_(db)
-    {
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, -1, &wasDefensive_);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-        sqlite3_set_authorizer(db_, &DVSQLRunner::authorize, nullptr);
+// A value as the grid shows it, never longer than the cell limit.
+QString cellText(sqlite3_stmt* stmt, int column, qint64* bytes)
+{
+    const int type = sqlite3_column_type(stmt, column);
+    if (type == SQLITE_NULL)
+        return QString();
+    // The length first: a zero-filled blob is not made real to be measured.
+    const int length = sqlite3_column_bytes(stmt, column);
+    if (type == SQLITE_BLOB && length > DVSQLRunner::kMaxCellBytes) {
+        *bytes += 64;
+        return QStringLiteral("(%1 bytes of data)").arg(length);
     }
-    ~Fence()
-    {
-        sqlite3_set_authorizer(db_, nullptr, nullptr);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, wasDefensive_, nullptr);
+    const auto* chars = reinterpret_cast<const char*>(type == SQLITE_BLOB ? sqlite3_column_blob(stmt, column)
+                                                                         : sqlite3_column_text(stmt, column));
+    if (!chars)
+        return QStringLiteral("");
+    int keep = length;
+    if (keep > DVSQLRunner::kMaxCellBytes) {
+        keep = DVSQLRunner::kMaxCellBytes;
+        while (keep > 0 && (static_cast<unsigned char>(chars[keep]) & 0xC0) == 0x80)
+            --keep;  // not in the middle of a character
     }
-
-private:
-    sqlite3* db_;
-    int wasDefensive_ = 0;
-};
+    *bytes += keep;
+    QString value = QString::fromUtf8(chars, keep);
+    if (keep < length)
+        value += QStringLiteral("…");
+    return value;
+}
 
 }  // namespace
 
-int DVSQLRunner::authorize(void*, int action, const char* a, const char* b, const char*, const char*)
+QString DVSQLRunner::Result::value(int row, int column) const
 {
+    if (row < 0 || row >= rows.size())
+        return QString();
+    return rows[row].value(column);
+}
+
+int DVSQLRunner::authorize(void* context, int action, const char* a, const char* b, const char* dbName, const char*)
+{
+    auto* self = static_cast<DVSQLRunner*>(context);
+    if (self && self->ownStatement_)
+        return SQLITE_OK;
+    auto deny = [self](const QString& why) {
+        if (self && self->denial_.isEmpty())
+            self->denial_ = why;
+        return SQLITE_DENY;
+    };
     switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
+        return deny(QStringLiteral("The SQL console works on the document's database only: it does not attach or "
+                                   "detach other databases."));
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_CREATE_TEMP_TRIGGER:
-        return SQLITE_DENY;
+        return deny(QStringLiteral("The SQL console does not make triggers."));
     case SQLITE_FUNCTION:
-        return b && qstricmp(b, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+        // fts3_tokenizer() with two arguments takes a blob as the address of code to run.
+        if (sameName(b, "load_extension") || sameName(b, "fts3_tokenizer"))
+            return deny(QStringLiteral("%1() is not available in the SQL console.").arg(text(b)));
+        return SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        return isInternal(a) && !isSchemaTable(a) ? SQLITE_DENY : SQLITE_OK;
+        if (!isInternal(a) || isSchemaTable(a))
+            return SQLITE_OK;
+        // Dropping a table empties it, and SQLite forgets its AUTOINCREMENT counter; dropping
+        // a view (even one named like ours) is allowed too.
+        if (action == SQLITE_DELETE && self && !self->dropping_.isEmpty()
+            && (sameName(a, "sqlite_sequence") || sameName(a, self->dropping_.toUtf8().constData())))
+            return SQLITE_OK;
+        return deny(internalTable(a));
     case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_VIEW:
+        return isInternal(a) ? deny(reservedName(a)) : SQLITE_OK;
     case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_VTABLE:
+        if (isInternal(a))
+            return deny(reservedName(a));
+        if (self && (action != SQLITE_CREATE_VTABLE || sameName(dbName, "temp")))
+            self->temporary_ = text(a);
+        return SQLITE_OK;
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_TEMP_TABLE:
-        return isInternal(a) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_DROP_VTABLE:
+        if (isInternal(a))
+            return deny(internalTable(a));
+        [[fallthrough]];
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW:
+        if (self)
+            self->dropping_ = text(a);
+        return SQLITE_OK;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TEMP_INDEX:
+        if (isInternal(a))
+            return deny(reservedName(a));
+        return isInternal(b) ? deny(internalTable(b)) : SQLITE_OK;
     case SQLITE_ALTER_TABLE:
-        return isInternal(b) ? SQLITE_DENY : SQLITE_OK;
+        return isInternal(b) ? deny(internalTable(b)) : SQLITE_OK;
     case SQLITE_PRAGMA:
-        return a && qstricmp(a, "writable_schema") == 0 ? SQLITE_DENY : SQLITE_OK;
+        if (sameName(a, "writable_schema"))
+            return deny(QStringLiteral("The SQL console does not write the schema directly."));
+        // An exclusive lock kept by the console would shut the document out of its own file.
+        if (sameName(a, "locking_mode"))
+            return deny(QStringLiteral("The SQL console does not change how the database file is locked."));
+        return SQLITE_OK;
     default:
         return SQLITE_OK;
     }
@@ -112,134 +197,253 @@ bool DVSQLRunner::hasMoreStatements(const QByteArray& text, int at)
     return false;
 }
 
-DVSQLRunner::DVSQLRunner(DBDatabase* database)
-{
-    setDatabase(database);
-}
+DVSQLRunner::DVSQLRunner(const QString& databasePath) : path_(databasePath) {}
 
 DVSQLRunner::~DVSQLRunner()
 {
-    clear();
+    sqlite3_close_v2(db_);
 }
 
-void DVSQLRunner::setDatabase(DBDatabase* database)
+int DVSQLRunner::progress(void* context)
 {
-    clear();
-    db_ = database ? database->handle() : nullptr;
-    setOpenReaderDatabase(database);
+    auto* self = static_cast<DVSQLRunner*>(context);
+    if (self->stop_.load()) {
+        self->stoppedByUser_ = true;
+        return 1;
+    }
+    if (sqlite3_memory_used() - self->memoryAtStart_ > kMaxStatementMemory) {
+        self->outOfMemory_ = true;
+        return 1;
+    }
+    return 0;
 }
 
-void DVSQLRunner::finish()
+int DVSQLRunner::busy(void* context, int tries)
 {
-    if (stmt_)
-        sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
+    // The document's own connection may be writing: wait for it, but not past a stop.
+    constexpr int kWaitMs = 10;
+    constexpr int kMaxWaitMs = 5000;
+    auto* self = static_cast<DVSQLRunner*>(context);
+    if (self->stop_.load() || tries * kWaitMs >= kMaxWaitMs)
+        return 0;
+    QThread::msleep(kWaitMs);
+    return 1;
 }
 
-void DVSQLRunner::clear()
+bool DVSQLRunner::open(Result* result)
 {
-    finish();
-    hasResult_ = false;
-    changedData_ = false;
-    columns_.clear();
-    rows_.clear();
-}
-
-void DVSQLRunner::setError(int code, const QString& message)
-{
-    lastErrorCode_ = code;
-    lastError_ = message;
-}
-
-bool DVSQLRunner::run(const QString& sql)
-{
-    clear();
-    setError(0, QString());
-    if (!db_) {
-        setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
+    if (db_)
+        return true;
+    sqlite3* db = nullptr;
+    const int rc = DBDatabase::openConnection(path_, SQLITE_OPEN_READWRITE, &db);
+    if (rc != SQLITE_OK) {
+        result->errorCode = rc;
+        result->error = QString::fromUtf8(sqlite3_errstr(rc));
         return false;
     }
-    const Fence fence(db_);
-    const QByteArray text = sql.toUtf8();
-    const char* start = text.constData();
-    const char* tail = start;
-    while (tail && *tail) {
-        sqlite3_stmt* stmt = nullptr;
-        const int rc = sqlite3_prepare_v2(db_, tail, int(text.size() - (tail - start)), &stmt, &tail);
-        if (rc != SQLITE_OK) {
-            setError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+    db_ = db;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_set_authorizer(db_, &DVSQLRunner::authorize, this);
+    sqlite3_progress_handler(db_, kProgressOps, &DVSQLRunner::progress, this);
+    sqlite3_busy_handler(db_, &DVSQLRunner::busy, this);
+    return true;
+}
+
+void DVSQLRunner::fail(Result* result)
+{
+    if (stoppedByUser_) {
+        result->stopped = true;
+        result->errorCode = SQLITE_INTERRUPT;
+        result->error = QStringLiteral("The statement was stopped.");
+    } else if (outOfMemory_) {
+        result->errorCode = SQLITE_NOMEM;
+        result->error = QStringLiteral("The statement was stopped: it needed more than %1 MB of memory.")
+                            .arg(kMaxStatementMemory / (1024 * 1024));
+    } else {
+        result->errorCode = sqlite3_extended_errcode(db_);
+        result->error = QString::fromUtf8(sqlite3_errmsg(db_));
+    }
+}
+
+sqlite3_stmt* DVSQLRunner::prepare(const char* from, int bytes, const char** tail, Result* result)
+{
+    denial_.clear();
+    dropping_.clear();
+    temporary_.clear();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, from, bytes, &stmt, tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(result);
+        if (!denial_.isEmpty())
+            result->error = denial_;  // SQLite's own words are "not authorized"
+        if (result->errorCode == 0)
+            result->errorCode = rc;
+        return nullptr;
+    }
+    if (stmt && !temporary_.isEmpty() && isDocumentName(temporary_)) {
+        // The name would stand for the temporary object in every statement of this connection.
+        sqlite3_finalize(stmt);
+        result->errorCode = SQLITE_AUTH;
+        result->error = QStringLiteral("“%1” is the name of a table or view of the document: a temporary object may "
+                                       "not take it.")
+                            .arg(temporary_);
+        return nullptr;
+    }
+    return stmt;
+}
+
+bool DVSQLRunner::isDocumentName(const QString& name)
+{
+    ownStatement_ = true;
+    const auto fenceBack = qScopeGuard([this] { ownStatement_ = false; });
+    sqlite3_stmt* stmt = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM main.sqlite_schema WHERE type IN ('table', 'view') AND name = ?1 "
+                                "COLLATE NOCASE",
+                           -1, &stmt, nullptr)
+        == SQLITE_OK) {
+        const QByteArray utf8 = name.toUtf8();
+        sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        found = sqlite3_step(stmt) == SQLITE_ROW;
+    }
+    sqlite3_finalize(stmt);
+    return found;
+}
+
+QStringList DVSQLRunner::tableNames()
+{
+    ownStatement_ = true;
+    const auto fenceBack = qScopeGuard([this] { ownStatement_ = false; });
+    QStringList names;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name FROM main.sqlite_schema WHERE type = 'table'", -1, &stmt, nullptr)
+        == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return names;
+}
+
+void DVSQLRunner::readRows(sqlite3_stmt* stmt, Result* result)
+{
+    const int columns = int(result->columns.size());
+    qint64 kept = 0;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW) {
+            fail(result);
+            return;
+        }
+        if (result->rows.size() >= kMaxRows || kept >= kMaxKeptBytes) {
+            result->moreRows = true;
+            result->note = QStringLiteral("Only the first %1 rows of the result are shown.").arg(result->rows.size());
+            return;
+        }
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << cellText(stmt, c, &kept);
+        result->rows << row;
+    }
+}
+
+DVSQLRunner::Result DVSQLRunner::run(const QString& sql, bool confirmed)
+{
+    Result result;
+    if (!open(&result))
+        return result;
+    stoppedByUser_ = false;
+    outOfMemory_ = false;
+    memoryAtStart_ = sqlite3_memory_used();
+    const QByteArray utf8 = sql.toUtf8();
+
+    if (!confirmed && writesData(utf8)) {
+        result.needsConfirmation = true;
+        return result;
+    }
+    const QStringList before = tableNames();
+    runStatements(utf8, &result);
+    if (!sqlite3_get_autocommit(db_)) {
+        ownStatement_ = true;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        ownStatement_ = false;
+        result.note += QStringLiteral(" The text left a transaction open: it was rolled back.");
+        result.note = result.note.trimmed();
+    }
+    const QStringList after = tableNames();
+    for (const QString& name : before)
+        if (!after.contains(name, Qt::CaseInsensitive))
+            result.droppedTables << name;
+    return result;
+}
+
+bool DVSQLRunner::writesData(const QByteArray& utf8)
+{
+    // Every statement before the first that writes is read-only: the schema they are prepared
+    // against is the one they would run against.
+    const char* start = utf8.constData();
+    for (const char* tail = start; tail && *tail;) {
+        Result probe;
+        const char* from = tail;
+        sqlite3_stmt* stmt = prepare(from, int(utf8.size() - (from - start)), &tail, &probe);
+        if (probe.errorCode != 0)
+            return false;  // the failure shows when the text runs
+        if (tail <= from) {
             sqlite3_finalize(stmt);
             return false;
         }
         if (!stmt)
             continue;  // blanks or a comment
-        if (openReaderDatabase() && DBDatabase::needsReadersReleased(sqlite3_sql(stmt)))
-            openReaderDatabase()->releaseOpenReaders();
+        const bool writes = !sqlite3_stmt_readonly(stmt);
+        sqlite3_finalize(stmt);
+        if (writes)
+            return true;
+    }
+    return false;
+}
+
+void DVSQLRunner::runStatements(const QByteArray& utf8, Result* result)
+{
+    const char* start = utf8.constData();
+    for (const char* tail = start; tail && *tail;) {
+        if (stop_.load()) {
+            stoppedByUser_ = true;
+            fail(result);
+            return;
+        }
+        const char* from = tail;
+        sqlite3_stmt* stmt = prepare(from, int(utf8.size() - (from - start)), &tail, result);
+        if (result->errorCode != 0)
+            return;
+        if (tail <= from) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        if (!stmt)
+            continue;  // blanks or a comment
         const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
         const int columns = sqlite3_column_count(stmt);
-        const bool last = !hasMoreStatements(text, int(tail - start));
-        if (columns > 0 && last) {
-            // The last statement with result columns: its rows are the result, read lazily.
-            hasResult_ = true;
+        if (columns > 0 && !hasMoreStatements(utf8, int(tail - start))) {
+            // The last statement with result columns: its rows are the result.
+            result->hasResult = true;
             for (int i = 0; i < columns; ++i)
-                columns_ << columnName(stmt, i);
-            stmt_ = stmt;
-            const bool ok = step(kBatch);
-            if (!readOnly && ok)
-                changedData_ = true;
-            return ok;
+                result->columns << columnName(stmt, i);
+            readRows(stmt, result);
+        } else {
+            int rc = SQLITE_ROW;
+            while (rc == SQLITE_ROW)
+                rc = sqlite3_step(stmt);
+            if (rc != SQLITE_DONE)
+                fail(result);
         }
-        int rc2 = SQLITE_ROW;
-        while (rc2 == SQLITE_ROW)
-            rc2 = sqlite3_step(stmt);
-        if (rc2 != SQLITE_DONE) {
-            setError(sqlite3_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
-            sqlite3_finalize(stmt);
-            return false;
-        }
-        if (!readOnly)
-            changedData_ = true;
         sqlite3_finalize(stmt);
+        if (result->errorCode != 0)
+            return;
+        if (!readOnly)
+            result->changedData = true;
     }
-    return true;
-}
-
-int DVSQLRunner::fetchMore(int n)
-{
-    const int before = rowCount();
-    step(n);
-    return rowCount() - before;
-}
-
-bool DVSQLRunner::step(int n)
-{
-    if (!stmt_)
-        return true;
-    const int columns = int(columns_.size());
-    for (int i = 0; i < n; ++i) {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) {
-            QStringList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c) {
-                const unsigned char* value = sqlite3_column_text(stmt_, c);
-                row << (value ? QString::fromUtf8(reinterpret_cast<const char*>(value), sqlite3_column_bytes(stmt_, c))
-                              : QString());
-            }
-            rows_ << row;
-            continue;
-        }
-        if (rc != SQLITE_DONE)
-            setError(sqlite3_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
-        finish();
-        return rc == SQLITE_DONE;
-    }
-    return true;
-}
-
-QString DVSQLRunner::value(int row, int column) const
-{
-    if (row < 0 || row >= rows_.size())
-        return QString();
-    return rows_[row].value(column);
 }

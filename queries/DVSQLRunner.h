@@ -1,75 +1,110 @@
 #pragma once
 // Runs the SQL a person types into the SQL console against the document database, statement
-// after statement, inside a fence:
-// - an authorizer refuses ATTACH and DETACH, extension loading, creating triggers, and writes
-//   to the program's internal tables (names beginning "DV_") and to SQLite's own ("sqlite_");
-// - the connection is in SQLite's defensive mode while the text runs, so the schema cannot be
-//   written directly.
+// after statement, on a connection of its own to the database file. That connection is opened
+// on the first run, on the thread that runs it, and is fenced for as long as it lives:
+// - an authorizer refuses ATTACH and DETACH, extension loading, fts3_tokenizer(), triggers,
+//   writes to the program's internal tables (names beginning "DV_" or "DBL_") and to SQLite's
+//   own ("sqlite_"), objects named like them or indexes on them, and temporary tables and views
+//   that take the name of a table or view of the document; dropping a table of the person's
+//   (with the bookkeeping SQLite does for it) is allowed;
+// - it is in SQLite's defensive mode, so the schema cannot be written directly;
+// - no value may be longer than kMaxValueBytes, and a statement is stopped when SQLite's memory
+//   grows by more than kMaxStatementMemory while it runs.
+// Whatever the console runs stays on that connection: a temporary object it makes is never
+// seen by the program's own statements.
+//
 // Whether the text shows rows is decided by its last statement as prepared: a statement with
 // result columns shows them (a WITH ... SELECT, a statement after a comment, a PRAGMA), any
-// other shows none. Those rows are read lazily, a batch at a time, as the grid asks for them.
-// The statement left part-way is an open reader of the database: when the program drops or
-// alters a table, the runner stops reading (the rows read so far stay), and a statement typed
-// here that drops or alters a table first has every other open reader let go.
-
-#include "core/data/DBOpenReader.h"
+// other shows none. At most kMaxRows rows are kept (and at most kMaxKeptBytes of text), each
+// value cut to kMaxCellBytes; the result says when more rows were left out.
+//
+// run() may take as long as the statements do: the console calls it on a worker thread and
+// stop() from the window's thread. A run hands back a Result, plain values for the window.
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 
 struct sqlite3;
 struct sqlite3_stmt;
-class DBDatabase;
 
-class DVSQLRunner : public DBOpenReader {
+class DVSQLRunner {
 public:
-    explicit DVSQLRunner(DBDatabase* database = nullptr);
-    ~DVSQLRunner() override;
+    struct Result {
+        // The run was not confirmed and one of its statements would change the database (it
+        // is not read-only): nothing ran.
+        bool needsConfirmation = false;
+        bool hasResult = false;
+        QStringList columns;
+        QVector<QStringList> rows;
+        bool moreRows = false;  // the statement had rows beyond those kept
+        bool changedData = false;  // a statement that may write ran
+        bool stopped = false;      // stop() ended the run
+        // Tables of the database that were there before the run and are gone after it.
+        QStringList droppedTables;
+        QString note;  // shown beside the result: rows left out, a transaction rolled back
+        // The database's own message and code of the failure; empty and 0 after success.
+        QString error;
+        int errorCode = 0;
 
-    // The database whose connection runs the text (its connection as it is now).
-    void setDatabase(DBDatabase* database);
-    void releaseStatements() override { finish(); }
+        QString value(int row, int column) const;
+    };
 
-    // Runs the text; false when a statement failed (the statements before it have run).
-    bool run(const QString& sql);
-    // Forgets the result and stops reading it.
-    void clear();
-    // Stops reading (the rows read so far stay).
-    void finish();
+    explicit DVSQLRunner(const QString& databasePath);
+    ~DVSQLRunner();
+    DVSQLRunner(const DVSQLRunner&) = delete;
+    DVSQLRunner& operator=(const DVSQLRunner&) = delete;
 
-    bool hasResult() const { return hasResult_; }
-    QStringList columnNames() const { return columns_; }
-    int rowCount() const { return int(rows_.size()); }
-    QString value(int row, int column) const;
-    bool canFetchMore() const { return stmt_ != nullptr; }
-    // Reads up to n more rows of the result; answers how many came.
-    int fetchMore(int n = kBatch);
+    // Runs the text. Unless confirmed, the statements are first prepared one after the other
+    // (none run) up to the first that is not read-only: when there is one, nothing runs and
+    // the result asks for confirmation. A transaction the text leaves open is rolled back.
+    Result run(const QString& sql, bool confirmed = true);
+    QString path() const { return path_; }
 
-    // A statement that may have written ran to its end.
-    bool changedData() const { return changedData_; }
-    // The database's own message and code of the failure; empty and 0 after success.
-    QString lastError() const { return lastError_; }
-    int lastErrorCode() const { return lastErrorCode_; }
+    // From any thread: the run going on ends at its statement's next step (or lock wait), and
+    // nothing after it runs. It holds until clearStop(), which the owner calls before it
+    // starts the next run.
+    void stop() { stop_.store(true); }
+    void clearStop() { stop_.store(false); }
 
-    // The fence itself (the callback SQLite asks while it prepares a statement).
+    // The fence itself (the callback SQLite asks while it prepares a statement); the context is
+    // the runner, or null.
     static int authorize(void* context, int action, const char* a, const char* b, const char* dbName,
                          const char* trigger);
     // Whether anything but blanks, comments and semicolons is left in the text from `at` on.
     static bool hasMoreStatements(const QByteArray& text, int at);
 
-    static constexpr int kBatch = 256;
+    static constexpr int kMaxRows = 10000;
+    static constexpr int kMaxCellBytes = 4096;
+    static constexpr qint64 kMaxKeptBytes = 32 * 1024 * 1024;
+    static constexpr int kMaxValueBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxStatementMemory = 256 * 1024 * 1024;
+    // The stop and the memory are looked at every so many steps of SQLite's machine.
+    static constexpr int kProgressOps = 16;
 
 private:
-    bool step(int n);
-    void setError(int code, const QString& message);
+    bool open(Result* result);
+    bool writesData(const QByteArray& utf8);
+    void runStatements(const QByteArray& utf8, Result* result);
+    sqlite3_stmt* prepare(const char* from, int bytes, const char** tail, Result* result);
+    void readRows(sqlite3_stmt* stmt, Result* result);
+    void fail(Result* result);
+    bool isDocumentName(const QString& name);
+    QStringList tableNames();
+    static int progress(void* self);
+    static int busy(void* self, int tries);
 
+    QString path_;
     sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
-    bool hasResult_ = false;
-    bool changedData_ = false;
-    QStringList columns_;
-    QVector<QStringList> rows_;
-    QString lastError_;
-    int lastErrorCode_ = 0;
+    std::atomic_bool stop_{false};
+    qint64 memoryAtStart_ = 0;
+    bool stoppedByUser_ = false;
+    bool outOfMemory_ = false;
+    // While the runner runs its own statements the fence stands aside.
+    bool ownStatement_ = false;
+    // What the fence saw while one statement was prepared.
+    QString denial_;      // why it refused
+    QString dropping_;    // the table or view being dropped
+    QString temporary_;   // the name of a temporary table or view being made
 };

@@ -6,19 +6,24 @@
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
-#include <QKeySequence>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 const QString kCompletelySure = QStringLiteral("Completely Sure");
@@ -42,8 +47,9 @@ DVSQLView* DVSQLView::openCommandSheet(KTDatabase* database, QWidget* window, QO
 DVSQLView::DVSQLView(KTDatabase* database, QWidget* window, bool mini, QObject* document)
     : database_(database), window_(window), document_(document), isMini_(mini)
 {
-    if (database_)
-        runner_.setDatabase(database_);
+    tick_ = new QTimer(this);
+    tick_->setInterval(250);
+    connect(tick_, &QTimer::timeout, this, &DVSQLView::showProgress);
     if (isMini_)
         buildMini();
     else
@@ -53,8 +59,12 @@ DVSQLView::DVSQLView(KTDatabase* database, QWidget* window, bool mini, QObject* 
 
 DVSQLView::~DVSQLView()
 {
-    runner_.clear();
-
+    // A statement still running is stopped; should it not end at once, its thread finishes on
+    // its own (it holds the runner and its connection) and nothing of the console is touched.
+    if (job_ && runner_) {
+        runner_->stop();
+        job_->wait(QDeadlineTimer(kCloseWaitMs));
+    }
     DVIdentifiedView::deleteUnplacedView(this, view_);
     if (miniWindow_)
         miniWindow_->deleteLater();
@@ -79,7 +89,23 @@ void DVSQLView::buildTab()
     textView_->setFont(mono);
     topLayout->addWidget(textView_, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    progressBar_ = new QProgressBar(top);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setRange(0, 0);  // busy: how long a statement runs is not known
+    progressBar_->setMaximumWidth(160);
+    progressBar_->setTextVisible(false);
+    progressBar_->hide();
+    buttons->addWidget(progressBar_);
+    statusLabel_ = new QLabel(top);
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setTextFormat(Qt::PlainText);
+    buttons->addWidget(statusLabel_, 1);
+    stopButton_ = new QPushButton(QStringLiteral("Stop"), top);
+    stopButton_->setObjectName(QStringLiteral("stopButton"));
+    stopButton_->setShortcut(QKeySequence(Qt::Key_Escape));
+    stopButton_->setEnabled(false);
+    connect(stopButton_, &QPushButton::clicked, this, &DVSQLView::stop);
+    buttons->addWidget(stopButton_);
     executeButton_ = new QPushButton(QStringLiteral("Execute"), top);
     executeButton_->setObjectName(QStringLiteral("executeButton"));
     executeButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
@@ -112,20 +138,32 @@ void DVSQLView::buildMini()
     miniTextField_->setMinimumWidth(380);
     layout->addWidget(miniTextField_);
     auto* buttons = new QHBoxLayout;
+    progressBar_ = new QProgressBar(miniWindow_);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setRange(0, 0);
+    progressBar_->setTextVisible(false);
+    progressBar_->hide();
+    buttons->addWidget(progressBar_, 1);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), miniWindow_);
-    cancel->setObjectName(QStringLiteral("miniCancelButton"));
-    auto* ok = new QPushButton(QStringLiteral("OK"), miniWindow_);
-    ok->setObjectName(QStringLiteral("miniOKButton"));
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    miniCancel_ = new QPushButton(QStringLiteral("Cancel"), miniWindow_);
+    miniCancel_->setObjectName(QStringLiteral("miniCancelButton"));
+    miniOK_ = new QPushButton(QStringLiteral("OK"), miniWindow_);
+    miniOK_->setObjectName(QStringLiteral("miniOKButton"));
+    miniOK_->setDefault(true);
+    buttons->addWidget(miniCancel_);
+    buttons->addWidget(miniOK_);
     layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &DVSQLView::miniOKButton);
-    connect(cancel, &QPushButton::clicked, this, &DVSQLView::miniCancelButton);
+    connect(miniOK_, &QPushButton::clicked, this, &DVSQLView::miniOKButton);
+    connect(miniCancel_, &QPushButton::clicked, this, &DVSQLView::miniCancelButton);
+    // Escape (or closing the sheet) is Cancel, and Stop while the command runs.
     connect(miniWindow_.data(), &QDialog::rejected, this, [this] {
-        if (miniWindow_ && miniWindow_->isVisible())
+        if (running_) {
+            if (miniWindow_)
+                miniWindow_->show();
+            stop();
+        } else if (miniWindow_ && miniWindow_->isVisible()) {
             miniCancelButton();
+        }
     });
 }
 
@@ -169,10 +207,25 @@ QMessageBox* DVSQLView::showAlert(const QString& message, const QString& informa
 
 void DVSQLView::cleanUp()
 {
-    // Nothing stays half read while another tab works on the database.
-    runner_.finish();
-    if (database_)
-        database_->save();
+    // A statement may go on running while another tab is shown: it holds no row open, and its
+    // result waits here for the tab's return.
+    if (KTDatabase* db = database())
+        db->save();
+}
+
+KTDocumentServices* DVSQLView::documentServices() const
+{
+    if (KTDocumentServices* document = KTDocumentServices::of(document_))
+        return document;
+    return KTDocumentServices::forWindow(window_);
+}
+
+KTDatabase* DVSQLView::database() const
+{
+    // A revert gives the document a new database on a new working copy.
+    if (KTDocumentServices* document = documentServices())
+        return document->database();
+    return database_;
 }
 
 bool DVSQLView::looksLikeSelect(const QString& text)
@@ -182,13 +235,19 @@ bool DVSQLView::looksLikeSelect(const QString& text)
 
 void DVSQLView::execute()
 {
-    if (!textView_)
+    if (!textView_ || running_)
         return;
     const QString text = textView_->toPlainText();
-    if (looksLikeSelect(text)) {
-        run(text);
+    if (!looksLikeSelect(text)) {
+        askBeforeRunning();
         return;
     }
+    // The runner answers first whether a later statement of the text changes the database.
+    start(text, false);
+}
+
+void DVSQLView::askBeforeRunning()
+{
     QMessageBox* box = showAlert(
         QStringLiteral("Are you sure you know what you are doing?"),
         QStringLiteral("This query doesn't seem to be a SELECT statement. It will probably corrupt your database so I "
@@ -199,32 +258,134 @@ void DVSQLView::execute()
 
 void DVSQLView::alertDidEnd(const QString& answer)
 {
-    if (answer == kCompletelySure && textView_)
-        run(textView_->toPlainText());
+    if (answer == kCompletelySure && textView_ && !running_)
+        start(textView_->toPlainText(), true);
 }
 
-void DVSQLView::run(const QString& sql)
+void DVSQLView::stop()
 {
+    if (!running_ || !runner_)
+        return;
+    runner_->stop();
+    stopping_ = true;
+    showProgress();
+}
+
+void DVSQLView::start(const QString& sql, bool confirmed)
+{
+    KTDatabase* db = database();
+    if (!db || !db->isOpen())
+        runner_.reset();
+    else if (!runner_ || runner_->path() != db->path())
+        runner_ = std::make_shared<DVSQLRunner>(db->path());
+    if (!runner_) {
+        DVSQLRunner::Result closed;
+        closed.errorCode = SQLITE_MISUSE;
+        closed.error = QStringLiteral("The database is not open.");
+        runEnded(closed);
+        return;
+    }
+    runner_->clearStop();
+    // The console writes on a connection of its own: a grid's half-read statement on the
+    // document's connection would keep its read lock and lock the console's write out.
+    db->releaseOpenReaders();
+    auto result = std::make_shared<DVSQLRunner::Result>();
+    QThread* job = QThread::create([runner = runner_, result, sql, confirmed]() mutable {
+        *result = runner->run(sql, confirmed);
+        runner.reset();  // the last owner closes the connection here, off the window's thread
+    });
+    job->setObjectName(QStringLiteral("SQL console"));
+    connect(job, &QThread::finished, this, [this, result] { runEnded(*result); });
+    connect(job, &QThread::finished, job, &QObject::deleteLater);
+    job_ = job;
+    setRunning(true);
+    job->start();
+}
+
+void DVSQLView::setRunning(bool running)
+{
+    running_ = running;
+    stopping_ = false;
+    if (running) {
+        runTime_.start();
+        tick_->start();
+    } else {
+        tick_->stop();
+    }
+    if (progressBar_)
+        progressBar_->setVisible(running);
+    if (stopButton_)
+        stopButton_->setEnabled(running);
+    if (executeButton_)
+        executeButton_->setEnabled(!running);
+    if (miniOK_)
+        miniOK_->setEnabled(!running);
+    if (miniTextField_)
+        miniTextField_->setEnabled(!running);
+    if (miniCancel_)
+        miniCancel_->setText(running ? QStringLiteral("Stop") : QStringLiteral("Cancel"));
+    showProgress();
+}
+
+void DVSQLView::showProgress()
+{
+    if (!statusLabel_ || !running_)
+        return;
+    statusLabel_->setText(stopping_ ? QStringLiteral("Stopping…")
+                                    : QStringLiteral("Running… %1 s").arg(runTime_.elapsed() / 1000));
+}
+
+void DVSQLView::runEnded(const DVSQLRunner::Result& result)
+{
+    job_ = nullptr;
+    setRunning(false);
+    if (result.needsConfirmation) {
+        // Nothing ran: the text changes the database, so it is asked about first.
+        if (statusLabel_)
+            statusLabel_->clear();
+        askBeforeRunning();
+        return;
+    }
+    KTDocumentServices* document = documentServices();
+    if (result.changedData && document)
+        document->setChanged(true);
+    // A table gone from the database leaves the document as a delete from the source list does.
+    for (const QString& table : result.droppedTables)
+        if (document)
+            document->tableWasDropped(table);
+    if (isMini_) {
+        // The command sheet reports nothing.
+        endMini();
+        return;
+    }
     beginResetModel();
-    runner_.run(sql);
-    shownRows_ = runner_.rowCount();
+    result_ = result;
+    shownRows_ = std::min<int>(kBatch, int(result_.rows.size()));
     endResetModel();
     rebuildColumns();
-    if (runner_.changedData())
-        if (KTDocumentServices* document = KTDocumentServices::of(document_) ? KTDocumentServices::of(document_)
-                                                                             : KTDocumentServices::forWindow(window_))
-            document->setChanged(true);
-    if (runner_.lastErrorCode() != 0)
-        showAlert(QStringLiteral("There was an error when executing the query"), runner_.lastError(), {QStringLiteral("OK")});
-    if (database_)
-        database_->save();
+    if (statusLabel_) {
+        QString status;
+        if (result_.stopped)
+            status = QStringLiteral("Stopped.");
+        else if (result_.errorCode == 0)
+            status = !result_.hasResult        ? QStringLiteral("Done.")
+                     : result_.rows.size() == 1 ? QStringLiteral("1 row.")
+                                                : QStringLiteral("%1 rows.").arg(result_.rows.size());
+        if (!result_.note.isEmpty())
+            status += QLatin1Char(' ') + result_.note;
+        statusLabel_->setText(status.trimmed());
+    }
+    if (result_.errorCode != 0 && !result_.stopped)
+        showAlert(QStringLiteral("There was an error when executing the query"), result_.error, {QStringLiteral("OK")});
+    if (KTDatabase* db = database())
+        db->save();
 }
 
 void DVSQLView::rebuildColumns()
 {
     beginResetModel();
-    shownRows_ = runner_.rowCount();
-    columns_ = runner_.hasResult() && !runner_.columnNames().isEmpty() ? runner_.columnNames() : QStringList{QString()};
+    shownRows_ = std::min<int>(shownRows_, int(result_.rows.size()));
+    columns_ = result_.hasResult && !result_.columns.isEmpty() ? result_.columns : QStringList{QString()};
     endResetModel();
     if (!tableView_)
         return;
@@ -237,22 +398,27 @@ void DVSQLView::rebuildColumns()
 
 void DVSQLView::miniOKButton()
 {
+    if (running_)
+        return;
     const QString text = miniTextField_ ? miniTextField_->text() : QString();
-    if (miniWindow_) {
-        miniWindow_->hide();
-        miniWindow_->deleteLater();
+    if (text.isEmpty()) {
+        endMini();
+        return;
     }
-    if (!text.isEmpty()) {
-        runner_.run(text);
-        if (runner_.changedData())
-            if (KTDocumentServices* document = KTDocumentServices::forWindow(window_))
-                document->setChanged(true);
-        runner_.clear();
-    }
-    deleteLater();
+    // No warning and no report; the sheet stays, with Stop, while the command runs.
+    start(text, true);
 }
 
 void DVSQLView::miniCancelButton()
+{
+    if (running_) {
+        stop();
+        return;
+    }
+    endMini();
+}
+
+void DVSQLView::endMini()
 {
     if (miniWindow_) {
         miniWindow_->hide();
@@ -275,7 +441,7 @@ QVariant DVSQLView::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return QVariant();
-    return runner_.value(index.row(), index.column());
+    return result_.value(index.row(), index.column());
 }
 
 QVariant DVSQLView::headerData(int section, Qt::Orientation orientation, int role) const
@@ -289,16 +455,15 @@ QVariant DVSQLView::headerData(int section, Qt::Orientation orientation, int rol
 
 bool DVSQLView::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && runner_.canFetchMore();
+    return !parent.isValid() && shownRows_ < result_.rows.size();
 }
 
 void DVSQLView::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || !runner_.canFetchMore())
+    // The rows are here already; the grid learns of them a batch at a time as it scrolls.
+    if (parent.isValid())
         return;
-    // SQLite is asked for the rows first; the grid learns of them as they are counted in.
-    runner_.fetchMore();
-    const int added = runner_.rowCount() - shownRows_;
+    const int added = std::min<int>(kBatch, int(result_.rows.size()) - shownRows_);
     if (added <= 0)
         return;
     beginInsertRows(QModelIndex(), shownRows_, shownRows_ + added - 1);

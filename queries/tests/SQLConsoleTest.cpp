@@ -1,5 +1,6 @@
 // The SQL console: its warning sheets with their texts, the statements it runs and the rows it
-// shows, the database's error text shown as it is, and the fence around what is typed.
+// shows, the database's error text shown as it is, the fence around what is typed, and a run
+// that goes on off the window's thread with a Stop.
 
 #include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
@@ -10,16 +11,26 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
+
+const char* const kEndless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
 
 class Console : public ::testing::Test {
 protected:
@@ -29,19 +40,27 @@ protected:
         db->setDocument(&doc);
         doc.setDatabase(db.get());
         ASSERT_TRUE(db->open());
-        KTList fields = KTList::make();
-        for (const char* f : {"id:Primary Key", "Name:Text", "Age:Number"})
-            fields.append(KTDict{{"Name", QString(f).section(':', 0, 0)}, {"Type", QString(f).section(':', 1)}});
-        const KTDict design{{"Name", "People"}, {"Fields", fields}};
-        ASSERT_TRUE(db->createTableFromDesign(design));
-        doc.tables().append(design);
+        addTable("People", {"id:Primary Key", "Name:Text", "Age:Number", "Pets:Relationship"});
+        addTable("Pets", {"id:Primary Key", "Owner:Relationship"});
         db->executeQuery("INSERT INTO People (Name, Age) VALUES ('Ann', 30), ('Bob', 41), ('Cy', 7)");
         db->executeQuery("CREATE TABLE DV_Private (x)");
+        KTDict line{{"Start Table", "People"}, {"Start Field", "Pets"}, {"End Table", "Pets"}, {"End Field", "Owner"}};
+        doc.relationships().set("Lines", KTList{line});
     }
     void TearDown() override
     {
         console.reset();
         doc.setDatabase(nullptr);
+    }
+
+    void addTable(const QString& name, const QStringList& fieldsAndTypes)
+    {
+        KTList fields = KTList::make();
+        for (const QString& f : fieldsAndTypes)
+            fields.append(KTDict{{"Name", f.section(':', 0, 0)}, {"Type", f.section(':', 1)}});
+        const KTDict design{{"Name", name}, {"Fields", fields}};
+        ASSERT_TRUE(db->createTableFromDesign(design)) << db->lastError().toStdString();
+        doc.tables().append(design);
     }
 
     // A console tab whose opening warning has been read.
@@ -60,12 +79,38 @@ protected:
 
     static void answer(QMessageBox* box, const QString& title)
     {
+        ASSERT_TRUE(box);
         for (QAbstractButton* b : box->buttons())
             if (b->text() == title) {
                 b->click();
                 return;
             }
         ADD_FAILURE() << "no button " << title.toStdString();
+    }
+
+    // Lets the window's thread take the result of the run going on.
+    static bool finished(DVSQLView* c, int ms = 10000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (c->isRunning() && waited.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !c->isRunning();
+    }
+
+    // Types the text, presses Execute and waits for the run (and the answer to the warning).
+    void run(DVSQLView* c, const QString& sql, const char* answerToWarning = nullptr)
+    {
+        c->textView()->setPlainText(sql);
+        c->execute();
+        ASSERT_TRUE(finished(c)) << sql.toStdString();
+        if (answerToWarning) {
+            QMessageBox* ask = c->currentAlert();
+            ASSERT_TRUE(ask) << sql.toStdString();
+            EXPECT_EQ(ask->text(), "Are you sure you know what you are doing?");
+            answer(ask, answerToWarning);
+            ASSERT_TRUE(finished(c)) << sql.toStdString();
+        }
     }
 
     QStringList headers() const
@@ -88,57 +133,94 @@ protected:
     std::unique_ptr<DVSQLView> console;
 };
 
+// Should a statement hold the window's thread (and so the document's connection), this
+// interrupts the document's connection after a while, so that the test fails instead of hanging.
+class Watchdog {
+public:
+    explicit Watchdog(sqlite3* db, int ms = 4000)
+        : thread_([this, db, ms] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return over_; }))
+                  sqlite3_interrupt(db);
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 TEST_F(Console, SelectRunsAtOnceOtherStatementsAskFirst)
 {
     DVSQLView* c = openTab();
-    c->textView()->setPlainText("select Name, Age, Age * 2 AS Twice FROM People ORDER BY id");
-    c->execute();
+    run(c, "select Name, Age, Age * 2 AS Twice FROM People ORDER BY id");
     EXPECT_FALSE(c->currentAlert());
     EXPECT_EQ(headers(), QStringList({"People.Name", "People.Age", "Twice"}));
     EXPECT_EQ(c->rowCount(), 3);
     EXPECT_EQ(c->data(c->index(1, 0)).toString(), "Bob");
 
+    // The warning is decided for every statement of the text, not by its first word alone.
     struct Case {
         const char* sql;
+        bool asks;
         const char* answer;
         int adults;  // rows with Age >= 18 afterwards
     } cases[] = {
-        {"UPDATE People SET Age = 1", "Take me out of this death trap!", 2},
-        {" SELECT * FROM People", "Take me out of this death trap!", 2},
-        {"UPDATE People SET Age = 50 WHERE Name = 'Cy'", "Completely Sure", 3},
+        {"UPDATE People SET Age = 1", true, "Take me out of this death trap!", 2},
+        {" SELECT * FROM People", true, "Take me out of this death trap!", 2},
+        {"select 1; DELETE FROM People", true, "Take me out of this death trap!", 2},
+        {"SELECT 1; -- and then\n UPDATE People SET Age = 99", true, "Take me out of this death trap!", 2},
+        {"SELECT 1; SELECT Name FROM People; PRAGMA table_info(People)", false, nullptr, 2},
+        {"SELECT 1; UPDATE People SET Age = 50 WHERE Name = 'Cy'", true, "Completely Sure", 3},
     };
     for (const Case& k : cases) {
         c->textView()->setPlainText(k.sql);
         c->execute();
+        ASSERT_TRUE(finished(c)) << k.sql;
         QMessageBox* ask = c->currentAlert();
+        if (!k.asks) {
+            EXPECT_FALSE(ask) << k.sql;
+            continue;
+        }
         ASSERT_TRUE(ask) << k.sql;
         EXPECT_EQ(ask->text(), "Are you sure you know what you are doing?");
         EXPECT_EQ(ask->informativeText(), "This query doesn't seem to be a SELECT statement. It will probably corrupt your "
                                           "database so I hope that's what you want.");
         EXPECT_EQ(ask->defaultButton()->text(), "Completely Sure");
-        EXPECT_EQ(count("Age >= 18"), 2) << "nothing runs while the sheet is up";
+        EXPECT_EQ(count("Age >= 18"), 2) << "nothing runs while the sheet is up: " << k.sql;
         answer(ask, k.answer);
+        ASSERT_TRUE(finished(c)) << k.sql;
         EXPECT_EQ(count("Age >= 18"), k.adults) << k.sql;
     }
-    // The confirmed UPDATE shows a single empty column and no error.
+    // The confirmed text ends with an UPDATE: a single empty column and no error.
     EXPECT_EQ(headers(), QStringList({""}));
     EXPECT_EQ(c->rowCount(), 0);
     EXPECT_FALSE(c->currentAlert());
     EXPECT_TRUE(doc.isDocumentEdited());
 
     // A PRAGMA asks too, then shows its rows.
-    c->textView()->setPlainText("PRAGMA table_info(People)");
-    c->execute();
-    answer(c->currentAlert(), "Completely Sure");
-    EXPECT_EQ(c->rowCount(), 3);
+    run(c, "PRAGMA table_info(People)", "Completely Sure");
+    EXPECT_EQ(c->rowCount(), 4);
     EXPECT_TRUE(headers().contains("name"));
 }
 
 TEST_F(Console, RowsAreShownWhenThePreparedStatementHasThem)
 {
-    DVSQLRunner runner(db.get());
+    DVSQLRunner runner(db->path());
     struct Case {
         const char* sql;
         int rows;  // -1: no result
@@ -152,51 +234,103 @@ TEST_F(Console, RowsAreShownWhenThePreparedStatementHasThem)
         {"   ", -1, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(runner.run(c.sql)) << c.sql << " " << runner.lastError().toStdString();
-        EXPECT_EQ(runner.hasResult(), c.rows >= 0) << c.sql;
+        const DVSQLRunner::Result r = runner.run(c.sql);
+        EXPECT_EQ(r.errorCode, 0) << c.sql << " " << r.error.toStdString();
+        EXPECT_EQ(r.hasResult, c.rows >= 0) << c.sql;
         if (c.rows >= 0) {
-            EXPECT_EQ(runner.rowCount(), c.rows) << c.sql;
-            EXPECT_EQ(runner.columnNames(), c.columns) << c.sql;
+            EXPECT_EQ(r.rows.size(), c.rows) << c.sql;
+            EXPECT_EQ(r.columns, c.columns) << c.sql;
         }
     }
-    // A long result is read a batch at a time.
-    EXPECT_TRUE(runner.run("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10000) SELECT x FROM c"));
-    EXPECT_EQ(runner.rowCount(), DVSQLRunner::kBatch);
-    EXPECT_TRUE(runner.canFetchMore());
-    runner.fetchMore();
-    EXPECT_EQ(runner.rowCount(), 2 * DVSQLRunner::kBatch);
-    EXPECT_EQ(runner.value(300, 0), "301");
-    runner.finish();
-    EXPECT_FALSE(runner.canFetchMore());
 }
 
-// A result read part-way holds the connection's read: it stops reading when the program drops a
-// table, and a DROP typed here has the other half-read results let go first.
-TEST_F(Console, HalfReadResultsNeverLockOutADrop)
+// What one statement may hold is bounded: values by SQLite's length limit, the rows kept for the
+// grid by a count (with a note that more exist), each shown value by a length.
+TEST_F(Console, WhatAStatementHoldsIsBounded)
 {
-    db->executeQuery("CREATE TABLE Many (x); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
-                     "INSERT INTO Many SELECT x FROM c");
-    const char* many = "SELECT x FROM Many";
-    DVSQLRunner runner(db.get());
-    ASSERT_TRUE(runner.run(many));
-    ASSERT_TRUE(runner.canFetchMore());
-    db->executeQuery("CREATE TABLE Gone (x)");
-    db->executeQuery("DROP TABLE Gone");
-    EXPECT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
-    EXPECT_FALSE(runner.canFetchMore());
-    EXPECT_EQ(runner.rowCount(), DVSQLRunner::kBatch) << "the rows read so far stay";
+    DVSQLRunner runner(db->path());
+    DVSQLRunner::Result r = runner.run("SELECT zeroblob(999999999), zeroblob(999999999), zeroblob(999999999)");
+    EXPECT_EQ(r.errorCode, SQLITE_TOOBIG);
+    EXPECT_EQ(r.error, "string or blob too big");
 
-    ASSERT_TRUE(runner.run(many));
-    DVSQLRunner typed(db.get());
-    EXPECT_TRUE(typed.run("CREATE TABLE Gone (x); DROP TABLE Gone")) << typed.lastError().toStdString();
-    EXPECT_FALSE(runner.canFetchMore());
+    // Rows without end: the first ones are kept and the run ends.
+    r = runner.run("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c");
+    EXPECT_EQ(r.errorCode, 0) << r.error.toStdString();
+    EXPECT_EQ(r.rows.size(), DVSQLRunner::kMaxRows);
+    EXPECT_TRUE(r.moreRows);
+    EXPECT_EQ(r.note, QString("Only the first %1 rows of the result are shown.").arg(DVSQLRunner::kMaxRows));
+    EXPECT_EQ(r.value(DVSQLRunner::kMaxRows - 1, 0), QString::number(DVSQLRunner::kMaxRows));
+
+    r = runner.run("SELECT zeroblob(50000000) AS blob, printf('%.*c', 5000000, 'x') AS text, 'é' || printf('%.*c', 5000, 'é')");
+    ASSERT_EQ(r.errorCode, 0) << r.error.toStdString();
+    EXPECT_FALSE(r.moreRows);
+    EXPECT_EQ(r.value(0, 0), "(50000000 bytes of data)");
+    EXPECT_EQ(r.value(0, 1), QString(DVSQLRunner::kMaxCellBytes, 'x') + "…");
+    const QString accents = r.value(0, 2);
+    EXPECT_TRUE(accents.endsWith("…"));
+    EXPECT_FALSE(accents.contains(QChar::ReplacementCharacter)) << "cut inside a character";
+    EXPECT_LE(accents.toUtf8().size(), DVSQLRunner::kMaxCellBytes + 3);
+
+    // The console's limits are its own: the document's connection reads and writes long values.
+    db->executeQuery("CREATE TABLE Big (b); INSERT INTO Big VALUES (zeroblob(80000000))");
+    EXPECT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    r = runner.run("SELECT length(b) FROM Big");
+    EXPECT_EQ(r.value(0, 0), "80000000");
+}
+
+// An endless statement runs off the window's thread, shows that it runs and ends on Stop; closing
+// the console ends a running statement and waits for it only briefly.
+TEST_F(Console, LongStatementsRunAsideAndStop)
+{
+    DVSQLView* c = openTab();
+    c->textView()->setPlainText(kEndless);
+    c->execute();  // a text that does not begin with SELECT asks first
+    QMessageBox* ask = c->currentAlert();
+    ASSERT_TRUE(ask);
+    {
+        const Watchdog watchdog(db->handle());
+        QElapsedTimer took;
+        took.start();
+        answer(ask, "Completely Sure");
+        EXPECT_LT(took.elapsed(), 1000) << "the statement ran on the window's thread";
+    }
+    ASSERT_TRUE(c->isRunning());
+    EXPECT_TRUE(c->stopButton()->isEnabled());
+    EXPECT_FALSE(c->executeButton()->isEnabled());
+    EXPECT_FALSE(c->progressBar()->isHidden());
+    // The window's thread goes on: its timers fire and the document's connection answers.
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    EXPECT_FALSE(finished(c, 400));
+    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(c->statusLabel()->text().startsWith("Running…")) << c->statusLabel()->text().toStdString();
+    EXPECT_EQ(count(), 3);
+
+    c->stopButton()->click();
+    ASSERT_TRUE(finished(c, 3000)) << "Stop did not end the statement";
+    EXPECT_EQ(c->statusLabel()->text(), "Stopped.");
+    EXPECT_FALSE(c->currentAlert()) << "a stop is no error";
+    EXPECT_TRUE(c->result().stopped);
+    EXPECT_TRUE(c->executeButton()->isEnabled());
+    EXPECT_TRUE(c->progressBar()->isHidden());
+
+    // Closing while a statement reads: it ends, and its read lock with it.
+    c->textView()->setPlainText("SELECT count(*) FROM People a, People b, (" + QString(kEndless) + ")");
+    c->execute();
+    EXPECT_FALSE(finished(c, 300));
+    ASSERT_TRUE(c->isRunning());
+    QElapsedTimer closing;
+    closing.start();
+    console.reset();
+    EXPECT_LT(closing.elapsed(), DVSQLView::kCloseWaitMs);
+    db->executeQuery("DELETE FROM People WHERE Name = 'Cy'");
+    EXPECT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
 }
 
 TEST_F(Console, ErrorsShowTheDatabaseMessageAsItIs)
 {
     DVSQLView* c = openTab();
-    c->textView()->setPlainText("SELECT * FROM \"100% <b>x</b> %@ %s\"");
-    c->execute();
+    run(c, "SELECT * FROM \"100% <b>x</b> %@ %s\"");
     QMessageBox* error = c->currentAlert();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), "There was an error when executing the query");
@@ -207,38 +341,92 @@ TEST_F(Console, ErrorsShowTheDatabaseMessageAsItIs)
 
 TEST_F(Console, TheFenceRefusesWhatCouldHarmTheDocument)
 {
-    DVSQLRunner runner(db.get());
-    const char* refused[] = {
-        "ATTACH DATABASE 'x.db' AS other",
-        "DETACH DATABASE main",
-        "SELECT load_extension('libevil')",
-        "INSERT INTO DV_Private VALUES (1)",
-        "DELETE FROM dv_private",
-        "UPDATE DV_Private SET x = 2",
-        "DROP TABLE DV_Private",
-        "ALTER TABLE DV_Private RENAME TO Mine",
-        "CREATE TABLE DV_Shadow (x)",
-        "INSERT INTO sqlite_sequence VALUES ('People', 99)",
-        "CREATE TRIGGER t AFTER INSERT ON People BEGIN DELETE FROM People; END",
-        "PRAGMA writable_schema = 1",
-        "UPDATE sqlite_master SET sql = ''",
+    // Made before the fence existed, or by a hostile package.
+    db->executeQuery("CREATE VIEW DV_Shadow AS SELECT 1");
+    DVSQLRunner runner(db->path());
+    struct Refused {
+        const char* sql;
+        const char* why;  // the message, when the fence gives its own
+    } refused[] = {
+        {"ATTACH DATABASE 'x.db' AS other", nullptr},
+        {"DETACH DATABASE main", nullptr},
+        {"SELECT load_extension('libevil')", "load_extension() is not available in the SQL console."},
+        {"SELECT fts3_tokenizer('simple')", "fts3_tokenizer() is not available in the SQL console."},
+        {"SELECT fts3_tokenizer('simple', x'4141414141414141')", nullptr},
+        {"INSERT INTO DV_Private VALUES (1)",
+         "“DV_Private” is one of the document's own tables: the SQL console reads it but does not change it."},
+        {"DELETE FROM dv_private", nullptr},
+        {"UPDATE DV_Private SET x = 2", nullptr},
+        {"DROP TABLE DV_Private", nullptr},
+        {"ALTER TABLE DV_Private RENAME TO Mine", nullptr},
+        {"CREATE TABLE DV_Shadow2 (x)", nullptr},
+        {"CREATE VIEW DV_View AS SELECT 1",
+         "“DV_View”: names beginning with DV_, DBL_ or sqlite_ are kept for the document's own tables."},
+        {"CREATE UNIQUE INDEX u ON DV_Private (x)", nullptr},
+        {"CREATE INDEX DV_Index ON People (Name)", nullptr},
+        {"CREATE TEMP VIEW DV_Tables AS SELECT 1", nullptr},
+        {"CREATE TEMP VIEW People AS SELECT 1 AS id",
+         "“People” is the name of a table or view of the document: a temporary object may not take it."},
+        {"CREATE TEMP TABLE people (x)", nullptr},
+        {"CREATE TEMP VIEW dv_shadow AS SELECT 2", nullptr},
+        {"CREATE VIRTUAL TABLE temp.Pets USING fts4(x)", nullptr},
+        {"INSERT INTO sqlite_sequence VALUES ('People', 99)", nullptr},
+        {"DELETE FROM sqlite_sequence", nullptr},
+        {"CREATE TRIGGER t AFTER INSERT ON People BEGIN DELETE FROM People; END", nullptr},
+        {"PRAGMA writable_schema = 1", nullptr},
+        {"PRAGMA locking_mode = EXCLUSIVE", nullptr},
+        {"UPDATE sqlite_master SET sql = ''", nullptr},
     };
-    for (const char* sql : refused) {
-        EXPECT_FALSE(runner.run(sql)) << sql;
-        EXPECT_NE(runner.lastErrorCode(), 0) << sql;
+    for (const Refused& r : refused) {
+        const DVSQLRunner::Result result = runner.run(r.sql);
+        EXPECT_NE(result.errorCode, 0) << r.sql;
+        EXPECT_FALSE(result.error.isEmpty()) << r.sql;
+        if (r.why)
+            EXPECT_EQ(result.error, r.why) << r.sql;
     }
     EXPECT_EQ(count(), 3);
-    // Ordinary work goes on: the user's own tables, reading the internal ones.
+    // Ordinary work goes on: the person's own tables, views and indexes, temporary objects of
+    // their own names, reading the internal tables, and dropping a view named like ours.
     for (const char* sql : {"CREATE TABLE Scratch (x)", "INSERT INTO Scratch VALUES (1)", "SELECT * FROM DV_Private",
-                            "DROP TABLE Scratch", "DELETE FROM People WHERE Name = 'Cy'"})
-        EXPECT_TRUE(runner.run(sql)) << sql << ": " << runner.lastError().toStdString();
+                            "CREATE VIEW Adults AS SELECT * FROM People WHERE Age >= 18", "CREATE INDEX ByName ON People (Name)",
+                            "CREATE TEMP VIEW Recent AS SELECT * FROM DV_Private", "SELECT * FROM Recent",
+                            "DROP VIEW DV_Shadow", "DROP TABLE Scratch", "DELETE FROM People WHERE Name = 'Cy'"}) {
+        const DVSQLRunner::Result result = runner.run(sql);
+        EXPECT_EQ(result.errorCode, 0) << sql << ": " << result.error.toStdString();
+    }
     EXPECT_EQ(count(), 2);
-    // The fence is only up while the console runs: the program's own writes still work.
+    // The console's temporary objects live on its own connection: never seen by the document's.
+    db->executeQuery("SELECT * FROM Recent");
+    EXPECT_FALSE(db->lastSucceeded());
+    // The fence is the console's only: the program's own writes still work, its connection is
+    // not in defensive mode and keeps its length limit.
     db->executeQuery("INSERT INTO DV_Private VALUES (5)");
     EXPECT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
     int defensive = -1;
     sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
     EXPECT_EQ(defensive, 0);
+}
+
+// A table of the document dropped in the console (AUTOINCREMENT and all) leaves the document as
+// a delete from the source list does: its design, its relationship lines, its search entries.
+TEST_F(Console, ADroppedTableLeavesTheDocument)
+{
+    DVSQLView* c = openTab();
+    ASSERT_TRUE(db->executeQuery("SELECT name FROM sqlite_sequence WHERE name = 'People'")->rowCount() == 1);
+    doc.setChanged(false);
+    run(c, "DROP TABLE People", "Completely Sure");
+    EXPECT_FALSE(c->currentAlert()) << (c->currentAlert() ? c->currentAlert()->informativeText().toStdString() : "");
+    EXPECT_TRUE(db->columnsForTable("People").isEmpty());
+    EXPECT_EQ(db->tablesList(), QStringList({"Pets"}));
+    EXPECT_EQ(doc.relationships().list("Lines").count(), 0);
+    EXPECT_TRUE(doc.isDocumentEdited());
+    EXPECT_EQ(db->executeQuery("SELECT name FROM sqlite_sequence WHERE name = 'People'")->rowCount(), 0);
+
+    // A table without a design, and a failed drop, leave the designs alone.
+    run(c, "CREATE TABLE Loose (x); DROP TABLE Loose; DROP TABLE Nowhere", "Completely Sure");
+    ASSERT_TRUE(c->currentAlert());
+    EXPECT_EQ(c->currentAlert()->informativeText(), "no such table: Nowhere");
+    EXPECT_EQ(db->tablesList(), QStringList({"Pets"}));
 }
 
 TEST_F(Console, TheCommandSheetRunsWithoutAskingAndReportsNothing)
@@ -257,8 +445,34 @@ TEST_F(Console, TheCommandSheetRunsWithoutAskingAndReportsNothing)
             sheet->miniOKButton();
         else
             sheet->miniCancelButton();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QElapsedTimer waited;
+        waited.start();
+        while (alive && waited.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         EXPECT_FALSE(alive);
         EXPECT_EQ(count(), ok ? 2 : 3);
     }
+
+    // An endless command keeps the sheet, whose Cancel is now Stop.
+    auto* sheet = DVSQLView::openCommandSheet(db.get(), nullptr, &doc);
+    answer(sheet->currentAlert(), "OK");
+    QApplication::processEvents();
+    sheet->miniTextField()->setText(kEndless);
+    QPointer<DVSQLView> alive(sheet);
+    sheet->miniOKButton();
+    ASSERT_TRUE(sheet->isRunning());
+    EXPECT_TRUE(sheet->miniWindow()->isVisible());
+    auto* cancel = sheet->miniWindow()->findChild<QPushButton*>("miniCancelButton");
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), "Stop");
+    cancel->click();
+    QElapsedTimer waited;
+    waited.start();
+    while (alive && waited.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(alive);
 }
