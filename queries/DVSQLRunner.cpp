@@ -3,6 +3,7 @@
 #include "core/data/DBDatabase.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
@@ -92,6 +93,18 @@ QString cellText(sqlite3_stmt* stmt, int column, qint64* bytes)
 
 }  // namespace
 
+bool DVSQLRunner::addsColumn(const QString& statement)
+{
+    // ALTER TABLE (after blanks and comments), the name (plain, quoted, or with its schema), then
+    // ADD. Anything else (a comment inside, RENAME, DROP COLUMN) does not count as adding.
+    static const QString name = QStringLiteral(R"((?:"(?:[^"]|"")*"|`(?:[^`]|``)*`|\[[^\]]*\]|[\w$]+))");
+    static const QRegularExpression form(QStringLiteral(R"(^(?:\s|--[^\n]*\n|/\*.*?\*/)*ALTER\s+TABLE\s+%1(?:\s*\.\s*%1)?\s+ADD\b)").arg(name),
+                                         QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::UseUnicodePropertiesOption
+                                             | QRegularExpression::DotMatchesEverythingOption);
+    return form.match(statement).hasMatch();
+}
+
 QString DVSQLRunner::Result::value(int row, int column) const
 {
     if (row < 0 || row >= rows.size())
@@ -132,6 +145,9 @@ int DVSQLRunner::authorize(void* context, int action, const char* a, const char*
         if (action == SQLITE_DELETE && self && !self->dropping_.isEmpty()
             && (sameName(a, "sqlite_sequence") || sameName(a, self->dropping_.toUtf8().constData())))
             return SQLITE_OK;
+        // A rename moves the counter; whether the ALTER TABLE may run is decided once prepared.
+        if (action == SQLITE_UPDATE && self && !self->altering_.isEmpty() && sameName(a, "sqlite_sequence"))
+            return SQLITE_OK;
         return deny(internalTable(a));
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_VIEW:
@@ -161,7 +177,14 @@ int DVSQLRunner::authorize(void* context, int action, const char* a, const char*
             return deny(reservedName(a));
         return isInternal(b) ? deny(internalTable(b)) : SQLITE_OK;
     case SQLITE_ALTER_TABLE:
-        return isInternal(b) ? deny(internalTable(b)) : SQLITE_OK;
+        // (A temporary table renamed could take a name of the document.)
+        if (sameName(a, "temp"))
+            return deny(QStringLiteral("The SQL console does not alter temporary tables."));
+        if (isInternal(b))
+            return deny(internalTable(b));
+        if (self)
+            self->altering_ = text(b);
+        return SQLITE_OK;
     case SQLITE_PRAGMA:
         if (sameName(a, "writable_schema"))
             return deny(QStringLiteral("The SQL console does not write the schema directly."));
@@ -271,6 +294,7 @@ sqlite3_stmt* DVSQLRunner::prepare(const char* from, int bytes, const char** tai
     denial_.clear();
     dropping_.clear();
     temporary_.clear();
+    altering_.clear();
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(db_, from, bytes, &stmt, tail);
     if (rc != SQLITE_OK) {
@@ -280,6 +304,14 @@ sqlite3_stmt* DVSQLRunner::prepare(const char* from, int bytes, const char** tai
             result->error = denial_;  // SQLite's own words are "not authorized"
         if (result->errorCode == 0)
             result->errorCode = rc;
+        return nullptr;
+    }
+    if (stmt && !altering_.isEmpty() && !addsColumn(QString::fromUtf8(sqlite3_sql(stmt)))) {
+        // A design names the table and its fields: renamed or removed here, it would lose them.
+        sqlite3_finalize(stmt);
+        result->errorCode = SQLITE_AUTH;
+        result->error = QStringLiteral("The SQL console only adds columns with ALTER TABLE: rename tables and rename "
+                                       "or remove fields in the table designer, where the table's design follows.");
         return nullptr;
     }
     if (stmt && !temporary_.isEmpty() && isDocumentName(temporary_)) {

@@ -4,9 +4,9 @@
 // on the first run, on the thread that runs it, and is fenced for as long as it lives:
 // - an authorizer refuses ATTACH and DETACH, extension loading, fts3_tokenizer(), triggers,
 //   writes to the program's internal tables (names beginning "DV_" or "DBL_") and to SQLite's
-//   own ("sqlite_"), objects named like them or indexes on them, and temporary tables and views
-//   that take the name of a table or view of the document; dropping a table of the person's
-//   (with the bookkeeping SQLite does for it) is allowed;
+//   own ("sqlite_"), objects named like them or indexes on them, temporary tables and views that
+//   take the name of a table or view of the document, and any ALTER TABLE but adding a column;
+//   dropping a table of the person's (with the bookkeeping SQLite does for it) is allowed;
 // - it is in SQLite's defensive mode, so the schema cannot be written directly;
 // - no value may be longer than kMaxValueBytes, and a statement is stopped when SQLite's memory
 //   grows by more than kMaxStatementMemory while it runs.
@@ -72,6 +72,8 @@ public:
     // the runner, or null.
     static int authorize(void* context, int action, const char* a, const char* b, const char* dbName,
                          const char* trigger);
+    // Whether an ALTER TABLE statement adds a column (the one change it may make in the console).
+    static bool addsColumn(const QString& statement);
     // Whether anything but blanks, comments and semicolons is left in the text from `at` on.
     static bool hasMoreStatements(const QByteArray& text, int at);
 
@@ -107,4 +109,5 @@ private:
     QString denial_;      // why it refused
     QString dropping_;    // the table or view being dropped
     QString temporary_;   // the name of a temporary table or view being made
+    QString altering_;    // the table an ALTER TABLE changes
 };

@@ -370,6 +370,14 @@ TEST_F(Console, TheFenceRefusesWhatCouldHarmTheDocument)
         {"CREATE TEMP TABLE people (x)", nullptr},
         {"CREATE TEMP VIEW dv_shadow AS SELECT 2", nullptr},
         {"CREATE VIRTUAL TABLE temp.Pets USING fts4(x)", nullptr},
+        {"CREATE TEMP TABLE Spare (x); ALTER TABLE Spare RENAME TO Pets", nullptr},
+        // A table's design names it and its fields.
+        {"ALTER TABLE People RENAME TO Folk",
+         "The SQL console only adds columns with ALTER TABLE: rename tables and rename or remove fields in the table "
+         "designer, where the table's design follows."},
+        {"ALTER TABLE People RENAME COLUMN Name TO Called", nullptr},
+        {"ALTER TABLE \"People\" DROP COLUMN Age", nullptr},
+        {"ALTER TABLE /* add */ People RENAME TO Folk", nullptr},
         {"INSERT INTO sqlite_sequence VALUES ('People', 99)", nullptr},
         {"DELETE FROM sqlite_sequence", nullptr},
         {"CREATE TRIGGER t AFTER INSERT ON People BEGIN DELETE FROM People; END", nullptr},
@@ -389,12 +397,14 @@ TEST_F(Console, TheFenceRefusesWhatCouldHarmTheDocument)
     // their own names, reading the internal tables, and dropping a view named like ours.
     for (const char* sql : {"CREATE TABLE Scratch (x)", "INSERT INTO Scratch VALUES (1)", "SELECT * FROM DV_Private",
                             "CREATE VIEW Adults AS SELECT * FROM People WHERE Age >= 18", "CREATE INDEX ByName ON People (Name)",
+                            "ALTER TABLE People ADD COLUMN Extra TEXT", "-- one more\n/* and */ alter table main.`People` add Extra2",
                             "CREATE TEMP VIEW Recent AS SELECT * FROM DV_Private", "SELECT * FROM Recent",
                             "DROP VIEW DV_Shadow", "DROP TABLE Scratch", "DELETE FROM People WHERE Name = 'Cy'"}) {
         const DVSQLRunner::Result result = runner.run(sql);
         EXPECT_EQ(result.errorCode, 0) << sql << ": " << result.error.toStdString();
     }
     EXPECT_EQ(count(), 2);
+    EXPECT_EQ(db->columnsForTable("People"), QStringList({"id", "Name", "Age", "Pets", "Extra", "Extra2"}));
     // The console's temporary objects live on its own connection: never seen by the document's.
     db->executeQuery("SELECT * FROM Recent");
     EXPECT_FALSE(db->lastSucceeded());
