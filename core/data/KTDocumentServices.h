@@ -131,9 +131,10 @@ public:
     virtual bool removeScriptNamed(const QString& name) = 0;
     virtual bool removeUserNamed(const QString& name) = 0;
     // The SQL table of a table was dropped by other means (the SQL console): without asking,
-    // the table's design, its relationship lines and its source-list row go as they do in
-    // removeTableNamed, every tab hears of the delete and is refreshed, and the document is
-    // marked changed. Nothing for a name without a table design.
+    // the table's designer and grid tabs close (writing nothing back), its design, its
+    // relationship lines and its source-list row go as they do in removeTableNamed, every tab
+    // hears of the delete and is refreshed, and the document is marked changed. Nothing for a
+    // name without a table design.
     virtual void tableWasDropped(const QString& name) = 0;
 
     // ---- Login -------------------------------------------------------------------------------

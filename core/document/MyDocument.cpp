@@ -667,7 +667,7 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
         return false;
     if (table) {
         database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
-        tableWasDropped(name);
+        forgetTable(name);
         return true;
     }
     const KTDict record = list.dictAt(index);
@@ -681,6 +681,25 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
 }
 
 void MyDocument::tableWasDropped(const QString& name)
+{
+    if (!database_ || !database_->tablesList().contains(name))
+        return;
+    // The table's own tabs show what is gone: they close, with nothing of theirs written back.
+    if (tabManager_) {
+        QList<QPointer<KTTabViewItem>> items;
+        for (TBTabItemIdentifier* ident : tabManager_->openItems())
+            if (ident->name() == name && (ident->type() == DVTabType::TableDesign || ident->type() == DVTabType::TableEdit))
+                items.append(ident->item());
+        const bool ignoring = ignoreTabCleanups_;
+        ignoreTabCleanups_ = true;
+        for (const QPointer<KTTabViewItem>& item : items)
+            delete item.data();  // its view, and with it the controller, goes now
+        ignoreTabCleanups_ = ignoring;
+    }
+    forgetTable(name);
+}
+
+void MyDocument::forgetTable(const QString& name)
 {
     if (!database_ || !database_->tablesList().contains(name))
         return;

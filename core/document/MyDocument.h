@@ -341,6 +341,9 @@ private:
     };
     QList<ReopenedTab> closeTabsForRevert();
     void reopenTabsAfterRevert(const QList<ReopenedTab>& tabs);
+    // A table's SQL table is gone: its design, relationship lines and source-list row follow,
+    // every tab hears of the delete and is refreshed, the document is marked changed.
+    void forgetTable(const QString& name);
     void buildHeadings();
     void fillAddMenu();
     void installSplitView();

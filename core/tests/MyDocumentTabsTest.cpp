@@ -1,6 +1,7 @@
 // Opening object views in tabs: the document with the tab strip of a window, recording
 // controllers in place of the real views, and a window that records its toolbars.
 
+#include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTTabView.h"
@@ -389,6 +390,40 @@ TEST_F(DocumentTabs, NavigationAndClosing)
     EXPECT_EQ(labels(), QStringList({"*"}));
     EXPECT_EQ(eventLog, QStringList({"cleanUp People"}));
     EXPECT_EQ(window->toolbar->identifier(), "Standard Toolbar");
+}
+
+// A table dropped outside the designer (the SQL console): its own tabs close without writing
+// anything back, its design goes, the other tabs stay and are refreshed.
+TEST_F(DocumentTabs, ATableDroppedElsewhereTakesItsOwnTabs)
+{
+    QTemporaryDir dir;
+    KTDatabase db(dir.filePath("MainDatabase"));
+    db.setDocument(&doc);
+    doc.setDatabase(&db);
+    ASSERT_TRUE(db.open());
+    doc.switchToTableEditView("People");
+    doc.switchToTableEditView("Orders");
+    doc.switchToTableDesignView("People");
+    modifiers = Qt::ControlModifier;
+    doc.switchToTableEditView("People");
+    doc.switchToReportView("Sales");
+    ASSERT_EQ(labels().filter("People|").size(), 3) << labels().join(", ").toStdString();
+    eventLog.clear();
+
+    doc.tableWasDropped("People");
+    EXPECT_EQ(labels(), QStringList({"Orders|Table Edit", "Sales|Report"}));
+    EXPECT_EQ(db.tablesList(), QStringList({"Orders"}));
+    EXPECT_TRUE(doc.isDocumentEdited());
+    EXPECT_TRUE(eventLog.filter("cleanUp").isEmpty()) << eventLog.join(", ").toStdString();
+    EXPECT_TRUE(eventLog.contains("refresh Sales")) << eventLog.join(", ").toStdString();
+
+    // A name without a design changes nothing.
+    eventLog.clear();
+    doc.setChanged(false);
+    doc.tableWasDropped("Gone");
+    EXPECT_EQ(labels().size(), 2);
+    EXPECT_FALSE(doc.isDocumentEdited());
+    doc.setDatabase(nullptr);
 }
 
 TEST_F(DocumentTabs, ControllersFindTheirTabAndRecordsByKind)
