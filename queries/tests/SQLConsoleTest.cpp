@@ -272,10 +272,10 @@ TEST_F(Console, WhatAStatementHoldsIsBounded)
     EXPECT_LE(accents.toUtf8().size(), DVSQLRunner::kMaxCellBytes + 3);
 
     // The console's limits are its own: the document's connection reads and writes long values.
-    db->executeQuery("CREATE TABLE Big (b); INSERT INTO Big VALUES (zeroblob(80000000))");
+    db->executeQuery("CREATE TABLE Big (b); INSERT INTO Big VALUES (zeroblob(67108865))");
     EXPECT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
     r = runner.run("SELECT length(b) FROM Big");
-    EXPECT_EQ(r.value(0, 0), "80000000");
+    EXPECT_EQ(r.value(0, 0), "67108865");
 }
 
 // An endless statement runs off the window's thread, shows that it runs and ends on Stop; closing
@@ -358,6 +358,7 @@ TEST_F(Console, TheFenceRefusesWhatCouldHarmTheDocument)
         {"DELETE FROM dv_private", nullptr},
         {"UPDATE DV_Private SET x = 2", nullptr},
         {"DROP TABLE DV_Private", nullptr},
+        {"DROP VIEW DV_Private", nullptr},
         {"ALTER TABLE DV_Private RENAME TO Mine", nullptr},
         {"CREATE TABLE DV_Shadow2 (x)", nullptr},
         {"CREATE VIEW DV_View AS SELECT 1",
