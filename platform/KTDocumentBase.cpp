@@ -16,6 +16,11 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 std::function<void(const QString&)>& saveHook()
 {
@@ -91,6 +96,27 @@ void KTDocumentBase::saveStep(const QString& step)
         saveHook()(step);
 }
 
+namespace {
+// Whether new entries can be made in folder, tried by making one (a check of the mode bits
+// alone would miss a read-only volume, an access list or root's rights): "" when they can,
+// else what the user is told. probe (a name that does not exist yet) is removed again.
+QString refusalToWriteIn(const QString& folder, const QString& probe)
+{
+    if (::mkdir(QFile::encodeName(probe).constData(), 0700) == 0) {
+        ::rmdir(QFile::encodeName(probe).constData());
+        return QString();
+    }
+    const int why = errno;
+    if (why == EROFS)
+        return QStringLiteral("The folder “%1” is on a read-only volume: nothing can be saved there.").arg(folder);
+    if (why == EACCES || why == EPERM)
+        return QStringLiteral("The folder “%1” is read-only: you do not have permission to save there.").arg(folder);
+    if (why == ENOSPC || why == EDQUOT)
+        return QStringLiteral("There is no room left in the folder “%1”.").arg(folder);
+    return QStringLiteral("Nothing can be saved in the folder “%1”: %2").arg(folder, QString::fromLocal8Bit(strerror(why)));
+}
+}  // namespace
+
 bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error)
 {
     QString failure;
@@ -112,7 +138,10 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
             temporary = KTFileSystem::saveSibling(target.absoluteFilePath(), QStringLiteral("saving"), tag);
             aside = KTFileSystem::saveSibling(target.absoluteFilePath(), QStringLiteral("old"), tag);
         } while (QFileInfo::exists(temporary) || QFileInfo::exists(aside));
-        bool ok = writeToPath(temporary, type, operation, &failure);
+        // A place that takes no new entries is told in words about the place, never by the
+        // hidden folder the save would have written.
+        failure = refusalToWriteIn(folder, temporary);
+        bool ok = failure.isEmpty() && writeToPath(temporary, type, operation, &failure);
         if (ok) {
             saveStep(QStringLiteral("written"));
             if (!KTFileSystem::syncPath(temporary)) {

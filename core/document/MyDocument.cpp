@@ -251,8 +251,9 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
 bool MyDocument::readFromPath(const QString& path, const QString& type, QString* error)
 {
     // A save killed where the file system has no atomic exchange left the package beside its
-    // name: it goes back in place first.
-    KTFileSystem::recoverInterruptedSave(path);
+    // name: it goes back in place first. Whatever else a killed save left beside it (the hidden
+    // folder of the new or the old package, as large as the document) goes now.
+    KTFileSystem::cleanInterruptedSaves(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     const QFileInfo package(path);
     auto fail = [&](const QString& why) {
         if (error)

@@ -368,11 +368,11 @@ TEST(MyDocumentPackage, AKilledSaveLeavesTheOldOrTheNewPackage)
             EXPECT_TRUE(isOld || isNew) << label;
             EXPECT_EQ(isNew, run.newAfter.contains(step)) << label;
             EXPECT_TRUE(QFileInfo::exists(fx.package() + "/Contents/PkgInfo"));
-            doc->close();
-            // The next save (or start) removes what the killed save left beside the package.
-            KTFileSystem::cleanInterruptedSaves(fx.package());
+            // Opening it again removed what the killed save left beside the package (a hidden
+            // folder as large as the document).
             EXPECT_EQ(QDir(fx.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                       QStringList{"Shop.kelto"}) << label;
+            doc->close();
         }
     }
 }

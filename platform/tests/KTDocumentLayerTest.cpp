@@ -16,6 +16,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A document that is a folder holding one file "text".
@@ -150,6 +154,41 @@ TEST(KTDocumentLayer, SafeSaveReplacesTheOldDocumentOrLeavesIt)
     EXPECT_TRUE(doc->isDocumentEdited());
     // Nothing is left beside the target.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"One.fold"});
+    doc->close();
+    delete doc;
+}
+
+// A folder the user may not write to is told as read-only, never by the hidden folder the save
+// would have written; the saved document stays.
+TEST(KTDocumentLayer, SavingInAReadOnlyFolderSaysSo)
+{
+    QTemporaryDir dir;
+    FolderController controller;
+    QString error;
+    auto* doc = static_cast<FolderDocument*>(controller.openUntitledDocument(false, &error));
+    const QString folder = dir.filePath("Shared");
+    QDir().mkpath(folder);
+    const QString target = folder + "/One.fold";
+    doc->text = "first";
+    ASSERT_TRUE(doc->saveToPath(target, "Folder", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    doc->text = "second";
+    {
+        // Root writes anywhere: this thread then acts as another user for file access.
+        const bool root = ::geteuid() == 0;
+        if (root)
+            ::setfsgid(65534), ::setfsuid(65534);
+        const bool saved = doc->saveToPath(target, "Folder", KTDocumentBase::Save, &error);
+        if (root)
+            ::setfsuid(0), ::setfsgid(0);
+        EXPECT_FALSE(saved);
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_TRUE(error.contains("“" + folder + "” is read-only")) << error.toStdString();
+    EXPECT_FALSE(error.contains(".saving-")) << error.toStdString();
+    EXPECT_EQ(readText(target), "first");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"One.fold"});
     doc->close();
     delete doc;
 }
