@@ -215,11 +215,13 @@ KTDocumentBase* KTDocumentControllerBase::openDocumentWithContentsOfPath(const Q
     return document;
 }
 
+QString KTDocumentControllerBase::userCancelledText() { return QStringLiteral("Cancelled."); }
+
 void KTDocumentControllerBase::openPaths(const QStringList& paths)
 {
     for (const QString& path : paths) {
         QString error;
-        if (openDocumentWithContentsOfPath(path, true, &error))
+        if (openDocumentWithContentsOfPath(path, true, &error) || error == userCancelledText())
             continue;
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Open"),
                                     QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(path).fileName()),

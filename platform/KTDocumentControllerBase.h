@@ -48,8 +48,11 @@ public:
     KTDocumentBase* openUntitledDocument(bool display, QString* error);
     // A subclass may open other files its own way (a file that becomes a new document).
     virtual KTDocumentBase* openDocumentWithContentsOfPath(const QString& path, bool display, QString* error);
-    // Opens the paths of a command line, reporting each failure in an alert.
+    // Opens the paths of a command line, reporting each failure in an alert (but an opening the
+    // user cancelled).
     void openPaths(const QStringList& paths);
+    // The error text of an opening the user cancelled (a long copy stopped with Cancel).
+    static QString userCancelledText();
     // The open panel (window-modal on the current document's window, else application-modal);
     // each chosen document is opened and shown.
     void openDocument();

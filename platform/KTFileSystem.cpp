@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <climits>
+#include <limits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,7 +78,97 @@ int openPlainFile(const QString& path, struct stat* st, QString* error)
     return fd;
 }
 
-bool copyPlainFile(const QString& source, const QString& target, QString* error)
+// What a copy of a tree needs between files: its progress and the point where it stops.
+struct CopyState {
+    const CopyProgress* progress = nullptr;
+    qint64 done = 0;
+    qint64 total = 0;
+    bool cancelled = false;
+    bool inKernel = true;  // copy_file_range works here until it says otherwise
+
+    // False once the caller asked to stop.
+    bool report()
+    {
+        if (!cancelled && progress && *progress && !(*progress)(qMin(done, total), total))
+            cancelled = true;
+        return !cancelled;
+    }
+};
+
+// The part of a file's size that its copy writes: its data, without the holes of a sparse file.
+qint64 dataBytes(const struct stat& st) { return qMin<qint64>(qint64(st.st_size), qint64(st.st_blocks) * 512); }
+
+std::function<void()>& copyChunkHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+constexpr qint64 kCopyChunk = 8 << 20;
+
+// Copies the bytes [from, to) of in to the same place in out: in the kernel where it can (no
+// trip through this process, a shared extent where the file system offers one), else through a
+// buffer. Stops, with false, on an error or when the caller cancels.
+bool copyRange(int in, int out, off_t from, off_t to, CopyState& state, const QString& source, const QString& target,
+               QString* error, bool* shortRead)
+{
+    QByteArray buffer;
+    off_t at = from;
+    while (at < to) {
+        const size_t want = size_t(qMin<qint64>(to - at, kCopyChunk));
+        ssize_t n = -1;
+        if (state.inKernel) {
+            loff_t inAt = at, outAt = at;
+            n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)) {
+                state.inKernel = false;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                if (error)
+                    *error = errnoText("Could not copy", source);
+                return false;
+            }
+        } else {
+            if (buffer.isEmpty())
+                buffer.resize(1 << 20);
+            n = ::pread(in, buffer.data(), qMin<size_t>(want, size_t(buffer.size())), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                if (error)
+                    *error = errnoText("Could not read", source);
+                return false;
+            }
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::pwrite(out, buffer.constData() + done, size_t(n - done), at + done);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    if (error)
+                        *error = errnoText("Could not write", target);
+                    return false;
+                }
+                done += w;
+            }
+        }
+        if (n == 0) {
+            *shortRead = true;  // the file shrank meanwhile: what is there
+            return true;
+        }
+        at += n;
+        state.done += n;
+        if (copyChunkHook())
+            copyChunkHook()();
+        if (!state.report())
+            return false;
+    }
+    return true;
+}
+
+bool copyPlainFile(const QString& source, const QString& target, CopyState& state, QString* error)
 {
     struct stat st;
     const int in = openPlainFile(source, &st, error);
@@ -90,45 +181,39 @@ bool copyPlainFile(const QString& source, const QString& target, QString* error)
         ::close(in);
         return false;
     }
+    // Only the data of the file is copied: its holes stay holes in the copy (a sparse file of
+    // many gigabytes that holds a few blocks takes a few blocks). A file system that cannot
+    // tell holes answers the whole file as data.
     bool ok = true;
-    // In the kernel first (no trip through this process, a shared extent where the file system
-    // offers one); through a buffer where the file system cannot, from where that stopped.
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;  // the end, or no copy in the kernel here: the loop below reads what is left
-    }
-    static constexpr qint64 kChunk = 1 << 20;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), size_t(kChunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ok = false;
-            if (error)
-                *error = errnoText("Could not read", source);
+    off_t end = st.st_size;
+    for (off_t at = 0; ok && at < end;) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;  // nothing but a hole up to the end
+            data = at;
+        }
+        if (data >= end)
+            break;
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > end)
+            hole = end;
+        bool shortRead = false;
+        ok = copyRange(in, out, data, hole, state, source, target, error, &shortRead);
+        if (shortRead) {
+            end = data;  // what follows is gone from the source
             break;
         }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.constData() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                if (error)
-                    *error = errnoText("Could not write", target);
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
+        at = hole;
     }
+    // The size, with the hole at its end.
+    if (ok && ::ftruncate(out, end) != 0) {
+        ok = false;
+        if (error)
+            *error = errnoText("Could not write", target);
+    }
+    if (!ok && state.cancelled && error)
+        *error = QStringLiteral("The copy was cancelled.");
     ::close(in);
     if (::close(out) != 0 && ok) {
         ok = false;
@@ -169,7 +254,7 @@ bool copyResourceTree(const QString& source, const QString& target, QString* err
     return true;
 }
 
-bool copyTree(const QString& source, const QString& target, QString* error)
+bool copyTree(const QString& source, const QString& target, CopyState& state, QString* error)
 {
     if (isResource(source))
         return copyResourceTree(source, target, error);
@@ -180,7 +265,7 @@ bool copyTree(const QString& source, const QString& target, QString* error)
         return false;
     }
     if (S_ISREG(st.st_mode))
-        return copyPlainFile(source, target, error);
+        return copyPlainFile(source, target, state, error);
     if (!S_ISDIR(st.st_mode)) {
         if (error)
             *error = notPlain(source, st.st_mode);
@@ -194,13 +279,13 @@ bool copyTree(const QString& source, const QString& target, QString* error)
     const QDir dir(source);
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names)
-        if (!copyTree(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name, error))
+        if (!copyTree(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name, state, error))
             return false;
     return true;
 }
 }  // namespace
 
-bool copyPath(const QString& source, const QString& target, QString* error)
+bool copyPath(const QString& source, const QString& target, QString* error, const CopyProgress& progress)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(target).constData(), &st) == 0) {
@@ -208,14 +293,26 @@ bool copyPath(const QString& source, const QString& target, QString* error)
             *error = QStringLiteral("“%1” already exists.").arg(target);
         return false;
     }
-    if (!copyTree(source, target, error)) {
+    CopyState state;
+    state.progress = &progress;
+    if (progress && !isResource(source)) {
+        qint64 files = 0;
+        QString ignored;
+        checkPlainTree(source, std::numeric_limits<qint64>::max(), &files, &ignored, &state.total);
+    }
+    // Whatever made the copy fail or stop, no part of it stays behind.
+    if (!state.report() || !copyTree(source, target, state, error)) {
+        if (state.cancelled && error)
+            *error = QStringLiteral("The copy was cancelled.");
         removePath(target);
         return false;
     }
     return true;
 }
 
-bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QString* error)
+void setCopyChunkHook(std::function<void()> hook) { copyChunkHook() = std::move(hook); }
+
+bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QString* error, qint64* diskBytes)
 {
     if (isResource(path)) {
         qint64 total = 0;
@@ -224,9 +321,12 @@ bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QStri
             total += QFileInfo(it.next()).size();
         if (bytes)
             *bytes = total;
+        if (diskBytes)
+            *diskBytes = total;
         return QFileInfo::exists(path);
     }
     qint64 total = 0;
+    qint64 data = 0;
     qint64 entries = 0;
     QStringList pending{path};
     while (!pending.isEmpty()) {
@@ -244,6 +344,7 @@ bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QStri
         }
         if (S_ISREG(st.st_mode)) {
             total += qint64(st.st_size);
+            data += dataBytes(st);
             continue;
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -257,6 +358,8 @@ bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QStri
     }
     if (bytes)
         *bytes = total;
+    if (diskBytes)
+        *diskBytes = data;
     return true;
 }
 

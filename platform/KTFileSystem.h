@@ -10,16 +10,25 @@
 
 namespace KTFileSystem {
 
+// Progress of a copy: the bytes copied so far of those to copy. Answering false stops the copy.
+using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
+
 // Copies a file or a whole folder tree of plain files and folders to target (which must not
-// exist) as a private copy: files 0600, folders 0700. A link, FIFO, device or socket anywhere
-// in the tree fails the copy (nothing is skipped). On failure the partial copy is removed and
-// error (when given) tells what failed.
-bool copyPath(const QString& source, const QString& target, QString* error = nullptr);
+// exist) as a private copy: files 0600, folders 0700. Only the data of a file is copied: the
+// holes of a sparse file stay holes. A link, FIFO, device or socket anywhere in the tree fails
+// the copy (nothing is skipped). progress (when given) hears of every few megabytes copied and
+// may stop the copy. On failure or a stop the partial copy is removed at once and error (when
+// given) tells what failed.
+bool copyPath(const QString& source, const QString& target, QString* error = nullptr, const CopyProgress& progress = {});
+// For tests: called on the copying thread after each piece of a file is copied.
+void setCopyChunkHook(std::function<void()> hook);
 
 // Looks at a tree before it is read or copied, without following links: true when it holds
 // only plain files and folders, at most maxEntries of them; bytes (when given) is the sum of
-// the files' sizes. Otherwise error names the first entry refused.
-bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QString* error = nullptr);
+// the files' sizes, diskBytes the part of them a copy writes (their data, holes left out).
+// Otherwise error names the first entry refused.
+bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QString* error = nullptr,
+                    qint64* diskBytes = nullptr);
 
 // Reads a plain file (never a link, FIFO or device) of at most maxBytes; its size is checked
 // before anything is read.

@@ -9,6 +9,8 @@
 #include "panels/KTOverviewBG.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTDocumentControllerBase.h"
+#include "platform/KTFileCopyJob.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTImage.h"
 #include "platform/KTKeyedArchive.h"
@@ -265,8 +267,9 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
     // A document is outside input: only plain files and folders are read or copied, and the
     // copy's size is known before it is made.
     qint64 bytes = 0;
+    qint64 diskBytes = 0;
     QString why;
-    if (!KTFileSystem::checkPlainTree(package.absoluteFilePath(), kMaxPackageEntries, &bytes, &why))
+    if (!KTFileSystem::checkPlainTree(package.absoluteFilePath(), kMaxPackageEntries, &bytes, &why, &diskBytes))
         return fail(QStringLiteral("The document “%1” cannot be opened: %2").arg(package.fileName(), why));
     // Without its database the document would open empty and its next save would replace the
     // data with nothing.
@@ -287,12 +290,19 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
     if (!scratch.loadFromPath(package.absoluteFilePath() + QLatin1Char('/') + kObjects, type, &why, &missing) && !missing)
         return fail(why);
     auto orEmpty = [](const KTList& list) { return list.isNull() ? KTList::make() : list; };
-    const QString workingFolder = KTFileSystem::privateFolder(bytes, &why);
+    // The copy takes the room of the files' data: the holes of a sparse file stay holes.
+    const QString workingFolder = KTFileSystem::privateFolder(diskBytes, &why);
     if (workingFolder.isEmpty())
         return fail(QStringLiteral("The document “%1” cannot be opened: %2").arg(package.fileName(), why));
     const QString folder = workingFolder + QLatin1Char('/') + workingCopyName();
-    if (!KTFileSystem::copyPath(package.absoluteFilePath(), folder, &why))
-        return fail(QStringLiteral("The document could not be copied to its working folder: %1").arg(why));
+    // Off the window's thread; a long copy shows its progress and can be cancelled. Nothing of
+    // a failed or cancelled copy stays behind.
+    bool cancelled = false;
+    if (!KTFileCopyJob::copy(package.absoluteFilePath(), folder,
+                             QStringLiteral("Opening “%1”…").arg(QFileInfo(package.absoluteFilePath()).completeBaseName()), &why,
+                             &cancelled, mainWindow()))
+        return fail(cancelled ? KTDocumentControllerBase::userCancelledText()
+                              : QStringLiteral("The document could not be copied to its working folder: %1").arg(why));
     // The old working copy (a revert) goes once the new one is in place.
     std::unique_ptr<KTDatabase> oldDatabase = std::move(ownedDatabase_);
     const QString oldCopy = workingCopy_;

@@ -1,20 +1,30 @@
 // Documents are outside input: damaged and hostile archives and packages are refused with a
 // message, never crash, hang or exhaust the memory, and never open as an empty document that a
 // save would then write over the data.
+#include "core/data/KTDatabase.h"
 #include "core/document/MyDocument.h"
 #include "core/util/DVListFunctions.h"
 #include "fuzz/KTDocumentFuzzInput.h"
+#include "platform/KTDocumentControllerBase.h"
+#include "platform/KTFileCopyJob.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTKeyedArchive.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -209,8 +219,6 @@ TEST(HostileDocuments, PackagesWithSpecialFilesOrNoDatabaseAreRefused)
         {"no-database", [](const QString& p) { QFile::remove(p + "/MainDatabase"); }, "missing"},
         {"empty-database", [](const QString& p) { QFile f(p + "/MainDatabase"); f.open(QIODevice::WriteOnly | QIODevice::Truncate); }, "empty"},
         {"not-a-database", [](const QString& p) { QFile f(p + "/MainDatabase"); f.open(QIODevice::WriteOnly | QIODevice::Truncate); f.write("hello, world, this is text"); }, "not a database"},
-        // A sparse file far larger than the free space: refused before any byte is copied.
-        {"sparse-8-TB", [](const QString& p) { QFile f(p + "/Contents/huge"); f.open(QIODevice::WriteOnly); f.resize(qint64(1) << 43); }, "free space"},
     };
     const QStringList folders = KTFileSystem::privateFolderCandidates();
     auto workingCopies = [&] {
@@ -226,10 +234,6 @@ TEST(HostileDocuments, PackagesWithSpecialFilesOrNoDatabaseAreRefused)
         const QString package = dir.filePath(QString::fromLatin1(c.name) + ".kelto");
         ASSERT_TRUE(KTFileSystem::copyPath(good, package));
         c.damage(package);
-        if (QLatin1String(c.name) == QLatin1String("sparse-8-TB")
-            && (QFileInfo(package + "/Contents/huge").size() != (qint64(1) << 43)
-                || KTFileSystem::availableBytes(folders.constFirst()) > (qint64(1) << 43)))
-            continue;  // this file system holds no such file, or has room for it
         MyDocument doc;
         QString error;
         EXPECT_FALSE(doc.readFromPath(package, "Kelto", &error)) << c.name;
@@ -280,4 +284,114 @@ TEST(HostileDocuments, WorkingCopiesArePrivateAndKilledRunsAreCleanedUp)
     fresh->close();
     EXPECT_TRUE(QDir(folder).isEmpty());
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+namespace {
+
+// A saved package of a new document, and the working copies this process holds.
+QString savedPackage(const QTemporaryDir& dir, const QString& name)
+{
+    const QString package = dir.filePath(name);
+    std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+    QString error;
+    EXPECT_TRUE(doc->saveToPath(package, "Kelto", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+    doc->close();
+    return package;
+}
+
+QStringList ownWorkingCopies()
+{
+    QStringList found;
+    for (const QString& folder : KTFileSystem::privateFolderCandidates())
+        for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (name.startsWith(QString::number(getpid()) + "-"))
+                found << name;
+    return found;
+}
+
+qint64 allocated(const QString& path)
+{
+    struct stat st;
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+}  // namespace
+
+// Sparse files in a package (a database with a long hole after its pages, a file of terabytes
+// holding a few bytes) open as working copies that are just as sparse, with their data intact.
+TEST(HostileDocuments, SparseFilesOpenAsSparseCopies)
+{
+    QTemporaryDir dir;
+    const struct Case {
+        const char* file;
+        qint64 size;
+    } cases[] = {
+        {"MainDatabase", qint64(1) << 30},
+        {"Contents/huge", qint64(1) << 43},
+    };
+    for (const Case& c : cases) {
+        const QString package = savedPackage(dir, QString::fromLatin1(c.file).section('/', -1) + ".kelto");
+        const QString file = package + "/" + c.file;
+        const int fd = open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const bool made = ftruncate(fd, c.size) == 0 && pwrite(fd, "tail", 4, c.size - 4) == 4;
+        close(fd);
+        if (!made || allocated(file) > (4 << 20))
+            continue;  // this file system holds no such file
+        MyDocument doc;
+        QString error;
+        ASSERT_TRUE(doc.readFromPath(package, "Kelto", &error)) << c.file << ": " << error.toStdString();
+        const QString copy = doc.workingCopy() + "/" + c.file;
+        EXPECT_EQ(QFileInfo(copy).size(), c.size) << c.file;
+        EXPECT_LE(allocated(copy), allocated(file) + (1 << 20)) << c.file;
+        QFile tail(copy);
+        ASSERT_TRUE(tail.open(QIODevice::ReadOnly));
+        tail.seek(c.size - 4);
+        EXPECT_EQ(tail.read(4), "tail") << c.file;
+        // The database behind its sparse tail is the one that was saved.
+        doc.database()->executeQuery("SELECT count(*) FROM `DV_Tables`");
+        EXPECT_TRUE(doc.database()->lastSucceeded()) << c.file << ": " << doc.database()->lastError().toStdString();
+        doc.close();
+    }
+}
+
+// The copy runs off the window's thread: a copy that takes long shows its progress with a
+// Cancel button, and Cancel ends the opening with nothing left in the working folder.
+TEST(HostileDocuments, ALongCopyShowsProgressAndCancelLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString package = savedPackage(dir, "Slow.kelto");
+    const QStringList before = ownWorkingCopies();
+    std::atomic_bool clicked{false};
+    // Each piece of the copy waits until Cancel was clicked (at most ten seconds).
+    KTFileSystem::setCopyChunkHook([&clicked] {
+        for (int i = 0; i < 1000 && !clicked; ++i)
+            usleep(10000);
+    });
+    const int delay = KTFileCopyJob::showDelay();
+    KTFileCopyJob::setShowDelay(0);
+    QString shown;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                progress && progress->isVisible() && progress->objectName() == KTFileCopyJob::windowName() && !clicked) {
+                shown = progress->labelText();
+                for (QPushButton* button : progress->findChildren<QPushButton*>())
+                    if (button->text() == "Cancel")
+                        button->click();
+                clicked = true;
+            }
+    });
+    clicker.start(5);
+    MyDocument doc;
+    QString error;
+    EXPECT_FALSE(doc.readFromPath(package, "Kelto", &error));
+    clicked = true;
+    KTFileSystem::setCopyChunkHook({});
+    KTFileCopyJob::setShowDelay(delay);
+    EXPECT_EQ(shown, "Opening “Slow”…");
+    EXPECT_EQ(error, KTDocumentControllerBase::userCancelledText());
+    EXPECT_EQ(ownWorkingCopies(), before);
+    EXPECT_FALSE(doc.database());
 }
