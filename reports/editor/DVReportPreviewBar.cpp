@@ -4,9 +4,36 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QToolButton>
 #include <cmath>
 
-DVReportPreviewBar::DVReportPreviewBar(QWidget* parent) : QWidget(parent), text_(evaluatingText()) {}
+DVReportPreviewBar::DVReportPreviewBar(QWidget* parent) : QWidget(parent), text_(evaluatingText())
+{
+    cancel_ = new QToolButton(this);
+    cancel_->setText(QStringLiteral("Cancel"));
+    cancel_->setAutoRaise(true);
+    cancel_->setFocusPolicy(Qt::NoFocus);
+    cancel_->hide();
+    connect(cancel_, &QToolButton::clicked, this, &DVReportPreviewBar::cancelRequested);
+}
+
+void DVReportPreviewBar::setCancelShown(bool shown)
+{
+    cancel_->setVisible(shown);
+    placeCancelButton();
+}
+
+void DVReportPreviewBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCancelButton();
+}
+
+void DVReportPreviewBar::placeCancelButton()
+{
+    const QSize size(cancel_->sizeHint().width(), qMin(cancel_->sizeHint().height(), height()));
+    cancel_->setGeometry(width() - size.width() - 4, (height() - size.height()) / 2, size.width(), size.height());
+}
 
 QString DVReportPreviewBar::evaluatingText()
 {

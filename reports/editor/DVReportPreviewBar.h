@@ -1,10 +1,13 @@
 #pragma once
 // The 20-point strip the report editor slides in above the report while a preview is shown: a
-// progress fill and one line of text. Setters do not repaint; callers repaint when they want the
-// change on screen at once.
+// progress fill, one line of text, and a Cancel button at its right end while the formulas are
+// evaluated. Setters do not repaint; callers repaint when they want the change on screen at
+// once.
 
 #include <QString>
 #include <QWidget>
+
+class QToolButton;
 
 class DVReportPreviewBar : public QWidget {
     Q_OBJECT
@@ -15,6 +18,9 @@ public:
     QString stringValue() const { return text_; }
     void setProgress(double p) { p_ = p; }
     double progress() const { return p_; }
+    // The Cancel button, shown while an evaluation runs; clicking it emits cancelRequested().
+    void setCancelShown(bool shown);
+    QToolButton* cancelButton() const { return cancel_; }
 
     // Drawing rules: the filled width, the fill's opacity and the text's opacity for a progress.
     static int filledWidth(double p, double width);
@@ -24,10 +30,17 @@ public:
     static QString evaluatingText();  // "Evaluating Formulas..."
     static QString previewText();     // "This is a preview of your report."
 
+signals:
+    void cancelRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeCancelButton();
+
     double p_ = 0.0;
     QString text_;
+    QToolButton* cancel_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "platform/KTTabViewItem.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportTextTableWindow.h"
+#include "reports/language/DVReportEvaluationJob.h"
 #include "reports/language/DVReportParser.h"
 #include "reports/print/DVReportNSTextView.h"
 #include "reports/print/DVReportTextView.h"
@@ -82,6 +83,7 @@ DVReportView::DVReportView(KTDocumentServices* document, KTDatabase* database, Q
 
 DVReportView::~DVReportView()
 {
+    evaluation_.reset();  // a running evaluation stops first
     DVIdentifiedView::deleteUnplacedView(this, view_);
 }
 
@@ -108,6 +110,10 @@ void DVReportView::buildLayout()
     previewBar_ = new DVReportPreviewBar(view_);
     previewBar_->setFixedHeight(20);
     previewBar_->hide();
+    connect(previewBar_, &DVReportPreviewBar::cancelRequested, this, [this] {
+        if (evaluation_)
+            evaluation_->cancel();
+    });
     outer->addWidget(previewBar_);
 
     auto* row = new QHBoxLayout;
@@ -245,25 +251,22 @@ void DVReportView::switchMode()
         textStorageWithFormulas_ = pages_->textStorage()->clone(this);
         previewBar_->setProgress(0);
         previewBar_->setStringValue(DVReportPreviewBar::evaluatingText());
+        previewBar_->setToolTip(QString());
+        previewBar_->setCancelShown(true);
         previewBar_->show();
-        previewBar_->repaint();
-        DVReportParser parser(*textStorageWithFormulas_, dictionary_.string(kContentTable), database_);
-        parser.setProgressHandler([this](float p) {
-            previewBar_->setProgress(p);
-            previewBar_->repaint();
-        });
-        parser.parse();
-        previewBar_->setProgress(1);
-        previewBar_->setStringValue(DVReportPreviewBar::previewText());
-        previewBar_->repaint();
-        pages_->setTextStorage(parser.output());
+        previewBar_->update();
         pages_->setEditable(false);
+        // The window stays live while the formulas are evaluated on a worker thread.
+        evaluation_ = std::make_unique<DVReportEvaluationJob>(*textStorageWithFormulas_, dictionary_.string(kContentTable),
+                                                              database_);
+        connect(evaluation_.get(), &DVReportEvaluationJob::progressChanged, this, [this](float p) {
+            previewBar_->setProgress(p);
+            previewBar_->update();
+        });
+        connect(evaluation_.get(), &DVReportEvaluationJob::finished, this, &DVReportView::evaluationFinished);
+        evaluation_->start();
     } else {
-        previewBar_->setProgress(0);
-        previewBar_->hide();
-        pages_->setEditable(true);
-        inPreviewMode_ = false;
-        pages_->setTextStorage(textStorageWithFormulas_);
+        leavePreview();
     }
     updatePreviewToggle();
 }
@@ -290,6 +293,41 @@ bool DVReportView::textDiffersFromStored(const QTextDocument& text) const
     return copy->toHtml() != storedHtml_;
 }
 
+void DVReportView::leavePreview()
+{
+    evaluation_.reset();  // an evaluation still running is cancelled
+    previewBar_->setCancelShown(false);
+    previewBar_->setProgress(0);
+    previewBar_->hide();
+    pages_->setEditable(true);
+    inPreviewMode_ = false;
+    pages_->setTextStorage(textStorageWithFormulas_);
+}
+
+void DVReportView::evaluationFinished()
+{
+    if (!evaluation_)
+        return;
+    // The job is the sender: it goes once its signal has returned.
+    DVReportEvaluationJob* job = evaluation_.release();
+    job->deleteLater();
+    previewBar_->setCancelShown(false);
+    if (job->interruption() == DVReportParser::Interruption::Cancelled) {
+        // Cancel returns to the text being edited.
+        leavePreview();
+        updatePreviewToggle();
+        return;
+    }
+    const std::unique_ptr<QTextDocument> output = job->takeOutput();
+    // A report stopped by its time limit shows what was evaluated, and says so.
+    const QString message = job->message();
+    previewBar_->setProgress(1);
+    previewBar_->setStringValue(message.isEmpty() ? DVReportPreviewBar::previewText() : message);
+    previewBar_->setToolTip(message);
+    previewBar_->update();
+    pages_->setTextStorage(output ? output.get() : textStorageWithFormulas_);
+}
+
 void DVReportView::cleanUp()
 {
     if (cancelling_)
@@ -313,6 +351,8 @@ void DVReportView::refresh()
     if (cancelling_)
         return;
     if (inPreviewMode_) {
+        evaluation_.reset();
+        previewBar_->setCancelShown(false);
         previewBar_->setProgress(0);
         previewBar_->hide();
         inPreviewMode_ = false;

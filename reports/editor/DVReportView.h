@@ -21,6 +21,7 @@
 #include <memory>
 
 class DVIdentifiedView;
+class DVReportEvaluationJob;
 class DVReportPreviewBar;
 class DVReportTextTableWindow;
 class DVReportTextView;
@@ -72,8 +73,13 @@ public:
     void itemDidDelete(const QString& kind, const QString& name) override;
     void templateBarDidSelectTemplate(const QString& name, const QString& html) override;
 
+    // Into the preview: the formulas are evaluated off the window's thread while the bar shows
+    // the progress and a Cancel button (Cancel, or switching back, returns to the editable
+    // text). Out of the preview: the formula text again.
     Q_INVOKABLE void switchMode();
     bool inPreviewMode() const { return inPreviewMode_; }
+    // True while the preview's formulas are being evaluated.
+    bool isEvaluating() const { return evaluation_ != nullptr; }
     Q_INVOKABLE void askForNameOpenButton();
     void nameSheetEnded();            // OK of the name sheet
     void askForNameCancelButton();
@@ -119,6 +125,8 @@ private:
     // Whether the text differs from the one last read or stored (the view's font, which is the
     // text's default font, is no part of the report).
     bool textDiffersFromStored(const QTextDocument& text) const;
+    void evaluationFinished();
+    void leavePreview();
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
@@ -130,6 +138,7 @@ private:
     // The formula text while the preview shows the evaluated one.
     QTextDocument* textStorageWithFormulas_ = nullptr;
     QPointer<QAbstractButton> previewToggle_;
+    std::unique_ptr<DVReportEvaluationJob> evaluation_;
 
     DVReportPreviewBar* previewBar_ = nullptr;
     DVTemplateBar* templateBar_ = nullptr;

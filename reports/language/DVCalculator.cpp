@@ -41,8 +41,8 @@ QThreadPool& calculatorPool()
     return *pool;
 }
 
-// One bc run; a null text for every failure.
-QString runCalculator(const QString& expression, const QString& program, int limit)
+// One bc run; a null text for every failure. stop (when given) is asked while it runs.
+QString runCalculator(const QString& expression, const QString& program, int limit, const std::function<bool()>& stop = {})
 {
     if (expression.isEmpty())
         return QString();
@@ -51,11 +51,7 @@ QString runCalculator(const QString& expression, const QString& program, int lim
         input += QLatin1Char('\n');
 
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("BC_ENV_ARGS"));  // no options from the environment
-    env.insert(QStringLiteral("BC_LINE_LENGTH"), QStringLiteral("0"));  // long numbers on one line
-    process.setProcessEnvironment(env);
+    DVCalculator::prepareProcess(process);
     QElapsedTimer clock;
     clock.start();
     process.start(program, {QStringLiteral("-lq")}, QIODevice::ReadWrite);
@@ -70,12 +66,17 @@ QString runCalculator(const QString& expression, const QString& program, int lim
         process.waitForFinished(1000);
         return QString();
     };
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool windowThread = app && QThread::currentThread() == app->thread();
     while (process.state() != QProcess::NotRunning) {
         const qint64 left = limit - clock.elapsed();
-        if (left <= 0)
+        if (left <= 0 || (stop && stop()))
             return giveUp();
-        process.waitForReadyRead(int(qMin<qint64>(left, 100)));
+        process.waitForReadyRead(int(qMin<qint64>(left, windowThread ? 10 : 100)));
         output += process.readAll();
+        // The window's thread keeps drawing (but takes no input) while it waits.
+        if (windowThread)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
         if (output.size() > DVCalculator::kOutputCap)
             return giveUp();
     }
@@ -90,6 +91,21 @@ QString runCalculator(const QString& expression, const QString& program, int lim
 }
 
 }  // namespace
+
+void DVCalculator::prepareProcess(QProcess& process)
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("BC_ENV_ARGS"));  // no options from the environment
+    env.remove(QStringLiteral("POSIXLY_CORRECT"));  // names of more than one letter stay allowed
+    env.insert(QStringLiteral("BC_LINE_LENGTH"), QStringLiteral("0"));  // long numbers on one line
+    process.setProcessEnvironment(env);
+}
+
+QString DVCalculator::runOnce(const QString& expression, int limit, const std::function<bool()>& stop)
+{
+    return runCalculator(expression, program(), qMax(1, limit), stop);
+}
 
 int DVCalculator::timeLimit()
 {

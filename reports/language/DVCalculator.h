@@ -1,13 +1,17 @@
 #pragma once
 // Calculations of report text, done by the system's arbitrary-precision calculator "bc".
 //
-// Every calculation runs its own bc process, started with an argument list (never through a
-// shell), on a worker thread, with a time limit and a cap on its output: an expression that
-// never ends or prints without end gives nothing, and the calling window keeps drawing while
-// it waits.
+// The operations here run one bc process per calculation, started with an argument list (never
+// through a shell), on a worker thread, with a time limit and a cap on its output: an
+// expression that never ends or prints without end gives nothing, and the calling window keeps
+// drawing while it waits. A report's evaluation runs its calculations through one
+// DVCalculatorSession instead (one process for the whole report).
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QProcess;
 
 class DVCalculator {
 public:
@@ -19,6 +23,13 @@ public:
     static QString performMathOperation(const QString& expression);
     // The same for several expressions, run side by side; the answers in the same order.
     static QStringList performMathOperations(const QStringList& expressions);
+
+    // One calculation in a process of its own, on the calling thread, within limit
+    // milliseconds; stop (when given) is asked while it runs and ends it with nothing.
+    static QString runOnce(const QString& expression, int limit, const std::function<bool()>& stop = {});
+    // Sets up a calculator process: output and errors in one channel, no options or
+    // behaviour taken from the environment, long numbers on one line.
+    static void prepareProcess(QProcess& process);
 
     // The tidying step alone.
     static QString tidyOutput(const QString& output);

@@ -3,6 +3,7 @@
 #include "core/data/KTDatabase.h"
 #include "platform/KTDateFormatter.h"
 #include "reports/language/DVCalculator.h"
+#include "reports/language/DVCalculatorSession.h"
 #include "reports/language/KTGrid.h"
 #include "reports/language/KTTextTable.h"
 #include "reports/language/KTValue.h"
@@ -14,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -110,6 +112,8 @@ KTDict& addressCard()
     return card;
 }
 
+std::atomic<int> gTimeLimit{60000};
+
 }  // namespace
 
 DVReportParser::DVReportParser(const QTextDocument& text, const QString& contentTable, KTDatabase* database)
@@ -120,6 +124,46 @@ DVReportParser::DVReportParser(const QTextDocument& text, const QString& content
 }
 
 DVReportParser::~DVReportParser() = default;
+
+int DVReportParser::timeLimit() { return gTimeLimit.load(); }
+
+void DVReportParser::setTimeLimit(int milliseconds) { gTimeLimit.store(qMax(1, milliseconds)); }
+
+std::unique_ptr<QTextDocument> DVReportParser::takeOutput()
+{
+    curText_ = nullptr;
+    return std::move(outText_);
+}
+
+bool DVReportParser::shouldStop()
+{
+    if (interruption_ == Interruption::None) {
+        if (cancelled_ && cancelled_())
+            interruption_ = Interruption::Cancelled;
+        else if (deadline_.hasExpired())
+            interruption_ = Interruption::TimeLimit;
+    }
+    return interruption_ != Interruption::None;
+}
+
+QString DVReportParser::interruptionMessage() const
+{
+    switch (interruption_) {
+    case Interruption::None:
+        return QString();
+    case Interruption::Cancelled:
+        return QStringLiteral("The evaluation was cancelled.");
+    case Interruption::TimeLimit:
+        break;
+    }
+    const int seconds = (timeLimit() + 999) / 1000;
+    QString message = QStringLiteral("Stopped after %1 %2: the formulas not evaluated by then are left as written.")
+                          .arg(seconds)
+                          .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+    if (pagesMade_ >= 0 && pagesMade_ < pages_)
+        message += QStringLiteral(" Pages made: %1 of %2.").arg(pagesMade_).arg(pages_);
+    return message;
+}
 
 void DVReportParser::reportProgress()
 {
@@ -168,6 +212,7 @@ int DVReportParser::replaceWithTable(int start, int length, const QTextDocument&
 
 int DVReportParser::parse()
 {
+    deadline_ = QDeadlineTimer(timeLimit());
     curText_ = outText_.get();
     refreshString();
     static const QRegularExpression mergeMode(QStringLiteral(R"((<<[^>]+>>|\$(CUR|CURRENT)\$))"));
@@ -204,10 +249,12 @@ int DVReportParser::parse()
         const DBCursorRef rows = data_.database()->executeQuery(select);
         const int pages = rows ? rows->rowCount() : 0;
         numberOfMatches_ *= qMax(1, pages);
+        pages_ = pages;
+        pagesMade_ = 0;
         QTextCursor end(result.get());
         // One edit block: the pages share one paragraph, which is laid out once, not per page.
         end.beginEditBlock();
-        for (int i = 0; i < pages; ++i) {
+        for (int i = 0; i < pages && !shouldStop(); ++i) {
             const DBRow row = rows->rowAtIndex(i);
             QHash<QString, QString> values;
             for (int f = 0; f < fields.size(); ++f)
@@ -224,9 +271,10 @@ int DVReportParser::parse()
             parseQueryFormulas();
             parseCalculationFormulas();
             end.movePosition(QTextCursor::End);
-            end.insertFragment(QTextDocumentFragment(page.get()));
-            if (i + 1 < pages)
+            if (i > 0)
                 end.insertText(QStringLiteral("\f"), QTextCharFormat());
+            end.insertFragment(QTextDocumentFragment(page.get()));
+            pagesMade_ = i + 1;
         }
         end.endEditBlock();
     }
@@ -366,7 +414,7 @@ void DVReportParser::parseVariableGetters()
     const int bound = 1000 + 4 * countMatches(variablePattern(), string_);
     int replacements = 0;
     int position = 0;
-    while (true) {
+    while (!shouldStop()) {
         const QRegularExpressionMatch m = variablePattern().match(string_, position);
         if (!m.hasMatch())
             break;
@@ -431,7 +479,7 @@ void DVReportParser::parseFormulas(bool query)
 {
     const QRegularExpression& pattern = query ? queryPattern() : dataPattern();
     int position = 0;
-    while (true) {
+    while (!shouldStop()) {
         reportProgress();
         const QRegularExpressionMatch m = pattern.match(string_, position);
         if (!m.hasMatch())
@@ -537,26 +585,12 @@ KTFormulaRef DVReportParser::evaluateQueryFormula(const QStringList& parts)
 
 void DVReportParser::parseCalculationFormulas()
 {
-    // The calculations a scan would meet if every one stayed are run side by side first; the
-    // scan below then finds their answers ready (and runs any other one it meets by itself).
-    QHash<QString, QString> answers;
-    {
-        QStringList expressions;
-        QSet<QString> seen;
-        auto it = calculationPattern().globalMatch(string_);
-        while (it.hasNext()) {
-            const QString expression = it.next().captured(1);
-            if (!expression.trimmed().isEmpty() && !seen.contains(expression)) {
-                seen.insert(expression);
-                expressions << expression;
-            }
-        }
-        const QStringList results = DVCalculator::performMathOperations(expressions);
-        for (int i = 0; i < expressions.size(); ++i)
-            answers.insert(expressions.at(i), results.at(i));
-    }
+    // One calculator process serves every calculation of the evaluation, one after another.
+    if (!calculator_)
+        calculator_ = std::make_unique<DVCalculatorSession>();
+    const auto stop = [this] { return shouldStop(); };
     int position = 0;
-    while (true) {
+    while (!shouldStop()) {
         reportProgress();
         if (position > string_.size())
             break;
@@ -571,8 +605,7 @@ void DVReportParser::parseCalculationFormulas()
             position = start + length;
             continue;
         }
-        const QString output =
-            answers.contains(expression) ? answers.value(expression) : DVCalculator::performMathOperation(expression);
+        const QString output = calculator_->calculate(expression, deadline_, stop);
         // bc's error messages leave the calculation as written.
         if (output.isNull() || (output.size() > 13 && output.startsWith(QLatin1String("(standard_in)")))
             || output.startsWith(QLatin1String("Runtime error"))) {

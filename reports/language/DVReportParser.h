@@ -5,16 +5,22 @@
 //
 // The evaluator works on its own copy: the caller's text is never changed. Create one per
 // evaluation, call parse() once and read output().
+//
+// An evaluation has a time limit as a whole (timeLimit()) and may be cancelled; either stops it
+// before the next formula, and the rest of the text stays as written (a mail merge makes no
+// further pages). Its calculations share one calculator process (DVCalculatorSession).
 
 #include "platform/KTDict.h"
 #include "reports/language/DVReportData.h"
 #include "reports/language/KTFormulaObject.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 #include <functional>
 #include <memory>
 
+class DVCalculatorSession;
 class KTDatabase;
 class QTextDocument;
 
@@ -26,10 +32,24 @@ public:
     // Progress from 0 to 1 while the evaluation runs (the report editor's preview bar).
     void setProgressHandler(std::function<void(float)> handler) { progress_ = std::move(handler); }
 
+    // Asked before every formula and while a calculation runs: true cancels the evaluation.
+    void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+
     // Evaluates the text; 0 in every case.
     int parse();
     // The evaluated text (after parse()).
     QTextDocument* output() const { return outText_.get(); }
+    // The evaluated text, handed over: output() answers nothing afterwards.
+    std::unique_ptr<QTextDocument> takeOutput();
+
+    // Why an evaluation stopped before its end, if it did.
+    enum class Interruption { None, TimeLimit, Cancelled };
+    Interruption interruption() const { return interruption_; }
+    // What the user is told about an evaluation that stopped early; empty when it did not.
+    QString interruptionMessage() const;
+    // The time limit of one whole evaluation in milliseconds (60000 by default).
+    static int timeLimit();
+    static void setTimeLimit(int milliseconds);
 
     // One mail-merge page for a content-table row: a copy of the text with its fields filled
     // from the row's stored texts, then evaluated.
@@ -56,6 +76,8 @@ public:
     static std::optional<QString> replacementText(const KTFormulaRef& object);
 
 private:
+    // True once the evaluation must stop (cancelled, or past its time limit).
+    bool shouldStop();
     void reportProgress();
     // Replaces characters with plain text that takes the style of the first replaced one.
     void replacePlain(int start, int length, const QString& text);
@@ -79,4 +101,10 @@ private:
     int running_ = 0;
     QString currentIndex_;
     bool merging_ = false;
+    std::function<bool()> cancelled_;
+    QDeadlineTimer deadline_{QDeadlineTimer::Forever};
+    Interruption interruption_ = Interruption::None;
+    int pagesMade_ = -1;  // of a mail merge; -1 for none
+    int pages_ = 0;
+    std::unique_ptr<DVCalculatorSession> calculator_;
 };

@@ -18,9 +18,23 @@
 #include <QAbstractButton>
 #include <QTextEdit>
 #include <functional>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QToolButton>
 #include "platform/KTTargetAction.h"
 
 namespace {
+
+// The preview's evaluation runs off the window's thread: the window's events go on until it ends.
+void waitForEvaluation(const DVReportView& editor)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (editor.isEvaluating() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(editor.isEvaluating());
+}
 
 TEST(ReportEditor, NameRule)
 {
@@ -98,6 +112,7 @@ TEST(ReportEditor, PreviewRoundTripAndCleanUp)
     gallery.save("report-editor", editor.view()->grab().toImage());
 
     editor.switchMode();
+    waitForEvaluation(editor);
     gallery.save("report-preview", editor.view()->grab().toImage());
     ASSERT_TRUE(editor.inPreviewMode());
     EXPECT_EQ(editor.previewBar()->stringValue(), "This is a preview of your report.");
@@ -116,6 +131,46 @@ TEST(ReportEditor, PreviewRoundTripAndCleanUp)
     EXPECT_EQ(editor.previewBar()->progress(), 0.0);
     EXPECT_EQ(editor.textView()->document()->toHtml(), before);
     EXPECT_TRUE(editor.pagesView()->isEditable());
+}
+
+// A calculation that runs long: the preview evaluates it while the window goes on, shows a
+// Cancel button that returns to the text, and past the report's time limit shows what was
+// evaluated with a note.
+TEST(ReportEditor, PreviewEvaluatesOffTheWindowsThreadWithCancelAndATimeLimit)
+{
+    ReportFixture f;
+    KTDict record{{"Name", "Slow"}};
+    QTextDocument formula;
+    formula.setPlainText("Sum: !!2+2!! Slow: !!2^9999999!!");
+    record.set("Attributed String", DVReportView::storedText(formula));
+    DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    editor.view()->resize(1000, 700);
+
+    editor.switchMode();
+    ASSERT_TRUE(editor.isEvaluating());
+    EXPECT_TRUE(editor.previewBar()->cancelButton()->isVisibleTo(editor.view()));
+    EXPECT_EQ(editor.previewBar()->stringValue(), "Evaluating Formulas...");
+    bool windowAnswered = false;
+    QTimer::singleShot(0, [&] { windowAnswered = true; });
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(windowAnswered);
+    EXPECT_TRUE(editor.isEvaluating());
+    editor.previewBar()->cancelButton()->click();
+    waitForEvaluation(editor);
+    EXPECT_FALSE(editor.inPreviewMode());
+    EXPECT_TRUE(editor.pagesView()->isEditable());
+    EXPECT_EQ(editor.textView()->toPlainText(), "Sum: !!2+2!! Slow: !!2^9999999!!");
+
+    const int limit = DVReportParser::timeLimit();
+    DVReportParser::setTimeLimit(1000);
+    editor.switchMode();
+    waitForEvaluation(editor);
+    DVReportParser::setTimeLimit(limit);
+    EXPECT_TRUE(editor.inPreviewMode());
+    EXPECT_FALSE(editor.previewBar()->cancelButton()->isVisibleTo(editor.view()));
+    EXPECT_EQ(editor.previewBar()->stringValue(),
+              "Stopped after 1 second: the formulas not evaluated by then are left as written.");
+    EXPECT_EQ(editor.pagesView()->textStorage()->toPlainText(), "Sum: 4 Slow: !!2^9999999!!");
 }
 
 TEST(ReportEditor, RestyleKeepsTextAndNeedsBothParts)
