@@ -59,7 +59,10 @@ QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>>& entries)
 {
     QByteArray out;
     QByteArray directory;
-    for (const auto& [name, data] : entries) {
+    for (const auto& entry : entries) {
+        // Plain references, not structured bindings: the lambda below captures them.
+        const QByteArray& name = entry.first;
+        const QByteArray& data = entry.second;
         const quint32 offset = quint32(out.size());
         const quint32 crc = crc32(data);
         auto header = [&](QByteArray& to, bool central) {
