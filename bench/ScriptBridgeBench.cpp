@@ -50,8 +50,6 @@ public:
     QString displayName() const override { return QStringLiteral("Bench"); }
     QWidget* window() const override { return nullptr; }
     void setChanged(bool) override {}
-    std::optional<bool> scriptsAllowed() const override { return true; }
-    void setScriptsAllowed(bool) override {}
 
     QTemporaryDir dir;
     MyDocument doc;

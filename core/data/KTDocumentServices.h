@@ -73,11 +73,6 @@ public:
     // YES marks the document edited, NO marks it clean.
     virtual void setChanged(bool changed) = 0;
 
-    // The user's answer whether the document's scripts may run by themselves (form hooks);
-    // nothing until asked. Kept with the document.
-    virtual std::optional<bool> scriptsAllowed() const = 0;
-    virtual void setScriptsAllowed(bool allowed) = 0;
-
     // ---- Notices to the open tabs ------------------------------------------------------------
     // The controller of every tab whose view is an identified view, in tab order.
     virtual QList<QObject*> tabControllers() const = 0;

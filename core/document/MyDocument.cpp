@@ -245,8 +245,8 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
     users_ = listFor("Users");
     groups_ = listFor("Groups");
     backups_ = listFor("Backups");
-    const QVariant allowed = top->value(QStringLiteral("Scripts Allowed"));
-    scriptsAllowed_ = allowed.isValid() ? std::optional<bool>(allowed.toBool()) : std::nullopt;
+    // "Scripts Allowed", which older documents carry, is not read: whether a document's scripts
+    // may run is the user's answer, kept in the user's settings, never the document's own.
     return true;
 }
 
@@ -334,7 +334,6 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
     users_ = orEmpty(scratch.users_);
     groups_ = scratch.groups_;
     backups_ = scratch.backups_;
-    scriptsAllowed_ = scratch.scriptsAllowed_;
     databaseInfo_ = KTDict();
     if (!reverting || !login_ || login_->isUnrestricted()) {
         login_ = DVLogin::unrestricted();
@@ -393,8 +392,6 @@ QByteArray MyDocument::saveToPath(const QString&, const QString&, QString* error
         top.append({QStringLiteral("Groups"), QVariant(groups_)});
     if (!backups_.isNull())
         top.append({QStringLiteral("Backups"), QVariant(backups_)});
-    if (scriptsAllowed_)
-        top.append({QStringLiteral("Scripts Allowed"), QVariant(*scriptsAllowed_)});
     return KTKeyedArchive::archive(top, error);
 }
 

@@ -85,10 +85,6 @@ public:
     void setUsers(const KTList& users) { users_ = users; }
     void setGroups(const KTList& groups) { groups_ = groups; }
     void setBackups(const KTList& backups) { backups_ = backups; }
-    // The user's answer whether this document's scripts may run by themselves (form hooks);
-    // nothing until asked. Kept with the document under "Scripts Allowed".
-    std::optional<bool> scriptsAllowed() const override { return scriptsAllowed_; }
-    void setScriptsAllowed(bool allowed) override { scriptsAllowed_ = allowed; }
     KTDict databaseInfo() const { return databaseInfo_; }
 
     // The source list's accessors, by the keys of its headings.
@@ -384,7 +380,6 @@ protected:
     KTList users_ = KTList::make();
     KTList groups_;
     KTList backups_ = KTList::make();
-    std::optional<bool> scriptsAllowed_;
     KTList sourceGroups_;
     KTDict databaseInfo_;
     KTDatabase* database_ = nullptr;

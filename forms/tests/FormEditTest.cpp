@@ -26,7 +26,6 @@ struct EditFixture : FormFixture {
     EditFixture()
     {
         doc->makeWindowControllers();
-        doc->setScriptsAllowed(true);
         KTFormScriptHost::setFunctionCheck(&KTJavascriptRunController::scriptRespondsToFunction);
         KTFormScriptHost::setRunner([this](KTDocumentServices*, KTFormScriptView* view, const KTFormScriptCall& call) {
             calls.append(call.scriptName + QLatin1Char('|') + call.function + QLatin1Char('|')
@@ -206,6 +205,8 @@ TEST(FormEdits, HooksRunInTheScriptEngine)
     testConsole();
     EditFixture f;
     KTFormScriptBridge::install();
+    // The user allows the document's scripts when asked.
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
     f.addScript(QStringLiteral("Hooks"), QStringLiteral(
         "function mark(id, text) { window.KeltoController.knSetDataValue____('Person', 'Notes', id, text); }\n"
         "function controlWillAction(c) { mark('1', 'will ' + c.name); }\n"
@@ -222,6 +223,7 @@ TEST(FormEdits, HooksRunInTheScriptEngine)
                && f.stored(QStringLiteral("Notes"), 3) == QLatin1String("own nameField");
     })) << f.stored(QStringLiteral("Notes"), 1).toStdString() << " / " << f.stored(QStringLiteral("Notes"), 2).toStdString()
         << " / " << f.stored(QStringLiteral("Notes"), 3).toStdString();
+    KTJavascriptRunController::setConsentQuestion({});
 }
 
 TEST(FormEdits, ControlToControlActionsPassValues)

@@ -3,6 +3,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/util/DVUUID.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
+#include "scripting/runner/KTScriptConsent.h"
 #include "scripting/runner/KTScriptFormView.h"
 #include "scripting/runner/KTScriptThread.h"
 #include "shell/tabs/DVTabControllerFactory.h"
@@ -181,7 +182,7 @@ bool KTJavascriptRunController::mayRunAutomatically(KTScriptDocument* document)
 {
     if (!document)
         return false;
-    if (const std::optional<bool> kept = document->scriptsAllowed())
+    if (const std::optional<bool> kept = KTScriptConsent::answer(*document))
         return *kept;
     bool allowed = false;
     if (consentQuestion()) {
@@ -193,14 +194,15 @@ bool KTJavascriptRunController::mayRunAutomatically(KTScriptDocument* document)
         box.setInformativeText(QCoreApplication::translate(
             "KTJavascriptRunController",
             "“%1” holds scripts that run by themselves when its forms open or change. Allow them only when you trust "
-            "where the document came from. Your answer is kept with the document.")
+            "where the document came from. Kelto remembers your answer for this document until its scripts "
+            "change.")
                                    .arg(document->displayName()));
         QPushButton* allow = box.addButton(QCoreApplication::translate("KTJavascriptRunController", "Allow"), QMessageBox::AcceptRole);
         box.addButton(QCoreApplication::translate("KTJavascriptRunController", "Don’t Allow"), QMessageBox::RejectRole);
         box.exec();
         allowed = box.clickedButton() == allow;
     }
-    document->setScriptsAllowed(allowed);
+    KTScriptConsent::keep(*document, allowed);
     return allowed;
 }
 

@@ -78,15 +78,17 @@ public:
     void setDelegate(KTScriptRunDelegate* delegate) { delegate_ = delegate; }
     void setLogView(KTScriptLogTarget* logView) { logView_ = logView; }
     // A run the user did not start (form hooks, opening a form): it runs only when the
-    // document's scripts are allowed; the first such run of a document asks.
+    // document's scripts are allowed; the first such run of a document (and the first after
+    // its scripts changed) asks.
     void setAutomatic(bool automatic) { automatic_ = automatic; }
     void setDeletesWhenFinished(bool deletes) { deletesWhenFinished_ = deletes; }
 
     // The question asked before a document's first automatic run (tests answer it themselves).
     using ConsentQuestion = std::function<bool(QWidget* window, const QString& documentName)>;
     static void setConsentQuestion(ConsentQuestion question);
-    // Whether an automatic run of the document may go on: the kept answer, else the question
-    // (asked once; the answer is kept with the document).
+    // Whether an automatic run of the document may go on: the user's kept answer for the
+    // document and its scripts as they are, else the question (the answer is kept in the
+    // user's settings, never in the document: KTScriptConsent).
     static bool mayRunAutomatically(KTScriptDocument* document);
 
     // ---- The page ------------------------------------------------------------------------

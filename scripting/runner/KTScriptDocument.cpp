@@ -34,16 +34,7 @@ public:
         if (document_)
             document_->setChanged(changed);
     }
-    std::optional<bool> scriptsAllowed() const override { return document_ ? document_->scriptsAllowed() : std::nullopt; }
-    void setScriptsAllowed(bool allowed) override
-    {
-        if (!document_)
-            return;
-        const bool changed = document_->scriptsAllowed() != std::optional<bool>(allowed);
-        document_->setScriptsAllowed(allowed);
-        if (changed)
-            document_->setChanged(true);  // so that the answer is saved with the document
-    }
+    KTDocumentBase* documentBase() const override { return document_ ? document_->documentBase() : nullptr; }
 
 private:
     KTDocumentServices::Pointer document_;

@@ -1,17 +1,16 @@
 #pragma once
 // What a script run needs of the document it belongs to: its database, its stored scripts, its
-// file, its window, the change mark, and the user's answer whether the document's scripts may
-// run by themselves (kept with the document). An open document answers through its document
-// services; tests and tools may register another way of finding it.
+// file, its window, the change mark, and the open document object. An open document answers
+// through its document services; tests and tools may register another way of finding it.
 
 #include "platform/KTList.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class KTDatabase;
+class KTDocumentBase;
 class QWidget;
 
 class KTScriptDocument {
@@ -24,9 +23,9 @@ public:
     virtual QString displayName() const = 0;
     virtual QWidget* window() const = 0;
     virtual void setChanged(bool changed) = 0;
-    // Nothing until the user answered the question; then the answer.
-    virtual std::optional<bool> scriptsAllowed() const = 0;
-    virtual void setScriptsAllowed(bool allowed) = 0;
+    // The open document: the answer whether the scripts of a document never saved may run
+    // lasts as long as it. Nothing for a document that is not an open document (tests, tools).
+    virtual KTDocumentBase* documentBase() const { return nullptr; }
 };
 
 using KTScriptDocumentRef = std::shared_ptr<KTScriptDocument>;

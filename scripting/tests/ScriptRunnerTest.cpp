@@ -217,10 +217,11 @@ TEST(ScriptRunner, ValueConversions)
     EXPECT_EQ(Runner::checkStringArray(4.0), QStringList{"4"});
 }
 
-TEST(ScriptRunner, AutomaticRunsAskOncePerDocument)
+TEST(ScriptRunner, AutomaticRunsAskOncePerDocumentAndScripts)
 {
     testConsole();
     auto doc = std::make_shared<TestScriptDocument>();
+    doc->path = doc->dir.filePath(QStringLiteral("Fixture.kelto"));
     int asked = 0;
     bool answer = false;
     Runner::setConsentQuestion([&](QWidget*, const QString& name) {
@@ -239,16 +240,16 @@ TEST(ScriptRunner, AutomaticRunsAskOncePerDocument)
     EXPECT_EQ(runAutomatic(), QStringList()) << "refused: nothing runs";
     EXPECT_EQ(runAutomatic(), QStringList()) << "the answer is kept";
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(doc->allowed, std::optional<bool>(false));
 
-    doc->allowed.reset();
+    // Another script in the document: asked again.
+    doc->addScript(QStringLiteral("Other"), QStringLiteral("var x;"));
     answer = true;
     EXPECT_EQ(runAutomatic(), QStringList{"ran"});
     EXPECT_EQ(runAutomatic(), QStringList{"ran"});
     EXPECT_EQ(asked, 2);
 
     // The user's own Run command asks nothing.
-    doc->allowed = false;
+    doc->addScript(QStringLiteral("Third"), QStringLiteral("var y;"));
     EXPECT_EQ(logsOf(QStringLiteral("KeltoController.knLog_('ran')"), doc), QStringList{"ran"});
     EXPECT_EQ(asked, 2);
     Runner::setConsentQuestion({});

@@ -53,8 +53,6 @@ public:
         changed = c;
         doc.setChanged(c);
     }
-    std::optional<bool> scriptsAllowed() const override { return allowed; }
-    void setScriptsAllowed(bool a) override { allowed = a; }
 
     static KTDict field(const QString& name, const QString& type, const KTDict& extra = KTDict())
     {
@@ -81,7 +79,6 @@ public:
     std::unique_ptr<KTDatabase> db;
     QString path;
     bool changed = false;
-    std::optional<bool> allowed;
 };
 
 // Handles events until the condition holds or the time is over; answers the condition.
