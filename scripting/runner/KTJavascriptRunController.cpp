@@ -2,10 +2,10 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/util/DVUUID.h"
+#include "platform/KTDocumentBase.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTScriptConsent.h"
 #include "scripting/runner/KTScriptFormView.h"
-#include "scripting/runner/KTScriptThread.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 
 #include <QCoreApplication>
@@ -163,11 +163,8 @@ KTJavascriptRunController::~KTJavascriptRunController()
 {
     if (progress_)
         progress_->close();
-    if (thread_) {
-        state_->stop();
-        thread_->wait();
-        delete thread_;
-    }
+    // Ends a script that is still running, without waiting for it.
+    delete process_;
 }
 
 void KTJavascriptRunController::setFormView(KTScriptFormView* formView)
@@ -283,20 +280,20 @@ bool KTJavascriptRunController::scriptRespondsToFunction(const QString& script, 
 
 void KTJavascriptRunController::run() { runFunction(QString(), {}); }
 
-bool KTJavascriptRunController::isRunning() const { return thread_ != nullptr; }
+bool KTJavascriptRunController::isRunning() const { return process_ != nullptr; }
 
 void KTJavascriptRunController::runFunction(const QString& function, const QVariantList& arguments)
 {
-    if (thread_)
+    if (process_ || ended_)
         return;  // a runner serves one run
     if (automatic_ && !mayRunAutomatically(document_.get())) {
-        threadEnded(false);
+        runEnded(false);
         return;
     }
     setUpSession();
     if (!function.isEmpty() && !isValidFunctionName(function)) {
         pageMessage(tr("“%1” is not a function name.").arg(function), qint64(numLines_));
-        threadEnded(false);
+        runEnded(false);
         return;
     }
     const QString header = htmlHeader();
@@ -308,14 +305,27 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
     const qsizetype end = page.lastIndexOf(QStringLiteral("</script>"));
     const QString program = page.mid(start, end - start);
 
-    state_ = std::make_shared<KTScriptRunState>();
+    process_ = new KTScriptProcess(
+        [this](const QString& name, const QVariantList& a) {
+            const QVariant answer = dispatch(name, a);
+            // A table travels as its name; the bridge library makes the script's table object.
+            if (answer.typeId() == qMetaTypeId<KTJSTable>())
+                return QVariant(answer.value<KTJSTable>().xtableName);
+            return answer;
+        },
+        this);
+    connect(process_, &KTScriptProcess::ended, this, &KTJavascriptRunController::processEnded);
+    // Closing the document ends its runs.
+    if (KTDocumentBase* base = document_ ? document_->documentBase() : nullptr) {
+        connect(base, &KTDocumentBase::documentClosed, this, &KTJavascriptRunController::stop);
+        connect(base, &QObject::destroyed, this, &KTJavascriptRunController::stop);
+    }
+    process_->start(program, 2, bridgeOperations());
     if (stopRequested_)
-        state_->stopped = true;
-    thread_ = new KTScriptThread(this, state_, program, 2);
-    thread_->start();
+        process_->stop();
     // A run that takes long shows its progress with a way to stop it.
     QTimer::singleShot(1500, this, [this] {
-        if (!thread_ || progress_)
+        if (!process_ || progress_)
             return;
         QWidget* window = document_ ? document_->window() : nullptr;
         const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
@@ -333,20 +343,39 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
 void KTJavascriptRunController::stop()
 {
     stopRequested_ = true;
-    if (state_)
-        state_->stop();
+    if (process_)
+        process_->stop();
 }
 
-void KTJavascriptRunController::threadEnded(bool completed)
+void KTJavascriptRunController::processEnded(KTScriptProcess::Outcome outcome, const QString& message, qint64 line)
 {
+    switch (outcome) {
+    case KTScriptProcess::Outcome::Completed:
+        if (!message.isEmpty() && line >= 0)
+            pageMessage(message, line);
+        break;
+    case KTScriptProcess::Outcome::Stopped: break;
+    case KTScriptProcess::Outcome::OutOfMemory:
+        printErrorToConsole(tr("The script used more than %1 MB of memory and was ended.")
+                                .arg(KTScriptProcess::memoryLimit() / (1024 * 1024)));
+        break;
+    case KTScriptProcess::Outcome::Failed: printErrorToConsole(message); break;
+    }
+    runEnded(outcome == KTScriptProcess::Outcome::Completed);
+}
+
+void KTJavascriptRunController::runEnded(bool completed)
+{
+    if (ended_)
+        return;
+    ended_ = true;
     if (progress_) {
         progress_->disconnect(this);
         progress_->close();
     }
-    if (thread_) {
-        thread_->wait();
-        delete thread_;
-        thread_ = nullptr;
+    if (process_) {
+        process_->deleteLater();
+        process_ = nullptr;
     }
     if (stopRequested_ && currentSession_)
         printErrorToConsole(tr("The script was stopped."));

@@ -1,10 +1,11 @@
 #pragma once
 // Runs one script of a document: the whole script, or the script followed by a call of one of
-// its functions. The script runs on a thread of its own with a JavaScript engine that has no
-// file or network access; it reaches the document only through window.KeltoController, a
-// frozen object holding the bridge operations (kn...) and nothing else. Every bridge call is
-// answered on the window's thread before the script's next statement runs, so the window stays
-// responsive while a script runs and a runaway script can be stopped.
+// its functions. The script runs in a process of its own (the script host, KTScriptProcess)
+// with a JavaScript engine that has no file or network access; it reaches the document only
+// through window.KeltoController, a frozen object holding the bridge operations (kn...) and
+// nothing else. Every bridge call is answered on the window's thread before the script's next
+// statement runs, so the window stays responsive while a script runs. Stop ends any script at
+// once, a script that uses too much memory is ended, and closing the document ends its runs.
 //
 // A run without a log target records its output in a session of the application's console.
 // Every run gets a runner of its own; by default it deletes itself when the run has ended.
@@ -12,6 +13,7 @@
 #include "scripting/console/KTConsoleSession.h"
 #include "scripting/runner/KTJSTable.h"
 #include "scripting/runner/KTScriptDocument.h"
+#include "scripting/runner/KTScriptProcess.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -183,14 +185,14 @@ signals:
     void finished(bool loaded);
 
 private:
-    friend class KTScriptThread;
     void setUpSession();
     void refreshFormIfApplicable();
     KTDatabase* database() const;
     bool isListedTable(const QString& table) const;
     // A console message from the engine: line of the page.
     void pageMessage(const QString& message, qint64 pageLine);
-    void threadEnded(bool completed);
+    void processEnded(KTScriptProcess::Outcome outcome, const QString& message, qint64 line);
+    void runEnded(bool completed);
 
     QString scriptItemName_;
     QString script_;
@@ -204,7 +206,7 @@ private:
     bool automatic_ = false;
     bool deletesWhenFinished_ = true;
     bool stopRequested_ = false;
-    class KTScriptThread* thread_ = nullptr;
+    bool ended_ = false;
+    KTScriptProcess* process_ = nullptr;
     QPointer<QProgressDialog> progress_;
-    std::shared_ptr<struct KTScriptRunState> state_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What a script run needs of the document it belongs to: its database, its stored scripts, its
-// file, its window, the change mark, and the open document object. An open document answers
-// through its document services; tests and tools may register another way of finding it.
+// file, its window, the change mark, and the document object whose closing ends its runs. An
+// open document answers through its document services; tests and tools may register another
+// way of finding it.
 
 #include "platform/KTList.h"
 
@@ -23,8 +24,9 @@ public:
     virtual QString displayName() const = 0;
     virtual QWidget* window() const = 0;
     virtual void setChanged(bool changed) = 0;
-    // The open document: the answer whether the scripts of a document never saved may run
-    // lasts as long as it. Nothing for a document that is not an open document (tests, tools).
+    // The open document: its closing stops the document's runs, and the answer whether the
+    // scripts of a document never saved may run lasts as long as it. Nothing for a document
+    // that is not an open document (tests, tools).
     virtual KTDocumentBase* documentBase() const { return nullptr; }
 };
 

@@ -1,0 +1,73 @@
+#pragma once
+// The script host's side of a run: the program KTScriptHost runs one script in a JavaScript
+// engine of its own (no extensions: no file, network, module or timer access), in a process of
+// its own that the application can end at any moment and whose memory is bounded. The script
+// reaches the document only through window.KeltoController, a frozen object holding the bridge
+// operations; every bridge call is written to the application, and the host waits for the
+// answer before the script's next statement runs.
+//
+// Values a script passes are converted with a budget per call: at most kMaxValues values and
+// kMaxTextUnits characters of text in all, lists and objects at most kMaxDepth deep. A call
+// whose values exceed the budget (a list that holds itself, a huge structure) is not made; the
+// script gets a RangeError that names the operation.
+//
+// This class uses Qt Core and Qt Qml only.
+
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class QJSEngine;
+
+class KTScriptEngineHost {
+public:
+    static constexpr int kMaxDepth = 16;
+    static constexpr qint64 kMaxValues = 100'000;
+    static constexpr qint64 kMaxTextUnits = 32 * 1024 * 1024;
+
+    struct Budget {
+        qint64 values = kMaxValues;
+        qint64 textUnits = kMaxTextUnits;
+        bool exceeded = false;
+    };
+
+    // Script value to plain value: undefined → invalid, null → Nullptr, booleans as numbers 1
+    // and 0, arrays as lists, dates, other objects (not functions) as maps of their properties.
+    // Deeper than kMaxDepth a value reads as undefined. Once the budget is spent, the answer is
+    // undefined and budget.exceeded is set.
+    static QVariant fromScript(const QJSValue& value, Budget& budget, int depth = 0);
+    // Plain value to script value; a value of another kind is undefined.
+    static QJSValue toScript(QJSEngine& engine, const QVariant& value);
+    // The message of a call refused for its values.
+    static QString budgetMessage(const QString& operation);
+
+    // The exit code of a host whose memory ran out.
+    static constexpr int kOutOfMemoryExit = 4;
+    // The command-line option that sets the host's memory limit in bytes.
+    static QString memoryLimitOption() { return QStringLiteral("--memory-limit"); }
+    // Bounds the process itself before any engine exists: no core files, and (outside builds
+    // with AddressSanitizer, which reserve a large address space of their own) an address space
+    // of the memory limit and a margin. Reads the limit from the command line.
+    static void limitProcess(int argc, char** argv);
+    // Serves one run: reads the Run message from input, runs the program, passes bridge calls
+    // to output and reads their answers, and writes the End message. Answers the exit code.
+    static int serve(int input, int output);
+};
+
+// The object behind the bridge in the host: reachable only from the bridge library's closure,
+// never by scripts.
+class KTScriptHostBridge : public QObject {
+    Q_OBJECT
+public:
+    KTScriptHostBridge(QJSEngine* engine, int input, int output)
+        : engine_(engine), input_(input), output_(output)
+    {
+    }
+    Q_INVOKABLE QJSValue invoke(const QString& name, const QJSValue& arguments);
+
+private:
+    QJSEngine* engine_;
+    int input_;
+    int output_;
+};

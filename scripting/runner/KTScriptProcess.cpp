@@ -1,0 +1,226 @@
+#include "scripting/runner/KTScriptProcess.h"
+
+#include "scripting/runner/KTScriptEngineHost.h"
+#include "scripting/runner/KTScriptWire.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <csignal>
+#include <cstring>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMemoryCheckMs = 100;
+// How long the end of a killed host is waited for when the object goes.
+constexpr int kKilledWaitMs = 1000;
+
+QString& hostProgramOverride()
+{
+    static QString path;
+    return path;
+}
+
+qint64& memoryLimitBytes()
+{
+    static qint64 bytes = qint64(1024) * 1024 * 1024;
+    return bytes;
+}
+
+// The resident memory of a process in bytes (-1 when it cannot be read).
+qint64 residentBytes(qint64 pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.read(256).split(' ');
+    if (fields.size() < 2)
+        return -1;
+    bool ok = false;
+    const qint64 pages = fields.at(1).toLongLong(&ok);
+    return ok ? pages * qint64(sysconf(_SC_PAGESIZE)) : -1;
+}
+
+}  // namespace
+
+KTScriptProcess::KTScriptProcess(Dispatcher dispatcher, QObject* parent)
+    : QObject(parent), dispatcher_(std::move(dispatcher))
+{
+}
+
+KTScriptProcess::~KTScriptProcess()
+{
+    if (!process_)
+        return;
+    process_->disconnect(this);
+    if (process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(kKilledWaitMs);
+    }
+}
+
+QString KTScriptProcess::hostProgram()
+{
+    if (!hostProgramOverride().isEmpty())
+        return hostProgramOverride();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/KTScriptHost");
+}
+
+void KTScriptProcess::setHostProgram(const QString& path) { hostProgramOverride() = path; }
+
+qint64 KTScriptProcess::memoryLimit() { return memoryLimitBytes(); }
+
+void KTScriptProcess::setMemoryLimit(qint64 bytes) { memoryLimitBytes() = bytes; }
+
+void KTScriptProcess::start(const QString& program, int firstLine, const QList<QPair<QString, int>>& operations)
+{
+    if (process_)
+        return;
+    process_ = new QProcess(this);
+    process_->setProgram(hostProgram());
+    process_->setArguments({KTScriptEngineHost::memoryLimitOption(), QString::number(memoryLimit())});
+    // The host's messages (an engine warning) go where the application's go.
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The host dies with the application.
+    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    connect(process_, &QProcess::readyReadStandardOutput, this, &KTScriptProcess::readOutput);
+    connect(process_, &QProcess::finished, this, &KTScriptProcess::processFinished);
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(Outcome::Failed, tr("The script could not run: the script host “%1” could not be started (%2).")
+                                        .arg(process_->program(), process_->errorString()),
+                   -1);
+    });
+    watchdog_ = new QTimer(this);
+    connect(watchdog_, &QTimer::timeout, this, &KTScriptProcess::checkMemory);
+
+    KTScriptWire::Message run;
+    run.kind = KTScriptWire::Kind::Run;
+    run.text = program;
+    run.line = firstLine;
+    run.operations = operations;
+    process_->start(QIODevice::ReadWrite);
+    if (finished_)
+        return;
+    process_->write(KTScriptWire::frame(run));
+    watchdog_->start(kMemoryCheckMs);
+}
+
+void KTScriptProcess::stop()
+{
+    if (finished_ || stopping_)
+        return;
+    stopping_ = true;
+    if (process_ && process_->state() != QProcess::NotRunning)
+        process_->kill();
+}
+
+bool KTScriptProcess::isRunning() const { return process_ && !finished_; }
+
+void KTScriptProcess::readOutput()
+{
+    // A bridge call that shows a window runs an event loop of its own: output that arrives
+    // meanwhile waits for the loop below.
+    if (reading_ || finished_ || !process_)
+        return;
+    QPointer<KTScriptProcess> self(this);
+    reading_ = true;
+    for (;;) {
+        buffer_.append(process_->readAllStandardOutput());
+        if (buffer_.size() < qsizetype(sizeof(quint32)))
+            break;
+        quint32 length = 0;
+        std::memcpy(&length, buffer_.constData(), sizeof length);
+        if (length > KTScriptWire::kMaxFrameBytes) {
+            reading_ = false;
+            fail(tr("The script host sent a message larger than Kelto accepts."));
+            return;
+        }
+        if (buffer_.size() - qsizetype(sizeof length) < qsizetype(length))
+            break;
+        const std::optional<KTScriptWire::Message> message = KTScriptWire::parse(buffer_.mid(sizeof length, length));
+        buffer_.remove(0, qsizetype(sizeof length) + qsizetype(length));
+        if (!message || (message->kind != KTScriptWire::Kind::Call && message->kind != KTScriptWire::Kind::End)) {
+            reading_ = false;
+            fail(tr("The script host sent a message Kelto does not understand."));
+            return;
+        }
+        if (message->kind == KTScriptWire::Kind::End) {
+            gotEnd_ = true;
+            endMessage_ = message->text;
+            endLine_ = message->line;
+            continue;
+        }
+        // A call from a host that is being ended (or has died) is not made.
+        if (stopping_ || outOfMemory_ || process_->state() != QProcess::Running)
+            break;
+        const QVariant answer = dispatcher_(message->text, message->values);
+        if (!self)
+            return;
+        if (finished_ || stopping_ || outOfMemory_)
+            break;
+        KTScriptWire::Message reply;
+        reply.kind = KTScriptWire::Kind::Answer;
+        reply.values.append(answer);
+        const QByteArray bytes = KTScriptWire::frame(reply);
+        if (bytes.size() - qsizetype(sizeof(quint32)) > qsizetype(KTScriptWire::kMaxFrameBytes)) {
+            reading_ = false;
+            fail(tr("The answer of %1 is too large to hand to a script.").arg(message->text));
+            return;
+        }
+        process_->write(bytes);
+    }
+    reading_ = false;
+}
+
+void KTScriptProcess::processFinished()
+{
+    if (finished_)
+        return;
+    readOutput();  // what the host wrote before it ended
+    if (finished_)
+        return;
+    if (stopping_)
+        finish(Outcome::Stopped, QString(), -1);
+    else if (outOfMemory_
+             || (process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == KTScriptEngineHost::kOutOfMemoryExit))
+        finish(Outcome::OutOfMemory, QString(), -1);
+    else if (gotEnd_ && process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0)
+        finish(Outcome::Completed, endMessage_, endLine_);
+    else
+        finish(Outcome::Failed, tr("The script ended unexpectedly."), -1);
+}
+
+void KTScriptProcess::checkMemory()
+{
+    if (finished_ || !process_ || process_->state() != QProcess::Running)
+        return;
+    const qint64 resident = residentBytes(process_->processId());
+    if (resident > memoryLimit()) {
+        outOfMemory_ = true;
+        process_->kill();
+    }
+}
+
+void KTScriptProcess::fail(const QString& why)
+{
+    if (process_ && process_->state() != QProcess::NotRunning)
+        process_->kill();
+    finish(Outcome::Failed, why, -1);
+}
+
+void KTScriptProcess::finish(Outcome outcome, const QString& message, qint64 line)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (watchdog_)
+        watchdog_->stop();
+    // From the event loop: whoever hears of the end may delete this object and the process.
+    QMetaObject::invokeMethod(
+        this, [this, outcome, message, line] { emit ended(outcome, message, line); }, Qt::QueuedConnection);
+}

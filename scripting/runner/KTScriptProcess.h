@@ -1,0 +1,79 @@
+#pragma once
+// The application's side of one script run in the script host process (KTScriptHost, beside
+// the application): starts the host, hands it the program, answers its bridge calls on the
+// window's thread through the dispatcher, and tells of the run's end.
+//
+// The host is a process of its own so that any script can be ended: stopping kills it at once,
+// whatever the script is doing (a built-in call that the engine cannot interrupt included),
+// and so does a host whose resident memory grows beyond the memory limit (checked ten times a
+// second; outside sanitizer builds the host also bounds its own address space). The host dies
+// with the application. Destroying the object ends a run that is still going without waiting
+// for the script.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QProcess;
+class QTimer;
+
+class KTScriptProcess : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        Completed,    // the program ran to its end (possibly with an error of its own)
+        Stopped,      // stop() ended it
+        OutOfMemory,  // it used more than the memory limit and was ended
+        Failed,       // the host could not start, died or spoke nonsense
+    };
+    Q_ENUM(Outcome)
+
+    using Dispatcher = std::function<QVariant(const QString& operation, const QVariantList& arguments)>;
+
+    explicit KTScriptProcess(Dispatcher dispatcher, QObject* parent = nullptr);
+    ~KTScriptProcess() override;
+
+    // The host program: "KTScriptHost" beside the application, unless set.
+    static QString hostProgram();
+    static void setHostProgram(const QString& path);
+    // The most resident memory a run's host may use (bytes; 1 GiB unless set).
+    static qint64 memoryLimit();
+    static void setMemoryLimit(qint64 bytes);
+
+    // Starts the run of the program, whose first line is numbered firstLine, with the bridge
+    // operations (name, number of arguments). One run per object.
+    void start(const QString& program, int firstLine, const QList<QPair<QString, int>>& operations);
+    // Ends the run at once; ended() follows.
+    void stop();
+    bool isRunning() const;
+
+signals:
+    // Once per run, from the event loop. For a completed run, message and line are the
+    // script's own uncaught error (line of the program; -1 and empty without one); for a failed
+    // run, message says what went wrong.
+    void ended(KTScriptProcess::Outcome outcome, const QString& message, qint64 line);
+
+private:
+    void readOutput();
+    void processFinished();
+    void checkMemory();
+    void finish(Outcome outcome, const QString& message, qint64 line);
+    void fail(const QString& why);
+
+    Dispatcher dispatcher_;
+    QProcess* process_ = nullptr;
+    QTimer* watchdog_ = nullptr;
+    QByteArray buffer_;
+    bool reading_ = false;
+    bool stopping_ = false;
+    bool outOfMemory_ = false;
+    bool gotEnd_ = false;
+    bool finished_ = false;
+    QString endMessage_;
+    qint64 endLine_ = -1;
+    QString failure_;
+};

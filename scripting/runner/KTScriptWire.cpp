@@ -1,0 +1,320 @@
+#include "scripting/runner/KTScriptWire.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace KTScriptWire {
+namespace {
+
+enum Tag : quint8 { Undefined = 0, Null, Bool, Number, Text, Date, List, Map };
+
+class Writer {
+public:
+    void u8(quint8 v) { bytes_.append(char(v)); }
+    void u32(quint32 v) { raw(&v, sizeof v); }
+    void i64(qint64 v) { raw(&v, sizeof v); }
+    void f64(double v) { raw(&v, sizeof v); }
+    void text(const QString& s)
+    {
+        u32(quint32(s.size()));
+        raw(s.constData(), size_t(s.size()) * sizeof(QChar));
+    }
+    void value(const QVariant& v)
+    {
+        if (!v.isValid()) {
+            u8(Undefined);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Nullptr: u8(Null); return;
+        case QMetaType::Bool:
+            u8(Bool);
+            u8(v.toBool() ? 1 : 0);
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            u8(Number);
+            f64(v.toDouble());
+            return;
+        case QMetaType::QString:
+            u8(Text);
+            text(v.toString());
+            return;
+        case QMetaType::QDateTime: {
+            const QDateTime d = v.toDateTime();
+            u8(Date);
+            u8(d.isValid() ? 1 : 0);
+            i64(d.isValid() ? d.toMSecsSinceEpoch() : 0);
+            return;
+        }
+        case QMetaType::QStringList: {
+            const QStringList items = v.toStringList();
+            u8(List);
+            u32(quint32(items.size()));
+            for (const QString& item : items) {
+                u8(Text);
+                text(item);
+            }
+            return;
+        }
+        case QMetaType::QVariantList: {
+            const QVariantList items = v.toList();
+            u8(List);
+            u32(quint32(items.size()));
+            for (const QVariant& item : items)
+                value(item);
+            return;
+        }
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = v.toMap();
+            u8(Map);
+            u32(quint32(map.size()));
+            for (auto it = map.begin(); it != map.end(); ++it) {
+                text(it.key());
+                value(it.value());
+            }
+            return;
+        }
+        default: u8(Undefined); return;
+        }
+    }
+    QByteArray take() { return std::move(bytes_); }
+
+private:
+    void raw(const void* p, size_t n) { bytes_.append(static_cast<const char*>(p), qsizetype(n)); }
+    QByteArray bytes_;
+};
+
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes)
+        : p_(bytes.constData()), left_(size_t(bytes.size()))
+    {
+    }
+    bool ok() const { return ok_; }
+    bool atEnd() const { return left_ == 0; }
+    quint8 u8()
+    {
+        quint8 v = 0;
+        raw(&v, sizeof v);
+        return v;
+    }
+    quint32 u32()
+    {
+        quint32 v = 0;
+        raw(&v, sizeof v);
+        return v;
+    }
+    qint64 i64()
+    {
+        qint64 v = 0;
+        raw(&v, sizeof v);
+        return v;
+    }
+    double f64()
+    {
+        double v = 0;
+        raw(&v, sizeof v);
+        return v;
+    }
+    QString text()
+    {
+        const quint32 units = u32();
+        if (!ok_ || size_t(units) > left_ / sizeof(QChar)) {
+            ok_ = false;
+            return QString();
+        }
+        QString s(qsizetype(units), Qt::Uninitialized);
+        raw(s.data(), size_t(units) * sizeof(QChar));
+        return s;
+    }
+    // A count of items that each take at least one byte.
+    quint32 count()
+    {
+        const quint32 n = u32();
+        if (ok_ && size_t(n) > left_)
+            ok_ = false;
+        return ok_ ? n : 0;
+    }
+    QVariant value(int depth)
+    {
+        if (depth > kMaxNesting) {
+            ok_ = false;
+            return QVariant();
+        }
+        switch (u8()) {
+        case Undefined: return QVariant();
+        case Null: return QVariant::fromValue(nullptr);
+        case Bool: return QVariant(u8() != 0);
+        case Number: return QVariant(f64());
+        case Text: return QVariant(text());
+        case Date: {
+            const bool valid = u8() != 0;
+            const qint64 ms = i64();
+            return valid ? QVariant(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)) : QVariant(QDateTime());
+        }
+        case List: {
+            const quint32 n = count();
+            QVariantList items;
+            items.reserve(qsizetype(n));
+            for (quint32 i = 0; ok_ && i < n; ++i)
+                items.append(value(depth + 1));
+            return items;
+        }
+        case Map: {
+            const quint32 n = count();
+            QVariantMap map;
+            for (quint32 i = 0; ok_ && i < n; ++i) {
+                const QString key = text();
+                map.insert(key, value(depth + 1));
+            }
+            return map;
+        }
+        default: ok_ = false; return QVariant();
+        }
+    }
+
+private:
+    void raw(void* out, size_t n)
+    {
+        if (!ok_ || n > left_) {
+            ok_ = false;
+            return;
+        }
+        std::memcpy(out, p_, n);
+        p_ += n;
+        left_ -= n;
+    }
+    const char* p_;
+    size_t left_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+QByteArray frame(const Message& message)
+{
+    Writer w;
+    w.u8(quint8(message.kind));
+    switch (message.kind) {
+    case Kind::Run:
+        w.text(message.text);
+        w.i64(message.line);
+        w.u32(quint32(message.operations.size()));
+        for (const auto& op : message.operations) {
+            w.text(op.first);
+            w.u32(quint32(op.second));
+        }
+        break;
+    case Kind::Answer: w.value(message.values.value(0)); break;
+    case Kind::Call:
+        w.text(message.text);
+        w.u32(quint32(message.values.size()));
+        for (const QVariant& v : message.values)
+            w.value(v);
+        break;
+    case Kind::End:
+        w.text(message.text);
+        w.i64(message.line);
+        break;
+    }
+    const QByteArray payload = w.take();
+    const quint32 length = quint32(payload.size());
+    QByteArray out(reinterpret_cast<const char*>(&length), sizeof length);
+    out.append(payload);
+    return out;
+}
+
+std::optional<Message> parse(const QByteArray& payload)
+{
+    Reader r(payload);
+    Message m;
+    const quint8 kind = r.u8();
+    switch (kind) {
+    case quint8(Kind::Run): {
+        m.kind = Kind::Run;
+        m.text = r.text();
+        m.line = r.i64();
+        const quint32 n = r.count();
+        for (quint32 i = 0; r.ok() && i < n; ++i) {
+            const QString name = r.text();
+            const quint32 arity = r.u32();
+            m.operations.append({name, int(qMin<quint32>(arity, 64))});
+        }
+        break;
+    }
+    case quint8(Kind::Answer):
+        m.kind = Kind::Answer;
+        m.values.append(r.value(0));
+        break;
+    case quint8(Kind::Call): {
+        m.kind = Kind::Call;
+        m.text = r.text();
+        const quint32 n = r.count();
+        for (quint32 i = 0; r.ok() && i < n; ++i)
+            m.values.append(r.value(0));
+        break;
+    }
+    case quint8(Kind::End):
+        m.kind = Kind::End;
+        m.text = r.text();
+        m.line = r.i64();
+        break;
+    default: return std::nullopt;
+    }
+    if (!r.ok() || !r.atEnd())
+        return std::nullopt;
+    return m;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+namespace {
+bool readAll(int fd, char* p, size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::read(fd, p, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<QByteArray> readFrame(int fd, quint32 maxBytes)
+{
+    quint32 length = 0;
+    if (!readAll(fd, reinterpret_cast<char*>(&length), sizeof length) || length > maxBytes)
+        return std::nullopt;
+    QByteArray payload(qsizetype(length), Qt::Uninitialized);
+    if (!readAll(fd, payload.data(), length))
+        return std::nullopt;
+    return payload;
+}
+
+}  // namespace KTScriptWire

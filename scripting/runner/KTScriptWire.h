@@ -1,0 +1,59 @@
+#pragma once
+// What the application and its script host process say to each other over a pipe: frames of
+// a 32-bit length and that many bytes, each frame one message, and the values a bridge call
+// passes or answers written in a small binary form of their own.
+//
+// Values: undefined (an invalid QVariant), null (KTScriptNull's Nullptr), booleans, numbers
+// (as doubles), texts, dates, lists and maps of texts to values. A value of any other kind is
+// written as undefined. Reading checks every count and length against the bytes that are left,
+// and nesting against a depth limit, so a damaged or hostile frame gives "no message", never a
+// large allocation.
+//
+// This file belongs to both sides: it uses Qt Core only.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace KTScriptWire {
+
+// The largest frame either side accepts.
+constexpr quint32 kMaxFrameBytes = 128u * 1024 * 1024;
+// How deep lists and maps may nest in a frame.
+constexpr int kMaxNesting = 64;
+
+enum class Kind : quint8 {
+    Run = 'R',     // application → host: the program, its first line and the bridge operations
+    Answer = 'A',  // application → host: the answer of the call the host waits for
+    Call = 'C',    // host → application: a bridge call
+    End = 'E',     // host → application: the program has ended
+};
+
+struct Message {
+    Kind kind = Kind::End;
+    // Run: the program text. Call: the operation's name. End: the error message (empty when the
+    // program ended without an error).
+    QString text;
+    // Run: the program's first line. End: the line of the error (-1 for none).
+    qint64 line = -1;
+    // Run: the bridge operations with their number of arguments.
+    QList<QPair<QString, int>> operations;
+    // Call: the arguments. Answer: one value, the answer.
+    QVariantList values;
+};
+
+// The frame of a message, length first.
+QByteArray frame(const Message& message);
+// The message of a frame's bytes (without the length); nothing when they are not one.
+std::optional<Message> parse(const QByteArray& payload);
+
+// Writes a whole buffer to a file descriptor / reads one frame's payload from one, both
+// blocking. Reading answers nothing at the end of the input, on an error or for a frame that
+// is larger than maxBytes.
+bool writeAll(int fd, const QByteArray& bytes);
+std::optional<QByteArray> readFrame(int fd, quint32 maxBytes = kMaxFrameBytes);
+
+}  // namespace KTScriptWire
