@@ -260,6 +260,7 @@ TEST_F(DBDatabaseTest, OpenReadersLetGoBeforeTheSchemaChangesAndOnlyThen)
     EXPECT_EQ(outliving->openReaderDatabase(), other.get());
     other.reset();
     EXPECT_EQ(outliving->openReaderDatabase(), nullptr);
+}
 
 // fts3_tokenizer('simple', x'4141414141414141') would make the next FTS table call that
 // address. Neither the document's connection nor any other the program opens takes it.

@@ -36,13 +36,12 @@ public:
     KTNewSourceList* sourceList() const override { return nullptr; }
     TBTabManager* tabManager() const override { return nullptr; }
     void setChanged(bool) override {}
-    std::optional<bool> scriptsAllowed() const override { return std::nullopt; }
-    void setScriptsAllowed(bool) override {}
     QList<QObject*> tabControllers() const override { return {}; }
     void refreshAll() override {}
     void itemDidRename(const QString&, const QString&, const QString&, QObject*) override {}
     bool renameObject(const QString&, const KTDict&, const QString&, QObject*, QString* error = nullptr) override;
     void itemDidDelete(const QString&, const QString&) override {}
+    void tableWasDropped(const QString&) override {}
     KTTabViewItem* tabViewItemWithController(const QObject*) const override { return nullptr; }
     void cleanUpView(QWidget*) override {}
     void refreshView(QObject*) override {}
