@@ -230,6 +230,10 @@ DVSQLRunner::~DVSQLRunner()
 int DVSQLRunner::progress(void* context)
 {
     auto* self = static_cast<DVSQLRunner*>(context);
+    // The runner's own statements (the table list, the rollback of a transaction left open) run
+    // to their end even after a stop: what they answer decides what the document is told.
+    if (self->ownStatement_)
+        return 0;
     if (self->stop_.load()) {
         self->stoppedByUser_ = true;
         return 1;
@@ -344,17 +348,22 @@ bool DVSQLRunner::isDocumentName(const QString& name)
     return found;
 }
 
-QStringList DVSQLRunner::tableNames()
+std::optional<QStringList> DVSQLRunner::tableNames()
 {
     ownStatement_ = true;
     const auto fenceBack = qScopeGuard([this] { ownStatement_ = false; });
     QStringList names;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT name FROM main.sqlite_schema WHERE type = 'table'", -1, &stmt, nullptr)
-        == SQLITE_OK)
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        != SQLITE_OK)
+        return std::nullopt;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
+    // A list read only in part would make every table it missed look dropped.
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
     return names;
 }
 
@@ -397,7 +406,7 @@ DVSQLRunner::Result DVSQLRunner::run(const QString& sql, bool confirmed)
         result.needsConfirmation = true;
         return result;
     }
-    const QStringList before = tableNames();
+    const std::optional<QStringList> before = tableNames();
     runStatements(utf8, &result);
     if (!sqlite3_get_autocommit(db_)) {
         ownStatement_ = true;
@@ -406,10 +415,11 @@ DVSQLRunner::Result DVSQLRunner::run(const QString& sql, bool confirmed)
         result.note += QStringLiteral(" The text left a transaction open: it was rolled back.");
         result.note = result.note.trimmed();
     }
-    const QStringList after = tableNames();
-    for (const QString& name : before)
-        if (!after.contains(name, Qt::CaseInsensitive))
-            result.droppedTables << name;
+    const std::optional<QStringList> after = tableNames();
+    if (before && after)
+        for (const QString& name : *before)
+            if (!after->contains(name, Qt::CaseInsensitive))
+                result.droppedTables << name;
     return result;
 }
 

@@ -23,6 +23,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <QVector>
 #include <atomic>
 
@@ -93,7 +94,8 @@ private:
     void readRows(sqlite3_stmt* stmt, Result* result);
     void fail(Result* result);
     bool isDocumentName(const QString& name);
-    QStringList tableNames();
+    // The tables of the schema main; nothing when they could not be read whole.
+    std::optional<QStringList> tableNames();
     static int progress(void* self);
     static int busy(void* self, int tries);
 

@@ -692,6 +692,11 @@ void MyDocument::tableWasDropped(const QString& name)
 {
     if (!database_ || !database_->tablesList().contains(name))
         return;
+    // Only a table that is really gone takes its design with it.
+    const auto still = database_->executeQuery(
+        QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?"), {name});
+    if (!database_->lastSucceeded() || (still && still->rowCount() > 0))
+        return;
     // The table's own tabs show what is gone: they close, with nothing of theirs written back.
     if (tabManager_) {
         QList<QPointer<KTTabViewItem>> items;

@@ -417,10 +417,13 @@ TEST_F(DocumentTabs, ATableDroppedElsewhereTakesItsOwnTabs)
     EXPECT_TRUE(eventLog.filter("cleanUp").isEmpty()) << eventLog.join(", ").toStdString();
     EXPECT_TRUE(eventLog.contains("refresh Sales")) << eventLog.join(", ").toStdString();
 
-    // A name without a design changes nothing.
+    // A name without a design, or a table that still stands, changes nothing.
     eventLog.clear();
     doc.setChanged(false);
     doc.tableWasDropped("Gone");
+    db.executeQuery("CREATE TABLE Orders (id INTEGER PRIMARY KEY)");
+    doc.tableWasDropped("Orders");
+    EXPECT_EQ(db.tablesList(), QStringList({"Orders"}));
     EXPECT_EQ(labels().size(), 2);
     EXPECT_FALSE(doc.isDocumentEdited());
     doc.setDatabase(nullptr);

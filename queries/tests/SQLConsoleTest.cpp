@@ -311,6 +311,7 @@ TEST_F(Console, LongStatementsRunAsideAndStop)
     EXPECT_EQ(c->statusLabel()->text(), "Stopped.");
     EXPECT_FALSE(c->currentAlert()) << "a stop is no error";
     EXPECT_TRUE(c->result().stopped);
+    EXPECT_TRUE(c->result().droppedTables.isEmpty()) << "a stopped statement dropped nothing";
     EXPECT_TRUE(c->executeButton()->isEnabled());
     EXPECT_TRUE(c->progressBar()->isHidden());
 
