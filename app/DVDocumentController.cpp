@@ -1,6 +1,6 @@
-#include "core/app/DVDocumentController.h"
+#include "app/DVDocumentController.h"
 
-#include "core/app/KTDocumentController.h"
+#include "app/KTDocumentController.h"
 #include "services/DVWelcomeScreen.h"
 
 #include <QWidget>

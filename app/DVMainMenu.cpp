@@ -1,7 +1,7 @@
-#include "core/app/DVMainMenu.h"
+#include "app/DVMainMenu.h"
 
-#include "core/app/DVMenu.h"
-#include "core/app/KTDocumentController.h"
+#include "app/DVMenu.h"
+#include "app/KTDocumentController.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTSettings.h"
 #include "platform/KTWindowActions.h"

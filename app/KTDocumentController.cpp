@@ -1,7 +1,7 @@
-#include "core/app/KTDocumentController.h"
+#include "app/KTDocumentController.h"
 
-#include "core/app/DVMenu.h"
-#include "core/document/MyDocument.h"
+#include "app/DVMenu.h"
+#include "document/MyDocument.h"
 #include "exchange/DVImportedDocument.h"
 
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "core/app/KTInstanceChannel.h"
+#include "app/KTInstanceChannel.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // The program entry: the application controller registers the settings and runs the start-up
 // sequence; documents named on the command line open once it has shown its first windows. When
 // the user's copy of Kelto runs already, the paths go to it and this start ends.
-#include "core/app/DVMenu.h"
-#include "core/app/KTDocumentController.h"
-#include "core/app/KTInstanceChannel.h"
+#include "app/DVMenu.h"
+#include "app/KTDocumentController.h"
+#include "app/KTInstanceChannel.h"
 #include "toolkit/controls/AllBlue.h"
 
 #include <QApplication>

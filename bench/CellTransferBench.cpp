@@ -5,7 +5,7 @@
 // before each run through /proc/self/clear_refs).
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTList.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"

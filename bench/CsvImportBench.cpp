@@ -3,7 +3,7 @@
 // rows from memory with one prepared INSERT in one transaction, in the same run. Also the
 // export of the imported table.
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "exchange/DVCSVImporterExporter.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // Opening and saving a document whose database is about 200 MB, against a plain copy of the
 // same bytes made in the same run.
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTFileSystem.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // ids and labels read again).
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "forms/data/DVFormDataController.h"
 #include "forms/data/FESourceList.h"
 #include "platform/KTList.h"

@@ -4,7 +4,7 @@
 // rows with a plain prepared SQLite statement in the same run.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "forms/FormDefinition.h"
 #include "forms/controls/FDControlCoder.h"
 #include "forms/data/FEView.h"

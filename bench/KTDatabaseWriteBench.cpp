@@ -2,7 +2,7 @@
 // Unique (each write looks the value up), against plain bound UPDATEs of the same rows in the
 // same run; and the Base64 round trip of a 5 MB image value.
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 
 #include <QImage>
 #include <QTemporaryDir>

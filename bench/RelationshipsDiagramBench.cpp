@@ -5,7 +5,7 @@
 // diagram has to pay. A third run draws only the area a drag step makes dirty, as the window does.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "design/DVRelationshipsBox.h"
 #include "design/DVRelationshipsLine.h"
 #include "design/DVRelationshipsView.h"

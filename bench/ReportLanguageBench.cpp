@@ -4,7 +4,7 @@
 // Peak memory: run one benchmark per process (--benchmark_filter) and read "peak_MB".
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "reports/language/DVCalculator.h"
 #include "reports/language/DVReportParser.h"
 

@@ -6,7 +6,7 @@
 //   BM_ConsoleReload/N            filter + redraw of N sessions of three lines each
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "scripting/console/KTConsolePage.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTJavascriptRunController.h"

@@ -4,7 +4,7 @@
 // was) against what the window's thread does now, and the time the worker takes to answer.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "core/util/DVListFunctions.h"
 #include "queries/DVDataSearchThread.h"
 #include "queries/DVSearchMenuView.h"

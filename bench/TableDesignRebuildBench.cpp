@@ -9,7 +9,7 @@
 // no numbers), which runs on the window's thread, against a plain COUNT(*) of the same table.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "design/DVTableDesignView.h"
 #include "design/FieldDesign.h"
 #include "platform/KTSettings.h"

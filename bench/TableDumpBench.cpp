@@ -2,7 +2,7 @@
 // tool in the same run: the sqlite3 shell's own ".dump" of the same table, and a bare
 // sqlite3_step loop that writes the same INSERT text with only its quotes doubled.
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "exchange/DVHTMLImporterExporter.h"
 #include "exchange/DVSQLImporterExporter.h"
 

@@ -5,7 +5,7 @@
 // 4096 rows); whole_kb is what reading the whole result into one cursor costs.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTList.h"
 #include "records/DVTableEditView.h"
 

@@ -9,20 +9,20 @@ if(NOT KELTO_ROOT)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/Kelto.cmake)
 
-# rank_<library>: the index of its layer; folder_<library>: its folder below the root.
+# rank_<library>: the index of its layer; a library's folder is its name.
 set(folders "")
 set(rank 0)
 foreach(layer IN LISTS KELTO_LAYERS)
   string(REPLACE " " ";" libs "${layer}")
   foreach(lib IN LISTS libs)
-    kelto_layer_folder(${lib} folder)
+    set(folder ${lib})
     set(rank_${lib} ${rank})
     set(lib_of_${folder} ${lib})
     list(APPEND folders ${folder})
   endforeach()
   math(EXPR rank "${rank} + 1")
 endforeach()
-# Longest folders first, so that core/document wins over core.
+# Longest folders first, so that a deeper folder wins over one that begins like it.
 list(SORT folders COMPARE STRING ORDER DESCENDING)
 
 # The library whose folder holds a path ("" for none).

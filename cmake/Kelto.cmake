@@ -1,5 +1,6 @@
-# The layers of Kelto, lowest first. A library includes and links only libraries of the layers
-# below its own; the libraries of one layer stand side by side and use none of each other.
+# The layers of Kelto, lowest first; each library is the folder of its name at the top of the
+# tree. A library includes and links only libraries of the layers below its own; the libraries
+# of one layer stand side by side and use none of each other.
 #
 #   resources   the pictures, fonts and templates compiled into the program
 #   platform    our small layer on Qt in place of the desktop platform (records, windows, menus)
@@ -9,8 +10,8 @@
 #   security    users, groups and the login every view asks for its rights
 #   design records queries forms reports scripting exchange panels   the subsystems
 #   services    the welcome, preferences, about and fast-access windows, which show the others
-#   document    core/document: MyDocument, its window set-up, the chooser
-#   app         core/app: the menus, the application controller, main
+#   document    MyDocument, its window set-up, the chooser
+#   app         the menus, the application controller, main
 #
 # Lower layers reach higher ones only through interfaces they own: the document's services
 # (core/data/KTDocumentServices.h, implemented by MyDocument), views made through
@@ -28,15 +29,6 @@ set(KELTO_LAYERS
     "services"
     "document"
     "app")
-
-# The folder of a library below the repository root.
-function(kelto_layer_folder lib out)
-  if(lib STREQUAL "document" OR lib STREQUAL "app")
-    set(${out} core/${lib} PARENT_SCOPE)
-  else()
-    set(${out} ${lib} PARENT_SCOPE)
-  endif()
-endfunction()
 
 # kelto_library(<name> [DEPS targets...] [TEST_DEPS targets...])
 #

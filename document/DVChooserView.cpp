@@ -1,8 +1,8 @@
-#include "core/document/DVChooserView.h"
+#include "document/DVChooserView.h"
 #include "platform/KTModalAlert.h"
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "panels/DVInspector.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"

@@ -1,6 +1,6 @@
-#include "core/document/DVModeTableModel.h"
+#include "document/DVModeTableModel.h"
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 
 DVModeTableModel::DVModeTableModel(MyDocument* document, QObject* parent)
     : QAbstractTableModel(parent)

@@ -1,4 +1,4 @@
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTRelationshipAudit.h"

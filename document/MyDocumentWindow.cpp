@@ -1,7 +1,7 @@
 // The document window of MyDocument: its layout and set-up, the split view's rules, hiding and
 // showing the source list and the tab bar, the search field, and what clicks in the source
 // list and the bottom bar do.
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 
 #include "core/util/DVListFunctions.h"
 #include "panels/info/KTInfoController.h"
@@ -26,7 +26,7 @@
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVSplitView.h"
 #include "shell/window/DVStandardToolbar.h"
-#include "core/document/DVModeTableModel.h"
+#include "document/DVModeTableModel.h"
 #include "shell/sourcelist/SourceListTableView.h"
 #include "shell/window/KTAlphaBarController.h"
 #include "shell/window/KTDocumentAlertSheet.h"

@@ -1,6 +1,6 @@
 // libFuzzer target over the archive reader and the package opener (see KTDocumentFuzzInput.h).
 // Built with clang when configured with -DKELTO_BUILD_FUZZ=ON; run as
-//   build-fuzz/bin/kelto_document_fuzzer -max_total_time=600 corpus/ core/tests/data/hostile
+//   build-fuzz/bin/kelto_document_fuzzer -max_total_time=600 corpus/ document/tests/data/hostile
 #include "fuzz/KTDocumentFuzzInput.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // the stored cases: the bytes are read as a keyed archive, then opened as the "Objects" of a
 // package beside a valid database, as a document opens.
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTKeyedArchive.h"
 
 #include <QByteArray>

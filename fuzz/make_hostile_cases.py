@@ -3,7 +3,7 @@
 
 Each case is a property list that once crashed, hung or exhausted the memory of the program
 when opened as a document's "Objects". Run from the repository root:
-    python3 fuzz/make_hostile_cases.py core/tests/data/hostile
+    python3 fuzz/make_hostile_cases.py document/tests/data/hostile
 """
 import gzip
 import os
@@ -187,4 +187,4 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "core/tests/data/hostile")
+    main(sys.argv[1] if len(sys.argv) > 1 else "document/tests/data/hostile")

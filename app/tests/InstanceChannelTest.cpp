@@ -1,6 +1,6 @@
 // One running copy per user: a later start hands its paths over and learns that they arrived;
 // malformed or oversized messages are dropped; a channel left by a killed copy is taken over.
-#include "core/app/KTInstanceChannel.h"
+#include "app/KTInstanceChannel.h"
 
 #include <QCoreApplication>
 #include <QDir>

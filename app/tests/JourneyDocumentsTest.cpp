@@ -1,7 +1,7 @@
 // Documents as a person handles them: edited in a grid, saved, closed with the question about
 // unsaved changes, and quitting with two documents open.
 
-#include "core/app/tests/KTJourney.h"
+#include "app/tests/KTJourney.h"
 
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"

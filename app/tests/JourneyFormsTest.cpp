@@ -1,7 +1,7 @@
 // A form designed as a person designs one: a control dragged on the canvas, the move taken
 // back and made again from the Edit menu, saved, and found where it was left after reopening.
 
-#include "core/app/tests/KTJourney.h"
+#include "app/tests/KTJourney.h"
 
 #include "forms/design/DVFormDesignController.h"
 #include "forms/design/FDCanvas.h"

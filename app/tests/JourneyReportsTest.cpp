@@ -1,7 +1,7 @@
 // Reports as a person writes them: a new report named, typed with a bold run, saved, closed and
 // opened again; the sample's report opened, changed and saved.
 
-#include "core/app/tests/KTJourney.h"
+#include "app/tests/KTJourney.h"
 
 #include "reports/editor/DVReportView.h"
 

@@ -1,7 +1,7 @@
 // Tabs as a person uses them: every kind opened from the source list or the menus and closed
 // with its × button, the View buttons switched back and forth, Revert to Saved over open tabs.
 
-#include "core/app/tests/KTJourney.h"
+#include "app/tests/KTJourney.h"
 
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"

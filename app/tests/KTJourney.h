@@ -5,10 +5,10 @@
 // clicked, File menu items chosen, sheets answered. Between steps the event loop runs, deferred
 // deletes included, as it does between a person's clicks.
 
-#include "core/app/DVMainMenu.h"
-#include "core/app/DVMenu.h"
-#include "core/app/KTDocumentController.h"
-#include "core/document/MyDocument.h"
+#include "app/DVMainMenu.h"
+#include "app/DVMenu.h"
+#include "app/KTDocumentController.h"
+#include "document/MyDocument.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"

@@ -1,8 +1,8 @@
 // Start-up: registered defaults, fonts, the unclean-exit flag, the start-up window sequence and
 // the document controllers.
-#include "core/app/DVDocumentController.h"
-#include "core/app/DVMenu.h"
-#include "core/app/KTDocumentController.h"
+#include "app/DVDocumentController.h"
+#include "app/DVMenu.h"
+#include "app/KTDocumentController.h"
 #include "core/data/FDControlArchiver.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTSettings.h"

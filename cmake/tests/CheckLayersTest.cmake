@@ -12,9 +12,9 @@ if(result EQUAL 0)
 endif()
 
 set(expected
-    "panels/Up.cpp: includes \"core/document/MyDocument.h\" of document, a layer above panels"
+    "panels/Up.cpp: includes \"document/MyDocument.h\" of document, a layer above panels"
     "panels/Beside.h: includes \"queries/DVFind.h\" of queries, a library beside panels"
-    "core/data/Data.cpp: includes \"core/document/MyDocument.h\" of document, a layer above core"
+    "core/data/Data.cpp: includes \"document/MyDocument.h\" of document, a layer above core"
     "shell/Window.h: includes \"services/DVWelcomeScreen.h\" of services, a layer above shell")
 foreach(line IN LISTS expected)
   string(FIND "${text}" "${line}" at)

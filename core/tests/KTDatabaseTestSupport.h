@@ -2,7 +2,7 @@
 // A document with its database on a temporary file, for the data tests.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 
 #include <QTemporaryDir>
 #include <memory>

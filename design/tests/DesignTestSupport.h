@@ -4,7 +4,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "design/DVTableDesignDocumentHost.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "design/DVTableDesignView.h"
 #include "design/FieldDesign.h"
 #include "platform/KTSettings.h"

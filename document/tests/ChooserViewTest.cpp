@@ -1,9 +1,9 @@
 // The object chooser tab: rows by kind, locks, buttons without a selection, and the safe rename
 // and removal of tables.
 #include "core/data/KTDatabase.h"
-#include "core/document/DVChooserView.h"
-#include "core/document/MyDocument.h"
-#include "core/tests/RecordingDocument.h"
+#include "document/DVChooserView.h"
+#include "document/MyDocument.h"
+#include "document/tests/RecordingDocument.h"
 #include "panels/DVInspector.h"
 #include "platform/KTEnvironment.h"
 #include "shell/tabs/DVIdentifiedView.h"

@@ -2,7 +2,7 @@
 // the same styled text, and a report that is only looked at leaves the document unchanged.
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTAttributedString.h"
 #include "reports/editor/DVReportView.h"
 

@@ -2,7 +2,7 @@
 // its window, and through a guarded pointer that never outlives the document.
 
 #include "core/data/KTDocumentServices.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTSettings.h"
 #include "shell/window/DVDocumentWindow.h"
 

@@ -1,7 +1,7 @@
 // A document window with several object tabs, one of them beyond the bar's end. Written out
 // when KELTO_SCREENSHOTS names a folder.
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTSettings.h"
 #include "platform/KTTabView.h"
 #include "shell/tabs/TBPopupButton.h"

@@ -1,4 +1,4 @@
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"

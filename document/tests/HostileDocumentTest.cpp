@@ -2,7 +2,7 @@
 // message, never crash, hang or exhaust the memory, and never open as an empty document that a
 // save would then write over the data.
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "core/util/DVListFunctions.h"
 #include "fuzz/KTDocumentFuzzInput.h"
 #include "platform/KTDocumentControllerBase.h"

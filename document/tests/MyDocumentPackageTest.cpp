@@ -1,7 +1,7 @@
 // Document packages: new → tables and rows → save → close → reopen, the working copy, damaged or
 // partial "Objects", failed saves, and saves interrupted by killing the saving process.
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTKeyedArchive.h"
 #include "security/DVLogin.h"

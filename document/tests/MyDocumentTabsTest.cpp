@@ -2,7 +2,7 @@
 // controllers in place of the real views, and a window that records its toolbars.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"

@@ -1,6 +1,6 @@
 // Renames and deletes reach the open tabs; deletes ask first and refuse while other tabs are open.
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A document that records the operations sent to it instead of opening views.
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 
 #include <QStringList>
 #include <QUrl>

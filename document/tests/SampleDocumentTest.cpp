@@ -3,9 +3,9 @@
 // Regenerate it after a change of its contents or of the document format:
 //   bash scripts/make-sample
 // (runs SampleDocument.Regenerate with KELTO_WRITE_SAMPLE naming the package to write).
-#include "core/app/KTDocumentController.h"
+#include "app/KTDocumentController.h"
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "forms/design/FDFormGenerator.h"
 #include "platform/KTAttributedString.h"
 #include "platform/KTFileSystem.h"

@@ -1,5 +1,5 @@
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "exchange/DVCSVImportJob.h"
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVCSVParser.h"

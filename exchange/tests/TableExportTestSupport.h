@@ -3,7 +3,7 @@
 // values may hold what the table designer never lets through (quotes, backquotes, NUL, bytes).
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/data/FDControlArchiver.h"
 #include "core/data/KTDatabase.h"
 #include "core/data/NSData_Base64.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
 #include "exchange/TemplateDownloaderDelegate.h"

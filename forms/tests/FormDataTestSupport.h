@@ -3,7 +3,7 @@
 // forms over them, for the form data view tests. Beeps and the answers of sheets are recorded.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "forms/data/DVFormDataController.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTList.h"

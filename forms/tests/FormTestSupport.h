@@ -2,7 +2,7 @@
 // A document with a table of people and a form over it, for the form view tests.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "core/tests/KTDatabaseTestSupport.h"
 #include "forms/FormDefinition.h"
 #include "forms/controls/FDControlCoder.h"

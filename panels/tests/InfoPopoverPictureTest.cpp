@@ -2,7 +2,7 @@
 // pictures for a person to look at (see KTGallery.h). It also shows that the window's source
 // list reaches the popover through its hover buttons.
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "panels/info/KTInfoController.h"
 #include "panels/info/KTInfoView.h"
 #include "panels/info/KTInfoWindow.h"

@@ -3,7 +3,7 @@
 // asked to open, and the info popover of that window. Animations are off unless a test turns
 // them on; the beep is counted.
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "panels/info/KTInfoController.h"
 #include "panels/info/KTInfoWindow.h"
 #include "platform/KTEnvironment.h"

@@ -1,6 +1,6 @@
 #include "panels/DVInspector.h"
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTSegmentedControl.h"
 #include "platform/KTSettings.h"
 #include "toolkit/animation/RNGeometry.h"

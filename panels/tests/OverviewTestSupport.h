@@ -2,7 +2,7 @@
 // A new document with a few objects of every kind, and an Overview that records the document
 // operations its buttons ask for instead of opening views.
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "panels/DVOverview.h"
 #include "panels/DVOverviewStyle.h"
 #include "panels/KTOverviewBG.h"

@@ -3,7 +3,7 @@
 // removal of a row, naming and renaming queries, and opening a saved query from the list.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTList.h"
 #include "platform/KTSettings.h"

@@ -3,7 +3,7 @@
 // that goes on off the window's thread with a Stop.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTList.h"
 #include "queries/DVSQLRunner.h"
 #include "queries/DVSQLView.h"

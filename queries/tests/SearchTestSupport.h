@@ -3,7 +3,7 @@
 // which records the objects it is asked to open instead of opening views.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // compared with the same filter computed here from the rows themselves.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTList.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "core/data/KTSavedQuery.h"

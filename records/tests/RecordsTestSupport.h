@@ -3,7 +3,7 @@
 // table data view tests.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTList.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // queries) for the report language tests, and helpers that evaluate report text.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "reports/language/DVCalculator.h"
 #include "reports/language/DVReportData.h"
 #include "reports/language/DVReportParser.h"

@@ -4,7 +4,7 @@
 
 #include "ScriptTestSupport.h"
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTKeyedArchive.h"
 #include "scripting/runner/KTScriptDocument.h"

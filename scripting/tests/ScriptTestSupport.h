@@ -3,7 +3,7 @@
 // document with a database on a temporary file, and a run that waits for its end.
 
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "core/tests/KTDatabaseTestSupport.h"
 #include "scripting/console/KTConsoleSet.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"

@@ -1,4 +1,4 @@
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
 #include "security/DVLogin.h"

@@ -1,7 +1,7 @@
 // The login window in front of the place of its document's window, with its tiles and after a
 // tile was chosen, written as pictures for a person to look at (see KTGallery.h).
 
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTSettings.h"
 #include "platform/testing/KTGallery.h"
 #include "security/DVLoginController.h"

@@ -1,5 +1,5 @@
 #include "core/data/KTDatabase.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
 #include "services/DVFastAccessController.h"

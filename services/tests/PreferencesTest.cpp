@@ -3,10 +3,10 @@
 // Advanced item under Ctrl, the date previews, the font chooser, and the reaction to a change of
 // any setting in every open document.
 
-#include "core/app/DVMenu.h"
-#include "core/app/KTDocumentController.h"
+#include "app/DVMenu.h"
+#include "app/KTDocumentController.h"
 #include "core/data/FDControlArchiver.h"
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "core/util/RNColor.h"
 #include "platform/KTDateFormatter.h"
 #include "platform/KTEnvironment.h"

@@ -1,2 +1,2 @@
-#include "core/document/MyDocument.h"
+#include "document/MyDocument.h"
 #include "shell/tabs/TBView.h"

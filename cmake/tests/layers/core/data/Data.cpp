@@ -1,1 +1,1 @@
-  #  include "core/document/MyDocument.h" // spaced
+  #  include "document/MyDocument.h" // spaced

@@ -1,1 +1,1 @@
-#include "core/app/DVMenu.h"
+#include "app/DVMenu.h"
