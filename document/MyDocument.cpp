@@ -675,6 +675,12 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
         return false;
     if (table) {
         database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
+        if (!database_->lastSucceeded()) {
+            // The rows are still there: so are the design, the lines and the source-list row.
+            KTModalAlert::runModal(QStringLiteral("The table could not be deleted."), database_->lastError(), QString(),
+                                   {QStringLiteral("OK")}, window());
+            return false;
+        }
         forgetTable(name);
         return true;
     }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +118,34 @@ TEST(MyDocumentObjects, DeletesAskAndChangeOnlyWhenConfirmed)
     EXPECT_TRUE(doc->removeUserNamed("Ann"));
     EXPECT_TRUE(asked.isEmpty());
     KTModalAlert::setResponder({});
+    doc->setTabView(nullptr);
+    doc->close();
+}
+
+// A DROP the database refuses (here: a statement of the connection still reading the table)
+// leaves the table whole: its design stays, and the person is told why.
+TEST(MyDocumentObjects, ATableTheDatabaseCannotDropStaysWithItsDesign)
+{
+    auto doc = documentWithObjects();
+    Tabs tabs(*doc, {"Overview"});
+    doc->database()->executeQuery("INSERT INTO Items DEFAULT VALUES");
+    sqlite3_stmt* reading = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(doc->database()->handle(), "SELECT id FROM Items", -1, &reading, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+    QStringList said;
+    KTModalAlert::setResponder([&said](const QString& title, const QString& message, const QStringList& buttons) {
+        said << title + ": " + message;
+        return buttons.first();
+    });
+    bool removed = true;
+    QMetaObject::invokeMethod(doc.get(), "removeTableNamed", Q_RETURN_ARG(bool, removed), Q_ARG(QString, "Items"));
+    sqlite3_finalize(reading);
+    KTModalAlert::setResponder({});
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(doc->tables().count(), 1);
+    EXPECT_FALSE(doc->database()->columnsForTable("Items").isEmpty());
+    ASSERT_EQ(said.size(), 2);  // the question, then why it failed
+    EXPECT_TRUE(said[1].startsWith("The table could not be deleted.")) << said[1].toStdString();
     doc->setTabView(nullptr);
     doc->close();
 }
