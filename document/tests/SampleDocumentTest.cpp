@@ -140,8 +140,8 @@ bool writeSample(const QString& path, QString* error)
     doc->scripts().append(QVariant(meta(
         KTDict{{"Name", QStringLiteral("Count Orders")},
                {"Code String", QStringLiteral("// Writes the number of orders to the console.\n"
-                                              "var orders = window.KeltoController.knRowsOfTable(\"Orders\");\n"
-                                              "window.KeltoController.knLog(\"Orders: \" + orders.length);\n")}},
+                                              "var orders = window.KeltoController.knRowCountForTable_(\"Orders\");\n"
+                                              "window.KeltoController.knLog_(\"Orders: \" + orders);\n")}},
         QStringLiteral("A first script."), QStringLiteral("purple"))));
     return doc->writeToFilePathThing(path, error);
 }
