@@ -1026,7 +1026,10 @@ KTAttributedString KTDatabase::addFormattingToObject(const QVariant& value, cons
             items = value.value<KTList>().toStringList();
         else if (isDisplayText(value))
             items = QStringList{displayCharacters(value)};
-        return withAttributes(items.join(field.string(QStringLiteral("List Separator"))));
+        // A field without a separator of its own shows its items as they are stored, one
+        // comma and a space between them, rather than run together.
+        const QString separator = field.string(QStringLiteral("List Separator"));
+        return withAttributes(items.join(separator.isEmpty() ? QStringLiteral(", ") : separator));
     }
     if (type == tOptions)
         return withAttributes(isDisplayText(value) ? displayCharacters(value) : plainText(value));

@@ -130,6 +130,11 @@ TEST(FormulaPath, DisplayAndStoredForms)
         {"[@@Books.4.Title.:reverse@@]", "[elppa]"},
     });
     EXPECT_EQ(f.evaluate("@@Books.1.Price.:format@@"), "$9.50");
+    // A list prints its items apart: with the field's separator, else as they are stored.
+    f.addTable("Paints", {{"Colours", "List"}, {"Shades", "List"}});
+    f.run("INSERT INTO `Paints` (`Colours`,`Shades`) VALUES ('red, blue','dark, pale')");
+    f.doc.tables().dictAt(2).list("Fields").dictAt(2).set("List Separator", " / ");
+    EXPECT_EQ(f.evaluate("@@Paints.1.Colours@@ | @@Paints.1.Shades@@"), "red, blue | dark / pale");
     const QString date = f.evaluate("@@Books.2.Published@@");
     EXPECT_NE(date, "86400.0");
     EXPECT_TRUE(date.contains("1/2/01")) << date.toStdString();
