@@ -47,6 +47,7 @@ TEST_F(Journey, ANewReportTypedSavedAndReopenedKeepsItsStyledText)
     report->nameWindow()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     settle();
     ASSERT_FALSE(report->nameWindow()->isVisible());
+    EXPECT_TRUE(sourceListRows(doc).contains(QStringLiteral("Quarterly"))) << "named, the report is listed before any save";
 
     QTextEdit* text = report->textView();
     text->setFocus();

@@ -202,6 +202,16 @@ protected:
         settle();
     }
 
+    // The texts of the source list's rows, headings included.
+    static QStringList sourceListRows(MyDocument* doc)
+    {
+        QStringList rows;
+        KTNewSourceList* list = doc->sourceList();
+        for (int r = 0; list && r < list->numberOfRows(); ++r)
+            rows << list->itemAtRow(r).data().toString();
+        return rows;
+    }
+
     static QStringList tabLabels(MyDocument* doc)
     {
         QStringList labels;

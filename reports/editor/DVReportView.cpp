@@ -1,4 +1,5 @@
 #include "reports/editor/DVReportView.h"
+#include "shell/sourcelist/KTNewSourceList.h"
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
@@ -13,6 +14,7 @@
 #include "reports/language/DVReportParser.h"
 #include "reports/print/DVReportNSTextView.h"
 #include "reports/print/DVReportTextView.h"
+#include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
@@ -405,6 +407,11 @@ void DVReportView::nameSheetEnded()
     if (document_) {
         document_->itemDidRename(QStringLiteral("Reports"), oldName, name, this);
         document_->setChanged(true);
+        // The source list shows the named report at once, under its opened heading.
+        if (KTNewSourceList* list = document_->sourceList()) {
+            list->reloadData();
+            list->setRootWithPattern(QStringLiteral("report*"), true);
+        }
     }
 }
 
