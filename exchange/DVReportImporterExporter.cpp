@@ -2,6 +2,8 @@
 
 #include "core/data/KTDocumentServices.h"
 #include "core/util/NSArray_ItemGetting.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVTabController.h"
 #include "shell/window/KTReportEvaluation.h"
 
 #include <QBuffer>
@@ -21,6 +23,20 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("DVReportImporterExporter", text);
+}
+
+// The report editors open in the document's tabs write what they show into their records, as
+// they do before a save, so that an export carries the text the user sees.
+void takePendingReportEdits(KTDocumentServices* document)
+{
+    for (QObject* controller : document->tabControllers()) {
+        auto* tab = dynamic_cast<DVTabController*>(controller);
+        DVIdentifiedView* view = tab ? tab->view() : nullptr;
+        if (!view || view->identifier() != DVTabType::Report)
+            continue;
+        if (auto* editor = dynamic_cast<DVTabCleanUp*>(controller))
+            editor->cleanUp();
+    }
 }
 
 // The CRC-32 of a zip entry.
@@ -237,6 +253,7 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
         return fail(tr("This document format cannot be written."));
     if (!document || !document->database())
         return fail(tr("The report cannot be exported: no document is open."));
+    takePendingReportEdits(document);
     const KTDict record = NSArray_ItemGetting::objectWithName(document->reports(), reportName);
     if (record.isNull())
         return fail(tr("The document has no report named \"%1\".").arg(reportName));

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -106,4 +107,51 @@ TEST_F(Journey, TheSampleReportOpensUnchangedAndSavesWithAnEdit)
     DVReportView* reopened = shownReport(selectedController(again));
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->textView()->toPlainText(), before + QStringLiteral(" (edited)"));
+}
+
+TEST_F(Journey, AnExportWritesTheReportTextTheEditorShowsBeforeAnySave)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    QTextEdit* text = report->textView();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral(" Thanks for reading"));
+    settle();
+
+    choose(QStringLiteral("Export…"));
+    settle(200);
+    QDialog* sheet = nullptr;
+    for (QDialog* d : doc->mainWindow()->findChildren<QDialog*>(QStringLiteral("Export")))
+        if (d->isVisible())
+            sheet = d;
+    ASSERT_NE(sheet, nullptr) << "no Export sheet";
+    sheet->findChild<QAction*>(QStringLiteral("Report"))->trigger();
+    settle();
+    EXPECT_EQ(sheet->findChild<QComboBox*>(QStringLiteral("miniTable"))->currentText(), QStringLiteral("Contact List"));
+    auto* formats = sheet->findChild<QComboBox*>(QStringLiteral("miniFileFormat"));
+    formats->setCurrentIndex(formats->count() - 1);  // HTML
+    settle();
+    QPushButton* next = nullptr;
+    for (QPushButton* b : sheet->findChildren<QPushButton*>())
+        if (b->isVisible() && b->objectName() != QLatin1String("miniCancel"))
+            next = b;
+    ASSERT_NE(next, nullptr);
+    next->click();
+    settle(100);
+    auto* panel = sheet->findChild<QFileDialog*>(QStringLiteral("ExportSavePanel"));
+    ASSERT_NE(panel, nullptr);
+    const QString file = path(QStringLiteral("Contact List.html"));
+    panel->selectFile(file);
+    static_cast<QDialog*>(panel)->accept();  // as the Save button does
+    settle(300);
+
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "no file written";
+    const QString html = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("Thanks for reading"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Grace Hopper"))) << "the report is evaluated";
 }
