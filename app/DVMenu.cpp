@@ -319,6 +319,7 @@ void DVMenu::showAboutWindow()
     DVCenterWindow(aboutWindow_, false);
     aboutWindow_->show();
     aboutWindow_->raise();
+    aboutWindow_->activateWindow();  // the key window: Escape reaches it
     if (auto* about = qobject_cast<AboutBoxWindow*>(aboutWindow_))
         about->enableBlurForWindow(about);
 }

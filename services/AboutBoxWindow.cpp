@@ -9,6 +9,7 @@
 #include "toolkit/animation/Effects.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -136,6 +137,15 @@ void AboutBoxWindow::mouseMoveEvent(QMouseEvent* event)
 void AboutBoxWindow::mouseReleaseEvent(QMouseEvent*)
 {
     close();
+}
+
+void AboutBoxWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AboutBoxWindow::showLicenceAgreements()

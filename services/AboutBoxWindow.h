@@ -44,6 +44,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Escape closes the box, as a click does: a window without a title bar has no other way
+    // to be closed from the keyboard.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The application's other windows under this one, as one picture of this window's size.

@@ -8,6 +8,7 @@
 #include "services/DVAboutBoxThinButton.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -122,3 +123,15 @@ TEST(AboutBox, ThinButtonSendsOnlyOnReleaseInside)
 }
 
 #include "AboutBoxTest.moc"
+
+TEST(AboutBox, EscapeClosesTheBox)
+{
+    AboutBoxWindow about;
+    about.show();
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&about, &other);
+    EXPECT_TRUE(about.isVisible()) << "another key leaves it";
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&about, &escape);
+    EXPECT_FALSE(about.isVisible());
+}
