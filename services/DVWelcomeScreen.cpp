@@ -346,6 +346,9 @@ void DVWelcomeScreen::buildWindow()
         segmentsLayout->addWidget(segment);
     }
     connect(buttons_, &QButtonGroup::idClicked, this, &DVWelcomeScreen::buttonsAtBottom);
+    // The bar at the bottom already offers New and Open…: the segments stay out of sight, so
+    // that each command is shown once.
+    segments->hide();
     auto* connectButton = new QPushButton(QStringLiteral("Connect…"), background_);
     connectButton->setObjectName(QStringLiteral("connectButton"));
     connectButton->setFlat(true);

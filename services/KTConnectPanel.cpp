@@ -1,6 +1,7 @@
 #include "services/KTConnectPanel.h"
 
 #include "core/util/DVWindowHelpers.h"
+#include "platform/KTCompositor.h"
 #include "platform/KTImage.h"
 #include "shell/window/KTCoolWindowButton.h"
 
@@ -47,6 +48,8 @@ KTConnectPanel::KTConnectPanel()
     cancel_->update();
     ok_->update();
 
+    // Without a compositor the rounded corners are cut away rather than drawn black.
+    KTCompositor::adaptWindow(this, QColor(250, 250, 250));
     DVCenterWindow(this, false);
     show();
     raise();

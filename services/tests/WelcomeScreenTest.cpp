@@ -5,14 +5,17 @@
 #include "document/MyDocument.h"
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
+#include "platform/KTCompositor.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSettings.h"
 #include "services/DVWelcomScreenRecentsClearButton.h"
+#include "services/KTConnectPanel.h"
 #include "services/DVWelcomeScreen.h"
 #include "services/DVWelcomeScreenBottomBarBackground.h"
 #include "services/DVWelcomeScreenBottomBarButton.h"
 #include "shell/window/DVWelcomeWindow_Inactive.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <functional>
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -353,6 +357,35 @@ TEST_F(Welcome, NewAndOpenFromTheBarAndTheSegments)
             delete doc;
         }
     }
+}
+
+// Each of the window's commands is offered by one visible control.
+TEST_F(Welcome, EachCommandIsShownOnce)
+{
+    QWidget* window = welcome->welcomeWindow();
+    QStringList shown;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(window) && !b->text().isEmpty())
+            shown << b->text();
+    for (DVWelcomeScreenBottomBarButton* b : window->findChildren<DVWelcomeScreenBottomBarButton*>())
+        if (b->isVisibleTo(window))
+            shown << b->title();
+    for (const char* command : {"New", "Open…", "Quit", "Connect…"})
+        EXPECT_EQ(shown.count(QString::fromUtf8(command)), 1) << command << " in " << shown.join(", ").toStdString();
+}
+
+// Without a compositor the Connect panel's rounded corners are cut away, not drawn black.
+TEST(ConnectPanel, CornersAreCutWithoutACompositor)
+{
+    KTCompositor::setOverride(false);
+    QPointer<KTConnectPanel> panel = new KTConnectPanel;
+    QApplication::processEvents();
+    const QRegion mask = panel->mask();
+    EXPECT_TRUE(mask.contains(panel->rect().center()));
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(panel->width() - 1, panel->height() - 1)));
+    KTCompositor::setOverride(std::nullopt);
+    delete panel.data();
 }
 
 TEST_F(Welcome, Picture)
