@@ -7,6 +7,8 @@
 #include "shell/window/RNToolbarItemGroup.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -160,6 +162,32 @@ TEST(RNToolbarItemGroup, SizeFollowsSubitemsAndClicksSendTheSegment)
     press(5, QEvent::MouseButtonPress);
     press(5, QEvent::MouseButtonRelease);
     EXPECT_EQ(target.calls.size(), 1);
+}
+
+// Sub-item images taller than the group are drawn whole, scaled down inside it.
+TEST(RNToolbarItemGroup, LargeImagesAreDrawnWhole)
+{
+    RNToolbarItemGroup group("Mode");
+    auto* item = new KTToolbarItem("Big");
+    QPixmap big(32, 32);
+    big.fill(Qt::red);
+    item->setImage(big);
+    group.setSubitems({item});
+    RNToolbarGroupView* view = group.groupView();
+    QImage shot(view->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    view->render(&shot);
+    int first = -1, last = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == QColor(Qt::red)) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+    ASSERT_GE(first, 0) << "the image is drawn";
+    EXPECT_GE(first, 1) << "its top is inside the frame";
+    EXPECT_LE(last, shot.height() - 2) << "its bottom is inside the frame";
 }
 
 #include "ToolbarTest.moc"

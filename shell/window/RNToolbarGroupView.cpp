@@ -127,7 +127,11 @@ void RNToolbarGroupView::paintEvent(QPaintEvent*)
         KTToolbarItem* item = subitems_->at(i);
         const QPixmap image = item ? item->image() : QPixmap();
         if (!image.isNull()) {
-            const QSize is = KTImage::pointSize(image);
+            // An image taller or wider than the segment is drawn scaled down to fit in it, so
+            // that nothing of it is cut off at the edges.
+            QSize is = KTImage::pointSize(image);
+            if (is.height() > h - 4 || is.width() > s - 4)
+                is = is.scaled(QSize(int(s) - 4, int(h) - 4), Qt::KeepAspectRatio);
             double x = std::round(i * s + 1 + s / 2 - is.width() / 2.0);
             if (i > 0)
                 x -= 1;
