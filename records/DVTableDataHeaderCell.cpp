@@ -26,6 +26,33 @@ qreal DVTableDataHeaderCell::idealWidth() const
     return QFontMetricsF(headerFont()).horizontalAdvance(title_) + 8;
 }
 
+namespace {
+// The sort triangle lies 11 to 6 points from the right edge; the title keeps 2 more clear.
+constexpr qreal kIndicatorRoom = 13;
+}  // namespace
+
+qreal DVTableDataHeaderCell::sortedMinimumWidth() const
+{
+    return QFontMetricsF(headerFont()).horizontalAdvance(title_) + 3 + kIndicatorRoom;
+}
+
+QRectF DVTableDataHeaderCell::titleRect(const QRectF& frame) const
+{
+    const QFontMetricsF metrics(headerFont());
+    const qreal tw = metrics.horizontalAdvance(title_);
+    const qreal th = metrics.height();
+    const qreal right = frame.x() + frame.width() - (sortType_ >= 0 ? kIndicatorRoom : 3);
+    qreal left = frame.x() + (frame.width() - tw) / 2;
+    if (left + tw > right)
+        left = right - tw;
+    qreal width = tw;
+    if (frame.x() + 3 > left) {
+        left = frame.x() + 3;
+        width = right - left;
+    }
+    return QRectF(left, frame.y() + (frame.height() - th) / 2, width, th);
+}
+
 QList<qreal> DVTableDataHeaderCell::stripHeights(qreal h)
 {
     const qreal g = (h - 3) / 2;
@@ -88,15 +115,8 @@ void DVTableDataHeaderCell::drawText(QPainter* p, const QRectF& frame) const
 {
     const QFont font = headerFont();
     const QFontMetricsF metrics(font);
-    const qreal tw = metrics.horizontalAdvance(title_);
-    const qreal th = metrics.height();
-    qreal left = frame.x() + (frame.width() - tw) / 2;
-    qreal width = tw;
-    if (frame.x() + 3 > left) {
-        left = frame.x() + 3;
-        width = frame.width() - 6;
-    }
-    const QRectF rect(left, frame.y() + (frame.height() - th) / 2, width, th);
+    const QRectF rect = titleRect(frame);
+    const qreal width = rect.width();
     p->save();
     p->setFont(font);
     p->setPen(QColor::fromRgbF(0.145f, 0.145f, 0.145f, 0.7f));

@@ -22,6 +22,11 @@ public:
 
     // The title's width with the header font, plus 8.
     qreal idealWidth() const;
+    // The narrowest column whose sorted header shows the whole title clear of the triangle.
+    qreal sortedMinimumWidth() const;
+    // Where the title is drawn in a header of that frame: centred, confined to the cell less 3
+    // points on each side and, while sorted, kept clear of the triangle (moved left first).
+    QRectF titleRect(const QRectF& frame) const;
 
     // The whole header of one column; `pressed` draws the sorted look without a triangle.
     void drawWithFrame(QPainter* p, const QRectF& frame, bool pressed = false) const;

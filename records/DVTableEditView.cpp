@@ -30,6 +30,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <numeric>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 
 namespace {
@@ -1052,6 +1055,9 @@ void DVTableEditView::tableViewDidClickTableColumn(int column)
         sortIsAscending_ = true;
         cell->setSortType(0);
     }
+    // A narrow column widens so that its title stays whole beside the triangle.
+    if (tableView_ && cell->sortType() >= 0 && tableView_->columnWidth(column) < cell->sortedMinimumWidth())
+        tableView_->setColumnWidth(column, int(std::ceil(cell->sortedMinimumWidth())));
     requery();
     if (tableView_)
         tableView_->horizontalHeader()->viewport()->update();
@@ -1134,13 +1140,20 @@ void DVTableEditView::buildAutosizingInformation()
     const int columns = int(fields_.size());
     const int sample = sampleSize(columns);
     const QFontMetricsF metrics(attribtuesForColumn(0));
+    // The rows measured: distinct rows picked at random, every row when there are no more than
+    // the sample size (a random pick with repeats could miss the widest of a few values).
+    std::vector<int> order(size_t(qMax(rows, 0)));
+    std::iota(order.begin(), order.end(), 0);
     for (int c = 0; c < columns; ++c) {
         DVTableDataHeaderCell* cell = headerCell(c);
         const qreal width = (cell ? cell->idealWidth() : 0) + 6;
         qreal best = 10;
         const QString type = types_.value(c);
-        for (int i = 0; i < qMin(rows, sample); ++i) {
-            const int row = int(C9RandomUIntegerBetween(0, unsigned(rows - 1)));
+        const int picks = qMin(rows, sample);
+        for (int i = 0; i < picks; ++i) {
+            if (picks < rows)
+                std::swap(order[size_t(i)], order[size_t(C9RandomUIntegerBetween(unsigned(i), unsigned(rows - 1)))]);
+            const int row = order[size_t(i)];
             const QVariant value = objectValue(fields_[c], row, true);
             if (type == QLatin1String("Yes/No")) {
                 best = 21;

@@ -387,6 +387,54 @@ TEST(RowQuery, ColumnWidthsByType)
     EXPECT_EQ(view.widthOfValue(QStringList{"a", "b"}, "List", 1), 8 + fm.horizontalAdvance("a____________b"));
 }
 
+// A table of a few rows: every row is measured, so the widest value of each column fits
+// wherever it lies. Column c holds its long value in row c.
+TEST(RowQuery, FewRowsAreAllMeasured)
+{
+    Books doc;
+    QStringList fields, columns;
+    for (int c = 0; c < 8; ++c) {
+        fields << QStringLiteral("F%1:Text").arg(c);
+        columns << QStringLiteral("F%1").arg(c);
+    }
+    doc.addTable("Few", fields);
+    QList<QStringList> rows;
+    for (int r = 0; r < 8; ++r) {
+        QStringList row;
+        for (int c = 0; c < 8; ++c)
+            row << (r == c ? QStringLiteral("a rather longer value %1").arg(c) : QStringLiteral("x"));
+        rows << row;
+    }
+    doc.addRows("Few", columns, rows);
+    DVTableEditView view("Few", doc.db.get(), nullptr);
+    view.refresh();
+    view.redisplayTable();
+    const QFontMetricsF fm(view.attribtuesForColumn(0));
+    for (int c = 0; c < 8; ++c) {
+        const int column = int(view.columnNames().indexOf(columns[c]));
+        EXPECT_GE(view.tableView()->columnWidth(column), 8 + fm.horizontalAdvance(QStringLiteral("a rather longer value %1").arg(c)))
+            << columns[c].toStdString();
+    }
+}
+
+// Sorting by a narrow column widens it so that its title stays whole beside the triangle.
+TEST(RowQuery, SortedNarrowColumnKeepsItsTitleWhole)
+{
+    Books doc;
+    DVTableEditView view("Books", doc.db.get(), nullptr);
+    view.refresh();
+    view.redisplayTable();
+    const int price = int(view.columnNames().indexOf("Price"));
+    view.tableView()->setColumnWidth(price, int(view.headerCell(price)->idealWidth() + 6));
+    view.tableViewDidClickTableColumn(price);
+    DVTableDataHeaderCell* cell = view.headerCell(price);
+    ASSERT_EQ(cell->sortType(), 0);
+    const QRectF frame(0, 0, view.tableView()->columnWidth(price), 20);
+    const QRectF title = cell->titleRect(frame);
+    EXPECT_LE(title.right(), frame.width() - 11 - 2) << "the title ends before the triangle";
+    EXPECT_GE(title.width() + 0.01, QFontMetricsF(DVTableDataHeaderCell::headerFont()).horizontalAdvance("Price"));
+}
+
 TEST(RowQuery, TableRenameFollowsAndQueriesAgain)
 {
     Books doc;
