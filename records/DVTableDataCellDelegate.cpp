@@ -22,6 +22,17 @@ constexpr int kOptionsRole = Qt::UserRole + 2;
 
 DVTableDataCellDelegate::DVTableDataCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
+void DVTableDataCellDelegate::drawBackgroundOnly(QPainter* p, const QStyleOptionViewItem& filled)
+{
+    // The style draws the item as the option says: without its text (the base paint would
+    // read the text from the model again and draw it under what the cell draws itself).
+    QStyleOptionViewItem o = filled;
+    o.text.clear();
+    o.features &= ~QStyleOptionViewItem::HasDisplay;
+    QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+}
+
 QRect DVTableDataCellDelegate::checkBoxRect(const QRect& cell)
 {
     const int side = qMin(12, cell.height() - 4);
@@ -50,13 +61,10 @@ void DVTableDataCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         return;
     }
     if (type == QLatin1String("List")) {
-        QStyledItemDelegate::paint(p, [&] {
-            QStyleOptionViewItem o = opt;
-            o.text.clear();
-            return o;
-        }(), index);
+        drawBackgroundOnly(p, opt);
         const QStringList tokens = index.data(Qt::EditRole).toStringList();
         p->save();
+        p->setClipRect(r, Qt::IntersectClip);  // a long list ends at the cell's edge
         p->setRenderHint(QPainter::Antialiasing);
         QFont font = option.font;
         if (font.pointSizeF() > 2)
@@ -82,11 +90,7 @@ void DVTableDataCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         return;
     }
     if (type == QLatin1String("Relationship")) {
-        QStyledItemDelegate::paint(p, [&] {
-            QStyleOptionViewItem o = opt;
-            o.text.clear();
-            return o;
-        }(), index);
+        drawBackgroundOnly(p, opt);
         QStyleOptionButton button;
         button.rect = QRect(r.x() + 3, r.y() + 2, qMin(38, r.width() - 6), r.height() - 4);
         button.text = QStringLiteral("Edit");

@@ -24,4 +24,8 @@ public:
 
     // Where a Yes/No cell draws its box.
     static QRect checkBoxRect(const QRect& cell);
+
+private:
+    // The cell's background and selection of an option already filled from the model.
+    static void drawBackgroundOnly(QPainter* p, const QStyleOptionViewItem& filled);
 };

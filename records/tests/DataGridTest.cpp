@@ -10,6 +10,10 @@
 #include "RecordsTestSupport.h"
 
 #include <QAbstractItemDelegate>
+#include <QAbstractTableModel>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -68,6 +72,57 @@ struct Grid {
 };
 
 }  // namespace
+
+namespace {
+// One List cell whose display text is given apart from its items.
+class OneListCell : public QAbstractTableModel {
+public:
+    explicit OneListCell(QString display) : display_(std::move(display)) {}
+    int rowCount(const QModelIndex& = {}) const override { return 1; }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    QVariant data(const QModelIndex&, int role) const override
+    {
+        if (role == DVTableDataCellDelegate::TypeRole)
+            return QStringLiteral("List");
+        if (role == Qt::EditRole)
+            return QStringList{"epic", "greek", "verse"};
+        if (role == Qt::DisplayRole)
+            return display_;
+        return {};
+    }
+
+private:
+    QString display_;
+};
+
+QImage paintCell(const QAbstractItemModel& model, int width)
+{
+    DVTableDataCellDelegate delegate;
+    QImage image(width + 40, 24, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 2, width, 20);
+    option.state = QStyle::State_Enabled;
+    option.font = QApplication::font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.palette = QApplication::palette();
+    delegate.paint(&p, option, model.index(0, 0));
+    return image;
+}
+}  // namespace
+
+// A List cell shows its items as chips only: its text is not drawn beneath them, and chips
+// that do not fit end at the cell's edge.
+TEST(DataGrid, ListCellsDrawChipsAlone)
+{
+    const OneListCell withText(QStringLiteral("epic, greek, verse")), without((QString()));
+    EXPECT_EQ(paintCell(withText, 200), paintCell(without, 200));
+    const QImage narrow = paintCell(without, 60);
+    for (int y = 0; y < narrow.height(); ++y)
+        for (int x = 60; x < narrow.width(); ++x)
+            ASSERT_EQ(narrow.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+}
 
 TEST(DataGrid, CursorKeys)
 {
