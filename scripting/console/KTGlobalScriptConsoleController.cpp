@@ -1,5 +1,6 @@
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 
+#include "platform/KTEnvironment.h"
 #include "scripting/console/KTConsolePage.h"
 
 #include <QApplication>
@@ -197,10 +198,46 @@ void KTGlobalScriptConsoleController::toggle(QObject* sender)
         show(sender);
 }
 
+namespace {
+// The title bar's height where the window system has not told it yet (before the first show).
+constexpr int kAssumedTitleBar = 30;
+
+// Keeps the whole window, frame included, on the screen's free area: shrinks it to that area
+// and moves it back inside; the first time it is centred there.
+void fitOnScreen(QWidget* window, bool centre)
+{
+    const QRect screen = KTEnvironment::screenRect();
+    if (screen.isEmpty())
+        return;
+    int decoration = window->frameGeometry().height() - window->height();
+    if (decoration <= 0 && !window->isVisible())
+        decoration = kAssumedTitleBar;
+    const int sides = qMax(0, window->frameGeometry().width() - window->width());
+    const QSize size(qMin(window->width(), screen.width() - sides), qMin(window->height(), screen.height() - decoration));
+    if (size != window->size())
+        window->resize(size);
+    QRect frame(window->pos(), QSize(size.width() + sides, size.height() + decoration));
+    if (centre)
+        frame.moveCenter(screen.center());
+    if (frame.right() > screen.right())
+        frame.moveRight(screen.right());
+    if (frame.bottom() > screen.bottom())
+        frame.moveBottom(screen.bottom());
+    if (frame.left() < screen.left())
+        frame.moveLeft(screen.left());
+    if (frame.top() < screen.top())
+        frame.moveTop(screen.top());
+    if (frame.topLeft() != window->pos())
+        window->move(frame.topLeft());
+}
+}  // namespace
+
 void KTGlobalScriptConsoleController::show(QObject*)
 {
     if (!window_)
         return;
+    fitOnScreen(window_, !placed_);
+    placed_ = true;
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -115,6 +115,7 @@ private:
     KTConsoleSet set_;
     QStringList sourceListItems_;
     bool loaded_ = false;
+    bool placed_ = false;  // shown once: later shows keep the user's place, within the screen
     bool applyingReload_ = false;
     std::mutex reloadData_threaded_lock_;
     std::list<std::future<void>> work_;

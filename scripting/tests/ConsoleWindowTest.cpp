@@ -3,12 +3,15 @@
 
 #include "ScriptTestSupport.h"
 
+#include "platform/KTEnvironment.h"
+
 #include "scripting/console/KTConsoleCall.h"
 #include "scripting/console/KTConsolePage.h"
 
 #include <QFile>
 #include <QJSEngine>
 #include <QWidget>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace KTConsoleRendering;
@@ -186,6 +189,24 @@ TEST(ConsoleWindow, ShowsSessionsAsTheyComeAndListsDocuments)
     EXPECT_TRUE(console->consoleWindow()->isVisible());
     console->consoleWindow()->close();
     EXPECT_FALSE(console->consoleWindow()->isVisible()) << "closing only hides";
+}
+
+// On screens of several sizes the console window, shown anywhere, lies wholly on the screen.
+TEST(ConsoleWindow, StaysOnTheScreen)
+{
+    auto* console = testConsole();
+    QWidget* window = console->consoleWindow();
+    for (const QRect screen : {QRect(0, 0, 1440, 900), QRect(0, 25, 1024, 543)}) {
+        KTEnvironment::setScreenRectOverride([screen] { return screen; });
+        window->hide();
+        window->move(screen.left() + 300, screen.bottom() - 200);  // low: it would reach past the bottom
+        console->show(nullptr);
+        QApplication::processEvents();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << screen.height() << ": " << frame.y() << "+" << frame.height();
+    }
+    KTEnvironment::setScreenRectOverride({});
+    window->hide();
 }
 
 TEST(ConsoleWindow, LoadedLogGoesUnderTheLiveOneAndSavesKeepBoth)
