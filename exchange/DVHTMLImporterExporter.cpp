@@ -1,6 +1,7 @@
 #include "exchange/DVHTMLImporterExporter.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTFieldFormatting.h"
 #include "exchange/KTExportSink.h"
 #include "exchange/KTTableRowReader.h"
 
@@ -127,12 +128,11 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
     if (columns.isEmpty())
         return fail(QStringLiteral("The table \u201C%1\u201D does not exist.").arg(table));
     QStringList types;
-    // Number and date display text comes from the field's formatter, made once per column.
-    std::vector<std::unique_ptr<KTFormatter>> formatters;
+    // Display text as the grid shows it, each column's formatting made once.
+    std::vector<KTFieldFormatting> formattings;
     for (const QString& column : columns) {
         types.append(database->typeForTable(table, column));
-        const bool usesFormatter = types.last() == QLatin1String("Number") || types.last() == QLatin1String("Date");
-        formatters.push_back(usesFormatter ? database->formatterForTable(table, column) : nullptr);
+        formattings.emplace_back(*database, table, column);
     }
 
     const QString doctypeName = options.value(KTExportOptions::kHTMLDoctype).toString();
@@ -180,11 +180,7 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
             } else if (noValue) {
                 // A field without a value gives an empty cell.
             } else if (formatted) {
-                const QVariant value = database->dbToNative(reader.text(i), type);
-                if (type == QLatin1String("Number") || type == QLatin1String("Date"))
-                    row += htmlEntities(formatters[i] && value.isValid() ? formatters[i]->stringForObjectValue(value) : QString());
-                else
-                    row += htmlEntities(database->addFormattingToObject(value, table, columns[i]).string());
+                row += htmlEntities(formattings[size_t(i)].textForStored(reader.text(i)));
             } else if (type == QLatin1String("Date")) {
                 bool ok = false;
                 const double since2001 = reader.text(i).trimmed().toDouble(&ok);

@@ -50,6 +50,27 @@ void KTDateFormatter::setDateFormat(const QString& pattern)
     handle_.reset();
 }
 
+QString KTDateFormatter::patternForStyles(Style dateStyle, Style timeStyle)
+{
+    if (dateStyle == NoStyle && timeStyle == NoStyle)
+        return QString();
+    const QByteArray locale = icuLocaleName();
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat* format = udat_open(icuStyle(timeStyle), icuStyle(dateStyle), locale.constData(), nullptr, -1, nullptr, 0, &status);
+    if (U_FAILURE(status) || !format) {
+        if (format)
+            udat_close(format);
+        return QString();
+    }
+    UChar buffer[256];
+    status = U_ZERO_ERROR;
+    const int32_t length = udat_toPattern(format, false, buffer, 256, &status);
+    udat_close(format);
+    if (U_FAILURE(status) || length <= 0)
+        return QString();
+    return QString(reinterpret_cast<const QChar*>(buffer), qMin<int32_t>(length, 256));
+}
+
 void KTDateFormatter::setLenient(bool lenient)
 {
     lenient_ = lenient;
@@ -98,8 +119,10 @@ QString KTDateFormatter::stringFromDate(const QDateTime& date) const
     return QString(reinterpret_cast<const QChar*>(buffer), length);
 }
 
-std::optional<QDateTime> KTDateFormatter::dateFromString(const QString& text) const
+std::optional<QDateTime> KTDateFormatter::dateFromString(const QString& text, int* consumed) const
 {
+    if (consumed)
+        *consumed = 0;
     Handle* h = handle();
     if (!h || text.isEmpty())
         return std::nullopt;
@@ -109,6 +132,8 @@ std::optional<QDateTime> KTDateFormatter::dateFromString(const QString& text) co
                                   &position, &status);
     if (U_FAILURE(status))
         return std::nullopt;
+    if (consumed)
+        *consumed = int(position);
     return QDateTime::fromMSecsSinceEpoch(qint64(when));
 }
 

@@ -23,12 +23,17 @@ public:
     void setTimeStyle(Style style);
     QString dateFormat() const { return pattern_; }
     void setDateFormat(const QString& pattern);
+    // The pattern ICU uses for a pair of styles in the current locale ("h:mm:ss a" for no date
+    // and a medium time in English); empty when both are none or ICU has no pattern.
+    static QString patternForStyles(Style dateStyle, Style timeStyle);
     bool isLenient() const { return lenient_; }
     void setLenient(bool lenient);
 
     // Empty text when both styles are none and there is no pattern.
     QString stringFromDate(const QDateTime& date) const;
-    std::optional<QDateTime> dateFromString(const QString& text) const;
+    // The date read from the start of the text; consumed (when given) tells how many of its
+    // characters the reading took.
+    std::optional<QDateTime> dateFromString(const QString& text, int* consumed = nullptr) const;
 
     QString stringForObjectValue(const QVariant& value) const override;
     QVariant objectValueForString(const QString& text) const override;

@@ -321,7 +321,7 @@ void DVTableEditView::clearResultsTableView()
     types_ = QStringList{QString()};
     headerCells_.clear();
     headerCells_.push_back(std::make_unique<DVTableDataHeaderCell>(QString()));
-    formatters_.assign(1, nullptr);
+    formattings_.assign(1, KTFieldFormatting());
     options_ = {QStringList()};
     ++generation_;
     endResetModel();
@@ -339,11 +339,11 @@ void DVTableEditView::resetColumns()
     fields_ = database_->allNamesForTable(pureName_);
     types_ = database_->allTypesForTable(pureName_);
     headerCells_.clear();
-    formatters_.clear();
+    formattings_.clear();
     options_.clear();
     for (int i = 0; i < fields_.size(); ++i) {
         headerCells_.push_back(std::make_unique<DVTableDataHeaderCell>(fields_[i]));
-        formatters_.push_back(std::shared_ptr<KTFormatter>(database_->formatterForTable(pureName_, fields_[i]).release()));
+        formattings_.emplace_back(*database_, pureName_, fields_[i]);
         QStringList titles;
         if (types_.value(i) == QLatin1String("Options")) {
             const QVariant options = database_->objectForKey(QStringLiteral("Options"), pureName_, fields_[i]);
@@ -1102,7 +1102,7 @@ QString DVTableEditView::sampleText(int column, const QVariant& value, const QSt
         const int at = value.isValid() ? value.toInt() : -1;
         return (at >= 0 && at < options.size() ? options[at] : QString()) + QStringLiteral(">>");
     }
-    KTFormatter* formatter = size_t(column) < formatters_.size() ? formatters_[size_t(column)].get() : nullptr;
+    const KTFormatter* formatter = size_t(column) < formattings_.size() ? formattings_[size_t(column)].formatter() : nullptr;
     if (formatter && value.isValid()) {
         const QString text = formatter->stringForObjectValue(value);
         *isText = !text.isNull() && !text.isEmpty();
@@ -1212,9 +1212,8 @@ QString DVTableEditView::displayText(int column, const QVariant& value) const
     }
     if (type == QLatin1String("List"))
         return value.toStringList().join(QStringLiteral(", "));
-    KTFormatter* formatter = size_t(column) < formatters_.size() ? formatters_[size_t(column)].get() : nullptr;
-    if (formatter)
-        return formatter->stringForObjectValue(value);
+    if (size_t(column) < formattings_.size())
+        return formattings_[size_t(column)].text(value);
     return value.toString();
 }
 

@@ -8,6 +8,7 @@
 // lazily by position (DVTableRowCache), so a table of a million rows opens at once. Media
 // values are never selected with the rows: they are read by id, one cell at a time.
 
+#include "core/data/KTFieldFormatting.h"
 #include "core/data/DVRelationshipManager.h"
 #include "platform/KTDict.h"
 #include "records/DVInsertRecord.h"
@@ -243,7 +244,7 @@ private:
     std::vector<std::unique_ptr<DVTableDataHeaderCell>> headerCells_;
     QStringList queryFields_;  // the columns of the running query, in order
     mutable DVTableRowCache cache_;
-    std::vector<std::shared_ptr<KTFormatter>> formatters_;
+    std::vector<KTFieldFormatting> formattings_;  // display text of each column's values
     QList<QStringList> options_;
     bool hasResult_ = false;
     int requeries_ = 0;          // queries run so far

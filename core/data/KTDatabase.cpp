@@ -1,6 +1,7 @@
 #include "core/data/KTDatabase.h"
 
 #include "core/data/FDControlArchiver.h"
+#include "core/data/KTFieldFormatting.h"
 #include "core/data/NSData_Base64.h"
 #include "core/data/RNFileWrapper.h"
 #include "core/data/RNICURegex.h"
@@ -928,36 +929,7 @@ KTAttributedString KTDatabase::textFormatString(const QString& text, const QStri
 
 std::unique_ptr<KTFormatter> KTDatabase::formatterForTable(const QString& table, const QString& column) const
 {
-    const KTDict field = fieldDesign(table, column);
-    const QString type = field.string(kType);
-    if (type == tNumber) {
-        auto formatter = std::make_unique<KTNumberFormatter>();
-        const QString format = field.string(QStringLiteral("Format"));
-        static const QHash<QString, KTNumberFormatter::Style> styles{
-            {QString(), KTNumberFormatter::NoStyle},
-            {QStringLiteral("None"), KTNumberFormatter::NoStyle},
-            {QStringLiteral("Decimal"), KTNumberFormatter::DecimalStyle},
-            {QStringLiteral("Currency"), KTNumberFormatter::CurrencyStyle},
-            {QStringLiteral("Percent"), KTNumberFormatter::PercentStyle},
-            {QStringLiteral("Scientific"), KTNumberFormatter::ScientificStyle},
-            {QStringLiteral("Spell Out"), KTNumberFormatter::SpellOutStyle},
-        };
-        const auto style = styles.constFind(format.isEmpty() ? QString() : format);
-        if (style != styles.constEnd())
-            formatter->setNumberStyle(style.value());
-        else
-            formatter->setFormat(format);
-        formatter->setLenient(true);
-        return formatter;
-    }
-    if (type == tDate) {
-        auto formatter = std::make_unique<KTDateFormatter>();
-        RNAdditions::setDateStyleString(*formatter, field.string(QStringLiteral("Date Format")));
-        RNAdditions::setTimeStyleString(*formatter, field.string(QStringLiteral("Time Format")));
-        formatter->setLenient(true);
-        return formatter;
-    }
-    return nullptr;
+    return KTFieldFormatting::formatterForField(fieldDesign(table, column));
 }
 
 namespace {
@@ -971,10 +943,6 @@ QString displayCharacters(const QVariant& value)
     return QString();
 }
 
-bool isDisplayText(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QString || value.userType() == qMetaTypeId<KTAttributedString>();
-}
 
 }  // namespace
 
@@ -983,59 +951,7 @@ KTAttributedString KTDatabase::addFormattingToObject(const QVariant& value, cons
 {
     if (!value.isValid() || value.isNull())
         return KTAttributedString(QStringLiteral(""));
-    const KTDict field = fieldDesign(table, column);
-    const QString type = field.string(kType);
-    const KTDict attributes = field.dict(QStringLiteral("Text Attributes"));
-    auto withAttributes = [&](const QString& text) { return KTAttributedString(text, attributes); };
-
-    if (type == tPrimaryKey)
-        return KTAttributedString(isDisplayText(value) ? displayCharacters(value) : QStringLiteral(""));
-    if (type == tText)
-        return isDisplayText(value) ? withAttributes(displayCharacters(value)) : KTAttributedString(QStringLiteral(""));
-    if (type == tNumber) {
-        double number = 0;
-        if (isDisplayText(value))
-            number = leadingDouble(displayCharacters(value));
-        else if (isNumberVariant(value) || value.typeId() == QMetaType::Bool)
-            number = value.toDouble();
-        else
-            return KTAttributedString(QStringLiteral(""));
-        const std::unique_ptr<KTFormatter> formatter = formatterForTable(table, column);
-        const QString text = formatter ? formatter->stringForObjectValue(number) : QString();
-        return text.isEmpty() ? KTAttributedString(QStringLiteral("")) : withAttributes(text);
-    }
-    if (type == tDate) {
-        QDateTime date;
-        if (isDisplayText(value))
-            date = dateFromString(displayCharacters(value));
-        else if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
-            date = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
-        else
-            return KTAttributedString(QStringLiteral(""));
-        const std::unique_ptr<KTFormatter> formatter = formatterForTable(table, column);
-        const QString text = formatter ? formatter->stringForObjectValue(date) : QString();
-        return text.isEmpty() ? KTAttributedString(QStringLiteral("")) : withAttributes(text);
-    }
-    if (type == tYesNo)
-        return withAttributes(field.string(truthValue(value) ? QStringLiteral("Yes Value") : QStringLiteral("No Value")));
-    if (type == tList) {
-        QStringList items;
-        if (value.typeId() == QMetaType::QStringList)
-            items = value.toStringList();
-        else if (value.userType() == qMetaTypeId<KTList>())
-            items = value.value<KTList>().toStringList();
-        else if (isDisplayText(value))
-            items = QStringList{displayCharacters(value)};
-        // A field without a separator of its own shows its items as they are stored, one
-        // comma and a space between them, rather than run together.
-        const QString separator = field.string(QStringLiteral("List Separator"));
-        return withAttributes(items.join(separator.isEmpty() ? QStringLiteral(", ") : separator));
-    }
-    if (type == tOptions)
-        return withAttributes(isDisplayText(value) ? displayCharacters(value) : plainText(value));
-    if (type == tImage || type == tAudio || type == tVideo || type == tAttachment)
-        return KTAttributedString(QStringLiteral("<%1>").arg(type.toLower()));
-    return KTAttributedString(isDisplayText(value) ? displayCharacters(value) : plainText(value));
+    return KTFieldFormatting(*this, table, column).attributedText(value);
 }
 
 QVariant KTDatabase::removeFormattingFromString(const QVariant& display, const QString& table,

@@ -1,5 +1,6 @@
 // Stored values of every field type: value -> stored text -> value -> display text through a
 // real SQLite table, the conversions, and the display formatters.
+#include "core/data/KTFieldFormatting.h"
 #include "core/data/RNFileWrapper.h"
 #include "core/tests/KTDatabaseTestSupport.h"
 #include "platform/KTDateFormatter.h"
@@ -227,6 +228,46 @@ TEST(KTDatabaseValues, NumberDisplayStylesAndPastedText)
     EXPECT_TRUE(dynamic_cast<KTNumberFormatter*>(f.db->formatterForTable("T", "N").get()));
     EXPECT_FALSE(f.db->formatterForTable("T", "T"));
     EXPECT_FALSE(f.db->formatterForTable("T", "Missing"));
+}
+
+
+TEST(KTDatabaseValues, DateDisplayMixesAPatternWithATimeStyle)
+{
+    UsLocale us;
+    KTDatabaseFixture f;
+    const QDateTime when(QDate(1990, 5, 1), QTime(0, 35, 0));  // local time
+    struct Case {
+        QString dateFormat, timeFormat, display;
+    } cases[] = {
+        {"yyyy-MM-dd", "None", "1990-05-01"},
+        {"yyyy-MM-dd", "Short", "1990-05-01 12:35 AM"},
+        {"dd.MM.yyyy HH:mm", "0", "01.05.1990 00:35"},
+        {"Short", "None", "5/1/90"},
+        {"None", "Short", "12:35 AM"},
+    };
+    for (const Case& c : cases) {
+        KTDatabaseFixture g;
+        g.addTable("T", {KTDatabaseFixture::field("D", "Date", KTDict{{"Date Format", c.dateFormat}, {"Time Format", c.timeFormat}})});
+        // ICU may write the space before AM as a narrow no-break space or a plain one.
+        QString shown = g.db->addFormattingToObject(when, "T", "D").string();
+        const QString expected = c.display;
+        shown.replace(QChar(0x202F), ' ');
+        EXPECT_EQ(shown.toStdString(), expected.toStdString()) << c.dateFormat.toStdString() << " / " << c.timeFormat.toStdString();
+        // What a field shows, typed back, is the same date (the shown minutes, at least).
+        const QDateTime typed = KTFieldFormatting(*g.db, "T", "D").dateFromText(g.db->addFormattingToObject(when, "T", "D").string());
+        if (c.dateFormat != "None")
+            EXPECT_EQ(typed.date(), when.date()) << c.dateFormat.toStdString();
+    }
+
+    // Typed dates: the ISO forms in local time, the field's own form, and nothing else.
+    f.addTable("T", {KTDatabaseFixture::field("D", "Date", KTDict{{"Date Format", "Medium"}, {"Time Format", "Medium"}})});
+    const KTFieldFormatting date(*f.db, "T", "D");
+    EXPECT_EQ(date.dateFromText("1990-05-01 00:00:00"), QDateTime(QDate(1990, 5, 1), QTime(0, 0)));
+    EXPECT_EQ(date.dateFromText(" 1990-05-01T13:45 "), QDateTime(QDate(1990, 5, 1), QTime(13, 45)));
+    EXPECT_EQ(date.dateFromText("1990-05-01"), QDateTime(QDate(1990, 5, 1), QTime(0, 0)));
+    EXPECT_EQ(date.dateFromText(date.text(when)), when);
+    for (const char* refused : {"", "No Date", "1990-05-01 00:00:00 and more", "13/45/1990", "9900501"})
+        EXPECT_FALSE(date.dateFromText(refused).isValid()) << refused;
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+#include "core/data/KTFieldFormatting.h"
+
+#include "core/data/KTDatabase.h"
+#include "core/util/RNAdditions.h"
+#include "platform/KTDateFormatter.h"
+#include "platform/KTList.h"
+#include "platform/KTNumberFormatter.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace {
+
+const QString tPrimaryKey = QStringLiteral("Primary Key");
+const QString tText = QStringLiteral("Text");
+const QString tNumber = QStringLiteral("Number");
+const QString tDate = QStringLiteral("Date");
+const QString tYesNo = QStringLiteral("Yes/No");
+const QString tList = QStringLiteral("List");
+const QString tOptions = QStringLiteral("Options");
+
+bool isMedia(const QString& type)
+{
+    return type == QLatin1String("Image") || type == QLatin1String("Audio") || type == QLatin1String("Video")
+           || type == QLatin1String("Attachment");
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDisplayText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString || value.userType() == qMetaTypeId<KTAttributedString>();
+}
+
+QString displayCharacters(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<KTAttributedString>())
+        return value.value<KTAttributedString>().string();
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+// A value of another kind by its own text form (numbers as the stored form writes them).
+QString plainText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return KTDatabase::decimalText(v.toDouble());
+    if (v.canConvert<QString>())
+        return v.toString();
+    return QString();
+}
+
+KTAttributedString empty()
+{
+    return KTAttributedString(QStringLiteral(""));
+}
+
+}  // namespace
+
+KTFieldFormatting::KTFieldFormatting(const KTDatabase& database, const QString& table, const QString& column)
+    : KTFieldFormatting(database.fieldDesign(table, column))
+{
+}
+
+KTFieldFormatting::KTFieldFormatting(const KTDict& field)
+    : field_(field)
+    , type_(field.string(QStringLiteral("Type")))
+    , attributes_(field.dict(QStringLiteral("Text Attributes")))
+    , formatter_(formatterForField(field).release())
+{
+}
+
+std::unique_ptr<KTFormatter> KTFieldFormatting::formatterForField(const KTDict& field)
+{
+    const QString type = field.string(QStringLiteral("Type"));
+    if (type == tNumber) {
+        auto formatter = std::make_unique<KTNumberFormatter>();
+        const QString format = field.string(QStringLiteral("Format"));
+        static const QHash<QString, KTNumberFormatter::Style> styles{
+            {QString(), KTNumberFormatter::NoStyle},
+            {QStringLiteral("None"), KTNumberFormatter::NoStyle},
+            {QStringLiteral("Decimal"), KTNumberFormatter::DecimalStyle},
+            {QStringLiteral("Currency"), KTNumberFormatter::CurrencyStyle},
+            {QStringLiteral("Percent"), KTNumberFormatter::PercentStyle},
+            {QStringLiteral("Scientific"), KTNumberFormatter::ScientificStyle},
+            {QStringLiteral("Spell Out"), KTNumberFormatter::SpellOutStyle},
+        };
+        const auto style = styles.constFind(format.isEmpty() ? QString() : format);
+        if (style != styles.constEnd())
+            formatter->setNumberStyle(style.value());
+        else
+            formatter->setFormat(format);
+        formatter->setLenient(true);
+        return formatter;
+    }
+    if (type == tDate) {
+        auto formatter = std::make_unique<KTDateFormatter>();
+        const RNAdditions::StyleChoice date = RNAdditions::dateStyleForString(field.string(QStringLiteral("Date Format")));
+        const RNAdditions::StyleChoice time = RNAdditions::timeStyleForString(field.string(QStringLiteral("Time Format")));
+        if (!date.pattern.isEmpty()) {
+            // A time style would replace the pattern with the styles' own (and with no date
+            // style, show nothing of the date): the pattern stays, followed by the time part.
+            QString pattern = date.pattern;
+            if (time.style && *time.style > 0) {
+                const QString timePart = KTDateFormatter::patternForStyles(
+                    KTDateFormatter::NoStyle, static_cast<KTDateFormatter::Style>(*time.style));
+                if (!timePart.isEmpty())
+                    pattern += QLatin1Char(' ') + timePart;
+            }
+            formatter->setDateFormat(pattern);
+        } else {
+            if (date.style)
+                formatter->setDateStyle(static_cast<KTDateFormatter::Style>(*date.style));
+            if (time.style)
+                formatter->setTimeStyle(static_cast<KTDateFormatter::Style>(*time.style));
+        }
+        formatter->setLenient(true);
+        return formatter;
+    }
+    return nullptr;
+}
+
+KTAttributedString KTFieldFormatting::attributedText(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return empty();
+    auto withAttributes = [this](const QString& text) { return KTAttributedString(text, attributes_); };
+    const QString& type = type_;
+    if (type == tPrimaryKey)
+        return KTAttributedString(isDisplayText(value) ? displayCharacters(value) : QStringLiteral(""));
+    if (type == tText)
+        return isDisplayText(value) ? withAttributes(displayCharacters(value)) : empty();
+    if (type == tNumber) {
+        double number = 0;
+        if (isDisplayText(value))
+            number = KTDatabase::leadingDouble(displayCharacters(value));
+        else if (isNumber(value))
+            number = value.toDouble();
+        else
+            return empty();
+        const QString text = formatter_ ? formatter_->stringForObjectValue(number) : QString();
+        return text.isEmpty() ? empty() : withAttributes(text);
+    }
+    if (type == tDate) {
+        QDateTime date;
+        if (isDisplayText(value))
+            date = KTDatabase::dateFromString(displayCharacters(value));
+        else if (value.typeId() == QMetaType::QDateTime)
+            date = value.toDateTime();
+        else if (value.typeId() == QMetaType::QDate)
+            date = value.toDate().startOfDay();
+        else
+            return empty();
+        const QString text = formatter_ ? formatter_->stringForObjectValue(date) : QString();
+        return text.isEmpty() ? empty() : withAttributes(text);
+    }
+    if (type == tYesNo)
+        return withAttributes(field_.string(KTDatabase::truthValue(value) ? QStringLiteral("Yes Value")
+                                                                          : QStringLiteral("No Value")));
+    if (type == tList) {
+        QStringList items;
+        if (value.typeId() == QMetaType::QStringList)
+            items = value.toStringList();
+        else if (value.userType() == qMetaTypeId<KTList>())
+            items = value.value<KTList>().toStringList();
+        else if (isDisplayText(value))
+            items = QStringList{displayCharacters(value)};
+        // A field without a separator of its own shows its items as they are stored, one
+        // comma and a space between them, rather than run together.
+        const QString separator = field_.string(QStringLiteral("List Separator"));
+        return withAttributes(items.join(separator.isEmpty() ? QStringLiteral(", ") : separator));
+    }
+    if (type == tOptions)
+        return withAttributes(isDisplayText(value) ? displayCharacters(value) : plainText(value));
+    if (isMedia(type))
+        return KTAttributedString(QStringLiteral("<%1>").arg(type.toLower()));
+    return KTAttributedString(isDisplayText(value) ? displayCharacters(value) : plainText(value));
+}
+
+QString KTFieldFormatting::textForStored(const QString& stored) const
+{
+    if (stored.isEmpty())
+        return QStringLiteral("");
+    if (type_ == tList)
+        return text(KTDatabase::arrayFromList(stored));
+    return text(stored);
+}
+
+QDateTime KTFieldFormatting::dateFromText(const QString& text) const
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return QDateTime();
+    for (const char* form : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
+        const QDateTime date = QDateTime::fromString(typed, QLatin1String(form));
+        if (date.isValid())
+            return date;
+    }
+    const QDate day = QDate::fromString(typed, QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        return day.startOfDay();
+    // The field's own form, when it reads the whole text (a lenient reading of a part of it
+    // would take another date).
+    if (const auto* dates = dynamic_cast<const KTDateFormatter*>(formatter_.get())) {
+        int consumed = 0;
+        const std::optional<QDateTime> date = dates->dateFromString(typed, &consumed);
+        if (date && date->isValid() && consumed == typed.size())
+            return *date;
+    }
+    return QDateTime();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The display text of the values of one field: what the grid, the exports, reports and forms
+// show for a value. Made once for a field (its design and formatter are read once) and then
+// asked for any number of values, so that a writer going through a large table does not look
+// the field up again for every row.
+//
+//   Number      the field's number formatter ("Format": none, a style name or a pattern)
+//   Date        the field's date formatter ("Date Format" a style or a pattern, "Time Format"
+//               a style; a pattern keeps its own text and gains the time style's part)
+//   Yes/No      "Yes Value" or "No Value"
+//   List        the items joined by "List Separator"
+//   media       "<image>", "<audio>", "<video>" or "<attachment>"
+//   others      the text itself
+// Text, Number, Date, Yes/No, List and Options carry the field's "Text Attributes".
+
+#include "platform/KTAttributedString.h"
+#include "platform/KTDict.h"
+#include "platform/KTFormatter.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class KTDatabase;
+
+class KTFieldFormatting {
+public:
+    // No field: every value shows as its plain text.
+    KTFieldFormatting() = default;
+    // The field of that table; a field that does not exist shows plain text.
+    KTFieldFormatting(const KTDatabase& database, const QString& table, const QString& column);
+    explicit KTFieldFormatting(const KTDict& field);
+
+    QString type() const { return type_; }
+    // The number or date formatter of the field (none for other types).
+    const KTFormatter* formatter() const { return formatter_.get(); }
+
+    // The display text of an in-memory value (text, number, date, yes/no, list...). No value
+    // shows as empty text.
+    KTAttributedString attributedText(const QVariant& value) const;
+    QString text(const QVariant& value) const { return attributedText(value).string(); }
+    // The display text of a value as the table stores it (a null or empty text shows empty).
+    QString textForStored(const QString& stored) const;
+
+    // The date a person typed for a Date field: the field's own display form (all of the
+    // text), or the ISO form "yyyy-MM-dd", "yyyy-MM-dd HH:mm" or "yyyy-MM-dd HH:mm:ss" (a "T"
+    // may stand for the space) in local time. An invalid date when the text is neither.
+    QDateTime dateFromText(const QString& text) const;
+
+    // The formatter a field's options ask for: a number formatter for "Number", a date
+    // formatter for "Date", none for other types.
+    static std::unique_ptr<KTFormatter> formatterForField(const KTDict& field);
+
+private:
+    KTDict field_;
+    QString type_;
+    KTDict attributes_;
+    std::shared_ptr<KTFormatter> formatter_;
+};
