@@ -2,6 +2,7 @@
 
 #include "core/data/DBDatabase.h"
 #include "core/data/KTDatabase.h"
+#include "core/data/KTFieldFormatting.h"
 #include "exchange/DVCSVParser.h"
 
 #include <QDateTime>
@@ -17,12 +18,30 @@ QString sqliteError(DBDatabase& db) { return QString::fromUtf8(sqlite3_errmsg(db
 
 }  // namespace
 
-QString DVCSVImportJob::storedForm(const QString& text, const QString& type)
+std::unique_ptr<KTFormatter> DVCSVImportJob::formatterForColumn(const QString& type)
+{
+    // As the import's table design shows the column: numbers in the decimal style, dates in
+    // the user's styles.
+    KTDict field{{QStringLiteral("Type"), type}};
+    if (type == QLatin1String("Number"))
+        field.set(QStringLiteral("Format"), QStringLiteral("Decimal"));
+    return KTFieldFormatting::formatterForField(field);
+}
+
+QString DVCSVImportJob::storedForm(const QString& text, const QString& type, const KTFormatter* shown)
 {
     if (text.isEmpty())
         return text;
     if (type == QLatin1String("Yes/No"))
         return KTDatabase::yesNoFromBool(KTDatabase::truthValue(text));
+    if (type == QLatin1String("Number")) {
+        bool plain = false;
+        text.trimmed().toDouble(&plain);
+        if (plain || !shown)
+            return text;
+        const QVariant number = shown->objectValueForString(text.trimmed());
+        return number.isValid() ? KTDatabase::decimalText(number.toDouble()) : text;
+    }
     if (type == QLatin1String("Date")) {
         const QString trimmed = text.trimmed();
         QDateTime date = QDateTime::fromString(trimmed, Qt::ISODate);
@@ -33,6 +52,8 @@ QString DVCSVImportJob::storedForm(const QString& text, const QString& type)
         }
         if (!date.isValid())
             date = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!date.isValid() && shown)  // as the table shows dates (an export of shown values)
+            date = shown->objectValueForString(trimmed).toDateTime();
         if (!date.isValid()) {  // the short date (and time) of the user's locale
             const QLocale locale = QLocale::system();
             date = locale.toDateTime(trimmed, QLocale::ShortFormat);
@@ -103,6 +124,9 @@ bool DVCSVImportJob::begin()
         quotedNames.append(DBDatabase::quoteIdentifier(request_.columnNames.at(i)));
     }
     values_ = QList<QString>(used_.size());
+    shown_.clear();
+    for (const int position : used_)
+        shown_.push_back(std::shared_ptr<KTFormatter>(formatterForColumn(request_.columnTypes.at(position))));
 
     // The table and its rows are one transaction (a savepoint when one is open already).
     nested_ = db_.inTransaction();
@@ -144,7 +168,8 @@ bool DVCSVImportJob::insert(const QStringList& record)
     bool any = false;
     for (int k = 0; k < used_.size(); ++k) {
         const int position = used_.at(k);
-        values_[k] = storedForm(position < record.size() ? record.at(position) : QString(), request_.columnTypes.at(position));
+        values_[k] = storedForm(position < record.size() ? record.at(position) : QString(), request_.columnTypes.at(position),
+                                shown_[size_t(k)].get());
         any = any || !values_[k].isEmpty();
     }
     if (!any)

@@ -15,8 +15,11 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class DBDatabase;
+class KTFormatter;
 class QIODevice;
 struct sqlite3_stmt;
 
@@ -70,9 +73,15 @@ public:
     static QList<QStringList> readRecords(QIODevice& source, QChar delimiter, int count,
                                           qint64 maxBytes = 16 * 1024 * 1024);
 
-    // A field text in the stored form of the column's type: dates written as ISO dates become
-    // seconds since 2001, Yes/No values "1" or "0"; anything else stays as read.
-    static QString storedForm(const QString& text, const QString& type);
+    // A field text in the stored form of the column's type: dates written as ISO dates, in the
+    // user's short form or as the shown formatter writes them become seconds since 2001,
+    // numbers that formatter shows ("1,234.5") plain numbers, Yes/No values "1" or "0";
+    // anything else stays as read. The shown formatter is the one the imported column shows
+    // its values with (formatterForColumn); none leaves that step out.
+    static QString storedForm(const QString& text, const QString& type, const KTFormatter* shown = nullptr);
+    // The formatter with which the imported table shows a column of that type (none for types
+    // without one).
+    static std::unique_ptr<KTFormatter> formatterForColumn(const QString& type);
 
 private:
     void undo();
@@ -81,6 +90,7 @@ private:
     Request request_;
     QList<int> used_;
     QList<QString> values_;
+    std::vector<std::shared_ptr<KTFormatter>> shown_;  // per used column
     sqlite3_stmt* insert_ = nullptr;
     bool begun_ = false;
     bool nested_ = false;

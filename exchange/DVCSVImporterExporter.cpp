@@ -1,6 +1,8 @@
 #include "exchange/DVCSVImporterExporter.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTFieldFormatting.h"
+#include "exchange/KTTableRowReader.h"
 #include "exchange/KTExportSink.h"
 
 #include <QBuffer>
@@ -8,6 +10,7 @@
 #include <QMutex>
 #include <QProgressBar>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -84,8 +87,10 @@ bool DVCSVImporterExporter::writeTable(const QString& table, KTDatabase* databas
 }
 
 KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDatabase* database, QChar separator,
-                                                  QIODevice* out, const KTExportProgress& progress)
+                                                  QIODevice* out, const KTExportProgress& progress, const KTDict& options)
 {
+    const bool fieldNames = options.boolValue(KTExportOptions::kDelimitedFieldNames);
+    const bool formatted = options.boolValue(KTExportOptions::kDelimitedFormatData);
     KTExportResult result;
     auto fail = [&result](const QString& text) {
         result.status = KTExportResult::Failed;
@@ -106,14 +111,19 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
     }
     QStringList columns;
     QList<bool> media;
+    QList<bool> numbers;
     QStringList placeholders;
+    std::vector<KTFieldFormatting> formattings;
     for (const QString& name : names) {
         if (!KTDatabase::isValidIdentifier(name))
             return fail(QStringLiteral("“%1” is not a field name.").arg(name));
         columns.append(KTDatabase::quoteIdentifier(name));
         const QString type = database->typeForTable(table, name);
         media.append(isMediaType(type));
+        numbers.append(type == QLatin1String("Number"));
         placeholders.append(QLatin1Char('<') + type.toLower() + QLatin1Char('>'));
+        if (formatted)
+            formattings.emplace_back(*database, table, name);
     }
     qint64 total = 0;
     if (progress) {
@@ -142,6 +152,15 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
     KTExportSink sink(out);
     QString line;
     bool first = true;
+    if (fieldNames) {
+        for (int i = 0; i < names.size(); ++i) {
+            if (i)
+                line.append(separator);
+            line.append(quotedValue(names.at(i), separator));
+        }
+        sink.appendText(line);
+        first = false;
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         line.resize(0);
@@ -151,13 +170,24 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
         for (int i = 0; i < names.size(); ++i) {
             if (i)
                 line.append(separator);
-            if (media.at(i)) {
+            const int storage = sqlite3_column_type(stmt, i);
+            if (media.at(i) && !formatted) {
                 line.append(placeholders.at(i));
                 continue;
             }
-            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
-            if (text)  // an SQL NULL is written as an empty value
-                line.append(quotedValue(QString::fromUtf16(text, sqlite3_column_bytes16(stmt, i) / 2), separator));
+            if (storage == SQLITE_NULL)  // an SQL NULL is written as an empty value
+                continue;
+            QString value;
+            if (numbers.at(i) && storage == SQLITE_FLOAT) {
+                // SQLite gives a whole number of a REAL column as "34.0"; the stored form is "34".
+                value = KTDatabase::decimalText(sqlite3_column_double(stmt, i));
+            } else {
+                const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
+                value = text ? QString::fromUtf16(text, sqlite3_column_bytes16(stmt, i) / 2) : QString();
+            }
+            if (formatted)
+                value = KTTableRowReader::isNoValue(value.toUtf8()) ? QString() : formattings[size_t(i)].textForStored(value);
+            line.append(quotedValue(value, separator));
         }
         sink.appendText(line);
         if (sink.failed())

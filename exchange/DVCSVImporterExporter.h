@@ -7,10 +7,14 @@
 // transaction (DVCSVImportJob) and adds the table's design to the document only when all of
 // it was stored; a failure leaves no table and answers the error.
 //
-// Export: one line per row, fields joined by the separator, no header line and no line break
-// after the last row. A value holding the separator, a double quote or a line break is written
-// in double quotes with its quotes doubled, so that reading it back gives the value unchanged;
-// media fields are written as "<image>", "<audio>", "<video>" or "<attachment>".
+// Export: one line per row, fields joined by the separator, no line break after the last row.
+// A value holding the separator, a double quote or a line break is written in double quotes
+// with its quotes doubled, so that reading it back gives the value unchanged. Values are
+// written in their stored form (numbers without a ".0" that SQLite adds, dates as seconds
+// since 2001, Yes/No as 1 or 0) and media fields as "<image>", "<audio>", "<video>" or
+// "<attachment>". The export window's options may add a first line of field names and ask for
+// the text the grid shows instead (an empty media value then writes nothing); the import reads
+// either back into the same values.
 
 #include "exchange/DVCSVImportJob.h"
 #include "exchange/KTExportOptions.h"
@@ -38,8 +42,9 @@ public:
                            QString* error = nullptr);
     // The same with progress and cancel, for the export window: rows stream to the device;
     // a cancelled or failed export may leave part of the text on the device.
+    // The options are those of the export window (KTExportOptions: field names, format data).
     static KTExportResult exportTable(const QString& table, KTDatabase* database, QChar separator, QIODevice* out,
-                                      const KTExportProgress& progress = {});
+                                      const KTExportProgress& progress = {}, const KTDict& options = KTDict());
     // One value as the writer writes it.
     static QString quotedValue(const QString& value, QChar separator);
 

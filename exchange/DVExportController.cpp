@@ -170,6 +170,17 @@ void DVExportController::buildSheet()
     htmlForm->addRow(QString(), htmlStylesheet_);
     htmlForm->addRow(QString(), htmlFormatData_);
     optionsArea_->addWidget(htmlView);
+
+    auto* delimitedView = new QWidget;
+    delimitedView->setObjectName(QStringLiteral("delimitedOptionsView"));
+    auto* delimitedForm = new QFormLayout(delimitedView);
+    delimitedFieldNames_ = new QCheckBox(QStringLiteral("First line names the fields"));
+    delimitedFieldNames_->setObjectName(QStringLiteral("delimitedFieldNames"));
+    delimitedFormatData_ = new QCheckBox(QStringLiteral("Write values as the table shows them"));
+    delimitedFormatData_->setObjectName(QStringLiteral("delimitedFormatData"));
+    delimitedForm->addRow(QString(), delimitedFieldNames_);
+    delimitedForm->addRow(QString(), delimitedFormatData_);
+    optionsArea_->addWidget(delimitedView);
     layout->addWidget(optionsArea_);
 
     // The option controls show the record and write into it.
@@ -184,6 +195,12 @@ void DVExportController::buildSheet()
     connect(htmlStylesheet_, &QCheckBox::toggled, this,
             [this](bool on) { options_.set(KTExportOptions::kHTMLAddStylesheet, on); });
     connect(htmlFormatData_, &QCheckBox::toggled, this, [this](bool on) { options_.set(KTExportOptions::kHTMLFormatData, on); });
+    delimitedFieldNames_->setChecked(options_.boolValue(KTExportOptions::kDelimitedFieldNames));
+    delimitedFormatData_->setChecked(options_.boolValue(KTExportOptions::kDelimitedFormatData));
+    connect(delimitedFieldNames_, &QCheckBox::toggled, this,
+            [this](bool on) { options_.set(KTExportOptions::kDelimitedFieldNames, on); });
+    connect(delimitedFormatData_, &QCheckBox::toggled, this,
+            [this](bool on) { options_.set(KTExportOptions::kDelimitedFormatData, on); });
 
     message_ = new QLabel;
     message_->setObjectName(QStringLiteral("message"));
@@ -292,6 +309,8 @@ QString DVExportController::shownOptions() const
         return QStringLiteral("SQL");
     case 2:
         return QStringLiteral("HTML");
+    case 3:
+        return QStringLiteral("Delimited");
     default:
         return QString();
     }
@@ -304,6 +323,8 @@ void DVExportController::formatDidChange()
         view = 1;
     else if (pane_ == Tables && formatIndex() == 3)
         view = 2;
+    else if (pane_ == Tables && (formatIndex() == 0 || formatIndex() == 1))
+        view = 3;
     // Only the page shown takes room: the sheet's height follows the options.
     for (int i = 0; i < optionsArea_->count(); ++i)
         optionsArea_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == view ? QSizePolicy::Preferred : QSizePolicy::Ignored);
@@ -410,10 +431,10 @@ KTExportResult DVExportController::exportToDevice(QIODevice* device)
         switch (format) {
         case 0:
             DVCSVImporterExporter::setSepValsSeparator(QStringLiteral(","));
-            result = DVCSVImporterExporter::exportTable(name, database, QLatin1Char(','), device, progress);
+            result = DVCSVImporterExporter::exportTable(name, database, QLatin1Char(','), device, progress, options);
             break;
         case 1:
-            result = DVCSVImporterExporter::exportTable(name, database, QLatin1Char('\t'), device, progress);
+            result = DVCSVImporterExporter::exportTable(name, database, QLatin1Char('\t'), device, progress, options);
             break;
         case 2:
             result = DVSQLImporterExporter::exportTable(name, database, options, device, progress);

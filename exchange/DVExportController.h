@@ -68,7 +68,7 @@ public:
     QString selectedFileExtension() const { return extensionFor(pane_, formatIndex()); }
     // The options record the writers read; the option controls edit it.
     KTDict options() const { return options_; }
-    // The options view shown now: "SQL", "HTML" or "" for none.
+    // The options view shown now: "SQL", "HTML", "Delimited" (CSV and TSV) or "" for none.
     QString shownOptions() const;
     bool nextEnabled() const;
 
@@ -109,6 +109,8 @@ private:
     QComboBox* sqlTarget_ = nullptr;
     QComboBox* htmlDoctype_ = nullptr;
     QCheckBox* htmlStylesheet_ = nullptr;
+    QCheckBox* delimitedFieldNames_ = nullptr;
+    QCheckBox* delimitedFormatData_ = nullptr;
     QCheckBox* htmlFormatData_ = nullptr;
     QLabel* message_ = nullptr;
     QProgressBar* progress_ = nullptr;

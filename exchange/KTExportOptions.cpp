@@ -7,7 +7,9 @@ KTDict KTExportOptions::defaults()
     return KTDict{{kSQLTarget, QStringLiteral("MySQL")},
                   {kHTMLDoctype, QStringLiteral("XHTML 1.0 Strict")},
                   {kHTMLAddStylesheet, false},
-                  {kHTMLFormatData, true}};
+                  {kHTMLFormatData, true},
+                  {kDelimitedFieldNames, true},
+                  {kDelimitedFormatData, false}};
 }
 
 QByteArray KTExportResult::bytesOf(const std::function<KTExportResult(QIODevice*)>& write)

@@ -18,9 +18,13 @@ inline const QString kSQLTarget = QStringLiteral("KT_SQL_Target");              
 inline const QString kHTMLDoctype = QStringLiteral("KT_HTML_Doctype");              // document type name
 inline const QString kHTMLAddStylesheet = QStringLiteral("KT_HTML_AddStylesheet");  // bool
 inline const QString kHTMLFormatData = QStringLiteral("KT_HTML_FormatData");        // bool
+// CSV and TSV: a first line of field names (which the import reads as the column names), and
+// values written as the grid shows them instead of their stored form.
+inline const QString kDelimitedFieldNames = QStringLiteral("KT_Delimited_FieldNames");  // bool
+inline const QString kDelimitedFormatData = QStringLiteral("KT_Delimited_FormatData");  // bool
 
 // The options the export window starts from: "MySQL", "XHTML 1.0 Strict", no stylesheet,
-// formatted cells.
+// formatted cells; CSV and TSV with a line of field names and stored values.
 KTDict defaults();
 
 }  // namespace KTExportOptions

@@ -5,6 +5,8 @@
 #include "exchange/DVCSVParser.h"
 #include "exchange/DVTSVImporterExporter.h"
 #include "exchange/DVXLSImporterExporter.h"
+#include "exchange/KTExportOptions.h"
+#include "platform/KTSettings.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -238,7 +240,7 @@ TEST_F(CsvDocument, WrittenTextReadsBackToTheStoredValues)
         const Records back = DVCSVParser::parseAll(QString::fromUtf8(text), separator);
         ASSERT_EQ(back.size(), notes.size() + 1) << text.toStdString();
         for (int i = 0; i < notes.size(); ++i)
-            EXPECT_EQ(back[i], QStringList({QString::number(i + 1), notes[i], "<image>", "2.0"}));
+            EXPECT_EQ(back[i], QStringList({QString::number(i + 1), notes[i], "<image>", "2"}));
         EXPECT_EQ(back.last(), QStringList({QString::number(notes.size() + 1), "", "<image>", ""}));
     }
     EXPECT_EQ(DVCSVImporterExporter::quotedValue("a\tb", QLatin1Char(',')), "a\tb");
@@ -249,6 +251,60 @@ TEST_F(CsvDocument, WrittenTextReadsBackToTheStoredValues)
     EXPECT_FALSE(DVXLSImporterExporter::importData("A\n1", "X", {"A"}, {"Text"}, {true}, db).ok);
     EXPECT_TRUE(DVXLSImporterExporter::exportTable("T", db).isEmpty());
     EXPECT_FALSE(tableExists("X"));
+}
+
+
+TEST_F(CsvDocument, AnExportedTableImportsBackEqual)
+{
+    KTSettings::standard().registerDefaults({{"DVUIDateFormat", 2}, {"DVUITimeFormat", 2}});
+    KTList fields = KTList::make();
+    fields.append(KTDict{{"Name", "id"}, {"Type", "Primary Key"}});
+    fields.append(KTDict{{"Name", "Name"}, {"Type", "Text"}});
+    fields.append(KTDict{{"Name", "Born"}, {"Type", "Date"}});
+    fields.append(KTDict{{"Name", "Member"}, {"Type", "Yes/No"}, {"Yes Value", "Yes"}, {"No Value", "No"}});
+    fields.append(KTDict{{"Name", "Score"}, {"Type", "Number"}, {"Format", "Decimal"}});
+    KTDict design{{"Name", "People"}, {"Fields", fields}};
+    ASSERT_TRUE(db->createTableFromDesign(design));
+    doc->tables().append(design);
+    struct Row {
+        QString name;
+        QVariant born, member, score;
+    } people[] = {
+        {"Ann, \"the\" first", QDateTime(QDate(1990, 5, 1), QTime(0, 35)), true, 34},
+        {"two\nlines", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)), false, 1234.5},
+        {"nothing else", QVariant(), QVariant(), QVariant()},
+        {"tiny", QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), false, -0.125},
+    };
+    for (const Row& row : people) {
+        db->executeQuery("INSERT INTO People (id) VALUES (NULL)");
+        const QString id = QString::number(db->lastInsertRowId());
+        for (const auto& [column, value] : QList<std::pair<QString, QVariant>>{
+                 {"Name", row.name}, {"Born", row.born}, {"Member", row.member}, {"Score", row.score}})
+            if (value.isValid())
+                ASSERT_FALSE(db->insertNativeValue(value, "People", column, id)) << column.toStdString();
+    }
+    const QString columns = "quote(Name), quote(Born), quote(Member), quote(Score)";
+    const QStringList original = rows("SELECT " + columns + " FROM People ORDER BY id");
+
+    for (const bool formatted : {false, true}) {
+        SCOPED_TRACE(formatted ? "as shown" : "stored");
+        const KTDict options{{KTExportOptions::kDelimitedFieldNames, true}, {KTExportOptions::kDelimitedFormatData, formatted}};
+        const QByteArray text = KTExportResult::bytesOf([&](QIODevice* out) {
+            return DVCSVImporterExporter::exportTable("People", db, QLatin1Char(','), out, {}, options);
+        });
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_TRUE(text.startsWith("id,Name,Born,Member,Score\n")) << text.toStdString();
+        EXPECT_EQ(text.contains("34.0"), false) << text.toStdString();
+        // The import sheet offers the file's names; the key column is left out.
+        const QStringList names = DVCSVImporterExporter::firstRecord(QString::fromUtf8(text), QLatin1Char(','));
+        const QString table = formatted ? "Shown" : "Stored";
+        const auto result = DVCSVImporterExporter::importData(text, table, names, db->allTypesForTable("People").replaceInStrings("Primary Key", "Text"),
+                                                              {false, true, true, true, true}, db);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(rows("SELECT " + columns + " FROM " + table + " ORDER BY id").join("\n").toStdString(),
+                  original.join("\n").toStdString())
+            << text.toStdString();
+    }
 }
 
 }  // namespace

@@ -107,8 +107,9 @@ TEST_F(ExportWindow, EachTableFormatIsWrittenToTheChosenFileAndReadsBack)
         std::function<QList<QStringList>(const QByteArray&)> readBack;
     };
     const QList<Case> cases{
-        {0, "csv", [](const QByteArray& b) { return DVCSVParser::parseAll(QString::fromUtf8(b), ','); }},
-        {1, "tsv", [](const QByteArray& b) { return DVCSVParser::parseAll(QString::fromUtf8(b), '\t'); }},
+        // CSV and TSV begin with the line of field names, as HTML with its header row.
+        {0, "csv", [](const QByteArray& b) { return DVCSVParser::parseAll(QString::fromUtf8(b), ',').mid(1); }},
+        {1, "tsv", [](const QByteArray& b) { return DVCSVParser::parseAll(QString::fromUtf8(b), '\t').mid(1); }},
         {2, "sql", sqlRows},
         {3, "html", [](const QByteArray& b) { return htmlCells(b).mid(1); }},
     };
@@ -255,10 +256,10 @@ TEST_F(ExportWindow, PanesFormatsAndOptions)
     QDialog* window = controller->exportWindow();
     EXPECT_EQ(controller->objectNames(), QStringList{"People"});
     EXPECT_TRUE(controller->nextEnabled());
-    // Options: each window starts from the defaults; SQL and HTML show theirs, CSV and TSV none.
+    // Options: each window starts from the defaults; SQL and HTML show theirs, CSV and TSV share one.
     EXPECT_EQ(controller->options().value(KTExportOptions::kSQLTarget).toString(), "MySQL");
     EXPECT_EQ(controller->options().value(KTExportOptions::kHTMLDoctype).toString(), "XHTML 1.0 Strict");
-    const QStringList shown{"", "", "SQL", "HTML"};
+    const QStringList shown{"Delimited", "Delimited", "SQL", "HTML"};
     for (int format : {2, 3, 0, 1, 3}) {
         controller->setFormatIndex(format);
         EXPECT_EQ(controller->shownOptions(), shown[format]) << format;
