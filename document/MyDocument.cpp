@@ -468,6 +468,10 @@ void MyDocument::close()
 {
     if (isClosed())
         return;
+    // Every tab ends its pending edits while the database is still there.
+    if (tabView())
+        for (KTTabViewItem* item : tabView()->tabViewItems())
+            cleanUpView(item->view());
     if (DVDataPanel* panel = DVDataPanel::lazySharedManager())
         panel->documentDidBecomeInvalid();
     releaseWorkingCopy();

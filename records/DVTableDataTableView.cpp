@@ -185,8 +185,12 @@ void DVTableDataTableView::newEditColumn(int column, int row)
     if (!model() || column < 0 || row < 0 || column >= model()->columnCount() || row >= model()->rowCount())
         return;
     const QString type = fieldType(column);
-    if (type == QLatin1String("Date") || isMedia(type)) {
+    if (isMedia(type)) {
         showPanel();
+        pointPanel(columnIdentifier(column), row);
+    } else if (type == QLatin1String("Date")) {
+        // A date is typed into the cell itself; the data panel (when shown) follows it but
+        // does not take the keys.
         pointPanel(columnIdentifier(column), row);
     }
     const QModelIndex index = model()->index(row, column);
@@ -205,6 +209,16 @@ void DVTableDataTableView::abandonEditing()
         return;
     if (QWidget* editor = indexWidget(currentIndex()))
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DVTableDataTableView::commitEditing()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
@@ -283,11 +297,30 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
         pointPanel(QString(), -1);
         return;
     }
+    if (startsTyping(event)) {
+        // A character typed on the cursor cell begins editing it, the character first.
+        const int row = editingrow_, column = editingcolumn_;
+        newEditColumn(column, row);
+        if (auto* field = qobject_cast<QLineEdit*>(indexWidget(model()->index(row, column))))
+            field->setText(event->text());
+        return;
+    }
     if (event->text().contains(QLatin1Char(' ')) && cursorIsValid()) {
         pointPanel(columnIdentifier(editingcolumn_), editingrow_);
         showPanel();
     }
     QTableView::keyPressEvent(event);
+}
+
+bool DVTableDataTableView::startsTyping(const QKeyEvent* event) const
+{
+    const QString text = event->text();
+    if (text.isEmpty() || !text.at(0).isPrint() || text.contains(QLatin1Char(' ')) || !cursorInside()
+        || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)))
+        return false;
+    const QString type = fieldType(editingcolumn_);
+    return type == QLatin1String("Text") || type == QLatin1String("Number") || type == QLatin1String("Date")
+           || type == QLatin1String("File Path");
 }
 
 void DVTableDataTableView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)

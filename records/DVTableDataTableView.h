@@ -39,6 +39,9 @@ public:
     int editingColumn() const { return editingcolumn_; }
     bool cursorIsValid() const;
     void setCursor(int row, int column);  // on at that cell; the data panel follows
+    // Hands the text of a cell being edited in place to the data source and closes its editor
+    // (before the tab is left, saved or closed).
+    void commitEditing();
 
     // The data panel follows the cursor; the whole grid is redrawn.
     void updateEditBox();
@@ -93,6 +96,8 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A printable key on the cursor cell of a field typed in place (text, number, date, path).
+    bool startsTyping(const QKeyEvent* event) const;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -206,6 +206,9 @@ void DVTableEditContainer::superviewDidChange(QObject*)
 
 void DVTableEditContainer::cleanUp()
 {
+    for (DVTableEditView* editor : tableEditViews())
+        if (editor->tableView())
+            editor->tableView()->commitEditing();
     if (auto* panel = DVDataPanel::lazySharedManager()) {
         KTTargetAction::send(panel, "complete");
         panel->documentDidBecomeInvalid();

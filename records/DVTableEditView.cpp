@@ -463,6 +463,24 @@ void DVTableEditView::setObjectValue(const QVariant& value, const QString& ident
         openNested(identifier, row);
         return;
     }
+    if (type == QLatin1String("Date") && value.typeId() == QMetaType::QString) {
+        // Typed into the cell: the field's own form or an ISO date; empty text clears it.
+        const QString typed = value.toString();
+        QVariant date;
+        if (!typed.trimmed().isEmpty()) {
+            const QDateTime read = size_t(column) < formattings_.size() ? formattings_[size_t(column)].dateFromText(typed)
+                                                                        : QDateTime();
+            if (!read.isValid()) {
+                // Not a date: nothing is written, and the cell shows the stored date again.
+                KTEnvironment::beep();
+                emit dataChanged(index(row, column), index(row, column));
+                return;
+            }
+            date = read;
+        }
+        setObjectValue(date, identifier, row);
+        return;
+    }
     if (comparedBeforeWrite(type)) {
         const QVariant current = objectValue(identifier, row, true);
         if (value == current
@@ -586,6 +604,11 @@ void DVTableEditView::addButton(QObject*)
     cache_.appendRow(id);
     endInsertRows();
     selectRowAlone(row);
+    // The keys go to the grid, its cursor on the new row's first field: typing fills it.
+    if (tableView_) {
+        tableView_->setCursor(row, columnCount() > 1 ? 1 : 0);
+        tableView_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // ---- Deleting --------------------------------------------------------------------------------
@@ -1263,8 +1286,7 @@ Qt::ItemFlags DVTableEditView::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const QString type = types_.value(index.column());
-    if (type != QLatin1String("Primary Key") && type != QLatin1String("Date") && type != QLatin1String("Relationship")
-        && !isMedia(type))
+    if (type != QLatin1String("Primary Key") && type != QLatin1String("Relationship") && !isMedia(type))
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -1,0 +1,129 @@
+// Records typed into the grid as a person types them: a date into a Date cell, and the fields
+// of a record just added with the toolbar's Add Record.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/DBRow.h"
+#include "core/data/KTDatabase.h"
+#include "core/data/KTFieldFormatting.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditContainer.h"
+#include "records/DVTableEditView.h"
+#include "platform/KTToolbar.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+
+class JourneyRecords : public Journey {
+protected:
+    // Opens the Contacts grid; answers its grid.
+    DVTableDataTableView* openContacts(MyDocument* doc)
+    {
+        openFromSourceList(doc, QStringLiteral("Contacts"));
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        EXPECT_NE(container, nullptr);
+        if (!container || !container->activeEditor())
+            return nullptr;
+        DVTableDataTableView* grid = container->activeEditor()->tableView();
+        grid->window()->activateWindow();
+        grid->setFocus();
+        settle();
+        return grid;
+    }
+
+    static int columnNamed(QAbstractItemModel* model, const QString& name)
+    {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == name)
+                return c;
+        return -1;
+    }
+
+    // Each key goes where the keyboard focus is at that moment, as a person's keys do.
+    static void type(QWidget* fallback, const QString& text)
+    {
+        for (const QChar c : text) {
+            QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+            if (c.unicode() < 128)
+                QTest::keyClick(keys, c.toLatin1());
+            else  // such as the narrow space before "AM"
+                QTest::sendKeyEvent(QTest::Click, keys, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            settle(5);
+        }
+    }
+    static void press(QWidget* fallback, Qt::Key key)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : fallback, key);
+        settle();
+    }
+
+    // Clicks the cell, types the text and presses Return.
+    void typeIntoCell(DVTableDataTableView* grid, int row, int column, const QString& text)
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        settle();
+        type(grid, text);
+        press(grid, Qt::Key_Return);
+    }
+
+    static QString stored(KTDatabase* db, const QString& sql)
+    {
+        DBCursorRef cursor = db->executeQuery(sql);
+        return cursor && cursor->rowCount() > 0 ? cursor->rowAtIndex(0).stringAt(0) : QStringLiteral("<no row>");
+    }
+};
+
+TEST_F(JourneyRecords, ADateTypedIntoItsCellIsStoredAsThatDate)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel* model = grid->model();
+    const int birthday = columnNamed(model, QStringLiteral("Birthday"));
+    ASSERT_GE(birthday, 0);
+    KTDatabase* db = doc->database();
+
+    // The ISO form, in local time.
+    typeIntoCell(grid, 0, birthday, QStringLiteral("1990-05-01 00:00:00"));
+    EXPECT_EQ(stored(db, "SELECT Birthday FROM Contacts ORDER BY id LIMIT 1").toDouble(),
+              KTDatabase::stringFromDate(QDateTime(QDate(1990, 5, 1), QTime(0, 0))).toDouble());
+    EXPECT_EQ(model->index(0, birthday).data().toString(),
+              KTFieldFormatting(*db, "Contacts", "Birthday").text(QDateTime(QDate(1990, 5, 1), QTime(0, 0))));
+
+    // The form the cell shows, typed into another row's cell.
+    const QDateTime other(QDate(1977, 11, 23), QTime(8, 15));
+    const QString shown = KTFieldFormatting(*db, "Contacts", "Birthday").text(other);
+    ASSERT_FALSE(shown.isEmpty());
+    typeIntoCell(grid, 1, birthday, shown);
+    EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts ORDER BY id LIMIT 1 OFFSET 1")), other);
+
+    // Text that is no date leaves the stored date as it was.
+    typeIntoCell(grid, 1, birthday, QStringLiteral("soon"));
+    EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts ORDER BY id LIMIT 1 OFFSET 1")), other);
+}
+
+TEST_F(JourneyRecords, TextTypedAfterAddRecordFillsTheNewRecord)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    KTDatabase* db = doc->database();
+    const int rowsBefore = grid->model()->rowCount();
+
+    KTToolbarItem* add = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Add Record"));
+    ASSERT_NE(add, nullptr);
+    if (add->view() && add->view()->isVisible())
+        QTest::mouseClick(add->view(), Qt::LeftButton, Qt::NoModifier, add->view()->rect().center());
+    else
+        add->sendAction();
+    settle();
+    ASSERT_EQ(grid->model()->rowCount(), rowsBefore + 1);
+    const QString newId = stored(db, "SELECT MAX(id) FROM Contacts");
+
+    type(grid, QStringLiteral("Zoe Quill"));
+    press(grid, Qt::Key_Tab);
+    EXPECT_EQ(stored(db, "SELECT Name FROM Contacts WHERE id = " + newId), QStringLiteral("Zoe Quill"));
+}
