@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
@@ -154,6 +155,29 @@ TEST(DataPanel, WriteRules)
         else
             EXPECT_EQ(stored, c.after) << c.name;
     }
+}
+
+TEST(DataPanel, ADateTypedOverNoDateIsTheDateTyped)
+{
+    Panel p;
+    p.view->setObjectValue(QVariant(), "When", 0);
+    p.point("When");
+    p.panel->windowDidBecomeKey();
+    auto* field = p.panel->panel()->findChild<QDateTimeEdit*>("mainDateControl");
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->text(), "No Date");
+    field->setFocus();
+    auto key = [field](int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &release);
+    };
+    for (const QChar c : QStringLiteral("1990-05-01 13:45:00"))
+        key(c.isDigit() ? Qt::Key_0 + c.digitValue() : c == '-' ? Qt::Key_Minus : c == ':' ? Qt::Key_Colon : Qt::Key_Space, c);
+    key(Qt::Key_Return, "\r");
+    p.panel->windowDidResignKey();
+    EXPECT_EQ(p.stored("When"), QDateTime(QDate(1990, 5, 1), QTime(13, 45))) << field->text().toStdString();
 }
 
 TEST(DataPanel, LeavingForAnotherCellWritesIntoTheCellShown)

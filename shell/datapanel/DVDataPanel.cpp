@@ -13,8 +13,10 @@
 
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPlainTextEdit>
@@ -137,6 +139,7 @@ void DVDataPanel::buildPanel()
     numCtrl1_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     numCtrl1_->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
     numCtrl1_->setSpecialValueText(QStringLiteral("No Date"));
+    numCtrl1_->installEventFilter(this);  // typing into "No Date" starts from a date
     numCtrl2_ = new QCalendarWidget(numPan_);
     numCtrl2_->setObjectName(QStringLiteral("calDateControl"));
     today_ = new QPushButton(QStringLiteral("Today"), numPan_);
@@ -544,6 +547,29 @@ void DVDataPanel::windowDidMiniaturize()
 
 bool DVDataPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == numCtrl1_ && event->type() == QEvent::KeyPress) {
+        // A full section moves on to the next one by itself: the separator typed after it
+        // (as in 1990-05-01) is then already passed and must not skip a further section.
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() == 1 && text.at(0).isPrint() && !text.at(0).isLetterOrNumber())
+            if (auto* line = numCtrl1_->findChild<QLineEdit*>()) {
+                const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+                if (at > 0 && at <= line->text().size() && !line->text().at(at - 1).isDigit() && !dateIsEmpty())
+                    return true;
+            }
+    }
+    if (watched == numCtrl1_ && event->type() == QEvent::KeyPress && dateIsEmpty()) {
+        // "No Date" has no sections to type into: the first digit would be appended to it and
+        // lost. A typed date begins on today at midnight, the year selected, so that the keys
+        // fill in the date from its first section.
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty() && text.at(0).isDigit()) {
+            const QSignalBlocker block(numCtrl1_);
+            numCtrl1_->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+            numCtrl1_->setCurrentSection(QDateTimeEdit::YearSection);
+            numCtrl1_->setSelectedSection(QDateTimeEdit::YearSection);
+        }
+    }
     if (watched == panel_) {
         switch (event->type()) {
         case QEvent::WindowActivate:
