@@ -57,7 +57,7 @@ std::optional<QStringList> DVDataSearchThread::tablesHoldingText(sqlite3* db, co
         for (const QString& column : table.columns)
             conditions << DBDatabase::quoteIdentifier(column) + QStringLiteral(" LIKE ?1");
         if (conditions.isEmpty())
-            continue;  // only relationship fields: nothing to search
+            continue;  // no field holds typed text: nothing to search
         const QByteArray sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
                                    .arg(DBDatabase::quoteIdentifier(table.name), conditions.join(QStringLiteral(" OR ")))
                                    .toUtf8();

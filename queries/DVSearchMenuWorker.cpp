@@ -95,6 +95,16 @@ void DVSearchMenuWorker::searchStringWithDataHits(const QString& text, KTDocumen
     initWithDeepString(text, document, results);
 }
 
+bool DVSearchMenuWorker::holdsTypedText(const QString& type)
+{
+    // Media values are stored as encoded bytes, dates as seconds, yes/no as 0 or 1, the id and
+    // relationship links as row numbers: none of them is text a person typed, and a LIKE over
+    // encoded pictures hits nearly every table that holds one.
+    static const QStringList typed{QStringLiteral("Text"), QStringLiteral("Number"), QStringLiteral("List"),
+                                   QStringLiteral("Options"), QStringLiteral("File Path")};
+    return typed.contains(type);
+}
+
 QList<DVDataSearchThread::Table> DVSearchMenuWorker::dataSearchTables(KTDatabase* database)
 {
     QList<DVDataSearchThread::Table> tables;
@@ -108,7 +118,7 @@ QList<DVDataSearchThread::Table> DVSearchMenuWorker::dataSearchTables(KTDatabase
     for (const QString& name : database->tablesList()) {
         DVDataSearchThread::Table table{name, {}};
         for (const KTDict& field : designs.value(name).list(QStringLiteral("Fields")).dicts())
-            if (field.string(QStringLiteral("Type")) != QLatin1String("Relationship") && field.contains(QStringLiteral("Name")))
+            if (holdsTypedText(field.string(QStringLiteral("Type"))) && field.contains(QStringLiteral("Name")))
                 table.columns << field.string(QStringLiteral("Name"));
         tables << table;
     }
@@ -141,17 +151,17 @@ void DVSearchMenuWorker::initWithDataString(const QString& text, KTDocumentServi
     // The text is bound, never written into the statement; "%" and "_" keep their meaning as
     // LIKE wildcards, as they always had in this search.
     const QVariantList bindings{QVariant(QLatin1Char('%') + text + QLatin1Char('%'))};
-    for (const QString& table : database->tablesList()) {
+    for (const DVDataSearchThread::Table& table : dataSearchTables(database)) {
         QStringList conditions;
-        for (const QString& column : database->namesForTable(table))
+        for (const QString& column : table.columns)
             conditions << DBDatabase::quoteIdentifier(column) + QStringLiteral(" LIKE ?1");
         if (conditions.isEmpty())
-            continue;  // only relationship fields: nothing to search
+            continue;  // no field holds typed text: nothing to search
         const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
-                                .arg(DBDatabase::quoteIdentifier(table), conditions.join(QStringLiteral(" OR ")));
+                                .arg(DBDatabase::quoteIdentifier(table.name), conditions.join(QStringLiteral(" OR ")));
         const DBCursorRef cursor = database->executeQuery(sql, bindings);
         if (cursor && cursor->rowCount() > 0)
-            append(results, QStringLiteral("Tables"), table);
+            append(results, QStringLiteral("Tables"), table.name);
     }
 }
 

@@ -37,14 +37,17 @@ public:
     // the tables' order) in place of the data search: the record is filled in the same order.
     static void searchStringWithDataHits(const QString& text, KTDocumentServices* document, KTDict results,
                                          const QStringList& dataHits);
-    // The tables the data search reads and their searchable columns (every field but
-    // relationship fields), in the order of the document's table list.
+    // Whether a field of the type holds text a person typed (text, numbers, lists, options, file
+    // paths); only those are searched in the rows.
+    static bool holdsTypedText(const QString& type);
+    // The tables the data search reads and their searchable columns (the fields that hold typed
+    // text), in the order of the document's table list.
     static QList<DVDataSearchThread::Table> dataSearchTables(KTDatabase* database);
 
     // Object names: one hit for a name like the text itself, one more for a name containing it.
     static void findNameString(const QString& text, KTDocumentServices* document, KTDict results);
     // Table rows: one hit per table with at least one row containing the text in a field that
-    // is not a relationship field (SQL LIKE, so "%" and "_" in the text are wildcards there).
+    // holds typed text (SQL LIKE, so "%" and "_" in the text are wildcards there).
     static void initWithDataString(const QString& text, KTDocumentServices* document, KTDict results);
     // Report text: one hit per report whose plain text contains the text.
     static void initWithReportString(const QString& text, KTDocumentServices* document, KTDict results);

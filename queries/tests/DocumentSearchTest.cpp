@@ -103,6 +103,43 @@ TEST(DocumentSearch, WildcardsDifferBetweenNamesAndRows)
     EXPECT_FALSE(hits(search(f, "a_c"), "Tables").contains("Links"));
 }
 
+// Rows are searched only in fields that hold text a person typed: encoded pictures, sounds,
+// films and attachments, dates kept as seconds, yes/no, ids and links are passed over, on the
+// window's thread and off it alike.
+TEST(DocumentSearch, RowsAreSearchedOnlyWhereTextWasTyped)
+{
+    SearchDocument f;
+    struct Case {
+        const char* type;
+        bool searched;
+    } cases[] = {
+        {"Text", true},     {"Number", true},     {"List", true},   {"Options", true},
+        {"File Path", true}, {"Date", false},     {"Yes/No", false}, {"Image", false},
+        {"Audio", false},   {"Video", false},     {"Attachment", false}, {"Relationship", false},
+    };
+    // Every table's one field holds "4711" in its stored form, and every row's id is 4711 too.
+    QStringList expected;
+    for (const Case& c : cases) {
+        const QString table = QStringLiteral("T %1").arg(QString(c.type).remove('/'));
+        f.addTable(table, {QStringLiteral("Value:%1").arg(c.type)});
+        f.db->executeQuery(QStringLiteral("INSERT INTO %1 (id, Value) VALUES (4711, 'QmFzZTY04711')")
+                               .arg(KTDatabase::quoteIdentifier(table)));
+        if (c.searched)
+            expected << table;
+    }
+    EXPECT_EQ(hits(search(f, "4711"), "Tables"), expected);
+
+    QStringList offThread;
+    const auto tables = DVSearchMenuWorker::dataSearchTables(f.db.get());
+    for (const auto& table : tables)
+        if (!table.columns.isEmpty())
+            offThread << table.name;
+    EXPECT_EQ(offThread, expected);
+    const auto found = DVDataSearchThread::tablesHoldingText(f.db->handle(), "4711", tables, [] { return false; });
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, expected);
+}
+
 TEST(DocumentSearch, ReportsScriptsAndRecordsAreSearchedInside)
 {
     SearchDocument f;
