@@ -48,7 +48,12 @@ bool RNEasyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent
     const bool wouldEdit = index.isValid() && (index.flags() & Qt::ItemIsEditable)
         && state() != QAbstractItemView::EditingState
         && (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger));
-    if (wouldEdit && index.row() == 1 && !allowsSelectingOne_) {
+    // A second click on the selected row, a double click on it or the edit key is the person's
+    // own choice of that one row: it edits, as a click does. Only an edit asked for by the
+    // program (the editing moving on from the row before) turns into a new row.
+    const bool chosenByUser = trigger == QAbstractItemView::SelectedClicked || trigger == QAbstractItemView::DoubleClicked
+        || trigger == QAbstractItemView::EditKeyPressed || trigger == QAbstractItemView::AnyKeyPressed;
+    if (wouldEdit && index.row() == 1 && !allowsSelectingOne_ && !chosenByUser) {
         askToAdd();
         return false;
     }
@@ -86,6 +91,16 @@ void RNEasyTableView::mouseDoubleClickEvent(QMouseEvent* event)
         askToAdd();
 }
 
+void RNEasyTableView::timerEvent(QTimerEvent* event)
+{
+    // A second click on the selected row starts its editing only once the double-click time has
+    // passed, from a timer: that editing still belongs to the click.
+    const bool remembered = allowsSelectingOne_;
+    allowsSelectingOne_ = true;
+    QTableView::timerEvent(event);
+    allowsSelectingOne_ = remembered;
+}
+
 void RNEasyTableView::mouseReleaseEvent(QMouseEvent* event)
 {
     QTableView::mouseReleaseEvent(event);
@@ -102,12 +117,16 @@ void RNEasyTableView::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         event->accept();
+        // Return in a cell being edited belongs to that cell: its editor keeps the text and
+        // closes. Only a Return pressed on the table itself adds a row.
+        if (isEditing())
+            return;
         const bool remembered = allowsSelectingOne_;
         const int selected = selectedRow();
         if (selected < 0)
             allowsSelectingOne_ = true;
         const int last = model() ? model()->rowCount(rootIndex()) - 1 : -1;
-        if (selected < 0 || (last >= 0 && (editedRow() == last || selected == last)))
+        if (selected < 0 || (last >= 0 && selected == last))
             askToAdd();
         allowsSelectingOne_ = remembered;
         return;

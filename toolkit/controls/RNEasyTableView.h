@@ -1,7 +1,8 @@
 #pragma once
 // The table of the field list: Return on the last row (or with no selection) and a double click
 // in the empty band right below the last row ask the data source for a new row; Delete and
-// Forward Delete ask it, a tenth of a second later, to remove one.
+// Forward Delete ask it, a tenth of a second later, to remove one. Return while a cell is being
+// edited only ends that editing.
 //
 // The data source is any object that implements RNEasyTableViewDataSource; it is looked up
 // before every call and may be absent.
@@ -44,6 +45,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -206,6 +206,54 @@ TEST(RNEasyTableView, EditingRowOneOutsideAClickAddsARow)
     EXPECT_EQ(clicked.table.editedRow(), 1);
 }
 
+// The person's own ways of editing one row (the edit key, a second click on the selected row)
+// rename it, also row 1; Return typed into the cell's editor ends the editing and adds nothing.
+TEST(RNEasyTableView, EditingByTheUserRenamesAndReturnInTheEditorOnlyEndsIt)
+{
+    EasyTable t;
+    t.table.show();
+    t.table.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    t.table.setCurrentIndex(t.model.index(1, 0));
+    t.table.selectRow(1);
+    key(&t.table, Qt::Key_F2);
+    EXPECT_EQ(t.recorder.adds, 0) << "the edit key renames row 1";
+    ASSERT_EQ(t.table.editedRow(), 1);
+
+    // A second click on the selected row 1 renames it too, once the double-click time passed.
+    EasyTable clicked;
+    clicked.table.show();
+    clicked.table.setEditTriggers(QAbstractItemView::SelectedClicked);
+    const QPoint onRowOne = clicked.table.visualRect(clicked.model.index(1, 0)).center();
+    const auto wait = [](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    click(clicked.table.viewport(), onRowOne);
+    wait(QApplication::doubleClickInterval() + 50);
+    click(clicked.table.viewport(), onRowOne);
+    wait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(clicked.recorder.adds, 0) << "a second click renames row 1";
+    EXPECT_EQ(clicked.table.editedRow(), 1);
+
+    // Return reaches the table from its editor; the last row is selected and edited.
+    EasyTable last;
+    last.table.show();
+    last.table.selectRow(2);
+    last.table.edit(last.model.index(2, 0));
+    ASSERT_EQ(last.table.editedRow(), 2);
+    QWidget* editor = last.table.indexWidget(last.model.index(2, 0));
+    ASSERT_NE(editor, nullptr);
+    key(editor, Qt::Key_Return);
+    key(editor, Qt::Key_Return, QEvent::KeyRelease);
+    QApplication::processEvents();
+    EXPECT_EQ(last.recorder.adds, 0) << "Return only ends the editing";
+    EXPECT_FALSE(last.table.isEditing());
+    key(&last.table, Qt::Key_Return);
+    EXPECT_EQ(last.recorder.adds, 1) << "Return on the table adds";
+}
+
 TEST(RNNSImageView, HoldsNoMissingImage)
 {
     RNNSImageView view;

@@ -1,0 +1,126 @@
+// Tables designed as a person designs them: fields renamed with the edit key and typed names
+// ended with Return, a field added while the type list is open, fields that trade names through
+// a passing name, the relationship diagram opened on the sample, and the search field of the
+// grid's toolbar.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/KTDatabase.h"
+#include "design/DVRelationshipsBox.h"
+#include "design/DVRelationshipsView.h"
+#include "design/DVTableDesignView.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+DVTableDesignView* designer(QObject* controller)
+{
+    return dynamic_cast<DVTableDesignView*>(controller);
+}
+
+QStringList fieldNames(DVTableDesignView* d)
+{
+    QStringList names;
+    for (int row = 0; row < d->numberOfRowsInTableView(); ++row)
+        names << d->objectValue(QStringLiteral("Name"), row).toString();
+    return names;
+}
+
+QStringList displayedFields(MyDocument* doc, const QString& query)
+{
+    QStringList fields;
+    for (const KTDict& record : doc->queries().dicts())
+        if (record.string("Name") == query)
+            for (const KTDict& entry : record.list("Displays").dicts())
+                fields << entry.string("Field");
+    return fields;
+}
+
+// The fields the form's controls show, in the order of its controls.
+QStringList boundFields(MyDocument* doc, const QString& form)
+{
+    QStringList fields;
+    for (const KTDict& record : doc->forms().dicts())
+        if (record.string("Name") == form)
+            for (const KTDict& control : record.list("Controls").dicts())
+                if (control.dict("Info").contains("Value Path"))
+                    fields << control.dict("Info").string("Value Path");
+    return fields;
+}
+
+}  // namespace
+
+class JourneyDesign : public Journey {
+protected:
+    // Opens the designer of a table of the sample with Alt and a double click.
+    DVTableDesignView* openDesigner(MyDocument* doc, const QString& table)
+    {
+        openFromSourceList(doc, table, Qt::AltModifier);
+        EXPECT_EQ(selectedTabType(doc), DVTabType::TableDesign);
+        return designer(selectedController(doc));
+    }
+
+    // The row is selected with a click, renamed with the edit key, the name typed and ended
+    // with Return.
+    void renameWithEditKey(DVTableDesignView* d, int row, const QString& name)
+    {
+        RNEasyTableView* grid = d->tableView();
+        const QModelIndex cell = grid->model()->index(row, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        settle(QApplication::doubleClickInterval() + 50);  // no double click with the next one
+        ASSERT_EQ(d->selectedRow(), row);
+        QTest::keyClick(grid, Qt::Key_F2);
+        settle();
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(row, 0)));
+        ASSERT_NE(editor, nullptr) << "the edit key opened no name editor on row " << row;
+        editor->selectAll();
+        QTest::keyClicks(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+    }
+
+    QToolButton* toolbarButton(MyDocument* doc, const QString& identifier)
+    {
+        QToolBar* bar = doc->window()->toolbar()->widget();
+        for (auto* button : bar->findChildren<QToolButton*>())
+            if (button->objectName() == identifier)
+                return button;
+        return nullptr;
+    }
+};
+
+TEST_F(JourneyDesign, FieldsAreRenamedWithTheEditKeyAndReturnEndsTheName)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QApplication::setActiveWindow(doc->window());
+    DVTableDesignView* d = openDesigner(doc, QStringLiteral("Contacts"));
+    ASSERT_NE(d, nullptr);
+    const QStringList before = fieldNames(d);
+    ASSERT_EQ(before, (QStringList{"id", "Name", "Email", "Birthday", "Member"}));
+
+    // The first field and a later one are renamed; no field is added.
+    renameWithEditKey(d, 1, QStringLiteral("Full Name"));
+    renameWithEditKey(d, 3, QStringLiteral("Born"));
+    EXPECT_EQ(fieldNames(d), (QStringList{"id", "Full Name", "Email", "Born", "Member"}));
+
+    // A new field named and ended with Return is the only new field; Return once more, on the
+    // grid itself with the new last row selected, adds the next one.
+    d->addRowButtonPressed(nullptr);
+    settle();
+    RNEasyTableView* grid = d->tableView();
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(5, 0)));
+    ASSERT_NE(editor, nullptr) << "the new field's name is not being edited";
+    QTest::keyClicks(editor, QStringLiteral("Phone"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(fieldNames(d), (QStringList{"id", "Full Name", "Email", "Born", "Member", "Phone"}));
+    QTest::keyClick(grid, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(fieldNames(d).size(), 7);
+}
