@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QHash>
 #include <QStandardItemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -869,8 +870,10 @@ bool DVTableDesignView::commitTable()
     record.set(kFields, copyFields(schema_));
     record.set(kName, pureName_);
     database_->updateTableDesign(pureName_, record);
-    for (const auto& rename : std::as_const(renames))
-        database_->renameField(rename.first, rename.second, pureName_);
+    // The renames of one commit are one mapping: fields that traded names (through a passing
+    // name or not) are carried to the field that now holds their data.
+    database_->renameFields(renames, pureName_);
+    carryFieldRenamesIntoForms(renames);
     KTRelationshipAudit::untilSound(database_);
 
     // The SQL table's columns now carry the current names.
@@ -883,6 +886,31 @@ bool DVTableDesignView::commitTable()
         host_->setChanged(true);
     reloadGrid();
     return true;
+}
+
+void DVTableDesignView::carryFieldRenamesIntoForms(const QList<QPair<QString, QString>>& renames)
+{
+    if (!host_ || renames.isEmpty())
+        return;
+    QHash<QString, QString> mapping;
+    for (const auto& rename : renames)
+        if (!mapping.contains(rename.first))
+            mapping.insert(rename.first, rename.second);
+    // The controls of the table's forms are bound to a field by its name ("Value Path" of the
+    // control's info); each is looked up in the mapping once.
+    const QString kValuePath = QStringLiteral("Value Path");
+    for (const KTDict& form : host_->forms().dicts()) {
+        if (form.string(QStringLiteral("Content Table")) != pureName_)
+            continue;
+        for (const KTDict& control : form.list(QStringLiteral("Controls")).dicts()) {
+            KTDict info = control.dict(QStringLiteral("Info"));
+            if (info.isNull() || !info.contains(kValuePath))
+                continue;
+            const auto found = mapping.constFind(info.string(kValuePath));
+            if (found != mapping.constEnd())
+                info.set(kValuePath, found.value());
+        }
+    }
 }
 
 bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& target, const QStringList& source)

@@ -190,6 +190,9 @@ private:
     // target: the quoted kept columns; source: the expression each is copied from.
     bool rebuildTable(const QString& columns, const QStringList& target, const QStringList& source);
     bool renameTableTo(const QString& newName);
+    // Field renames of one commit (stored name to new name) reach the controls of the table's
+    // forms that show those fields, as one mapping.
+    void carryFieldRenamesIntoForms(const QList<QPair<QString, QString>>& renames);
     void askForForm();
 
     QString name_;

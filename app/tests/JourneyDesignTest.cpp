@@ -124,3 +124,34 @@ TEST_F(JourneyDesign, FieldsAreRenamedWithTheEditKeyAndReturnEndsTheName)
     settle();
     EXPECT_EQ(fieldNames(d).size(), 7);
 }
+
+// Name and Email trade places through a passing name in one visit of the designer: the rows
+// keep their values under the new names, and the saved query follows its values.
+TEST_F(JourneyDesign, FieldsThatTradeNamesCarryTheQueryToTheirData)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QApplication::setActiveWindow(doc->window());
+    ASSERT_EQ(displayedFields(doc, QStringLiteral("Members")), (QStringList{"Name", "Email"}));
+    const QStringList formBefore = boundFields(doc, QStringLiteral("Contact Card"));
+    ASSERT_TRUE(formBefore.contains("Name") && formBefore.contains("Email"));
+    DVTableDesignView* d = openDesigner(doc, QStringLiteral("Contacts"));
+    ASSERT_NE(d, nullptr);
+    renameWithEditKey(d, 1, QStringLiteral("Passing"));
+    renameWithEditKey(d, 2, QStringLiteral("Name"));
+    renameWithEditKey(d, 1, QStringLiteral("Email"));
+    ASSERT_EQ(fieldNames(d), (QStringList{"id", "Email", "Name", "Birthday", "Member"}));
+    clickViewButton(doc, 1);  // to the records: the design is committed
+    settle(100);
+
+    const DBCursorRef row = doc->database()->executeQuery(QStringLiteral("SELECT Name, Email FROM Contacts WHERE id = 1"));
+    ASSERT_TRUE(row && row->rowCount() == 1);
+    EXPECT_EQ(row->rowAtIndex(0).stringAt(0), QStringLiteral("ada@example.org"));
+    EXPECT_EQ(row->rowAtIndex(0).stringAt(1), QStringLiteral("Ada Lovelace"));
+    // The query showed the names, then the addresses: it still does; so does the form.
+    EXPECT_EQ(displayedFields(doc, QStringLiteral("Members")), (QStringList{"Email", "Name"}));
+    QStringList traded = formBefore;
+    for (QString& field : traded)
+        field = field == QLatin1String("Name") ? QStringLiteral("Email") : field == QLatin1String("Email") ? QStringLiteral("Name") : field;
+    EXPECT_EQ(boundFields(doc, QStringLiteral("Contact Card")), traded);
+}

@@ -13,6 +13,7 @@
 
 
 #include <QBuffer>
+#include <QHash>
 #include <algorithm>
 #include <QImageWriter>
 
@@ -302,22 +303,39 @@ void KTDatabase::renameTableDesign(const QString& oldName, const QString& newNam
 
 void KTDatabase::renameField(const QString& oldName, const QString& newName, const QString& table)
 {
+    renameFields({{oldName, newName}}, table);
+}
+
+void KTDatabase::renameFields(const QList<QPair<QString, QString>>& renames, const QString& table)
+{
     refreshUniqueIndexesQuietly(table);
-    if (!document_)
+    QHash<QString, QString> mapping;
+    for (const auto& rename : renames)
+        if (!rename.first.isEmpty() && !mapping.contains(rename.first))
+            mapping.insert(rename.first, rename.second);
+    if (!document_ || mapping.isEmpty())
         return;
-    for (KTDict line : document_->relationships().list(kLines).dicts()) {
-        if (line.string(kStartTable) == table && line.contains(kStartField) && line.string(kStartField) == oldName)
-            line.set(kStartField, newName);
-        if (line.string(kEndTable) == table && line.contains(kEndField) && line.string(kEndField) == oldName)
-            line.set(kEndField, newName);
+    // Each entry is read once and written once, so no entry is renamed twice.
+    const auto carry = [&mapping](KTDict entry, const QString& key) {
+        if (!entry.contains(key))
+            return;
+        const auto found = mapping.constFind(entry.string(key));
+        if (found != mapping.constEnd())
+            entry.set(key, found.value());
+    };
+    for (const KTDict& line : document_->relationships().list(kLines).dicts()) {
+        if (line.string(kStartTable) == table)
+            carry(line, kStartField);
+        if (line.string(kEndTable) == table)
+            carry(line, kEndField);
     }
     const QString kTable = QStringLiteral("Table");
     const QString kField = QStringLiteral("Field");
-    for (KTDict query : document_->queries().dicts()) {
+    for (const KTDict& query : document_->queries().dicts()) {
         for (const QString& listKey : {QStringLiteral("Displays"), QStringLiteral("Parameters")}) {
-            for (KTDict entry : query.list(listKey).dicts()) {
-                if (entry.string(kTable) == table && entry.contains(kField) && entry.string(kField) == oldName)
-                    entry.set(kField, newName);
+            for (const KTDict& entry : query.list(listKey).dicts()) {
+                if (entry.string(kTable) == table)
+                    carry(entry, kField);
             }
         }
     }

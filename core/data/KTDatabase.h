@@ -94,6 +94,10 @@ public:
     void renameTableDesign(const QString& oldName, const QString& newName);
     // Renames a field in the relationship lines and saved queries that name it.
     void renameField(const QString& oldName, const QString& newName, const QString& table);
+    // Renames several fields of one table at once: every name is looked up in the mapping (old
+    // name to new name) before any is changed, so names that trade places (A to B and B to A,
+    // or through a passing name) end up on the fields that now hold their data.
+    void renameFields(const QList<QPair<QString, QString>>& renames, const QString& table);
     // Repairs the relationship lines after a design change: removes at most one broken line,
     // reverses or ends lines whose field is gone.
     void auditRelationships();

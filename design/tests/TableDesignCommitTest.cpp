@@ -110,6 +110,48 @@ TEST_F(TableDesignCommit, RenameAndAddRebuildKeepingRowsIdsAndTheIdCounter)
     EXPECT_EQ(column("SELECT Name FROM Books WHERE id = 5"), QStringList{"Book 5"});
 }
 
+// Two fields trade names through a passing name before one commit: every reference follows the
+// data, as one mapping, instead of being renamed one rename after the other.
+TEST_F(TableDesignCommit, FieldsTradingNamesCarryEveryReferenceToTheirData)
+{
+    makeTable("Pairs", {{"A", "Relationship"}, {"B", "Relationship"}, {"C", "Text"}});
+    db->executeQuery("INSERT INTO `Pairs` (`A`, `B`, `C`) VALUES ('a', 'b', 'c')");
+    makeTable("Other", {{"Link", "Relationship"}});
+    KTDict toA{{"Start Table", "Other"}, {"Start Field", "Link"}, {"End Table", "Pairs"}, {"End Field", "A"}};
+    KTDict fromB{{"Start Table", "Pairs"}, {"Start Field", "B"}, {"End Table", "Other"}, {"End Field", "Link"}};
+    doc.relationships().set("Lines", KTList{toA, fromB});
+    KTDict showsA{{"Table", "Pairs"}, {"Field", "A"}};
+    KTDict showsC{{"Table", "Pairs"}, {"Field", "C"}};
+    KTDict asksB{{"Table", "Pairs"}, {"Field", "B"}};
+    KTDict elsewhere{{"Table", "Other"}, {"Field", "A"}};
+    doc.queries().append(KTDict{{"Name", "Q"}, {"Table Name", "Pairs"}, {"Displays", KTList{showsA, showsC, elsewhere}},
+                                {"Parameters", KTList{asksB}}});
+    KTDict boundA{{"Value Path", "A"}};
+    KTDict boundB{{"Value Path", "B"}};
+    KTDict otherForm{{"Value Path", "A"}};
+    doc.forms().append(KTDict{{"Name", "F"}, {"Content Table", "Pairs"},
+                              {"Controls", KTList{KTDict{{"Info", boundA}}, KTDict{{"Info", boundB}}}}});
+    doc.forms().append(KTDict{{"Name", "G"}, {"Content Table", "Other"}, {"Controls", KTList{KTDict{{"Info", otherForm}}}}});
+
+    auto designer = open("Pairs");
+    designer->setObjectValue("X", "Name", 1);
+    designer->setObjectValue("A", "Name", 2);
+    designer->setObjectValue("B", "Name", 1);
+    designer->setObjectValue("D", "Name", 3);
+    ASSERT_TRUE(designer->commitTable());
+
+    EXPECT_EQ(column("SELECT A || B || D FROM Pairs"), QStringList{"bac"});
+    EXPECT_EQ(toA.string("End Field"), "B");
+    EXPECT_EQ(fromB.string("Start Field"), "A");
+    EXPECT_EQ(showsA.string("Field"), "B");
+    EXPECT_EQ(asksB.string("Field"), "A");
+    EXPECT_EQ(showsC.string("Field"), "D");
+    EXPECT_EQ(elsewhere.string("Field"), "A") << "another table's field of that name stays";
+    EXPECT_EQ(boundA.string("Value Path"), "B");
+    EXPECT_EQ(boundB.string("Value Path"), "A");
+    EXPECT_EQ(otherForm.string("Value Path"), "A") << "a form of another table stays";
+}
+
 TEST_F(TableDesignCommit, EmptiedAndRemovedFieldsLoseTheirColumnsAndClearedColumnsTheirData)
 {
     makeTable("T", {{"A", "Text"}, {"B", "Text"}, {"C", "Text"}});
