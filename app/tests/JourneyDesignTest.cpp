@@ -155,3 +155,18 @@ TEST_F(JourneyDesign, FieldsThatTradeNamesCarryTheQueryToTheirData)
         field = field == QLatin1String("Name") ? QStringLiteral("Email") : field == QLatin1String("Email") ? QStringLiteral("Name") : field;
     EXPECT_EQ(boundFields(doc, QStringLiteral("Contact Card")), traded);
 }
+
+TEST_F(JourneyDesign, TheSampleDiagramShowsItsBoxesWhereTheyWereStored)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    choose(QStringLiteral("Relationships"));
+    auto* diagram = dynamic_cast<DVRelationshipsView*>(selectedController(doc));
+    ASSERT_NE(diagram, nullptr);
+    const auto boxes = diagram->boxesRef();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_FALSE(boxes.at(0)->rect().intersects(boxes.at(1)->rect()))
+        << "the boxes lie on one another at " << boxes.at(0)->rect().x() << "," << boxes.at(0)->rect().y();
+    for (const auto& box : boxes)
+        EXPECT_TRUE(diagram->rect().contains(box->rect().toRect())) << box->tableName().toStdString();
+}

@@ -5,6 +5,7 @@
 // (runs SampleDocument.Regenerate with KELTO_WRITE_SAMPLE naming the package to write).
 #include "app/KTDocumentController.h"
 #include "core/data/KTDatabase.h"
+#include "core/data/RelationshipDefinition.h"
 #include "document/MyDocument.h"
 #include "forms/design/FDFormGenerator.h"
 #include "platform/KTAttributedString.h"
@@ -104,7 +105,8 @@ bool writeSample(const QString& path, QString* error)
                 return false;
             }
         }
-        boxes.append(QVariant(KTDict{{"Name", t.name}, {"Position", QStringLiteral("{%1, 200}").arg(x)}}));
+        // The diagram's boxes side by side near its top, where the diagram reads them.
+        boxes.append(QVariant(RelationshipDefinition::makeBox(t.name, x, 40)));
         x += 260;
     }
     doc->relationships().set("Boxes", QVariant(boxes));
@@ -157,6 +159,8 @@ QString describe(MyDocument& doc)
     for (const auto& [kind, list] : lists)
         for (const KTDict& record : list.dicts())
             out << QStringLiteral("%1:%2").arg(QLatin1String(kind), record.string("Name"));
+    for (const KTDict& box : RelationshipDefinition::boxes(doc.relationships()).dicts())
+        out << QStringLiteral("B:%1@%2,%3").arg(box.string("Name")).arg(box.doubleValue("x")).arg(box.doubleValue("y"));
     return out.join(QLatin1Char(' '));
 }
 
@@ -189,7 +193,8 @@ TEST(SampleDocument, ResourceHoldsWhatTheGeneratorMakes)
     ASSERT_TRUE(fromResources.readFromPath(QStringLiteral(":/Sample.kelto"), QStringLiteral("Kelto"), &error))
         << error.toStdString();
     EXPECT_EQ(describe(fromResources).toStdString(),
-              "Contacts:4 Orders:3 Q:Members F:Contact Card R:Contact List S:Count Orders");
+              "Contacts:4 Orders:3 Q:Members F:Contact Card R:Contact List S:Count Orders B:Contacts@40,40 "
+              "B:Orders@300,40");
     EXPECT_EQ(describe(fromResources), describe(fromGenerator));
     // The report's text is the generator's, and its formula lists the contacts.
     const QVariant report = fromResources.reports().dictAt(0).value("Attributed String");
