@@ -129,7 +129,8 @@ DVDocumentWindow* MyDocument::loadDocumentWindow()
     auto* window = new DVDocumentWindow(this);
     window->setObjectName(QStringLiteral("MyDocument"));
     (new KTAlphaBarController(window))->awakeFromNib();
-    window->resize(960, 620);
+    // Wide enough that the widest toolbars (the records' grid and form) keep the search field.
+    window->resize(1180, 660);
     auto* content = new QWidget;
     window->setCentralWidget(content);
 

@@ -170,3 +170,21 @@ TEST_F(JourneyDesign, TheSampleDiagramShowsItsBoxesWhereTheyWereStored)
     for (const auto& box : boxes)
         EXPECT_TRUE(diagram->rect().contains(box->rect().toRect())) << box->tableName().toStdString();
 }
+
+// At the window's first size the grid's toolbar has room for the search field.
+TEST_F(JourneyDesign, TheGridToolbarShowsTheSearchField)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    for (const QString& table : {QStringLiteral("Contacts"), QStringLiteral("Contact Card")}) {
+        openFromSourceList(doc, table);
+        settle(100);
+        KTToolbarItem* search = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("DVST_Search"));
+        ASSERT_NE(search, nullptr);
+        ASSERT_NE(search->view(), nullptr);
+        QToolBar* bar = doc->window()->toolbar()->widget();
+        EXPECT_TRUE(search->view()->isVisibleTo(bar)) << table.toStdString() << ": the search field is in the overflow";
+        const QRect inBar(search->view()->mapTo(bar, QPoint()), search->view()->size());
+        EXPECT_TRUE(bar->rect().contains(inBar)) << table.toStdString();
+    }
+}
