@@ -125,6 +125,47 @@ TEST_F(JourneyDesign, FieldsAreRenamedWithTheEditKeyAndReturnEndsTheName)
     EXPECT_EQ(fieldNames(d).size(), 7);
 }
 
+TEST_F(JourneyDesign, AddFieldWhileTheTypeListIsOpenAddsOneField)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QApplication::setActiveWindow(doc->window());
+    DVTableDesignView* d = openDesigner(doc, QStringLiteral("Orders"));
+    ASSERT_NE(d, nullptr);
+    const int rows = d->numberOfRowsInTableView();
+
+    // The type of the last field is opened for a choice, its list shown.
+    RNEasyTableView* grid = d->tableView();
+    const QModelIndex type = grid->model()->index(rows - 1, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(type).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(type).center());
+    settle();
+    auto* menu = qobject_cast<QComboBox*>(grid->indexWidget(type));
+    ASSERT_NE(menu, nullptr) << "no type list";
+    menu->showPopup();
+    settle();
+
+    QToolButton* add = toolbarButton(doc, QStringLiteral("Add Field"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle(100);
+    if (d->numberOfRowsInTableView() == rows) {  // the click only closed the list, as menus do
+        QTest::mouseClick(add, Qt::LeftButton);
+        settle(100);
+    }
+    EXPECT_EQ(d->numberOfRowsInTableView(), rows + 1);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(rows, 0)));
+    ASSERT_NE(editor, nullptr) << "the new field's name is not being edited";
+    QTest::keyClicks(editor, QStringLiteral("Note"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(fieldNames(d).mid(rows), QStringList{"Note"}) << "a blank field was left behind";
+    clickViewButton(doc, 1);  // to the records: the design is committed
+    settle(100);
+    EXPECT_EQ(doc->database()->allNamesForTable(QStringLiteral("Orders")),
+              (QStringList{"id", "Item", "Quantity", "Price", "Ordered", "Note"}));
+}
+
 // Name and Email trade places through a passing name in one visit of the designer: the rows
 // keep their values under the new names, and the saved query follows its values.
 TEST_F(JourneyDesign, FieldsThatTradeNamesCarryTheQueryToTheirData)
