@@ -1,9 +1,7 @@
 #include "records/DVTableEditContainer.h"
 
 #include "core/data/KTDatabase.h"
-#include "platform/KTImage.h"
 #include "platform/KTTargetAction.h"
-#include "platform/KTToolbar.h"
 #include "platform/KTToolbarItem.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "records/DVRecordsDocument.h"
@@ -12,8 +10,6 @@
 #include "shell/bars/DVPathBar.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
-#include "shell/window/DVStandardToolbarItems.h"
-#include "shell/window/RNToolbarItemGroup.h"
 
 #include <QItemSelectionModel>
 #include <QMessageBox>
@@ -22,25 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-struct ItemSpec {
-    const char* identifier;
-    const char* image;
-    const char* action;  // none: no target, no action
-};
-
-const ItemSpec kItems[] = {
-    {"Table Design", "TB_TableDesign", "switchToEditDataCounterpart"},
-    {"Table Data", "TB_TableData", nullptr},
-    {"Form Data", "TB_FormData", "switchToFormDataCounterpart"},
-    {"Form Design", "TB_FormDesign", "switchToFormDesignCounterpart"},
-    {"Add Record", "Add Field 2", "addRowButtonPressed"},
-    {"Delete Record", "Remove Field 2", "removeRowButtonPressed"},
-    {"Insert Record", "Insert Row", "insertRowButtonPressed"},
-    {"Uninsert Record", "Uninsert Row", "uninsertRowButtonPressed"},
-    {"Data", "DataPanelIcon", "toggleData"},
-    {"Query", "Queries med", "toggleQueryView"},
-};
 
 void blurt(const QString& code, QWidget* window)
 {
@@ -57,7 +34,11 @@ void blurt(const QString& code, QWidget* window)
 
 DVTableEditContainer::DVTableEditContainer(const QString& name, KTDatabase* database, QWidget* window, QObject* document,
                                            const KTDict& savedQuery)
-    : database_(database), document_(document), window_(window), savedQuery_(savedQuery)
+    : DVDataToolbar(this, document, QStringLiteral("Table Data"),
+                    {{QStringLiteral("Table Design"), "switchToEditDataCounterpart"},
+                     {QStringLiteral("Form Design"), "switchToFormDesignCounterpart"},
+                     {QStringLiteral("Form Data"), "switchToFormDataCounterpart"}})
+    , database_(database), document_(document), window_(window), savedQuery_(savedQuery)
 {
     auto* view = new DVIdentifiedView;
     view->setObjectName(QStringLiteral("TableEditContainer"));
@@ -301,54 +282,6 @@ void DVTableEditContainer::switchToFormDesignCounterpart(QObject*) { switchToFor
 
 // ---- Toolbar -------------------------------------------------------------------------------------
 
-QStringList DVTableEditContainer::toolbarAllowedItemIdentifiers(KTToolbar*)
-{
-    return DVStandardToolbarItems::standardAllowedItemIdentifiersPlus(
-        {"Modes", "Add Record", "Delete Record", "Insert Record", "Uninsert Record", "Data", "Query"});
-}
-
-QStringList DVTableEditContainer::toolbarDefaultItemIdentifiers(KTToolbar*)
-{
-    return DVStandardToolbarItems::standardDefaultItemIdentifiersPlus(
-        {"Modes", KTToolbarSpaceItemIdentifier, "Add Record", "Delete Record", KTToolbarSpaceItemIdentifier, "Insert Record",
-         "Uninsert Record", KTToolbarFlexibleSpaceItemIdentifier, "Data", "Query"});
-}
-
-KTToolbarItem* DVTableEditContainer::makeItem(const QString& identifier)
-{
-    auto* item = new KTToolbarItem(identifier);
-    for (const ItemSpec& spec : kItems) {
-        if (identifier != QLatin1String(spec.identifier))
-            continue;
-        item->setLabel(identifier);
-        item->setPaletteLabel(identifier);
-        item->setImage(KTImage::named(QString::fromLatin1(spec.image)));
-        if (spec.action) {
-            item->setTarget(this);
-            item->setAction(spec.action);
-        }
-    }
-    items_.append(item);
-    return item;
-}
-
-KTToolbarItem* DVTableEditContainer::toolbarItemForItemIdentifier(KTToolbar*, const QString& identifier, bool)
-{
-    if (KTToolbarItem* standard = DVStandardToolbarItems::standardItemForIdentifier(identifier, document_))
-        return standard;
-    if (identifier == QLatin1String("Modes")) {
-        auto* group = new RNToolbarItemGroup(identifier);
-        group->setLabel(QStringLiteral("View"));
-        group->setPaletteLabel(QStringLiteral("View"));
-        group->setSubitems({makeItem("Table Design"), makeItem("Table Data"), makeItem("Form Design"), makeItem("Form Data")});
-        group->setCurrentSegment(1);
-        return group;
-    }
-    KTToolbarItem* item = makeItem(identifier);
-    validateToolbarItem(item);
-    return item;
-}
-
 bool DVTableEditContainer::validateToolbarItem(KTToolbarItem* item)
 {
     if (!item)
@@ -371,11 +304,4 @@ bool DVTableEditContainer::validateToolbarItem(KTToolbarItem* item)
         enabled = KTTargetAction::respondsTo(dataPanel(), "toggle");
     item->setEnabled(enabled);
     return enabled;
-}
-
-void DVTableEditContainer::validateToolbarItems()
-{
-    for (const auto& item : items_)
-        if (item)
-            validateToolbarItem(item);
 }

@@ -4,9 +4,9 @@
 // the toolbar go to the data view of the selected inner tab, the active editor.
 
 #include "platform/KTDict.h"
-#include "platform/KTToolbarDelegate.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
+#include "shell/window/DVDataToolbar.h"
 
 #include <QList>
 #include <QObject>
@@ -16,7 +16,6 @@ class DVIdentifiedView;
 class DVPathBar;
 class DVTableEditView;
 class KTDatabase;
-class KTToolbarItem;
 class QTabWidget;
 
 class DVTableEditContainer : public QObject,
@@ -26,7 +25,7 @@ class DVTableEditContainer : public QObject,
                              public DVTabItemRename,
                              public DVTabSuperviewDidChange,
                              public DVTabQueryView,
-                             public KTToolbarDelegate {
+                             public DVDataToolbar {
     Q_OBJECT
 public:
     DVTableEditContainer(const QString& name, KTDatabase* database, QWidget* window, QObject* document,
@@ -62,18 +61,13 @@ public:
     Q_INVOKABLE void switchToFormDataCounterpart(QObject* sender = nullptr);
     Q_INVOKABLE void switchToFormDesignCounterpart(QObject* sender = nullptr);
 
-    KTToolbarItem* toolbarItemForItemIdentifier(KTToolbar* toolbar, const QString& identifier,
-                                                bool willBeInsertedIntoToolbar) override;
-    QStringList toolbarAllowedItemIdentifiers(KTToolbar* toolbar) override;
-    QStringList toolbarDefaultItemIdentifiers(KTToolbar* toolbar) override;
-    // Whether an item may be used now; also sets its enabled state.
-    bool validateToolbarItem(KTToolbarItem* item);
-    void validateToolbarItems();
+    // The toolbar (DVDataToolbar.h).
+    bool validateToolbarItem(KTToolbarItem* item) override;
+    void validateToolbarItems() { validateDataToolbarItems(); }
 
 private:
     void tabViewWillSelect(int index);
     void tabViewDidSelect(int index);
-    KTToolbarItem* makeItem(const QString& identifier);
     void switchToFormCounterpart(bool design);
 
     QPointer<DVIdentifiedView> view_;
@@ -84,6 +78,5 @@ private:
     QPointer<QObject> document_;
     QPointer<QWidget> window_;
     KTDict savedQuery_;
-    QList<QPointer<KTToolbarItem>> items_;
     bool adding_ = false;
 };

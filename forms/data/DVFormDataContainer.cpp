@@ -6,18 +6,14 @@
 #include "forms/data/FESourceList.h"
 #include "forms/data/FEView.h"
 #include "forms/design/FDFormGenerator.h"
-#include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
-#include "platform/KTToolbar.h"
 #include "platform/KTToolbarItem.h"
 #include "shell/bars/DVPathBar.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
-#include "shell/window/DVStandardToolbarItems.h"
-#include "shell/window/RNToolbarItemGroup.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
 
@@ -32,25 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-struct ItemSpec {
-    const char* identifier;
-    const char* image;
-    const char* action;  // none: no target, no action
-};
-
-const ItemSpec kItems[] = {
-    {"Form Design", "TB_FormDesign", "switchToFormDesignCounterpart"},
-    {"Table Design", "TB_TableDesign", "switchToTableDesignCounterpart"},
-    {"Table Data", "TB_TableData", "switchToTableDataCounterpart"},
-    {"Form Data", "TB_FormData", nullptr},
-    {"Add Record", "Add Field 2", "addRowButtonPressed"},
-    {"Delete Record", "Remove Field 2", "removeRowButtonPressed"},
-    {"Insert Record", "Insert Row", "insertRowButtonPressed"},
-    {"Uninsert Record", "Uninsert Row", "uninsertRowButtonPressed"},
-    {"Data", "DataPanelIcon", "toggleData"},
-    {"Query", "Queries med", "toggleQueryView"},
-};
 
 void blurt(const QString& code, QWidget* window)
 {
@@ -93,7 +70,11 @@ private:
 
 DVFormDataContainer::DVFormDataContainer(const QString& name, KTDatabase* database, QWidget* window, QObject* document,
                                          const KTDict& savedQuery)
-    : database_(database), document_(document), window_(window), savedQuery_(savedQuery)
+    : DVDataToolbar(this, document, QStringLiteral("Form Data"),
+                    {{QStringLiteral("Form Design"), "switchToFormDesignCounterpart"},
+                     {QStringLiteral("Table Design"), "switchToTableDesignCounterpart"},
+                     {QStringLiteral("Table Data"), "switchToTableDataCounterpart"}})
+    , database_(database), document_(document), window_(window), savedQuery_(savedQuery)
 {
     auto* view = new DVIdentifiedView;
     view->setObjectName(QStringLiteral("FormDataContainer"));
@@ -390,57 +371,11 @@ void DVFormDataContainer::switchToTableDataCounterpart(QObject*)
 
 // ---- Toolbar --------------------------------------------------------------------------------------
 
-QStringList DVFormDataContainer::toolbarAllowedItemIdentifiers(KTToolbar*)
+QStringList DVFormDataContainer::toolbarModes() const
 {
-    return DVStandardToolbarItems::standardAllowedItemIdentifiersPlus(
-        {"Modes", "Add Record", "Delete Record", "Insert Record", "Uninsert Record", "Data", "Query"});
-}
-
-QStringList DVFormDataContainer::toolbarDefaultItemIdentifiers(KTToolbar*)
-{
-    return DVStandardToolbarItems::standardDefaultItemIdentifiersPlus(
-        {"Modes", KTToolbarSpaceItemIdentifier, "Add Record", "Delete Record", KTToolbarSpaceItemIdentifier, "Insert Record",
-         "Uninsert Record", KTToolbarFlexibleSpaceItemIdentifier, "Data", "Query"});
-}
-
-KTToolbarItem* DVFormDataContainer::makeItem(const QString& identifier)
-{
-    auto* item = new KTToolbarItem(identifier);
-    for (const ItemSpec& spec : kItems) {
-        if (identifier != QLatin1String(spec.identifier))
-            continue;
-        item->setLabel(identifier);
-        item->setPaletteLabel(identifier);
-        item->setImage(KTImage::named(QString::fromLatin1(spec.image)));
-        if (spec.action) {
-            item->setTarget(this);
-            item->setAction(spec.action);
-        }
-    }
-    items_.append(item);
-    return item;
-}
-
-KTToolbarItem* DVFormDataContainer::toolbarItemForItemIdentifier(KTToolbar*, const QString& identifier, bool)
-{
-    if (KTToolbarItem* standard = DVStandardToolbarItems::standardItemForIdentifier(identifier, document_))
-        return standard;
-    if (identifier == QLatin1String("Modes")) {
-        auto* group = new RNToolbarItemGroup(identifier);
-        group->setLabel(QStringLiteral("View"));
-        group->setPaletteLabel(QStringLiteral("View"));
-        if (hasValidContentTable()) {
-            group->setSubitems({makeItem("Table Design"), makeItem("Table Data"), makeItem("Form Design"), makeItem("Form Data")});
-            group->setCurrentSegment(3);
-        } else {
-            group->setSubitems({makeItem("Form Design"), makeItem("Form Data")});
-            group->setCurrentSegment(1);
-        }
-        return group;
-    }
-    KTToolbarItem* item = makeItem(identifier);
-    validateToolbarItem(item);
-    return item;
+    if (hasValidContentTable())
+        return DVDataToolbar::toolbarModes();
+    return {QStringLiteral("Form Design"), QStringLiteral("Form Data")};
 }
 
 bool DVFormDataContainer::validateToolbarItem(KTToolbarItem* item)
@@ -462,13 +397,6 @@ bool DVFormDataContainer::validateToolbarItem(KTToolbarItem* item)
         enabled = editor && !editor->formIsDisabled();
     item->setEnabled(enabled);
     return enabled;
-}
-
-void DVFormDataContainer::validateToolbarItems()
-{
-    for (const auto& item : items_)
-        if (item)
-            validateToolbarItem(item);
 }
 
 // ---- Long-text overlay ------------------------------------------------------------------------------

@@ -7,9 +7,9 @@
 // overlay for editing a long text.
 
 #include "platform/KTDict.h"
-#include "platform/KTToolbarDelegate.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
+#include "shell/window/DVDataToolbar.h"
 
 #include <QList>
 #include <QObject>
@@ -20,7 +20,6 @@ class DVFormDataController;
 class DVIdentifiedView;
 class DVPathBar;
 class KTDatabase;
-class KTToolbarItem;
 class QPlainTextEdit;
 class QTabWidget;
 
@@ -39,7 +38,7 @@ class DVFormDataContainer : public QObject,
                             public DVTabItemRename,
                             public DVTabSuperviewDidChange,
                             public DVTabQueryView,
-                            public KTToolbarDelegate {
+                            public DVDataToolbar {
     Q_OBJECT
 public:
     DVFormDataContainer(const QString& name, KTDatabase* database, QWidget* window, QObject* document,
@@ -87,14 +86,9 @@ public:
     Q_INVOKABLE void switchToTableDataCounterpart(QObject* sender = nullptr);
     Q_INVOKABLE void switchToEditDesignCounterpart(QObject* sender = nullptr) {}
 
-    // ---- Toolbar ----------------------------------------------------------------------------------
-    KTToolbarItem* toolbarItemForItemIdentifier(KTToolbar* toolbar, const QString& identifier,
-                                                bool willBeInsertedIntoToolbar) override;
-    QStringList toolbarAllowedItemIdentifiers(KTToolbar* toolbar) override;
-    QStringList toolbarDefaultItemIdentifiers(KTToolbar* toolbar) override;
-    // Whether the item may be used now; also sets its enabled state.
-    bool validateToolbarItem(KTToolbarItem* item);
-    void validateToolbarItems();
+    // ---- Toolbar (DVDataToolbar.h) ------------------------------------------------------------------
+    bool validateToolbarItem(KTToolbarItem* item) override;
+    void validateToolbarItems() { validateDataToolbarItems(); }
 
     // ---- Long-text overlay ------------------------------------------------------------------------
     void startWithDelegate(DVFormDataTextEditorDelegate* delegate, const QString& text);
@@ -105,10 +99,13 @@ public:
     QWidget* overlay() const { return rtView_; }
     QPlainTextEdit* overlayText() const { return rtTextView_; }
 
+protected:
+    // Without a valid content table only the form's own modes.
+    QStringList toolbarModes() const override;
+
 private:
     void tabViewWillSelect(int index);
     void tabViewDidSelect(int index);
-    KTToolbarItem* makeItem(const QString& identifier);
     void layoutOverlay();
 
     QPointer<DVIdentifiedView> view_;
@@ -123,7 +120,6 @@ private:
     QPointer<QObject> document_;
     QPointer<QWidget> window_;
     KTDict savedQuery_;
-    QList<QPointer<KTToolbarItem>> items_;
     QPointer<DVDataPanel> datap_;
     bool adding_ = false;
 };

@@ -85,6 +85,8 @@ TEST(FormDataContainer, ToolbarModesAndItems)
     for (KTToolbarItem* sub : group->subitems())
         ids << sub->itemIdentifier();
     EXPECT_EQ(ids, QStringList({"Table Design", "Table Data", "Form Design", "Form Data"}));
+    EXPECT_EQ(group->groupView()->currentSegment(), 3);  // "Form Data", the mode shown
+    EXPECT_TRUE(group->subitems().at(3)->action().isEmpty());
 
     // On the first inner tab there is nothing to link; delete needs a record shown.
     EXPECT_TRUE(s.enabled(*c, "Add Record"));
@@ -101,6 +103,7 @@ TEST(FormDataContainer, ToolbarModesAndItems)
     auto loose = s.open("Loose");
     std::unique_ptr<KTToolbarItem> looseModes(loose->toolbarItemForItemIdentifier(nullptr, "Modes", true));
     EXPECT_EQ(static_cast<RNToolbarItemGroup*>(looseModes.get())->subitems().size(), 2);
+    EXPECT_EQ(static_cast<RNToolbarItemGroup*>(looseModes.get())->groupView()->currentSegment(), 1);
     for (const char* id : {"Add Record", "Delete Record", "Query"})
         EXPECT_FALSE(s.enabled(*loose, id)) << id;
 }

@@ -95,6 +95,7 @@ TEST(TableEditContainer, ToolbarItemsAndTheirUse)
         sub << item->itemIdentifier();
     EXPECT_EQ(sub, (QStringList{"Table Design", "Table Data", "Form Design", "Form Data"}));
     EXPECT_TRUE(modes->subitems().at(1)->action().isEmpty());  // the current mode does nothing
+    EXPECT_EQ(modes->groupView()->currentSegment(), 1);
 
     std::map<std::string, std::unique_ptr<KTToolbarItem>> items;
     for (const char* id : {"Add Record", "Delete Record", "Insert Record", "Uninsert Record", "Query"}) {
