@@ -3,7 +3,7 @@
 #include "platform/KTAttributedString.h"
 #include "platform/KTFontName.h"
 #include "platform/KTParagraphStyle.h"
-#include "platform/KTPropertyListScan.h"
+#include "platform/KTPropertyListReader.h"
 
 #include <QBuffer>
 #include <cmath>
@@ -48,36 +48,7 @@ Registry& registry()
     return *r;
 }
 
-struct PlistHolder {
-    plist_t node = nullptr;
-    ~PlistHolder()
-    {
-        if (node)
-            plist_free(node);
-    }
-};
-
-QString nodeString(plist_t node)
-{
-    uint64_t len = 0;
-    const char* s = plist_get_string_ptr(node, &len);
-    return s ? QString::fromUtf8(s, qsizetype(len)) : QString();
-}
-
-QByteArray nodeData(plist_t node)
-{
-    uint64_t len = 0;
-    const char* s = plist_get_data_ptr(node, &len);
-    return s ? QByteArray(s, qsizetype(len)) : QByteArray();
-}
-
-QDateTime fromReferenceSeconds(double seconds)
-{
-    const double ms = (seconds + double(kReferenceDateOffset)) * 1000.0;
-    if (!(ms > -8.64e15 && ms < 8.64e15))  // outside what QDateTime holds (or NaN)
-        return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
-}
+using PlistHolder = KTPropertyListReader::Root;
 
 double toReferenceSeconds(const QDateTime& dt)
 {
@@ -465,15 +436,10 @@ public:
         : limits_(limits)
     {
         // The table is indexed once: the library finds an element by walking from the start.
-        plist_array_iter it = nullptr;
-        plist_array_new_iter(objects, &it);
-        for (plist_t item = nullptr; it;) {
-            plist_array_next_item(objects, it, &item);
-            if (!item)
-                break;
+        KTPropertyListReader::forEachItem(objects, KTPropertyListReader::All, [this](plist_t item) {
             objects_.push_back(item);
-        }
-        free(it);
+            return true;
+        });
         count_ = uint64_t(objects_.size());
     }
 
@@ -521,20 +487,11 @@ public:
         : r_(r), dict_(dict), className_(className)
     {
         // A large object is indexed once: the library looks a key up by walking the entries.
-        if (plist_dict_get_size(dict) > 16) {
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(dict, &it);
-            while (it) {
-                char* key = nullptr;
-                plist_t value = nullptr;
-                plist_dict_next_item(dict, it, &key, &value);
-                if (!key)
-                    break;
-                index_.insert(QByteArray(key), value);
-                free(key);
-            }
-            free(it);
-        }
+        if (plist_dict_get_size(dict) > 16)
+            KTPropertyListReader::forEachEntry(dict, KTPropertyListReader::All, [this](const QString& key, plist_t value) {
+                index_.insert(key.toUtf8(), value);
+                return true;
+            });
     }
     bool contains(const QString& key) const override { return item(key) != nullptr; }
     QVariant decodeObject(const QString& key) override
@@ -613,29 +570,12 @@ QVariant Reader::decodeNode(plist_t node)
         return decodeUid(uid);
     }
     case PLIST_STRING:
-        return nodeString(node);
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return bool(b);
-    }
-    case PLIST_UINT: {
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        return qint64(u);
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return d;
-    }
+    case PLIST_BOOLEAN:
+    case PLIST_UINT:
+    case PLIST_REAL:
     case PLIST_DATA:
-        return nodeData(node);
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return fromReferenceSeconds(double(sec) + double(usec) / 1e6);
-    }
+    case PLIST_DATE:
+        return KTPropertyListReader::value(node);
     case PLIST_ARRAY: {
         // A field's array of references belongs to its object's level; arrays nested in it
         // without an object between (never written by an archiver) are few, so that the
@@ -646,16 +586,10 @@ QVariant Reader::decodeNode(plist_t node)
             return QVariant();
         }
         KTList list = KTList::make();
-        plist_array_iter it = nullptr;
-        plist_array_new_iter(node, &it);
-        while (it && !failed()) {
-            plist_t item = nullptr;
-            plist_array_next_item(node, it, &item);
-            if (!item)
-                break;
+        KTPropertyListReader::forEachItem(node, KTPropertyListReader::All, [this, &list](plist_t item) {
             list.append(decodeNode(item));
-        }
-        free(it);
+            return !failed();
+        });
         --inlineDepth_;
         return list;
     }
@@ -730,7 +664,7 @@ QVariant Reader::decodeObject(uint64_t uid, plist_t dict)
         setError(QStringLiteral("a class without a name"));
         return QVariant();
     }
-    const QString className = nodeString(nameNode);
+    const QString className = KTPropertyListReader::text(nameNode);
     KTKeyedArchive::DecodeFunction decode;
     {
         Registry& r = registry();
@@ -1037,7 +971,7 @@ void registerBuiltInClasses(Registry& r)
         return v;
     };
     auto date = [](KTKeyedDecoder& d) -> QVariant {
-        return fromReferenceSeconds(d.decodeDouble(QStringLiteral("NS.time")));
+        return KTPropertyListReader::dateFromReferenceSeconds(d.decodeDouble(QStringLiteral("NS.time")));
     };
     auto url = [](KTKeyedDecoder& d) -> QVariant {
         const QUrl relative(d.decodeObject(QStringLiteral("NS.relative")).toString());
@@ -1089,24 +1023,23 @@ void registerBuiltInClasses(Registry& r)
 QByteArray KTKeyedArchive::archive(const Entries& top, QString* error)
 {
     Writer writer;
-    PlistHolder topDict{plist_new_dict()};
+    PlistHolder topDict(plist_new_dict());
     for (const auto& [key, value] : top)
-        plist_dict_set_item(topDict.node, key.toUtf8().constData(), plist_new_uid(writer.encode(value)));
+        plist_dict_set_item(topDict.get(), key.toUtf8().constData(), plist_new_uid(writer.encode(value)));
     if (error)
         *error = writer.error;
     if (!writer.error.isEmpty())
         return QByteArray();
 
-    PlistHolder root{plist_new_dict()};
-    plist_dict_set_item(root.node, "$version", plist_new_uint(100000));
-    plist_dict_set_item(root.node, "$archiver", plist_new_string("NSKeyedArchiver"));
-    plist_dict_set_item(root.node, "$top", topDict.node);
-    topDict.node = nullptr;
-    plist_dict_set_item(root.node, "$objects", writer.takeObjects());
+    PlistHolder root(plist_new_dict());
+    plist_dict_set_item(root.get(), "$version", plist_new_uint(100000));
+    plist_dict_set_item(root.get(), "$archiver", plist_new_string("NSKeyedArchiver"));
+    plist_dict_set_item(root.get(), "$top", topDict.release());
+    plist_dict_set_item(root.get(), "$objects", writer.takeObjects());
 
     char* bin = nullptr;
     uint32_t len = 0;
-    plist_to_bin(root.node, &bin, &len);
+    plist_to_bin(root.get(), &bin, &len);
     if (!bin) {
         if (error)
             *error = QStringLiteral("the property list could not be written");
@@ -1131,27 +1064,18 @@ std::optional<KTDict> KTKeyedArchive::unarchive(const QByteArray& bytes, QString
             *error = why;
         return std::nullopt;
     };
-    if (bytes.isEmpty())
-        return failWith(QStringLiteral("no data"));
-    if (bytes.size() > limits.maxBytes || bytes.size() > qsizetype(UINT32_MAX))
-        return failWith(QStringLiteral("the archive is too large (%1 bytes)").arg(bytes.size()));
-
-    // The library parses recursively and copies shared nodes: its input is checked first.
     QString why;
-    if (!KTPropertyListScan::check(bytes, {limits.maxDepth, qint64(limits.maxObjects)}, &why))
+    const PlistHolder root = KTPropertyListReader::parse(
+        bytes, {limits.maxBytes, {limits.maxDepth, qint64(limits.maxObjects)}}, &why, QStringLiteral("archive"));
+    if (!root)
         return failWith(why);
-
-    PlistHolder root;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root.node);
-    if (!root.node)
-        return failWith(QStringLiteral("not a property list"));
-    if (plist_get_node_type(root.node) != PLIST_DICT)
+    if (plist_get_node_type(root.get()) != PLIST_DICT)
         return failWith(QStringLiteral("not a keyed archive"));
-    plist_t archiver = plist_dict_get_item(root.node, "$archiver");
-    plist_t top = plist_dict_get_item(root.node, "$top");
-    plist_t objects = plist_dict_get_item(root.node, "$objects");
+    plist_t archiver = plist_dict_get_item(root.get(), "$archiver");
+    plist_t top = plist_dict_get_item(root.get(), "$top");
+    plist_t objects = plist_dict_get_item(root.get(), "$objects");
     if (!archiver || plist_get_node_type(archiver) != PLIST_STRING
-        || nodeString(archiver) != QLatin1String("NSKeyedArchiver") || !top
+        || KTPropertyListReader::text(archiver) != QLatin1String("NSKeyedArchiver") || !top
         || plist_get_node_type(top) != PLIST_DICT || !objects
         || plist_get_node_type(objects) != PLIST_ARRAY)
         return failWith(QStringLiteral("not a keyed archive"));
@@ -1160,19 +1084,10 @@ std::optional<KTDict> KTKeyedArchive::unarchive(const QByteArray& bytes, QString
 
     Reader reader(objects, limits);
     KTDict result = KTDict::make();
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(top, &it);
-    while (it && !reader.failed()) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(top, it, &key, &value);
-        if (!key)
-            break;
-        const QString name = QString::fromUtf8(key);
-        free(key);
-        result.set(name, reader.decodeNode(value));
-    }
-    free(it);
+    KTPropertyListReader::forEachEntry(top, KTPropertyListReader::All, [&](const QString& key, plist_t value) {
+        result.set(key, reader.decodeNode(value));
+        return !reader.failed();
+    });
     if (reader.failed())
         return failWith(reader.error);
     if (error)

@@ -1,99 +1,43 @@
 #include "platform/KTPropertyList.h"
 
-#include "platform/KTPropertyListScan.h"
+#include "platform/KTPropertyListReader.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
-#include <QTimeZone>
 #include <cstdlib>
 #include <plist/plist.h>
 
 namespace {
 
-struct Holder {
-    plist_t node = nullptr;
-    ~Holder()
-    {
-        if (node)
-            plist_free(node);
-    }
-};
+using Holder = KTPropertyListReader::Root;
 
 // 2001-01-01 00:00:00 UTC, the epoch of property-list dates.
 constexpr qint64 kReferenceEpoch = 978307200;
 
-QString nodeText(plist_t node)
-{
-    char* s = nullptr;
-    plist_get_string_val(node, &s);
-    const QString text = s ? QString::fromUtf8(s) : QString();
-    free(s);
-    return text;
-}
-
-// The scan bounds the nesting before this runs, so the recursion is bounded too.
+// The scan bounds the nesting and the count before this runs, so the recursion is bounded too.
 QVariant toVariant(plist_t node)
 {
     switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return bool(b);
-    }
-    case PLIST_UINT: {
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        // The library keeps negative integers as their two's complement.
-        return qint64(u);
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return d;
-    }
-    case PLIST_STRING:
-    case PLIST_KEY:
-        return nodeText(node);
-    case PLIST_DATA: {
-        char* data = nullptr;
-        uint64_t length = 0;
-        plist_get_data_val(node, &data, &length);
-        QByteArray bytes(data, qsizetype(length));
-        free(data);
-        return bytes;
-    }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return QDateTime::fromMSecsSinceEpoch((kReferenceEpoch + sec) * 1000 + usec / 1000, QTimeZone::utc());
-    }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        list.reserve(int(n));
-        for (uint32_t i = 0; i < n; ++i)
-            list.append(toVariant(plist_array_get_item(node, i)));
+        list.reserve(int(plist_array_get_size(node)));
+        KTPropertyListReader::forEachItem(node, KTPropertyListReader::All, [&list](plist_t item) {
+            list.append(toVariant(item));
+            return true;
+        });
         return list;
     }
     case PLIST_DICT: {
         QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        while (it) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key)
-                break;
-            map.insert(QString::fromUtf8(key), toVariant(value));
-            free(key);
-        }
-        free(it);
+        KTPropertyListReader::forEachEntry(node, KTPropertyListReader::All, [&map](const QString& key, plist_t value) {
+            map.insert(key, toVariant(value));
+            return true;
+        });
         return map;
     }
     default:
-        return QVariant();
+        return KTPropertyListReader::value(node);
     }
 }
 
@@ -159,25 +103,10 @@ plist_t fromVariant(const QVariant& value, int depth)
 
 std::optional<QVariant> KTPropertyList::read(const QByteArray& bytes, QString* error, const KTPropertyListLimits& limits)
 {
-    auto fail = [error](const QString& why) -> std::optional<QVariant> {
-        if (error)
-            *error = why;
+    const Holder root = KTPropertyListReader::parse(bytes, {limits.maxBytes, {limits.maxDepth, limits.maxNodes}}, error);
+    if (!root)
         return std::nullopt;
-    };
-    if (bytes.isEmpty())
-        return fail(QStringLiteral("no data"));
-    if (bytes.size() > limits.maxBytes || bytes.size() > qsizetype(UINT32_MAX))
-        return fail(QStringLiteral("the property list is too large (%1 bytes)").arg(bytes.size()));
-    QString why;
-    if (!KTPropertyListScan::check(bytes, {limits.maxDepth, limits.maxNodes}, &why))
-        return fail(why);
-    Holder root;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root.node);
-    if (!root.node)
-        return fail(QStringLiteral("not a property list"));
-    if (error)
-        error->clear();
-    return toVariant(root.node);
+    return toVariant(root.get());
 }
 
 std::optional<QVariant> KTPropertyList::readFile(const QString& path, QString* error, const KTPropertyListLimits& limits)
@@ -198,13 +127,12 @@ std::optional<QVariant> KTPropertyList::readFile(const QString& path, QString* e
 
 QByteArray KTPropertyList::toXml(const QVariant& value)
 {
-    Holder root;
-    root.node = fromVariant(value, 0);
-    if (!root.node)
+    const Holder root(fromVariant(value, 0));
+    if (!root)
         return QByteArray();
     char* xml = nullptr;
     uint32_t length = 0;
-    plist_to_xml(root.node, &xml, &length);
+    plist_to_xml(root.get(), &xml, &length);
     QByteArray bytes(xml, qsizetype(length));
     free(xml);
     return bytes;

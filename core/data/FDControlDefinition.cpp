@@ -1,73 +1,47 @@
 #include "core/data/FDControlDefinition.h"
 
 #include "platform/KTFileSystem.h"
-#include "platform/KTPropertyListScan.h"
+#include "platform/KTPropertyListReader.h"
 
 #include <QFile>
 #include <QMetaObject>
 #include <QObject>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <memory>
-#include <plist/plist.h>
 
 namespace {
 
-struct PlistDeleter {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistRoot = std::unique_ptr<void, PlistDeleter>;
+using PlistRoot = KTPropertyListReader::Root;
+constexpr auto isType = &KTPropertyListReader::isType;
 
 PlistRoot parse(const QByteArray& bytes)
 {
-    KTPropertyListScan::Limits limits;
-    limits.maxDepth = 8;
-    limits.maxNodes = 200'000;
-    if (bytes.isEmpty() || bytes.size() > FDControlDefinition::MaxFileBytes
-        || !KTPropertyListScan::check(bytes, limits, nullptr))
-        return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    return PlistRoot(root);
+    KTPropertyListReader::Limits limits;
+    limits.maxBytes = FDControlDefinition::MaxFileBytes;
+    limits.scan.maxDepth = 8;
+    limits.scan.maxNodes = 200'000;
+    return KTPropertyListReader::parse(bytes, limits);
 }
-
-bool isType(plist_t node, plist_type type) { return node && plist_get_node_type(node) == type; }
 
 // Text of a string node within the length bound; nothing otherwise.
 bool text(plist_t node, QString* out)
 {
     if (!isType(node, PLIST_STRING))
         return false;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    if (!value)
-        return false;
-    *out = QString::fromUtf8(value);
-    free(value);
+    *out = KTPropertyListReader::text(node);
     return out->size() <= FDControlDefinition::MaxTextLength;
 }
 
-// The key/value pairs of a dictionary node in the file's order, at most max of them.
+// The key/value pairs of a dictionary node in the file's order, at most max of them; keys
+// beyond the length bound are passed over.
 template <typename Visit>
 void forEachItem(plist_t dict, int max, Visit visit)
 {
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(dict, &it);
-    if (!it)
-        return;
-    for (int n = 0; n < max; ++n) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(dict, it, &key, &value);
-        if (!key)
-            break;
-        const QString name = QString::fromUtf8(key);
-        free(key);
+    KTPropertyListReader::forEachEntry(dict, max, [&visit](const QString& name, plist_t value) {
         if (name.size() <= FDControlDefinition::MaxTextLength)
             visit(name, value);
-    }
-    free(it);
+        return true;
+    });
 }
 
 // An integer from a number node or numeric text.
@@ -129,12 +103,12 @@ FDControlDefinition readDefinitionNode(plist_t node, bool* ok)
     if (!isType(list, PLIST_ARRAY))
         return def;
     *ok = true;
-    const uint32_t n = std::min<uint32_t>(plist_array_get_size(list), FDControlDefinition::MaxProperties);
-    for (uint32_t i = 0; i < n; ++i) {
+    KTPropertyListReader::forEachItem(list, FDControlDefinition::MaxProperties, [&def](plist_t item) {
         FDControlProperty p;
-        if (readProperty(plist_array_get_item(list, i), &p))
+        if (readProperty(item, &p))
             def.properties.append(p);
-    }
+        return true;
+    });
     return def;
 }
 
