@@ -2,12 +2,12 @@
 
 #include "core/data/KTDatabase.h"
 #include "exchange/DVCSVImporterExporter.h"
+#include "exchange/DVExchangeSheet.h"
 #include "exchange/DVHTMLImporterExporter.h"
 #include "exchange/DVReportImporterExporter.h"
 #include "exchange/DVSQLImporterExporter.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTImage.h"
-#include "platform/KTModalAlert.h"
 #include "shell/window/KTReportEvaluation.h"
 
 #include <QAction>
@@ -22,7 +22,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -102,11 +101,8 @@ void DVExportController::show()
 
 void DVExportController::buildSheet()
 {
-    auto* sheet = new QDialog(mainWindow_);
+    QDialog* sheet = DVExchangeSheet::make(mainWindow_, QStringLiteral("Export"));
     exportWindow_ = sheet;
-    sheet->setObjectName(QStringLiteral("Export"));
-    sheet->setWindowTitle(QStringLiteral("Export"));
-    sheet->setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->setMinimumWidth(460);
     auto* layout = new QVBoxLayout(sheet);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // the sheet grows and shrinks with its options
@@ -202,28 +198,12 @@ void DVExportController::buildSheet()
     connect(delimitedFormatData_, &QCheckBox::toggled, this,
             [this](bool on) { options_.set(KTExportOptions::kDelimitedFormatData, on); });
 
-    message_ = new QLabel;
-    message_->setObjectName(QStringLiteral("message"));
-    message_->setWordWrap(true);
-    message_->hide();
-    layout->addWidget(message_);
-
-    auto* buttons = new QHBoxLayout;
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setRange(0, 1000);
-    progress_->hide();
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
-    cancelButton_->setObjectName(QStringLiteral("miniCancel"));
-    cancelButton_->setAutoDefault(false);
-    nextButton_ = new QPushButton(QStringLiteral("Next"));
-    nextButton_->setObjectName(QStringLiteral("miniNext"));
-    nextButton_->setDefault(true);
-    buttons->addWidget(progress_, 1);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(nextButton_);
-    layout->addLayout(buttons);
+    const DVExchangeSheet::Foot foot =
+        DVExchangeSheet::addFoot(layout, QStringLiteral("miniCancel"), QStringLiteral("Next"), QStringLiteral("miniNext"));
+    message_ = foot.message;
+    progress_ = foot.progress;
+    cancelButton_ = foot.cancel;
+    nextButton_ = foot.action;
 
     connect(tableItem_, &QAction::triggered, this, [this] { switchToTables(); });
     connect(reportItem_, &QAction::triggered, this, [this] { switchToReports(); });
@@ -497,15 +477,7 @@ void DVExportController::showError(const QString& text)
     message_->show();
     if (!exportWindow_ || !exportWindow_->isVisible())
         return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("The export failed."), QMessageBox::NoButton,
-                                  exportWindow_);
-    alert->setObjectName(QStringLiteral("ExportFailedAlert"));
-    alert->setInformativeText(text);
-    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    KTModalAlert::styleAlert(alert);
-    alert->open();
+    DVExchangeSheet::showAlert(exportWindow_, QStringLiteral("ExportFailedAlert"), QStringLiteral("The export failed."), text);
 }
 
 void DVExportController::cancel()
@@ -521,9 +493,5 @@ void DVExportController::cancel()
 
 void DVExportController::closeSheet()
 {
-    if (exportWindow_) {
-        exportWindow_->hide();
-        exportWindow_->deleteLater();
-    }
-    deleteLater();
+    DVExchangeSheet::close(exportWindow_, this);
 }

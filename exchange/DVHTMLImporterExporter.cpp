@@ -2,8 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTFieldFormatting.h"
-#include "exchange/KTExportSink.h"
-#include "exchange/KTTableRowReader.h"
+#include "exchange/KTTableExportRun.h"
 
 #include <QFile>
 #include <cmath>
@@ -13,7 +12,6 @@
 namespace {
 
 constexpr qint64 kReferenceOffset = 978307200;  // 1970-01-01 to 2001-01-01 in seconds
-constexpr int kProgressEvery = 256;
 
 struct Doctype {
     const char* name;
@@ -47,12 +45,6 @@ const Doctype& doctypeNamed(const QString& name)
             return d;
     }
     return kXhtmlStrict;
-}
-
-bool isMediaType(const QString& type)
-{
-    return type == QLatin1String("Image") || type == QLatin1String("Audio") || type == QLatin1String("Video")
-        || type == QLatin1String("Attachment");
 }
 
 QString stylesheet()
@@ -116,36 +108,22 @@ QString DVHTMLImporterExporter::htmlEntities(const QString& text)
 KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatabase* database, const KTDict& options,
                                                    QIODevice* device, const KTExportProgress& progress)
 {
-    KTExportResult result;
-    auto fail = [&result](const QString& why) {
-        result.status = KTExportResult::Failed;
-        result.error = why;
-        return result;
-    };
-    if (!database)
-        return fail(QStringLiteral("There is no database to export from."));
-    const QStringList columns = database->allNamesForTable(table);
-    if (columns.isEmpty())
-        return fail(QStringLiteral("The table \u201C%1\u201D does not exist.").arg(table));
-    QStringList types;
+    KTTableExportRun run(table, database, device);
+    if (!run.isOpen())
+        return run.result();
+    const QStringList& columns = run.columns();
+    const QStringList& types = run.types();
     // Display text as the grid shows it, each column's formatting made once.
     std::vector<KTFieldFormatting> formattings;
-    for (const QString& column : columns) {
-        types.append(database->typeForTable(table, column));
+    for (const QString& column : columns)
         formattings.emplace_back(*database, table, column);
-    }
 
     const QString doctypeName = options.value(KTExportOptions::kHTMLDoctype).toString();
     const bool tableOnly = doctypeName == QLatin1String("Just <table>");
     const bool formatted = options.boolValue(KTExportOptions::kHTMLFormatData);
 
-    KTExportSink out(device);
-    if (out.failed())
-        return fail(out.error());
-    KTTableRowReader reader(database, table, columns);
-    if (!reader.isValid())
-        return fail(reader.error());
-
+    KTExportSink& out = run.out();
+    KTTableRowReader& reader = run.reader();
     if (!tableOnly)
         writeHead(out, doctypeNamed(doctypeName), htmlEntities(table),
                   options.boolValue(KTExportOptions::kHTMLAddStylesheet));
@@ -156,14 +134,8 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
     header += QStringLiteral("\t\t</tr>\n");
     out.appendText(header);
 
-    const qint64 total = reader.rowCount();
-    if (progress && !progress(0, total)) {
-        result.status = KTExportResult::Cancelled;
-        return result;
-    }
-
     QString row;
-    while (reader.next()) {
+    auto writeRow = [&] {
         row = QStringLiteral("\t\t<tr>\n");
         for (int i = 0; i < columns.size(); ++i) {
             row += QLatin1String("\t\t\t<td>");
@@ -171,7 +143,7 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
             const bool binary = reader.isBinary(i);
             const bool noValue = reader.isNull(i)
                 || (binary ? reader.bytes(i).isEmpty() : KTTableRowReader::isNoValue(reader.utf8(i)));
-            if (isMediaType(type)) {
+            if (KTTableExportRun::isMediaType(type)) {
                 if (!noValue)
                     row += QLatin1String("&lt;") + type.toLower() + QLatin1String("&gt;");
             } else if (binary) {
@@ -195,26 +167,10 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
         }
         row += QLatin1String("\t\t</tr>\n");
         out.appendText(row);
-        if (out.failed())
-            return fail(out.error());
-        ++result.rows;
-        if (progress && result.rows % kProgressEvery == 0 && !progress(result.rows, total)) {
-            out.flush();
-            result.status = KTExportResult::Cancelled;
-            return result;
-        }
-    }
-    if (!reader.error().isEmpty())
-        return fail(reader.error());
-
-    out.append(QByteArrayView(tableOnly ? "\t</table>" : "\t</table>\n</body>\n</html>"));
-    if (!out.flush())
-        return fail(out.error());
-    if (progress && !progress(result.rows, total)) {
-        result.status = KTExportResult::Cancelled;
-        return result;
-    }
-    return result;
+    };
+    return run.writeRows(progress, writeRow, [&](qint64) {
+        out.append(QByteArrayView(tableOnly ? "\t</table>" : "\t</table>\n</body>\n</html>"));
+    });
 }
 
 QByteArray DVHTMLImporterExporter::exportTable(const QString& table, KTDatabase* database, const KTDict& options)

@@ -4,9 +4,9 @@
 #include "core/data/KTDatabase.h"
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVCSVRecordReader.h"
+#include "exchange/DVExchangeSheet.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
-#include "platform/KTModalAlert.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 
 #include <QCheckBox>
@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -131,11 +130,8 @@ void DVImportController::buildSheet()
 {
     if (importWindow_)
         return;
-    auto* sheet = new QDialog(mainWindow_);
+    QDialog* sheet = DVExchangeSheet::make(mainWindow_, QStringLiteral("Import"));
     importWindow_ = sheet;
-    sheet->setObjectName(QStringLiteral("Import"));
-    sheet->setWindowTitle(QStringLiteral("Import"));
-    sheet->setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->resize(640, 540);
     auto* layout = new QVBoxLayout(sheet);
 
@@ -189,30 +185,14 @@ void DVImportController::buildSheet()
     previewView_->verticalHeader()->setDefaultSectionSize(22);
     layout->addWidget(previewView_, 2);
 
-    message_ = new QLabel;
-    message_->setObjectName(QStringLiteral("message"));
-    message_->setWordWrap(true);
-    message_->hide();
-    layout->addWidget(message_);
-
-    auto* buttons = new QHBoxLayout;
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setRange(0, 1000);
-    progress_->hide();
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
-    cancelButton_->setObjectName(QStringLiteral("cancel"));
-    importButton_ = new QPushButton(QStringLiteral("Import"));
-    importButton_->setObjectName(QStringLiteral("import"));
-    importButton_->setDefault(true);
+    const DVExchangeSheet::Foot foot =
+        DVExchangeSheet::addFoot(layout, QStringLiteral("cancel"), QStringLiteral("Import"), QStringLiteral("import"));
+    message_ = foot.message;
+    progress_ = foot.progress;
+    cancelButton_ = foot.cancel;
+    importButton_ = foot.action;
     chooseFile_->setAutoDefault(false);
-    cancelButton_->setAutoDefault(false);
     importButton_->setEnabled(false);
-    buttons->addWidget(progress_, 1);
-    buttons->addStretch();
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(importButton_);
-    layout->addLayout(buttons);
 
     connect(tableName_, &QLineEdit::textChanged, this, [this] { nameDidChange(); });
     connect(importButton_, &QPushButton::clicked, this, [this] { import(); });
@@ -447,14 +427,8 @@ void DVImportController::import()
         return;
     KTDatabase* db = document_->database();
     if (!tableNameIsGood_) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("Table name already exists"),
-                                      QMessageBox::NoButton, importWindow_);
-        alert->setInformativeText(QStringLiteral("The table name you chose already exists. Please choose another one."));
-        alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
-        KTModalAlert::styleAlert(alert);
-        alert->open();
+        DVExchangeSheet::showAlert(importWindow_, QString(), QStringLiteral("Table name already exists"),
+                                   QStringLiteral("The table name you chose already exists. Please choose another one."));
         return;
     }
     if (!db || !types().contains(fileType_) || !columnEnabled_.contains(true))
@@ -577,15 +551,8 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
         message_->show();
     }
     if (!result.cancelled && importWindow_) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("The table could not be imported."),
-                                      QMessageBox::NoButton, importWindow_);
-        alert->setObjectName(QStringLiteral("ImportFailedAlert"));
-        alert->setInformativeText(result.error);
-        alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
-        KTModalAlert::styleAlert(alert);
-        alert->open();
+        DVExchangeSheet::showAlert(importWindow_, QStringLiteral("ImportFailedAlert"),
+                                     QStringLiteral("The table could not be imported."), result.error);
     }
     emit importFinished(false, result.error);
 }
@@ -605,9 +572,5 @@ void DVImportController::cancel()
 
 void DVImportController::closeSheet()
 {
-    if (importWindow_) {
-        importWindow_->hide();
-        importWindow_->deleteLater();
-    }
-    deleteLater();
+    DVExchangeSheet::close(importWindow_, this);
 }

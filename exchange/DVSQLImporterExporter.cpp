@@ -1,8 +1,7 @@
 #include "exchange/DVSQLImporterExporter.h"
 
 #include "core/data/KTDatabase.h"
-#include "exchange/KTExportSink.h"
-#include "exchange/KTTableRowReader.h"
+#include "exchange/KTTableExportRun.h"
 
 #include <cmath>
 
@@ -12,13 +11,6 @@ using Dialect = DVSQLImporterExporter::Dialect;
 
 // Seconds from 1970-01-01 to 2001-01-01 00:00 UTC, where stored dates count from.
 constexpr qint64 kReferenceOffset = 978307200;
-constexpr int kProgressEvery = 256;
-
-bool isMediaType(const QString& type)
-{
-    return type == QLatin1String("Image") || type == QLatin1String("Audio") || type == QLatin1String("Video")
-        || type == QLatin1String("Attachment");
-}
 
 char hexDigit(int v)
 {
@@ -286,33 +278,19 @@ QString DVSQLImporterExporter::columnType(const QString& fieldType, Dialect dial
 KTExportResult DVSQLImporterExporter::exportTable(const QString& table, KTDatabase* database, const KTDict& options,
                                                   QIODevice* device, const KTExportProgress& progress)
 {
-    KTExportResult result;
-    auto fail = [&result](const QString& why) {
-        result.status = KTExportResult::Failed;
-        result.error = why;
-        return result;
-    };
-    if (!database)
-        return fail(QStringLiteral("There is no database to export from."));
-    const QStringList columns = database->allNamesForTable(table);
-    if (columns.isEmpty())
-        return fail(QStringLiteral("The table \u201C%1\u201D does not exist.").arg(table));
-    QStringList types;
-    for (const QString& column : columns)
-        types.append(database->typeForTable(table, column));
+    KTTableExportRun run(table, database, device);
+    if (!run.isOpen())
+        return run.result();
+    const QStringList& columns = run.columns();
+    const QStringList& types = run.types();
 
     const Dialect dialect = dialectForTarget(options.value(KTExportOptions::kSQLTarget).toString());
     const bool ifNotExists = dialect != Dialect::PostgreSQL && dialect != Dialect::MSSQLServer;
     const QByteArray tableName = identifier(table, dialect);
     const int keyColumn = int(types.indexOf(QStringLiteral("Primary Key")));
 
-    KTExportSink out(device);
-    if (out.failed())
-        return fail(out.error());
-
-    KTTableRowReader reader(database, table, columns);
-    if (!reader.isValid())
-        return fail(reader.error());
+    KTExportSink& out = run.out();
+    KTTableRowReader& reader = run.reader();
 
     // The table statement.
     out.append(QByteArrayView("CREATE TABLE "));
@@ -341,14 +319,8 @@ KTExportResult DVSQLImporterExporter::exportTable(const QString& table, KTDataba
     if (identityInsert)
         out.append("\nSET IDENTITY_INSERT " + tableName + " ON;\n\n");
 
-    const qint64 total = reader.rowCount();
-    if (progress && !progress(0, total)) {
-        result.status = KTExportResult::Cancelled;
-        return result;
-    }
-
     QByteArray line;
-    while (reader.next()) {
+    auto writeRow = [&] {
         line = insertHead;
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
@@ -358,7 +330,7 @@ KTExportResult DVSQLImporterExporter::exportTable(const QString& table, KTDataba
                 continue;
             }
             const QString& type = types[i];
-            if (isMediaType(type)) {
+            if (KTTableExportRun::isMediaType(type)) {
                 // Media values are not exported: a quoted placeholder names the kind.
                 if (reader.isBinary(i) ? reader.bytes(i).isEmpty() : KTTableRowReader::isNoValue(reader.utf8(i)))
                     line.append("NULL");
@@ -386,34 +358,19 @@ KTExportResult DVSQLImporterExporter::exportTable(const QString& table, KTDataba
         }
         line.append(");\n");
         out.append(line);
-        if (out.failed())
-            return fail(out.error());
-        ++result.rows;
-        if (progress && result.rows % kProgressEvery == 0 && !progress(result.rows, total)) {
-            out.flush();
-            result.status = KTExportResult::Cancelled;
-            return result;
+    };
+    auto writeEnd = [&](qint64 rows) {
+        if (identityInsert)
+            out.append("\nSET IDENTITY_INSERT " + tableName + " OFF;\n");
+        // Rows were given their ids: the key's sequence must start after the largest of them.
+        if (dialect == Dialect::PostgreSQL && keyColumn >= 0 && rows > 0) {
+            const QByteArray key = identifier(columns[keyColumn], dialect);
+            out.append("\nSELECT setval(pg_get_serial_sequence(" + textLiteral(tableName, dialect) + ", "
+                       + textLiteral(columns[keyColumn].toUtf8(), dialect) + "), COALESCE(MAX(" + key + "), 1), MAX("
+                       + key + ") IS NOT NULL) FROM " + tableName + ";\n");
         }
-    }
-    if (!reader.error().isEmpty())
-        return fail(reader.error());
-
-    if (identityInsert)
-        out.append("\nSET IDENTITY_INSERT " + tableName + " OFF;\n");
-    // Rows were given their ids: the key's sequence must start after the largest of them.
-    if (dialect == Dialect::PostgreSQL && keyColumn >= 0 && result.rows > 0) {
-        const QByteArray key = identifier(columns[keyColumn], dialect);
-        out.append("\nSELECT setval(pg_get_serial_sequence(" + textLiteral(tableName, dialect) + ", "
-                   + textLiteral(columns[keyColumn].toUtf8(), dialect) + "), COALESCE(MAX(" + key + "), 1), MAX("
-                   + key + ") IS NOT NULL) FROM " + tableName + ";\n");
-    }
-    if (!out.flush())
-        return fail(out.error());
-    if (progress && !progress(result.rows, total)) {
-        result.status = KTExportResult::Cancelled;
-        return result;
-    }
-    return result;
+    };
+    return run.writeRows(progress, writeRow, writeEnd);
 }
 
 QByteArray DVSQLImporterExporter::exportTable(const QString& table, KTDatabase* database, const KTDict& options)
