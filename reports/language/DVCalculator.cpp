@@ -81,13 +81,7 @@ QString runCalculator(const QString& expression, const QString& program, int lim
             return giveUp();
     }
     output += process.readAll();
-    if (output.size() > DVCalculator::kOutputCap || output.isEmpty())
-        return QString();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(output);
-    if (decoder.hasError())
-        return QString();
-    return DVCalculator::tidyOutput(text);
+    return DVCalculator::answerFromOutput(output);
 }
 
 }  // namespace
@@ -145,6 +139,17 @@ QString DVCalculator::tidyOutput(const QString& output)
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text;
+}
+
+QString DVCalculator::answerFromOutput(const QByteArray& output)
+{
+    if (output.isEmpty() || output.size() > kOutputCap)
+        return QString();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(output);
+    if (decoder.hasError())
+        return QString();
+    return tidyOutput(text);
 }
 
 QString DVCalculator::performMathOperation(const QString& expression)

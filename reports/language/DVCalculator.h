@@ -33,6 +33,8 @@ public:
 
     // The tidying step alone.
     static QString tidyOutput(const QString& output);
+    // bc's answer from its raw output: nothing when it is empty, too long or not UTF-8.
+    static QString answerFromOutput(const QByteArray& output);
 
     // Time limit of one calculation in milliseconds (5000 by default).
     static int timeLimit();

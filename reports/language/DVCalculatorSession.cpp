@@ -141,11 +141,5 @@ QString DVCalculatorSession::calculate(const QString& expression, QDeadlineTimer
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     }
     output.truncate(output.indexOf(end));
-    if (output.isEmpty() || output.size() > DVCalculator::kOutputCap)
-        return QString();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(output);
-    if (decoder.hasError())
-        return QString();
-    return DVCalculator::tidyOutput(text);
+    return DVCalculator::answerFromOutput(output);
 }

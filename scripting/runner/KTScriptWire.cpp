@@ -99,31 +99,19 @@ public:
     {
     }
     bool ok() const { return ok_; }
+    // A number as the writer put it; nothing read (0) past the frame's end.
+    template <typename T>
+    T number()
+    {
+        T v = 0;
+        raw(&v, sizeof v);
+        return v;
+    }
     bool atEnd() const { return left_ == 0; }
-    quint8 u8()
-    {
-        quint8 v = 0;
-        raw(&v, sizeof v);
-        return v;
-    }
-    quint32 u32()
-    {
-        quint32 v = 0;
-        raw(&v, sizeof v);
-        return v;
-    }
-    qint64 i64()
-    {
-        qint64 v = 0;
-        raw(&v, sizeof v);
-        return v;
-    }
-    double f64()
-    {
-        double v = 0;
-        raw(&v, sizeof v);
-        return v;
-    }
+    quint8 u8() { return number<quint8>(); }
+    quint32 u32() { return number<quint32>(); }
+    qint64 i64() { return number<qint64>(); }
+    double f64() { return number<double>(); }
     QString text()
     {
         const quint32 units = u32();
