@@ -7,7 +7,9 @@
 #include "exchange/DVCSVImporterExporter.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -93,5 +95,72 @@ void BM_PlainSqliteInsert(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PlainSqliteInsert)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Typed columns: a Number, a Date (local time, as a person types it) and a Yes/No beside two
+// texts, imported into a document, against the sqlite3 program's .import of the same file into
+// a table of the same columns, in the same run.
+const QStringList kTypedNames{"Name", "City", "Amount", "Born", "Member"};
+const QStringList kTypedTypes{"Text", "Text", "Number", "Date", "Yes/No"};
+
+QString typedCsvFile(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("typed.csv");
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    QByteArray t = "Name,City,Amount,Born,Member\n";
+    const QDateTime first(QDate(1950, 1, 1), QTime(8, 30));
+    for (int i = 0; i < kRows; ++i)
+        t += "Person " + QByteArray::number(i) + ",\"City, " + QByteArray::number(i % 97) + "\"," +
+             QByteArray::number(i * 1.25) + "," + first.addSecs(qint64(i) * 7919).toString("yyyy-MM-dd HH:mm:ss").toUtf8() +
+             "," + (i % 3 ? "Yes" : "No") + "\n";
+    out.write(t);
+    return path;
+}
+
+void BM_CsvImportTypedColumns(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = typedCsvFile(dir);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        state.ResumeTiming();
+        const auto result = DVCSVImporterExporter::importDevice(file, QLatin1Char(','), QStringLiteral("T%1").arg(++round),
+                                                                kTypedNames, kTypedTypes, QList<bool>(5, true),
+                                                                doc->database());
+        if (!result.ok || result.rows != kRows)
+            state.SkipWithError("the import failed");
+        state.PauseTiming();
+        doc->close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_CsvImportTypedColumns)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The plain tool: sqlite3 .import of the same file (its first line skipped) into a new table
+// of the same columns.
+void BM_PlainSqlite3DotImport(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = typedCsvFile(dir);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString db = dir.filePath(QStringLiteral("dot%1.sqlite").arg(++round));
+        QProcess sqlite;
+        state.ResumeTiming();
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {db, QStringLiteral("CREATE TABLE T (Name TEXT, City TEXT, Amount REAL, Born TEXT, Member TEXT)"),
+                      QStringLiteral(".mode csv"), QStringLiteral(".import --skip 1 \"%1\" T").arg(path)});
+        if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
+            state.SkipWithError("sqlite3 failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PlainSqlite3DotImport)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

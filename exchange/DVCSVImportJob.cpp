@@ -6,6 +6,7 @@
 #include "exchange/DVCSVParser.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QIODevice>
 #include <QLocale>
 #include <sqlite3.h>
@@ -44,6 +45,21 @@ QString DVCSVImportJob::storedForm(const QString& text, const QString& type, con
     }
     if (type == QLatin1String("Date")) {
         const QString trimmed = text.trimmed();
+        // The system's zone as Qt reads it once per thread: a date made or converted in local
+        // time has the C library read the time-zone file again, for every value.
+        thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+        if (zone.isValid() && trimmed.size() >= 16 && trimmed.at(4) == QLatin1Char('-') && trimmed.at(7) == QLatin1Char('-')
+            && (trimmed.at(10) == QLatin1Char(' ') || trimmed.at(10) == QLatin1Char('T'))) {
+            // ISO date and time without a zone, the common form: placed in the system's zone.
+            const QStringView time = QStringView(trimmed).mid(11);
+            if (!time.contains(QLatin1Char('Z')) && !time.contains(QLatin1Char('+')) && !time.contains(QLatin1Char('-'))) {
+                const QDate day = QDate::fromString(QStringView(trimmed).left(10), Qt::ISODate);
+                const QTime at = QTime::fromString(time, Qt::ISODate);
+                const QDateTime placed = day.isValid() && at.isValid() ? QDateTime(day, at, zone) : QDateTime();
+                if (placed.isValid())
+                    return KTDatabase::stringFromDate(placed);
+            }
+        }
         QDateTime date = QDateTime::fromString(trimmed, Qt::ISODate);
         if (!date.isValid()) {
             const QDate day = QDate::fromString(trimmed, Qt::ISODate);
@@ -63,7 +79,16 @@ QString DVCSVImportJob::storedForm(const QString& text, const QString& type, con
                     date = day.startOfDay(Qt::UTC);
             }
         }
-        return date.isValid() ? KTDatabase::stringFromDate(date) : text;
+        if (!date.isValid())
+            return text;
+        if (date.timeSpec() == Qt::LocalTime) {
+            if (zone.isValid()) {
+                const QDateTime placed(date.date(), date.time(), zone);
+                if (placed.isValid())
+                    date = placed;
+            }
+        }
+        return KTDatabase::stringFromDate(date);
     }
     return text;
 }

@@ -9,6 +9,7 @@
 #include "platform/KTSettings.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -181,6 +182,33 @@ TEST_F(CsvDocument, ImportCreatesTheTableAndItsRowsInTheStoredForms)
     EXPECT_FALSE(taken.ok);
     EXPECT_FALSE(taken.error.isEmpty());
     EXPECT_EQ(db->tablesList(), QStringList({"People", "Empty"}));
+}
+
+// Imported dates keep their meaning whichever way they are read: a date and time without a zone
+// is local time (summer and winter alike), one with a zone is that instant, a date alone is the
+// day's start, and text that is no date stays as it was.
+TEST(CsvImportDates, StoredFormsOfTypedDates)
+{
+    auto local = [](int y, int mo, int d, int h, int mi, int s = 0) {
+        return KTDatabase::stringFromDate(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
+    };
+    const struct {
+        const char* text;
+        QString stored;
+    } cases[] = {
+        {"1990-05-01 00:00:00", local(1990, 5, 1, 0, 0)},
+        {"1990-05-01T13:45", local(1990, 5, 1, 13, 45)},
+        {"1950-01-01 08:30:15", local(1950, 1, 1, 8, 30, 15)},
+        {"2024-07-15 23:59:59", local(2024, 7, 15, 23, 59, 59)},
+        {"  2024-12-24 18:00:00 ", local(2024, 12, 24, 18, 0)},
+        {"1990-05-01T12:00:00Z", KTDatabase::stringFromDate(QDateTime(QDate(1990, 5, 1), QTime(12, 0), Qt::UTC))},
+        {"1990-05-01T12:00:00+02:00", KTDatabase::stringFromDate(QDateTime(QDate(1990, 5, 1), QTime(10, 0), Qt::UTC))},
+        {"2001-01-02", local(2001, 1, 2, 0, 0)},
+        {"2001-13-02 10:00:00", "2001-13-02 10:00:00"},
+        {"not a date at all", "not a date at all"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DVCSVImportJob::storedForm(QString::fromLatin1(c.text), "Date"), c.stored) << c.text;
 }
 
 TEST_F(CsvDocument, AFailureHalfWayLeavesNoTable)
