@@ -163,8 +163,10 @@ TEST_F(CsvDocument, ImportCreatesTheTableAndItsRowsInTheStoredForms)
     const auto result = DVCSVImporterExporter::importData(file, "People", names, types, enabled, db);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.rows, 3);
+    // A date alone is the day's start where the import runs (86400 seconds after 2001 in UTC).
+    const QString born = KTDatabase::stringFromDate(QDateTime(QDate(2001, 1, 2), QTime(0, 0))) + ".0";
     EXPECT_EQ(rows("SELECT id, Name, Born, Member, Score FROM People ORDER BY id"),
-              QStringList({"1|O'Brien, Pat|86400.0|1|3.5", "2|two\nlines||0|", "3|Robert'); DROP TABLE DV_Tables;--||1|1.0"}));
+              QStringList({"1|O'Brien, Pat|" + born + "|1|3.5", "2|two\nlines||0|", "3|Robert'); DROP TABLE DV_Tables;--||1|1.0"}));
     EXPECT_TRUE(tableExists("DV_Tables"));
     EXPECT_EQ(db->columnsForTable("People"), QStringList({"id", "Name", "Born", "Member", "Score"}));
     // The design joined the document: the key field, then the enabled columns.
