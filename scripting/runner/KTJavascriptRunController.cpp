@@ -161,7 +161,9 @@ KTJavascriptRunController* KTJavascriptRunController::initWithScript(const QStri
 
 KTJavascriptRunController::~KTJavascriptRunController()
 {
-    if (progress_)
+    // A controller outliving the application (at a test program's end) finds no windows left
+    // to close: the progress window went with them.
+    if (progress_ && QCoreApplication::instance() && !QCoreApplication::closingDown())
         progress_->close();
     // Ends a script that is still running, without waiting for it.
     delete process_;
