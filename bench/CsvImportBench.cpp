@@ -31,14 +31,10 @@ QByteArray& csvText()
     return text;
 }
 
-void BM_CsvImportIntoDocument(benchmark::State& state)
+// Each round imports the file into a new table of a new document (making and closing the
+// document are not timed).
+void importRounds(benchmark::State& state, const QString& path, const QStringList& names, const QStringList& types)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("import.csv");
-    QFile out(path);
-    out.open(QIODevice::WriteOnly);
-    out.write(csvText());
-    out.close();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -47,7 +43,7 @@ void BM_CsvImportIntoDocument(benchmark::State& state)
         file.open(QIODevice::ReadOnly);
         state.ResumeTiming();
         const auto result = DVCSVImporterExporter::importDevice(file, QLatin1Char(','), QStringLiteral("T%1").arg(++round),
-                                                                kNames, QStringList(5, "Text"), QList<bool>(5, true),
+                                                                names, types, QList<bool>(int(names.size()), true),
                                                                 doc->database());
         if (!result.ok || result.rows != kRows)
             state.SkipWithError("the import failed");
@@ -56,6 +52,17 @@ void BM_CsvImportIntoDocument(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_CsvImportIntoDocument(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("import.csv");
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(csvText());
+    out.close();
+    importRounds(state, path, kNames, QStringList(5, "Text"));
 }
 BENCHMARK(BM_CsvImportIntoDocument)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -121,23 +128,7 @@ void BM_CsvImportTypedColumns(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = typedCsvFile(dir);
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        state.ResumeTiming();
-        const auto result = DVCSVImporterExporter::importDevice(file, QLatin1Char(','), QStringLiteral("T%1").arg(++round),
-                                                                kTypedNames, kTypedTypes, QList<bool>(5, true),
-                                                                doc->database());
-        if (!result.ok || result.rows != kRows)
-            state.SkipWithError("the import failed");
-        state.PauseTiming();
-        doc->close();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    importRounds(state, path, kTypedNames, kTypedTypes);
 }
 BENCHMARK(BM_CsvImportTypedColumns)->Iterations(3)->Unit(benchmark::kMillisecond);
 

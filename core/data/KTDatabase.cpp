@@ -401,39 +401,9 @@ const QDateTime& referenceDate()
     return reference;
 }
 
-bool isNumberVariant(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isTextVariant(const QVariant& v)
 {
     return v.typeId() == QMetaType::QString;
-}
-
-// The text of a value stored as it comes.
-QString plainText(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return KTDatabase::decimalText(v.toDouble());
-    if (v.canConvert<QString>())
-        return v.toString();
-    return QString();
 }
 
 // The whole-number value of a text, as a row id is read: its leading integer, 0 when none.
@@ -542,6 +512,24 @@ double KTDatabase::leadingDouble(const QString& text)
     return ok ? v : 0.0;
 }
 
+bool KTDatabase::isNumberValue(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString KTDatabase::decimalText(double value)
 {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
@@ -595,7 +583,7 @@ bool KTDatabase::truthValue(const QVariant& value)
         return false;
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    if (isNumberVariant(value))
+    if (isNumberValue(value))
         return value.toDouble() != 0.0;
     if (isTextVariant(value)) {
         const QString text = value.toString();
@@ -616,7 +604,7 @@ QString KTDatabase::nativeToDb(const QVariant& value, const QString& datatype, b
         return QStringLiteral("");
     QString text;
     if (datatype == tPrimaryKey || datatype == tText) {
-        text = plainText(value);
+        text = KTFieldFormatting::plainText(value);
     } else if (datatype == tNumber) {
         const double v = isTextVariant(value) ? leadingDouble(value.toString()) : value.toDouble();
         text = decimalText(v);
@@ -630,7 +618,7 @@ QString KTDatabase::nativeToDb(const QVariant& value, const QString& datatype, b
     } else if (mediaToDb(value, datatype, &text)) {
         // image, movie or file
     } else if ((datatype == tOptions && isTextVariant(value)) || datatype == tFilePath || datatype == tRelationship) {
-        text = plainText(value);
+        text = KTFieldFormatting::plainText(value);
     } else if (isTextVariant(value)) {
         text = value.toString();
     } else {
@@ -646,7 +634,7 @@ QString KTDatabase::nativeToDb(const QVariant& value, const QString& table, cons
 {
     const QString type = typeForTable(table, column);
     QVariant v = value;
-    if (type == tOptions && isNumberVariant(value)) {
+    if (type == tOptions && isNumberValue(value)) {
         const KTList options = objectForKey(QStringLiteral("Options"), table, column).value<KTList>();
         const QStringList texts = options.isNull()
             ? objectForKey(QStringLiteral("Options"), table, column).toStringList()
@@ -950,19 +938,6 @@ std::unique_ptr<KTFormatter> KTDatabase::formatterForTable(const QString& table,
     return KTFieldFormatting::formatterForField(fieldDesign(table, column));
 }
 
-namespace {
-
-QString displayCharacters(const QVariant& value)
-{
-    if (value.userType() == qMetaTypeId<KTAttributedString>())
-        return value.value<KTAttributedString>().string();
-    if (value.typeId() == QMetaType::QString)
-        return value.toString();
-    return QString();
-}
-
-
-}  // namespace
 
 KTAttributedString KTDatabase::addFormattingToObject(const QVariant& value, const QString& table,
                                                      const QString& column) const
@@ -975,7 +950,7 @@ KTAttributedString KTDatabase::addFormattingToObject(const QVariant& value, cons
 QVariant KTDatabase::removeFormattingFromString(const QVariant& display, const QString& table,
                                                 const QString& column) const
 {
-    const QString text = displayCharacters(display);
+    const QString text = KTFieldFormatting::displayCharacters(display);
     const KTDict field = fieldDesign(table, column);
     const QString type = field.string(kType);
     if (type == tNumber || type == tDate) {

@@ -158,6 +158,8 @@ public:
     static double leadingDouble(const QString& text);
     // The decimal text of a double: integral values without a fraction.
     static QString decimalText(double value);
+    // Whether a value is a number (not a text, not a yes/no).
+    static bool isNumberValue(const QVariant& value);
 
     // ---- Validated writes and table SQL ----------------------------------------------------
     // Converts, checks and stores one value; no alert when the value was stored.

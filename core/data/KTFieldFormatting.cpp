@@ -27,45 +27,12 @@ bool isMedia(const QString& type)
 
 bool isNumber(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return KTDatabase::isNumberValue(v) || v.typeId() == QMetaType::Bool;
 }
 
 bool isDisplayText(const QVariant& value)
 {
     return value.typeId() == QMetaType::QString || value.userType() == qMetaTypeId<KTAttributedString>();
-}
-
-QString displayCharacters(const QVariant& value)
-{
-    if (value.userType() == qMetaTypeId<KTAttributedString>())
-        return value.value<KTAttributedString>().string();
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-// A value of another kind by its own text form (numbers as the stored form writes them).
-QString plainText(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return KTDatabase::decimalText(v.toDouble());
-    if (v.canConvert<QString>())
-        return v.toString();
-    return QString();
 }
 
 KTAttributedString empty()
@@ -86,6 +53,24 @@ KTFieldFormatting::KTFieldFormatting(const KTDict& field)
     , attributes_(field.dict(QStringLiteral("Text Attributes")))
     , formatter_(formatterForField(field).release())
 {
+}
+
+QString KTFieldFormatting::displayCharacters(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<KTAttributedString>())
+        return value.value<KTAttributedString>().string();
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+QString KTFieldFormatting::plainText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return KTDatabase::decimalText(v.toDouble());
+    if (v.canConvert<QString>())
+        return v.toString();
+    return QString();
 }
 
 std::unique_ptr<KTFormatter> KTFieldFormatting::formatterForField(const KTDict& field)

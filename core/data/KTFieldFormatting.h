@@ -52,6 +52,11 @@ public:
     // formatter for "Date", none for other types.
     static std::unique_ptr<KTFormatter> formatterForField(const KTDict& field);
 
+    // The characters of a text or styled text value; the empty text for a value of another kind.
+    static QString displayCharacters(const QVariant& value);
+    // A value of another kind by its own text form (numbers as the stored form writes them).
+    static QString plainText(const QVariant& value);
+
 private:
     KTDict field_;
     QString type_;

@@ -8,16 +8,6 @@
 namespace {
 using Runner = KTJavascriptRunController;
 
-struct RecordingLog : KTScriptLogTarget {
-    void logToConsole(const QString& t) override { lines.append(t); }
-    void printToConsole(const QString& t) override { lines.append(t); }
-    void printErrorToConsole(const QString& t) override { errors.append(t); }
-    void clearCurrentConsole() override {}
-    void clearAllConsole() override {}
-    QStringList getLogStatements() override { return lines; }
-    QStringList lines, errors;
-};
-
 class DataBridge : public ::testing::Test {
 protected:
     void SetUp() override

@@ -13,16 +13,6 @@
 namespace {
 using Runner = KTJavascriptRunController;
 
-struct Log : KTScriptLogTarget {
-    void logToConsole(const QString& t) override { lines.append(t); }
-    void printToConsole(const QString& t) override { lines.append(t); }
-    void printErrorToConsole(const QString& t) override { errors.append(t); }
-    void clearCurrentConsole() override {}
-    void clearAllConsole() override {}
-    QStringList getLogStatements() override { return lines; }
-    QStringList lines, errors;
-};
-
 struct MemoryLimit {
     explicit MemoryLimit(qint64 megabytes)
         : old(KTScriptProcess::memoryLimit())
@@ -52,7 +42,7 @@ struct ScriptRun {
     bool end(int timeoutMs) { return waitUntil([&] { return ended.has_value(); }, timeoutMs); }
 
     Runner* runner = nullptr;
-    Log log;
+    RecordingLog log;
     RecordingDelegate delegate;
     std::optional<bool> ended;
 };
@@ -157,7 +147,7 @@ TEST(ScriptContainment, ClosingTheDocumentOrDroppingTheRunnerEndsTheScript)
     MemoryLimit generous(8 * 1024);
     auto* runner = Runner::initWithScript(QStringLiteral("KeltoController.knLog_('started');\n\"x\".repeat(2147483647);"), QString(),
                                           nullptr);
-    Log log;
+    RecordingLog log;
     runner->setLogView(&log);
     runner->setDeletesWhenFinished(false);
     runner->run();

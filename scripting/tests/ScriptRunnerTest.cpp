@@ -11,7 +11,7 @@
 namespace {
 using Runner = KTJavascriptRunController;
 
-struct RecordingLog : KTScriptLogTarget {
+struct TaggedLog : KTScriptLogTarget {
     void logToConsole(const QString& t) override { lines.append(t); }
     void printToConsole(const QString& t) override { lines.append("print:" + t); }
     void printErrorToConsole(const QString& t) override { lines.append("error:" + t); }
@@ -24,7 +24,7 @@ struct RecordingLog : KTScriptLogTarget {
 // Runs a script with a recording log target; answers what it logged.
 QStringList logsOf(const QString& script, KTScriptDocumentRef doc = nullptr, RecordingDelegate* delegate = nullptr)
 {
-    RecordingLog log;
+    TaggedLog log;
     std::unique_ptr<Runner> runner(Runner::initWithScript(script, QString(), std::move(doc)));
     runner->setLogView(&log);
     if (delegate)
@@ -137,7 +137,7 @@ TEST(ScriptRunner, PageTextAndFunctionCalls)
 
     // Arguments reach the function as the values given, whatever they hold.
     const QString script = QStringLiteral("function f(a, b, c) { KeltoController.knLog_(typeof a + ':' + a + ':' + b + ':' + c.name); }");
-    RecordingLog log;
+    TaggedLog log;
     std::unique_ptr<Runner> runner(Runner::initWithScript(script, QString(), nullptr));
     runner->setLogView(&log);
     runAndWait(runner.get(), QStringLiteral("f"),
@@ -147,7 +147,7 @@ TEST(ScriptRunner, PageTextAndFunctionCalls)
 
     // A name that is not an identifier runs nothing.
     RecordingDelegate delegate;
-    RecordingLog none;
+    TaggedLog none;
     std::unique_ptr<Runner> bad(Runner::initWithScript(QStringLiteral("KeltoController.knLog_('ran');"), QString(), nullptr));
     bad->setLogView(&none);
     bad->setDelegate(&delegate);
@@ -230,7 +230,7 @@ TEST(ScriptRunner, AutomaticRunsAskOncePerDocumentAndScripts)
         return answer;
     });
     auto runAutomatic = [&] {
-        RecordingLog log;
+        TaggedLog log;
         std::unique_ptr<Runner> r(Runner::initWithScript(QStringLiteral("KeltoController.knLog_('ran')"), QString(), doc));
         r->setLogView(&log);
         r->setAutomatic(true);

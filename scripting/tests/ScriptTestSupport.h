@@ -18,6 +18,17 @@
 #include <memory>
 #include <ostream>
 
+// A console that keeps what a script logs and the errors it reports.
+struct RecordingLog : KTScriptLogTarget {
+    void logToConsole(const QString& t) override { lines.append(t); }
+    void printToConsole(const QString& t) override { lines.append(t); }
+    void printErrorToConsole(const QString& t) override { errors.append(t); }
+    void clearCurrentConsole() override {}
+    void clearAllConsole() override {}
+    QStringList getLogStatements() override { return lines; }
+    QStringList lines, errors;
+};
+
 // The shared console, its log.xml in a temporary folder (set before the console is made).
 inline KTGlobalScriptConsoleController* testConsole()
 {
