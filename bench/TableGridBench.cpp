@@ -3,13 +3,22 @@
 // SELECT stepped in plain SQLite to the same rows. The counter rss_kb is the growth of the
 // resident memory while the grid reached its last screen (the row cache keeps ids and at most
 // 4096 rows); whole_kb is what reading the whole result into one cursor costs.
+//
+// The BM_Widget* benchmarks drive the grid widget itself, shown offscreen as the program shows
+// it, over 100,000, 1,000,000 and 2,000,000 rows of 5 columns (text, number, date): the first
+// screen, a jump to the middle and to the last row, and a refresh after a jump (each tab switch
+// refreshes), every one ending in one drawn screen. Beside them: drawing a screen already read,
+// and plain SQLite reading one page of 64 rows by rowid (keyset) and by OFFSET.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "platform/KTList.h"
 #include "records/DVTableEditView.h"
 
+#include "records/DVTableDataTableView.h"
+
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -139,6 +148,191 @@ void BM_WholeResult(benchmark::State& state)
     state.counters["whole_kb"] = double(grown);
 }
 
+// ---- The grid widget ---------------------------------------------------------------------------
+
+Fixture& widgetFixture(int rows)
+{
+    static std::map<int, std::unique_ptr<Fixture>> all;
+    auto& f = all[rows];
+    if (f)
+        return *f;
+    app();
+    f = std::make_unique<Fixture>();
+    f->db = std::make_unique<KTDatabase>(f->dir.filePath(QStringLiteral("MainDatabase")));
+    f->db->setDocument(&f->doc);
+    f->doc.setDatabase(f->db.get());
+    f->db->open();
+    KTList fields = KTList::make();
+    fields.append(KTDict{{"Name", "id"}, {"Type", "Primary Key"}});
+    fields.append(KTDict{{"Name", "Name"}, {"Type", "Text"}});
+    fields.append(KTDict{{"Name", "Amount"}, {"Type", "Number"}});
+    fields.append(KTDict{{"Name", "Born"}, {"Type", "Date"}});
+    fields.append(KTDict{{"Name", "City"}, {"Type", "Text"}});
+    const KTDict design{{"Name", "Wide"}, {"Fields", fields}};
+    f->db->createTableFromDesign(design);
+    f->doc.tables().append(design);
+    f->db->beginTransaction();
+    f->db->executeQuery(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                       "INSERT INTO Wide (Name, Amount, Born, City) SELECT 'Person ' || x, x * 1.5, "
+                                       "600000000 + (x % 20000) * 86400, 'City ' || (x % 977) FROM c")
+                            .arg(rows));
+    f->db->commit();
+    return *f;
+}
+
+// The grid as a tab shows it: the view's widget in a window of its own, laid out and shown.
+struct ShownGrid {
+    explicit ShownGrid(KTDatabase* db)
+        : view(QStringLiteral("Wide"), db, nullptr)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view.view());
+        window.resize(900, 700);
+        window.show();
+        view.refresh();
+        settle();
+    }
+    ~ShownGrid() { view.view()->setParent(nullptr); }
+    // Lets the grid finish what it does after a turn of the event loop (widths, the count).
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            app().processEvents();
+        while (!counted())
+            app().processEvents();
+    }
+    bool counted() { return true; }
+    void draw() { benchmark::DoNotOptimize(view.view()->grab()); }
+    QWidget window;
+    DVTableEditView view;
+};
+
+int jumpRow(int where, int rows)
+{
+    return where == 1 ? rows / 2 : rows - 1;
+}
+
+// Opening the grid: the query, the first screen drawn.
+void BM_WidgetFirstScreen(benchmark::State& state)
+{
+    Fixture& f = widgetFixture(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new DVTableEditView(QStringLiteral("Wide"), f.db.get(), nullptr);
+        layout->addWidget(view->view());
+        window.resize(900, 700);
+        window.show();
+        app().processEvents();
+        state.ResumeTiming();
+        view->refresh();
+        app().processEvents();
+        benchmark::DoNotOptimize(window.grab());
+        state.PauseTiming();
+        view->view()->setParent(nullptr);
+        delete view;
+        state.ResumeTiming();
+    }
+}
+
+// A jump to the middle (where 1) or to the last row (where 2), from a grid freshly queried.
+void BM_WidgetJump(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const int where = int(state.range(1));
+    ShownGrid grid(widgetFixture(rows).db.get());
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.view.requery();
+        grid.settle();
+        grid.draw();
+        state.ResumeTiming();
+        if (where == 2)
+            grid.view.gotoLastRow();
+        else
+            grid.view.gotoSheetFinished(jumpRow(where, rows));
+        grid.draw();
+    }
+    state.SetLabel(where == 1 ? "middle" : "last row");
+}
+
+// Refreshing after a jump to the last row: the query again, the widths and one screen drawn.
+void BM_WidgetRefreshAfterJump(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ShownGrid grid(widgetFixture(rows).db.get());
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.view.gotoLastRow();
+        grid.draw();
+        state.ResumeTiming();
+        grid.view.refresh();
+        app().processEvents();
+        grid.draw();
+        state.PauseTiming();
+        grid.settle();
+        state.ResumeTiming();
+    }
+}
+
+// Drawing one screen whose rows are read already: the floor of every step above.
+void BM_WidgetDrawScreen(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ShownGrid grid(widgetFixture(rows).db.get());
+    grid.view.gotoLastRow();
+    grid.draw();
+    for (auto _ : state)
+        grid.draw();
+}
+
+// One page of 64 rows by plain SQLite: by rowid (where 0: the first page, 1: the middle, 2:
+// the last) with a keyset condition, and with OFFSET (range 2 == 1).
+void BM_PlainSqlitePage(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const int where = int(state.range(1));
+    const bool offset = state.range(2) == 1;
+    Fixture& f = widgetFixture(rows);
+    const qint64 start = where == 0 ? 0 : where == 1 ? rows / 2 : rows - 64;
+    const char* sql = offset ? "SELECT id, Name, Amount, Born, City FROM Wide LIMIT 64 OFFSET ?"
+                             : "SELECT id, Name, Amount, Born, City FROM Wide WHERE rowid > ? ORDER BY rowid LIMIT 64";
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(f.db->handle(), sql, -1, &stmt, nullptr);
+        sqlite3_bind_int64(stmt, 1, start);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int c = 0; c < 5; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        sqlite3_finalize(stmt);
+    }
+    state.SetLabel(std::string(offset ? "OFFSET " : "keyset ") + (where == 0 ? "first" : where == 1 ? "middle" : "last"));
+}
+
+void widgetSizes(benchmark::internal::Benchmark* b)
+{
+    for (int rows : {100000, 1000000, 2000000})
+        b->Arg(rows);
+}
+
+void widgetJumps(benchmark::internal::Benchmark* b)
+{
+    for (int rows : {100000, 1000000, 2000000})
+        for (int where : {1, 2})
+            b->Args({rows, where});
+}
+
+void plainPages(benchmark::internal::Benchmark* b)
+{
+    for (int rows : {100000, 1000000, 2000000})
+        for (int where : {0, 1, 2})
+            for (int offset : {0, 1})
+                b->Args({rows, where, offset});
+}
+
 void screens(benchmark::internal::Benchmark* b)
 {
     for (int rows : {10000, 100000, 1000000})
@@ -151,3 +345,8 @@ void screens(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_GridScreen)->Apply(screens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqliteScreen)->Apply(screens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeResult)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WidgetFirstScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetJump)->Apply(widgetJumps)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetRefreshAfterJump)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetDrawScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainSqlitePage)->Apply(plainPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
