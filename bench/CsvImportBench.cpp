@@ -1,4 +1,5 @@
-// CSV import: a file of 100,000 rows × 5 columns imported into a new table of a document (read
+// CSV import: a file of 100,000 rows × 5 columns (and of 100,000 and 1,000,000 rows with typed
+// columns) imported into a new table of a document (read
 // in pieces, parsed, bound inserts in one transaction), against plain SQLite reading the same
 // rows from memory with one prepared INSERT in one transaction, in the same run. Also the
 // export of the imported table.
@@ -33,7 +34,8 @@ QByteArray& csvText()
 
 // Each round imports the file into a new table of a new document (making and closing the
 // document are not timed).
-void importRounds(benchmark::State& state, const QString& path, const QStringList& names, const QStringList& types)
+void importRounds(benchmark::State& state, const QString& path, const QStringList& names, const QStringList& types,
+                  int rows = kRows)
 {
     int round = 0;
     for (auto _ : state) {
@@ -45,13 +47,13 @@ void importRounds(benchmark::State& state, const QString& path, const QStringLis
         const auto result = DVCSVImporterExporter::importDevice(file, QLatin1Char(','), QStringLiteral("T%1").arg(++round),
                                                                 names, types, QList<bool>(int(names.size()), true),
                                                                 doc->database());
-        if (!result.ok || result.rows != kRows)
+        if (!result.ok || result.rows != rows)
             state.SkipWithError("the import failed");
         state.PauseTiming();
         doc->close();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_CsvImportIntoDocument(benchmark::State& state)
@@ -109,14 +111,16 @@ BENCHMARK(BM_PlainSqliteInsert)->Iterations(3)->Unit(benchmark::kMillisecond);
 const QStringList kTypedNames{"Name", "City", "Amount", "Born", "Member"};
 const QStringList kTypedTypes{"Text", "Text", "Number", "Date", "Yes/No"};
 
-QString typedCsvFile(const QTemporaryDir& dir)
+QString typedCsvFile(const QTemporaryDir& dir, int rows)
 {
     const QString path = dir.filePath("typed.csv");
     QFile out(path);
     out.open(QIODevice::WriteOnly);
     QByteArray t = "Name,City,Amount,Born,Member\n";
-    const QDateTime first(QDate(1950, 1, 1), QTime(8, 30));
-    for (int i = 0; i < kRows; ++i)
+    // Written as UTC so that making the file does not go through the local zone for every row;
+    // the import reads the texts as local times.
+    const QDateTime first(QDate(1950, 1, 1), QTime(8, 30), Qt::UTC);
+    for (int i = 0; i < rows; ++i)
         t += "Person " + QByteArray::number(i) + ",\"City, " + QByteArray::number(i % 97) + "\"," +
              QByteArray::number(i * 1.25) + "," + first.addSecs(qint64(i) * 7919).toString("yyyy-MM-dd HH:mm:ss").toUtf8() +
              "," + (i % 3 ? "Yes" : "No") + "\n";
@@ -127,17 +131,19 @@ QString typedCsvFile(const QTemporaryDir& dir)
 void BM_CsvImportTypedColumns(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString path = typedCsvFile(dir);
-    importRounds(state, path, kTypedNames, kTypedTypes);
+    const int rows = int(state.range(0));
+    const QString path = typedCsvFile(dir, rows);
+    importRounds(state, path, kTypedNames, kTypedTypes, rows);
 }
-BENCHMARK(BM_CsvImportTypedColumns)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvImportTypedColumns)->Arg(kRows)->Arg(10 * kRows)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The plain tool: sqlite3 .import of the same file (its first line skipped) into a new table
 // of the same columns.
 void BM_PlainSqlite3DotImport(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString path = typedCsvFile(dir);
+    const int rows = int(state.range(0));
+    const QString path = typedCsvFile(dir, rows);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -150,8 +156,8 @@ void BM_PlainSqlite3DotImport(benchmark::State& state)
         if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
             state.SkipWithError("sqlite3 failed");
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_PlainSqlite3DotImport)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite3DotImport)->Arg(kRows)->Arg(10 * kRows)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
