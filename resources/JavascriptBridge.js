@@ -11,6 +11,12 @@ Form.ControlNamed = function (name) {
     return {
         name: name,
         value: function () { return window.KeltoController.knFormControlValue_(name); },
-        setValue: function (value) { window.KeltoController.knFormSetControlValue__(name, value); }
+        setValue: function (value) { window.KeltoController.knFormSetControlValue__(name, value); },
+        attribute: function (attribute) { return window.KeltoController.knFormGetControlAttribute__(name, attribute); },
+        setAttribute: function (attribute, value) { window.KeltoController.knFormSetControlAttribute___(name, attribute, value); },
+        frame: function () { return window.KeltoController.knFormControlFrame__(name, {}); },
+        setFrame: function (rect) { window.KeltoController.knFormSetControlFrame__(name, rect); },
+        isVisible: function () { return window.KeltoController.knFormIsControlVisible_(name); },
+        setVisible: function (visible) { window.KeltoController.knFormSetControlVisibility__(name, visible); }
     };
 };

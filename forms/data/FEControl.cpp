@@ -138,3 +138,29 @@ void FEControl::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     followSize();
 }
+
+QString FEControl::scriptLabelText() const
+{
+    return info_.has(ControlInfo::LabelText) ? info_.labelText() : QString();
+}
+
+void FEControl::setScriptLabelText(const QString& text)
+{
+    ControlInfo info = info_;
+    info.setText(ControlInfo::LabelText, text);
+    setInfo(info);
+}
+
+QVariant FEControl::scriptValue() const
+{
+    const FDFormControl* control = FDFormControl::of(nsc_);
+    if (!control)
+        return QVariant();
+    return control->valueForWrite(true).value_or(QVariant());
+}
+
+void FEControl::showScriptValue(const QString& text)
+{
+    if (FDFormControl* control = FDFormControl::of(nsc_))
+        control->showValue(text);
+}

@@ -10,6 +10,7 @@
 // right and 1 point up, with the control's own size.
 
 #include "forms/ControlInfo.h"
+#include "shell/window/KTFormScriptHost.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -17,7 +18,7 @@
 
 class QLabel;
 
-class FEControl : public QWidget {
+class FEControl : public QWidget, public KTFormScriptControl {
     Q_OBJECT
 public:
     explicit FEControl(QWidget* parent = nullptr);
@@ -43,8 +44,8 @@ public:
 
     QRectF frameExcludingLabel() const;
     void setFrameExcludingLabel(const QRectF& frame, bool animate = false);
-    QRectF userExposedFrame() const;
-    void setUserExposedFrame(const QRectF& frame, bool animate);
+    QRectF userExposedFrame() const override;
+    void setUserExposedFrame(const QRectF& frame, bool animate) override;
 
     // The wrapper's own frame in its parent, in fractions of a point.
     QRectF frame() const;
@@ -53,6 +54,16 @@ public:
 
     // The label's width (L).
     double labelWidth() const;
+
+    // KTFormScriptControl: what scripts read and drive.
+    QWidget* wrapperWidget() override { return this; }
+    QWidget* innerControl() const override { return nsc_; }
+    QString scriptBridgeName() const override { return info_.scriptBridgeName(); }
+    QString scriptLabelText() const override;
+    void setScriptLabelText(const QString& text) override;
+    void setWrapperFrame(const QRectF& frame) override { setFrame(frame, false); }
+    QVariant scriptValue() const override;
+    void showScriptValue(const QString& text) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

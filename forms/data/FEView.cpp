@@ -17,6 +17,7 @@
 #include "platform/KTList.h"
 #include "toolkit/controls/DVWash.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -471,6 +472,28 @@ void FEView::refresh()
 {
     if (FEFormOwner* o = owner())
         o->refresh();
+}
+
+QList<KTFormScriptControl*> FEView::scriptControls() const
+{
+    QList<KTFormScriptControl*> list;
+    list.reserve(controls_.size());
+    for (FEControl* c : controls_)
+        list.append(c);
+    return list;
+}
+
+void FEView::setFormSize(const QSizeF& size)
+{
+    if (!(size.width() > 0) || !(size.height() > 0))
+        return;
+    // Never smaller than the room the fixed controls need; the next layout of the scroll view
+    // may grow it to the visible area again.
+    const QSizeF area = controlArea().size();
+    const QSizeF bounded(std::max(std::min(size.width(), 100000.0), area.width()),
+                         std::max(std::min(size.height(), 100000.0), area.height()));
+    setGeometry(QRect(pos(), bounded.toSize()));
+    followSize();
 }
 
 void FEView::reloadData()

@@ -58,10 +58,10 @@ public:
 
     // Shows the record of that id (a null or empty id: none).
     void setRecordNumber(const QString& id);
-    QString recordNumber() const { return recordNumberString_; }
+    QString recordNumber() const override { return recordNumberString_; }
     DBRow row() const { return row_; }
     void setRow(const DBRow& row) { row_ = row; }
-    QString lastEditedField() const { return lastEditedField_; }
+    QString lastEditedField() const override { return lastEditedField_; }
 
     // Enabling: disabled, a form with a content table is cleared and covered by a wash.
     void setFormEnabled(bool enabled);
@@ -92,6 +92,9 @@ public:
     QString contentTable() const override;
     void refresh() override;
     QWidget* formWidget() override { return this; }
+    QList<KTFormScriptControl*> scriptControls() const override;
+    QSizeF formSize() const override { return QSizeF(size()); }
+    void setFormSize(const QSizeF& size) override;
     Q_INVOKABLE void reloadData();
 
     // ---- Edits and hooks --------------------------------------------------------------------

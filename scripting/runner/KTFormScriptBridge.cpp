@@ -24,6 +24,18 @@ public:
         if (alive())
             view_->refresh();
     }
+    QString recordNumber() const override { return alive() ? view_->recordNumber() : QString(); }
+    QString lastEditedField() const override { return alive() ? view_->lastEditedField() : QString(); }
+    QList<KTFormScriptControl*> scriptControls() const override
+    {
+        return alive() ? view_->scriptControls() : QList<KTFormScriptControl*>();
+    }
+    QSizeF formSize() const override { return alive() ? view_->formSize() : QSizeF(); }
+    void setFormSize(const QSizeF& size) override
+    {
+        if (alive())
+            view_->setFormSize(size);
+    }
 
 private:
     bool alive() const { return view_ && widget_; }
@@ -32,6 +44,11 @@ private:
 };
 
 }  // namespace
+
+KTScriptFormView* KTFormScriptBridge::viewForRun(KTFormScriptView* view, QObject* parent)
+{
+    return new FormViewForRun(view, parent);
+}
 
 void KTFormScriptBridge::install()
 {
@@ -44,7 +61,7 @@ void KTFormScriptBridge::install()
         KTJavascriptRunController* runner =
             KTJavascriptRunController::initWithScriptName(call.scriptName, std::move(scriptDocument));
         runner->setAutomatic(true);
-        runner->setFormView(new FormViewForRun(view, runner));
+        runner->setFormView(viewForRun(view, runner));
         if (call.function.isEmpty()) {
             runner->run();
             return;

@@ -1,5 +1,7 @@
 #include "scripting/runner/KTJavascriptRunController.h"
 
+#include "core/data/FDControlAccessors.h"
+#include "core/data/FDControlDefinition.h"
 #include "core/data/KTDatabase.h"
 #include "core/util/DVUUID.h"
 #include "platform/KTDocumentBase.h"
@@ -7,6 +9,8 @@
 #include "scripting/runner/KTScriptConsent.h"
 #include "scripting/runner/KTScriptFormView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
+#include "toolkit/animation/RNBlockAnimator.h"
+#include "toolkit/animation/RNViewAnimation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +24,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <cmath>
+#include <algorithm>
 
 namespace {
 const QString kCodeString = QStringLiteral("Code String");
@@ -514,7 +519,7 @@ const QList<QPair<QString, int>>& KTJavascriptRunController::bridgeOperations()
         {"knDatatypeForTable_field_", 2}, {"knIndexOfID__", 2}, {"knIDAtIndex__", 2}, {"knDataValuesArray__", 2},
         {"knDataValue___", 3}, {"knSetDataValue____", 4}, {"knAddRowAtEnd_", 1}, {"knRemoveRowWithID__", 2},
         {"knJSTableNamed_", 1},
-        // Form questions (no form yet: null).
+        // The form the run belongs to.
         {"knFormName", 0}, {"knFormContentTable", 0}, {"knFormCurrentRowid", 0}, {"knFormCurrentLastEditedField", 0},
         {"knFormCurrentValueForField_", 1}, {"knFormCurrentSetValueForField__", 2}, {"knFormSetGlobal__", 2},
         {"knFormGetGlobal_", 1}, {"knFormControlNames", 0}, {"knFormControlValue_", 1}, {"knFormSetControlValue__", 2},
@@ -548,6 +553,25 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
         {"knJSTableNamed_", [](auto* r, auto& x) { return r->knJSTableNamed(x(0)); }},
         {"knFormName", [](auto* r, auto&) { return r->knFormName(); }},
         {"knFormContentTable", [](auto* r, auto&) { return r->knFormContentTable(); }},
+        {"knFormCurrentRowid", [](auto* r, auto&) { return r->knFormCurrentRowid(); }},
+        {"knFormCurrentLastEditedField", [](auto* r, auto&) { return r->knFormCurrentLastEditedField(); }},
+        {"knFormCurrentValueForField_", [](auto* r, auto& x) { return r->knFormCurrentValueForField(x(0)); }},
+        {"knFormCurrentSetValueForField__", [](auto* r, auto& x) { r->knFormCurrentSetValueForField(x(0), x(1)); return QVariant(); }},
+        {"knFormProperty_", [](auto* r, auto& x) { return r->knFormProperty(x(0)); }},
+        {"knFormSetProperty__", [](auto* r, auto& x) { r->knFormSetProperty(x(0), x(1)); return QVariant(); }},
+        {"knFormSetGlobal__", [](auto* r, auto& x) { r->knFormSetGlobal(x(0), x(1)); return QVariant(); }},
+        {"knFormGetGlobal_", [](auto* r, auto& x) { return r->knFormGetGlobal(x(0)); }},
+        {"knFormControlNames", [](auto* r, auto&) { return r->knFormControlNames(); }},
+        {"knFormControlValue_", [](auto* r, auto& x) { return r->knFormControlValue(x(0)); }},
+        {"knFormSetControlValue__", [](auto* r, auto& x) { r->knFormSetControlValue(x(0), x(1)); return QVariant(); }},
+        {"knFormGetControlAttribute__", [](auto* r, auto& x) { return r->knFormGetControlAttribute(x(0), x(1)); }},
+        {"knFormSetControlAttribute___", [](auto* r, auto& x) { r->knFormSetControlAttribute(x(0), x(1), x(2)); return QVariant(); }},
+        {"knFormControlFrame__", [](auto* r, auto& x) { return r->knFormControlFrame(x(0), x(1)); }},
+        {"knFormSetControlFrame__", [](auto* r, auto& x) { r->knFormSetControlFrame(x(0), x(1)); return QVariant(); }},
+        {"knFormSetControlFrameAnimate__", [](auto* r, auto& x) { r->knFormSetControlFrameAnimate(x(0), x(1)); return QVariant(); }},
+        {"knFormIsControlVisible_", [](auto* r, auto& x) { return r->knFormIsControlVisible(x(0)); }},
+        {"knFormSetControlVisibility__", [](auto* r, auto& x) { r->knFormSetControlVisibility(x(0), x(1)); return QVariant(); }},
+        {"knFormSetControlVisibilityAnimate__", [](auto* r, auto& x) { r->knFormSetControlVisibilityAnimate(x(0), x(1)); return QVariant(); }},
         {"knAlert__", [](auto* r, auto& x) { r->knAlert(x(0), x(1)); return QVariant(); }},
         {"knMarkAsNeedingChanges", [](auto* r, auto&) { r->knMarkAsNeedingChanges(); return QVariant(); }},
         {"knStopScriptExecution", [](auto* r, auto&) { r->knStopScriptExecution(); return QVariant(); }},
@@ -562,9 +586,6 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
     const auto it = table.find(name);
     if (it != table.end())
         return it.value()(this, arg);
-    // The other form operations answer "no form" until forms run scripts.
-    if (name.startsWith(QLatin1String("knForm")))
-        return KTScriptNull();
     return QVariant();
 }
 
@@ -874,4 +895,366 @@ QVariant KTJavascriptRunController::knFormName()
 QVariant KTJavascriptRunController::knFormContentTable()
 {
     return formView_ ? QVariant(formView_->contentTable()) : KTScriptNull();
+}
+
+// ---- The form ----------------------------------------------------------------------------------
+
+namespace {
+const QString kWidth = QStringLiteral("Width");
+const QString kHeight = QStringLiteral("Height");
+
+// The control definitions, read once per run of the program (a failed read is tried again).
+const FDControlDefinition::Table& controlDefinitions()
+{
+    static FDControlDefinition::Table table;
+    if (table.isEmpty())
+        table = FDControlDefinition::readTable();
+    return table;
+}
+
+// The first property of the inner control's definition whose label (a pattern with * and ?)
+// the attribute matches, letter case aside.
+std::optional<FDControlProperty> propertyFor(const QObject* control, const QString& attribute)
+{
+    const FDControlDefinition definition = FDControlDefinition::definitionFor(control, controlDefinitions());
+    for (const FDControlProperty& p : definition.properties) {
+        QString pattern;
+        for (const QChar c : p.label)
+            pattern += c == QLatin1Char('*') ? QStringLiteral(".*")
+                : c == QLatin1Char('?')      ? QStringLiteral(".")
+                                             : QRegularExpression::escape(QString(c));
+        const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
+                                    QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        if (re.isValid() && re.match(attribute).hasMatch())
+            return p;
+    }
+    return std::nullopt;
+}
+
+bool sameName(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+// A script list given as an object: its "length" elements "0", "1", ... (elements that read as
+// no value are left out); a list as it is, without its empty elements.
+QVariantList listFromScript(const QVariant& value)
+{
+    QVariantList out;
+    if (isList(value)) {
+        for (const QVariant& item : value.toList())
+            if (!isNoValue(item))
+                out.append(item);
+        return out;
+    }
+    const QVariantMap map = value.toMap();
+    const double length = KTJavascriptRunController::checkNumber(map.value(QStringLiteral("length")));
+    const qint64 n = std::isfinite(length) && length > 0 ? qint64(std::min(length, double(map.size()))) : 0;
+    for (qint64 i = 0; i < n; ++i) {
+        const QVariant item = map.value(QString::number(i));
+        if (!isNoValue(item))
+            out.append(item);
+    }
+    return out;
+}
+}  // namespace
+
+KTDict KTJavascriptRunController::formRecord() const
+{
+    if (formName_.isEmpty() || !document_)
+        return KTDict();
+    for (const KTDict& record : document_->forms().dicts())
+        if (record.string(kName) == formName_)
+            return record;
+    return KTDict();
+}
+
+KTFormScriptControl* KTJavascriptRunController::formControlNamed(const QString& name) const
+{
+    if (!formView_ || name.isEmpty())
+        return nullptr;
+    for (KTFormScriptControl* c : formView_->scriptControls())
+        if (c && c->scriptBridgeName() == name)
+            return c;
+    return nullptr;
+}
+
+KTFormScriptControl* KTJavascriptRunController::lastControlNamed(const QString& name) const
+{
+    if (!formView_ || name.isEmpty())
+        return nullptr;
+    KTFormScriptControl* found = nullptr;
+    for (KTFormScriptControl* c : formView_->scriptControls())
+        if (c && c->scriptBridgeName() == name)
+            found = c;
+    return found;
+}
+
+QVariant KTJavascriptRunController::knFormCurrentRowid()
+{
+    if (!formView_)
+        return KTScriptNull();
+    const QString id = formView_->recordNumber();
+    return id.isEmpty() ? QVariant() : QVariant(id);
+}
+
+QVariant KTJavascriptRunController::knFormCurrentLastEditedField()
+{
+    const QString field = formView_ ? formView_->lastEditedField() : QString();
+    return field.isEmpty() ? KTScriptNull() : QVariant(field);
+}
+
+QVariant KTJavascriptRunController::knFormCurrentValueForField(const QVariant& field)
+{
+    if (!formView_ || formView_->recordNumber().isEmpty())
+        return KTScriptNull();
+    return knDataValue(formView_->contentTable(), field, formView_->recordNumber());
+}
+
+void KTJavascriptRunController::knFormCurrentSetValueForField(const QVariant& field, const QVariant& value)
+{
+    if (!formView_ || formView_->recordNumber().isEmpty())
+        return;
+    knSetDataValue(formView_->contentTable(), field, formView_->recordNumber(), value);
+}
+
+QVariant KTJavascriptRunController::knFormProperty(const QVariant& name)
+{
+    const QString n = checkString(name);
+    if (!formView_ || (n != kWidth && n != kHeight))
+        return KTScriptNull();
+    const QSizeF size = formView_->formSize();
+    return double(float(n == kWidth ? size.width() : size.height()));
+}
+
+void KTJavascriptRunController::knFormSetProperty(const QVariant& name, const QVariant& value)
+{
+    const QString n = checkString(name);
+    const double v = checkNumber(value);
+    if (!formView_ || (n != kWidth && n != kHeight) || !std::isfinite(v) || v <= 0)
+        return;
+    QSizeF size = formView_->formSize();
+    if (n == kWidth)
+        size.setWidth(v);
+    else
+        size.setHeight(v);
+    formView_->setFormSize(size);
+}
+
+void KTJavascriptRunController::knFormSetGlobal(const QVariant& name, const QVariant& value)
+{
+    const QString n = checkString(name);
+    if (n.isEmpty())
+        return;
+    KTDict record = formRecord();
+    if (KTScriptIsNull(value)) {
+        if (!record.isNull() && record.value(formGlobalKey(n)).isValid()) {
+            record.remove(formGlobalKey(n));
+            if (document_)
+                document_->setChanged(true);
+        }
+        return;
+    }
+    const QString text = checkString(value);
+    if (text.isEmpty() || !formView_ || record.isNull())
+        return;
+    if (record.string(formGlobalKey(n)) == text && record.value(formGlobalKey(n)).typeId() == QMetaType::QString)
+        return;
+    record.set(formGlobalKey(n), text);
+    if (document_)
+        document_->setChanged(true);
+}
+
+QVariant KTJavascriptRunController::knFormGetGlobal(const QVariant& name)
+{
+    const QString n = checkString(name);
+    const KTDict record = formRecord();
+    if (n.isEmpty() || record.isNull())
+        return KTScriptNull();
+    const QVariant v = record.value(formGlobalKey(n));
+    return v.typeId() == QMetaType::QString ? v : KTScriptNull();
+}
+
+QVariant KTJavascriptRunController::knFormControlNames()
+{
+    QStringList names;
+    if (formView_)
+        for (KTFormScriptControl* c : formView_->scriptControls())
+            if (c && !c->scriptBridgeName().isEmpty())
+                names.append(c->scriptBridgeName());
+    return names;
+}
+
+QVariant KTJavascriptRunController::knFormControlValue(const QVariant& name)
+{
+    KTFormScriptControl* c = formControlNamed(checkString(name));
+    if (!c)
+        return KTScriptNull();
+    const QVariant v = c->scriptValue();
+    return v.isValid() ? v : KTScriptNull();
+}
+
+void KTJavascriptRunController::knFormSetControlValue(const QVariant& name, const QVariant& value)
+{
+    const QString n = checkString(name);
+    const QString text = checkString(value);
+    if (!formView_ || n.isEmpty() || text.isEmpty())
+        return;
+    for (KTFormScriptControl* c : formView_->scriptControls())
+        if (c && c->scriptBridgeName() == n)
+            c->showScriptValue(text);
+}
+
+QVariant KTJavascriptRunController::knFormGetControlAttribute(const QVariant& name, const QVariant& attribute)
+{
+    const QString a = checkString(attribute);
+    KTFormScriptControl* c = a.isEmpty() ? nullptr : lastControlNamed(checkString(name));
+    QWidget* inner = c ? c->innerControl() : nullptr;
+    if (!c)
+        return KTScriptNull();
+    if (inner && sameName(a, "Tooltip") && !inner->toolTip().isEmpty())
+        return inner->toolTip();
+    if (inner && sameName(a, "Enabled"))
+        return !inner->testAttribute(Qt::WA_Disabled);
+    if (inner && sameName(a, "Visible"))
+        return !inner->isHidden();
+    if (sameName(a, "Label")) {
+        const QString label = c->scriptLabelText();
+        return label.isEmpty() ? KTScriptNull() : QVariant(label);
+    }
+    const std::optional<FDControlProperty> p = inner ? propertyFor(inner, a) : std::nullopt;
+    if (!p)
+        return KTScriptNull();
+    if (p->type == QLatin1String("NSString") || p->type == QLatin1String("NSArray") || p->type == QLatin1String("NSDate")) {
+        const QVariant v = FDControlAccessors::valueForKey(p->key, inner);
+        return v.isValid() && !v.isNull() ? v : KTScriptNull();
+    }
+    if (p->type == QLatin1String("BOOL"))
+        return FDControlAccessors::valueForKey(p->key, inner).toBool();
+    if (p->type == QLatin1String("float") || p->type == QLatin1String("double"))
+        return double(float(FDControlAccessors::floatForKey(p->key, inner)));
+    if (p->type == QLatin1String("int"))
+        return double(FDControlAccessors::longForKey(p->key, inner));
+    return KTScriptNull();
+}
+
+void KTJavascriptRunController::knFormSetControlAttribute(const QVariant& name, const QVariant& attribute, const QVariant& value)
+{
+    const QString a = checkString(attribute);
+    KTFormScriptControl* c = a.isEmpty() ? nullptr : lastControlNamed(checkString(name));
+    if (!c)
+        return;
+    QWidget* inner = c->innerControl();
+    if (inner && sameName(a, "Tooltip")) {
+        inner->setToolTip(checkString(value));
+        return;
+    }
+    if (inner && sameName(a, "Enabled") && isNumber(value)) {
+        inner->setEnabled(value.toDouble() != 0);
+        return;
+    }
+    if (inner && sameName(a, "Visible") && isNumber(value)) {
+        RNViewAnimation::setVisible(inner, value.toDouble() != 0);
+        return;
+    }
+    if (sameName(a, "Label"))
+        c->setScriptLabelText(checkString(value));
+    const std::optional<FDControlProperty> p = inner ? propertyFor(inner, a) : std::nullopt;
+    if (!p)
+        return;
+    const QString& type = p->type;
+    if (type == QLatin1String("NSString") && isText(value))
+        FDControlAccessors::setValue(value, p->key, inner);
+    else if (type == QLatin1String("NSArray") && (isList(value) || value.typeId() == QMetaType::QVariantMap))
+        FDControlAccessors::setValue(listFromScript(value), p->key, inner);
+    else if (type == QLatin1String("NSDate") && value.typeId() == QMetaType::QDateTime)
+        FDControlAccessors::setValue(value, p->key, inner);
+    else if (type == QLatin1String("BOOL") && isNumber(value))
+        FDControlAccessors::setValue(value.toDouble() != 0, p->key, inner);
+    else if ((type == QLatin1String("float") || type == QLatin1String("double") || type == QLatin1String("int"))
+             && isNumber(value) && FDControlAccessors::hasSetter(inner, p->key)) {
+        const double d = value.toDouble();
+        if (type == QLatin1String("float"))
+            FDControlAccessors::setValue(float(d), p->key, inner);
+        else if (type == QLatin1String("double"))
+            FDControlAccessors::setValue(d, p->key, inner);
+        else if (std::isfinite(d))
+            FDControlAccessors::setValue(qint64(std::clamp(std::trunc(d), -9.2e18, 9.2e18)), p->key, inner);
+    }
+}
+
+std::optional<QRectF> KTJavascriptRunController::rectFromScript(const QVariant& rect)
+{
+    const QVariantMap map = rect.toMap();
+    auto part = [&map](const char* key) { return double(float(checkNumber(map.value(QLatin1String(key))))); };
+    const QRectF r(part("x"), part("y"), part("width"), part("height"));
+    if (r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0)
+        return std::nullopt;
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+        return std::nullopt;
+    return r;
+}
+
+QVariantMap KTJavascriptRunController::rectToScript(const QRectF& r)
+{
+    return {{QStringLiteral("x"), r.x()}, {QStringLiteral("y"), r.y()}, {QStringLiteral("width"), r.width()},
+            {QStringLiteral("height"), r.height()}};
+}
+
+QVariant KTJavascriptRunController::knFormControlFrame(const QVariant& name, const QVariant&)
+{
+    const QString n = checkString(name);
+    if (n.isEmpty())
+        return KTScriptNull();
+    KTFormScriptControl* c = formControlNamed(n);
+    return rectToScript(c ? c->userExposedFrame() : QRectF());
+}
+
+void KTJavascriptRunController::knFormSetControlFrame(const QVariant& name, const QVariant& rect)
+{
+    KTFormScriptControl* c = formControlNamed(checkString(name));
+    const std::optional<QRectF> r = rectFromScript(rect);
+    if (c && r)
+        c->setWrapperFrame(*r);
+}
+
+void KTJavascriptRunController::knFormSetControlFrameAnimate(const QVariant& name, const QVariant& rect)
+{
+    KTFormScriptControl* c = formControlNamed(checkString(name));
+    const std::optional<QRectF> r = rectFromScript(rect);
+    if (c && r)
+        c->setUserExposedFrame(*r, true);
+}
+
+QVariant KTJavascriptRunController::knFormIsControlVisible(const QVariant& name)
+{
+    KTFormScriptControl* c = formControlNamed(checkString(name));
+    if (!c)
+        return KTScriptNull();
+    return !c->wrapperWidget()->isHidden();
+}
+
+void KTJavascriptRunController::setControlVisibility(const QVariant& name, const QVariant& visible, bool animate)
+{
+    KTFormScriptControl* c = formControlNamed(checkString(name));
+    if (!c)
+        return;
+    QWidget* wrapper = c->wrapperWidget();
+    const bool show = checkNumber(visible) != 0;
+    if (wrapper->isHidden() != show)
+        return;  // already as asked
+    if (!animate) {
+        wrapper->setHidden(!show);
+        return;
+    }
+    RNBlockAnimator::startBlock();
+    RNViewAnimation::blockAnimator(wrapper)->setHidden(!show);
+    RNBlockAnimator::endBlock();
+}
+
+void KTJavascriptRunController::knFormSetControlVisibility(const QVariant& name, const QVariant& visible)
+{
+    setControlVisibility(name, visible, false);
+}
+
+void KTJavascriptRunController::knFormSetControlVisibilityAnimate(const QVariant& name, const QVariant& visible)
+{
+    setControlVisibility(name, visible, true);
 }

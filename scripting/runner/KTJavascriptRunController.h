@@ -16,6 +16,7 @@
 #include "scripting/runner/KTScriptProcess.h"
 
 #include <QDateTime>
+#include <QRectF>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -23,8 +24,10 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class KTDatabase;
+class KTFormScriptControl;
 class KTScriptFormView;
 class QProgressDialog;
 class QWidget;
@@ -168,9 +171,45 @@ public:
     void knAlert(const QVariant& title, const QVariant& message);
     void knMarkAsNeedingChanges();
     void knStopScriptExecution() { stop(); }
-    // Form questions: "no form" (null) until the run belongs to a form view.
+    // The form the run belongs to: "no form" (null, an empty list or nothing) without a form
+    // view. Controls are found by their "Script Bridge Name": the value by the first control
+    // of the name, attributes by the last, a new value goes to every one, frames and
+    // visibility by the first with a non-empty name. Rectangles are {x, y, width, height} in
+    // the form's own coordinates (top-left origin, y downwards: KTFormScriptControl).
     QVariant knFormName();
     QVariant knFormContentTable();
+    QVariant knFormCurrentRowid();
+    QVariant knFormCurrentLastEditedField();
+    // The value of a field of the record shown (a date as milliseconds since 1970).
+    QVariant knFormCurrentValueForField(const QVariant& field);
+    // The validated write of a field of the record shown.
+    void knFormCurrentSetValueForField(const QVariant& field, const QVariant& value);
+    QVariant knFormProperty(const QVariant& name);
+    void knFormSetProperty(const QVariant& name, const QVariant& value);
+    // Globals live in the form's record under "KTFORMGLOBAL_" + name; a change marks the
+    // document changed.
+    void knFormSetGlobal(const QVariant& name, const QVariant& value);
+    QVariant knFormGetGlobal(const QVariant& name);
+    QVariant knFormControlNames();
+    QVariant knFormControlValue(const QVariant& name);
+    void knFormSetControlValue(const QVariant& name, const QVariant& value);
+    QVariant knFormGetControlAttribute(const QVariant& name, const QVariant& attribute);
+    void knFormSetControlAttribute(const QVariant& name, const QVariant& attribute, const QVariant& value);
+    // The exposed frame as a rectangle (zeros for a name no control has); null for an empty
+    // name. The script's own rectangle object receives it (the bridge library writes it).
+    QVariant knFormControlFrame(const QVariant& name, const QVariant& rect);
+    void knFormSetControlFrame(const QVariant& name, const QVariant& rect);
+    void knFormSetControlFrameAnimate(const QVariant& name, const QVariant& rect);
+    // Whether the control is shown (true) or hidden (false).
+    QVariant knFormIsControlVisible(const QVariant& name);
+    void knFormSetControlVisibility(const QVariant& name, const QVariant& visible);
+    void knFormSetControlVisibilityAnimate(const QVariant& name, const QVariant& visible);
+    // The key of a form global in the form's record.
+    static QString formGlobalKey(const QString& name) { return QStringLiteral("KTFORMGLOBAL_") + name; }
+    // A script rectangle: each of x, y, width, height by checkNumber at single precision (a
+    // missing one is 0); nothing when all four are 0.
+    static std::optional<QRectF> rectFromScript(const QVariant& rect);
+    static QVariantMap rectToScript(const QRectF& rect);
 
     // The document's run command: runs the named script of the window's document (the user's
     // own command, so no question is asked). Registered once at start.
@@ -185,6 +224,10 @@ signals:
     void finished(bool loaded);
 
 private:
+    KTDict formRecord() const;
+    KTFormScriptControl* formControlNamed(const QString& name) const;
+    KTFormScriptControl* lastControlNamed(const QString& name) const;
+    void setControlVisibility(const QVariant& name, const QVariant& visible, bool animate);
     void setUpSession();
     void refreshFormIfApplicable();
     KTDatabase* database() const;

@@ -18,6 +18,8 @@ public:
     }
     KTDatabase* database() const override { return document_ ? document_->database() : nullptr; }
     KTList scripts() const override { return document_ ? document_->scripts() : KTList(); }
+    KTList forms() const override { return document_ ? document_->forms() : KTList(); }
+    KTList reports() const override { return document_ ? document_->reports() : KTList(); }
     QString filePath() const override
     {
         KTDocumentBase* base = document_ ? document_->documentBase() : nullptr;

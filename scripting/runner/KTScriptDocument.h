@@ -19,6 +19,9 @@ public:
     virtual ~KTScriptDocument() = default;
     virtual KTDatabase* database() const = 0;
     virtual KTList scripts() const = 0;
+    // The form and report records (shared by reference: a change is the document's own).
+    virtual KTList forms() const { return KTList(); }
+    virtual KTList reports() const { return KTList(); }
     // The document's file; empty for a document never saved.
     virtual QString filePath() const = 0;
     virtual QString displayName() const = 0;

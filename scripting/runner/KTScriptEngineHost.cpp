@@ -46,6 +46,16 @@ const char* const kBridgeMaker = R"JS((function (b, ops, g) {
         Object.defineProperty(t, 'numRows', { get: function () { return c('knRowCountForTable_', [name]); } });
         return Object.freeze(t);
     }
+    // Operations that answer into an object the script passed: the properties of the answer
+    // are written into it (one that cannot be written is skipped) and the object is answered.
+    function into(target, r, keys) {
+        if (r === null || typeof r !== 'object') return r;
+        if (target === null || (typeof target !== 'object' && typeof target !== 'function')) return r;
+        for (var i = 0; i < keys.length; ++i)
+            if (Object.prototype.hasOwnProperty.call(r, keys[i]))
+                try { target[keys[i]] = r[keys[i]]; } catch (e) {}
+        return target;
+    }
     var k = Object.create(null);
     for (var i = 0; i < ops.length; ++i) {
         (function (n, arity) {
@@ -54,6 +64,12 @@ const char* const kBridgeMaker = R"JS((function (b, ops, g) {
                 for (var j = 0; j < arity; ++j) args.push(arguments[j]);
                 var r = b.invoke(n, args);
                 if (n === 'knJSTableNamed_' && typeof r === 'string') return table(r);
+                if (n === 'knFormControlFrame__') return into(args[1], r, ['x', 'y', 'width', 'height']);
+                if (n === 'knAlertShow_') {
+                    var d = into(args[0], r, ['textFieldValue', 'selectedButton']);
+                    if (d === r) return r === null || typeof r !== 'object' ? r : r.selectedButton;
+                    try { return d.selectedButton; } catch (e) { return r.selectedButton; }
+                }
                 return r;
             };
         })(ops[i][0], ops[i][1]);

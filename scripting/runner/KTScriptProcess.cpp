@@ -124,8 +124,8 @@ bool KTScriptProcess::isRunning() const { return process_ && !finished_; }
 void KTScriptProcess::readOutput()
 {
     // A bridge call that shows a window runs an event loop of its own: output that arrives
-    // meanwhile waits for the loop below.
-    if (reading_ || finished_ || !process_)
+    // meanwhile waits for the loop below. While a deferred answer is awaited, output waits too.
+    if (reading_ || awaiting_ || finished_ || !process_)
         return;
     QPointer<KTScriptProcess> self(this);
     reading_ = true;
@@ -163,18 +163,53 @@ void KTScriptProcess::readOutput()
             return;
         if (finished_ || stopping_ || outOfMemory_)
             break;
-        KTScriptWire::Message reply;
-        reply.kind = KTScriptWire::Kind::Answer;
-        reply.values.append(answer);
-        const QByteArray bytes = KTScriptWire::frame(reply);
-        if (bytes.size() - qsizetype(sizeof(quint32)) > qsizetype(KTScriptWire::kMaxFrameBytes)) {
+        if (isDeferredAnswer(answer)) {
+            awaiting_ = true;
+            awaitedOperation_ = message->text;
+            break;
+        }
+        if (!writeAnswer(message->text, answer)) {
             reading_ = false;
-            fail(tr("The answer of %1 is too large to hand to a script.").arg(message->text));
             return;
         }
-        process_->write(bytes);
     }
     reading_ = false;
+}
+
+bool KTScriptProcess::writeAnswer(const QString& operation, const QVariant& answer)
+{
+    KTScriptWire::Message reply;
+    reply.kind = KTScriptWire::Kind::Answer;
+    reply.values.append(answer);
+    const QByteArray bytes = KTScriptWire::frame(reply);
+    if (bytes.size() - qsizetype(sizeof(quint32)) > qsizetype(KTScriptWire::kMaxFrameBytes)) {
+        fail(tr("The answer of %1 is too large to hand to a script.").arg(operation));
+        return false;
+    }
+    process_->write(bytes);
+    return true;
+}
+
+namespace {
+struct KTScriptDeferred {};
+}  // namespace
+Q_DECLARE_METATYPE(KTScriptDeferred)
+
+QVariant KTScriptProcess::deferredAnswer() { return QVariant::fromValue(KTScriptDeferred{}); }
+
+bool KTScriptProcess::isDeferredAnswer(const QVariant& value) { return value.typeId() == qMetaTypeId<KTScriptDeferred>(); }
+
+void KTScriptProcess::answer(const QVariant& value)
+{
+    if (!awaiting_)
+        return;
+    awaiting_ = false;
+    if (finished_ || stopping_ || outOfMemory_ || !process_ || process_->state() != QProcess::Running)
+        return;
+    if (!writeAnswer(awaitedOperation_, value))
+        return;
+    // Calls that came meanwhile (none should: the script waited).
+    QMetaObject::invokeMethod(this, &KTScriptProcess::readOutput, Qt::QueuedConnection);
 }
 
 void KTScriptProcess::processFinished()

@@ -49,6 +49,14 @@ public:
     void start(const QString& program, int firstLine, const QList<QPair<QString, int>>& operations);
     // Ends the run at once; ended() follows.
     void stop();
+    // A dispatcher's answer that comes later (a question to the user): the script waits, the
+    // application does not. The answer is given with answer(); until then no other call is
+    // taken (the script is waiting anyway).
+    static QVariant deferredAnswer();
+    static bool isDeferredAnswer(const QVariant& value);
+    // The answer of the call that was deferred; nothing when none waits.
+    void answer(const QVariant& value);
+    bool isAwaitingAnswer() const { return awaiting_; }
     bool isRunning() const;
 
 signals:
@@ -63,12 +71,15 @@ private:
     void checkMemory();
     void finish(Outcome outcome, const QString& message, qint64 line);
     void fail(const QString& why);
+    bool writeAnswer(const QString& operation, const QVariant& answer);
 
     Dispatcher dispatcher_;
     QProcess* process_ = nullptr;
     QTimer* watchdog_ = nullptr;
     QByteArray buffer_;
     bool reading_ = false;
+    bool awaiting_ = false;
+    QString awaitedOperation_;
     bool stopping_ = false;
     bool outOfMemory_ = false;
     bool gotEnd_ = false;
