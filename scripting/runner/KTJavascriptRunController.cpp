@@ -5,6 +5,9 @@
 #include "core/data/KTDatabase.h"
 #include "core/util/DVUUID.h"
 #include "platform/KTDocumentBase.h"
+#include "platform/KTDocumentControllerBase.h"
+#include "platform/KTSettings.h"
+#include "platform/KTEnvironment.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTScriptConsent.h"
 #include "scripting/runner/KTScriptFormView.h"
@@ -13,7 +16,11 @@
 #include "toolkit/animation/RNViewAnimation.h"
 
 #include <QCoreApplication>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -36,11 +43,6 @@ KTJavascriptRunController::ConsentQuestion& consentQuestion()
     return q;
 }
 
-KTJavascriptRunController::AlertPresenter& alertPresenter()
-{
-    static KTJavascriptRunController::AlertPresenter p;
-    return p;
-}
 
 bool isNumber(const QVariant& v)
 {
@@ -170,6 +172,10 @@ KTJavascriptRunController::~KTJavascriptRunController()
     // to close: the progress window went with them.
     if (progress_ && QCoreApplication::instance() && !QCoreApplication::closingDown())
         progress_->close();
+    if (question_ && QCoreApplication::instance() && !QCoreApplication::closingDown()) {
+        question_->disconnect(this);
+        question_->close();
+    }
     // Ends a script that is still running, without waiting for it.
     delete process_;
 }
@@ -380,6 +386,10 @@ void KTJavascriptRunController::runEnded(bool completed)
         progress_->disconnect(this);
         progress_->close();
     }
+    if (question_) {
+        question_->disconnect(this);
+        question_->close();
+    }
     if (process_) {
         process_->deleteLater();
         process_ = nullptr;
@@ -527,8 +537,13 @@ const QList<QPair<QString, int>>& KTJavascriptRunController::bridgeOperations()
         {"knFormSetControlFrame__", 2}, {"knFormSetControlFrameAnimate__", 2}, {"knFormIsControlVisible_", 1},
         {"knFormSetControlVisibility__", 2}, {"knFormSetControlVisibilityAnimate__", 2}, {"knFormProperty_", 1},
         {"knFormSetProperty__", 2},
-        // Logging, alerts, the run.
-        {"knAlert__", 2}, {"knMarkAsNeedingChanges", 0}, {"knStopScriptExecution", 0}, {"knLog_", 1}, {"knPrint_", 1},
+        // Questions, the application and its window, preferences.
+        {"knAlert__", 2}, {"knChoiceAlert_____", 5}, {"knAlertShow_", 1}, {"knBeep_", 1}, {"knShakeWindow", 0},
+        {"knQuit", 0}, {"knHide", 0}, {"knHideOthers", 0}, {"knBringToFront", 0}, {"knClose_", 1}, {"knSave", 0},
+        {"knMinimize", 0}, {"knDeminimize", 0}, {"knZoom", 0}, {"knSetPreference__", 2}, {"knGetPreference_", 1},
+        {"knKeltoVersion", 0}, {"knGenerateUUID", 0},
+        // Logging, the run.
+        {"knMarkAsNeedingChanges", 0}, {"knStopScriptExecution", 0}, {"knLog_", 1}, {"knPrint_", 1},
         {"knPrintError_", 1}, {"knClearLog", 0}, {"knClearAllLogs", 0}, {"knGetLogContents", 0}, {"knGetLogText", 0},
     };
     return ops;
@@ -572,7 +587,24 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
         {"knFormIsControlVisible_", [](auto* r, auto& x) { return r->knFormIsControlVisible(x(0)); }},
         {"knFormSetControlVisibility__", [](auto* r, auto& x) { r->knFormSetControlVisibility(x(0), x(1)); return QVariant(); }},
         {"knFormSetControlVisibilityAnimate__", [](auto* r, auto& x) { r->knFormSetControlVisibilityAnimate(x(0), x(1)); return QVariant(); }},
-        {"knAlert__", [](auto* r, auto& x) { r->knAlert(x(0), x(1)); return QVariant(); }},
+        {"knAlert__", [](auto* r, auto& x) { return r->knAlert(x(0), x(1)); }},
+        {"knChoiceAlert_____", [](auto* r, auto& x) { return r->knChoiceAlert(x(0), x(1), x(2), x(3), x(4)); }},
+        {"knAlertShow_", [](auto* r, auto& x) { return r->knAlertShow(x(0)); }},
+        {"knBeep_", [](auto* r, auto& x) { r->knBeep(x(0)); return QVariant(); }},
+        {"knShakeWindow", [](auto* r, auto&) { r->knShakeWindow(); return QVariant(); }},
+        {"knQuit", [](auto* r, auto&) { r->knQuit(); return QVariant(); }},
+        {"knHide", [](auto* r, auto&) { r->knHide(); return QVariant(); }},
+        {"knHideOthers", [](auto* r, auto&) { r->knHideOthers(); return QVariant(); }},
+        {"knBringToFront", [](auto* r, auto&) { r->knBringToFront(); return QVariant(); }},
+        {"knClose_", [](auto* r, auto& x) { r->knClose(x(0)); return QVariant(); }},
+        {"knSave", [](auto* r, auto&) { r->knSave(); return QVariant(); }},
+        {"knMinimize", [](auto* r, auto&) { r->knMinimize(); return QVariant(); }},
+        {"knDeminimize", [](auto* r, auto&) { r->knDeminimize(); return QVariant(); }},
+        {"knZoom", [](auto* r, auto&) { r->knZoom(); return QVariant(); }},
+        {"knSetPreference__", [](auto* r, auto& x) { return r->knSetPreference(x(0), x(1)); }},
+        {"knGetPreference_", [](auto* r, auto& x) { return r->knGetPreference(x(0)); }},
+        {"knKeltoVersion", [](auto* r, auto&) { return r->knKeltoVersion(); }},
+        {"knGenerateUUID", [](auto* r, auto&) { return r->knGenerateUUID(); }},
         {"knMarkAsNeedingChanges", [](auto* r, auto&) { r->knMarkAsNeedingChanges(); return QVariant(); }},
         {"knStopScriptExecution", [](auto* r, auto&) { r->knStopScriptExecution(); return QVariant(); }},
         {"knLog_", [](auto* r, auto& x) { r->knLog(x(0)); return QVariant(); }},
@@ -864,21 +896,6 @@ bool KTJavascriptRunController::runScriptNamed(const QString& name, QWidget* win
         return false;
     initWithScriptName(name, std::move(document))->run();
     return true;
-}
-
-void KTJavascriptRunController::setAlertPresenter(AlertPresenter presenter) { alertPresenter() = std::move(presenter); }
-
-void KTJavascriptRunController::knAlert(const QVariant& title, const QVariant& message)
-{
-    QWidget* window = document_ ? document_->window() : nullptr;
-    if (alertPresenter()) {
-        alertPresenter()(window, checkString(title), checkString(message));
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, checkString(title), checkString(title), QMessageBox::Ok, window);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(checkString(message));
-    box.exec();
 }
 
 void KTJavascriptRunController::knMarkAsNeedingChanges()
@@ -1258,3 +1275,254 @@ void KTJavascriptRunController::knFormSetControlVisibilityAnimate(const QVariant
 {
     setControlVisibility(name, visible, true);
 }
+
+// ---- Questions, the application and its window, preferences ------------------------------------
+
+namespace {
+const QString kDefault = QStringLiteral("Default");
+const QString kSecondary = QStringLiteral("Secondary");
+const QString kThird = QStringLiteral("Third");
+const QString kError = QStringLiteral("Error");
+
+// Whether a text reads as true: after blanks, signs and zeros, Y, y, T, t or a digit 1 to 9.
+bool readsTrue(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('+')
+            || c == QLatin1Char('-') || c == QLatin1Char('0'))
+            continue;
+        return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
+            || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+    }
+    return false;
+}
+
+QMessageBox* makeBox(QWidget* window, const QString& title, const QString& message)
+{
+    auto* box = new QMessageBox(window);
+    box->setObjectName(QStringLiteral("scriptQuestion"));
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowTitle(title);
+    // Plain text: a script's message is shown as written, markup and percent signs included.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    if (!message.isEmpty())
+        box->setInformativeText(message);
+    return box;
+}
+}  // namespace
+
+QWidget* KTJavascriptRunController::window() const { return document_ ? document_->window() : nullptr; }
+
+QWidget* KTJavascriptRunController::pendingQuestion() const { return question_; }
+
+QVariant KTJavascriptRunController::ask(QMessageBox* box, std::function<QVariant(QMessageBox*)> answerOf)
+{
+    if (question_) {
+        question_->disconnect(this);
+        question_->close();
+    }
+    question_ = box;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (box->parentWidget())
+        box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, answerOf = std::move(answerOf)] {
+        const QVariant answer = answerOf(box);
+        if (process_)
+            process_->answer(answer);
+    });
+    box->open();
+    return KTScriptProcess::deferredAnswer();
+}
+
+QVariant KTJavascriptRunController::knAlert(const QVariant& title, const QVariant& message)
+{
+    QMessageBox* box = makeBox(window(), checkString(title), checkString(message));
+    box->setDefaultButton(box->addButton(tr("OK"), QMessageBox::AcceptRole));
+    return ask(box, [](QMessageBox*) { return QVariant(); });
+}
+
+QVariant KTJavascriptRunController::knChoiceAlert(const QVariant& title, const QVariant& message, const QVariant& defaultButton,
+                                                  const QVariant& otherButton, const QVariant& alternateButton)
+{
+    QMessageBox* box = makeBox(window(), checkString(title), checkString(message));
+    const QString defaultTitle = checkString(defaultButton);
+    QPushButton* main = box->addButton(defaultTitle.isEmpty() ? tr("OK") : defaultTitle, QMessageBox::AcceptRole);
+    box->setDefaultButton(main);
+    // An empty title shows no button.
+    const QString alternateTitle = checkString(alternateButton);
+    QPushButton* alternate = alternateTitle.isEmpty() ? nullptr : box->addButton(alternateTitle, QMessageBox::RejectRole);
+    const QString otherTitle = checkString(otherButton);
+    QPushButton* other = otherTitle.isEmpty() ? nullptr : box->addButton(otherTitle, QMessageBox::DestructiveRole);
+    return ask(box, [main, alternate, other](QMessageBox* b) {
+        QAbstractButton* clicked = b->clickedButton();
+        if (clicked && clicked == main)
+            return kDefault;
+        if (clicked && clicked == alternate)
+            return kThird;
+        if (clicked && clicked == other)
+            return kSecondary;
+        return kError;
+    });
+}
+
+QVariant KTJavascriptRunController::knAlertShow(const QVariant& description)
+{
+    const QVariantMap d = description.toMap();
+    auto text = [&d](const char* key) { return checkString(d.value(QLatin1String(key))); };
+    const QString title = text("title");
+    QMessageBox* box = makeBox(window(), title.isEmpty() ? QStringLiteral("Alert") : title, text("message"));
+    const QString mainTitle = text("mainButton");
+    QList<QPushButton*> buttons;
+    buttons.append(box->addButton(mainTitle.isEmpty() ? QStringLiteral("OK") : mainTitle, QMessageBox::AcceptRole));
+    box->setDefaultButton(buttons.first());
+    if (!text("secondaryButton").isEmpty())
+        buttons.append(box->addButton(text("secondaryButton"), QMessageBox::RejectRole));
+    if (!text("otherButton").isEmpty())
+        buttons.append(box->addButton(text("otherButton"), QMessageBox::DestructiveRole));
+    QLineEdit* field = nullptr;
+    if (readsTrue(text("hasTextField"))) {
+        // The text field sits above the buttons and grows with the box.
+        field = new QLineEdit(box);
+        field->setObjectName(QStringLiteral("scriptQuestionField"));
+        field->setPlaceholderText(QStringLiteral("Name"));
+        field->setMinimumSize(292, 22);
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            auto* buttonBox = box->findChild<QDialogButtonBox*>();
+            const int at = buttonBox ? grid->indexOf(buttonBox) : -1;
+            int row = grid->rowCount(), column = 0, rowSpan = 1, columnSpan = grid->columnCount();
+            if (at >= 0) {
+                grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+                grid->removeWidget(buttonBox);
+                grid->addWidget(buttonBox, row + 1, column, rowSpan, columnSpan);
+            }
+            grid->addWidget(field, row, column, 1, columnSpan);
+        }
+    }
+    return ask(box, [buttons, field](QMessageBox* b) {
+        QVariantMap answer;
+        const qsizetype index = buttons.indexOf(qobject_cast<QPushButton*>(b->clickedButton()));
+        answer.insert(QStringLiteral("selectedButton"), index == 0 ? kDefault : index == 1 ? kSecondary : index == 2 ? kThird : kError);
+        if (field)
+            answer.insert(QStringLiteral("textFieldValue"), field->text());
+        return QVariant(answer);
+    });
+}
+
+void KTJavascriptRunController::knBeep(const QVariant&) { KTEnvironment::beep(); }
+
+void KTJavascriptRunController::knQuit()
+{
+    // From the event loop: quitting closes the documents, and with them this run.
+    QTimer::singleShot(0, qApp, [] { KTDocumentControllerBase::quitApplication(); });
+}
+
+void KTJavascriptRunController::knHide()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            w->showMinimized();
+}
+
+void KTJavascriptRunController::knBringToFront()
+{
+    if (QWidget* w = window()) {
+        if (w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void KTJavascriptRunController::knSave()
+{
+    QPointer<KTDocumentBase> base = document_ ? document_->documentBase() : nullptr;
+    QTimer::singleShot(0, qApp, [base] {
+        if (base)
+            base->saveDocument();
+    });
+}
+
+void KTJavascriptRunController::knClose(const QVariant& save)
+{
+    bool first = false;
+    if (isNumber(save))
+        first = save.toDouble() != 0;
+    else if (isText(save))
+        first = readsTrue(save.toString());
+    else
+        first = save.toBool();
+    // From the event loop: closing ends this run.
+    QPointer<KTDocumentBase> base = document_ ? document_->documentBase() : nullptr;
+    QTimer::singleShot(0, qApp, [base, first] {
+        if (!base)
+            return;
+        if (!first) {
+            base->performClose();
+            return;
+        }
+        base->saveDocument([base](bool) {
+            if (base)
+                base->performClose();
+        });
+    });
+}
+
+void KTJavascriptRunController::knMinimize()
+{
+    if (QWidget* w = window())
+        w->showMinimized();
+}
+
+void KTJavascriptRunController::knDeminimize()
+{
+    if (QWidget* w = window(); w && w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+}
+
+void KTJavascriptRunController::knZoom()
+{
+    if (QWidget* w = window())
+        w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
+}
+
+void KTJavascriptRunController::knShakeWindow()
+{
+    // The shake runs on the animation clock; the call returns at once.
+    if (QWidget* w = window())
+        RNViewAnimation::dance(w);
+}
+
+QVariant KTJavascriptRunController::knSetPreference(const QVariant& name, const QVariant& value)
+{
+    const QString n = checkString(name);
+    if (n.isEmpty())
+        return KTScriptNull();
+    if (KTScriptIsNull(value)) {
+        KTSettings::standard().remove(preferenceKey(n));
+        return true;
+    }
+    const QString text = checkString(value);
+    if (text.isEmpty())
+        return KTScriptNull();
+    KTSettings::standard().setValue(preferenceKey(n), text);
+    return true;
+}
+
+QVariant KTJavascriptRunController::knGetPreference(const QVariant& name)
+{
+    const QString n = checkString(name);
+    if (n.isEmpty())
+        return KTScriptNull();
+    const QVariant v = KTSettings::standard().value(preferenceKey(n));
+    return v.isValid() ? QVariant(v.toString()) : QVariant();
+}
+
+QVariant KTJavascriptRunController::knKeltoVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? KTScriptNull() : QVariant(version);
+}
+
+QVariant KTJavascriptRunController::knGenerateUUID() { return DVUUID::generateFast().trimmed(); }

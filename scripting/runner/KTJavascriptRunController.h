@@ -29,6 +29,7 @@
 class KTDatabase;
 class KTFormScriptControl;
 class KTScriptFormView;
+class QMessageBox;
 class QProgressDialog;
 class QWidget;
 
@@ -168,9 +169,42 @@ public:
     void knClearAllLogs();
     QVariant knGetLogContents();
     QVariant knGetLogText();
-    void knAlert(const QVariant& title, const QVariant& message);
+    // Questions to the user are window-modal on the document's window and never hold up the
+    // window: the script waits for the answer, the application goes on. Each answers
+    // KTScriptProcess::deferredAnswer() and hands the user's answer to the script later.
+    QVariant knAlert(const QVariant& title, const QVariant& message);
+    // Buttons: the third argument is the default button, the fifth the alternate and the
+    // fourth the other button; answers "Default", "Third" (alternate), "Secondary" (other) or
+    // "Error".
+    QVariant knChoiceAlert(const QVariant& title, const QVariant& message, const QVariant& defaultButton,
+                           const QVariant& otherButton, const QVariant& alternateButton);
+    // From a description {title, message, mainButton, secondaryButton, otherButton,
+    // hasTextField}; answers {selectedButton, textFieldValue}, which the bridge library writes
+    // into the description.
+    QVariant knAlertShow(const QVariant& description);
+    // No named sounds on this desktop: always the beep.
+    void knBeep(const QVariant& sound);
+    // The application and the document window.
+    void knQuit();
+    void knHide();  // minimises the application's windows
+    void knHideOthers() {}  // other programs' windows are not Kelto's to hide
+    void knBringToFront();
+    void knSave();
+    void knClose(const QVariant& save);
+    void knMinimize();
+    void knDeminimize();
+    void knZoom();
+    void knShakeWindow();
     void knMarkAsNeedingChanges();
     void knStopScriptExecution() { stop(); }
+    // Preferences: the user's settings under "KNPREF_" + name, as text.
+    QVariant knSetPreference(const QVariant& name, const QVariant& value);
+    QVariant knGetPreference(const QVariant& name);
+    static QString preferenceKey(const QString& name) { return QStringLiteral("KNPREF_") + name; }
+    QVariant knKeltoVersion();
+    QVariant knGenerateUUID();
+    // The question this run shows now (none when it shows none).
+    QWidget* pendingQuestion() const;
     // The form the run belongs to: "no form" (null, an empty list or nothing) without a form
     // view. Controls are found by their "Script Bridge Name": the value by the first control
     // of the name, attributes by the last, a new value goes to every one, frames and
@@ -216,15 +250,16 @@ public:
     static void registerWithDocuments();
     static bool runScriptNamed(const QString& name, QWidget* window);
 
-    // How alerts are shown (tests record them instead).
-    using AlertPresenter = std::function<void(QWidget* window, const QString& title, const QString& message)>;
-    static void setAlertPresenter(AlertPresenter presenter);
 
 signals:
     void finished(bool loaded);
 
 private:
     KTDict formRecord() const;
+    QWidget* window() const;
+    // Shows the box window-modal and answers the script, when the user has answered, with what
+    // answerOf makes of the box.
+    QVariant ask(QMessageBox* box, std::function<QVariant(QMessageBox*)> answerOf);
     KTFormScriptControl* formControlNamed(const QString& name) const;
     KTFormScriptControl* lastControlNamed(const QString& name) const;
     void setControlVisibility(const QVariant& name, const QVariant& visible, bool animate);
@@ -252,4 +287,5 @@ private:
     bool ended_ = false;
     KTScriptProcess* process_ = nullptr;
     QPointer<QProgressDialog> progress_;
+    QPointer<QMessageBox> question_;
 };
