@@ -111,7 +111,6 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
     }
     QStringList columns;
     QList<bool> media;
-    QList<bool> numbers;
     QStringList placeholders;
     std::vector<KTFieldFormatting> formattings;
     for (const QString& name : names) {
@@ -120,7 +119,6 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
         columns.append(KTDatabase::quoteIdentifier(name));
         const QString type = database->typeForTable(table, name);
         media.append(isMediaType(type));
-        numbers.append(type == QLatin1String("Number"));
         placeholders.append(QLatin1Char('<') + type.toLower() + QLatin1Char('>'));
         if (formatted)
             formattings.emplace_back(*database, table, name);
@@ -178,8 +176,9 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
             if (storage == SQLITE_NULL)  // an SQL NULL is written as an empty value
                 continue;
             QString value;
-            if (numbers.at(i) && storage == SQLITE_FLOAT) {
-                // SQLite gives a whole number of a REAL column as "34.0"; the stored form is "34".
+            if (storage == SQLITE_FLOAT) {
+                // SQLite gives a whole number of a REAL column as "34.0" and keeps 15 digits;
+                // the stored form is "34", and other numbers are written in full.
                 value = KTDatabase::decimalText(sqlite3_column_double(stmt, i));
             } else {
                 const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, i));

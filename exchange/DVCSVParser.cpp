@@ -61,7 +61,9 @@ bool DVCSVParser::feed(QStringView text)
                 ++i;
                 continue;
             }
-            quoting_ = true;  // a lone quote mid-value opens quoting; c is read quoted
+            // A lone quote mid-value is the character itself (5'10" is five feet ten).
+            if (!append(quote))
+                return false;
         }
         if (quoting_) {
             // A run up to the next quote goes in at once.
@@ -136,7 +138,11 @@ bool DVCSVParser::finish()
 {
     if (stopped_)
         return false;
-    pendingQuote_ = false;
+    if (pendingQuote_) {
+        pendingQuote_ = false;
+        if (!append(QLatin1Char('"')))
+            return false;
+    }
     if (recordStarted_ || quoting_)
         return endRecord();
     return true;

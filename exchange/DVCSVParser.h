@@ -4,9 +4,9 @@
 //
 // The rules:
 // - A field in double quotes may hold the delimiter, CR and LF; "" inside quotes is one quote.
-// - A quote in the middle of an unquoted value opens quoting there (ab"c,d"e is the one value
-//   abc,de), except that two adjacent quotes there are one literal quote, as older versions
-//   wrote them (say ""hi"" reads as say "hi").
+// - A quote in the middle of an unquoted value is the character itself (5'10" reads as 5'10"),
+//   except that two adjacent quotes there are one literal quote, as older versions wrote them
+//   (say ""hi"" reads as say "hi").
 // - Outside quotes CR, LF and CR LF end a record; blank lines give no record.
 // - A record is handed on as soon as it ends; nothing of earlier records is kept.
 // Limits keep hostile input bounded: a field longer than maxFieldLength stops the parse with an

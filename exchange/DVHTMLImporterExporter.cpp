@@ -3,6 +3,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTFieldFormatting.h"
 #include "exchange/KTTableExportRun.h"
+#include "platform/KTDateFormatter.h"
 
 #include <QFile>
 #include <cmath>
@@ -12,6 +13,27 @@
 namespace {
 
 constexpr qint64 kReferenceOffset = 978307200;  // 1970-01-01 to 2001-01-01 in seconds
+
+// The display text of a stored value. A number field whose format was never chosen shows its
+// number in full (a style of whole numbers would show 2.5 as 2), and a date that no format
+// names (neither the field's nor the user's setting) shows the medium date and time, as the
+// application's own setting does by default; an empty cell would lose the value.
+QString displayText(const KTFieldFormatting& formatting, const QString& type, bool formatChosen, const QString& stored)
+{
+    if (type == QLatin1String("Number") && !formatChosen) {
+        bool ok = false;
+        const double number = stored.trimmed().toDouble(&ok);
+        return ok ? KTDatabase::decimalText(number) : formatting.textForStored(stored);
+    }
+    const QString text = formatting.textForStored(stored);
+    if (text.isEmpty() && type == QLatin1String("Date")) {
+        KTDateFormatter medium;
+        medium.setDateStyle(KTDateFormatter::MediumStyle);
+        medium.setTimeStyle(KTDateFormatter::MediumStyle);
+        return medium.stringForObjectValue(KTDatabase::dateFromString(stored));
+    }
+    return text;
+}
 
 struct Doctype {
     const char* name;
@@ -115,8 +137,11 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
     const QStringList& types = run.types();
     // Display text as the grid shows it, each column's formatting made once.
     std::vector<KTFieldFormatting> formattings;
-    for (const QString& column : columns)
+    std::vector<bool> formatChosen;
+    for (const QString& column : columns) {
         formattings.emplace_back(*database, table, column);
+        formatChosen.push_back(!database->fieldDesign(table, column).string(QStringLiteral("Format")).isEmpty());
+    }
 
     const QString doctypeName = options.value(KTExportOptions::kHTMLDoctype).toString();
     const bool tableOnly = doctypeName == QLatin1String("Just <table>");
@@ -152,7 +177,7 @@ KTExportResult DVHTMLImporterExporter::exportTable(const QString& table, KTDatab
             } else if (noValue) {
                 // A field without a value gives an empty cell.
             } else if (formatted) {
-                row += htmlEntities(formattings[size_t(i)].textForStored(reader.text(i)));
+                row += htmlEntities(displayText(formattings[size_t(i)], type, formatChosen[size_t(i)], reader.text(i)));
             } else if (type == QLatin1String("Date")) {
                 bool ok = false;
                 const double since2001 = reader.text(i).trimmed().toDouble(&ok);

@@ -413,6 +413,22 @@ QByteArray DVReportImporterExporter::rtfData(const QTextDocument& text, const QS
 QByteArray DVReportImporterExporter::htmlData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins)
 {
     QByteArray html = withPageBreaks(text)->toHtml().toUtf8();
+    // Qt writes the break after its own "-qt-" properties, where other readers (LibreOffice
+    // among them) stop reading the style: the break goes first.
+    static const QByteArray pageBreak = "page-break-before:always;";
+    for (qsizetype at = html.indexOf(pageBreak); at >= 0; at = html.indexOf(pageBreak, at + pageBreak.size())) {
+        const qsizetype style = html.lastIndexOf("style=\"", at);
+        const qsizetype tagStart = html.lastIndexOf('<', at);
+        if (style < 0 || style < tagStart)
+            continue;
+        const qsizetype first = style + 7;
+        if (at == first)
+            continue;
+        html.remove(at, pageBreak.size());
+        if (at < html.size() && html.at(at) == ' ')
+            html.remove(at, 1);
+        html.insert(first, pageBreak + ' ');
+    }
     const QByteArray page = "<style type=\"text/css\">@page { size: " + cssPoints(paperSize.width()) + ' ' +
                             cssPoints(paperSize.height()) + "; margin: " + cssPoints(margins.top()) + ' ' +
                             cssPoints(margins.right()) + ' ' + cssPoints(margins.bottom()) + ' ' +

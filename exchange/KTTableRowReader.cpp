@@ -94,6 +94,15 @@ QByteArrayView KTTableRowReader::utf8(int column) const
 {
     if (isNull(column))
         return {};
+    if (sqlite3_column_type(stmt_, column) == SQLITE_FLOAT) {
+        // SQLite's own text of a REAL keeps 15 digits: 9007199254740993 would come back as
+        // 9.00719925474099e+15 and the largest double as a number past it. The shortest text
+        // that reads back as the same double is written instead.
+        if (numbers_.size() <= size_t(column))
+            numbers_.resize(size_t(column) + 1);
+        numbers_[size_t(column)] = KTDatabase::decimalText(sqlite3_column_double(stmt_, column)).toUtf8();
+        return numbers_[size_t(column)];
+    }
     const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int size = sqlite3_column_bytes(stmt_, column);
     return chars ? QByteArrayView(chars, size) : QByteArrayView();

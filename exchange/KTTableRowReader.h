@@ -3,12 +3,14 @@
 // export a table: nothing but the current row is held, whatever the table's size.
 //
 // Values are read as SQLite stores them: NULL, text (as its UTF-8 bytes, numbers included) or
-// binary bytes. The bytes of a value stay valid until the next step.
+// binary bytes. Numbers stored as REAL read as their shortest text that gives the same double
+// back. The bytes of a value stay valid until the next step.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class KTDatabase;
 struct sqlite3_stmt;
@@ -33,7 +35,7 @@ public:
 
     bool isNull(int column) const;
     bool isBinary(int column) const;
-    // The value as stored text (numbers as SQLite writes them); empty for NULL.
+    // The value as stored text (a REAL in its shortest exact form); empty for NULL.
     QByteArrayView utf8(int column) const;
     QString text(int column) const { return QString::fromUtf8(utf8(column)); }
     // The raw bytes of a binary value.
@@ -44,6 +46,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    mutable std::vector<QByteArray> numbers_;  // the text of each REAL read in this row
     QString error_;
     qint64 rowCount_ = 0;
 };

@@ -108,7 +108,7 @@ TEST(HTMLTable, XhtmlPagesReadBackToTheStoredValues)
     const QList<QStringList> stored = {
         {"1", "a < b & \"c\" 'd'", "line1\nline2", "978307200", "1", "<image>", "3.5"},
         {"2", "", "", "", "0", "", ""},
-        {"3", "xy </td></tr><script>", "<2 bytes>", "978307200", "0", "", "12.0"},
+        {"3", "xy </td></tr><script>", "<2 bytes>", "978307200", "0", "", "12"},
     };
     for (const char* doctype : {"XHTML 1.0 Strict", "XHTML 1.0 Transitional", "XHTML 1.1", "Something Else"}) {
         SCOPED_TRACE(doctype);
@@ -125,12 +125,32 @@ TEST(HTMLTable, XhtmlPagesReadBackToTheStoredValues)
     ASSERT_EQ(shown.rows.size(), 3);
     EXPECT_EQ(shown.rows[0][4], "Ja");
     EXPECT_EQ(shown.rows[1][4], "Nein");
-    EXPECT_TRUE(shown.rows[0][3].contains("2001")) << shown.rows[0][3].toStdString();
+    // 2001-01-01 00:00 UTC falls in 2000 west of Greenwich: the year where the test runs.
+    const QString year = QString::number(KTDatabase::dateFromString("0").date().year());
+    EXPECT_TRUE(shown.rows[0][3].contains(year)) << shown.rows[0][3].toStdString();
     EXPECT_EQ(shown.rows[1][3], "");
     EXPECT_EQ(shown.rows[0][5], "<image>");
     // Numbers and dates read as the data views show them.
     EXPECT_EQ(shown.rows[0][6], f.db->addFormattingToObject(3.5, f.table, "Amount").string().replace(QChar(0xA0), ' '));
     EXPECT_EQ(shown.rows[0][3], f.db->addFormattingToObject(f.db->dbToNative("0", "Date"), f.table, "Born").string().replace(QChar(0xA0), ' '));
+}
+
+// A number field whose format was never chosen shows its number in full ("None" asks for whole
+// numbers); a date shows even where no format names a style.
+TEST(HTMLTable, FieldsWithoutAFormatShowTheirValue)
+{
+    ExportFixture f;
+    f.addTable("Plain", {{"Amount", "Number"}, {"Whole", "Number", KTDict{{"Format", "None"}}}, {"When", "Date"}});
+    f.insert({1, 2.5, 2.5, 15552000.0});  // 2001-06-30
+    f.insert({2, 0.1, 0.1, QVariant()});
+    f.insert({3, -1234567.125, 7.0, QVariant()});
+    const Page page = readXhtml(DVHTMLImporterExporter::exportTable("Plain", f.db.get(), htmlOptions("XHTML 1.0 Strict", true)));
+    ASSERT_TRUE(page.error.isEmpty()) << page.error.toStdString();
+    ASSERT_EQ(page.rows.size(), 3);
+    EXPECT_EQ(page.rows[0].mid(0, 3), (QStringList{"1", "2.5", "2"}));
+    EXPECT_TRUE(page.rows[0][3].contains("2001")) << page.rows[0][3].toStdString();
+    EXPECT_EQ(page.rows[1], (QStringList{"2", "0.1", "0", ""}));
+    EXPECT_EQ(page.rows[2], (QStringList{"3", "-1234567.125", "7", ""}));
 }
 
 TEST(HTMLTable, PrologOfEachDoctype)

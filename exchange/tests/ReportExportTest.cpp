@@ -103,7 +103,10 @@ TEST_F(ReportExport, RichFormatsCarryTextStyleAndPageSetup)
     back.setHtml(QString::fromUtf8(html));
     // Each page its own paragraph, breaking the page before it.
     EXPECT_EQ(back.toPlainText(), QString::fromUtf16(u"Dear Herbert\nDear Austen {\\} \u00e9\u65e5"));
-    EXPECT_TRUE(html.contains("page-break-before:always"));
+    // The break stands first in its style: readers such as LibreOffice stop at Qt's own
+    // "-qt-" properties and would show one long page.
+    EXPECT_EQ(html.count("page-break-before:always"), 1) << html.toStdString();
+    EXPECT_EQ(html.count("style=\"page-break-before:always; "), 1) << html.toStdString();
     EXPECT_TRUE(html.contains("@page { size: 595pt 842pt; margin: 50pt 40pt 60pt 36pt; }"));
     EXPECT_TRUE(html.contains("font-weight"));
 

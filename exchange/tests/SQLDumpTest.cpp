@@ -1,10 +1,13 @@
 // The SQL dump of a table: names and values that would break out of their quotes, NULs, line
 // breaks and bytes come back exactly when the script is read by its database.
+#include "exchange/DVCSVImporterExporter.h"
+#include "exchange/DVCSVParser.h"
 #include "exchange/DVSQLImporterExporter.h"
 #include "exchange/tests/TableExportTestSupport.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <cfloat>
 
 namespace {
 
@@ -109,6 +112,44 @@ TEST(SQLDump, ScriptsSQLiteReadsGiveBackEveryRow)
                 EXPECT_EQ(loaded[r][c], want) << "row " << r + 1 << " column " << c;
             }
         }
+    }
+}
+
+// SQLite's own text of a REAL keeps 15 digits; every number must read back as the same double.
+TEST(SQLDump, NumbersReadBackAsTheSameDouble)
+{
+    const double numbers[] = {123456789012345.67, 9007199254740993.0, DBL_MAX, -DBL_MAX, 0.1, 2.5, -2.5e-300, 1e21, 34.0};
+    ExportFixture f;
+    f.addTable("N", {{"Amount", "Number"}, {"When", "Date"}});
+    int id = 0;
+    for (const double n : numbers)
+        f.insert({++id, n, n / 1e6});
+
+    // The SQL dump, loaded by SQLite.
+    for (const char* target : {"SQLite", "Another System"}) {
+        SCOPED_TRACE(target);
+        const QByteArray script = DVSQLImporterExporter::exportTable("N", f.db.get(), sqlOptions(target));
+        sqlite3* copy = nullptr;
+        ASSERT_EQ(sqlite3_open(":memory:", &copy), SQLITE_OK);
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(copy, script.constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(copy, "SELECT Amount FROM N ORDER BY id", -1, &stmt, nullptr), SQLITE_OK);
+        for (const double n : numbers) {
+            ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_double(stmt, 0), n) << script.constData();
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(copy);
+    }
+
+    // The delimited text: the number column and the date's stored seconds.
+    const QList<QStringList> records =
+        DVCSVParser::parseAll(QString::fromUtf8(DVCSVImporterExporter::exportTable("N", f.db.get())));
+    ASSERT_EQ(records.size(), qsizetype(std::size(numbers)));
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        EXPECT_EQ(records[r].value(1).toDouble(), numbers[r]) << records[r].join(',').toStdString();
+        EXPECT_EQ(records[r].value(2).toDouble(), numbers[r] / 1e6) << records[r].join(',').toStdString();
     }
 }
 
