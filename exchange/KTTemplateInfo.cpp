@@ -1,5 +1,7 @@
 #include "exchange/KTTemplateInfo.h"
 
+#include "exchange/KTTemplateRequest.h"
+#include "exchange/KTTemplateService.h"
 #include "platform/KTSettings.h"
 
 #include <mutex>
@@ -66,15 +68,35 @@ KTDict KTTemplateInfo::infoForUid(const QString& uid) const
     return KTDict();
 }
 
-bool KTTemplateInfo::serviceAvailable() { return bool(searchSource()); }
+bool KTTemplateInfo::serviceAvailable() { return bool(searchSource()) || !KTTemplateService::baseAddress().isEmpty(); }
 void KTTemplateInfo::setSearchSource(SearchSource source) { searchSource() = std::move(source); }
 
-QMap<QString, QString> KTTemplateInfo::searchField(const QString& text)
+KTTemplateInfo::Found KTTemplateInfo::searchField(const QString& text)
 {
     if (text.isEmpty() || !searchSource())
         return {};
-    const KTList reply = searchSource()(text);
-    QMap<QString, QString> result;
+    return mergeSearchReply(searchSource()(text));
+}
+
+KTTemplateRequest* KTTemplateInfo::search(const QString& text, QObject* context, std::function<void(const Found&)> done)
+{
+    if (text.isEmpty() || searchSource()) {
+        done(searchField(text));
+        return nullptr;
+    }
+    KTTemplateRequest* request = KTTemplateService::search(text, context);
+    QObject::connect(request, &KTTemplateRequest::finished, request, [this, request, done] {
+        request->deleteLater();
+        const std::optional<KTList> reply =
+            request->succeeded() ? KTTemplateService::recordsFromReply(request->body()) : std::nullopt;
+        done(reply ? mergeSearchReply(*reply) : Found());
+    });
+    return request;
+}
+
+KTTemplateInfo::Found KTTemplateInfo::mergeSearchReply(const KTList& reply)
+{
+    Found result;
     for (const KTDict& found : reply.dicts()) {
         result.insert(found.string(QStringLiteral("Uid")), found.string(QStringLiteral("Name")));
         KTDict known;
@@ -91,4 +113,25 @@ QMap<QString, QString> KTTemplateInfo::searchField(const QString& text)
         }
     }
     return result;
+}
+
+KTTemplateRequest* KTTemplateInfo::completeInfoForUid(const QString& uid, QObject* context,
+                                                      std::function<void(const KTDict&)> done)
+{
+    KTDict record = infoForUid(uid);
+    if (record.isNull() || record.contains(QStringLiteral("Keywords"))) {
+        done(record);
+        return nullptr;
+    }
+    KTTemplateRequest* request = KTTemplateService::info(record.string(QStringLiteral("Uid")), context);
+    QObject::connect(request, &KTTemplateRequest::finished, request, [request, record, done]() mutable {
+        request->deleteLater();
+        const KTDict reply = request->succeeded() ? KTTemplateService::recordFromReply(request->body()) : KTDict();
+        if (!reply.isNull()) {
+            record.clear();
+            record.addEntries(reply.deepCopy());
+        }
+        done(record);
+    });
+    return request;
 }

@@ -2,13 +2,16 @@
 // The catalogue of object templates: the records ("Name", "Uid", "Description", "Keywords")
 // of the templates this user has downloaded, looked up by name and by uid.
 //
-// This version of Kelto has no connection to the template service. The catalogue therefore
-// knows only the records of the "Downloaded Templates" setting: a search finds nothing and a
-// record is never completed from the service. serviceAvailable() says so to the windows that
-// would offer a search. A search source can be installed in its place (setSearchSource): its
-// reply records are merged into the catalogue as the service's would be.
+// The list starts as copies of the "Downloaded Templates" setting's records and grows with the
+// records that searches of the template service find (KTTemplateService). Searches and
+// completions are asynchronous: they answer through a callback when the reply arrives, and a
+// request that fails leaves the catalogue as it was. A search source can be installed in place
+// of the service (tests of the windows): it answers at once.
 
 #include "platform/KTDict.h"
+
+class KTTemplateRequest;
+class QObject;
 
 #include <QMap>
 #include <functional>
@@ -18,9 +21,9 @@ class KTTemplateInfo {
 public:
     // The one catalogue, made on first use; its list starts as copies of the setting's records.
     static KTTemplateInfo* sharedManager();
-    // Whether templates can be searched for: only with a search source installed.
+    // Whether templates can be searched for (the service has an address).
     static bool serviceAvailable();
-    // The records a search for a text finds; empty: no search source.
+    // The records a search for a text finds, in place of the service.
     using SearchSource = std::function<KTList(const QString& text)>;
     static void setSearchSource(SearchSource source);
 
@@ -32,10 +35,21 @@ public:
     QString uidForName(const QString& name) const;
     // The first record with that uid; a null record when there is none or the uid is empty.
     KTDict infoForUid(const QString& uid) const;
-    // Uid to name of every template found for the text; empty for an empty text or when
-    // nothing is found. Each record found replaces the contents of the catalogue's record of the
-    // same name in place, or is appended.
-    QMap<QString, QString> searchField(const QString& text);
+    using Found = QMap<QString, QString>;  // uid to name
+    // Searches the service for the text; done hears uid to name of every template found (empty
+    // for an empty text, which sends nothing, and for a failed request). Each record found
+    // replaces the contents of the catalogue's record of the same name in place, or is appended.
+    // The request belongs to the context: it ends, unheard, with it. Nothing is returned when
+    // the answer came at once.
+    KTTemplateRequest* search(const QString& text, QObject* context, std::function<void(const Found&)> done);
+    // The installed search source's answer, merged the same way; empty without one.
+    Found searchField(const QString& text);
+    // Merges the records of a search reply into the list.
+    Found mergeSearchReply(const KTList& reply);
+    // The record of the uid completed from the service when it lacks "Keywords": done hears the
+    // record (a null one when the list has none), changed in place when the reply is a
+    // dictionary, unchanged when the request fails (the next call asks again).
+    KTTemplateRequest* completeInfoForUid(const QString& uid, QObject* context, std::function<void(const KTDict&)> done);
 
     // Reads the setting again (tests; the running application reads it once).
     void reload();

@@ -265,7 +265,7 @@ void DVWelcomeScreen::buildWindow()
         searchField_->setPlaceholderText(QStringLiteral("Search Templates"));
     } else {
         searchField_->setPlaceholderText(QStringLiteral("Search unavailable"));
-        searchField_->setToolTip(QStringLiteral("This version of Kelto cannot reach the template service."));
+        searchField_->setToolTip(QStringLiteral("No address is set for the template service."));
         searchField_->setEnabled(false);
     }
     connect(searchField_, &QLineEdit::returnPressed, this, [this] { seachField(searchField_->text()); });
@@ -490,8 +490,15 @@ void DVWelcomeScreen::reloadTemplateList()
 
 void DVWelcomeScreen::seachField(const QString& text)
 {
-    root_ = KTTemplateInfo::sharedManager()->searchField(text);
-    reloadTemplateList();
+    // A newer search replaces the one still running.
+    if (searchRequest_) {
+        searchRequest_->disconnect();
+        searchRequest_->deleteLater();
+    }
+    searchRequest_ = KTTemplateInfo::sharedManager()->search(text, this, [this](const KTTemplateInfo::Found& found) {
+        root_ = found;
+        reloadTemplateList();
+    });
 }
 
 // ---- lists ----------------------------------------------------------------------------------
@@ -568,6 +575,15 @@ void DVWelcomeScreen::tableViewSelectionDidChange(QAbstractItemView* table)
         && !templateCatagoryTable_->selectionModel()->selectedRows().isEmpty();
     if (selected) {
         const KTDict info = KTTemplateInfo::sharedManager()->infoForUid(selectedUid());
+        // A record found by a search lacks its keywords: they are asked for, and shown when
+        // the reply comes while the same template is still selected.
+        if (!info.isNull() && !info.contains(QStringLiteral("Keywords")) && !infoRequest_) {
+            const QString uid = selectedUid();
+            infoRequest_ = KTTemplateInfo::sharedManager()->completeInfoForUid(uid, this, [this, uid](const KTDict& record) {
+                if (!record.isNull() && record.contains(QStringLiteral("Keywords")) && selectedUid() == uid)
+                    tableViewSelectionDidChange(templateCatagoryTable_);
+            });
+        }
         descriptionTitle_->setText(info.string(QStringLiteral("Name")));
         descriptionTextView_->setPlainText(info.string(QStringLiteral("Description")));
         // The keywords as tokens.

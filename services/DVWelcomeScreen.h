@@ -8,6 +8,7 @@
 // second one yields nothing. Closing its window only hides it.
 
 #include "exchange/KTTemplateDownloader.h"
+#include "exchange/KTTemplateRequest.h"
 #include "exchange/TemplateDownloaderDelegate.h"
 #include "platform/KTDict.h"
 
@@ -134,4 +135,6 @@ private:
     QStringList source_;
     QMap<QString, QString> root_;
     QPointer<KTTemplateDownloader> downloader_;
+    QPointer<KTTemplateRequest> searchRequest_;
+    QPointer<KTTemplateRequest> infoRequest_;
 };

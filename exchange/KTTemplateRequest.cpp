@@ -1,0 +1,153 @@
+#include "exchange/KTTemplateRequest.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+namespace {
+int& timeoutValue()
+{
+    static int ms = 30000;
+    return ms;
+}
+
+QNetworkRequest requestFor(const QUrl& address)
+{
+    QNetworkRequest request(address);
+    request.setTransferTimeout(timeoutValue());
+    // Redirects only along the same scheme or up to https: never from https down to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kelto"));
+    return request;
+}
+}  // namespace
+
+int KTTemplateRequest::timeoutMs() { return timeoutValue(); }
+void KTTemplateRequest::setTimeoutMs(int ms) { timeoutValue() = ms; }
+
+KTTemplateRequest::KTTemplateRequest(const QUrl& address, QObject* parent)
+    : QObject(parent)
+    , address_(address)
+    , manager_(new QNetworkAccessManager(this))
+{
+}
+
+KTTemplateRequest::~KTTemplateRequest()
+{
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+    if (file_)
+        file_->cancelWriting();
+}
+
+KTTemplateRequest* KTTemplateRequest::get(const QUrl& address, QObject* parent, const QString& destination)
+{
+    auto* request = new KTTemplateRequest(address, parent);
+    if (!destination.isEmpty()) {
+        request->destination_ = destination;
+        request->file_ = new QSaveFile(destination, request);
+        if (!request->file_->open(QIODevice::WriteOnly)) {
+            request->end(Outcome::Failed, request->file_->errorString());
+            return request;
+        }
+    }
+    request->start(request->manager_->get(requestFor(address)));
+    return request;
+}
+
+KTTemplateRequest* KTTemplateRequest::post(const QUrl& address, const QByteArray& formBody, QObject* parent)
+{
+    auto* request = new KTTemplateRequest(address, parent);
+    QNetworkRequest r = requestFor(address);
+    r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    r.setHeader(QNetworkRequest::ContentLengthHeader, formBody.size());
+    request->start(request->manager_->post(r, formBody));
+    return request;
+}
+
+void KTTemplateRequest::start(QNetworkReply* reply)
+{
+    reply_ = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &KTTemplateRequest::readChunk);
+    connect(reply, &QNetworkReply::finished, this, [this] {
+        if (outcome_ != Outcome::Running)
+            return;
+        readChunk();
+        if (outcome_ != Outcome::Running)
+            return;
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply_->error() != QNetworkReply::NoError) {
+            end(Outcome::Failed, reply_->errorString());
+            return;
+        }
+        if (status != 0 && (status < 200 || status >= 300)) {
+            end(Outcome::Failed, QStringLiteral("The service answered %1.").arg(status));
+            return;
+        }
+        if (file_ && !file_->commit()) {
+            end(Outcome::Failed, file_->errorString());
+            return;
+        }
+        end(Outcome::Succeeded);
+    });
+}
+
+void KTTemplateRequest::readChunk()
+{
+    if (!reply_ || outcome_ != Outcome::Running)
+        return;
+    const QByteArray chunk = reply_->readAll();
+    if (chunk.isEmpty())
+        return;
+    received_ += chunk.size();
+    const qint64 bound = file_ ? kMaxDownloadBytes : kMaxReplyBytes;
+    if (received_ > bound) {
+        end(Outcome::Failed, QStringLiteral("The reply is larger than Kelto accepts."));
+        return;
+    }
+    if (file_) {
+        if (file_->write(chunk) != chunk.size()) {
+            end(Outcome::Failed, file_->errorString());
+            return;
+        }
+    } else {
+        body_ += chunk;
+    }
+    const QVariant declared = reply_->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 expected = declared.isValid() ? declared.toLongLong() : -1;
+    emit progress(expected > 0 ? qMin(1.0, double(received_) / double(expected)) : 0.5);
+}
+
+void KTTemplateRequest::cancel()
+{
+    if (outcome_ == Outcome::Running)
+        end(Outcome::Cancelled, QStringLiteral("Cancelled."));
+}
+
+void KTTemplateRequest::end(Outcome outcome, const QString& error)
+{
+    outcome_ = outcome;
+    errorText_ = error;
+    if (reply_) {
+        reply_->disconnect(this);
+        if (reply_->isRunning())
+            reply_->abort();
+        reply_->deleteLater();
+        reply_ = nullptr;
+    }
+    if (file_ && outcome != Outcome::Succeeded) {
+        file_->cancelWriting();
+        file_->deleteLater();
+        file_ = nullptr;
+    }
+    if (outcome != Outcome::Succeeded)
+        body_.clear();
+    // Told from the event loop: a request that fails as it is made has a caller still to
+    // connect to it.
+    QMetaObject::invokeMethod(this, &KTTemplateRequest::finished, Qt::QueuedConnection);
+}
