@@ -3,6 +3,7 @@
 #include "core/data/KTDatabase.h"
 #include "platform/KTTargetAction.h"
 #include "platform/KTToolbarItem.h"
+#include "platform/blurt.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "records/DVRecordsDocument.h"
 #include "records/DVTableDataTableView.h"
@@ -16,21 +17,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-void blurt(const QString& code, QWidget* window)
-{
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("An Error Occurred"), QMessageBox::NoButton,
-                                  window);
-    alert->setInformativeText(QStringLiteral("Please submit a bug report to quarnel. Error code %1").arg(code));
-    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
-}
-
-}  // namespace
 
 DVTableEditContainer::DVTableEditContainer(const QString& name, KTDatabase* database, QWidget* window, QObject* document,
                                            const KTDict& savedQuery)

@@ -9,6 +9,7 @@
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbarItem.h"
+#include "platform/blurt.h"
 #include "shell/bars/DVPathBar.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "shell/tabs/DVIdentifiedView.h"
@@ -28,19 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void blurt(const QString& code, QWidget* window)
-{
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("An Error Occurred"), QMessageBox::NoButton,
-                                  window);
-    alert->setObjectName(QStringLiteral("blurt"));
-    alert->setInformativeText(QStringLiteral("Error code %1").arg(code));
-    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    KTModalAlert::styleAlert(alert);
-    alert->open();
-}
 
 // Keeps the overlay over the whole container view.
 class OverlayFit : public QObject {

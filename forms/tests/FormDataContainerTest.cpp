@@ -117,7 +117,7 @@ TEST(FormDataContainer, WithoutAFormNameItStillOpensAndReports)
     EXPECT_FALSE(c->activeEditor()->isRecordBarOpen());
     bool reported = false;
     for (QMessageBox* box : s.window.findChildren<QMessageBox*>())
-        reported = reported || (box->text() == "An Error Occurred" && box->informativeText().contains("DVFD-31"));
+        reported = reported || (box->text() == "An Error Occurred" && box->informativeText() == "Please submit a bug report to quarnel. Error code DVFD-31");
     EXPECT_TRUE(reported);
 }
 
