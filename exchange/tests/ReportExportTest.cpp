@@ -1,12 +1,14 @@
 // Reports written as documents: evaluated over their content table, one page per row, in each
 // format, with the report's page setup; failures named; RTF escaping.
 #include "exchange/DVReportImporterExporter.h"
+#include "exchange/tests/RealReaderSupport.h"
 #include "exchange/tests/TableExportTestSupport.h"
 #include "platform/KTAttributedString.h"
 #include "reports/print/DVReportPrintableMailMerge.h"
 #include "shell/window/KTReportEvaluation.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTextDocument>
 #include <QXmlStreamReader>
 #include <QtEndian>
@@ -176,6 +178,69 @@ TEST_F(ReportExport, WordDocumentIsAReadablePackage)
     EXPECT_EQ(pageBreaks, 1);
     EXPECT_EQ(bold, 2);
     EXPECT_EQ(pageSetup, QStringList({"11900", "16840", "720", "800", "1000", "1200"}));
+}
+
+// The packages as other programs read them: unzip lists and unpacks them and xmllint finds every
+// XML part well formed; Python decodes the text and HTML files by the encodings they declare.
+TEST_F(ReportExport, OtherProgramsReadTheFiles)
+{
+    const QString unzip = findProgram("unzip");
+    const QString xmllint = findProgram("xmllint");
+    const QString python = findProgram("python3", {"/usr/bin"});
+    if (unzip.isEmpty() || xmllint.isEmpty() || python.isEmpty())
+        GTEST_SKIP() << "unzip, xmllint (libxml2-utils) or python3 is not installed";
+    auto save = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = f.dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    struct Package {
+        Format format;
+        const char* name;
+        QStringList parts;
+    } packages[] = {
+        {Format::OpenDocument, "letter.odt", {"content.xml", "META-INF/manifest.xml"}},
+        {Format::Word, "letter.docx", {"[Content_Types].xml", "_rels/.rels", "word/document.xml"}},
+    };
+    for (const Package& package : packages) {
+        SCOPED_TRACE(package.name);
+        const QString path = save(package.name, exported(package.format));
+        const ProgramRun test = runProgram(unzip, {"-t", "-q", path});
+        EXPECT_TRUE(test.ok()) << test.message();
+        const ProgramRun list = runProgram(unzip, {"-Z1", path});
+        ASSERT_TRUE(list.ok()) << list.message();
+        const QStringList entries = QString::fromUtf8(list.out).split('\n', Qt::SkipEmptyParts);
+        for (const QString& part : package.parts)
+            EXPECT_TRUE(entries.contains(part)) << part.toStdString();
+        for (const QString& entry : entries) {
+            if (!entry.endsWith(".xml") && !entry.endsWith(".rels"))
+                continue;
+            // unzip reads [ and ] as a pattern: they are escaped.
+            QString pattern = entry;
+            pattern.replace('[', "[[]");
+            const ProgramRun part = runProgram(unzip, {"-p", path, pattern});
+            ASSERT_TRUE(part.ok()) << part.message();
+            EXPECT_FALSE(part.out.isEmpty()) << entry.toStdString();
+            const ProgramRun wellFormed = runProgram(xmllint, {"--noout", "--nonet", "-"}, part.out);
+            EXPECT_TRUE(wellFormed.ok()) << entry.toStdString() << ": " << wellFormed.message();
+        }
+    }
+
+    const QString expected = QString::fromUtf16(u"Dear Herbert\fDear Austen {\\} \u00e9\u65e5");
+    const char* readText = "import sys\nsys.stdout.buffer.write(open(sys.argv[1], encoding='utf-16').read().encode('utf-8'))\n";
+    const ProgramRun text = runProgram(python, {"-c", readText, save("letter.txt", exported(Format::PlainText))});
+    ASSERT_TRUE(text.ok()) << text.message();
+    EXPECT_EQ(QString::fromUtf8(text.out), expected);
+    // The HTML file names its encoding, and its bytes are that encoding.
+    const char* readHtml = "import re, sys\nb = open(sys.argv[1], 'rb').read()\n"
+                           "m = re.search(rb'charset=\"?([A-Za-z0-9_-]+)', b)\n"
+                           "sys.stdout.buffer.write(b.decode(m.group(1).decode()).encode('utf-8') if m else b'no charset')\n";
+    const QByteArray html = exported(Format::HTML);
+    const ProgramRun page = runProgram(python, {"-c", readHtml, save("letter.html", html)});
+    ASSERT_TRUE(page.ok()) << page.message();
+    EXPECT_EQ(page.out, html);
 }
 
 TEST_F(ReportExport, FailuresWriteNothingAndSayWhy)
