@@ -7,6 +7,7 @@
 #include "shell/window/KTReportEvaluation.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QHash>
 #include <QIODevice>
@@ -117,6 +118,131 @@ QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>>& entries)
     put16(out, quint32(entries.size()));
     put32(out, quint32(directory.size()));
     put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
+}
+
+quint32 get16(const QByteArray& in, qsizetype at)
+{
+    return quint32(quint8(in[at])) | quint32(quint8(in[at + 1])) << 8;
+}
+
+quint32 get32(const QByteArray& in, qsizetype at)
+{
+    return get16(in, at) | get16(in, at + 2) << 16;
+}
+
+QByteArray pointsText(double points)
+{
+    return QByteArray::number(qBound(0.0, points, 20000.0), 'g', 6) + "pt";
+}
+
+// Qt's OpenDocument package with the page setup added: its entries are copied as they are, a
+// "styles.xml" whose standard master page has the paper size and margins joins them, and the
+// manifest is written again to name it. Empty when the package cannot be read.
+QByteArray withPageSetup(const QByteArray& zip, const QSizeF& paperSize, const QMarginsF& margins)
+{
+    const qsizetype end = zip.size() - 22;
+    if (end < 0 || get32(zip, end) != 0x06054b50u)
+        return QByteArray();
+    const quint32 count = get16(zip, end + 10);
+    const qsizetype directoryOffset = get32(zip, end + 16);
+    if (directoryOffset > end)
+        return QByteArray();
+    struct Entry {
+        QByteArray name;
+        qsizetype central = 0;  // start of its central record
+        qsizetype centralSize = 0;
+        qsizetype local = 0;  // start of its local record
+    };
+    QList<Entry> entries;
+    for (qsizetype at = directoryOffset; quint32(entries.size()) < count;) {
+        if (at + 46 > end || get32(zip, at) != 0x02014b50u)
+            return QByteArray();
+        Entry e;
+        const qsizetype nameSize = get16(zip, at + 28);
+        e.central = at;
+        e.centralSize = 46 + nameSize + get16(zip, at + 30) + get16(zip, at + 32);
+        e.local = get32(zip, at + 42);
+        e.name = zip.mid(at + 46, nameSize);
+        if (at + e.centralSize > end || e.local >= directoryOffset)
+            return QByteArray();
+        entries.append(e);
+        at += e.centralSize;
+    }
+    QList<qsizetype> starts;
+    for (const Entry& e : entries)
+        starts.append(e.local);
+    std::sort(starts.begin(), starts.end());
+
+    const QByteArray styles =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\">"
+        "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\""
+        + pointsText(paperSize.width()) + "\" fo:page-height=\"" + pointsText(paperSize.height()) + "\" fo:margin-top=\""
+        + pointsText(margins.top()) + "\" fo:margin-bottom=\"" + pointsText(margins.bottom()) + "\" fo:margin-left=\""
+        + pointsText(margins.left()) + "\" fo:margin-right=\"" + pointsText(margins.right())
+        + "\"/></style:page-layout></office:automatic-styles><office:master-styles>"
+          "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\"/></office:master-styles>"
+          "</office:document-styles>\n";
+    QByteArray manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+                          "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">\n"
+                          " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
+                          "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>\n"
+                          " <manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>\n";
+
+    // The copied entries first (the mimetype stays the first), then the two new ones.
+    QByteArray out;
+    QByteArray directory;
+    quint32 written = 0;
+    for (const Entry& e : entries) {
+        if (e.name == "META-INF/manifest.xml" || e.name == "styles.xml")
+            continue;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), e.local);
+        const qsizetype stop = next == starts.end() ? directoryOffset : *next;
+        QByteArray central = zip.mid(e.central, e.centralSize);
+        const quint32 offset = quint32(out.size());
+        central[42] = char(offset & 0xFF);
+        central[43] = char((offset >> 8) & 0xFF);
+        central[44] = char((offset >> 16) & 0xFF);
+        central[45] = char((offset >> 24) & 0xFF);
+        out += zip.mid(e.local, stop - e.local);
+        directory += central;
+        ++written;
+        if (e.name != "mimetype") {
+            const QByteArray type = e.name.endsWith(".xml") ? QByteArray("text/xml")
+                                    : e.name.endsWith(".png") ? QByteArray("image/png")
+                                    : e.name.endsWith(".jpg") ? QByteArray("image/jpeg")
+                                                              : QByteArray("application/octet-stream");
+            manifest += " <manifest:file-entry manifest:full-path=\"" + e.name + "\" manifest:media-type=\"" + type + "\"/>\n";
+        }
+    }
+    manifest += "</manifest:manifest>\n";
+    // The new entries as a package of their own, moved behind the copied ones.
+    const QByteArray added = storedZip({{"styles.xml", styles}, {"META-INF/manifest.xml", manifest}});
+    const qsizetype addedEnd = added.size() - 22;
+    const qsizetype addedDirectory = get32(added, addedEnd + 16);
+    const quint32 shift = quint32(out.size());
+    QByteArray addedCentral = added.mid(addedDirectory, addedEnd - addedDirectory);
+    for (qsizetype at = 0; at + 46 <= addedCentral.size(); at += 46 + get16(addedCentral, at + 28)) {
+        const quint32 offset = get32(addedCentral, at + 42) + shift;
+        for (int k = 0; k < 4; ++k)
+            addedCentral[at + 42 + k] = char((offset >> (8 * k)) & 0xFF);
+    }
+    out += added.left(addedDirectory);
+    directory += addedCentral;
+    written += 2;
+    const quint32 newDirectoryOffset = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50u);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, written);
+    put16(out, written);
+    put32(out, quint32(directory.size()));
+    put32(out, newDirectoryOffset);
     put16(out, 0);
     return out;
 }
@@ -275,7 +401,7 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
     case Format::PlainText: bytes = plainTextData(*output); break;
     case Format::RTF: bytes = rtfData(*output, page.paperSize, page.margins); break;
     case Format::HTML: bytes = htmlData(*output, page.paperSize, page.margins); break;
-    case Format::OpenDocument: bytes = odfData(*output); break;
+    case Format::OpenDocument: bytes = odfData(*output, page.paperSize, page.margins); break;
     case Format::Word: bytes = wordData(*output, page.paperSize, page.margins); break;
     }
     if (bytes.isEmpty())
@@ -441,7 +567,7 @@ QByteArray DVReportImporterExporter::htmlData(const QTextDocument& text, const Q
     return html;
 }
 
-QByteArray DVReportImporterExporter::odfData(const QTextDocument& text)
+QByteArray DVReportImporterExporter::odfData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -450,7 +576,7 @@ QByteArray DVReportImporterExporter::odfData(const QTextDocument& text)
     QTextDocumentWriter writer(&buffer, "ODF");
     if (!writer.write(pages.get()))
         return QByteArray();
-    return bytes;
+    return withPageSetup(bytes, paperSize, margins);
 }
 
 QByteArray DVReportImporterExporter::wordData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins)

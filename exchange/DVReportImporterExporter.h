@@ -5,8 +5,8 @@
 // text, RTF, OpenDocument text, HTML or a Word document (Office Open XML, ".docx"). The report record itself is never changed.
 //
 // Plain text is the characters alone, UTF-16 in the machine's byte order after a byte-order
-// mark. RTF, HTML and Word carry the report's paper size and margins; OpenDocument text is written by
-// Qt's own writer, which carries the text and its styling but no page setup.
+// mark. RTF, HTML, OpenDocument text and Word carry the report's paper size and margins; the
+// OpenDocument text is Qt's own writer's, with the page setup added as the standard master page.
 //
 // The evaluation comes from the reports subsystem through KTReportEvaluation, which the
 // application registers at start.
@@ -47,7 +47,7 @@ public:
     static QByteArray plainTextData(const QTextDocument& text);
     static QByteArray rtfData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins);
     static QByteArray htmlData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins);
-    static QByteArray odfData(const QTextDocument& text);
+    static QByteArray odfData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins);
     // A Word document (Office Open XML): one package of stored entries with the text, its
     // character and paragraph styling and the page setup.
     static QByteArray wordData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins);

@@ -201,7 +201,7 @@ TEST_F(ReportExport, OtherProgramsReadTheFiles)
         const char* name;
         QStringList parts;
     } packages[] = {
-        {Format::OpenDocument, "letter.odt", {"content.xml", "META-INF/manifest.xml"}},
+        {Format::OpenDocument, "letter.odt", {"mimetype", "content.xml", "styles.xml", "META-INF/manifest.xml"}},
         {Format::Word, "letter.docx", {"[Content_Types].xml", "_rels/.rels", "word/document.xml"}},
     };
     for (const Package& package : packages) {
@@ -225,7 +225,24 @@ TEST_F(ReportExport, OtherProgramsReadTheFiles)
             EXPECT_FALSE(part.out.isEmpty()) << entry.toStdString();
             const ProgramRun wellFormed = runProgram(xmllint, {"--noout", "--nonet", "-"}, part.out);
             EXPECT_TRUE(wellFormed.ok()) << entry.toStdString() << ": " << wellFormed.message();
+            if (entry == "styles.xml") {
+                // The page of the report's setup: paper size, then top, bottom, left and right margins.
+                QStringList page;
+                for (const char* name : {"page-width", "page-height", "margin-top", "margin-bottom", "margin-left", "margin-right"}) {
+                    const ProgramRun value = runProgram(
+                        xmllint, {"--nonet", "--xpath",
+                                  QStringLiteral("string(//*[local-name()='page-layout-properties']/@*[local-name()='%1'])").arg(name), "-"},
+                        part.out);
+                    page << QString::fromUtf8(value.out.trimmed());
+                }
+                EXPECT_EQ(page, QStringList({"595pt", "842pt", "50pt", "60pt", "36pt", "40pt"}));
+            }
+            if (entry == "META-INF/manifest.xml")
+                for (const QString& named : entries)
+                    if (named != "mimetype" && named != "META-INF/manifest.xml")
+                        EXPECT_TRUE(part.out.contains("manifest:full-path=\"" + named.toUtf8() + '"')) << named.toStdString();
         }
+        EXPECT_EQ(entries.first(), package.parts.first());
     }
 
     const QString expected = QString::fromUtf16(u"Dear Herbert\fDear Austen {\\} \u00e9\u65e5");
