@@ -1,5 +1,9 @@
 #include "platform/KTImageEncoding.h"
 
+#include <cstring>
+#include <memory>
+#include <openjpeg.h>
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <gif_lib.h>
@@ -24,10 +28,106 @@ QString formatForExtension(const QString& extension)
 
 bool canWrite(const QString& format)
 {
-    return format != QLatin1String("JPEG2000");
+    return !format.isEmpty();
 }
 
 namespace {
+
+// The encoder writes forward and goes back once to fill in the length of the code stream.
+struct Jpeg2000Output {
+    QByteArray bytes;
+    qsizetype at = 0;
+};
+
+OPJ_SIZE_T writeToBuffer(void* data, OPJ_SIZE_T size, void* user)
+{
+    auto* out = static_cast<Jpeg2000Output*>(user);
+    const qsizetype end = out->at + qsizetype(size);
+    if (end > out->bytes.size())
+        out->bytes.resize(end);
+    std::memcpy(out->bytes.data() + out->at, data, size);
+    out->at = end;
+    return size;
+}
+
+OPJ_OFF_T skipInBuffer(OPJ_OFF_T count, void* user)
+{
+    auto* out = static_cast<Jpeg2000Output*>(user);
+    if (out->at + count < 0)
+        return -1;
+    out->at += qsizetype(count);
+    if (out->at > out->bytes.size())
+        out->bytes.resize(out->at, '\0');
+    return count;
+}
+
+OPJ_BOOL seekInBuffer(OPJ_OFF_T position, void* user)
+{
+    auto* out = static_cast<Jpeg2000Output*>(user);
+    if (position < 0)
+        return OPJ_FALSE;
+    out->at = qsizetype(position);
+    if (out->at > out->bytes.size())
+        out->bytes.resize(out->at, '\0');
+    return OPJ_TRUE;
+}
+
+// A lossless JP2 file of the image's 8-bit RGB (and alpha, when it has one) samples.
+QByteArray encodeJpeg2000(const QImage& source)
+{
+    const bool alpha = source.hasAlphaChannel();
+    const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const int components = alpha ? 4 : 3;
+    const OPJ_UINT32 width = OPJ_UINT32(image.width());
+    const OPJ_UINT32 height = OPJ_UINT32(image.height());
+    opj_image_cmptparm_t parameters[4] = {};
+    for (opj_image_cmptparm_t& p : parameters) {
+        p.dx = p.dy = 1;
+        p.w = width;
+        p.h = height;
+        p.prec = 8;
+        p.sgnd = 0;
+    }
+    std::unique_ptr<opj_image_t, void (*)(opj_image_t*)> jp2(
+        opj_image_create(OPJ_UINT32(components), parameters, OPJ_CLRSPC_SRGB), opj_image_destroy);
+    if (!jp2)
+        return QByteArray();
+    jp2->x0 = jp2->y0 = 0;
+    jp2->x1 = width;
+    jp2->y1 = height;
+    if (alpha)
+        jp2->comps[3].alpha = 1;
+    for (OPJ_UINT32 y = 0; y < height; ++y) {
+        const uchar* line = image.constScanLine(int(y));
+        for (OPJ_UINT32 x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                jp2->comps[c].data[y * width + x] = line[x * OPJ_UINT32(components) + OPJ_UINT32(c)];
+    }
+    std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(opj_create_compress(OPJ_CODEC_JP2), opj_destroy_codec);
+    opj_cparameters_t settings;
+    opj_set_default_encoder_parameters(&settings);  // one lossless layer
+    settings.tcp_mct = components >= 3 ? 1 : 0;
+    // Small images take fewer resolution levels than the default six.
+    int levels = 1;
+    while (levels < 6 && (width >> levels) >= 8 && (height >> levels) >= 8)
+        ++levels;
+    settings.numresolution = levels;
+    if (!codec || !opj_setup_encoder(codec.get(), &settings, jp2.get()))
+        return QByteArray();
+    Jpeg2000Output out;
+    std::unique_ptr<opj_stream_t, void (*)(opj_stream_t*)> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE),
+                                                                  opj_stream_destroy);
+    if (!stream)
+        return QByteArray();
+    opj_stream_set_user_data(stream.get(), &out, nullptr);
+    opj_stream_set_write_function(stream.get(), writeToBuffer);
+    opj_stream_set_skip_function(stream.get(), skipInBuffer);
+    opj_stream_set_seek_function(stream.get(), seekInBuffer);
+    if (!opj_start_compress(codec.get(), jp2.get(), stream.get()) || !opj_encode(codec.get(), stream.get())
+        || !opj_end_compress(codec.get(), stream.get()))
+        return QByteArray();
+    return out.bytes;
+}
 
 int appendToBuffer(GifFileType* gif, const GifByteType* bytes, int length)
 {
@@ -75,6 +175,8 @@ QByteArray encode(const QImage& image, const QString& format)
         return QByteArray();
     if (format == QLatin1String("GIF"))
         return encodeGif(image);
+    if (format == QLatin1String("JPEG2000"))
+        return encodeJpeg2000(image);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);

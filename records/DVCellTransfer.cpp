@@ -341,7 +341,7 @@ QStringList saveFilters(const QString& type, const QVariant& value)
     if (type == kText)
         return {QStringLiteral("Plain Text (*.txt)")};
     if (type == kImage)
-        return {QStringLiteral("Images (*.png *.tiff *.tif *.bmp *.gif *.jpeg *.jpg)")};
+        return {QStringLiteral("Images (*.png *.tiff *.tif *.bmp *.gif *.jpeg *.jpg *.jp2)")};
     if (isMovie(type)) {
         const QStringList own = QMimeDatabase().mimeTypeForData(value.toByteArray()).suffixes();
         QStringList globs;

@@ -18,6 +18,8 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -202,12 +204,25 @@ TEST(CellTransfer, SaveAsFileWritesTheFormatTheExtensionNames)
         EXPECT_TRUE(bytes.startsWith(c.magic) || (c.magic == "II*" && bytes.startsWith("MM"))) << c.name;
         EXPECT_EQ(QImage::fromData(bytes).size(), QSize(5, 4)) << c.name;
     }
-    // A format that cannot be written leaves the chosen file as it was.
+    // JPEG 2000 through OpenJPEG, lossless: ImageMagick reads back the very pixels.
     const QString jp2 = t.write("k.jp2", "old");
+    ASSERT_TRUE(t.grid->exportCellToPath(jp2));
+    EXPECT_TRUE(t.read(jp2).startsWith(QByteArray("\0\0\0\x0CjP  \r\n\x87\n", 12)));
+    const QString convert = QStandardPaths::findExecutable("convert");
+    if (!convert.isEmpty()) {
+        QProcess magick;
+        magick.start(convert, {jp2, "png:-"});
+        ASSERT_TRUE(magick.waitForFinished(60000));
+        const QImage back = QImage::fromData(magick.readAllStandardOutput());
+        ASSERT_EQ(back.size(), QSize(5, 4));
+        EXPECT_EQ(back.pixelColor(4, 3), QColor(Qt::green));
+    }
+    // A write that fails says why and leaves no file.
+    const QString nowhere = t.files.filePath("missing folder/k.png");
     QString error;
-    EXPECT_FALSE(t.grid->exportCellToPath(jp2, &error));
+    EXPECT_FALSE(t.grid->exportCellToPath(nowhere, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(t.read(jp2), "old");
+    EXPECT_FALSE(QFile::exists(nowhere));
     // An existing file is replaced once the user agreed (the save panel asks); Text writes its
     // display text.
     t.set(1, "Name", "first line\nsecond");
