@@ -275,6 +275,9 @@ void DVMenu::loadMainInterface()
         KTInfoController::setReportPrinting(&DVReportPrintableMailMerge::evaluateForPrinting,
                                             &DVReportPrintableMailMerge::printEvaluated);
         KTReportEvaluation::setEvaluator(&DVReportPrintableMailMerge::evaluateForExport);
+        KTReportEvaluation::setPrinter([](const KTDict& report, const QTextDocument& evaluated, QWidget* window) {
+            DVReportPrintableMailMerge(report, evaluated).printReport(window);
+        });
     }
     if (!aboutWindow_)
         aboutWindow_ = new AboutBoxWindow;

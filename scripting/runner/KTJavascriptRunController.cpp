@@ -12,6 +12,7 @@
 #include "scripting/runner/KTScriptConsent.h"
 #include "scripting/runner/KTScriptFormView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
+#include "shell/window/KTReportEvaluation.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
 
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QWidget>
@@ -542,6 +544,8 @@ const QList<QPair<QString, int>>& KTJavascriptRunController::bridgeOperations()
         {"knQuit", 0}, {"knHide", 0}, {"knHideOthers", 0}, {"knBringToFront", 0}, {"knClose_", 1}, {"knSave", 0},
         {"knMinimize", 0}, {"knDeminimize", 0}, {"knZoom", 0}, {"knSetPreference__", 2}, {"knGetPreference_", 1},
         {"knKeltoVersion", 0}, {"knGenerateUUID", 0},
+        // Reports and other scripts.
+        {"knEvaluateFormula__", 2}, {"knPrintReport_", 1}, {"knRunScript_", 1},
         // Logging, the run.
         {"knMarkAsNeedingChanges", 0}, {"knStopScriptExecution", 0}, {"knLog_", 1}, {"knPrint_", 1},
         {"knPrintError_", 1}, {"knClearLog", 0}, {"knClearAllLogs", 0}, {"knGetLogContents", 0}, {"knGetLogText", 0},
@@ -604,6 +608,9 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
         {"knSetPreference__", [](auto* r, auto& x) { return r->knSetPreference(x(0), x(1)); }},
         {"knGetPreference_", [](auto* r, auto& x) { return r->knGetPreference(x(0)); }},
         {"knKeltoVersion", [](auto* r, auto&) { return r->knKeltoVersion(); }},
+        {"knEvaluateFormula__", [](auto* r, auto& x) { return r->knEvaluateFormula(x(0), x(1)); }},
+        {"knPrintReport_", [](auto* r, auto& x) { r->knPrintReport(x(0)); return QVariant(); }},
+        {"knRunScript_", [](auto* r, auto& x) { r->knRunScript(x(0)); return QVariant(); }},
         {"knGenerateUUID", [](auto* r, auto&) { return r->knGenerateUUID(); }},
         {"knMarkAsNeedingChanges", [](auto* r, auto&) { r->knMarkAsNeedingChanges(); return QVariant(); }},
         {"knStopScriptExecution", [](auto* r, auto&) { r->knStopScriptExecution(); return QVariant(); }},
@@ -1526,3 +1533,77 @@ QVariant KTJavascriptRunController::knKeltoVersion()
 }
 
 QVariant KTJavascriptRunController::knGenerateUUID() { return DVUUID::generateFast().trimmed(); }
+
+// ---- Reports and other scripts -------------------------------------------------------------------
+
+QVariant KTJavascriptRunController::knEvaluateFormula(const QVariant&, const QVariant& text)
+{
+    const QString t = checkString(text);
+    if (t.isEmpty() || !database())
+        return KTScriptNull();
+    const std::unique_ptr<QTextDocument> output = KTReportEvaluation::evaluate(t, QVariant(), QString(), database(), nullptr);
+    if (!output)
+        return KTScriptNull();
+    return output->toPlainText();
+}
+
+void KTJavascriptRunController::knPrintReport(const QVariant& name)
+{
+    const QString n = checkString(name);
+    if (n.isEmpty() || !document_ || !database())
+        return;
+    KTDict report;
+    for (const KTDict& record : document_->reports().dicts()) {
+        if (record.string(kName) == n) {
+            report = record;
+            break;
+        }
+    }
+    if (report.isNull())
+        return;
+    std::shared_ptr<QTextDocument> output(KTReportEvaluation::evaluate(
+        report.value(QStringLiteral("Attributed String")), report.value(QStringLiteral("Print Info")),
+        report.string(QStringLiteral("Content Table")), database(), nullptr));
+    if (!output)
+        return;
+    // The print dialog waits for the user: from the event loop, never inside the script's call.
+    QPointer<QWidget> on = window();
+    QTimer::singleShot(0, qApp, [report, output, on] { KTReportEvaluation::print(report, *output, on); });
+}
+
+namespace {
+int& scriptStartedRuns()
+{
+    static int runs = 0;
+    return runs;
+}
+}  // namespace
+
+void KTJavascriptRunController::knRunScript(const QVariant& name)
+{
+    const QString n = checkString(name);
+    if (n.isEmpty() || !document_)
+        return;
+    // Only the document's own scripts are found: a run never reaches another document's.
+    bool found = false;
+    for (const KTDict& record : document_->scripts().dicts())
+        found = found || record.string(kName) == n;
+    if (!found)
+        return;
+    const std::optional<bool> consent = KTScriptConsent::answer(*document_);
+    if ((consent && !*consent) || (automatic_ && !consent)) {
+        printErrorToConsole(tr("The script “%1” was not run: this document’s scripts are not allowed to run.").arg(n));
+        return;
+    }
+    if (scriptStartedRuns() >= kMaxScriptStartedRuns) {
+        printErrorToConsole(tr("The script “%1” was not run: %2 scripts started by scripts are still running.")
+                                .arg(n)
+                                .arg(kMaxScriptStartedRuns));
+        return;
+    }
+    KTJavascriptRunController* runner = initWithScriptName(n, document_);
+    ++scriptStartedRuns();
+    connect(runner, &QObject::destroyed, qApp, [] { --scriptStartedRuns(); });
+    runner->run();
+}
+

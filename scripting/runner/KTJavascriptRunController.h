@@ -201,6 +201,18 @@ public:
     QVariant knSetPreference(const QVariant& name, const QVariant& value);
     QVariant knGetPreference(const QVariant& name);
     static QString preferenceKey(const QString& name) { return QStringLiteral("KNPREF_") + name; }
+    // The report language over a text, without a content table: the plain text that comes out;
+    // null for an empty text or no output.
+    QVariant knEvaluateFormula(const QVariant& unused, const QVariant& text);
+    // Evaluates the document's report of that name over its content table and prints it, from
+    // the event loop (the script goes on).
+    void knPrintReport(const QVariant& name);
+    // Starts the document's own script of that name in a run of its own (location "Other") and
+    // goes on at once. Refused, with a message in the log, when the document's scripts are not
+    // allowed (the user said no, or an automatic run's consent is gone) and when too many runs
+    // started this way are still going.
+    void knRunScript(const QVariant& name);
+    static constexpr int kMaxScriptStartedRuns = 8;
     QVariant knKeltoVersion();
     QVariant knGenerateUUID();
     // The question this run shows now (none when it shows none).

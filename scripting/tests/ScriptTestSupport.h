@@ -56,6 +56,8 @@ public:
     }
     KTDatabase* database() const override { return db.get(); }
     KTList scripts() const override { return doc.scripts(); }
+    KTList forms() const override { return doc.forms(); }
+    KTList reports() const override { return doc.reports(); }
     QString filePath() const override { return path; }
     QString displayName() const override { return QStringLiteral("Fixture"); }
     QWidget* window() const override { return nullptr; }

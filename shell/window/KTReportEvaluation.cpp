@@ -8,6 +8,11 @@ KTReportEvaluation::Evaluator& evaluator()
     static KTReportEvaluation::Evaluator e;
     return e;
 }
+KTReportEvaluation::Printer& printer()
+{
+    static KTReportEvaluation::Printer p;
+    return p;
+}
 }  // namespace
 
 void KTReportEvaluation::setEvaluator(Evaluator e)
@@ -27,4 +32,14 @@ std::unique_ptr<QTextDocument> KTReportEvaluation::evaluate(const QVariant& stor
     if (!evaluator())
         return nullptr;
     return evaluator()(storedText, printInfo, contentTable, database, page);
+}
+
+void KTReportEvaluation::setPrinter(Printer p) { printer() = std::move(p); }
+
+bool KTReportEvaluation::hasPrinter() { return bool(printer()); }
+
+void KTReportEvaluation::print(const KTDict& report, const QTextDocument& evaluated, QWidget* window)
+{
+    if (printer())
+        printer()(report, evaluated, window);
 }

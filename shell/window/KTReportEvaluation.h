@@ -1,6 +1,9 @@
 #pragma once
-// Evaluating a report's stored text outside the report editor (exports): the reports subsystem
-// registers its evaluator at start; without one nothing is evaluated.
+// Evaluating and printing a report's stored text outside the report editor (exports, scripts):
+// the reports subsystem registers its evaluator and its printer at start; without them nothing
+// is evaluated or printed.
+
+#include "platform/KTDict.h"
 
 #include <QMarginsF>
 #include <QSizeF>
@@ -11,6 +14,7 @@
 
 class KTDatabase;
 class QTextDocument;
+class QWidget;
 
 struct KTEvaluatedReport {
     // Paper size and margins in points: the report's own page setup, else the default one.
@@ -30,5 +34,12 @@ void setEvaluator(Evaluator evaluator);  // an empty one unregisters
 bool hasEvaluator();
 std::unique_ptr<QTextDocument> evaluate(const QVariant& storedText, const QVariant& printInfo,
                                         const QString& contentTable, KTDatabase* database, KTEvaluatedReport* page);
+
+// Prints evaluated text with the report record's page setup ("Print Info"), asking on the
+// window's print dialog first.
+using Printer = std::function<void(const KTDict& report, const QTextDocument& evaluated, QWidget* window)>;
+void setPrinter(Printer printer);  // an empty one unregisters
+bool hasPrinter();
+void print(const KTDict& report, const QTextDocument& evaluated, QWidget* window);
 
 }  // namespace KTReportEvaluation
