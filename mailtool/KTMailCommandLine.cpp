@@ -11,8 +11,13 @@ const QStringList& KTMailCommandLine::argumentNames()
     return names;
 }
 
-KTMailCommandLine::KTMailCommandLine(const QStringList& args)
+KTMailCommandLine::KTMailCommandLine(const QStringList& all)
 {
+    QStringList args = all;
+    if (!args.isEmpty() && args.first() == bodyOnStandardInput()) {
+        bodyOnStdin_ = true;
+        args.removeFirst();
+    }
     const QStringList& names = argumentNames();
     for (qsizetype i = 0; i < args.size() && i < names.size(); ++i)
         arguments_.insert(names.at(i), args.at(i));

@@ -1,5 +1,6 @@
 // KTMailDeliverer: sends one plain-text e-mail message, described by up to twelve positional
-// arguments, through the user's mail service, and ends.
+// arguments (the body, on request, from standard input), through the user's mail service, and
+// ends.
 //
 // Standard output stays empty. Standard error and the system log get "result = 1" or
 // "result = 0" and then "Hello, World!" (a refused or failed delivery first says why, on
@@ -34,7 +35,27 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    const KTMailCommandLine commandLine(args);
+    KTMailCommandLine commandLine(args);
+    if (commandLine.bodyFromStandardInput()) {
+        QByteArray body;
+        char chunk[65536];
+        for (;;) {
+            const size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
+            if (n == 0)
+                break;
+            if (body.size() + qsizetype(n) > KTMailCommandLine::kMaxBodyBytes) {
+                std::fprintf(stderr, "KTMailDeliverer: the message body is larger than %lld bytes\n",
+                             static_cast<long long>(KTMailCommandLine::kMaxBodyBytes));
+                logLine("result = 0");
+                logLine("Hello, World!");
+                closelog();
+                curl_global_cleanup();
+                return 0;
+            }
+            body.append(chunk, qsizetype(n));
+        }
+        commandLine.setBody(QString::fromUtf8(body));
+    }
 
     QString error;
     const bool delivered = KTMailDelivery::deliverMessage(commandLine.body(), commandLine.headers(),

@@ -84,7 +84,7 @@ protected:
     }
 
     ToolRun run(const QStringList& args) { return run(args, environment()); }
-    ToolRun run(const QStringList& args, const QProcessEnvironment& env)
+    ToolRun run(const QStringList& args, const QProcessEnvironment& env, const QByteArray* input = nullptr)
     {
         QProcess process;
         process.setProcessEnvironment(env);
@@ -95,6 +95,10 @@ protected:
         QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // a safety net, never reached when all is well
         process.start();
+        if (input) {
+            process.write(*input);
+            process.closeWriteChannel();
+        }
         loop.exec();
         ToolRun result;
         result.finished = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit;
@@ -207,6 +211,21 @@ TEST_F(MailToolTest, ServerArgumentsChangeNothingAndThePasswordIsNeverEchoed)
     ASSERT_EQ(service.deliveries().size(), 1);
     EXPECT_TRUE(service.deliveries().first().authorization.isEmpty());
     EXPECT_FALSE(service.deliveries().first().data.contains("pa55word"));
+}
+
+TEST_F(MailToolTest, TheBodyMayComeFromStandardInput)
+{
+    // The body stays off the command line: position 4 is empty, the text is the tool's input.
+    QStringList args = withArgument(fullArguments(), 4, QString());
+    args.prepend(QStringLiteral("--body-on-stdin"));
+    const QByteArray input = "Private words\nsecond line \xc3\xa9";
+    const ToolRun r = run(args, environment(), &input);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.err, kLog);
+    ASSERT_EQ(service.deliveries().size(), 1);
+    const Message m(service.deliveries().first().data);
+    EXPECT_EQ(m.header("Subject"), std::optional<QByteArray>("Greetings"));
+    EXPECT_TRUE(m.body.startsWith("Private words\r\nsecond line ")) << m.body.constData();
 }
 
 TEST_F(MailToolTest, RefusesHeaderValuesWithLineBreaks)

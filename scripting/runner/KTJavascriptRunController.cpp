@@ -27,6 +27,7 @@
 #include <QJsonValue>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTimer>
@@ -545,7 +546,7 @@ const QList<QPair<QString, int>>& KTJavascriptRunController::bridgeOperations()
         {"knMinimize", 0}, {"knDeminimize", 0}, {"knZoom", 0}, {"knSetPreference__", 2}, {"knGetPreference_", 1},
         {"knKeltoVersion", 0}, {"knGenerateUUID", 0},
         // Reports and other scripts.
-        {"knEvaluateFormula__", 2}, {"knPrintReport_", 1}, {"knRunScript_", 1},
+        {"knEvaluateFormula__", 2}, {"knPrintReport_", 1}, {"knRunScript_", 1}, {"knSendEmailMessage_", 1},
         // Logging, the run.
         {"knMarkAsNeedingChanges", 0}, {"knStopScriptExecution", 0}, {"knLog_", 1}, {"knPrint_", 1},
         {"knPrintError_", 1}, {"knClearLog", 0}, {"knClearAllLogs", 0}, {"knGetLogContents", 0}, {"knGetLogText", 0},
@@ -611,6 +612,7 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
         {"knEvaluateFormula__", [](auto* r, auto& x) { return r->knEvaluateFormula(x(0), x(1)); }},
         {"knPrintReport_", [](auto* r, auto& x) { r->knPrintReport(x(0)); return QVariant(); }},
         {"knRunScript_", [](auto* r, auto& x) { r->knRunScript(x(0)); return QVariant(); }},
+        {"knSendEmailMessage_", [](auto* r, auto& x) { return r->knSendEmailMessage(x(0)); }},
         {"knGenerateUUID", [](auto* r, auto&) { return r->knGenerateUUID(); }},
         {"knMarkAsNeedingChanges", [](auto* r, auto&) { r->knMarkAsNeedingChanges(); return QVariant(); }},
         {"knStopScriptExecution", [](auto* r, auto&) { r->knStopScriptExecution(); return QVariant(); }},
@@ -1607,3 +1609,91 @@ void KTJavascriptRunController::knRunScript(const QVariant& name)
     runner->run();
 }
 
+// ---- Mail ----------------------------------------------------------------------------------------
+
+namespace {
+QString& mailToolOverride()
+{
+    static QString path;
+    return path;
+}
+
+const char* const kMailHeaderFields[] = {"to", "from", "subject", "cc", "bcc", "replyto"};
+
+QString mailField(const QVariantMap& message, const char* name)
+{
+    return KTJavascriptRunController::checkString(message.value(QLatin1String(name)));
+}
+
+// The most of the tool's messages read (it writes two short lines).
+constexpr qint64 kMaxToolOutput = 64 * 1024;
+}  // namespace
+
+QString KTJavascriptRunController::mailToolProgram()
+{
+    if (!mailToolOverride().isEmpty())
+        return mailToolOverride();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/KTMailDeliverer ");
+}
+
+void KTJavascriptRunController::setMailToolProgram(const QString& path) { mailToolOverride() = path; }
+
+bool KTJavascriptRunController::hasMailService()
+{
+    return !qEnvironmentVariable("KELTO_SMTP_URL").trimmed().isEmpty()
+        || !KTSettings::standard().value(QStringLiteral("Mail Delivery Server")).toString().trimmed().isEmpty();
+}
+
+QStringList KTJavascriptRunController::mailToolArguments(const QVariantMap& message)
+{
+    return {QStringLiteral("--body-on-stdin"), mailField(message, "to"), mailField(message, "from"),
+            mailField(message, "subject"), QString(), mailField(message, "cc"), mailField(message, "bcc"),
+            mailField(message, "replyto"), QString(), QString(), QString(), QString(), QStringLiteral("NO")};
+}
+
+QVariant KTJavascriptRunController::knSendEmailMessage(const QVariant& value)
+{
+    const QVariantMap message = value.toMap();
+    for (const char* field : kMailHeaderFields) {
+        const QString text = mailField(message, field);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85)) {
+                printErrorToConsole(tr("The message was not sent: its “%1” holds a line break.").arg(QLatin1String(field)));
+                return false;
+            }
+        }
+    }
+    if (!hasMailService())
+        return false;
+    // The tool outlives a run that is stopped meanwhile: a message being handed over is not cut.
+    auto* tool = new QProcess(qApp);
+    tool->setProgram(mailToolProgram());
+    tool->setArguments(mailToolArguments(message));
+    QPointer<KTJavascriptRunController> self(this);
+    // A tool that fails at once answers at once; otherwise the script waits for its end.
+    auto early = std::make_shared<std::optional<bool>>();
+    auto waiting = std::make_shared<bool>(false);
+    auto done = [self, tool, early, waiting](bool delivered) {
+        tool->disconnect();
+        tool->deleteLater();
+        if (!*waiting)
+            *early = delivered;
+        else if (self && self->process_)
+            self->process_->answer(delivered);
+    };
+    connect(tool, &QProcess::errorOccurred, tool, [done](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            done(false);
+    });
+    connect(tool, &QProcess::finished, tool, [tool, done] {
+        const QByteArray said = tool->readAllStandardError().left(kMaxToolOutput);
+        done(said.contains("result = 1"));
+    });
+    tool->start();
+    if (early->has_value())
+        return **early;
+    *waiting = true;
+    tool->write(mailField(message, "body").toUtf8());
+    tool->closeWriteChannel();
+    return KTScriptProcess::deferredAnswer();
+}

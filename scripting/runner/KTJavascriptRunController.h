@@ -213,6 +213,19 @@ public:
     // started this way are still going.
     void knRunScript(const QVariant& name);
     static constexpr int kMaxScriptStartedRuns = 8;
+    // Mail: the message object {to, from, subject, body, cc, bcc, replyto} goes to the mail tool
+    // (KTMailDeliverer) started beside the application, with the body on its standard input and
+    // everything else in the tool's order of arguments (the server, port, user and password
+    // positions empty, "NO" for the secure connection: the service and any password are the
+    // user's own, read by the tool). The script waits for the tool's result (true when the
+    // message was delivered), the window does not. Nothing is sent (false) without a
+    // configured mail service, or when a header value holds a line break (said in the log).
+    QVariant knSendEmailMessage(const QVariant& message);
+    static bool hasMailService();
+    static QString mailToolProgram();  // "KTMailDeliverer " beside the application, unless set
+    static void setMailToolProgram(const QString& path);
+    // The tool's arguments for a message (the body is never among them).
+    static QStringList mailToolArguments(const QVariantMap& message);
     QVariant knKeltoVersion();
     QVariant knGenerateUUID();
     // The question this run shows now (none when it shows none).
