@@ -1,0 +1,153 @@
+// A form whose button runs a script, as a person uses it: the script reads a control of the form
+// and asks a question on the window; the person allows the document's scripts, answers, closes
+// the tab, saves, and finds the answer kept with the form after reopening.
+
+#include "app/tests/KTJourney.h"
+
+#include "forms/FormDefinition.h"
+#include "forms/controls/FDControlCoder.h"
+#include "forms/data/FEControl.h"
+#include "forms/data/FEView.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString kFormName = QStringLiteral("Contact Card");
+const QString kAnswerKey = QStringLiteral("KTFORMGLOBAL_answer");
+
+KTDict formRecord(MyDocument* doc)
+{
+    for (const KTDict& record : doc->forms().dicts())
+        if (record.string(QStringLiteral("Name")) == kFormName)
+            return record;
+    return KTDict();
+}
+
+FEView* shownForm(MyDocument* doc)
+{
+    for (FEView* view : doc->window()->findChildren<FEView*>())
+        if (view->isVisible())
+            return view;
+    return nullptr;
+}
+
+FEControl* controlNamed(FEView* view, const QString& name)
+{
+    for (FEControl* c : view->controls())
+        if (c->info().scriptBridgeName() == name)
+            return c;
+    return nullptr;
+}
+
+QMessageBox* shownBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(Journey, AFormButtonsScriptReadsAControlAsksAndKeepsTheAnswerWithTheForm)
+{
+    // The document as its author left it: the form's first field has the script name "who",
+    // and a button "go" runs the script "Greet".
+    {
+        MyDocument* doc = openSample();
+        ASSERT_NE(doc, nullptr);
+        FormDefinition form(formRecord(doc));
+        ASSERT_FALSE(form.record().isNull());
+        QList<FormControlEntry> controls = form.controls();
+        bool named = false;
+        for (FormControlEntry& entry : controls) {
+            ControlInfo info = entry.info();
+            if (!named && !info.valuePath().isEmpty()) {
+                info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("who"));
+                entry.setInfo(info);
+                named = true;
+            }
+        }
+        ASSERT_TRUE(named);
+        std::unique_ptr<QWidget> button(FDControlCoder::makeControl(QStringLiteral("NSButton")));
+        FormControlEntry go = FormControlEntry::make();
+        go.setClassName(QStringLiteral("NSButton"));
+        go.setFrame(QRectF(300, 10, 100, 24));
+        go.setSpringsStruts(36);
+        go.setControlData(FDControlCoder::archiveControl(button.get()));
+        ControlInfo info = ControlInfo::makeForNewControl();
+        info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("go"));
+        info.setText(ControlInfo::ControlActionType, ControlInfo::ActionTypeRun);
+        info.setText(ControlInfo::ControlActionScript, QStringLiteral("Greet"));
+        go.setInfo(info);
+        controls.append(go);
+        form.setControls(controls);
+        doc->scripts().append(KTDict{
+            {QStringLiteral("Name"), QStringLiteral("Greet")},
+            {QStringLiteral("Code String"),
+             QStringLiteral("var k = window.KeltoController;\n"
+                            "var who = Form.ControlNamed('who').value();\n"
+                            "var answer = k.knChoiceAlert_____('Hello', 'Hello ' + who, 'OK', 'Later', 'Never');\n"
+                            "k.knFormSetGlobal__('answer', answer);\n")}});
+        doc->setChanged(true);
+        choose(QStringLiteral("Save"));
+        ASSERT_FALSE(doc->isDocumentEdited());
+        clickTabClose(doc, tabLabels(doc).first());
+        choose(QStringLiteral("Close"));
+        settle(100);
+        ASSERT_TRUE(controller()->documents().isEmpty());
+    }
+
+    auto eventually = [](auto done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 10000)
+            settle(10);
+        return done();
+    };
+    MyDocument* doc = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, kFormName);
+    FEView* view = shownForm(doc);
+    ASSERT_NE(view, nullptr);
+    FEControl* who = controlNamed(view, QStringLiteral("who"));
+    FEControl* go = controlNamed(view, QStringLiteral("go"));
+    ASSERT_TRUE(who && go);
+    const QString shown = who->scriptValue().toString();
+    ASSERT_FALSE(shown.isEmpty());
+    auto* button = qobject_cast<QAbstractButton*>(go->NSControl());
+    ASSERT_NE(button, nullptr);
+
+    // The first script that runs by itself asks whether the document's scripts may run.
+    bool allowed = false;
+    QTimer::singleShot(0, [&] { allowed = answer(QStringLiteral("Allow"), 5000); });
+    button->click();
+    settle();
+    EXPECT_TRUE(allowed);
+
+    // The script's question stands on the window; the window goes on while it waits.
+    ASSERT_TRUE(eventually([] { return shownBox() && shownBox()->text() == QStringLiteral("Hello"); }));
+    QMessageBox* question = shownBox();
+    EXPECT_EQ(question->informativeText(), QStringLiteral("Hello ") + shown);
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(question->parentWidget(), doc->window());
+    EXPECT_TRUE(answer(QStringLiteral("Later")));
+    ASSERT_TRUE(eventually([&] { return formRecord(doc).value(kAnswerKey).isValid(); }));
+    EXPECT_EQ(formRecord(doc).value(kAnswerKey), QVariant(QStringLiteral("Secondary")));
+    EXPECT_TRUE(doc->isDocumentEdited()) << "a form global is a change of the document";
+
+    // The tab closes, the document is saved and closed; reopened, the form keeps the answer.
+    clickTabClose(doc, kFormName);
+    choose(QStringLiteral("Save"));
+    EXPECT_FALSE(doc->isDocumentEdited());
+    for (const QString& label : tabLabels(doc))
+        clickTabClose(doc, label);
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
+    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(formRecord(again).value(kAnswerKey), QVariant(QStringLiteral("Secondary")));
+    EXPECT_FALSE(again->isDocumentEdited());
+}
