@@ -7,11 +7,16 @@
 // a keyed archive whose root object is a dictionary with "Tables", "Queries", "Forms", "Reports",
 // "Scripts" and "Relationships" (any may be missing).
 //
-// This version of Kelto has no connection to the template service: only templates whose file is
-// already on disk can be merged. A request for any other template ends as a failed download
-// (the delegate hears the end with no uid) and fetches nothing.
+// A template not yet on disk is downloaded from the template service first (asynchronously, with
+// progress, a time-out and the loading sheet's Cancel); a finished download is recorded in the
+// "Downloaded Templates" setting. The file is outside input: it is read within a size bound, its
+// records must be dictionaries and its table and field names must pass the name rule, or the
+// template is refused with a message. The merge is one transaction: when the database fails
+// part way, every table made so far is taken back and the document's lists stay as they were.
+// A design the database refuses (a field without a name, a name in use) is left out as before.
 
 #include "core/data/KTDocumentServices.h"
+#include "exchange/KTTemplateRequest.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,15 +34,25 @@ public:
 
     // Merges the template, which would first be downloaded when its file is not on disk.
     void downloadAndInsertTemplateWithUID(const QString& uid);
+    // Downloads the template file only (nothing when it is on disk already).
+    void downloadTemplateWithUID(const QString& uid) { downloadTemplateWithUID(uid, false); }
+    // Starts the download; with isDownloadInsert the merge follows it.
+    void downloadTemplateWithUID(const QString& uid, bool isDownloadInsert);
     // Merges the template file on disk into the document (a new untitled one when none is set).
     void insertTemplateWithUID(const QString& uid);
+    // The loading sheet's Cancel: ends the current download; the delegate hears the end.
+    void sheetCancelButton();
+    // The download started last; nothing before one starts or after it ended.
+    KTTemplateRequest* currentDownload() const { return download_; }
 
-    // ~/Library/Application Support/Quarnel/Kelto/Downloaded Templates, made when missing;
-    // empty when it cannot be made.
+    // "Downloaded Templates" in the application's data folder, made when missing; empty when it
+    // cannot be made.
     static QString downloadedTemplatesFolder();
     static void setDownloadedTemplatesFolderOverride(const QString& folder);  // tests
     // A uid may name a file: not empty, no path separator, not "." or "..".
     static bool isUsableUid(const QString& uid);
+    // The largest template file read.
+    static constexpr qint64 kMaxTemplateBytes = 64 * 1024 * 1024;
 
 private:
     void errorEnd();
@@ -45,7 +60,10 @@ private:
     // The document that receives the template: a new untitled one (marked as loading a
     // template, which shows its progress sheet) when none is set.
     KTDocumentServices* targetDocument();
+    void downloadEnded(KTTemplateRequest* request, const QString& uid, bool isDownloadInsert);
+    void recordDownload(const QString& uid, const KTDict& info);
 
     QPointer<QObject> delegate_;
     KTDocumentServices::Pointer document_;
+    QPointer<KTTemplateRequest> download_;
 };

@@ -104,6 +104,10 @@ void KTTemplateRequest::readChunk()
     const QByteArray chunk = reply_->readAll();
     if (chunk.isEmpty())
         return;
+    // An error page is no reply: it is neither kept nor counted.
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300)
+        return;
     received_ += chunk.size();
     const qint64 bound = file_ ? kMaxDownloadBytes : kMaxReplyBytes;
     if (received_ > bound) {

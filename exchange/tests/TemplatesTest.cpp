@@ -5,11 +5,13 @@
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
 #include "exchange/TemplateDownloaderDelegate.h"
+#include "exchange/tests/TemplateServiceServer.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSettings.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,7 +34,12 @@ public:
     void downloadOrInsertDidEnd(KTTemplateDownloader*, const QString& uid) override
     {
         heard << "end " + (uid.isEmpty() ? QString("-") : uid);
+        emit ended();
     }
+    void refreshDownloadedList() override { heard << "downloaded"; }
+    Q_OBJECT
+signals:
+    void ended();
 };
 
 // A document with a table "Clients" and a query "Open", a folder of downloaded templates, and
@@ -63,11 +70,28 @@ protected:
         KTTemplateDownloader::setDownloadedTemplatesFolderOverride(QString());
         doc->close();
     }
+    static QByteArray templateText(const KTDict& archive)
+    {
+        return NSData_Base64::base64Val(FDControlArchiver::archiveControl(QVariant(archive))).toLatin1();
+    }
     void writeTemplate(const QString& uid, const KTDict& archive)
     {
         QFile file(folder.filePath(uid + ".kttemplate"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(NSData_Base64::base64Val(FDControlArchiver::archiveControl(QVariant(archive))).toLatin1());
+        file.write(templateText(archive));
+    }
+    // What the merge leaves to compare: the SQL tables, the design's names and every list.
+    QStringList documentState()
+    {
+        QStringList state;
+        DBCursorRef sql = doc->database()->executeQuery("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+        for (int i = 0; sql && i < sql->rowCount(); ++i)
+            state << "sql " + sql->rowAtIndex(i).stringAt(0);
+        state << "tables " + doc->database()->tablesList().join(",");
+        for (const KTList& list : {doc->queries(), doc->forms(), doc->reports(), doc->scripts()})
+            state << QString::number(list.count());
+        state << QString::number(doc->relationships().count());
+        return state;
     }
 
     QTemporaryDir folder;
@@ -128,7 +152,7 @@ TEST_F(TemplateMerge, UnusableUidsAndUnreadableFilesEndAsFailures)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("this is not base64 at all!");
     junk.close();
-    for (const char* uid : {"", ".", "..", "../inv", "a/b", "junk", "not-downloaded"}) {
+    for (const char* uid : {"", ".", "..", "../inv", "a/b", "junk"}) {
         recorder.heard.clear();
         downloader.downloadAndInsertTemplateWithUID(uid);
         // A file on disk is reported as fully there before it turns out unreadable.
@@ -137,6 +161,150 @@ TEST_F(TemplateMerge, UnusableUidsAndUnreadableFilesEndAsFailures)
         EXPECT_EQ(recorder.heard, expected) << uid;
     }
     EXPECT_EQ(doc->database()->tablesList(), QStringList{"Clients"});
+}
+
+TEST_F(TemplateMerge, RefusesForbiddenNamesAndTakesBackAMergeThatFailsPartWay)
+{
+    KTDict stock = tableDesign("Stock", "Item");
+    struct Case {
+        const char* what;
+        KTDict archive;
+        QString alert;
+    } cases[] = {
+        {"a quote in a table name", KTDict{{"Tables", KTList{stock, tableDesign("a`b", "x")}}}, "Template not added"},
+        {"an internal table name", KTDict{{"Tables", KTList{stock, tableDesign("sqlite_x", "x")}}}, "Template not added"},
+        {"a bracket in a field name", KTDict{{"Tables", KTList{stock, tableDesign("T", "x]y")}}}, "Template not added"},
+        {"a query that is no record", KTDict{{"Tables", KTList{stock}}, {"Queries", KTList{QVariant("text")}}},
+         "Template not added"},
+        {"relationships that are no record", KTDict{{"Tables", KTList{stock}}, {"Relationships", KTList{}}},
+         "Template not added"},
+        // The database already holds an SQL table of that name outside the design: the second
+        // CREATE fails after the first succeeded, and both are taken back.
+        {"a table the database cannot make",
+         KTDict{{"Tables", KTList{stock, tableDesign("Ghost", "x")}}, {"Scripts", KTList{named("S")}},
+                {"Relationships", KTDict{{"Lines", KTList{KTDict{{"From", "Stock"}}}}}}},
+         "Template not added"},
+    };
+    doc->database()->executeQuery("CREATE TABLE `Ghost` (`x` TEXT)");
+    const QStringList before = documentState();
+    for (const Case& c : cases) {
+        events.clear();
+        recorder.heard.clear();
+        writeTemplate("bad", c.archive);
+        downloader.insertTemplateWithUID("bad");
+        EXPECT_EQ(events, QStringList{"alert " + c.alert}) << c.what;
+        EXPECT_EQ(recorder.heard, QStringList{"end -"}) << c.what;
+        EXPECT_EQ(documentState(), before) << c.what;
+    }
+}
+
+// Templates that are not on disk come from the service.
+class TemplateDownload : public TemplateMerge {
+protected:
+    static void SetUpTestSuite() { server = new TemplateServiceServer; }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        TemplateMerge::SetUp();
+        ASSERT_TRUE(server->running());
+        KTSettings::standard().setValue("DVWebsiteURL", server->address());
+        KTSettings::standard().remove("Downloaded Templates");
+        KTTemplateInfo::sharedManager()->setInfos(
+            KTList{KTDict{{"Name", "Inventory"}, {"Uid", "inv"}, {"Keywords", "stock"}}});
+        server->clearLog();
+    }
+    void TearDown() override
+    {
+        KTSettings::standard().remove("Downloaded Templates");
+        TemplateMerge::TearDown();
+    }
+    bool waitForEnd()
+    {
+        QSignalSpy ended(&recorder, &Recorder::ended);
+        return ended.wait(20000);
+    }
+    QStringList recorded()
+    {
+        QStringList uids;
+        for (const QVariant& r : KTSettings::standard().value("Downloaded Templates").toList())
+            uids << r.toMap().value("Uid").toString() + ":" + r.toMap().value("Name").toString();
+        return uids;
+    }
+    static inline TemplateServiceServer* server = nullptr;
+};
+
+TEST_F(TemplateDownload, DownloadsRecordsAndMergesATemplateOnce)
+{
+    KTDict archive = KTDict::make();
+    archive.set("Tables", KTList{tableDesign("Stock", "Item")});
+    archive.set("Queries", KTList{named("Low stock")});
+    server->write("inv.kttemplate", templateText(archive));
+
+    downloader.downloadAndInsertTemplateWithUID("inv");
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_GE(recorder.heard.count(), 3);
+    EXPECT_EQ(recorder.heard.first(), "progress 1 downloader inv");
+    EXPECT_EQ(recorder.heard.mid(recorder.heard.count() - 2), (QStringList{"downloaded", "end inv"}));
+    EXPECT_EQ(doc->database()->tablesList(), (QStringList{"Clients", "Stock"}));
+    EXPECT_EQ(doc->queries().count(), 2);
+    EXPECT_TRUE(QFile::exists(folder.filePath("inv.kttemplate")));
+    EXPECT_EQ(recorded(), QStringList{"inv:Inventory"});
+    EXPECT_EQ(server->requests(), QList<QByteArray>{"GET /kelto/Templates/ktdownload.php5?uid=inv"});
+
+    // On disk now: a download-only request sends nothing and says nothing.
+    server->clearLog();
+    recorder.heard.clear();
+    downloader.downloadTemplateWithUID("inv");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server->requests().isEmpty());
+    EXPECT_TRUE(recorder.heard.isEmpty());
+
+    // Downloaded again after its file was removed: its entry is replaced, not doubled.
+    QFile::remove(folder.filePath("inv.kttemplate"));
+    KTTemplateDownloader again;
+    again.setDelegate(&recorder);
+    again.downloadTemplateWithUID("inv");
+    QSignalSpy ended(again.currentDownload(), &KTTemplateRequest::finished);
+    ASSERT_TRUE(ended.wait(20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorded(), QStringList{"inv:Inventory"});
+    EXPECT_EQ(recorder.heard.last(), "downloaded");
+}
+
+TEST_F(TemplateDownload, AFailedOrCancelledDownloadEndsWithoutAUidAndLeavesNothing)
+{
+    server->write("hold-1.kttemplate", QByteArray(4000, 'A'));
+    const QStringList before = documentState();
+    // Not on the service.
+    downloader.downloadAndInsertTemplateWithUID("missing");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder.heard, QStringList{"end -"});
+
+    // Cancelled from the loading sheet while the reply still comes.
+    recorder.heard.clear();
+    downloader.downloadAndInsertTemplateWithUID("hold-1");
+    QSignalSpy progressed(downloader.currentDownload(), &KTTemplateRequest::progress);
+    ASSERT_TRUE(progressed.wait(20000));
+    downloader.sheetCancelButton();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder.heard.last(), "end -");
+    EXPECT_EQ(recorder.heard.count("end -"), 1);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(recorded().isEmpty());
+    EXPECT_EQ(documentState(), before);
+
+    // A download-only request with a uid that cannot name a file sends nothing.
+    server->clearLog();
+    recorder.heard.clear();
+    for (const char* uid : {"", ".", "..", "a/b"})
+        downloader.downloadTemplateWithUID(uid);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server->requests().isEmpty());
+    EXPECT_TRUE(recorder.heard.isEmpty());
 }
 
 TEST(TemplateCatalogue, ReadsTheSettingAndMergesSearchResultsByName)
@@ -178,3 +346,5 @@ TEST(TemplateCatalogue, ReadsTheSettingAndMergesSearchResultsByName)
 }
 
 }  // namespace
+
+#include "TemplatesTest.moc"
