@@ -1,0 +1,120 @@
+#pragma once
+// The template browser: searches the template service, lists the templates found and those
+// downloaded before ("SEARCH RESULTS", "DOWNLOADED"), shows the selected one's name and
+// description, adds it to the current document (or a new one), downloads it only, reports it as
+// spam, and uploads chosen objects of the current document as a new template.
+//
+// Three pages: the browser, the object selection (DVObjectSelectionPanel) and the upload form.
+// Every request runs asynchronously: the panel answers while it waits.
+
+#include "exchange/KTTemplateDownloader.h"
+#include "exchange/KTTemplateInfo.h"
+#include "exchange/KTTemplateRequest.h"
+#include "exchange/TemplateDownloaderDelegate.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class DVObjectSelectionPanel;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QStandardItemModel;
+class QTextBrowser;
+class QToolButton;
+class QTreeView;
+
+class KTTemplatePanel : public QWidget, public TemplateDownloaderDelegate {
+    Q_OBJECT
+public:
+    // The one panel, made on first use, brought to the front.
+    static KTTemplatePanel* sharedPanel();
+
+    enum Page { Browser = 0, Selection = 1, Form = 2 };
+    Page page() const;
+
+    void searchField(const QString& text);
+    // Adds the selected template (or the uid's) to the current document.
+    void downloadAndInsertTemplateWithUID(const QString& uid = QString());
+    void downloadToLocalMenuItem();
+    void report();
+    // Starts an upload: the object selection for the document (the current one when none).
+    void uploadButton(KTDocumentServices* document = nullptr);
+    void selectionOk(const KTDict& objects);
+    void selectionCancel();
+    void upOkButton();
+    void upCancelButton();
+
+    // "Install in <document>", disabled as "Install" while no document is open.
+    void validateInstallItem();
+    void refreshDownloadedList() override;
+    void downloadOrInsertDidEnd(KTTemplateDownloader* downloader, const QString& uid) override;
+
+    // The rows of the template list: group titles and, indented by two spaces, their names.
+    QStringList rows() const;
+    bool selectName(const QString& name);
+    QString selectedName() const;
+    KTTemplateDownloader* currentDownloader() const { return downloader_; }
+    DVObjectSelectionPanel* selectionPanel() const { return selection_; }
+    QLabel* cardName() const { return curName_; }
+    QAction* installItem() const { return installItem_; }
+    QLineEdit* upNameField() const { return upNameField_; }
+    QPlainTextEdit* upDesc() const { return upDesc_; }
+    QLineEdit* upToken() const { return upToken_; }
+    QLineEdit* upSubEmail() const { return upSubEmail_; }
+    QLineEdit* upSubName() const { return upSubName_; }
+    KTTemplateRequest* uploadRequest() const { return uploadRequest_; }
+
+signals:
+    // An upload ended (tests and the journeys wait for it).
+    void uploadEnded();
+    // The template list was filled again (after a search's reply, a download).
+    void listReloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit KTTemplatePanel(QWidget* parent = nullptr);
+    void buildBrowser();
+    void buildForm();
+    void reloadList();
+    void selectionChanged();
+    void upload();
+    void uploadFinished(const QByteArray& reply, const QString& name);
+
+    QStringList searchResults_;
+    QStringList downloaded_;
+    KTList records_ = KTList::make();
+    QPointer<KTTemplateDownloader> downloader_;
+    QPointer<KTTemplateRequest> searchRequest_;
+    QPointer<KTTemplateRequest> uploadRequest_;
+    QPointer<DVObjectSelectionPanel> selection_;
+    KTDict selectionObjects_;
+
+    QStackedWidget* pages_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QTreeView* source_ = nullptr;
+    QStandardItemModel* model_ = nullptr;
+    QWidget* card_ = nullptr;
+    QLabel* curName_ = nullptr;
+    QTextBrowser* curCur_ = nullptr;
+    QPushButton* addToDocButton_ = nullptr;
+    QToolButton* actionButton_ = nullptr;
+    QAction* downloadItem_ = nullptr;
+    QAction* installItem_ = nullptr;
+    QAction* reportItem_ = nullptr;
+    QPushButton* uploadButton_ = nullptr;
+    QProgressBar* progressInd_ = nullptr;
+    QWidget* form_ = nullptr;
+    QLineEdit* upNameField_ = nullptr;
+    QPlainTextEdit* upDesc_ = nullptr;
+    QLineEdit* upToken_ = nullptr;
+    QLineEdit* upSubEmail_ = nullptr;
+    QLineEdit* upSubName_ = nullptr;
+    QPushButton* upOkButton_ = nullptr;
+};

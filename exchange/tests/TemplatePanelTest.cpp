@@ -1,0 +1,209 @@
+#include "core/data/FDControlArchiver.h"
+#include "core/data/NSData_Base64.h"
+#include "document/MyDocument.h"
+#include "exchange/DVObjectSelectionPanel.h"
+#include "exchange/KTTemplateInfo.h"
+#include "exchange/KTTemplatePanel.h"
+#include "exchange/tests/TemplateServiceServer.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTModalAlert.h"
+#include "platform/KTPropertyList.h"
+#include "platform/KTSettings.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+KTDict named(const QString& name) { return KTDict{{"Name", name}}; }
+
+class ObjectSelection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc.reset(MyDocument::initWithType("Kelto"));
+        ASSERT_TRUE(doc);
+        doc->queries().append(named("Q1"));
+        doc->queries().append(named("Q2"));
+        doc->forms().append(named("F1"));
+        doc->relationships().set("Boxes", KTList{named("B")});
+    }
+    void TearDown() override { doc->close(); }
+    std::unique_ptr<MyDocument> doc;
+};
+
+TEST_F(ObjectSelection, TicksLastAcrossKindsAndTheDiagramAlwaysGoes)
+{
+    DVObjectSelectionPanel panel(doc.get());
+    QSignalSpy accepted(&panel, &DVObjectSelectionPanel::selectionAccepted);
+    // No kind selected: no rows, and a tick does nothing.
+    EXPECT_EQ(panel.mainList()->count(), 0);
+    panel.setChecked(0, true);
+    struct Step {
+        int kind, row;
+        bool on;
+    } steps[] = {{1, 1, true}, {1, 0, true}, {2, 0, true}, {2, 0, false}, {2, 0, false}, {1, 5, true}};
+    for (const Step& s : steps) {
+        panel.sourceList()->setCurrentRow(s.kind);
+        panel.mainList()->item(qMin(s.row, panel.mainList()->count() - 1))->setSelected(true);
+        panel.setChecked(s.row, s.on);
+    }
+    panel.sourceList()->setCurrentRow(1);
+    ASSERT_EQ(panel.mainList()->count(), 2);
+    EXPECT_EQ(panel.mainList()->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(panel.mainList()->item(1)->checkState(), Qt::Checked);
+    // A click on a check box ticks through the list itself.
+    panel.sourceList()->setCurrentRow(2);
+    panel.mainList()->item(0)->setCheckState(Qt::Checked);
+
+    panel.okButton()->click();
+    ASSERT_EQ(accepted.count(), 1);
+    const KTDict objects = accepted.first().first().value<KTDict>();
+    QStringList queries;
+    for (const KTDict& q : objects.list("Queries").dicts())
+        queries << q.string("Name");
+    EXPECT_EQ(queries, (QStringList{"Q2", "Q1"}));  // in the order ticked
+    EXPECT_EQ(objects.list("Forms").count(), 1);
+    EXPECT_TRUE(objects.list("Queries").dictAt(0).isSame(doc->queries().dictAt(1)));  // the document's own
+    EXPECT_EQ(objects.list("Tables").count(), 0);
+    EXPECT_TRUE(objects.dict("Relationships").isSame(doc->relationships()));
+    EXPECT_TRUE(DVObjectSelectionPanel::stringWithIndex(5).isEmpty());
+    EXPECT_TRUE(panel.arrayWithIndex(-1).isNull());
+}
+
+class TemplatePanel : public ObjectSelection {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new TemplateServiceServer;
+        server->write("catalogue.plist",
+                      KTPropertyList::toXml(QVariantList{QVariantMap{{"Name", "Stock A"}, {"Uid", "a"}},
+                                                         QVariantMap{{"Name", "Stock B"}, {"Uid", "b"}},
+                                                         QVariantMap{{"Name", "Shop"}, {"Uid", "s"}}}));
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        ObjectSelection::SetUp();
+        ASSERT_TRUE(server->running());
+        KTSettings::standard().setValue("DVWebsiteURL", server->address());
+        KTSettings::standard().setValue("Downloaded Templates", QVariantList{QVariantMap{{"Name", "Old"}, {"Uid", "o"}}});
+        KTTemplateInfo::sharedManager()->reload();
+        KTModalAlert::setResponder([this](const QString& title, const QString&, const QStringList& buttons) {
+            alerts << title;
+            return answers.isEmpty() ? buttons.value(0) : answers.takeFirst();
+        });
+        KTEnvironment::setBeepOverride([] {});
+        panel = KTTemplatePanel::sharedPanel();
+        panel->refreshDownloadedList();
+    }
+    void TearDown() override
+    {
+        panel->hide();
+        KTModalAlert::setResponder({});
+        KTEnvironment::setBeepOverride({});
+        KTSettings::standard().remove("Downloaded Templates");
+        KTSettings::standard().remove("Don't show template agreement");
+        ObjectSelection::TearDown();
+    }
+    void search(const QString& text)
+    {
+        QSignalSpy reloaded(panel, &KTTemplatePanel::listReloaded);
+        panel->searchField(text);
+        ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(20000));
+    }
+    static inline TemplateServiceServer* server = nullptr;
+    KTTemplatePanel* panel = nullptr;
+    QStringList alerts;
+    QStringList answers;
+};
+
+TEST_F(TemplatePanel, ListsSearchResultsAndDownloadsAndShowsTheSelectedCard)
+{
+    EXPECT_EQ(panel->rows(), (QStringList{"DOWNLOADED", "  Old"}));
+    search("stock");
+    EXPECT_EQ(panel->rows(), (QStringList{"SEARCH RESULTS", "  Stock A", "  Stock B", "DOWNLOADED", "  Old"}));
+    EXPECT_FALSE(panel->selectName("SEARCH RESULTS"));
+    EXPECT_TRUE(panel->selectedName().isEmpty());
+    ASSERT_TRUE(panel->selectName("Stock B"));
+    EXPECT_EQ(panel->cardName()->text(), "Stock B");
+    search(QString());
+    EXPECT_EQ(panel->rows(), (QStringList{"DOWNLOADED", "  Old"}));
+    // No document open: "Install" is disabled.
+    panel->validateInstallItem();
+    EXPECT_EQ(panel->installItem()->text(), "Install");
+    EXPECT_FALSE(panel->installItem()->isEnabled());
+}
+
+TEST_F(TemplatePanel, UploadsTheChosenObjectsAndAnswersEveryReply)
+{
+    // Nothing ticked: refused, still choosing.
+    panel->uploadButton(doc.get());
+    EXPECT_EQ(panel->page(), KTTemplatePanel::Selection);
+    panel->selectionPanel()->okButton()->click();
+    EXPECT_EQ(alerts, QStringList{"Please select one or more items"});
+    EXPECT_EQ(panel->page(), KTTemplatePanel::Selection);
+
+    panel->selectionPanel()->sourceList()->setCurrentRow(1);
+    panel->selectionPanel()->setChecked(0, true);
+    panel->selectionPanel()->okButton()->click();
+    ASSERT_EQ(panel->page(), KTTemplatePanel::Form);
+
+    struct Case {
+        QByteArray reply;
+        QStringList answers;
+        QStringList alerts;
+        bool sent;
+        KTTemplatePanel::Page after;
+    } cases[] = {
+        {"OK", {"Cancel"}, {"Terms of Use"}, false, KTTemplatePanel::Form},
+        {"\n ERROR: Too Large \n", {}, {"Terms of Use", "The template is too large."}, true, KTTemplatePanel::Form},
+        {"ERROR: Name Already in Use", {"Agree and Don't Ask Again"}, {"Terms of Use", "Name already in use."}, true,
+         KTTemplatePanel::Form},
+        {"odd", {}, {"An unknown error occurred."}, true, KTTemplatePanel::Form},  // no longer asked
+        {"OK", {}, {}, true, KTTemplatePanel::Browser},
+    };
+    for (const Case& c : cases) {
+        server->write("upload-reply", c.reply);
+        server->clearLog();
+        alerts.clear();
+        answers = c.answers;
+        panel->upNameField()->setText("My Shop");
+        panel->upSubEmail()->setText("me@example.org");
+        panel->upSubName()->setText("secret");
+        QSignalSpy ended(panel, &KTTemplatePanel::uploadEnded);
+        panel->upOkButton();
+        if (c.sent)
+            ASSERT_TRUE(ended.wait(20000)) << c.reply.toStdString();
+        EXPECT_EQ(alerts, c.alerts) << c.reply.toStdString();
+        EXPECT_EQ(panel->page(), c.after) << c.reply.toStdString();
+        const QList<QByteArray> log = server->requests();
+        ASSERT_EQ(log.count(), c.sent ? 1 : 0) << c.reply.toStdString();
+        if (c.sent) {
+            // The template travels as the archive of the chosen objects.
+            QUrlQuery form(QString::fromLatin1(log[0].mid(log[0].indexOf(' ', 5) + 1)));
+            const QByteArray data =
+                QUrl::fromPercentEncoding(form.queryItemValue("data", QUrl::FullyEncoded).toLatin1()).toLatin1();
+            const auto archive = NSData_Base64::unBase64Val(QByteArray::fromBase64(data));
+            ASSERT_TRUE(archive);
+            const KTDict root = KTDict::fromPlainValue(FDControlArchiver::unarchiveControl(*archive)).value<KTDict>();
+            EXPECT_EQ(root.list("Queries").dictAt(0).string("Name"), "Q1");
+        }
+    }
+    // After "OK" the new template is searched for by its name.
+    EXPECT_EQ(panel->findChild<QLineEdit*>("searchField")->text(), "My Shop");
+    EXPECT_TRUE(KTSettings::standard().boolValue("Don't show template agreement"));
+}
+
+}  // namespace
