@@ -16,6 +16,7 @@
 #include "scripting/runner/KTFormScriptBridge.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "scripting/colouring/KTSyntaxPrefController.h"
+#include "exchange/KTTemplatePanel.h"
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
 #include "services/DVWelcomeScreen.h"
@@ -547,7 +548,9 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("Options:"), documentOffers(opTabBar)},
         {QStringLiteral("Overview:"), documentOffers(opOverview)},
         {QStringLiteral("Tables:"), documentOffers(opNewTable)},
-        {QStringLiteral("Queries:"), false},  // the template panel
+        {QStringLiteral("Queries:"), true},
+        {QStringLiteral("New_from_Template:"), true},
+        {QStringLiteral("Save_As_Template:"), true},
         {QStringLiteral("Grid:"), documentOffers(opFind)},
         {QStringLiteral("FastAccess:"), documentOffers(opFastAccess)},
         {QStringLiteral("Relationships:"), documentOffers(opRelationships)},
@@ -598,7 +601,7 @@ bool DVMenu::validateUserInterfaceItem(const QString& action) const
         QStringLiteral("Options:"), QStringLiteral("Overview:"), QStringLiteral("Tables:"), QStringLiteral("Grid:"),
         QStringLiteral("FastAccess:"), QStringLiteral("Relationships:"), QStringLiteral("Set_Master_Password:"),
         QStringLiteral("Users_and_Groups:"), QStringLiteral("RegisterForRecovery:"), QStringLiteral("Clean_Database:"),
-        QStringLiteral("SQL_Editor:"), QStringLiteral("Open_In_Text_Editor:")};
+        QStringLiteral("SQL_Editor:"), QStringLiteral("Open_In_Text_Editor:"), QStringLiteral("Save_As_Template:")};
     MyDocument* doc = currentDocument();
     if (documentChecks.contains(action))
         return doc && doc->validateUserInterfaceItem(documentChecks.value(action));
@@ -615,8 +618,7 @@ bool DVMenu::validateUserInterfaceItem(const QString& action) const
 
 QStringList DVMenu::doNothingActions()
 {
-    return {QStringLiteral("About_Quarnel:"), QStringLiteral("New_Database:"), QStringLiteral("New_from_Template:"),
-            QStringLiteral("Save_Object:"), QStringLiteral("Save_As_Template:"),
+    return {QStringLiteral("About_Quarnel:"), QStringLiteral("New_Database:"), QStringLiteral("Save_Object:"),
             QStringLiteral("Send_To__Customise:"), QStringLiteral("Inspector:"),
             QStringLiteral("Forms:"), QStringLiteral("Reports:"), QStringLiteral("Scripts:"), QStringLiteral("Rulers:"),
             QStringLiteral("Document_Options:"),
@@ -666,6 +668,8 @@ const QHash<QString, Action>& actionTable()
         {QStringLiteral("Overview:"), &DVMenu::Overview},
         {QStringLiteral("Tables:"), &DVMenu::Tables},
         {QStringLiteral("Queries:"), &DVMenu::Queries},
+        {QStringLiteral("New_from_Template:"), &DVMenu::New_from_Template},
+        {QStringLiteral("Save_As_Template:"), &DVMenu::Save_As_Template},
         {QStringLiteral("Grid:"), &DVMenu::Grid},
         {QStringLiteral("FastAccess:"), &DVMenu::FastAccess},
         {QStringLiteral("Relationships:"), &DVMenu::Relationships},
@@ -849,7 +853,14 @@ void DVMenu::Source_List(QObject*) { forward(this, opSourceList); }
 void DVMenu::Options(QObject*) { forward(this, opTabBar); }
 void DVMenu::Overview(QObject*) { forward(this, opOverview); }
 void DVMenu::Tables(QObject*) { forward(this, opNewTable); }
-void DVMenu::Queries(QObject*) {}
+// The template panel: templates added go into the current document, or into a new one.
+void DVMenu::Queries(QObject*) { KTTemplatePanel::sharedPanel()->setAddsToNewDocument(false); }
+void DVMenu::New_from_Template(QObject*) { KTTemplatePanel::sharedPanel()->setAddsToNewDocument(true); }
+void DVMenu::Save_As_Template(QObject*)
+{
+    if (MyDocument* doc = currentDocument())
+        KTTemplatePanel::sharedPanel()->uploadButton(doc);
+}
 void DVMenu::Grid(QObject*) { forward(this, opFind); }
 void DVMenu::FastAccess(QObject*)
 {

@@ -138,6 +138,8 @@ public:
     void Overview(QObject* sender);
     void Tables(QObject* sender);
     void Queries(QObject* sender);
+    void New_from_Template(QObject* sender);
+    void Save_As_Template(QObject* sender);
     void Grid(QObject* sender);
     void FastAccess(QObject* sender);
     void Relationships(QObject* sender);

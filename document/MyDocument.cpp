@@ -5,6 +5,7 @@
 #include "core/util/DVUUID.h"
 #include "exchange/DVExportController.h"
 #include "exchange/DVImportController.h"
+#include "exchange/KTTemplatePanel.h"
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewBG.h"
 #include "platform/KTModalAlert.h"
@@ -991,6 +992,8 @@ QWidget* MyDocument::tabWindow() const
 {
     return tabView_ ? tabView_->window() : nullptr;
 }
+
+void MyDocument::importTemplate() { KTTemplatePanel::sharedPanel()->setAddsToNewDocument(false); }
 
 void MyDocument::switchToOverview(bool firstTime)
 {

@@ -206,6 +206,8 @@ public:
     QWidget* tabWindow() const;
 
     Q_INVOKABLE void switchToOverview(bool firstTime = false) override;
+    // The toolbar's "Template…": the template panel, adding to the current document.
+    Q_INVOKABLE void importTemplate();
     void switchToSQLView() override;
     // The SQL command sheet: one statement run without anything shown back.
     void openSQLCommandSheet();

@@ -46,7 +46,7 @@ DVObjectSelectionPanel::DVObjectSelectionPanel(KTDocumentServices* document, QWi
     buttons->addWidget(okButton_);
     layout->addLayout(buttons);
 
-    connect(sourceList_, &QListWidget::currentRowChanged, this, [this] { reloadObjects(); });
+    connect(sourceList_, &QListWidget::itemSelectionChanged, this, [this] { reloadObjects(); });
     connect(mainList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (!reloading_)
             setChecked(mainList_->row(item), item->checkState() == Qt::Checked);

@@ -191,6 +191,13 @@ void KTTemplatePanel::buildForm()
     pages_->addWidget(form_);
 }
 
+void KTTemplatePanel::setAddsToNewDocument(bool addsToNew)
+{
+    addsToNew_ = addsToNew;
+    setWindowTitle(addsToNew ? QStringLiteral("New from Template") : QStringLiteral("Templates"));
+    addToDocButton_->setText(addsToNew ? QStringLiteral("New Document") : QStringLiteral("Add to Document"));
+}
+
 KTTemplatePanel::Page KTTemplatePanel::page() const { return Page(pages_->currentIndex()); }
 
 void KTTemplatePanel::closeEvent(QCloseEvent* event)
@@ -334,7 +341,7 @@ void KTTemplatePanel::downloadAndInsertTemplateWithUID(const QString& requested)
         downloader_->deleteLater();
     downloader_ = new KTTemplateDownloader(this);
     downloader_->setDelegate(this);
-    downloader_->setDocument(currentDocument());
+    downloader_->setDocument(addsToNew_ ? nullptr : currentDocument());
     addToDocButton_->hide();
     progressInd_->show();
     downloader_->downloadAndInsertTemplateWithUID(uid);

@@ -7,6 +7,7 @@
 // Three pages: the browser, the object selection (DVObjectSelectionPanel) and the upload form.
 // Every request runs asynchronously: the panel answers while it waits.
 
+#include "exchange/DVObjectSelectionPanel.h"
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
 #include "exchange/KTTemplateRequest.h"
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class DVObjectSelectionPanel;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -33,6 +33,10 @@ class KTTemplatePanel : public QWidget, public TemplateDownloaderDelegate {
 public:
     // The one panel, made on first use, brought to the front.
     static KTTemplatePanel* sharedPanel();
+
+    // Whether an added template goes into a new document rather than the current one.
+    void setAddsToNewDocument(bool addsToNew);
+    bool addsToNewDocument() const { return addsToNew_; }
 
     enum Page { Browser = 0, Selection = 1, Form = 2 };
     Page page() const;
@@ -95,6 +99,7 @@ private:
     QPointer<KTTemplateRequest> uploadRequest_;
     QPointer<DVObjectSelectionPanel> selection_;
     KTDict selectionObjects_;
+    bool addsToNew_ = false;
 
     QStackedWidget* pages_ = nullptr;
     QLineEdit* search_ = nullptr;

@@ -184,7 +184,7 @@ TEST_F(MenuActions, MenuBarItemsFollowTheirActions)
         EXPECT_EQ(item->isEnabled(), DVMenu::canPerform(action)) << action.toStdString();
     }
     // Subsystems that are not part of the program yet leave their items disabled.
-    for (const char* action : {"Check_for_Updates:", "Queries:", "Security:", "Configure_Backup:",
+    for (const char* action : {"Check_for_Updates:", "Security:", "Configure_Backup:",
                                "Send_Feedback:", "Open_In_Text_Editor:"})
         EXPECT_FALSE(bar.itemForAction(action)->isEnabled()) << action;
     EXPECT_EQ(menu->sqlEditor(), bar.itemForAction("SQL_Editor:"));

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,12 @@ TEST_F(ObjectSelection, TicksLastAcrossKindsAndTheDiagramAlwaysGoes)
     // A click on a check box ticks through the list itself.
     panel.sourceList()->setCurrentRow(2);
     panel.mainList()->item(0)->setCheckState(Qt::Checked);
+
+    // A kind chosen with the mouse shows its objects.
+    panel.show();
+    QListWidget* kinds = panel.sourceList();
+    QTest::mouseClick(kinds->viewport(), Qt::LeftButton, {}, kinds->visualItemRect(kinds->item(1)).center());
+    EXPECT_EQ(panel.mainList()->count(), 2);
 
     panel.okButton()->click();
     ASSERT_EQ(accepted.count(), 1);

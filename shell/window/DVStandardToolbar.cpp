@@ -57,7 +57,7 @@ KTToolbarItem* DVStandardToolbar::toolbarItemForItemIdentifier(KTToolbar*, const
         item->setImage(KTImage::named(QStringLiteral("TemplateDownload")));
         item->setTarget(document_);
         item->setAction("importTemplate");
-        // The template download is not part of the program yet: the item waits disabled.
+        // The template panel, where the document offers it.
         item->setEnabled(document_ && document_->metaObject()->indexOfMethod("importTemplate()") >= 0);
     } else if (identifier == QLatin1String("Source List") || identifier == QLatin1String("Overview")) {
         item->setLabel(identifier);

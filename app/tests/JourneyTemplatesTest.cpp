@@ -1,0 +1,116 @@
+// Templates as a person uses them, against a stand-in template service on this machine: Objects ▸
+// Templates, a search, "Add to Document"; File ▸ New from Template into a new document; File ▸
+// Save As Template… to the choice of objects.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/FDControlArchiver.h"
+#include "core/data/KTDatabase.h"
+#include "core/data/NSData_Base64.h"
+#include "exchange/DVObjectSelectionPanel.h"
+#include "exchange/KTTemplateDownloader.h"
+#include "exchange/KTTemplateInfo.h"
+#include "exchange/KTTemplatePanel.h"
+#include "exchange/tests/TemplateServiceServer.h"
+#include "platform/KTPropertyList.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+class JourneyTemplates : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        ASSERT_TRUE(server.running());
+        ASSERT_TRUE(downloads.isValid());
+        KTTemplateDownloader::setDownloadedTemplatesFolderOverride(downloads.path());
+        KTSettings::standard().remove("Downloaded Templates");
+        KTTemplateInfo::sharedManager()->reload();
+        server.write("catalogue.plist",
+                     KTPropertyList::toXml(QVariantList{QVariantMap{{"Name", "Inventory"}, {"Uid", "inv"},
+                                                                    {"Description", "Stock and orders"}}}));
+        KTDict archive = KTDict::make();
+        archive.set("Tables", KTList{KTDict{{"Name", "Stock"}, {"Fields", KTList{KTDict{{"Name", "Item"}, {"Type", "Text"}}}}}});
+        archive.set("Queries", KTList{KTDict{{"Name", "Low stock"}}});
+        server.write("inv.kttemplate",
+                     NSData_Base64::base64Val(FDControlArchiver::archiveControl(QVariant(archive))).toLatin1());
+    }
+    void TearDown() override
+    {
+        if (KTTemplatePanel* panel = KTTemplatePanel::sharedPanel())
+            panel->hide();
+        KTTemplateDownloader::setDownloadedTemplatesFolderOverride(QString());
+        KTSettings::standard().remove("Downloaded Templates");
+        Journey::TearDown();
+    }
+    // Searches in the panel as a person types and presses Return.
+    void searchFor(KTTemplatePanel* panel, const QString& text)
+    {
+        auto* field = panel->findChild<QLineEdit*>("searchField");
+        QSignalSpy reloaded(panel, &KTTemplatePanel::listReloaded);
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(20000));
+    }
+    // Clicks "Add to Document" and waits (bounded) for the template's table to arrive.
+    bool addAndWait(KTTemplatePanel* panel, const std::function<MyDocument*()>& target)
+    {
+        panel->findChild<QPushButton*>("addToDocButton")->click();
+        for (int i = 0; i < 400; ++i) {
+            settle(25);
+            MyDocument* doc = target();
+            if (doc && doc->database()->tablesList().contains("Stock"))
+                return true;
+        }
+        return false;
+    }
+
+    TemplateServiceServer server;
+    QTemporaryDir downloads;
+};
+
+TEST_F(JourneyTemplates, SearchAddToTheDocumentThenNewFromTemplateAndSaveAsTemplate)
+{
+    MyDocument* doc = openSample();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(menuItemEnabled("Templates"));
+    choose("Templates");
+    KTTemplatePanel* panel = KTTemplatePanel::sharedPanel();
+    ASSERT_TRUE(panel->isVisible());
+    searchFor(panel, "inv");
+    EXPECT_EQ(panel->rows(), (QStringList{"SEARCH RESULTS", "  Inventory"}));
+    ASSERT_TRUE(panel->selectName("Inventory"));
+    EXPECT_EQ(panel->cardName()->text(), "Inventory");
+
+    ASSERT_TRUE(addAndWait(panel, [doc] { return doc; }));
+    EXPECT_EQ(doc->queries().dictAt(doc->queries().count() - 1).string("Name"), "Low stock");
+    EXPECT_EQ(server.requests().count("GET /kelto/Templates/ktdownload.php5?uid=inv"), 1);
+    settle(100);
+    EXPECT_EQ(panel->rows(), (QStringList{"SEARCH RESULTS", "  Inventory", "DOWNLOADED", "  Inventory"}));
+
+    // New from Template: the same template, already on disk, goes into a new document.
+    const int before = controller()->documents().count();
+    ASSERT_TRUE(menuItemEnabled("New from Template\u2026"));
+    choose("New from Template\u2026");
+    ASSERT_TRUE(panel->selectName("Inventory"));
+    ASSERT_TRUE(addAndWait(panel, [this, before]() -> MyDocument* {
+        const auto docs = controller()->documents();
+        return docs.count() > before ? qobject_cast<MyDocument*>(docs.last()) : nullptr;
+    }));
+    EXPECT_EQ(server.requests().count("GET /kelto/Templates/ktdownload.php5?uid=inv"), 1);
+
+    // Save As Template: the objects of the current document to choose from.
+    ASSERT_TRUE(menuItemEnabled("Save As Template\u2026"));
+    choose("Save As Template\u2026");
+    EXPECT_EQ(panel->page(), KTTemplatePanel::Selection);
+    ASSERT_TRUE(panel->selectionPanel());
+    panel->selectionPanel()->cancelButton()->click();
+    EXPECT_EQ(panel->page(), KTTemplatePanel::Browser);
+}
+
+}  // namespace
