@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -137,6 +138,14 @@ void BM_CsvImportTypedColumns(benchmark::State& state)
 }
 BENCHMARK(BM_CsvImportTypedColumns)->Arg(kRows)->Arg(10 * kRows)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Processor time (user and system) of the finished child processes so far.
+double childCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The plain tool: sqlite3 .import of the same file (its first line skipped) into a new table
 // of the same columns.
 void BM_PlainSqlite3DotImport(benchmark::State& state)
@@ -145,6 +154,7 @@ void BM_PlainSqlite3DotImport(benchmark::State& state)
     const int rows = int(state.range(0));
     const QString path = typedCsvFile(dir, rows);
     int round = 0;
+    const double cpuBefore = childCpuSeconds();
     for (auto _ : state) {
         state.PauseTiming();
         const QString db = dir.filePath(QStringLiteral("dot%1.sqlite").arg(++round));
@@ -156,6 +166,9 @@ void BM_PlainSqlite3DotImport(benchmark::State& state)
         if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
             state.SkipWithError("sqlite3 failed");
     }
+    // The program's own processor time (the CPU column counts only this process's): on a busy
+    // machine the fairer figure to set beside the import's CPU time.
+    state.counters["sqlite3_cpu_ms"] = (childCpuSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_PlainSqlite3DotImport)->Arg(kRows)->Arg(10 * kRows)->Iterations(3)->Unit(benchmark::kMillisecond);
