@@ -6,9 +6,11 @@
 #include "exchange/DVCSVParser.h"
 
 #include <QDateTime>
-#include <QTimeZone>
+#include <QHash>
 #include <QIODevice>
 #include <QLocale>
+#include <QTimeZone>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -16,6 +18,131 @@ namespace {
 constexpr qint64 kChunk = 256 * 1024;
 
 QString sqliteError(DBDatabase& db) { return QString::fromUtf8(sqlite3_errmsg(db.handle())); }
+
+// The UTF-8 form of a text into a buffer kept from value to value (most values are ASCII).
+void utf8Into(QStringView text, QByteArray* out)
+{
+    const qsizetype n = text.size();
+    out->resize(n);
+    char* to = out->data();
+    const char16_t* from = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (from[i] >= 0x80) {
+            *out = text.toUtf8();
+            return;
+        }
+        to[i] = char(from[i]);
+    }
+}
+
+bool isPlainDecimal(QStringView text)
+{
+    // A number as the C locale writes it: an optional minus, digits (no leading zero before
+    // another), an optional point with digits, an optional exponent of one or two digits. Short
+    // enough that no double overflows or underflows.
+    const qsizetype n = text.size();
+    if (n > 300)
+        return false;
+    auto digits = [&text, n](qsizetype from) {
+        qsizetype i = from;
+        while (i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'))
+            ++i;
+        return i - from;
+    };
+    qsizetype i = n > 0 && text.at(0) == QLatin1Char('-') ? 1 : 0;
+    const qsizetype whole = digits(i);
+    if (whole == 0 || (whole > 1 && text.at(i) == QLatin1Char('0')))
+        return false;
+    i += whole;
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        const qsizetype fraction = digits(i + 1);
+        if (fraction == 0)
+            return false;
+        i += 1 + fraction;
+    }
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        if (i > 30)
+            return false;
+        ++i;
+        if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+            ++i;
+        const qsizetype exponent = digits(i);
+        if (exponent == 0 || exponent > 2)
+            return false;
+        i += exponent;
+    }
+    return i == n;
+}
+
+// The number of n ASCII digits at a place of a text; -1 when one of them is no digit.
+int digitsAt(QStringView text, qsizetype at, int n)
+{
+    int value = 0;
+    for (int k = 0; k < n; ++k) {
+        const char16_t c = text.at(at + k).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The zone's offset from UTC that holds through a whole local day, found once per day and
+// thread; none when the zone changes its offset around that day (then the day's times are
+// placed the long way, which settles times that fall into a gap or twice).
+constexpr int kChanging = std::numeric_limits<int>::min();
+
+int steadyOffsetOfDay(const QTimeZone& zone, qint64 julianDay)
+{
+    thread_local QHash<qint64, int> offsets;
+    const auto known = offsets.constFind(julianDay);
+    if (known != offsets.constEnd())
+        return *known;
+    if (offsets.size() >= 1 << 16)
+        offsets.clear();
+    // From a day before the local day's start in UTC to a day after its end: wider than any
+    // zone's offset, so every time of the day maps into it.
+    const qint64 dayStart = (julianDay - QDate(1970, 1, 1).toJulianDay()) * 86400;
+    const QDateTime from = QDateTime::fromSecsSinceEpoch(dayStart - 86400, Qt::UTC);
+    const QDateTime to = QDateTime::fromSecsSinceEpoch(dayStart + 2 * 86400, Qt::UTC);
+    int offset = kChanging;
+    if (zone.hasTransitions()) {
+        const QTimeZone::OffsetData next = zone.nextTransition(from);
+        if (!next.atUtc.isValid() || next.atUtc > to)
+            offset = zone.offsetFromUtc(from);
+    } else if (!zone.hasDaylightTime() && zone.offsetFromUtc(from) == zone.offsetFromUtc(to)) {
+        offset = zone.offsetFromUtc(from);
+    }
+    offsets.insert(julianDay, offset);
+    return offset;
+}
+
+bool localIsoSeconds(QStringView text, const QTimeZone& zone, qint64* seconds)
+{
+    // "yyyy-MM-dd HH:mm" or "yyyy-MM-dd HH:mm:ss", a space or a T between; anything else (a
+    // zone, a fraction, an hour 24) is read the long way.
+    const qsizetype n = text.size();
+    if ((n != 16 && n != 19) || text.at(13) != QLatin1Char(':') || (n == 19 && text.at(16) != QLatin1Char(':')))
+        return false;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = n == 19 ? digitsAt(text, 17, 2) : 0;
+    if (year < 1 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return false;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    const int offset = steadyOffsetOfDay(zone, date.toJulianDay());
+    if (offset == kChanging)
+        return false;
+    constexpr qint64 kReferenceSinceEpoch = 978307200;  // 2001-01-01 00:00 UTC
+    const qint64 local = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400 + hour * 3600 + minute * 60 + second;
+    *seconds = local - offset - kReferenceSinceEpoch;
+    return true;
+}
 
 }  // namespace
 
@@ -29,13 +156,31 @@ std::unique_ptr<KTFormatter> DVCSVImportJob::formatterForColumn(const QString& t
     return KTFieldFormatting::formatterForField(field);
 }
 
+DVCSVImportJob::Kind DVCSVImportJob::kindOfType(const QString& type)
+{
+    if (type == QLatin1String("Number"))
+        return Kind::Number;
+    if (type == QLatin1String("Date"))
+        return Kind::Date;
+    if (type == QLatin1String("Yes/No"))
+        return Kind::YesNo;
+    return Kind::Text;
+}
+
 QString DVCSVImportJob::storedForm(const QString& text, const QString& type, const KTFormatter* shown)
 {
-    if (text.isEmpty())
+    return storedForm(text, kindOfType(type), shown);
+}
+
+QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTFormatter* shown)
+{
+    if (text.isEmpty() || kind == Kind::Text)
         return text;
-    if (type == QLatin1String("Yes/No"))
-        return KTDatabase::yesNoFromBool(KTDatabase::truthValue(text));
-    if (type == QLatin1String("Number")) {
+    if (kind == Kind::YesNo)
+        return KTDatabase::yesNoFromBool(KTDatabase::truthText(text));
+    if (kind == Kind::Number) {
+        if (isPlainDecimal(text))
+            return text;
         bool plain = false;
         text.trimmed().toDouble(&plain);
         if (plain || !shown)
@@ -43,54 +188,54 @@ QString DVCSVImportJob::storedForm(const QString& text, const QString& type, con
         const QVariant number = shown->objectValueForString(text.trimmed());
         return number.isValid() ? KTDatabase::decimalText(number.toDouble()) : text;
     }
-    if (type == QLatin1String("Date")) {
-        const QString trimmed = text.trimmed();
-        // The system's zone as Qt reads it once per thread: a date made or converted in local
-        // time has the C library read the time-zone file again, for every value.
-        thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
-        if (zone.isValid() && trimmed.size() >= 16 && trimmed.at(4) == QLatin1Char('-') && trimmed.at(7) == QLatin1Char('-')
-            && (trimmed.at(10) == QLatin1Char(' ') || trimmed.at(10) == QLatin1Char('T'))) {
-            // ISO date and time without a zone, the common form: placed in the system's zone.
-            const QStringView time = QStringView(trimmed).mid(11);
-            if (!time.contains(QLatin1Char('Z')) && !time.contains(QLatin1Char('+')) && !time.contains(QLatin1Char('-'))) {
-                const QDate day = QDate::fromString(QStringView(trimmed).left(10), Qt::ISODate);
-                const QTime at = QTime::fromString(time, Qt::ISODate);
-                const QDateTime placed = day.isValid() && at.isValid() ? QDateTime(day, at, zone) : QDateTime();
-                if (placed.isValid())
-                    return KTDatabase::stringFromDate(placed);
-            }
+    const QString trimmed = text.trimmed();
+    // The system's zone as Qt reads it once per thread: a date made or converted in local
+    // time has the C library read the time-zone file again, for every value.
+    thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (zone.isValid() && trimmed.size() >= 16 && trimmed.at(4) == QLatin1Char('-') && trimmed.at(7) == QLatin1Char('-')
+        && (trimmed.at(10) == QLatin1Char(' ') || trimmed.at(10) == QLatin1Char('T'))) {
+        // ISO date and time without a zone, the common form: placed in the system's zone.
+        qint64 seconds = 0;
+        if (localIsoSeconds(trimmed, zone, &seconds))
+            return QString::number(seconds);
+        const QStringView time = QStringView(trimmed).mid(11);
+        if (!time.contains(QLatin1Char('Z')) && !time.contains(QLatin1Char('+')) && !time.contains(QLatin1Char('-'))) {
+            const QDate day = QDate::fromString(QStringView(trimmed).left(10), Qt::ISODate);
+            const QTime at = QTime::fromString(time, Qt::ISODate);
+            const QDateTime placed = day.isValid() && at.isValid() ? QDateTime(day, at, zone) : QDateTime();
+            if (placed.isValid())
+                return KTDatabase::stringFromDate(placed);
         }
-        QDateTime date = QDateTime::fromString(trimmed, Qt::ISODate);
+    }
+    QDateTime date = QDateTime::fromString(trimmed, Qt::ISODate);
+    if (!date.isValid()) {
+        const QDate day = QDate::fromString(trimmed, Qt::ISODate);
+        if (day.isValid())
+            date = day.startOfDay(Qt::UTC);
+    }
+    if (!date.isValid())
+        date = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!date.isValid() && shown)  // as the table shows dates (an export of shown values)
+        date = shown->objectValueForString(trimmed).toDateTime();
+    if (!date.isValid()) {  // the short date (and time) of the user's locale
+        const QLocale locale = QLocale::system();
+        date = locale.toDateTime(trimmed, QLocale::ShortFormat);
         if (!date.isValid()) {
-            const QDate day = QDate::fromString(trimmed, Qt::ISODate);
+            const QDate day = locale.toDate(trimmed, QLocale::ShortFormat);
             if (day.isValid())
                 date = day.startOfDay(Qt::UTC);
         }
-        if (!date.isValid())
-            date = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!date.isValid() && shown)  // as the table shows dates (an export of shown values)
-            date = shown->objectValueForString(trimmed).toDateTime();
-        if (!date.isValid()) {  // the short date (and time) of the user's locale
-            const QLocale locale = QLocale::system();
-            date = locale.toDateTime(trimmed, QLocale::ShortFormat);
-            if (!date.isValid()) {
-                const QDate day = locale.toDate(trimmed, QLocale::ShortFormat);
-                if (day.isValid())
-                    date = day.startOfDay(Qt::UTC);
-            }
-        }
-        if (!date.isValid())
-            return text;
-        if (date.timeSpec() == Qt::LocalTime) {
-            if (zone.isValid()) {
-                const QDateTime placed(date.date(), date.time(), zone);
-                if (placed.isValid())
-                    date = placed;
-            }
-        }
-        return KTDatabase::stringFromDate(date);
     }
-    return text;
+    if (!date.isValid())
+        return text;
+    if (date.timeSpec() == Qt::LocalTime) {
+        if (zone.isValid()) {
+            const QDateTime placed(date.date(), date.time(), zone);
+            if (placed.isValid())
+                date = placed;
+        }
+    }
+    return KTDatabase::stringFromDate(date);
 }
 
 DVCSVImportJob::DVCSVImportJob(DBDatabase& db, const Request& request)
@@ -104,12 +249,15 @@ DVCSVImportJob::~DVCSVImportJob()
     if (begun_)
         finish(QStringLiteral("The import was not finished."));
     sqlite3_finalize(insert_);
+    sqlite3_finalize(batchInsert_);
 }
 
 void DVCSVImportJob::undo()
 {
     sqlite3_finalize(insert_);
-    insert_ = nullptr;
+    sqlite3_finalize(batchInsert_);
+    insert_ = batchInsert_ = nullptr;
+    pending_ = 0;
     if (nested_) {
         db_.executeQuery(QStringLiteral("ROLLBACK TO kelto_import"));
         db_.executeQuery(QStringLiteral("RELEASE kelto_import"));
@@ -148,10 +296,12 @@ bool DVCSVImportJob::begin()
         used_.append(i);
         quotedNames.append(DBDatabase::quoteIdentifier(request_.columnNames.at(i)));
     }
-    values_ = QList<QString>(used_.size());
     shown_.clear();
-    for (const int position : used_)
+    kinds_.clear();
+    for (const int position : used_) {
         shown_.push_back(std::shared_ptr<KTFormatter>(formatterForColumn(request_.columnTypes.at(position))));
+        kinds_.push_back(kindOfType(request_.columnTypes.at(position)));
+    }
 
     // The table and its rows are one transaction (a savepoint when one is open already).
     nested_ = db_.inTransaction();
@@ -168,15 +318,22 @@ bool DVCSVImportJob::begin()
         undo();
         return false;
     }
-    if (!used_.isEmpty()) {
-        QStringList marks;
-        for (int k = 0; k < used_.size(); ++k)
-            marks.append(QStringLiteral("?"));
-        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(DBDatabase::quoteIdentifier(request_.table), quotedNames.join(QStringLiteral(", ")),
-                                        marks.join(QStringLiteral(", ")))
-                                   .toUtf8();
-        if (sqlite3_prepare_v2(db_.handle(), sql.constData(), int(sql.size()), &insert_, nullptr) != SQLITE_OK) {
+    // One statement stores a row, another a batch of rows: most of the cost of a statement
+    // (its cursor, the key's sequence) is paid once per batch.
+    const int columns = int(used_.size());
+    batchRows_ = columns ? qBound(1, sqlite3_limit(db_.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1) / columns, kBatchRows) : 1;
+    values_.assign(size_t(batchRows_) * size_t(columns), QByteArray());
+    pendingRecords_.assign(size_t(batchRows_), 0);
+    pending_ = 0;
+    if (columns) {
+        const QString row = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                                 .arg(DBDatabase::quoteIdentifier(request_.table), quotedNames.join(QStringLiteral(", ")));
+        const QByteArray one = (head + row).toUtf8();
+        const QByteArray many = (head + QStringList(batchRows_, row).join(QStringLiteral(", "))).toUtf8();
+        if (sqlite3_prepare_v2(db_.handle(), one.constData(), int(one.size()), &insert_, nullptr) != SQLITE_OK
+            || (batchRows_ > 1
+                && sqlite3_prepare_v2(db_.handle(), many.constData(), int(many.size()), &batchInsert_, nullptr) != SQLITE_OK)) {
             error_ = sqliteError(db_);
             undo();
             return false;
@@ -190,24 +347,58 @@ bool DVCSVImportJob::insert(const QStringList& record)
     if (!begun_)
         return false;
     ++records_;
+    const qsizetype columns = used_.size();
+    QByteArray* row = values_.data() + size_t(pending_) * size_t(columns);
     bool any = false;
-    for (int k = 0; k < used_.size(); ++k) {
+    for (qsizetype k = 0; k < columns; ++k) {
         const int position = used_.at(k);
-        values_[k] = storedForm(position < record.size() ? record.at(position) : QString(), request_.columnTypes.at(position),
-                                shown_[size_t(k)].get());
-        any = any || !values_[k].isEmpty();
+        const QString value = storedForm(position < record.size() ? record.at(position) : QString(), kinds_[size_t(k)],
+                                         shown_[size_t(k)].get());
+        any = any || !value.isEmpty();
+        utf8Into(value, &row[k]);
     }
     if (!any)
         return true;  // nothing to store: a blank or delimiters-only line
-    for (int k = 0; k < used_.size(); ++k)
-        sqlite3_bind_text16(insert_, k + 1, values_[k].utf16(), int(values_[k].size() * 2), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(insert_);
-    sqlite3_reset(insert_);
-    if (rc != SQLITE_DONE) {
-        error_ = QStringLiteral("Record %1 could not be stored: %2").arg(records_).arg(sqliteError(db_));
-        return false;
+    pendingRecords_[size_t(pending_)] = records_;
+    return ++pending_ < batchRows_ || store();
+}
+
+bool DVCSVImportJob::store()
+{
+    const int columns = int(used_.size());
+    auto bind = [this, columns](sqlite3_stmt* statement, int first, int count) {
+        for (int r = 0; r < count; ++r)
+            for (int k = 0; k < columns; ++k) {
+                const QByteArray& value = values_[size_t(first + r) * size_t(columns) + size_t(k)];
+                sqlite3_bind_text(statement, r * columns + k + 1, value.constData(), int(value.size()), SQLITE_STATIC);
+            }
+    };
+    const int count = pending_;
+    pending_ = 0;
+    if (count == batchRows_ && batchInsert_) {
+        bind(batchInsert_, 0, count);
+        const int rc = sqlite3_step(batchInsert_);
+        sqlite3_reset(batchInsert_);
+        if (rc == SQLITE_DONE) {
+            rows_ += count;
+            return true;
+        }
+        if (sqlite3_get_autocommit(db_.handle())) {  // the failure ended the transaction
+            error_ = QStringLiteral("Record %1 could not be stored: %2").arg(pendingRecords_.front()).arg(sqliteError(db_));
+            return false;
+        }
+        // The batch stored nothing: its rows one at a time find the record that fails.
     }
-    ++rows_;
+    for (int r = 0; r < count; ++r) {
+        bind(insert_, r, 1);
+        const int rc = sqlite3_step(insert_);
+        sqlite3_reset(insert_);
+        if (rc != SQLITE_DONE) {
+            error_ = QStringLiteral("Record %1 could not be stored: %2").arg(pendingRecords_[size_t(r)]).arg(sqliteError(db_));
+            return false;
+        }
+        ++rows_;
+    }
     return true;
 }
 
@@ -224,8 +415,14 @@ DVCSVImportJob::Result DVCSVImportJob::finish(const QString& failure, bool cance
         undo();
         return result;
     }
+    if (!store()) {
+        result.error = error_;
+        undo();
+        return result;
+    }
     sqlite3_finalize(insert_);
-    insert_ = nullptr;
+    sqlite3_finalize(batchInsert_);
+    insert_ = batchInsert_ = nullptr;
     const bool committed = nested_ ? (db_.executeQuery(QStringLiteral("RELEASE kelto_import")), db_.lastSucceeded()) : db_.commit();
     if (!committed) {
         result.error = db_.lastError();

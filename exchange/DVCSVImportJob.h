@@ -10,6 +10,7 @@
 
 #include "platform/KTDict.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,11 +57,13 @@ public:
     // when any of it failed, with nothing left behind.
     bool begin();
     // Stores one record of the file after its header; records with no value are skipped.
-    // False when the insert failed (see error()).
+    // Records wait and are stored a batch at a time: false (see error(), which names the
+    // record) when storing a batch failed, here or in finish().
     bool insert(const QStringList& record);
     // Commits, or rolls back when a failure or a cancel is given (or the commit fails).
     Result finish(const QString& failure = QString(), bool cancelled = false);
     QString error() const { return error_; }
+    // Rows stored so far (a batch counts once it is stored).
     qint64 rows() const { return rows_; }
 
     static Result run(DBDatabase& db, QIODevice& source, const Request& request, const Progress& progress = {},
@@ -79,19 +82,31 @@ public:
     // anything else stays as read. The shown formatter is the one the imported column shows
     // its values with (formatterForColumn); none leaves that step out.
     static QString storedForm(const QString& text, const QString& type, const KTFormatter* shown = nullptr);
+    // The same for a column type read once (kindOfType).
+    enum class Kind { Text, Number, Date, YesNo };
+    static Kind kindOfType(const QString& type);
+    static QString storedForm(const QString& text, Kind kind, const KTFormatter* shown = nullptr);
     // The formatter with which the imported table shows a column of that type (none for types
     // without one).
     static std::unique_ptr<KTFormatter> formatterForColumn(const QString& type);
 
 private:
+    static constexpr int kBatchRows = 64;
     void undo();
+    // Stores the rows waiting in values_.
+    bool store();
 
     DBDatabase& db_;
     Request request_;
     QList<int> used_;
-    QList<QString> values_;
+    std::vector<QByteArray> values_;                   // per waiting row and used column, in UTF-8
     std::vector<std::shared_ptr<KTFormatter>> shown_;  // per used column
-    sqlite3_stmt* insert_ = nullptr;
+    std::vector<Kind> kinds_;                          // per used column
+    sqlite3_stmt* insert_ = nullptr;       // one row
+    sqlite3_stmt* batchInsert_ = nullptr;  // batchRows_ rows
+    int batchRows_ = 1;
+    int pending_ = 0;                        // rows waiting in values_
+    std::vector<qint64> pendingRecords_;     // their record numbers
     bool begun_ = false;
     bool nested_ = false;
     qint64 records_ = 0;

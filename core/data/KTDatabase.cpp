@@ -585,17 +585,20 @@ bool KTDatabase::truthValue(const QVariant& value)
         return value.toBool();
     if (isNumberValue(value))
         return value.toDouble() != 0.0;
-    if (isTextVariant(value)) {
-        const QString text = value.toString();
-        for (const QChar c : text) {
-            if (c.isSpace())
-                continue;
-            return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
-                || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
-        }
-        return false;
-    }
+    if (isTextVariant(value))
+        return truthText(value.toString());
     return KTVariantIsTrue(value);
+}
+
+bool KTDatabase::truthText(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
+            || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+    }
+    return false;
 }
 
 QString KTDatabase::nativeToDb(const QVariant& value, const QString& datatype, bool shouldEscape) const

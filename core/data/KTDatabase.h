@@ -154,6 +154,8 @@ public:
     // The truth value of a value as stored for "Yes/No": a text is true when, after leading
     // white space, it begins with Y, y, T, t or a digit 1 to 9.
     static bool truthValue(const QVariant& value);
+    // The same for a text.
+    static bool truthText(QStringView text);
     // The leading decimal number of a text ("." as decimal point), 0 when there is none.
     static double leadingDouble(const QString& text);
     // The decimal text of a double: integral values without a fraction.

@@ -12,8 +12,10 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -214,6 +216,81 @@ TEST(CsvImportDates, StoredFormsOfTypedDates)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DVCSVImportJob::storedForm(QString::fromLatin1(c.text), "Date"), c.stored) << c.text;
+}
+
+// Local times on the days a zone changes its offset, and on the days around them, are stored as
+// the zone places them: summer and winter, times in the hour skipped or passed twice, zones that
+// change at midnight, by half an hour, or skip a whole day.
+TEST(CsvImportDates, LocalTimesAroundZoneChangesAreStoredAsTheZonePlacesThem)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const char* zones[] = {"Europe/Berlin", "America/Sao_Paulo", "Australia/Lord_Howe", "Pacific/Apia"};
+    const char* times[] = {"00:00", "00:30:00", "02:00", "02:30:00", "03:00:00", "23:59:59"};
+    for (const char* id : zones) {
+        const QTimeZone zone(id);
+        if (!zone.isValid())
+            continue;
+        qputenv("TZ", id);
+        QStringList wrong;
+        int checked = 0;
+        // The system zone is read once per thread: a new thread reads this one.
+        std::thread([&] {
+            auto check = [&](const QDate& day, const char* time, QChar between) {
+                const QTime at = QTime::fromString(QString::fromLatin1(time), Qt::ISODate);
+                const QDateTime placed(day, at, zone);
+                if (!placed.isValid())
+                    return;
+                const QString text = day.toString(Qt::ISODate) + between + QString::fromLatin1(time);
+                const QString stored = DVCSVImportJob::storedForm(text, "Date");
+                ++checked;
+                if (stored != KTDatabase::stringFromDate(placed))
+                    wrong << text + " -> " + stored + " not " + KTDatabase::stringFromDate(placed);
+            };
+            const auto changes = zone.transitions(QDateTime(QDate(1960, 1, 1), QTime(0, 0), Qt::UTC),
+                                                  QDateTime(QDate(2040, 1, 1), QTime(0, 0), Qt::UTC));
+            for (const QTimeZone::OffsetData& change : changes) {
+                const QDate changed = change.atUtc.toTimeZone(zone).date();
+                for (int shift = -1; shift <= 1; ++shift)
+                    for (const char* time : times)
+                        check(changed.addDays(shift), time, shift ? QLatin1Char('T') : QLatin1Char(' '));
+            }
+            // Past the zone's listed changes its rule goes on (summer times after 2037).
+            for (QDate day(2036, 1, 1); day.year() < 2044; day = day.addDays(5))
+                check(day, "02:30:00", QLatin1Char(' '));
+        }).join();
+        EXPECT_GT(checked, 100) << id;
+        EXPECT_TRUE(wrong.isEmpty()) << id << ": " << wrong.mid(0, 10).join("; ").toStdString();
+    }
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+}
+
+// Numbers the C locale reads stay as written, whatever the column's formatter would make of
+// them; Yes/No values are 1 or 0 by their first letter or digit.
+TEST(CsvImportValues, StoredFormsOfNumbersAndYesNo)
+{
+    const auto shown = DVCSVImportJob::formatterForColumn("Number");
+    const char* numbers[] = {"12",  "-3.25", "0.5",   "0",     "-0",     " 7 ",   "1e3",    "1.00001e+06", "2.5E-07", "1e+999",
+                             "007", "00.5",  "1.",    ".5",    "-",      "1e",    "1e+",    "1e123",      "abc",     "1,5",
+                             "+4",  "--1",   "1.2.3", "1e1.5", "12 34",  "0x1F",  "-1e-05", "4.0",        "1e0",     ""};
+    for (const char* number : numbers) {
+        const QString text = QString::fromLatin1(number);
+        bool plain = false;
+        text.trimmed().toDouble(&plain);
+        const QString stored = DVCSVImportJob::storedForm(text, "Number", shown.get());
+        if (plain || text.isEmpty())
+            EXPECT_EQ(stored, text) << number;
+        else
+            EXPECT_EQ(stored, DVCSVImportJob::storedForm(text + ' ', "Number", shown.get()).trimmed()) << number;
+    }
+    const struct {
+        const char* text;
+        const char* stored;
+    } truths[] = {{"yes", "1"}, {"  No", "0"}, {"True", "1"}, {"0", "0"}, {"7", "1"}, {" ", "0"}, {"f", "0"}};
+    for (const auto& c : truths)
+        EXPECT_EQ(DVCSVImportJob::storedForm(QString::fromLatin1(c.text), "Yes/No"), QString::fromLatin1(c.stored)) << c.text;
 }
 
 TEST_F(CsvDocument, AFailureHalfWayLeavesNoTable)
