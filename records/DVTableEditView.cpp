@@ -1152,12 +1152,14 @@ void DVTableEditView::buildAutosizingInformation()
 {
     if (!tableView_)
         return;
-    const int total = rowCount();
-    // Rows are sampled among those read for the first screen: measuring must not read through a
-    // large table.
-    if (total > 0)
-        cache_.rowAt(0);
-    const int rows = qMin(total, qMax(cache_.rowsStepped(), qMin(total, 1)));
+    // Rows are sampled among those held already (the screen shown, the pages read before):
+    // measuring must not read through a large table, nor read a page for each sample.
+    std::vector<int> held = cache_.heldPositions();
+    if (held.empty() && rowCount() > 0) {
+        cache_.rowAt(qMax(0, tableView_->rowAt(0)));
+        held = cache_.heldPositions();
+    }
+    const int rows = int(held.size());
     const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     ::srandom(unsigned(reference.secsTo(QDateTime::currentDateTimeUtc())));
     const int columns = int(fields_.size());
@@ -1165,8 +1167,7 @@ void DVTableEditView::buildAutosizingInformation()
     const QFontMetricsF metrics(attribtuesForColumn(0));
     // The rows measured: distinct rows picked at random, every row when there are no more than
     // the sample size (a random pick with repeats could miss the widest of a few values).
-    std::vector<int> order(size_t(qMax(rows, 0)));
-    std::iota(order.begin(), order.end(), 0);
+    std::vector<int>& order = held;
     for (int c = 0; c < columns; ++c) {
         DVTableDataHeaderCell* cell = headerCell(c);
         const qreal width = (cell ? cell->idealWidth() : 0) + 6;

@@ -3,6 +3,7 @@
 #include "core/data/DBDatabase.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <climits>
 #include <sqlite3.h>
 
@@ -295,6 +296,16 @@ qint64 DVTableRowCache::idAt(int position)
     if (position >= stepped_)
         rowAt(position);
     return position < stepped_ ? streamIds_[size_t(position)] : -1;
+}
+
+std::vector<int> DVTableRowCache::heldPositions() const
+{
+    std::vector<int> held;
+    for (auto it = pages_.begin(); it != pages_.end(); ++it)
+        for (size_t i = 0; i < it->rows.size(); ++i)
+            held.push_back(it.key() * kPageSize + int(i));
+    std::sort(held.begin(), held.end());
+    return held;
 }
 
 void DVTableRowCache::refreshRow(int position)

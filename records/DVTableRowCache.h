@@ -67,6 +67,8 @@ public:
     void appendRow(qint64 id);
     // Takes the row at a position out (after it was deleted); the rows after it move up one.
     void removeRow(int position);
+    // The positions of the rows whose values are held now.
+    std::vector<int> heldPositions() const;
 
     // How far the statement has been stepped, and how many rows were read from SQLite
     // altogether (stepped or looked up by id) since the query ran.

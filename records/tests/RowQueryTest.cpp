@@ -417,6 +417,24 @@ TEST(RowQuery, FewRowsAreAllMeasured)
     }
 }
 
+// After a jump far down a large table (then a refresh, as a tab switch does), the widths are
+// measured on the rows held already: no page is read for a sample.
+TEST(RowQuery, WidthsAfterAJumpReadNoPagePerSample)
+{
+    RecordsDocument doc;
+    doc.addNumberedTable("Big", 20000);
+    doc.db->executeQuery("UPDATE Big SET Title = 'A much longer title far down the table' WHERE id = 15001");
+    DVTableEditView view("Big", doc.db.get(), nullptr);
+    view.refresh();
+    ASSERT_EQ(view.objectValue("Title", 15000, true).toString(), "A much longer title far down the table");
+    const qint64 read = view.rowCache().rowsRead();
+    view.redisplayTable();
+    EXPECT_EQ(view.rowCache().rowsRead(), read);
+    const QFontMetricsF fm(view.attribtuesForColumn(0));
+    EXPECT_GE(view.tableView()->columnWidth(int(view.columnNames().indexOf("Title"))),
+              8 + fm.horizontalAdvance("A much longer title far down the table"));
+}
+
 // Sorting by a narrow column widens it so that its title stays whole beside the triangle.
 TEST(RowQuery, SortedNarrowColumnKeepsItsTitleWhole)
 {
