@@ -246,6 +246,8 @@ void BM_WidgetJump(benchmark::State& state)
     ShownGrid grid(widgetFixture(rows).db.get());
     for (auto _ : state) {
         state.PauseTiming();
+        grid.view.gotoFirstRow();  // the jump starts from the first screen, nothing read below it
+        grid.settle();
         grid.view.requery();
         grid.settle();
         grid.draw();
