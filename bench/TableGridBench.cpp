@@ -202,7 +202,7 @@ struct ShownGrid {
         while (!counted())
             app().processEvents();
     }
-    bool counted() { return true; }
+    bool counted() { return view.rowCache().isCounted(); }
     void draw() { benchmark::DoNotOptimize(view.view()->grab()); }
     QWidget window;
     DVTableEditView view;

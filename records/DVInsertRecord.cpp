@@ -31,6 +31,12 @@ public:
         change();
         endResetModel();
     }
+    void grow(int first, int last, const std::function<void()>& apply)
+    {
+        beginInsertRows(QModelIndex(), first, last);
+        apply();
+        endInsertRows();
+    }
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : sheet_->numberOfRows(); }
     int columnCount(const QModelIndex& parent) const override
     {
@@ -87,6 +93,9 @@ DVInsertRecord::DVInsertRecord(DVInsertRecordDelegate* delegate, QWidget* window
     table_->verticalHeader()->setDefaultSectionSize(19);
     table_->setWordWrap(true);
     model_ = new InsertRecordModel(this);
+    cursor_.setCountListener([this](int first, int last, const std::function<void()>& apply) {
+        static_cast<InsertRecordModel*>(model_)->grow(first, last, apply);
+    });
     table_->setModel(model_);
     layout->addWidget(table_, 1);
     auto* buttons = new QHBoxLayout;
@@ -134,8 +143,6 @@ DVTableRowCache::Query DVInsertRecord::queryWithWhere(const QString& where, cons
     DVTableRowCache::Query q;
     q.select = QStringLiteral("SELECT %1 FROM %2%3").arg(quoted.join(QStringLiteral(", ")), table, where);
     q.bindings = bindings;
-    q.count = QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, where);
-    q.countBindings = bindings;
     q.byId = QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(quoted.join(QStringLiteral(", ")), table);
     q.idColumn = int(qMax<qsizetype>(0, columns_.indexOf(QStringLiteral("id"))));
     return q;

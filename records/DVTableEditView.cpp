@@ -87,6 +87,20 @@ DVTableEditView::DVTableEditView(const QString& name, KTDatabase* database, QWid
     buildView();
     if (database_)
         cache_.setDatabase(database_);
+    // The rows counted after the first screen come in below the ones shown; a selection on the
+    // last row asked for by "last row" follows to the new last row.
+    cache_.setCountListener([this](int first, int last, const std::function<void()>& apply) {
+        const bool follow = followLast_ && selectedRow() == rowCount() - 1;
+        beginInsertRows(QModelIndex(), first, last);
+        apply();
+        endInsertRows();
+        followLast_ = false;
+        if (follow) {
+            selectRowAlone(rowCount() - 1);
+            refreshValueOfTextField();
+        }
+        emit rowsCounted();
+    });
     if (!relationship_.isNull()) {
         isBackwards_ = isBackwards;
         // A list stored as "", "<null>" or "(null)" holds no ids.
@@ -256,8 +270,18 @@ DVTableRowCache::Query DVTableEditView::boundQuery() const
                                                       sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     q.select = QStringLiteral("SELECT %1 FROM %2%3%4").arg(columns, table, where, order);
     q.bindings = bindings;
-    q.count = QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, where);
-    q.countBindings = bindings;
+    // The whole table in the order of its rowid (unsorted, or sorted by the primary key, which is
+    // the rowid): read by keyset from the nearest counted rowid.
+    const bool byKey = sortField_ == QLatin1String("id") && database_
+        && database_->allTypesForTable(pureName_).value(int(database_->allNamesForTable(pureName_).indexOf(sortField_)))
+               == QLatin1String("Primary Key");
+    if (relationship_.isNull() && bar.isEmpty() && (sortField_.isEmpty() || byKey)) {
+        q.descending = byKey && !sortIsAscending_;
+        const QString keyed = q.descending ? QStringLiteral(" WHERE rowid <= ? ORDER BY rowid DESC")
+                                           : QStringLiteral(" WHERE rowid >= ? ORDER BY rowid");
+        q.keysetPage = QStringLiteral("SELECT %1 FROM %2%3").arg(columns, table, keyed);
+        q.keysetIds = QStringLiteral("SELECT rowid FROM %1%2").arg(table, keyed);
+    }
     q.byId = QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(columns, table);
     q.idColumn = int(fields.indexOf(QStringLiteral("id")));
     return q;
@@ -275,6 +299,7 @@ void DVTableEditView::requery()
         for (int c = 0; c < fields_.size(); ++c)
             widths << tableView_->columnWidth(c);
     ++requeries_;
+    followLast_ = false;
     beginResetModel();
     hasResult_ = false;
     queryFields_.clear();
@@ -969,6 +994,7 @@ void DVTableEditView::gotoNextRow(QObject*)
 void DVTableEditView::gotoLastRow(QObject*)
 {
     if (rowCount() > 0) {
+        followLast_ = !cache_.isCounted();
         selectRowAlone(rowCount() - 1);
         refreshValueOfTextField();
     } else {
@@ -1023,8 +1049,10 @@ void DVTableEditView::forwardButton(QObject*)
 
 void DVTableEditView::gotoEndButton(QObject*)
 {
-    if (switcher_ && switcher_->isShown())
+    if (switcher_ && switcher_->isShown()) {
+        followLast_ = !cache_.isCounted();
         selectRowAlone(rowCount() - 1);
+    }
 }
 
 void DVTableEditView::gotoSheetButton(QObject*)

@@ -190,6 +190,8 @@ public:
 
 signals:
     void rowsRequeried();
+    // The rows counted after the first screen came in.
+    void rowsCounted();
 
 private:
     void buildView();
@@ -249,6 +251,7 @@ private:
     bool hasResult_ = false;
     int requeries_ = 0;          // queries run so far
     bool holdRequery_ = false;   // while the bar opens or closes
+    bool followLast_ = false;    // "last row" asked for before every row was counted
     QPointer<QMessageBox> sheet_;
     QPointer<QWidget> insertSheet_;
     QPointer<QLineEdit> rowTextField_;

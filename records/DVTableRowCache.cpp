@@ -2,6 +2,7 @@
 
 #include "core/data/DBDatabase.h"
 
+#include <QElapsedTimer>
 #include <QVariant>
 #include <algorithm>
 #include <climits>
@@ -42,6 +43,9 @@ void bindAll(sqlite3_stmt* stmt, const QVariantList& bindings)
 
 DVTableRowCache::DVTableRowCache(DBDatabase* database)
 {
+    counter_.setSingleShot(true);
+    counter_.setInterval(0);
+    QObject::connect(&counter_, &QTimer::timeout, [this] { countTurn(); });
     setDatabase(database);
 }
 
@@ -66,16 +70,19 @@ void DVTableRowCache::releaseStatements()
         sqlite3_reset(stream_);
         released_ = !streamDone_;
     }
-    if (byId_)
-        sqlite3_reset(byId_);
+    for (sqlite3_stmt* stmt : {byId_, keyPage_, keyIds_})
+        if (stmt)
+            sqlite3_reset(stmt);
 }
 
 void DVTableRowCache::finalizeAll()
 {
-    sqlite3_finalize(stream_);
-    sqlite3_finalize(byId_);
+    for (sqlite3_stmt* stmt : {stream_, byId_, keyPage_, keyIds_})
+        sqlite3_finalize(stmt);
     stream_ = nullptr;
     byId_ = nullptr;
+    keyPage_ = nullptr;
+    keyIds_ = nullptr;
     streamDone_ = true;
     released_ = false;
 }
@@ -83,13 +90,19 @@ void DVTableRowCache::finalizeAll()
 void DVTableRowCache::clear()
 {
     finalizeAll();
+    counter_.stop();
+    keyed_ = false;
+    counted_ = true;
     columns_ = 0;
     count_ = 0;
     streamCount_ = 0;
     stepped_ = 0;
+    found_ = 0;
     rowsRead_ = 0;
     streamIds_.clear();
     streamIds_.shrink_to_fit();
+    anchors_.clear();
+    anchors_.shrink_to_fit();
     appendedIds_.clear();
     appended_.clear();
     pages_.clear();
@@ -117,39 +130,148 @@ bool DVTableRowCache::setQuery(const Query& query)
         lastError_ = QStringLiteral("no database");
         return false;
     }
-    sqlite3_stmt* counter = nullptr;
-    if (!prepare(query.count, query.countBindings, &counter))
-        return false;
-    int counted = 0;
-    if (sqlite3_step(counter) == SQLITE_ROW)
-        counted = int(qMin<qint64>(sqlite3_column_int64(counter, 0), INT_MAX - 1));
-    else
-        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
-    sqlite3_finalize(counter);
-    if (!lastError_.isEmpty())
-        return false;
-
-    if (!prepare(query.select, query.bindings, &stream_) || !prepare(query.byId, {}, &byId_)) {
+    keyed_ = !query.keysetPage.isEmpty() && !query.keysetIds.isEmpty();
+    if (keyed_ && !(prepare(query.keysetPage, {}, &keyPage_) && prepare(query.keysetIds, {}, &keyIds_))) {
+        // A table without rowid: its rows are stepped.
         finalizeAll();
+        keyed_ = false;
+        lastError_.clear();
+    }
+    const bool prepared = keyed_ || prepare(query.select, query.bindings, &stream_);
+    if (!prepared || !prepare(query.byId, {}, &byId_)) {
+        finalizeAll();
+        keyed_ = false;
         return false;
     }
-    columns_ = sqlite3_column_count(stream_);
+    columns_ = sqlite3_column_count(keyed_ ? keyPage_ : stream_);
     idColumn_ = query.idColumn;
-    streamCount_ = counted;
-    count_ = counted;
-    streamDone_ = false;
-    streamIds_.reserve(size_t(qMin(counted, 1 << 16)));
+    descending_ = query.descending;
+    nextId_ = descending_ ? LLONG_MAX : LLONG_MIN;
+    streamDone_ = keyed_;
+    counted_ = false;
+    // The first rows are counted at once: a small table is whole when the query returns.
+    countOn(kCountedAtOnce, -1);
+    if (!lastError_.isEmpty()) {
+        clear();
+        return false;
+    }
+    streamCount_ = found_;
+    count_ = found_;
+    if (!counted_)
+        scheduleCount();
     return true;
 }
 
-DVTableRowCache::Row DVTableRowCache::readCurrent() const
+void DVTableRowCache::scheduleCount()
+{
+    if (!counted_ && !counter_.isActive())
+        counter_.start();
+}
+
+void DVTableRowCache::countTurn()
+{
+    if (counted_)
+        return;
+    if (countOn(INT_MAX, 4))
+        finishCount();
+    else
+        scheduleCount();
+}
+
+void DVTableRowCache::countAll()
+{
+    if (counted_)
+        return;
+    counter_.stop();
+    countOn(INT_MAX, -1);
+    finishCount();
+}
+
+void DVTableRowCache::finishCount()
+{
+    counted_ = true;
+    counter_.stop();
+    if (found_ <= streamCount_)
+        return;
+    const int first = streamCount_;
+    const int last = found_ - 1;
+    const auto apply = [this, first] {
+        count_ += found_ - streamCount_;
+        streamCount_ = found_;
+        // The pages from the old end on held appended rows, or none: they are read afresh.
+        for (auto it = pages_.begin(); it != pages_.end();)
+            it = it.key() >= first / kPageSize ? pages_.erase(it) : std::next(it);
+    };
+    if (listener_)
+        listener_(first, last, apply);
+    else
+        apply();
+}
+
+bool DVTableRowCache::countOn(int rows, int milliseconds)
+{
+    if (counted_)
+        return true;
+    if (keyed_)
+        return indexOn(rows, milliseconds);
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 0; n < rows; ++n) {
+        if ((n & 255) == 255 && milliseconds >= 0 && clock.elapsed() >= milliseconds)
+            return false;
+        if (!stepOne(nullptr)) {
+            counted_ = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DVTableRowCache::indexOn(int rows, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3_reset(keyIds_);
+    sqlite3_bind_int64(keyIds_, 1, nextId_);
+    bool more = true;
+    for (int n = 0; n < rows; ++n) {
+        if ((n & 255) == 255 && milliseconds >= 0 && clock.elapsed() >= milliseconds)
+            break;
+        const int rc = sqlite3_step(keyIds_);
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE && found_ == 0)
+                lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+            more = false;
+            break;
+        }
+        const qint64 id = sqlite3_column_int64(keyIds_, 0);
+        if (id == (descending_ ? LLONG_MIN : LLONG_MAX))
+            more = false;
+        else
+            nextId_ = descending_ ? id - 1 : id + 1;
+        if (!appended_.isEmpty() && appended_.contains(id))
+            continue;  // added by the grid after the query ran; it is shown last already
+        if (found_ % kPageSize == 0 || anchors_.empty())
+            anchors_.push_back({found_, id});
+        ++found_;
+        if (!more)
+            break;
+    }
+    sqlite3_reset(keyIds_);  // nothing stands between turns
+    if (!more)
+        counted_ = true;
+    return counted_;
+}
+
+DVTableRowCache::Row DVTableRowCache::readCurrent(sqlite3_stmt* stmt) const
 {
     Row row(static_cast<size_t>(columns_));
-    for (int c = 0; c < columns_; ++c) {
-        if (sqlite3_column_type(stream_, c) == SQLITE_NULL)
+    const int n = qMin(columns_, sqlite3_column_count(stmt));
+    for (int c = 0; c < n; ++c) {
+        if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
             continue;
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stream_, c));
-        row[size_t(c)] = QString::fromUtf8(text, sqlite3_column_bytes(stream_, c));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        row[size_t(c)] = QString::fromUtf8(text, sqlite3_column_bytes(stmt, c));
     }
     return row;
 }
@@ -163,13 +285,7 @@ DVTableRowCache::Row DVTableRowCache::readById(qint64 id)
     sqlite3_bind_int64(byId_, 1, id);
     if (sqlite3_step(byId_) == SQLITE_ROW) {
         ++rowsRead_;
-        const int n = qMin(columns_, sqlite3_column_count(byId_));
-        for (int c = 0; c < n; ++c) {
-            if (sqlite3_column_type(byId_, c) == SQLITE_NULL)
-                continue;
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(byId_, c));
-            row[size_t(c)] = QString::fromUtf8(text, sqlite3_column_bytes(byId_, c));
-        }
+        row = readCurrent(byId_);
     }
     sqlite3_reset(byId_);
     return row;
@@ -196,23 +312,28 @@ bool DVTableRowCache::stepOne(Row* full)
 {
     if (released_ && !streamDone_ && !resume())
         return false;
-    while (!streamDone_ && stepped_ < streamCount_) {
+    while (!streamDone_ && (!counted_ || stepped_ < streamCount_)) {
         const int rc = sqlite3_step(stream_);
         if (rc != SQLITE_ROW) {
             // The end, or the table went away under the statement: the rest stays empty.
+            if (rc != SQLITE_DONE && stepped_ == 0)
+                lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
             streamDone_ = true;
             sqlite3_reset(stream_);
             return false;
         }
         const qint64 id = sqlite3_column_int64(stream_, idColumn_);
-        if (appended_.contains(id))
+        if (!appended_.isEmpty() && appended_.contains(id))
             continue;  // added by the grid after the query ran; it is shown last already
-        ++rowsRead_;
         streamIds_.push_back(id);
         ++stepped_;
-        if (full)
-            *full = readCurrent();
-        if (stepped_ >= streamCount_) {
+        if (!counted_)
+            found_ = stepped_;
+        if (full) {
+            ++rowsRead_;
+            *full = readCurrent(stream_);
+        }
+        if (counted_ && stepped_ >= streamCount_) {
             streamDone_ = true;
             sqlite3_reset(stream_);  // lets go of the read lock
         }
@@ -229,23 +350,61 @@ bool DVTableRowCache::stepTo(int position)
     return true;
 }
 
+void DVTableRowCache::loadKeyedPage(int start, int end, Page& into)
+{
+    // From the nearest counted id at or before the page on; the rows between are passed unread.
+    auto after = std::upper_bound(anchors_.begin(), anchors_.end(), start,
+                                  [](int position, const Anchor& a) { return position < a.position; });
+    if (after == anchors_.begin())
+        return;
+    const Anchor& from = *std::prev(after);
+    sqlite3_reset(keyPage_);
+    sqlite3_bind_int64(keyPage_, 1, from.id);
+    int position = from.position;
+    while (position < end && sqlite3_step(keyPage_) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(keyPage_, idColumn_);
+        if (!appended_.isEmpty() && appended_.contains(id))
+            continue;
+        if (position >= start) {
+            const size_t i = size_t(position - start);
+            into.ids[i] = id;
+            into.rows[i] = readCurrent(keyPage_);
+            ++rowsRead_;
+        }
+        ++position;
+    }
+    sqlite3_reset(keyPage_);
+}
+
 void DVTableRowCache::loadPage(int page, Page& into)
 {
     const int start = page * kPageSize;
     const int end = qMin(start + kPageSize, count_);
-    into.rows.assign(size_t(qMax(0, end - start)), Row(size_t(columns_)));
+    const size_t n = size_t(qMax(0, end - start));
+    into.rows.assign(n, Row(size_t(columns_)));
+    into.ids.assign(n, -1);
+    if (keyed_ && start < streamCount_)
+        loadKeyedPage(start, qMin(end, streamCount_), into);
     for (int i = start; i < end; ++i) {
-        Row& row = into.rows[size_t(i - start)];
+        const size_t at = size_t(i - start);
+        Row& row = into.rows[at];
         if (i >= streamCount_) {
             const size_t k = size_t(i - streamCount_);
-            if (k < appendedIds_.size())
+            if (k < appendedIds_.size()) {
+                into.ids[at] = appendedIds_[k];
                 row = readById(appendedIds_[k]);
+            }
+        } else if (keyed_) {
+            continue;
         } else if (i < stepped_) {
+            into.ids[at] = streamIds_[size_t(i)];
             row = readById(streamIds_[size_t(i)]);
         } else if (stepTo(i)) {
             Row read;
-            if (stepOne(&read))
+            if (stepOne(&read)) {
+                into.ids[at] = streamIds_[size_t(i)];
                 row = std::move(read);
+            }
         }
     }
 }
@@ -293,9 +452,11 @@ qint64 DVTableRowCache::idAt(int position)
         const size_t k = size_t(position - streamCount_);
         return k < appendedIds_.size() ? appendedIds_[k] : -1;
     }
-    if (position >= stepped_)
-        rowAt(position);
-    return position < stepped_ ? streamIds_[size_t(position)] : -1;
+    if (!keyed_ && position < stepped_)
+        return streamIds_[size_t(position)];
+    const Page* page = pageFor(position / kPageSize);
+    const size_t index = size_t(position % kPageSize);
+    return index < page->ids.size() ? page->ids[index] : -1;
 }
 
 std::vector<int> DVTableRowCache::heldPositions() const
@@ -323,7 +484,7 @@ void DVTableRowCache::refreshRow(int position)
 
 void DVTableRowCache::appendRow(qint64 id)
 {
-    if (!stream_ && count_ == 0 && columns_ == 0)
+    if (!stream_ && !keyed_ && count_ == 0 && columns_ == 0)
         return;
     appended_.insert(id, true);
     appendedIds_.push_back(id);
@@ -339,13 +500,22 @@ void DVTableRowCache::removeRow(int position)
     if (position >= streamCount_) {
         appendedIds_.erase(appendedIds_.begin() + (position - streamCount_));
         appended_.remove(id);
+    } else if (keyed_) {
+        // The rows counted after it move up one; its own mark stays, and the next row, now at its
+        // position, is the first one found from it on.
+        for (auto a = anchors_.rbegin(); a != anchors_.rend() && a->position > position; ++a)
+            --a->position;
+        --found_;
+        --streamCount_;
     } else {
         // The statement has passed the row already (its id is known), so it will not meet it
         // again: the positions behind it shift, the ones ahead keep coming from the statement.
         streamIds_.erase(streamIds_.begin() + position);
         --stepped_;
         --streamCount_;
-        if (stepped_ >= streamCount_ && !streamDone_) {
+        if (!counted_)
+            found_ = stepped_;
+        if (counted_ && stepped_ >= streamCount_ && !streamDone_) {
             streamDone_ = true;
             sqlite3_reset(stream_);
         }

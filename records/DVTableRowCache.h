@@ -1,19 +1,29 @@
 #pragma once
 // The rows of one SELECT, read lazily by position for the data grid.
 //
-// A result can hold a million rows: nothing here reads it whole. The statement is prepared
-// once per query and stepped forward only as far as a position asked for; the ids of the rows
-// passed are kept (eight bytes a row) so that a row behind the statement is read again by its
-// id, and the values of recently read rows are kept in a bounded cache of pages. The number of
-// rows is counted once per query, never per page turn or edit.
+// A result can hold a million rows: nothing here reads it whole on one call, and nothing a call
+// does grows with the number of rows. The values of recently read rows are kept in a bounded
+// cache of pages.
+//
+// Rows in the order of their id (a table neither filtered nor sorted by another field) are read
+// by keyset: every 64th id is noted while the rows are counted, and a page is read from the
+// nearest noted id on, so a jump to any row reads about one page. Other results are stepped by
+// one statement, prepared once per query; the ids of the rows passed are kept (eight bytes a
+// row) so that a row behind the statement is read again by its id.
+//
+// The number of rows is not known when the query runs: the first rows are counted at once and
+// the rest in short turns of the event loop (ids only, a few milliseconds a turn), after which
+// the count listener hears how many rows came on. Until then the grid shows the rows counted
+// so far. countAll() finishes the count at once where a caller cannot wait.
 //
 // An edit re-reads the one row it changed; an appended row is added at the end, and a deleted
 // row taken out, without running the query again.
 //
-// The statement standing part-way holds the connection's read: the database asks the cache to
-// let go before it drops or alters a table (DBOpenReader). The cache then resets the statement;
+// A statement standing part-way holds the connection's read: the database asks the cache to let
+// go before it drops or alters a table (DBOpenReader). The cache then resets the statement;
 // when a row ahead of it is asked for later, the statement runs again and steps over the rows
-// passed before (without reading their values) to go on from where it stood.
+// passed before (without reading their values) to go on from where it stood. Keyset reads never
+// leave a statement standing.
 
 #include "core/data/DBOpenReader.h"
 
@@ -21,7 +31,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,12 +47,16 @@ public:
     using Row = std::vector<Value>;
 
     struct Query {
-        QString select;        // the rows, in order; its column idColumn is the row id
+        QString select;  // the rows, in order; its column idColumn is the row id
         QVariantList bindings;
-        QString count;         // the number of rows select gives (one value)
-        QVariantList countBindings;
-        QString byId;          // the same columns for the one row whose id is bound to "?"
+        QString byId;  // the same columns for the one row whose id is bound to "?"
         int idColumn = 0;
+        // When the rows are in the order of their id, which is the table's rowid: the same
+        // columns from the id bound to "?" on ("WHERE id >= ? ORDER BY id", or "<=" and DESC
+        // when descending), and the ids alone the same way. Empty: the rows are stepped.
+        QString keysetPage;
+        QString keysetIds;
+        bool descending = false;
     };
 
     explicit DVTableRowCache(DBDatabase* database = nullptr);
@@ -53,6 +69,16 @@ public:
     bool setQuery(const Query& query);
     void clear();
     QString lastError() const { return lastError_; }
+
+    // Told when the count of the rows grew: the rows first..last (positions as they will be)
+    // are about to come in; apply() makes them part of the result, between the two calls of a
+    // model's row insertion.
+    using CountListener = std::function<void(int first, int last, const std::function<void()>& apply)>;
+    void setCountListener(CountListener listener) { listener_ = std::move(listener); }
+    // Whether every row of the query was counted.
+    bool isCounted() const { return counted_; }
+    // Counts the rest at once (the listener hears of the new rows).
+    void countAll();
 
     int rowCount() const { return count_; }
     int columnCount() const { return columns_; }
@@ -70,47 +96,71 @@ public:
     // The positions of the rows whose values are held now.
     std::vector<int> heldPositions() const;
 
-    // How far the statement has been stepped, and how many rows were read from SQLite
-    // altogether (stepped or looked up by id) since the query ran.
+    // How far the statement has been stepped (not used when reading by keyset), how many rows'
+    // values were read from SQLite altogether (stepped or looked up) since the query ran.
     int rowsStepped() const { return stepped_; }
     qint64 rowsRead() const { return rowsRead_; }
     int cachedPages() const { return int(pages_.size()); }
+    bool readsByKeyset() const { return keyed_; }
     // Whether the statement was let go of and has to find its place again.
     bool isReleased() const { return released_; }
 
     static constexpr int kPageSize = 64;
-    static constexpr int kMaxPages = 64;  // 4096 rows at most in memory
+    static constexpr int kMaxPages = 64;        // 4096 rows at most in memory
+    static constexpr int kCountedAtOnce = 4096;  // rows counted before the query returns
 
 private:
     struct Page {
         std::vector<Row> rows;
+        std::vector<qint64> ids;
         quint64 used = 0;
+    };
+    struct Anchor {
+        int position;
+        qint64 id;
     };
     Page* pageFor(int page);
     void loadPage(int page, Page& into);
+    void loadKeyedPage(int start, int end, Page& into);
     bool stepTo(int position);  // steps the statement until `position` rows were passed
     bool stepOne(Row* full);    // one more row of the statement; its values when asked
     bool resume();              // runs a released statement again up to where it stood
-    Row readCurrent() const;
+    Row readCurrent(sqlite3_stmt* stmt) const;
     Row readById(qint64 id);
+    // Counts on for about `milliseconds` (or `rows` rows); true once every row is counted.
+    bool countOn(int rows, int milliseconds);
+    bool indexOn(int rows, int milliseconds);
+    void scheduleCount();
+    void countTurn();
+    void finishCount();
     void finalizeAll();
     bool prepare(const QString& sql, const QVariantList& bindings, sqlite3_stmt** stmt);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stream_ = nullptr;
     sqlite3_stmt* byId_ = nullptr;
+    sqlite3_stmt* keyPage_ = nullptr;
+    sqlite3_stmt* keyIds_ = nullptr;
+    bool keyed_ = false;
+    bool descending_ = false;
     bool streamDone_ = true;
     bool released_ = false;
+    bool counted_ = true;
     int idColumn_ = 0;
     int columns_ = 0;
     int count_ = 0;        // rows shown
-    int streamCount_ = 0;  // rows counted when the query ran; later rows were appended
+    int streamCount_ = 0;  // rows of the query shown; later rows were appended
     int stepped_ = 0;
+    int found_ = 0;  // rows of the query counted so far
     qint64 rowsRead_ = 0;
-    std::vector<qint64> streamIds_;    // by position, for the rows stepped past
+    std::vector<qint64> streamIds_;  // by position, for the rows stepped past
+    std::vector<Anchor> anchors_;    // keyset: the id at every 64th position counted
+    qint64 nextId_ = 0;              // keyset: where counting goes on
     std::vector<qint64> appendedIds_;  // positions streamCount_ on
     QHash<qint64, bool> appended_;
     QHash<int, Page> pages_;
     quint64 clock_ = 0;
     QString lastError_;
+    CountListener listener_;
+    QTimer counter_;
 };

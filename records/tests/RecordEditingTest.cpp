@@ -10,6 +10,7 @@
 #include "RecordsTestSupport.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -147,6 +148,7 @@ TEST(RecordEditing, DeletingInALargeTableKeepsEveryRowInPlace)
     doc.addNumberedTable("Big", 5000);
     DVTableEditView view("Big", doc.db.get(), nullptr);
     view.refresh();
+    view.rowCache().countAll();
     view.objectValue("Title", 150, true);  // the statement stands past row 150
     view.addButton(nullptr);               // row 5000, id 5001
     KTSettings::standard().setValue("DVPromptWhenDelete", false);
@@ -169,6 +171,71 @@ TEST(RecordEditing, DeletingInALargeTableKeepsEveryRowInPlace)
     EXPECT_EQ(ids.last(), 5000);
     EXPECT_EQ(view.objectValue("Title", 99, true).toString(), "Row 102");
     KTSettings::standard().remove("DVPromptWhenDelete");
+}
+
+// The first screen shows before every row is counted; rows deleted and added meanwhile keep
+// their places when the count comes in, the grid takes the new rows in (no reset), and a jump
+// then lands on the right row. Unsorted the rows are read by keyset, sorted by a statement.
+TEST(RecordEditing, EditsWhileCountingKeepEveryRowInPlace)
+{
+    constexpr int kRows = 3 * DVTableRowCache::kCountedAtOnce;
+    KTSettings::standard().setValue("DVPromptWhenDelete", false);
+    for (bool sorted : {false, true}) {
+        RecordsDocument doc;
+        doc.addNumberedTable("Big", kRows);
+        DVTableEditView view("Big", doc.db.get(), nullptr);
+        view.refresh();
+        if (sorted)
+            view.tableViewDidClickTableColumn(2);  // by price: the order of the ids
+        ASSERT_FALSE(view.rowCache().isCounted());
+        ASSERT_EQ(view.rowCount(), DVTableRowCache::kCountedAtOnce);
+        int resets = 0, insertedFirst = -1, insertedLast = -1;
+        QObject::connect(&view, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        QObject::connect(&view, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+            insertedFirst = first;
+            insertedLast = last;
+        });
+        view.tableView()->selectRow(100);  // id 101
+        view.removeButton(nullptr);
+        view.addButton(nullptr);  // id kRows + 1, shown last
+        view.tableView()->selectRow(0);
+        view.removeButton(nullptr);
+        EXPECT_EQ(view.rowCount(), DVTableRowCache::kCountedAtOnce - 1);
+        for (int turns = 0; !view.rowCache().isCounted() && turns < 100000; ++turns)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(view.rowCache().isCounted());
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(insertedFirst, DVTableRowCache::kCountedAtOnce - 2) << sorted;
+        EXPECT_EQ(insertedLast, kRows - 3) << sorted;
+        ASSERT_EQ(view.rowCount(), kRows - 1);
+        EXPECT_EQ(view.tableView()->verticalHeader()->count(), kRows - 1);
+        struct Jump {
+            int row;
+            qint64 id;
+        } jumps[] = {{kRows - 2, kRows + 1}, {kRows - 3, kRows}, {0, 2}, {98, 100}, {99, 102},
+                     {DVTableRowCache::kCountedAtOnce - 2, DVTableRowCache::kCountedAtOnce + 1}, {7000, 7003}};
+        for (const Jump& j : jumps) {
+            EXPECT_EQ(view.rowidAt(j.row), j.id) << sorted << " row " << j.row;
+            if (j.id <= kRows)
+                EXPECT_EQ(view.objectValue("Title", j.row, true).toString(), QString("Row %1").arg(j.id)) << sorted;
+        }
+    }
+    KTSettings::standard().remove("DVPromptWhenDelete");
+}
+
+// "Last row" asked for before the count came in ends on the last row once it is in.
+TEST(RecordEditing, LastRowFollowsTheCount)
+{
+    constexpr int kRows = 2 * DVTableRowCache::kCountedAtOnce;
+    RecordsDocument doc;
+    doc.addNumberedTable("Big", kRows);
+    DVTableEditView view("Big", doc.db.get(), nullptr);
+    view.refresh();
+    view.gotoLastRow();
+    EXPECT_EQ(view.selectedRow(), DVTableRowCache::kCountedAtOnce - 1);
+    view.rowCache().countAll();
+    EXPECT_EQ(view.selectedRow(), kRows - 1);
+    EXPECT_EQ(view.objectValue("Title", view.selectedRow(), true).toString(), QString("Row %1").arg(kRows));
 }
 
 TEST(RecordEditing, DraggingAColumnReordersTheFields)

@@ -256,12 +256,16 @@ TEST(RowQuery, LargeResultsAreReadOnlyAsFarAsShown)
     doc.addNumberedTable("Big", 20000);
     DVTableEditView view("Big", doc.db.get(), nullptr);
     view.refresh();
+    view.rowCache().countAll();
     EXPECT_EQ(view.rowCount(), 20000);
+    // Read by keyset: a jump reads about the page it lands on, not the rows before it.
     EXPECT_EQ(view.objectValue("Title", 0, true).toString(), "Row 1");
-    EXPECT_LE(view.rowCache().rowsStepped(), DVTableRowCache::kPageSize);
+    EXPECT_LE(view.rowCache().rowsRead(), DVTableRowCache::kPageSize);
     EXPECT_EQ(view.objectValue("Title", 10000, true).toString(), "Row 10001");
-    EXPECT_LE(view.rowCache().rowsStepped(), 10000 + DVTableRowCache::kPageSize);
+    EXPECT_LE(view.rowCache().rowsRead(), 2 * DVTableRowCache::kPageSize);
     EXPECT_EQ(view.objectValue("Title", 19999, true).toString(), "Row 20000");
+    EXPECT_LE(view.rowCache().rowsRead(), 3 * DVTableRowCache::kPageSize);
+    EXPECT_EQ(view.rowCache().rowsStepped(), 0);
     // Rows behind the statement come back by id; memory stays bounded.
     for (int r = 0; r < 20000; r += 97)
         ASSERT_EQ(view.objectValue("Title", r, true).toString(), QString("Row %1").arg(r + 1));
@@ -270,6 +274,7 @@ TEST(RowQuery, LargeResultsAreReadOnlyAsFarAsShown)
     // Sorted descending, appended rows are not met again by the statement.
     view.tableViewDidClickTableColumn(2);
     view.tableViewDidClickTableColumn(2);
+    view.rowCache().countAll();
     EXPECT_EQ(view.objectValue("Price", 0, true).toDouble(), 20000);
     view.addButton(nullptr);
     EXPECT_EQ(view.rowCount(), 20001);
@@ -282,18 +287,28 @@ TEST(RowQuery, LargeResultsAreReadOnlyAsFarAsShown)
 
 TEST(RowQuery, AppendedRowIsNotMetTwiceByAnUnsortedScan)
 {
-    RecordsDocument doc;
-    doc.addNumberedTable("Scan", 300);
-    DVTableEditView view("Scan", doc.db.get(), nullptr);
-    view.refresh();
-    view.objectValue("Title", 0, true);  // the statement stands after the first page
-    view.addButton(nullptr);
-    QList<qint64> ids;
-    for (int r = 0; r < view.rowCount(); ++r)
-        ids << view.rowidAt(r);
-    EXPECT_EQ(ids.size(), 301);
-    EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 301);
-    EXPECT_EQ(ids.last(), 301);
+    // Unsorted (read by keyset) and sorted by the price (stepped); the row is added while the
+    // rows are still being counted, so the count meets it.
+    for (bool sorted : {false, true}) {
+        RecordsDocument doc;
+        doc.addNumberedTable("Scan", 5000);
+        DVTableEditView view("Scan", doc.db.get(), nullptr);
+        view.refresh();
+        if (sorted)
+            view.tableViewDidClickTableColumn(2);
+        ASSERT_EQ(view.rowCache().readsByKeyset(), !sorted);
+        ASSERT_FALSE(view.rowCache().isCounted());
+        view.objectValue("Title", 0, true);
+        view.addButton(nullptr);
+        view.rowCache().countAll();
+        QList<qint64> ids;
+        for (int r = 0; r < view.rowCount(); ++r)
+            ids << view.rowidAt(r);
+        EXPECT_EQ(ids.size(), 5001) << sorted;
+        EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 5001) << sorted;
+        EXPECT_EQ(ids.last(), 5001) << sorted;
+        EXPECT_EQ(ids.at(4999), 5000) << sorted;
+    }
 }
 
 // The program changes the schema while a grid has read only part of its rows: the change runs,
@@ -307,26 +322,34 @@ TEST(RowQuery, SchemaChangesRunWithAGridHalfReadAndTheGridReadsOn)
         {"SAVEPOINT s", "ALTER TABLE `Big` RENAME TO `Aside`", "CREATE TABLE `Big` (id INTEGER PRIMARY KEY, Title TEXT, "
          "Price REAL)", "INSERT INTO `Big` SELECT * FROM `Aside`", "DROP TABLE `Aside`", "RELEASE s"},
     };
-    for (const QStringList& statements : cases) {
-        RecordsDocument doc;
-        doc.addNumberedTable("Big", 300);
-        doc.addNumberedTable("Other", 3);
-        DVTableEditView view("Big", doc.db.get(), nullptr);
-        view.refresh();
-        EXPECT_EQ(view.objectValue("Title", 0, true).toString(), "Row 1");  // one page read
-        view.addButton(nullptr);                                            // row 301, shown last
-        for (const QString& sql : statements) {
-            doc.db->executeQuery(sql);
-            EXPECT_TRUE(doc.db->lastSucceeded()) << sql.toStdString() << ": " << doc.db->lastError().toStdString();
+    // Sorted by the price, the grid steps one statement, which stands part-way while the rows
+    // are counted; unsorted, it reads by keyset and leaves nothing standing.
+    constexpr int kRows = DVTableRowCache::kCountedAtOnce + 300;
+    for (bool sorted : {true, false})
+        for (const QStringList& statements : cases) {
+            RecordsDocument doc;
+            doc.addNumberedTable("Big", kRows);
+            doc.addNumberedTable("Other", 3);
+            DVTableEditView view("Big", doc.db.get(), nullptr);
+            view.refresh();
+            if (sorted)
+                view.tableViewDidClickTableColumn(2);
+            EXPECT_EQ(view.objectValue("Title", 0, true).toString(), "Row 1");  // one page read
+            view.addButton(nullptr);  // row kRows + 1, shown last
+            for (const QString& sql : statements) {
+                doc.db->executeQuery(sql);
+                EXPECT_TRUE(doc.db->lastSucceeded()) << sql.toStdString() << ": " << doc.db->lastError().toStdString();
+            }
+            const std::string what = statements.join("; ").toStdString() + (sorted ? " (sorted)" : "");
+            EXPECT_EQ(view.rowCache().isReleased(), sorted) << what;
+            view.rowCache().countAll();
+            ASSERT_EQ(view.rowCount(), kRows + 1) << what;
+            for (int r = 0; r < kRows; ++r)
+                ASSERT_EQ(view.objectValue("Title", r, true).toString(), QString("Row %1").arg(r + 1)) << what << " row " << r;
+            EXPECT_EQ(view.rowidAt(kRows), kRows + 1);
+            if (sorted)
+                EXPECT_EQ(view.rowCache().rowsStepped(), kRows);
         }
-        EXPECT_TRUE(view.rowCache().isReleased()) << statements.join("; ").toStdString();
-        ASSERT_EQ(view.rowCount(), 301);
-        for (int r = 0; r < 300; ++r)
-            ASSERT_EQ(view.objectValue("Title", r, true).toString(), QString("Row %1").arg(r + 1))
-                << statements.join("; ").toStdString() << " row " << r;
-        EXPECT_EQ(view.rowidAt(300), 301);
-        EXPECT_EQ(view.rowCache().rowsStepped(), 300);
-    }
 }
 
 TEST(RowQuery, SampleSizeAndRandomRows)
@@ -426,6 +449,7 @@ TEST(RowQuery, WidthsAfterAJumpReadNoPagePerSample)
     doc.db->executeQuery("UPDATE Big SET Title = 'A much longer title far down the table' WHERE id = 15001");
     DVTableEditView view("Big", doc.db.get(), nullptr);
     view.refresh();
+    view.rowCache().countAll();
     ASSERT_EQ(view.objectValue("Title", 15000, true).toString(), "A much longer title far down the table");
     const qint64 read = view.rowCache().rowsRead();
     view.redisplayTable();
