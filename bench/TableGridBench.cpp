@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,8 +49,10 @@ struct Fixture {
 
 Fixture& fixture(int rows)
 {
-    static std::map<int, std::unique_ptr<Fixture>> all;
-    auto& f = all[rows];
+    // Kept to the end of the process: taken down after main returns, a document would withdraw
+    // its services from a list gone already.
+    static auto* all = new std::map<int, std::unique_ptr<Fixture>>;
+    auto& f = (*all)[rows];
     if (f)
         return *f;
     app();
@@ -152,8 +155,10 @@ void BM_WholeResult(benchmark::State& state)
 
 Fixture& widgetFixture(int rows)
 {
-    static std::map<int, std::unique_ptr<Fixture>> all;
-    auto& f = all[rows];
+    // Kept to the end of the process: taken down after main returns, a document would withdraw
+    // its services from a list gone already.
+    static auto* all = new std::map<int, std::unique_ptr<Fixture>>;
+    auto& f = (*all)[rows];
     if (f)
         return *f;
     app();
@@ -177,6 +182,9 @@ Fixture& widgetFixture(int rows)
                                        "600000000 + (x % 20000) * 86400, 'City ' || (x % 977) FROM c")
                             .arg(rows));
     f->db->commit();
+    // The new file written out and read once, so that no timing meets its write-back.
+    ::sync();
+    f->db->executeQuery(QStringLiteral("SELECT COUNT(*), MAX(Name) FROM Wide"));
     return *f;
 }
 
@@ -219,21 +227,22 @@ void BM_WidgetFirstScreen(benchmark::State& state)
     Fixture& f = widgetFixture(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
+        auto window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* view = new DVTableEditView(QStringLiteral("Wide"), f.db.get(), nullptr);
+        auto view = std::make_unique<DVTableEditView>(QStringLiteral("Wide"), f.db.get(), nullptr);
         layout->addWidget(view->view());
-        window.resize(900, 700);
-        window.show();
+        window->resize(900, 700);
+        window->show();
         app().processEvents();
         state.ResumeTiming();
         view->refresh();
-        app().processEvents();
-        benchmark::DoNotOptimize(window.grab());
-        state.PauseTiming();
+        view->redisplayTable();  // the widths, measured after the first cells were asked for
+        benchmark::DoNotOptimize(window->grab());
+        state.PauseTiming();  // taking the window down is no part of the first screen
         view->view()->setParent(nullptr);
-        delete view;
+        view.reset();
+        window.reset();
         state.ResumeTiming();
     }
 }
@@ -272,7 +281,7 @@ void BM_WidgetRefreshAfterJump(benchmark::State& state)
         grid.draw();
         state.ResumeTiming();
         grid.view.refresh();
-        app().processEvents();
+        grid.view.redisplayTable();
         grid.draw();
         state.PauseTiming();
         grid.settle();
@@ -347,8 +356,8 @@ void screens(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_GridScreen)->Apply(screens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqliteScreen)->Apply(screens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeResult)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WidgetFirstScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_WidgetJump)->Apply(widgetJumps)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_WidgetRefreshAfterJump)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetFirstScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetJump)->Apply(widgetJumps)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetRefreshAfterJump)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetDrawScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainSqlitePage)->Apply(plainPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
