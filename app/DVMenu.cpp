@@ -35,6 +35,7 @@
 #include "panels/DVOverview.h"
 #include "panels/info/KTInfoController.h"
 #include "reports/editor/DVReportView.h"
+#include "scripting/editor/KTScriptViewController.h"
 #include "reports/print/DVReportPrintableMailMerge.h"
 #include "shell/window/KTReportEvaluation.h"
 #include "security/DVUsersEmptyPermissions.h"
@@ -271,6 +272,7 @@ void DVMenu::loadMainInterface()
         KTJavascriptRunController::registerWithDocuments();
         KTFormScriptBridge::install();
         DVReportView::registerWithTabs();
+        KTScriptViewController::registerWithTabs();
         DVFormDataContainer::registerWithTabs();
         DVFormDesignController::registerWithTabs();
         KTInfoController::setReportPrinting(&DVReportPrintableMailMerge::evaluateForPrinting,

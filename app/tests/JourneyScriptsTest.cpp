@@ -4,7 +4,13 @@
 #include "app/tests/KTJourney.h"
 
 #include "scripting/console/KTConsoleSession.h"
+#include "scripting/console/KTConsolePage.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
+#include "scripting/editor/KTScriptEditorTextView.h"
+#include "scripting/editor/KTScriptViewController.h"
+#include "scripting/runner/KTJavascriptRunController.h"
+
+#include <QTreeWidget>
 
 namespace {
 
@@ -46,4 +52,76 @@ TEST_F(Journey, EverySampleScriptRunsFromTheSourceListWithoutAnError)
         if (name == QLatin1String("Count Orders"))
             EXPECT_TRUE(lines.contains(QStringLiteral("Orders: 3"))) << lines.join(" | ").toStdString();
     }
+}
+
+namespace {
+KTScriptViewController* shownEditor(QObject* controller)
+{
+    return qobject_cast<KTScriptViewController*>(controller);
+}
+
+// The texts the editor's console pane shows, session headings and lines.
+QStringList paneTexts(KTScriptViewController* editor)
+{
+    QStringList texts;
+    KTConsolePage* page = editor->consoleView();
+    for (int i = 0; i < page->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* session = page->topLevelItem(i);
+        for (int j = 0; j < session->childCount(); ++j)
+            texts << session->child(j)->text(0);
+    }
+    return texts;
+}
+}  // namespace
+
+TEST_F(Journey, AScriptOpenedTypedRunAndSavedKeepsItsText)
+{
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    ASSERT_EQ(selectedTabType(doc), QStringLiteral("ScriptEditor"));
+    KTScriptViewController* editor = shownEditor(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(doc->isDocumentEdited()) << "opening a script changed nothing";
+    const QString before = editor->textView()->toPlainText();
+    ASSERT_FALSE(before.isEmpty());
+
+    // Typed at the end: a line that logs.
+    KTScriptEditorTextView* text = editor->textView();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("Tools.Log(\"typed here\");"));
+    settle();
+    const QString typed = text->toPlainText();
+    ASSERT_TRUE(typed.endsWith(QStringLiteral("Tools.Log(\"typed here\");"))) << typed.toStdString();
+
+    // Run: the output shows in the editor's console pane.
+    editor->runButton();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && (editor->isRunning() || !paneTexts(editor).join('|').contains("typed here")))
+        settle(20);
+    EXPECT_FALSE(editor->isRunning());
+    EXPECT_TRUE(editor->consoleOut());
+    EXPECT_TRUE(paneTexts(editor).join('|').contains(QStringLiteral("typed here"))) << paneTexts(editor).join('|').toStdString();
+    EXPECT_TRUE(editor->errorRows().isEmpty()) << editor->errorRows().join('|').toStdString();
+
+    clickTabClose(doc, QStringLiteral("Count Orders"));
+    EXPECT_EQ(doc->scripts().dicts().last().string(QStringLiteral("Code String")).toStdString(), typed.toStdString());
+    EXPECT_TRUE(doc->isDocumentEdited());
+    choose(QStringLiteral("Save"));
+    EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
+
+    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(again, nullptr);
+    openFromSourceList(again, QStringLiteral("Count Orders"));
+    KTScriptViewController* reopened = shownEditor(selectedController(again));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->textView()->toPlainText().toStdString(), typed.toStdString());
+    KTJavascriptRunController::setConsentQuestion({});
 }

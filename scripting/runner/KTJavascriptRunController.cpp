@@ -197,6 +197,13 @@ bool KTJavascriptRunController::mayRunAutomatically(KTScriptDocument* document)
         return false;
     if (const std::optional<bool> kept = KTScriptConsent::answer(*document))
         return *kept;
+    return askToAllow(document);
+}
+
+bool KTJavascriptRunController::askToAllow(KTScriptDocument* document)
+{
+    if (!document)
+        return false;
     bool allowed = false;
     if (consentQuestion()) {
         allowed = consentQuestion()(document->window(), document->displayName());

@@ -96,6 +96,9 @@ public:
     // document and its scripts as they are, else the question (the answer is kept in the
     // user's settings, never in the document: KTScriptConsent).
     static bool mayRunAutomatically(KTScriptDocument* document);
+    // Asks the question whatever answer is kept, and keeps the new answer (a run the user
+    // starts in a document whose scripts are not allowed).
+    static bool askToAllow(KTScriptDocument* document);
 
     // ---- The page ------------------------------------------------------------------------
     // The header: the page's opening, the bridge library (":/JavascriptBridge.js", else the

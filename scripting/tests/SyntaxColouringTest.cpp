@@ -3,6 +3,8 @@
 // and the bracket flash.
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
+#include "core/data/FDControlArchiver.h"
+#include "scripting/colouring/KTSyntaxHighlighterController.h"
 #include "scripting/colouring/KTSyntaxPrefController.h"
 #include "scripting/colouring/SMLSyntaxColouring.h"
 
@@ -177,4 +179,24 @@ TEST_F(Colouring, CurrentLineAndBracketFlash)
         EXPECT_EQ(engine->flashedBracket() >= 0 ? engine->flashedBracket() : -1, c.flashed) << c.from << "->" << c.to;
         EXPECT_EQ(beeps, c.beeps) << c.from << "->" << c.to;
     }
+}
+
+TEST_F(Colouring, AHighlighterControllerColoursItsViewWholeAndWritesItsColours)
+{
+    QPlainTextEdit other;
+    other.setPlainText(QStringLiteral("var a = 'x';\n// note"));
+    KTSyntaxHighlighterController controller(&other);
+    controller.awakeFromNib();
+    controller.highlight();
+    EXPECT_EQ(FDControlArchiver::unarchiveControl(KTSettings::standard().value(QStringLiteral("KeywordsColourWell")).toByteArray())
+                  .value<QColor>()
+                  .name(),
+              QColor::fromRgbF(0.604f, 0.004f, 0.043f).name());
+    std::string seen;
+    for (QTextBlock b = other.document()->begin(); b.isValid(); b = b.next())
+        for (const QTextLayout::FormatRange& r : b.layout()->formats())
+            seen += char('0' + SMLSyntaxColouring::categoryOfFormat(r.format));
+    EXPECT_NE(seen.find(char('0' + SMLSyntaxColouring::Keywords)), std::string::npos) << seen;
+    EXPECT_NE(seen.find(char('0' + SMLSyntaxColouring::Strings)), std::string::npos) << seen;
+    EXPECT_NE(seen.find(char('0' + SMLSyntaxColouring::Comments)), std::string::npos) << seen;
 }

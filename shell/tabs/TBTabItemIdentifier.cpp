@@ -55,6 +55,9 @@ void TBTabItemIdentifier::close()
     tabView->removeTabViewItem(item);
     TBPreviewController::sharedController()->hideIfItem(item);
     if (count != 1) {
+        // The closed tab's controller writes its pending edits into the document.
+        if (bar && item)
+            bar->tabViewDidClose(tabView, item);
         if (bar)
             bar->displayEverything();
         return;

@@ -1,0 +1,1033 @@
+#include "scripting/editor/KTScriptViewController.h"
+
+#include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentServices.h"
+#include "core/util/DVUUID.h"
+#include "platform/KTImage.h"
+#include "platform/KTModalAlert.h"
+#include "platform/KTTabViewItem.h"
+#include "platform/KTToolbarItem.h"
+#include "scripting/console/KTConsoleCall.h"
+#include "scripting/console/KTConsolePage.h"
+#include "scripting/console/KTGlobalScriptConsoleController.h"
+#include "scripting/editor/KTScriptDrapeView.h"
+#include "scripting/editor/KTScriptEditorTextView.h"
+#include "scripting/runner/KTScriptConsent.h"
+#include "scripting/runner/KTScriptDocument.h"
+#include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/DVTabControllerFactory.h"
+#include "shell/tabs/TBTabItemIdentifier.h"
+#include "shell/tabs/TBTabManager.h"
+#include "shell/window/DVAttributesView.h"
+#include "shell/window/DVStandardToolbarItems.h"
+#include "toolkit/controls/DVImageViewButton.h"
+#include "toolkit/controls/DVWash.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QString kName = QStringLiteral("Name");
+const QString kCode = QStringLiteral("Code String");
+const QString kTabType = QStringLiteral("ScriptEditor");
+const QString kGoAhead = QStringLiteral("Go Ahead");
+const QString kDefaultApplication = QStringLiteral("Default Application");
+
+KTDict scriptNamed(KTDocumentServices* document, const QString& name)
+{
+    if (!document || name.isEmpty())
+        return KTDict();
+    for (const KTDict& script : document->scripts().dicts())
+        if (script.string(kName) == name)
+            return script;
+    return KTDict();
+}
+
+QPixmap image(const char* name)
+{
+    return KTImage::named(QString::fromLatin1(name));
+}
+}  // namespace
+
+KTScriptViewController::KTScriptViewController(const QString& name, KTDocumentServices* document, QWidget* window)
+    : document_(document), window_(window), name_(name)
+{
+    // The colours the editor's colouring starts from (a user's own values stay).
+    SMLSyntaxColouring::registerEditorDefaults();
+    buildLayout();
+    syntaxColouring_ = new SMLSyntaxColouring(this, this);
+
+    if (!name_.isEmpty()) {
+        dict_ = scriptNamed(document_, name_);
+        setText(dict_.string(kCode));
+        drape_->hide();
+        askForNameText_->setEnabled(false);
+        askForNameOKButton_->setEnabled(false);
+        askForNameCancelButton_->setEnabled(false);
+    } else {
+        // A new script: the drape covers the editor and starts the naming once it is in the
+        // window.
+        drape_->show();
+        drape_->raise();
+        askForNameText_->setEnabled(true);
+        askForNameOKButton_->setEnabled(true);
+        askForNameCancelButton_->setEnabled(true);
+    }
+    storedText_ = textView_->toPlainText();
+}
+
+KTScriptViewController::~KTScriptViewController()
+{
+    // Runs still going report to nobody; closing the tab stops the outside editor's watcher.
+    for (const QPointer<KTJavascriptRunController>& runner : std::as_const(runners_))
+        if (runner) {
+            runner->setDelegate(nullptr);
+            runner->setLogView(nullptr);
+        }
+    stopWatching();
+    delete syntaxColouring_;
+    syntaxColouring_ = nullptr;
+    DVIdentifiedView::deleteUnplacedView(this, view_);
+}
+
+void KTScriptViewController::registerWithTabs()
+{
+    DVTabControllerFactory::registerMaker(QStringLiteral("KTScriptViewController"), [](const DVTabControllerRequest& r) -> QObject* {
+        return new KTScriptViewController(r.name, KTDocumentServices::of(r.document), r.window);
+    });
+}
+
+DVIdentifiedView* KTScriptViewController::view() { return view_; }
+
+void KTScriptViewController::superviewDidChange(QObject*)
+{
+    if (name_.isEmpty() && !drape_->isHidden())
+        drape_->viewDidMoveToWindow();
+}
+
+QPlainTextEdit* KTScriptViewController::firstTextView() const { return textView_; }
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+void KTScriptViewController::buildLayout()
+{
+    view_ = new DVIdentifiedView;
+    view_->setIdentifier(kTabType);
+    view_->setController(this);
+    view_->resize(900, 600);
+    auto* outer = new QVBoxLayout(view_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The naming bar, shown above the editor while the script is named or renamed.
+    atts_ = new DVAttributesView;
+    atts_->setObjectName(QStringLiteral("namingBar"));
+    auto* bar = new QHBoxLayout(atts_);
+    bar->setContentsMargins(10, 6, 10, 6);
+    bar->addWidget(new QLabel(QStringLiteral("Script Name:")));
+    askForNameText_ = new QLineEdit;
+    askForNameText_->setObjectName(QStringLiteral("scriptNameField"));
+    bar->addWidget(askForNameText_, 1);
+    askForNameScriptExists_ = new QLabel(QStringLiteral("A script of this name exists."));
+    askForNameScriptExists_->hide();
+    bar->addWidget(askForNameScriptExists_);
+    askForNameCancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    askForNameOKButton_ = new QPushButton(QStringLiteral("OK"));
+    askForNameOKButton_->setDefault(true);
+    bar->addWidget(askForNameCancelButton_);
+    bar->addWidget(askForNameOKButton_);
+    connect(askForNameOKButton_, &QPushButton::clicked, this, &KTScriptViewController::askForNameOK);
+    connect(askForNameCancelButton_, &QPushButton::clicked, this, &KTScriptViewController::askForNameCancel);
+    connect(askForNameText_, &QLineEdit::returnPressed, this, &KTScriptViewController::askForNameOK);
+    atts_->hide();
+    outer->addWidget(atts_);
+
+    // The main split: the editor area above, the console pane below.
+    mainSplit_ = new QSplitter(Qt::Vertical);
+    mainSplit_->setObjectName(QStringLiteral("mainSplit"));
+    mainSplit_->setChildrenCollapsible(false);
+    outer->addWidget(mainSplit_, 1);
+
+    editorArea_ = new QWidget;
+    editorArea_->setMinimumHeight(100);
+    auto* editorLayout = new QVBoxLayout(editorArea_);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    sideSplit_ = new QSplitter(Qt::Horizontal);
+    sideSplit_->setObjectName(QStringLiteral("sideSplit"));
+    sideSplit_->setChildrenCollapsible(false);
+    editorLayout->addWidget(sideSplit_);
+    textView_ = new KTScriptEditorTextView;
+    textView_->setObjectName(QStringLiteral("scriptTextView"));
+    sideSplit_->addWidget(textView_);
+    sideHost_ = new QWidget;
+    sideHost_->setObjectName(QStringLiteral("sideHost"));
+    new QVBoxLayout(sideHost_);
+    sideHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    sideSplit_->addWidget(sideHost_);
+    sideSplit_->setStretchFactor(0, 1);
+    sideSplit_->setStretchFactor(1, 0);
+    // The side panel's divider is not dragged: the panel keeps its width.
+    sideSplit_->handle(1)->setEnabled(false);
+    mainSplit_->addWidget(editorArea_);
+
+    // The console pane: a 22-point header strip with its buttons, then the run output.
+    consolePane_ = new QWidget;
+    consolePane_->setObjectName(QStringLiteral("consolePane"));
+    consolePane_->setMinimumHeight(100);
+    auto* paneLayout = new QVBoxLayout(consolePane_);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    auto* strip = new QWidget;
+    strip->setFixedHeight(22);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(6, 0, 6, 0);
+    consoleButton_ = new QToolButton;
+    consoleButton_->setObjectName(QStringLiteral("consoleButton"));
+    consoleButton_->setAutoRaise(true);
+    consoleButton_->setIcon(QIcon(image("SB2_ConsoleOpen")));
+    consoleButton_->setToolTip(QStringLiteral("Hide the console"));
+    connect(consoleButton_, &QToolButton::clicked, this, &KTScriptViewController::consoleButton);
+    stripLayout->addWidget(consoleButton_);
+    stripLayout->addWidget(new QLabel(QStringLiteral("Console")));
+    stripLayout->addStretch(1);
+    auto* clear = new QToolButton;
+    clear->setAutoRaise(true);
+    clear->setText(QStringLiteral("Clear"));
+    connect(clear, &QToolButton::clicked, this, &KTScriptViewController::clearConsoleButton);
+    stripLayout->addWidget(clear);
+    for (auto [title, slot] : {std::pair{"Errors", &KTScriptViewController::errorsButton},
+                               std::pair{"Snippets", &KTScriptViewController::snippetsButton}}) {
+        auto* b = new QToolButton;
+        b->setAutoRaise(true);
+        b->setText(QString::fromLatin1(title));
+        b->setObjectName(QString::fromLatin1(title).toLower() + QStringLiteral("Button"));
+        connect(b, &QToolButton::clicked, this, slot);
+        stripLayout->addWidget(b);
+    }
+    paneLayout->addWidget(strip);
+    consoleView_ = new KTConsolePage;
+    consoleView_->setObjectName(QStringLiteral("consolePage"));
+    paneLayout->addWidget(consoleView_, 1);
+    mainSplit_->addWidget(consolePane_);
+    mainSplit_->setStretchFactor(0, 1);
+    mainSplit_->setStretchFactor(1, 0);
+    mainSplit_->setSizes({600 - consoleHeight_, consoleHeight_});
+
+    // The side panels: errors (the errors table) and snippets.
+    errorsView_ = new QWidget;
+    errorsView_->setObjectName(QStringLiteral("errorsView"));
+    auto* errorsLayout = new QVBoxLayout(errorsView_);
+    errorsLayout->setContentsMargins(0, 0, 0, 0);
+    errorsTable_ = new QListWidget;
+    errorsTable_->setObjectName(QStringLiteral("errorsTable"));
+    errorsLayout->addWidget(errorsTable_);
+    snippetsView_ = new QWidget;
+    snippetsView_->setObjectName(QStringLiteral("snippetsView"));
+    auto* snippetsLayout = new QVBoxLayout(snippetsView_);
+    auto* add = new QPushButton(QStringLiteral("Insert a Function"));
+    connect(add, &QPushButton::clicked, this, &KTScriptViewController::addButton);
+    snippetsLayout->addWidget(add);
+    snippetsLayout->addStretch(1);
+    errorsView_->hide();
+    snippetsView_->hide();
+    setSideView(errorsView_);
+    // The side panel host is hidden at opening.
+    sideHost_->hide();
+    sidebarOut_ = false;
+
+    // The drape over everything below the naming bar while a new script waits for its name.
+    drape_ = new KTScriptDrapeView(view_);
+    drape_->setController(this);
+    drape_->hide();
+    view_->installEventFilter(this);
+
+    textView_->setFont(QFont(QStringLiteral("Monaco"), 11));
+}
+
+bool KTScriptViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::Resize) {
+        const int top = atts_->isVisible() ? atts_->height() : 0;
+        drape_->setGeometry(0, top, view_->width(), view_->height() - top);
+        if (wash_)
+            wash_->setGeometry(editorArea_->rect());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KTScriptViewController::setText(const QString& text)
+{
+    textView_->setPlainText(text);
+    if (syntaxColouring_)
+        syntaxColouring_->pageRecolour();
+}
+
+void KTScriptViewController::relabelTab(const QString& label)
+{
+    if (!document_ || !document_->tabManager() || label.isEmpty())
+        return;
+    if (TBTabItemIdentifier* item = document_->tabManager()->itemWithView(view_)) {
+        if (item->item())
+            item->item()->setLabel(label);
+        item->refreshTabBar();
+    }
+}
+
+// ---- Naming -----------------------------------------------------------------------------------
+
+bool KTScriptViewController::nameIsAcceptable(const QString& name, const KTList& scripts, const KTDict& self)
+{
+    if (name.isEmpty())
+        return false;
+    if (!self.isNull() && self.string(kName) == name)
+        return true;
+    for (const KTDict& script : scripts.dicts())
+        if (script.string(kName) == name)
+            return false;
+    return true;
+}
+
+void KTScriptViewController::beginAskForName(bool firstTime)
+{
+    if (attsIsOpen_ && firstTime_ == firstTime)
+        return;
+    firstTime_ = firstTime;
+    attsIsOpen_ = true;
+    askForNameText_->setText(firstTime ? QString() : name_);
+    askForNameText_->setEnabled(true);
+    askForNameOKButton_->setEnabled(true);
+    askForNameCancelButton_->setEnabled(true);
+    askForNameScriptExists_->hide();
+    atts_->show();
+    drape_->setVisible(firstTime);
+    if (firstTime) {
+        const int top = atts_->sizeHint().height();
+        drape_->setGeometry(0, top, view_->width(), view_->height() - top);
+        drape_->raise();
+    }
+    askForNameText_->setFocus();
+    validateToolbarItems();
+}
+
+void KTScriptViewController::askForNameOK() { closeAskForName(); }
+
+void KTScriptViewController::askForNameCancel()
+{
+    if (!attsIsOpen_)
+        return;
+    if (firstTime_ && name_.isEmpty()) {
+        // A new script that is not named: nothing was stored and nothing is.
+        cancelling_ = true;
+        closeNamingBar();
+        if (document_ && document_->tabManager())
+            if (TBTabItemIdentifier* item = document_->tabManager()->itemWithView(view_)) {
+                item->close();
+                return;
+            }
+        cancelling_ = false;
+        return;
+    }
+    closeNamingBar();
+}
+
+void KTScriptViewController::closeNamingBar()
+{
+    askForNameText_->setEnabled(false);
+    askForNameOKButton_->setEnabled(false);
+    askForNameCancelButton_->setEnabled(false);
+    atts_->hide();
+    drape_->hide();
+    attsIsOpen_ = false;
+    firstTime_ = false;
+    textView_->setFocus();
+    validateToolbarItems();
+}
+
+bool KTScriptViewController::closeAskForName()
+{
+    const QString typed = askForNameText_->text();
+    const KTList scripts = document_ ? document_->scripts() : KTList();
+    if (!nameIsAcceptable(typed, scripts, firstTime_ ? KTDict() : dict_)) {
+        askForNameScriptExists_->setVisible(!typed.isEmpty());
+        atts_->flash();
+        QApplication::beep();
+        return false;
+    }
+    if (firstTime_) {
+        name_ = typed;
+        dict_ = KTDict::make();
+        dict_.set(kName, typed);
+        dict_.set(kCode, textView_->toPlainText());
+        dict_.set(QStringLiteral("Meta: Creator"), KTDatabase::currentUserFullName());
+        const QDateTime now = QDateTime::currentDateTime();
+        dict_.set(QStringLiteral("Meta: Date Created"), now);
+        dict_.set(QStringLiteral("Meta: Date Modified"), now);
+        storedText_ = textView_->toPlainText();
+        if (document_) {
+            KTList list = document_->scripts();
+            list.append(dict_);
+        }
+        commonNamingUpkeep();
+    } else {
+        const QString oldName = name_;
+        name_ = typed;
+        if (!dict_.isNull())
+            dict_.set(kName, typed);
+        commonNamingUpkeep();
+        if (document_) {
+            // The form controls that act on the script follow it.
+            for (const KTDict& form : document_->forms().dicts())
+                for (const KTDict& control : form.list(QStringLiteral("Controls")).dicts()) {
+                    KTDict info = control.dict(QStringLiteral("Info"));
+                    if (!info.isNull() && info.string(QStringLiteral("Control Action Script")) == oldName)
+                        info.set(QStringLiteral("Control Action Script"), typed);
+                }
+            // So do the users' permission switches kept under the script's name.
+            if (oldName != typed) {
+                const QString oldPrefix = QStringLiteral("Script/") + oldName + QLatin1Char('/');
+                for (const KTDict& user : document_->users().dicts()) {
+                    KTDict permissions = user.dict(QStringLiteral("Permissions"));
+                    if (permissions.isNull())
+                        continue;
+                    for (const QString& key : permissions.keys())
+                        if (key.startsWith(oldPrefix)) {
+                            permissions.set(QStringLiteral("Script/") + typed + QLatin1Char('/') + key.mid(oldPrefix.size()),
+                                            permissions.value(key));
+                            permissions.remove(key);
+                        }
+                }
+            }
+            document_->itemDidRename(QStringLiteral("Scripts"), oldName, typed, this);
+        }
+    }
+    closeNamingBar();
+    return true;
+}
+
+void KTScriptViewController::commonNamingUpkeep()
+{
+    if (document_) {
+        if (KTNewSourceList* list = document_->sourceList()) {
+            list->reloadData();
+            list->setRootWithPattern(QStringLiteral("script*"), true);
+        }
+        document_->setChanged(true);
+    }
+    relabelTab(name_);
+}
+
+void KTScriptViewController::renameMe()
+{
+    if (attsIsOpen_) {
+        closeAskForName();
+        return;
+    }
+    if (!name_.isEmpty())
+        beginAskForName(false);
+}
+
+void KTScriptViewController::deleteMe()
+{
+    if (!document_ || name_.isEmpty())
+        return;
+    cancelling_ = true;
+    cancelExternalEditDontAsk();
+    if (document_->removeScriptNamed(name_)) {
+        if (document_->tabManager())
+            if (TBTabItemIdentifier* item = document_->tabManager()->itemWithView(view_))
+                item->close();
+        return;
+    }
+    cancelling_ = false;
+    KTModalAlert::runModal(QString(), QStringLiteral("Script not deleted"), QStringLiteral("The script was not deleted."),
+                           {QStringLiteral("OK")}, view_);
+}
+
+// ---- Tab messages -------------------------------------------------------------------------------
+
+void KTScriptViewController::cleanUp()
+{
+    if (cancelling_)
+        return;
+    const QString text = textView_->toPlainText();
+    if (name_.isEmpty()) {
+        if (!document_)
+            return;
+        // A script left unnamed is kept under the first free "untitled N".
+        KTList scripts = document_->scripts();
+        QString untitled;
+        for (int n = 1; n < 999999 && untitled.isEmpty(); ++n) {
+            const QString candidate = QStringLiteral("untitled %1").arg(n);
+            if (scriptNamed(document_, candidate).isNull())
+                untitled = candidate;
+        }
+        if (untitled.isEmpty())
+            return;
+        dict_ = KTDict::make();
+        dict_.set(kName, untitled);
+        scripts.append(dict_);
+        name_ = untitled;
+        mustStore_ = true;
+        drape_->hide();
+        if (attsIsOpen_)
+            closeNamingBar();
+        if (KTNewSourceList* list = document_->sourceList())
+            list->reloadData();
+        relabelTab(name_);
+        validateToolbarItems();
+    }
+    // An editor only looked at leaves the record and the document's saved state alone.
+    if (text == storedText_ && !mustStore_)
+        return;
+    mustStore_ = false;
+    KTDict record = scriptNamed(document_, name_);
+    if (!record.isNull())
+        record.set(kCode, text);
+    storedText_ = text;
+    if (document_)
+        document_->setChanged(true);
+}
+
+void KTScriptViewController::refresh()
+{
+    if (cancelling_ || name_.isEmpty())
+        return;
+    const KTDict record = scriptNamed(document_, name_);
+    if (!record.isNull())
+        dict_ = record;
+    const QString text = record.string(kCode);
+    // The same text stays as it is, with its caret and undo steps.
+    if (text != textView_->toPlainText() && !editingExternally_)
+        setText(text);
+    storedText_ = text;
+}
+
+void KTScriptViewController::itemDidRename(const QString& kind, const QString& oldName, const QString& newName)
+{
+    if (kind != QLatin1String("Scripts") || oldName != name_ || name_.isEmpty())
+        return;
+    name_ = newName;
+    askForNameText_->setText(newName);
+    relabelTab(newName);
+}
+
+// ---- Running --------------------------------------------------------------------------------------
+
+bool KTScriptViewController::mayRun()
+{
+    if (runAllowed_)
+        return true;
+    KTScriptDocumentRef document = KTScriptDocuments::of(document_);
+    if (!document)
+        return false;
+    // A document whose scripts the user has not allowed asks first; the answer is kept as the
+    // form scripts' answer is, and this editor runs on without asking again.
+    const std::optional<bool> kept = KTScriptConsent::answer(*document);
+    if (kept && *kept) {
+        runAllowed_ = true;
+        return true;
+    }
+    runAllowed_ = KTJavascriptRunController::askToAllow(document.get());
+    return runAllowed_;
+}
+
+void KTScriptViewController::runButton()
+{
+    if (name_.isEmpty())
+        return;
+    if (isRunning_) {
+        // While a run goes, the button stops it.
+        for (const QPointer<KTJavascriptRunController>& runner : std::as_const(runners_))
+            if (runner)
+                runner->stop();
+        return;
+    }
+    if (!mayRun())
+        return;
+    errors_.clear();
+    errorsTable_->clear();
+    KTJavascriptRunController* runner =
+        KTJavascriptRunController::initWithScript(textView_->toPlainText(), name_, KTScriptDocuments::of(document_));
+    addSessionToConsole();
+    runner->setLogView(this);
+    runner->setDelegate(this);
+    runners_.removeIf([](const QPointer<KTJavascriptRunController>& r) { return !r; });
+    runners_.append(runner);
+    isRunning_ = true;
+    validateToolbarItems();
+    runner->run();
+}
+
+void KTScriptViewController::scriptFinished(bool loaded)
+{
+    isRunning_ = false;
+    validateToolbarItems();
+    if (!loaded && errors_.isEmpty() && currentSession_ && currentSession_->messages().isEmpty()) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("Script Failed"), QMessageBox::Ok, view_);
+        box->setInformativeText(QStringLiteral("There was an error while running the script."));
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        KTModalAlert::styleAlert(box);
+        box->open();
+    }
+}
+
+void KTScriptViewController::scriptError(const QVariantMap& error)
+{
+    errors_.append(error);
+    const QString line = QString::number(error.value(QStringLiteral("lineNumber")).toLongLong());
+    const QString message = error.value(QStringLiteral("message")).toString();
+    errorsTable_->addItem(QStringLiteral("#%1: %2").arg(line, message));
+    addErrorToConsole(message, line);
+}
+
+QStringList KTScriptViewController::errorRows() const
+{
+    QStringList rows;
+    for (int i = 0; i < errorsTable_->count(); ++i)
+        rows << errorsTable_->item(i)->text();
+    return rows;
+}
+
+QString KTScriptViewController::addSessionToConsole()
+{
+    auto session = std::make_shared<KTConsoleSession>();
+    session->setDocumentPath(document_ && document_->documentBase() ? document_->documentBase()->filePath() : QString());
+    session->setScriptName(name_);
+    session->setUid(DVUUID::generateFast().trimmed());
+    session->setLocation(QStringLiteral("Editor"));
+    currentSession_ = session;
+    consoleView_->perform(KTConsoleRendering::sessionCall(*session));
+    KTGlobalScriptConsoleController::sharedController()->addSessionToConsole(session);
+    return session->uid();
+}
+
+void KTScriptViewController::handOver(int kind, const QString& text, const QString& line)
+{
+    if (!currentSession_)
+        addSessionToConsole();
+    KTConsoleMessage m;
+    m.setMessage(text);
+    m.setMessageType(KTConsoleMessageType(kind));
+    m.setLine(line);
+    // The application's console keeps the line; the pane draws the same call.
+    KTGlobalScriptConsoleController::sharedController()->addMessage(m, currentSession_);
+    consoleView_->perform(KTConsoleRendering::messageCall(m, currentSession_.get()));
+}
+
+void KTScriptViewController::logToConsole(const QString& text) { handOver(int(KTConsoleMessageType::Normal), text); }
+void KTScriptViewController::printToConsole(const QString& text) { handOver(int(KTConsoleMessageType::Addition), text); }
+void KTScriptViewController::printErrorToConsole(const QString& text)
+{
+    handOver(int(KTConsoleMessageType::ScriptError), text);
+}
+void KTScriptViewController::addErrorToConsole(const QString& message, const QString& line)
+{
+    handOver(int(KTConsoleMessageType::ParseError), message, line);
+}
+
+void KTScriptViewController::clearCurrentConsole()
+{
+    currentSession_.reset();
+    consoleView_->clearCurrentSession();
+}
+
+void KTScriptViewController::clearAllConsole()
+{
+    currentSession_.reset();
+    consoleView_->clearAllSessions();
+}
+
+void KTScriptViewController::clearConsoleButton() { clearAllConsole(); }
+
+QStringList KTScriptViewController::getLogStatements()
+{
+    if (!currentSession_)
+        return {};
+    QStringList texts;
+    for (const QString& html : consoleView_->getLogStatements(currentSession_->uid()))
+        texts << KTConsoleRendering::stringFromHTML(html);
+    return texts;
+}
+
+// ---- Panes --------------------------------------------------------------------------------------
+
+void KTScriptViewController::toggleConsole()
+{
+    if (consoleOut_) {
+        consoleHeight_ = consolePane_->height();
+        consolePane_->hide();
+        consoleButton_->setIcon(QIcon(image("SB2_ConsoleClose")));
+    } else {
+        consolePane_->show();
+        const int total = mainSplit_->height();
+        mainSplit_->setSizes({std::max(100, total - consoleHeight_ - mainSplit_->handleWidth()), consoleHeight_});
+        consoleButton_->setIcon(QIcon(image("SB2_ConsoleOpen")));
+    }
+    consoleOut_ = !consoleOut_;
+}
+
+void KTScriptViewController::toggleSidebar()
+{
+    if (sidebarOut_) {
+        sideWidth_ = sideHost_->width();
+        sideHost_->hide();
+    } else {
+        sideHost_->show();
+        const int total = sideSplit_->width();
+        sideSplit_->setSizes({std::max(100, total - sideWidth_ - sideSplit_->handleWidth()), sideWidth_});
+    }
+    sidebarOut_ = !sidebarOut_;
+}
+
+void KTScriptViewController::errorsButton()
+{
+    if (!sidebarOut_ || currentView_ == errorsView_)
+        toggleSidebar();
+    setSideView(errorsView_);
+}
+
+void KTScriptViewController::snippetsButton()
+{
+    if (!sidebarOut_ || currentView_ == snippetsView_)
+        toggleSidebar();
+    setSideView(snippetsView_);
+}
+
+void KTScriptViewController::setSideView(QWidget* panel)
+{
+    if (!panel)
+        return;
+    if (currentView_ && currentView_ != panel) {
+        sideHost_->layout()->removeWidget(currentView_);
+        currentView_->hide();
+    }
+    if (panel->parentWidget() != sideHost_ || currentView_ != panel) {
+        sideHost_->layout()->addWidget(panel);
+        panel->show();
+    }
+    currentView_ = panel;
+}
+
+void KTScriptViewController::addButton()
+{
+    if (textView_->isReadOnly())
+        return;
+    QTextCursor cursor = textView_->textCursor();
+    const int start = cursor.selectionStart();
+    cursor.insertText(QStringLiteral("function () {\n\t\n}\n"));
+    cursor.setPosition(start + 15);
+    textView_->setTextCursor(cursor);
+    textView_->setFocus();
+}
+
+// ---- External editing -----------------------------------------------------------------------------
+
+QString KTScriptViewController::sanitisedFileName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control || c == QChar(0))
+            out += QLatin1Char('_');
+        else
+            out += c;
+    }
+    while (out.startsWith(QLatin1Char('.')))
+        out.remove(0, 1);
+    out = out.trimmed().left(100);
+    return out.isEmpty() ? QStringLiteral("script") : out;
+}
+
+QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoices()
+{
+    QList<EditorChoice> choices;
+    // The desktop's own choice for a JavaScript file, through xdg-open with the path as its one
+    // argument.
+    choices.append({kDefaultApplication, [](const QString& path) { return Launch{QStringLiteral("xdg-open"), {path}}; }});
+    for (const char* variable : {"VISUAL", "EDITOR"}) {
+        const QString command = qEnvironmentVariable(variable).trimmed();
+        if (command.isEmpty())
+            continue;
+        // The variable is split into words as a shell would split them, without running one.
+        const QStringList words = QProcess::splitCommand(command);
+        if (words.isEmpty())
+            continue;
+        const QString title = QStringLiteral("$%1 (%2)").arg(QString::fromLatin1(variable), QFileInfo(words.first()).fileName());
+        choices.append({title, [words](const QString& path) { return Launch{words.first(), words.mid(1) << path}; }});
+    }
+    return choices;
+}
+
+void KTScriptViewController::externalEdit(const QString& choiceTitle)
+{
+    if (name_.isEmpty())
+        return;
+    if (editingExternally_ && !cancelExternalEdit())
+        return;
+    EditorChoice choice;
+    for (const EditorChoice& c : editorChoices())
+        if (c.title == choiceTitle)
+            choice = c;
+    if (!choice.launch)
+        return;
+
+    // A private folder of its own for every edit: mkdtemp makes it with mode 0700 under a name
+    // nobody can foresee.
+    QDir().mkpath(QDir::tempPath());
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kelto_temp-scripts-XXXXXX"));
+    if (!folder.isValid())
+        return;
+    folder.setAutoRemove(false);
+    const QString path = folder.path() + QLatin1Char('/') + sanitisedFileName(name_) + QStringLiteral(".js");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(textView_->toPlainText().toUtf8()) < 0) {
+        QDir(folder.path()).removeRecursively();
+        return;
+    }
+    file.close();
+    externPath_ = path;
+
+    setShowsEditing(true);
+    textView_->setReadOnly(true);
+    editingExternally_ = true;
+
+    externWatcher_ = new QFileSystemWatcher(this);
+    externWatcher_->addPath(folder.path());
+    externWatcher_->addPath(path);
+    externTimer_ = new QTimer(this);
+    externTimer_->setSingleShot(true);
+    externTimer_->setInterval(250);
+    connect(externTimer_, &QTimer::timeout, this, &KTScriptViewController::externFileChanged);
+    auto changed = [this] {
+        // An editor that saves by replacing the file gives a new file to watch.
+        if (externWatcher_ && QFileInfo::exists(externPath_) && !externWatcher_->files().contains(externPath_))
+            externWatcher_->addPath(externPath_);
+        externTimer_->start();
+    };
+    connect(externWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(externWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+
+    const Launch launch = choice.launch(path);
+    QProcess::startDetached(launch.program, launch.arguments);
+}
+
+bool KTScriptViewController::cancelExternalEdit()
+{
+    if (!editingExternally_)
+        return true;
+    const QString answer = KTModalAlert::runModal(
+        QString(), QStringLiteral("Stop Editing Externally?"),
+        QStringLiteral("If you stop editing externally, any further changes made in the external application will not change the script."),
+        {QStringLiteral("Stop"), QStringLiteral("Don't Stop")}, view_);
+    if (answer != QLatin1String("Stop"))
+        return false;
+    cancelExternalEditDontAsk();
+    return true;
+}
+
+void KTScriptViewController::cancelExternalEditDontAsk()
+{
+    stopWatching();
+    if (editingExternally_)
+        setShowsEditing(false);
+    editingExternally_ = false;
+}
+
+void KTScriptViewController::stopWatching()
+{
+    delete externWatcher_;
+    externWatcher_ = nullptr;
+    delete externTimer_;
+    externTimer_ = nullptr;
+}
+
+void KTScriptViewController::externFileChanged()
+{
+    if (!editingExternally_ || externPath_.isEmpty())
+        return;
+    QFile file(externPath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    if (file.size() > maxExternalFileSize) {
+        if (washMessage_)
+            washMessage_->setText(QStringLiteral("The outside file is larger than %1 MB; it was not read.")
+                                      .arg(maxExternalFileSize / (1024 * 1024)));
+        return;
+    }
+    const QByteArray bytes = file.read(maxExternalFileSize + 1);
+    if (bytes.size() > maxExternalFileSize)
+        return;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        if (washMessage_)
+            washMessage_->setText(QStringLiteral("The outside file is not UTF-8 text; it was not read."));
+        return;
+    }
+    if (washMessage_)
+        washMessage_->clear();
+    if (text == textView_->toPlainText())
+        return;
+    // The outside save replaces the text as one step that Undo takes back.
+    QTextCursor cursor(textView_->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    if (syntaxColouring_)
+        syntaxColouring_->pageRecolour();
+    if (document_)
+        document_->setChanged(true);
+}
+
+QString KTScriptViewController::externMessage() const { return washMessage_ ? washMessage_->text() : QString(); }
+
+void KTScriptViewController::setShowsEditing(bool shows)
+{
+    if (wash_) {
+        wash_->deleteLater();
+        wash_->hide();
+        wash_ = nullptr;
+        textView_->setReadOnly(false);
+    }
+    if (!shows)
+        return;
+    wash_ = new DVWash(editorArea_->rect(), QColor::fromRgbF(0, 0, 0, 0.5), editorArea_);
+    wash_->setObjectName(QStringLiteral("externalWash"));
+    auto* layout = new QVBoxLayout(wash_);
+    layout->addStretch(1);
+    auto* stop = new DVImageViewButton;
+    stop->setMainImage(image("EditingExternallyCandy"));
+    stop->setAltImage(image("StopEditingCandy"));
+    layout->addWidget(stop, 0, Qt::AlignCenter);
+    connect(stop, &DVImageViewButton::clicked, this, [this] {
+        // The question runs after the click has been handled.
+        QTimer::singleShot(0, this, [this] { cancelExternalEdit(); });
+    });
+    auto* message = new QLabel;
+    message->setStyleSheet(QStringLiteral("color: white;"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    washMessage_ = message;
+    layout->addStretch(1);
+    wash_->show();
+    wash_->raise();
+}
+
+// ---- Toolbar ----------------------------------------------------------------------------------
+
+KTToolbarItem* KTScriptViewController::toolbarItemForItemIdentifier(KTToolbar*, const QString& identifier, bool)
+{
+    if (KTToolbarItem* shared = DVStandardToolbarItems::standardItemForIdentifier(identifier, document_ ? document_->documentBase() : nullptr))
+        return shared;
+    struct Spec {
+        const char* id;
+        const char* label;
+        const char* palette;
+        const char* image;
+        const char* action;
+    };
+    static const Spec specs[] = {
+        {"Run", "Run", "Run", "Play", "runButton"},
+        {"Console", "Console", "Console", "ScriptConsole", "toggleConsole"},
+        {"Clear", "Clear", "Clear Console", "Script_Sweep", "clearConsoleButton"},
+        {"Rename", "Rename", "Rename", "Rename", "renameMe"},
+        {"Delete", "Delete", "Delete", "TB_Delete", "deleteMe"},
+        {"Debug", "Debug", "Debug", "Script_Debug", "debugButton"},
+        {"Errors", "Errors", "Errors", "Script_ErrorsAndWarnings", "errorsButton"},
+        {"Snippets", "Snippets", "Snippets", "Snippets", "snippetsButton"},
+    };
+    auto* item = new KTToolbarItem(identifier);
+    toolbarItems_.removeIf([](const QPointer<KTToolbarItem>& i) { return !i; });
+    toolbarItems_.append(item);
+    if (identifier == QLatin1String("Edit Externally")) {
+        item->setLabel(identifier);
+        item->setPaletteLabel(identifier);
+        item->setImage(image("External Editor 2"));
+        auto* button = new QToolButton;
+        button->setObjectName(QStringLiteral("editExternallyButton"));
+        button->setIcon(QIcon(image("External Editor 2")));
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setFixedSize(37, 32);
+        auto* menu = new QMenu(button);
+        connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+            // The choices as they are now ($VISUAL and $EDITOR may have changed).
+            menu->clear();
+            for (const EditorChoice& choice : editorChoices()) {
+                const QString title = choice.title;
+                menu->addAction(title, this, [this, title] { externalEdit(title); });
+            }
+        });
+        button->setMenu(menu);
+        externButton_ = button;
+        item->setView(button);
+        item->setMinSize(QSize(37, 32));
+        item->setMaxSize(QSize(37, 32));
+        validateToolbarItems();
+        return item;
+    }
+    for (const Spec& spec : specs) {
+        if (identifier != QLatin1String(spec.id))
+            continue;
+        item->setLabel(QString::fromLatin1(spec.label));
+        item->setPaletteLabel(QString::fromLatin1(spec.palette));
+        item->setImage(image(spec.image));
+        item->setTarget(this);
+        item->setAction(QByteArray(spec.action));
+        break;
+    }
+    validateToolbarItems();
+    return item;
+}
+
+QStringList KTScriptViewController::toolbarAllowedItemIdentifiers(KTToolbar*)
+{
+    return DVStandardToolbarItems::standardAllowedItemIdentifiersPlus(
+        {QStringLiteral("Run"), QStringLiteral("Edit Externally"), QStringLiteral("Console"), QStringLiteral("Clear"),
+         QStringLiteral("Rename"), QStringLiteral("Delete"), QStringLiteral("NSToolbarSeparatorItem")});
+}
+
+QStringList KTScriptViewController::toolbarDefaultItemIdentifiers(KTToolbar*)
+{
+    const QString space = QStringLiteral("NSToolbarSpaceItem");
+    return DVStandardToolbarItems::standardDefaultItemIdentifiersPlus(
+        {QStringLiteral("Run"), space, QStringLiteral("Edit Externally"), space, QStringLiteral("Console"),
+         QStringLiteral("Clear"), space, QStringLiteral("Rename"), QStringLiteral("Delete")});
+}
+
+void KTScriptViewController::validateToolbarItems()
+{
+    const bool named = !name_.isEmpty();
+    for (const QPointer<KTToolbarItem>& item : std::as_const(toolbarItems_)) {
+        if (!item)
+            continue;
+        item->setEnabled(named);
+        if (item->itemIdentifier() == QLatin1String("Run"))
+            item->setImage(image(isRunning_ ? "StopButton2" : "Play"));
+    }
+    if (externButton_)
+        externButton_->setEnabled(named);
+}

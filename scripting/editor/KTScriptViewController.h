@@ -1,0 +1,248 @@
+#pragma once
+// The editor of one script, shown in a "ScriptEditor" tab: the script's text with indentation
+// help, line numbers and colouring by the current theme, a naming bar above it, a console pane
+// below it that shows the output of the editor's own runs, a side panel (errors, snippets) to
+// its right, and a toolbar of its own (Run, Edit Externally, Console, Clear, Rename, Delete).
+//
+// The editor edits the script record ("Name", "Code String") in place; the document owns the
+// record. A new script has no record until it is named; leaving it unnamed stores it as
+// "untitled N". The text reaches the record at every clean-up (leaving the tab, saving,
+// closing); a run runs the text as it stands in the editor.
+//
+// External editing hands the text to an outside editor: the text is written into a private
+// folder (made by mkdtemp, 0700) under a sanitised file name, the editor is started with an
+// argument list (never through a shell), and every save there comes back into the editor as
+// one undo step while the editor's own text is locked under a wash. A file that is not UTF-8
+// or is larger than maxExternalFileSize is refused with a message on the wash.
+
+#include "platform/KTToolbarDelegate.h"
+#include "scripting/colouring/SMLSyntaxColouring.h"
+#include "scripting/runner/KTJavascriptRunController.h"
+#include "shell/tabs/DVTabController.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+class DVAttributesView;
+class DVIdentifiedView;
+class DVImageViewButton;
+class DVWash;
+class KTConsolePage;
+class KTDocumentServices;
+class KTScriptDrapeView;
+class KTScriptEditorTextView;
+class KTToolbar;
+class KTToolbarItem;
+class QFileSystemWatcher;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QToolButton;
+
+class KTScriptViewController : public QObject,
+                               public DVTabController,
+                               public DVTabCleanUp,
+                               public DVTabRefresh,
+                               public DVTabItemRename,
+                               public DVTabSuperviewDidChange,
+                               public KTToolbarDelegate,
+                               public KTScriptLogTarget,
+                               public KTScriptRunDelegate,
+                               public SMLSyntaxColouringOwner {
+    Q_OBJECT
+public:
+    // name: the script to edit; empty for a new script.
+    KTScriptViewController(const QString& name, KTDocumentServices* document, QWidget* window);
+    ~KTScriptViewController() override;
+
+    static void registerWithTabs();
+
+    // The naming rule: not empty, and no other script carries exactly this name (letter case
+    // counts). The name the editor's own record carries is allowed.
+    static bool nameIsAcceptable(const QString& name, const KTList& scripts, const KTDict& self);
+    // A script's name as a file name: no path separators, control characters or leading dots,
+    // at most 100 characters; "script" when nothing is left.
+    static QString sanitisedFileName(const QString& name);
+
+    DVIdentifiedView* view() override;
+    void cleanUp() override;
+    void refresh() override;
+    void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;
+    // The view is in its tab: a new script's drape starts the naming.
+    void superviewDidChange(QObject*) override;
+
+    // The colouring engine's questions.
+    QPlainTextEdit* firstTextView() const override;
+    bool isSyntaxColoured() const override { return true; }
+
+    QString name() const { return name_; }
+    KTDict dictionary() const { return dict_; }
+    KTScriptEditorTextView* textView() const { return textView_; }
+    SMLSyntaxColouring* syntaxColouring() const { return syntaxColouring_; }
+    KTScriptDrapeView* drape() const { return drape_; }
+    QLineEdit* nameField() const { return askForNameText_; }
+    QPushButton* nameOKButton() const { return askForNameOKButton_; }
+    QPushButton* nameCancelButton() const { return askForNameCancelButton_; }
+    KTConsolePage* consoleView() const { return consoleView_; }
+    QListWidget* errorsTable() const { return errorsTable_; }
+    QSplitter* mainSplit() const { return mainSplit_; }
+    QSplitter* sideSplit() const { return sideSplit_; }
+    QWidget* currentSideView() const { return currentView_; }
+    QWidget* errorsView() const { return errorsView_; }
+    QWidget* snippetsView() const { return snippetsView_; }
+    bool attsIsOpen() const { return attsIsOpen_; }
+    bool isRunning() const { return isRunning_; }
+    bool consoleOut() const { return consoleOut_; }
+    bool sidebarOut() const { return sidebarOut_; }
+    // The find bar may open: neither the naming bar shows nor an external edit runs.
+    bool findIsOpenable() const { return !attsIsOpen_ && !editingExternally_; }
+
+    // The errors table's rows: "#line: message".
+    QStringList errorRows() const;
+
+    // ---- Naming, renaming, deleting ----------------------------------------------------------
+    Q_INVOKABLE void beginAskForName(bool firstTime);
+    Q_INVOKABLE void askForNameOK();
+    // Cancel closes the bar without a change; for a new script it closes the tab, storing
+    // nothing.
+    Q_INVOKABLE void askForNameCancel();
+    // Commits the typed name; false (the bar flashes, a beep) when it is refused.
+    bool closeAskForName();
+    Q_INVOKABLE void renameMe();
+    Q_INVOKABLE void deleteMe();
+
+    // ---- Running ---------------------------------------------------------------------------
+    // Runs the text in the editor; while a run goes, stops it.
+    Q_INVOKABLE void runButton();
+    void scriptFinished(bool loaded) override;
+    void scriptError(const QVariantMap& error) override;
+    void logToConsole(const QString& text) override;
+    void printToConsole(const QString& text) override;
+    void printErrorToConsole(const QString& text) override;
+    void addErrorToConsole(const QString& message, const QString& line);
+    void clearCurrentConsole() override;
+    void clearAllConsole() override;
+    QStringList getLogStatements() override;
+    QString addSessionToConsole();
+    Q_INVOKABLE void clearConsoleButton();
+    Q_INVOKABLE void debugButton() {}
+
+    // ---- Panes ------------------------------------------------------------------------------
+    Q_INVOKABLE void toggleConsole();
+    Q_INVOKABLE void consoleButton() { toggleConsole(); }
+    void toggleSidebar();
+    Q_INVOKABLE void errorsButton();
+    Q_INVOKABLE void snippetsButton();
+    void setSideView(QWidget* panel);
+    // Inserts a function skeleton over the selection, the caret on its empty middle line.
+    Q_INVOKABLE void addButton();
+    Q_INVOKABLE void removeButton() {}
+
+    // ---- External editing ---------------------------------------------------------------------
+    // How an outside editor is started: program and arguments (the file's path is among them).
+    struct Launch {
+        QString program;
+        QStringList arguments;
+    };
+    // The choices of the "Edit Externally" menu: the desktop's default application for the
+    // file, then $VISUAL and $EDITOR when set; each answers its launch for a file.
+    struct EditorChoice {
+        QString title;
+        std::function<Launch(const QString& path)> launch;
+    };
+    static QList<EditorChoice> editorChoices();
+    // Starts an external edit with the choice of that title (a running one is stopped first,
+    // after the user agreed). Nothing without a name.
+    void externalEdit(const QString& choiceTitle);
+    // Asks "Stop Editing Externally?" while an edit runs; answers whether none runs afterwards.
+    bool cancelExternalEdit();
+    void cancelExternalEditDontAsk();
+    bool editingExternally() const { return editingExternally_; }
+    QString externPath() const { return externPath_; }
+    // Reads a saved change back (the watcher calls it, coalesced).
+    void externFileChanged();
+    // The message the wash shows after a refused outside file (empty when none).
+    QString externMessage() const;
+    static constexpr qint64 maxExternalFileSize = 16 * 1024 * 1024;
+
+    // ---- Toolbar ("ScriptEditor Toolbar") --------------------------------------------------
+    KTToolbarItem* toolbarItemForItemIdentifier(KTToolbar* toolbar, const QString& identifier,
+                                                bool willBeInsertedIntoToolbar) override;
+    QStringList toolbarAllowedItemIdentifiers(KTToolbar* toolbar) override;
+    QStringList toolbarDefaultItemIdentifiers(KTToolbar* toolbar) override;
+    // Every item is enabled exactly when the script has a name; Run shows Stop while running.
+    void validateToolbarItems();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void relabelTab(const QString& label);
+    void commonNamingUpkeep();
+    void closeNamingBar();
+    void setText(const QString& text);
+    void handOver(int kind, const QString& text, const QString& line = QString());
+    void setShowsEditing(bool shows);
+    void stopWatching();
+    bool mayRun();
+
+    KTDocumentServices* document_ = nullptr;
+    QPointer<QWidget> window_;
+    QPointer<DVIdentifiedView> view_;
+    KTDict dict_;
+    QString name_;
+
+    KTScriptEditorTextView* textView_ = nullptr;
+    SMLSyntaxColouring* syntaxColouring_ = nullptr;
+    KTScriptDrapeView* drape_ = nullptr;
+    DVAttributesView* atts_ = nullptr;
+    QLineEdit* askForNameText_ = nullptr;
+    QPushButton* askForNameOKButton_ = nullptr;
+    QPushButton* askForNameCancelButton_ = nullptr;
+    QLabel* askForNameScriptExists_ = nullptr;
+    QWidget* editorArea_ = nullptr;
+    QSplitter* mainSplit_ = nullptr;
+    QSplitter* sideSplit_ = nullptr;
+    QWidget* sideHost_ = nullptr;
+    QWidget* consolePane_ = nullptr;
+    QToolButton* consoleButton_ = nullptr;
+    KTConsolePage* consoleView_ = nullptr;
+    QWidget* errorsView_ = nullptr;
+    QWidget* snippetsView_ = nullptr;
+    QWidget* currentView_ = nullptr;
+    QListWidget* errorsTable_ = nullptr;
+    int consoleHeight_ = 160;
+    int sideWidth_ = 220;
+
+    bool attsIsOpen_ = false;
+    bool firstTime_ = false;
+    bool isRunning_ = false;
+    bool cancelling_ = false;
+    bool consoleOut_ = true;
+    bool sidebarOut_ = false;
+    bool runAllowed_ = false;
+    QList<QVariantMap> errors_;
+    KTConsoleSessionRef currentSession_;
+    QList<QPointer<KTJavascriptRunController>> runners_;
+    QList<QPointer<KTToolbarItem>> toolbarItems_;
+    QPointer<QToolButton> externButton_;
+    // The text the record holds (as last read or stored); a clean-up stores only a change.
+    QString storedText_;
+    bool mustStore_ = false;
+
+    // External editing.
+    bool editingExternally_ = false;
+    QString externPath_;
+    QFileSystemWatcher* externWatcher_ = nullptr;
+    QTimer* externTimer_ = nullptr;
+    QPointer<DVWash> wash_;
+    QPointer<QLabel> washMessage_;
+};

@@ -1,0 +1,191 @@
+// The script editor tab: its toolbar follows the naming, names obey the rule, a rename reaches
+// the forms, runs fill the errors table and the console pane, clean-ups store only changes.
+
+#include "scripting/tests/ScriptTestSupport.h"
+
+#include "platform/KTToolbarItem.h"
+#include "scripting/console/KTConsolePage.h"
+#include "scripting/editor/KTScriptDrapeView.h"
+#include "scripting/editor/KTScriptEditorTextView.h"
+#include "scripting/editor/KTScriptViewController.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testConsole();
+        KTJavascriptRunController::setConsentQuestion([this](QWidget*, const QString&) {
+            ++questions;
+            return allow;
+        });
+        fixture.addScript(QStringLiteral("Count"), QStringLiteral("Tools.Log('one');"));
+    }
+    void TearDown() override { KTJavascriptRunController::setConsentQuestion({}); }
+
+    std::unique_ptr<KTScriptViewController> editorFor(const QString& name)
+    {
+        return std::make_unique<KTScriptViewController>(name, &fixture.doc, nullptr);
+    }
+    static QList<KTToolbarItem*> items(KTScriptViewController& editor)
+    {
+        QList<KTToolbarItem*> list;
+        // The editor's own items (the window's standard ones act on the document).
+        for (const char* id : {"Run", "Edit Externally", "Console", "Clear", "Rename", "Delete"}) {
+            EXPECT_TRUE(editor.toolbarDefaultItemIdentifiers(nullptr).contains(QLatin1String(id))) << id;
+            list << editor.toolbarItemForItemIdentifier(nullptr, QLatin1String(id), true);
+        }
+        return list;
+    }
+    static bool runAndWait(KTScriptViewController& editor)
+    {
+        editor.runButton();
+        return waitUntil([&] { return !editor.isRunning(); }, 20000);
+    }
+    static QStringList pane(KTScriptViewController& editor)
+    {
+        QStringList texts;
+        for (int i = 0; i < editor.consoleView()->topLevelItemCount(); ++i)
+            for (int j = 0; j < editor.consoleView()->topLevelItem(i)->childCount(); ++j)
+                texts << editor.consoleView()->topLevelItem(i)->child(j)->text(0);
+        return texts;
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const KTDict& s : fixture.doc.scripts().dicts())
+            list << s.string(QStringLiteral("Name"));
+        return list;
+    }
+
+    TestScriptDocument fixture;
+    int questions = 0;
+    bool allow = true;
+};
+
+}  // namespace
+
+TEST_F(ScriptEditor, ToolbarWaitsForANameAndTheNameRuleHolds)
+{
+    auto editor = editorFor(QString());
+    const QList<KTToolbarItem*> toolbar = items(*editor);
+    for (KTToolbarItem* item : toolbar)
+        EXPECT_FALSE(item->isEnabled()) << item->label().toStdString() << " before the script has a name";
+    EXPECT_FALSE(editor->drape()->isHidden());
+    editor->beginAskForName(true);
+    EXPECT_FALSE(editor->findIsOpenable());
+
+    // Refused names leave the bar open with the typed text; letter case makes a name new.
+    const struct {
+        const char* typed;
+        bool accepted;
+    } cases[] = {{"", false}, {"Count", false}, {"count", true}};
+    for (const auto& c : cases) {
+        editor->nameField()->setText(QString::fromUtf8(c.typed));
+        editor->askForNameOK();
+        EXPECT_EQ(editor->attsIsOpen(), !c.accepted) << c.typed;
+        EXPECT_EQ(editor->name(), c.accepted ? QString::fromUtf8(c.typed) : QString()) << c.typed;
+    }
+    EXPECT_EQ(names(), QStringList({"Count", "count"}));
+    const KTDict record = fixture.doc.scripts().dicts().last();
+    EXPECT_TRUE(record.contains(QStringLiteral("Meta: Date Created")));
+    EXPECT_TRUE(record.contains(QStringLiteral("Code String")));
+    for (KTToolbarItem* item : toolbar)
+        EXPECT_TRUE(item->isEnabled()) << item->label().toStdString() << " once named";
+    EXPECT_TRUE(editor->drape()->isHidden());
+    EXPECT_TRUE(editor->findIsOpenable());
+
+    // Cancel of a rename cancels: the name stays.
+    editor->renameMe();
+    ASSERT_TRUE(editor->attsIsOpen());
+    editor->nameField()->setText(QStringLiteral("Other"));
+    editor->askForNameCancel();
+    EXPECT_FALSE(editor->attsIsOpen());
+    EXPECT_EQ(editor->name(), QStringLiteral("count"));
+    EXPECT_EQ(names(), QStringList({"Count", "count"}));
+}
+
+TEST_F(ScriptEditor, ARenameReachesEveryFormControlThatActsOnTheScript)
+{
+    auto control = [](const QString& script) {
+        return KTDict{{QStringLiteral("Info"), KTDict{{QStringLiteral("Control Action Script"), script}}}};
+    };
+    KTList controls = KTList::make();
+    controls.append(control(QStringLiteral("Count")));
+    controls.append(control(QStringLiteral("Other")));
+    KTList second = KTList::make();
+    second.append(control(QStringLiteral("Count")));
+    fixture.doc.forms().append(KTDict{{QStringLiteral("Name"), QStringLiteral("F1")}, {QStringLiteral("Controls"), controls}});
+    fixture.doc.forms().append(KTDict{{QStringLiteral("Name"), QStringLiteral("F2")}, {QStringLiteral("Controls"), second}});
+
+    auto editor = editorFor(QStringLiteral("Count"));
+    editor->renameMe();
+    editor->nameField()->setText(QStringLiteral("Tally"));
+    editor->renameMe();  // Rename again commits
+    EXPECT_FALSE(editor->attsIsOpen());
+    EXPECT_EQ(editor->name(), QStringLiteral("Tally"));
+    EXPECT_EQ(names(), QStringList({"Tally"}));
+    QStringList acts;
+    for (const KTDict& form : fixture.doc.forms().dicts())
+        for (const KTDict& c : form.list(QStringLiteral("Controls")).dicts())
+            acts << c.dict(QStringLiteral("Info")).string(QStringLiteral("Control Action Script"));
+    EXPECT_EQ(acts, QStringList({"Tally", "Other", "Tally"}));
+}
+
+TEST_F(ScriptEditor, ARunShowsItsOutputAndItsErrorsUntilTheNextRun)
+{
+    auto editor = editorFor(QStringLiteral("Count"));
+    editor->textView()->setPlainText(QStringLiteral("Tools.Log('first');\nvar a = 1;\nnoSuchFunction();\n"));
+    ASSERT_TRUE(runAndWait(*editor));
+    EXPECT_EQ(questions, 1) << "the document's scripts were not allowed: Run asks";
+    ASSERT_EQ(editor->errorRows().size(), 1);
+    EXPECT_TRUE(editor->errorRows().first().startsWith(QStringLiteral("#3: "))) << editor->errorRows().first().toStdString();
+    EXPECT_TRUE(pane(*editor).contains(QStringLiteral("first"))) << pane(*editor).join('|').toStdString();
+    // The text ran as typed; the record has it only after a clean-up.
+    EXPECT_EQ(fixture.doc.scripts().dicts().first().string(QStringLiteral("Code String")), QStringLiteral("Tools.Log('one');"));
+
+    editor->textView()->setPlainText(QStringLiteral("Tools.Log('second');"));
+    ASSERT_TRUE(runAndWait(*editor));
+    EXPECT_EQ(questions, 1) << "asked once per editor";
+    EXPECT_TRUE(editor->errorRows().isEmpty());
+    EXPECT_TRUE(pane(*editor).contains(QStringLiteral("second")));
+}
+
+TEST_F(ScriptEditor, RunDoesNothingWhenTheUserDoesNotAllowTheScripts)
+{
+    allow = false;
+    auto editor = editorFor(QStringLiteral("Count"));
+    editor->runButton();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(editor->isRunning());
+    EXPECT_TRUE(pane(*editor).isEmpty());
+}
+
+TEST_F(ScriptEditor, CleanUpStoresChangesOnlyAndNamesAnUnnamedScript)
+{
+    fixture.addScript(QStringLiteral("untitled 1"), QString());
+    {
+        auto editor = editorFor(QStringLiteral("Count"));
+        fixture.doc.setChanged(false);
+        editor->cleanUp();
+        EXPECT_FALSE(fixture.doc.isDocumentEdited()) << "an editor only looked at changes nothing";
+        editor->textView()->setPlainText(QStringLiteral("x = 2;"));
+        editor->cleanUp();
+        EXPECT_TRUE(fixture.doc.isDocumentEdited());
+        EXPECT_EQ(fixture.doc.scripts().dicts().first().string(QStringLiteral("Code String")), QStringLiteral("x = 2;"));
+    }
+    auto fresh = editorFor(QString());
+    fresh->textView()->setPlainText(QStringLiteral("y = 3;"));
+    fresh->cleanUp();
+    EXPECT_EQ(fresh->name(), QStringLiteral("untitled 2"));
+    fresh->textView()->setPlainText(QStringLiteral("y = 4;"));
+    fresh->cleanUp();
+    EXPECT_EQ(names(), QStringList({"Count", "untitled 1", "untitled 2"}));
+    EXPECT_EQ(fixture.doc.scripts().dicts().last().string(QStringLiteral("Code String")), QStringLiteral("y = 4;"));
+}
