@@ -760,6 +760,46 @@ QString KTScriptViewController::sanitisedFileName(const QString& name)
     return out.isEmpty() ? QStringLiteral("script") : out;
 }
 
+QStringList KTScriptViewController::splitCommandWords(const QString& command)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        const QChar c = command.at(i);
+        if (c == QLatin1Char('\'')) {
+            // Single quotes keep everything up to the next single quote.
+            const qsizetype end = command.indexOf(QLatin1Char('\''), i + 1);
+            word += command.mid(i + 1, (end < 0 ? command.size() : end) - i - 1);
+            i = end < 0 ? command.size() : end;
+            inWord = true;
+        } else if (c == QLatin1Char('"')) {
+            // Double quotes keep everything but a backslash before " \\ $ or `.
+            for (++i; i < command.size() && command.at(i) != QLatin1Char('"'); ++i) {
+                if (command.at(i) == QLatin1Char('\\') && i + 1 < command.size()
+                    && QStringLiteral("\"\\$`").contains(command.at(i + 1)))
+                    ++i;
+                word += command.at(i);
+            }
+            inWord = true;
+        } else if (c == QLatin1Char('\\') && i + 1 < command.size()) {
+            word += command.at(++i);
+            inWord = true;
+        } else if (c.isSpace()) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
 QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoices()
 {
     QList<EditorChoice> choices;
@@ -771,7 +811,7 @@ QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoice
         if (command.isEmpty())
             continue;
         // The variable is split into words as a shell would split them, without running one.
-        const QStringList words = QProcess::splitCommand(command);
+        const QStringList words = splitCommandWords(command);
         if (words.isEmpty())
             continue;
         const QString title = QStringLiteral("$%1 (%2)").arg(QString::fromLatin1(variable), QFileInfo(words.first()).fileName());

@@ -158,6 +158,9 @@ public:
         std::function<Launch(const QString& path)> launch;
     };
     static QList<EditorChoice> editorChoices();
+    // A command line split into words as a shell splits them (quotes and backslashes), with no
+    // expansion of any kind.
+    static QStringList splitCommandWords(const QString& command);
     // Starts an external edit with the choice of that title (a running one is stopped first,
     // after the user agreed). Nothing without a name.
     void externalEdit(const QString& choiceTitle);
