@@ -72,6 +72,7 @@ TEST_F(Colouring, CategoriesOfSnippets)
         {"Math.max(0x1F, .5e3)", "cccc.....nnnn..nnnn."},
         {"{a:true}", "...kkkk."},                                    // a word after ":" is still found
         {"x1abc return2 return", "..............kkkkkk"},          // words are whole words
+        {"2return", ".kkkkkk"},                                     // a digit starts no word: "return" is one
         {"s = \"a//b\"; // c", "....ssssss..////"},                  // a comment marker inside a string
         {"url = \"http://x\"", "......ssssssssss"},
         {"'it\\'s' + \"Math\"", "sssssss...ssssss"},                 // escapes; names inside strings
