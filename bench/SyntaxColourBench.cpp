@@ -3,10 +3,17 @@
 // opens a comment over the half megabyte below), against the plain QPlainTextEdit with no
 // colouring in the same run. Only what runs on the window's thread at once is counted for the
 // keystrokes: longer colouring goes on in slices on the event loop.
+//
+// Keystroke to recolour: a key pressed in the script editor's own text view (indentation help
+// and all) at the end of the megabyte script, and inside a single line of 200 KB, timed until
+// the colouring of what it changed is finished, against the same key in a plain QPlainTextEdit.
 #include "KTBenchApp.h"
 #include "platform/KTSettings.h"
 #include "scripting/colouring/KTSyntaxPrefController.h"
 #include "scripting/colouring/SMLSyntaxColouring.h"
+#include "scripting/editor/KTScriptEditorTextView.h"
+
+#include <QKeyEvent>
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -121,7 +128,66 @@ void keystroke(benchmark::State& state, bool coloured, const QString& typed, con
     }
 }
 
+// A single line of about 200 KB: calls with strings, numbers and a comment at its end.
+const QString& longLineScript()
+{
+    static const QString text = [] {
+        QString s = QStringLiteral("var all = [");
+        int i = 0;
+        while (s.size() < 200 * 1024)
+            s += QStringLiteral("fn(\"item %1\", %1, /x%1/g), ").arg(i++);
+        return s + QStringLiteral("0]; // done\n");
+    }();
+    return text;
+}
+
+// A key typed as the keyboard types it (through the view's key handling), then taken back
+// untimed. The caret stands at the given place; the colouring the key caused is finished
+// before the clock stops.
+void keyToRecolour(benchmark::State& state, bool coloured, const QString& text, bool atEnd)
+{
+    QApplication& app = application();
+    (void)app;
+    std::unique_ptr<QPlainTextEdit> view(coloured ? new KTScriptEditorTextView : new QPlainTextEdit);
+    view->resize(900, 700);
+    Owner owner;
+    owner.view = view.get();
+    std::unique_ptr<SMLSyntaxColouring> engine;
+    if (coloured)
+        engine = std::make_unique<SMLSyntaxColouring>(&owner);
+    view->setPlainText(text);
+    if (engine)
+        engine->flush();
+    // At the end of the text, or in the middle of the long line.
+    const int at = atEnd ? int(view->document()->characterCount()) - 1 : int(text.size() / 2);
+    for (auto _ : state) {
+        QTextCursor c = view->textCursor();
+        c.setPosition(at);
+        view->setTextCursor(c);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(view.get(), &press);
+        if (engine)
+            engine->flush();
+        state.PauseTiming();
+        c.setPosition(at);
+        c.setPosition(at + 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        if (engine)
+            engine->flush();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
+
+static void BM_KeyToRecolourAtTheEndOfAMegabyte_Plain(benchmark::State& s) { keyToRecolour(s, false, megabyteScript(), true); }
+static void BM_KeyToRecolourAtTheEndOfAMegabyte_Editor(benchmark::State& s) { keyToRecolour(s, true, megabyteScript(), true); }
+static void BM_KeyToRecolourInA200KBLine_Plain(benchmark::State& s) { keyToRecolour(s, false, longLineScript(), false); }
+static void BM_KeyToRecolourInA200KBLine_Editor(benchmark::State& s) { keyToRecolour(s, true, longLineScript(), false); }
+BENCHMARK(BM_KeyToRecolourAtTheEndOfAMegabyte_Plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToRecolourAtTheEndOfAMegabyte_Editor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToRecolourInA200KBLine_Plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToRecolourInA200KBLine_Editor)->Unit(benchmark::kMicrosecond);
 
 static void BM_ScriptLoad_Plain(benchmark::State& s) { loadScript(s, false); }
 static void BM_ScriptLoad_Coloured(benchmark::State& s) { loadScript(s, true); }

@@ -484,8 +484,13 @@ int SMLSyntaxColouring::colourLine(const QString& text, int state, QList<Span>* 
         }
         if (numberPattern_.isValid() && !numberDefinition_.isEmpty()
             && (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && text.at(i + 1).isDigit()))) {
+            // The expression sees a window around the number, not the whole line: the matcher
+            // checks its whole subject before every match, which on a line of 200 KB with
+            // thousands of numbers would take seconds.
+            const int from = std::max(0, i - 16);
             const QRegularExpressionMatch m =
-                numberPattern_.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                numberPattern_.match(QStringView(text).mid(from, i - from + 512), i - from, QRegularExpression::NormalMatch,
+                                     QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch() && m.capturedLength() > 0) {
                 add(i, int(m.capturedLength()), Numbers);
                 i += int(m.capturedLength());
@@ -526,8 +531,14 @@ bool SMLSyntaxColouring::colourBlock(QTextBlock& block)
     QList<QTextLayout::FormatRange> ranges;
     if (coloured && plainHasTraits_ && !text.isEmpty())
         ranges.append({0, int(text.size()), formats_[PlainText]});
-    for (const Span& s : std::as_const(spans))
-        ranges.append({s.start, s.length, formats_[s.category]});
+    // A very long line (generated data, a minified library) is coloured over its first
+    // longLineLimit characters only: laying out tens of thousands of coloured runs on every
+    // keystroke would keep the window waiting. The state it hands on is that of the whole line.
+    for (const Span& s : std::as_const(spans)) {
+        if (s.start >= longLineLimit)
+            break;
+        ranges.append({s.start, std::min(s.length, longLineLimit - s.start), formats_[s.category]});
+    }
     block.setUserState(out);
     ++linesColoured_;
     QTextLayout* layout = block.layout();

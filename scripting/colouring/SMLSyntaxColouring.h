@@ -62,6 +62,8 @@ public:
     };
     // The state at the start of the text (no open comment or string).
     static constexpr int NormalState = 0;
+    // Characters of a line that get colours: the rest of a longer line stays plain.
+    static constexpr int longLineLimit = 4096;
 
     // The defaults the script editor registers when it opens: the Colour... switches on, the
     // current-line highlight and the bracket flash on, and a pale line-highlight colour.

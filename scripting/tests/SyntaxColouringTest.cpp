@@ -201,3 +201,20 @@ TEST_F(Colouring, AHighlighterControllerColoursItsViewWholeAndWritesItsColours)
     EXPECT_NE(seen.find(char('0' + SMLSyntaxColouring::Strings)), std::string::npos) << seen;
     EXPECT_NE(seen.find(char('0' + SMLSyntaxColouring::Comments)), std::string::npos) << seen;
 }
+
+TEST_F(Colouring, AVeryLongLineIsColouredOverItsHeadAndStillCarriesItsStateOn)
+{
+    // var, padding, a number just inside the limit, then past it a keyword and an open comment.
+    const int limit = SMLSyntaxColouring::longLineLimit;
+    QString line = QStringLiteral("var ") + QString(limit - 8, QLatin1Char(' ')) + QStringLiteral("12 ");
+    line += QStringLiteral("var x; /* open");
+    view.setPlainText(line + QStringLiteral("\nstill */ var"));
+    const std::string got = categories();
+    const std::string head = got.substr(0, 3);
+    EXPECT_EQ(head, "kkk");
+    EXPECT_EQ(got.substr(size_t(limit - 4), 2), "nn");
+    const size_t newline = got.find('\n');
+    EXPECT_EQ(got.substr(size_t(limit), newline - size_t(limit)).find_first_not_of('.'), std::string::npos)
+        << "nothing past the limit is coloured";
+    EXPECT_EQ(got.substr(newline + 1), "////////.kkk") << "the comment opened past the limit goes on";
+}
