@@ -263,6 +263,10 @@ void DVMenu::loadMainInterface()
         DVChooserView::registerWithTabs();
         DVLoginController::install();
         KTBrowserView::registerWithTabs();
+        KTBrowserView::setWindowOpener([](const QString& url) {
+            if (gShared)
+                gShared->openBrowserWithURL(url, true, true);
+        });
         DVFind::registerWithTabs();
         DVSQLView::registerWithTabs();
         DVTableDesignView::registerWithTabs(&DVTableDesignDocumentHost::forRequest);
@@ -980,7 +984,7 @@ QWidget* DVMenu::openBrowserWithURL(const QString& url, bool newWindow, bool new
             d->addNewTab(nullptr);
         d->switchToBrowserView(QUrl(url));
     };
-    // Until documents can show web pages in a tab, every page gets a window of its own.
+    // A document shows the page in a tab; without one (or when asked) it gets a window of its own.
     if (!newWindow && doc && callIfOffered(showInTab, doc))
         return nullptr;
     auto* window = new QWidget(nullptr, Qt::Window);

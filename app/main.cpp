@@ -9,8 +9,28 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <unistd.h>
+
+// Qt WebEngine's Chromium frees some of its objects with a sized delete of another size, which
+// AddressSanitizer would stop the program for; that one check is off, every other stays. (Only
+// a sanitizer build asks for this function.)
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
 int main(int argc, char** argv)
 {
+    // The documentation browser's pages run in Chromium's sandbox, which refuses to start for
+    // the superuser; only there does it go.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer, Mesa's driver set-up hangs in the sanitizer's regexec: the sanitizer
+    // build draws web pages and Qt Quick in software and asks for no OpenGL at all.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+#endif
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelto"));
     QApplication::setOrganizationName(QStringLiteral("Kelto"));

@@ -1,6 +1,8 @@
 #pragma once
-// A web page shown in a tab or a window of its own. The program has no web engine: the view names
-// the address and hands it to the desktop's web browser on request, so nothing is loaded here.
+// A small web browser for the documentation, shown in a document tab (tab type "Browser View")
+// or alone in a window: address field, back and forward, home, text size, stop and reload,
+// print, a search field with search scopes, the page's icon, and a button that moves the page
+// into a window of its own.
 
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
@@ -8,25 +10,72 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
+#include <functional>
 
 class DVIdentifiedView;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWebEngineView;
 class QWidget;
 
-class KTBrowserView : public QObject, public DVTabController {
+class KTBrowserView : public QObject, public DVTabController, public DVTabCleanUp, public DVTabRefresh {
     Q_OBJECT
 public:
     explicit KTBrowserView(const QString& url, QObject* parent = nullptr);
     ~KTBrowserView() override;
 
-    QString url() const { return url_; }
     // The view placed in a tab or made a window's content; identifier "Browser View".
     DVIdentifiedView* view() override { return view_; }
+    void refresh() override {}
+    void cleanUp() override {}
+
+    QWebEngineView* webView() const { return webView_; }
+    QLineEdit* urlField() const { return urlField_; }
+    QLineEdit* searchField() const { return searchField_; }
+    QWidget* windowButton() const;
+
+    // The documentation home page on the maker's site.
+    static QString homePage();
+    // What the address field makes of typed text: "http://" goes in front of text without a
+    // scheme.
+    static QUrl addressForTypedText(const QString& text);
+    // The names of the search scopes, in menu order; the first search uses "All Documentation".
+    static QStringList scopes();
+    // The address a search of the text in the scope loads; empty for an empty text or a name
+    // that is no scope.
+    static QUrl searchAddress(const QString& scope, const QString& text);
+
+    // The actions of the browser's controls.
+    void backForwardButton(int tag);  // 0 back, anything else forward
+    void homeButton();
+    void textSizeButton(int segment);  // 0 smaller, anything else larger
+    void stopReloadButton();
+    void urlFieldAction();
+    void searchFieldAction();
+    void searchFieldMenuItem(const QString& title);
+    void windowButtonAction();
+    void printPage();
+    bool isLoading() const { return loading_; }
+
     // The document opens web pages in tabs through the tab controller factory.
     static void registerWithTabs();
-    // Hands the address to the desktop's web browser.
-    void openInWebBrowser();
+    // Opens an address in a browser window of its own (the application controller installs it).
+    static void setWindowOpener(std::function<void(const QString& url)> opener);
 
 private:
-    QString url_;
+    void loadAddress(const QUrl& url);
+    void adjustLayout();
+    void pageTitleChanged(const QString& title);
+    void pageIconChanged(const QIcon& icon);
+
     QPointer<DVIdentifiedView> view_;
+    QWebEngineView* webView_ = nullptr;
+    QLineEdit* urlField_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QLabel* favicon_ = nullptr;
+    QToolButton* stopReload_ = nullptr;
+    QToolButton* windowButton_ = nullptr;
+    bool loading_ = false;
 };

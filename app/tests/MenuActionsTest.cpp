@@ -464,7 +464,7 @@ TEST_F(MenuActions, HelpWithoutADocumentOpensABrowserWindow)
     EXPECT_EQ(window->minimumSize(), QSize(400, 300));
     window->resize(100, 100);
     EXPECT_EQ(window->size(), QSize(400, 300));
-    auto* address = window->findChild<QLabel*>("address");
+    auto* address = window->findChild<QLineEdit*>("urlField");
     ASSERT_NE(address, nullptr);
     EXPECT_EQ(address->text(), "https://maker.example/kelto/Documentation/");
     KTSettings::standard().remove("DVWebsiteURL");

@@ -7,10 +7,22 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Qt WebEngine's Chromium frees some of its objects with a sized delete of another size, which
+// AddressSanitizer would stop the program for; that one check is off, every other stays. (Only
+// a sanitizer build asks for this function.)
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Web pages render without a GPU, and the test programs run where Chromium's sandbox may be
+    // refused (as root, in containers).
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KeltoTests"));
