@@ -20,6 +20,7 @@
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
 #include "services/DVWelcomeScreen.h"
+#include "services/DVBugReport.h"
 #include "services/KTBrowserView.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVMenuCommands.h"
@@ -576,7 +577,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("Keyboard_Commands:"), true},
         {QStringLiteral("Contact_Us:"), true},
         {QStringLiteral("Open_a_Sample_Database:"), true},
-        {QStringLiteral("Send_Feedback:"), false},  // the feedback window
+        {QStringLiteral("Send_Feedback:"), true},
         // Performed by the program itself.
         {QStringLiteral("Welcome_Screen:"), true},
         {QStringLiteral("Customise_Toolbar:"), true},
@@ -880,7 +881,7 @@ void DVMenu::RegisterForRecovery(QObject*) { forward(this, opRegisterForRecovery
 void DVMenu::Clean_Database(QObject*) { forward(this, opVacuum); }
 void DVMenu::Configure_Backup(QObject*) {}
 void DVMenu::SQL_Editor(QObject*) { forward(this, opSQLEditor); }
-void DVMenu::Send_Feedback(QObject*) {}
+void DVMenu::Send_Feedback(QObject*) { new DVBugReport(this); }
 
 QString DVMenu::passwordDigest(const QString& password)
 {

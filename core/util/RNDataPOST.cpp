@@ -101,3 +101,11 @@ QString RNDataPOST::postString(const QString& text, const QString& url, const QB
         return QString();
     return QString::fromLatin1(reply);
 }
+
+QByteArray RNDataPOST::getData(const QString& url)
+{
+    QByteArray reply;
+    if (!perform(url, nullptr, &reply))
+        return QByteArray();
+    return reply;
+}

@@ -19,6 +19,8 @@ public:
     // Requests the address (with the query items); with form items, as a POST of the encoded
     // form. Answers the reply decoded as UTF-8, or a null text when no reply data arrived.
     static QString postURLString(const QString& url, const KTDict& getItems, const KTDict& postItems);
+    // Requests the address; answers the reply bytes, empty when none arrived.
+    static QByteArray getData(const QString& url);
     // Posts "postData=<text>&data=<Base64 of data>" to the address; the reply as ASCII text.
     static QString postString(const QString& text, const QString& url, const QByteArray& data);
     static QByteArray postStringBody(const QString& text, const QByteArray& data);

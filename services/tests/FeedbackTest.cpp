@@ -1,0 +1,144 @@
+// The feedback window sends its report to a server on 127.0.0.1 off the window's thread, with
+// every value escaped, and tells what the server answered; the contact choice asks once.
+
+#include "platform/KTSettings.h"
+#include "services/DVBugReport.h"
+#include "services/DVCrashLogFinder.h"
+#include "services/DVServiceRequest.h"
+#include "services/tests/KTTestWebServer.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+QMap<QString, QString> formValues(const QByteArray& encoded)
+{
+    QMap<QString, QString> values;
+    for (const QByteArray& pair : encoded.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        values.insert(QUrl::fromPercentEncoding(pair.left(eq)), QUrl::fromPercentEncoding(pair.mid(eq + 1)));
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST(ServiceRequest, OnlyHttpsOrTheLoopbackHost)
+{
+    const QList<std::pair<QString, bool>> cases = {
+        {"https://maker.example/x", true}, {"http://127.0.0.1:8080/x", true}, {"http://localhost/x", true},
+        {"http://[::1]/x", true},          {"http://maker.example/x", false}, {"ftp://127.0.0.1/x", false},
+        {"file:///etc/passwd", false},     {"", false},
+    };
+    for (const auto& [address, allowed] : cases)
+        EXPECT_EQ(DVServiceRequest::isAllowedAddress(QUrl(address)), allowed) << address.toStdString();
+}
+
+TEST(CrashLogFinder, NewestReportOfTheProgramBelowTheFolder)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("deep/er");
+    auto write = [&](const QString& name, const QByteArray& text, int age) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime);
+    };
+    write("Kelto_old.crash", "old", 100);
+    write("deep/er/Kelto_new.crash", "new", 10);
+    write("Other_newest.crash", "other", 1);
+    write("Kelto_newest.log", "not a crash", 1);
+    EXPECT_EQ(DVCrashLogFinder::newestCrashLogText("Kelto", dir.path()), "new");
+    EXPECT_TRUE(DVCrashLogFinder::newestCrashLogText("Nothing", dir.path()).isNull());
+}
+
+TEST(Feedback, ReportsArriveEscapedAndTheReplyIsTold)
+{
+    KTTestWebServer server;
+    KTSettings::standard().setValue("DVWebsiteURL", server.base());
+    KTSettings::standard().setValue("DVCrashReportFolder", "/nonexistent-crash-folder");
+    struct Case {
+        QByteArray reply;
+        QString message;
+    };
+    const Case cases[] = {
+        {"OK\n", "Your report has been submitted successfully."},
+        {"Fail", "There was an error when submitting your report. No report has been sent."},
+        {"", "There was an error when submitting your report. No report has been sent."},
+    };
+    for (const Case& c : cases) {
+        server.requests.clear();
+        if (c.reply.isEmpty())
+            server.setPage("/fbug/ktsubmit.php", "", "text/plain");
+        else
+            server.setPage("/fbug/ktsubmit.php", c.reply, "text/plain");
+        DVBugReport report;
+        report.subject()->setText("a&b=c+d?e#f");
+        report.report()->setPlainText("line 1\nx=1&y=2");
+        report.type()->setCurrentIndex(1);
+        QSignalSpy done(&report, &DVBugReport::finished);
+        report.sendButton()->click();
+        EXPECT_FALSE(report.sendButton()->isEnabled());  // the window goes on while the request runs
+        ASSERT_TRUE(done.wait(60000));
+        ASSERT_EQ(server.requests.size(), 1);
+        const auto& r = server.requests.first();
+        EXPECT_EQ(r.method, "POST");
+        const QUrlQuery query(QUrl(QString::fromLatin1(r.target)));
+        EXPECT_EQ(query.queryItemValue("title", QUrl::FullyDecoded), "a&b=c+d?e#f");
+        EXPECT_EQ(query.queryItemValue("type", QUrl::FullyDecoded), "Feature Request");
+        EXPECT_EQ(query.queryItemValue("email", QUrl::FullyDecoded), "Anonymous");
+        const auto form = formValues(r.body);
+        EXPECT_EQ(form.value("description"), "line 1\nx=1&y=2");
+        EXPECT_EQ(form.value("crashLog"), " ");
+        EXPECT_EQ(report.errorMessage()->text(), c.message);
+        EXPECT_TRUE(report.errorMessage()->isVisibleTo(report.window()));
+        EXPECT_EQ(report.sendButton()->text(), "Close");
+        EXPECT_TRUE(report.sendButton()->isEnabled());
+    }
+    KTSettings::standard().remove("DVWebsiteURL");
+    KTSettings::standard().remove("DVCrashReportFolder");
+}
+
+// The first choice of the address asks; "Don't Send" goes back to item 0 and stores NO, "Send"
+// keeps the address and stores YES; once stored, choices are stored without a question.
+TEST(Feedback, ContactDetailsAreConfirmedOnce)
+{
+    for (const char* answer : {"Don't Send", "Send"}) {
+        KTSettings::standard().remove("DVSendContactDetails");
+        DVBugReport report;
+        QComboBox* contact = report.contactChoice();
+        contact->setCurrentIndex(2);
+        report.sendContactDetails();
+        auto* sheet = report.window()->findChild<QMessageBox*>("contactSheet");
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->text(), "Are you sure you want to send contact details?");
+        for (QAbstractButton* b : sheet->buttons())
+            if (b->text() == answer)
+                b->click();
+        const bool yes = QString(answer) == "Send";
+        EXPECT_EQ(contact->currentIndex(), yes ? 2 : 0);
+        EXPECT_TRUE(KTSettings::standard().hasStoredValue("DVSendContactDetails"));
+        EXPECT_EQ(KTSettings::standard().boolValue("DVSendContactDetails"), yes);
+
+        contact->setCurrentIndex(yes ? 0 : 2);
+        report.sendContactDetails();
+        EXPECT_EQ(KTSettings::standard().boolValue("DVSendContactDetails"), !yes);
+        int sheets = 0;
+        for (QMessageBox* box : report.window()->findChildren<QMessageBox*>())
+            sheets += box->isVisible() ? 1 : 0;
+        EXPECT_EQ(sheets, 0);
+    }
+    KTSettings::standard().remove("DVSendContactDetails");
+}
