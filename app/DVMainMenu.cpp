@@ -237,6 +237,7 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     help->addSeparator();
     addItem(help, QStringLiteral("Online Support"), QStringLiteral("Online_Support:"));
     addItem(help, QStringLiteral("Send Feedback…"), QStringLiteral("Send_Feedback:"));
+    addItem(help, QStringLiteral("Report a Bug…"), QStringLiteral("Report_a_Bug:"));
     addItem(help, QStringLiteral("Contact Us"), QStringLiteral("Contact_Us:"));
     help->addSeparator();
     addItem(help, QStringLiteral("Go to Quarnel’s Web Site"), QStringLiteral("Go_to_Quarnels_Web_Site:"));

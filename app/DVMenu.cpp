@@ -20,6 +20,7 @@
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
 #include "services/DVWelcomeScreen.h"
+#include "services/CorbeckBugReporter.h"
 #include "services/DVBugReport.h"
 #include "services/KTBrowserView.h"
 #include "shell/window/DVDocumentWindow.h"
@@ -259,6 +260,8 @@ void DVMenu::loadMainInterface()
 {
     if (!mainMenu_) {
         KTActivationRelay::install();
+        // The ticket reporter comes with the main interface: it keeps the unclean-exit flag.
+        bugReporter_ = new CorbeckBugReporter(this);
         mainMenu_ = new DVMainMenu(this);
         mainMenu_->installOnEveryWindow();
         DVChooserView::registerWithTabs();
@@ -578,6 +581,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("Contact_Us:"), true},
         {QStringLiteral("Open_a_Sample_Database:"), true},
         {QStringLiteral("Send_Feedback:"), true},
+        {QStringLiteral("Report_a_Bug:"), true},
         // Performed by the program itself.
         {QStringLiteral("Welcome_Screen:"), true},
         {QStringLiteral("Customise_Toolbar:"), true},
@@ -697,6 +701,7 @@ const QHash<QString, Action>& actionTable()
         {QStringLiteral("Contact_Us:"), &DVMenu::Contact_Us},
         {QStringLiteral("Open_a_Sample_Database:"), &DVMenu::Open_a_Sample_Database},
         {QStringLiteral("Send_Feedback:"), &DVMenu::Send_Feedback},
+        {QStringLiteral("Report_a_Bug:"), &DVMenu::Report_a_Bug},
     };
     return table;
 }
@@ -882,6 +887,12 @@ void DVMenu::Clean_Database(QObject*) { forward(this, opVacuum); }
 void DVMenu::Configure_Backup(QObject*) {}
 void DVMenu::SQL_Editor(QObject*) { forward(this, opSQLEditor); }
 void DVMenu::Send_Feedback(QObject*) { new DVBugReport(this); }
+
+void DVMenu::Report_a_Bug(QObject*)
+{
+    if (bugReporter_)
+        bugReporter_->show();
+}
 
 QString DVMenu::passwordDigest(const QString& password)
 {

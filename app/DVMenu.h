@@ -161,6 +161,9 @@ public:
     void Contact_Us(QObject* sender);
     void Open_a_Sample_Database(QObject* sender);
     void Send_Feedback(QObject* sender);
+    // Shows the ticket bug reporter.
+    void Report_a_Bug(QObject* sender);
+    class CorbeckBugReporter* bugReporter() const { return bugReporter_; }
     // Shows a web page: in a window of its own (900 x 600, no smaller than 400 x 300), or in
     // the current document's selected tab, first adding a tab when asked unless Command is held.
     // Answers the new window (nothing when the page went into a tab).
@@ -195,6 +198,7 @@ private:
     void fitAboutWindow();
 
     QPointer<QWidget> aboutWindow_;
+    class CorbeckBugReporter* bugReporter_ = nullptr;  // a child: lives as long as the controller
     QPointer<QWidget> blankWindow_;
     QPointer<QWidget> welcomeScreen_;
     QPointer<QAction> sqlEditor_;
