@@ -19,6 +19,7 @@
 #include "exchange/KTTemplatePanel.h"
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
+#include "services/DVSoftwareUpdate.h"
 #include "services/DVWelcomeScreen.h"
 #include "services/CorbeckBugReporter.h"
 #include "services/DVBugReport.h"
@@ -536,7 +537,7 @@ bool DVMenu::canPerform(const QString& action)
     static const QHash<QString, bool> table = {
         {QStringLiteral("About_Dorvane:"), true},
         {QStringLiteral("showLicenceAgreements:"), true},
-        {QStringLiteral("Check_for_Updates:"), false},        // the update checker
+        {QStringLiteral("Check_for_Updates:"), true},
         {QStringLiteral("Application_Preferences:"), true},
         {QStringLiteral("New_Object__Table:"), documentOffers(opNewTable)},
         {QStringLiteral("New_Object__Query:"), documentOffers(opNewQuery)},
@@ -806,7 +807,7 @@ void DVMenu::showLicenceAgreements(QObject*)
     QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
-void DVMenu::Check_for_Updates(QObject*) {}
+void DVMenu::Check_for_Updates(QObject*) { new DVSoftwareUpdate(this); }
 void DVMenu::Application_Preferences(QObject*) { DVPreferencesSystem::sharedManager(); }
 void DVMenu::New_Object__Table(QObject*) { forward(this, opNewTable); }
 void DVMenu::New_Object__Query(QObject*) { forward(this, opNewQuery); }

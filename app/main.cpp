@@ -4,6 +4,7 @@
 #include "app/DVMenu.h"
 #include "app/KTDocumentController.h"
 #include "app/KTInstanceChannel.h"
+#include "services/DVSoftwareUpdate.h"
 #include "toolkit/controls/AllBlue.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     DVMenu menu;
     menu.loadMainInterface();
     menu.awakeFromNib();
+    DVSoftwareUpdate::checkAtStartup(&menu);  // when the preferences ask for it
     QObject::connect(&channel, &KTInstanceChannel::pathsReceived, &menu, &DVMenu::openPathsFromAnotherStart);
     if (!paths.isEmpty())
         QObject::connect(menu.welcomeTimer(), &QTimer::timeout, &menu,

@@ -184,9 +184,10 @@ TEST_F(MenuActions, MenuBarItemsFollowTheirActions)
         EXPECT_EQ(item->isEnabled(), DVMenu::canPerform(action)) << action.toStdString();
     }
     // Subsystems that are not part of the program yet leave their items disabled.
-    for (const char* action : {"Check_for_Updates:", "Security:", "Configure_Backup:", "Open_In_Text_Editor:"})
+    for (const char* action : {"Security:", "Configure_Backup:", "Open_In_Text_Editor:"})
         EXPECT_FALSE(bar.itemForAction(action)->isEnabled()) << action;
-    EXPECT_TRUE(bar.itemForAction("Send_Feedback:")->isEnabled());
+    for (const char* action : {"Check_for_Updates:", "Send_Feedback:", "Report_a_Bug:"})
+        EXPECT_TRUE(bar.itemForAction(action)->isEnabled()) << action;
     EXPECT_EQ(menu->sqlEditor(), bar.itemForAction("SQL_Editor:"));
 
     // A document window that comes up gets the menus in its menu bar.

@@ -12,9 +12,16 @@ long& timeoutSeconds()
     return seconds;
 }
 
+// A reply larger than this is no answer of the maker's services: the transfer stops.
+constexpr qsizetype kMaxReplyBytes = 64 * 1024 * 1024;
+
 size_t collect(char* data, size_t size, size_t count, void* userdata)
 {
-    static_cast<QByteArray*>(userdata)->append(data, static_cast<qsizetype>(size * count));
+    auto* reply = static_cast<QByteArray*>(userdata);
+    const qsizetype bytes = static_cast<qsizetype>(size * count);
+    if (reply->size() + bytes > kMaxReplyBytes)
+        return 0;
+    reply->append(data, bytes);
     return size * count;
 }
 }  // namespace
@@ -57,6 +64,7 @@ bool RNDataPOST::perform(const QString& url, const QByteArray* body, QByteArray*
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an error page is no reply
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_slist* headers = nullptr;
     if (body) {

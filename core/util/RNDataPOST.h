@@ -17,7 +17,8 @@ public:
     static QString urlWithQuery(const QString& url, const KTDict& getItems);
 
     // Requests the address (with the query items); with form items, as a POST of the encoded
-    // form. Answers the reply decoded as UTF-8, or a null text when no reply data arrived.
+    // form. Answers the reply decoded as UTF-8, or a null text when no reply data arrived (an
+    // HTTP error status counts as none).
     static QString postURLString(const QString& url, const KTDict& getItems, const KTDict& postItems);
     // Requests the address; answers the reply bytes, empty when none arrived.
     static QByteArray getData(const QString& url);

@@ -1,0 +1,69 @@
+#pragma once
+// The update-check window: fetches the description of the newest version from the update
+// server ("latestVersionInfo.plist": a dictionary with "Title", "Version" and "Size"), shows
+// what it found, and offers the download page in the web browser. It never downloads or
+// installs a program itself.
+//
+// The update server is the setting "DVUpdateServerURL" (default: the maker's site and
+// "/kelto/update"); it is asked over https only (http to the loopback host alone).
+
+#include "platform/KTDict.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+class DVSoftwareUpdate : public QObject {
+    Q_OBJECT
+public:
+    // Quiet: the window stays hidden unless the server describes another version than this one
+    // (the check at start-up).
+    explicit DVSoftwareUpdate(QObject* parent = nullptr, bool quiet = false);
+    ~DVSoftwareUpdate() override;
+
+    // The check at start-up, when the setting "SUCheckAtStartup" asks for it: answers the new
+    // quiet check, or nothing.
+    static DVSoftwareUpdate* checkAtStartup(QObject* parent);
+    static QString updateServer();
+
+    QWidget* window() const { return window_; }
+    QLabel* updateAvailable() const { return updateAvailable_; }
+    QLabel* appTitle() const { return appTitle_; }
+    QLabel* appVersion() const { return appVersion_; }
+    QLabel* appSize() const { return appSize_; }
+    QLabel* checkingText() const { return checkingText_; }
+    QPushButton* updateButton() const { return updateButton_; }
+    QUrl downloadPage() const { return downloadPage_; }
+
+    void checkingFinished(const KTDict& description);
+    void checkFailed();
+    // Opens the download page in the web browser.
+    void updateButtonClicked();
+
+signals:
+    void checked();  // the description arrived or the check failed
+
+private:
+    void setWindowHeight(int height, bool animate);
+
+    QPointer<QWidget> window_;
+    QWidget* infoFields_ = nullptr;
+    QLabel* updateAvailable_ = nullptr;
+    QLabel* appTitle_ = nullptr;
+    QLabel* appVersion_ = nullptr;
+    QLabel* appSize_ = nullptr;
+    QLabel* appIcon_ = nullptr;
+    QProgressBar* progressIndicator_ = nullptr;
+    QLabel* checkingText_ = nullptr;
+    QWidget* bottomBar_ = nullptr;
+    QPushButton* updateButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QUrl downloadPage_;
+    bool quiet_ = false;
+};

@@ -1,0 +1,116 @@
+// The update check: it asks the update server on 127.0.0.1 for the version description, says
+// what it found in a window of the Part's sizes, offers the download page and downloads nothing;
+// the check at start-up follows its setting and stays quiet when nothing is new.
+
+#include "platform/KTPropertyList.h"
+#include "platform/KTSettings.h"
+#include "services/DVSoftwareUpdate.h"
+#include "services/tests/KTTestWebServer.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void handle(const QUrl& url) { urls << url; }
+};
+
+class SoftwareUpdate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KTSettings::standard().setValue("DVUpdateServerURL", server.base() + "/up/");
+        QCoreApplication::setApplicationVersion("2.0");
+    }
+    void TearDown() override
+    {
+        KTSettings::standard().remove("DVUpdateServerURL");
+        KTSettings::standard().remove("SUCheckAtStartup");
+    }
+    void describe(const QString& version)
+    {
+        const QVariantMap d{{"Title", "Kelto"},
+                            {"Version", version},
+                            {"Size", "12 MB"},
+                            {"Download Page", "https://maker.example/get"}};
+        server.setPage("/up/latestVersionInfo.plist", KTPropertyList::toXml(d), "application/xml");
+    }
+    KTTestWebServer server;
+};
+
+}  // namespace
+
+TEST_F(SoftwareUpdate, SaysWhatItFoundAndOnlyPointsToTheDownloadPage)
+{
+    struct Case {
+        QString version, heading;
+    };
+    const Case cases[] = {
+        {"2.1", "Kelto 2.1 is available; you have 2.0."},
+        {"2.0", "You have the newest version of Kelto (2.0)."},
+    };
+    for (const Case& c : cases) {
+        describe(c.version);
+        DVSoftwareUpdate update;
+        EXPECT_EQ(update.window()->size(), QSize(482, 165));
+        EXPECT_TRUE(update.window()->isVisible());
+        EXPECT_FALSE(update.updateButton()->isVisibleTo(update.window()));
+        QSignalSpy checked(&update, &DVSoftwareUpdate::checked);
+        ASSERT_TRUE(checked.wait(60000));
+        EXPECT_EQ(update.updateAvailable()->text(), c.heading);
+        EXPECT_EQ(update.appVersion()->text(), c.version);
+        EXPECT_EQ(update.appSize()->text(), "12 MB");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return update.window()->size() == QSize(482, 210); }, 60000));
+
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("https", &recorder, "handle");
+        update.updateButton()->click();
+        QDesktopServices::unsetUrlHandler("https");
+        EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl("https://maker.example/get")});
+        EXPECT_FALSE(update.checkingText()->text().contains("install", Qt::CaseInsensitive));
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_EQ(server.requests[0].target, "/up/latestVersionInfo.plist");
+        server.requests.clear();
+    }
+}
+
+TEST_F(SoftwareUpdate, AFailedCheckSaysSo)
+{
+    DVSoftwareUpdate update;  // the server has no description
+    QSignalSpy checked(&update, &DVSoftwareUpdate::checked);
+    ASSERT_TRUE(checked.wait(60000));
+    EXPECT_EQ(update.checkingText()->text(), "An error occurred");
+    EXPECT_FALSE(update.updateButton()->isVisibleTo(update.window()));
+}
+
+TEST_F(SoftwareUpdate, StartUpCheckFollowsItsSettingAndShowsOnlyNews)
+{
+    describe("2.0");
+    KTSettings::standard().setValue("SUCheckAtStartup", false);
+    EXPECT_EQ(DVSoftwareUpdate::checkAtStartup(nullptr), nullptr);
+    QTest::qWait(100);
+    EXPECT_TRUE(server.requests.isEmpty());
+
+    KTSettings::standard().setValue("SUCheckAtStartup", true);
+    for (const char* version : {"2.0", "3.0"}) {
+        describe(version);
+        std::unique_ptr<DVSoftwareUpdate> update(DVSoftwareUpdate::checkAtStartup(nullptr));
+        ASSERT_NE(update, nullptr);
+        EXPECT_FALSE(update->window()->isVisible());
+        QSignalSpy checked(update.get(), &DVSoftwareUpdate::checked);
+        ASSERT_TRUE(checked.wait(60000));
+        EXPECT_EQ(update->window()->isVisible(), QString(version) == "3.0") << version;
+    }
+}
+
+#include "SoftwareUpdateTest.moc"
