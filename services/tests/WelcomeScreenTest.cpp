@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <functional>
 #include <QFile>
@@ -240,11 +241,6 @@ TEST_F(Welcome, DoubleClickOnADownloadedTemplateMergesItIntoANewDocument)
                          record({{"Name", "Not here"}, {"Uid", "gone"}})});
     QListView* list = welcome->templateCatagoryTable();
 
-    // A template whose file is not on disk cannot be fetched: nothing opens.
-    selectRow(list, 2);
-    welcome->doubleClicked(list);
-    EXPECT_TRUE(controller->documents().isEmpty());
-
     selectRow(list, 1);
     welcome->doubleClicked(list);
     ASSERT_EQ(controller->documents().count(), 1);
@@ -255,6 +251,23 @@ TEST_F(Welcome, DoubleClickOnADownloadedTemplateMergesItIntoANewDocument)
     EXPECT_EQ(doc->queries().count(), 1);
     // The end of the request ends the document's progress sheet.
     EXPECT_FALSE(doc->isLoadingTemplate());
+
+    // A template whose file is not on disk is fetched from the service into a new document; when
+    // no service answers, the loading ends and nothing is merged.
+    KTSettings::standard().setValue("DVWebsiteURL", "http://127.0.0.1:9/");
+    selectRow(list, 2);
+    welcome->doubleClicked(list);
+    ASSERT_EQ(controller->documents().count(), 2);
+    MyDocument* fetched = nullptr;
+    for (QObject* d : controller->documents())
+        if (d != doc)
+            fetched = qobject_cast<MyDocument*>(d);
+    ASSERT_TRUE(fetched);
+    QDeadlineTimer deadline(20000);
+    while (fetched->isLoadingTemplate() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(fetched->isLoadingTemplate());
+    EXPECT_TRUE(fetched->database()->tablesList().isEmpty());
 }
 
 TEST_F(Welcome, DoubleClickInTheOlderTemplateListAlwaysAlerts)
