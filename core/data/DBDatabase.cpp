@@ -151,17 +151,69 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql)
 
 DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bindings)
 {
-    if (!db_) {
-        setError(SQLITE_MISUSE, QStringLiteral("database is not open"));
-        return nullptr;
-    }
+    // Every row of the first statement, each value as text (NULL kept apart).
+    struct CursorSink : RowSink {
+        DBCursorRef cursor;
+        int columns = 0;
+        void begin(sqlite3_stmt* stmt, int count) override
+        {
+            columns = count;
+            cursor = std::make_shared<DBCursor>();
+            QStringList names;
+            for (int i = 0; i < count; ++i)
+                names.append(columnName(stmt, i));
+            cursor->setColumns(names);
+        }
+        void row(sqlite3_stmt* stmt) override
+        {
+            std::vector<std::optional<QString>> values(static_cast<size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+                    continue;
+                const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                const int bytes = sqlite3_column_bytes(stmt, i);
+                values[size_t(i)] = chars ? QString::fromUtf8(chars, bytes) : QStringLiteral("");
+            }
+            cursor->appendRow(std::move(values));
+        }
+    };
     const bool wantsRows =
         beginsWithWord(sql, QLatin1StringView("select")) || beginsWithWord(sql, QLatin1StringView("pragma"));
+    CursorSink sink;
+    if (!runStatements(sql, bindings, wantsRows ? &sink : nullptr))
+        return nullptr;
+    if (wantsRows && !sink.cursor)
+        sink.cursor = std::make_shared<DBCursor>();
+    return wantsRows ? sink.cursor : nullptr;
+}
+
+std::vector<qint64> DBDatabase::integersForQuery(const QString& sql, const QVariantList& bindings)
+{
+    struct IntegerSink : RowSink {
+        std::vector<qint64> values;
+        void begin(sqlite3_stmt*, int) override {}
+        void row(sqlite3_stmt* stmt) override { values.push_back(sqlite3_column_int64(stmt, 0)); }
+    };
+    IntegerSink sink;
+    if (!beginsWithWord(sql, QLatin1StringView("select"))) {
+        setError(SQLITE_MISUSE, QStringLiteral("not a query"));
+        return {};
+    }
+    if (!runStatements(sql, bindings, &sink))
+        return {};
+    return std::move(sink.values);
+}
+
+bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings, RowSink* rows)
+{
+    if (!db_) {
+        setError(SQLITE_MISUSE, QStringLiteral("database is not open"));
+        return false;
+    }
     const QByteArray text = sql.toUtf8();
     const char* tail = text.constData();
     const char* end = text.constData() + text.size();
     int nextBinding = 0;
-    DBCursorRef cursor;
     clearError();
 
     while (tail < end) {
@@ -178,7 +230,7 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
             if (rc != SQLITE_OK) {
                 setError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
                 sqlite3_finalize(stmt);
-                return nullptr;
+                return false;
             }
             // The loop always advances or stops: SQLite reads no further than a NUL byte, so
             // text after one is never run.
@@ -202,32 +254,16 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
         // Columns are read after the first step: a kept statement is prepared again there
         // when the schema changed since it was made.
         int rc = sqlite3_step(stmt);
-        const int columns = sqlite3_column_count(stmt);
-        if (wantsRows && !cursor) {
-            cursor = std::make_shared<DBCursor>();
-            QStringList names;
-            for (int i = 0; i < columns; ++i)
-                names.append(columnName(stmt, i));
-            cursor->setColumns(names);
-        }
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-            if (!wantsRows || !cursor || cursor->orderedColumnNames().size() != columns)
-                continue;
-            std::vector<std::optional<QString>> values(static_cast<size_t>(columns));
-            for (int i = 0; i < columns; ++i) {
-                if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
-                    continue;
-                const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                const int bytes = sqlite3_column_bytes(stmt, i);
-                values[size_t(i)] = chars ? QString::fromUtf8(chars, bytes) : QStringLiteral("");
-            }
-            cursor->appendRow(std::move(values));
-        }
+        if (rows)
+            rows->begin(stmt, sqlite3_column_count(stmt));
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
+            if (rows)
+                rows->row(stmt);
         noteStatementRun(stmt);
         if (rc != SQLITE_DONE) {
             setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
             sqlite3_finalize(stmt);
-            return nullptr;
+            return false;
         }
         if (keep) {
             sqlite3_reset(stmt);
@@ -236,12 +272,10 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
         } else {
             sqlite3_finalize(stmt);
         }
-        if (wantsRows)
+        if (rows)
             break;  // a query gives the rows of its first statement
     }
-    if (wantsRows && !cursor)
-        cursor = std::make_shared<DBCursor>();
-    return wantsRows ? cursor : nullptr;
+    return true;
 }
 
 sqlite3_stmt* DBDatabase::takeCachedStatement(const QByteArray& sql)

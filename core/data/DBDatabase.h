@@ -48,6 +48,9 @@ public:
     // result (a cursor without rows) is told from a failure.
     DBCursorRef executeQuery(const QString& sql);
     DBCursorRef executeQuery(const QString& sql, const QVariantList& bindings);
+    // The first column of every row of one query, each read as a 64-bit integer (NULL as 0),
+    // without building a cursor: for long lists of ids. Empty on failure (the error is recorded).
+    std::vector<qint64> integersForQuery(const QString& sql, const QVariantList& bindings = {});
     // Whether the last statement run succeeded.
     bool lastSucceeded() const { return lastErrorCode_ == 0; }
 
@@ -123,6 +126,15 @@ protected:
     virtual void announceCommit();
 
 private:
+    // Receives the rows of the first statement of a query as it is stepped.
+    struct RowSink {
+        virtual ~RowSink() = default;
+        virtual void begin(sqlite3_stmt* stmt, int columns) = 0;
+        virtual void row(sqlite3_stmt* stmt) = 0;
+    };
+    // Runs the statements of a text one after another; with a sink, only the first one, whose
+    // rows go to the sink. False on an error, which is recorded.
+    bool runStatements(const QString& sql, const QVariantList& bindings, RowSink* rows);
     bool runTransactionStatement(const char* sql);
     // Prepared statements are kept for texts of one statement, most recently used last.
     sqlite3_stmt* takeCachedStatement(const QByteArray& sql);

@@ -130,9 +130,7 @@ public:
                 bindings << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
             }
             sql += QStringLiteral(" ORDER BY `id`");
-            if (const DBCursorRef rows = db->executeQuery(sql, bindings))
-                for (int i = 0; i < rows->rowCount(); ++i)
-                    ids.push_back(rows->rowAtIndex(i).stringAt(0).toLongLong());
+            ids = db->integersForQuery(sql, bindings);
         }
         list_->setRecords(std::move(ids), [db, table, header](const std::vector<qint64>& wanted) {
             QStringList texts;
@@ -398,6 +396,32 @@ QStringList DVFormDataController::labelsForIds(const std::vector<qint64>& ids) c
     return texts;
 }
 
+DVFormDataController::Listing DVFormDataController::currentListing() const
+{
+    const DVWhereClause where = filterWhere();
+    Listing listing{contentTable(), recordHeader_, where.text + QString::number(where.bindings.size()), inString_,
+                    database_ ? database_->rowSetVersion() : 0, true, where.isEmpty()};
+    for (const QVariant& b : where.bindings)
+        listing.where += QLatin1Char('\x1f') + b.toString();
+    return listing;
+}
+
+void DVFormDataController::relistRecordBar()
+{
+    // The ids stay while nothing can have changed which records the view lists: the same
+    // table, label field, filter and id list, and no row added or removed since; a filter's
+    // rows may change with any edit, so a filtered list is always read again. Only the texts
+    // are read again then, for the rows drawn.
+    const Listing now = currentListing();
+    const bool same = listing_.valid && now.unfiltered && database_ && listing_.table == now.table
+                      && listing_.header == now.header && listing_.inString == now.inString
+                      && listing_.where == now.where && listing_.rowSet == now.rowSet;
+    if (same)
+        recordBar_->invalidateTexts();
+    else
+        fillRecordBarLabels();
+}
+
 void DVFormDataController::fillRecordBarLabels()
 {
     std::vector<qint64> ids;
@@ -406,16 +430,9 @@ void DVFormDataController::fillRecordBarLabels()
     if (database_ && DBDatabase::isValidIdentifier(table) && !(isNested() && DVFormDataQuery::idListIsEmpty(inString_))) {
         const DVFormDataQuery::Shape shape{table, {}, isNested(), filterIsOpen(), inString_};
         const DVFormDataQuery::Bound q = DVFormDataQuery::boundSelect(shape, QStringLiteral("`id`"), where);
-        if (const DBCursorRef rows = database_->executeQuery(q.sql, q.bindings)) {
-            ids.reserve(size_t(rows->rowCount()));
-            for (int i = 0; i < rows->rowCount(); ++i)
-                ids.push_back(rows->rowAtIndex(i).stringAt(0).toLongLong());
-        }
+        ids = database_->integersForQuery(q.sql, q.bindings);
     }
-    listing_ = {table, recordHeader_, where.text + QString::number(where.bindings.size()), inString_,
-                database_ ? database_->rowSetVersion() : 0, true};
-    for (const QVariant& b : where.bindings)
-        listing_.where += QLatin1Char('\x1f') + b.toString();
+    listing_ = currentListing();
     recordBar_->setRecords(std::move(ids), [this](const std::vector<qint64>& wanted) { return labelsForIds(wanted); });
     emit recordsReloaded();
 }
@@ -517,7 +534,7 @@ void DVFormDataController::focusedField(QObject*)
     }
     const QString labelBefore = database_ ? database_->humanKeyForTable(contentTable()) : QString();
     recordHeader_ = title;
-    fillRecordBarLabels();
+    relistRecordBar();
     focusedFieldIsSet_ = true;
     // The choice names the table's records everywhere from now on, and is saved with the
     // document: a change of it is a change of the document. Writing down the field that names
@@ -606,20 +623,7 @@ void DVFormDataController::reloadData()
         if (!(focusedFieldIsSet_ && names.contains(remembered)))
             recordHeader_ = database_ ? database_->humanKeyForTable(table) : QString();
         focusedField_->setCurrentText(recordHeader_);
-        // The ids stay while nothing can have changed which records the view lists: the same
-        // table, label field, filter and id list, and no row added or removed since. Only the
-        // texts are read again then, for the rows drawn.
-        const DVWhereClause where = filterWhere();
-        QString whereKey = where.text + QString::number(where.bindings.size());
-        for (const QVariant& b : where.bindings)
-            whereKey += QLatin1Char('\x1f') + b.toString();
-        const bool same = listing_.valid && listing_.table == table && listing_.header == recordHeader_
-                          && listing_.inString == inString_ && listing_.where == whereKey && where.isEmpty()
-                          && database_ && listing_.rowSet == database_->rowSetVersion();
-        if (same)
-            recordBar_->invalidateTexts();
-        else
-            fillRecordBarLabels();
+        relistRecordBar();
     }
     formShowRecord(shownRecord());
     if (container_)

@@ -252,9 +252,14 @@ private:
     int slideGeneration_ = 0;
 
     // What the record bar's ids were read for: a reload that finds the same keeps them.
+    // What the record bar lists: the rows of a table under a filter and id list, by a label field.
     struct Listing {
         QString table, header, where, inString;
         quint64 rowSet = 0;
         bool valid = false;
+        bool unfiltered = false;
     } listing_;
+    Listing currentListing() const;
+    // Lists the record bar again: only its texts when the rows listed cannot have changed.
+    void relistRecordBar();
 };

@@ -37,18 +37,21 @@ protected:
 
 }  // namespace
 
+// The rows' ids, and their texts by pages of kPage rows: a page is read (through the loader) the
+// first time one of its rows is drawn or asked for, so listing a table costs one id per row and
+// nothing per text until it is shown.
 class FESourceListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : int(texts.size());
+        return parent.isValid() ? 0 : int(ids.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || size_t(index.row()) >= texts.size())
+        if (!index.isValid() || size_t(index.row()) >= ids.size())
             return {};
         const QString& text = textAt(index.row());
         const bool isNew = isNewRecordText(text);
@@ -69,60 +72,90 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
+    int count() const { return int(ids.size()); }
+
     const QString& textAt(int row) const
     {
-        if (!loaded[size_t(row)])
-            loadPage(row / kPage);
-        return texts[size_t(row)];
+        const size_t page = size_t(row) / kPage;
+        if (!loaded[page])
+            loadPage(page);
+        return pages[page][size_t(row) % kPage];
     }
 
-    void loadPage(int page) const
+    // The number of rows a page holds.
+    size_t pageSize(size_t page) const { return std::min<size_t>(kPage, ids.size() - page * kPage); }
+
+    void loadPage(size_t page) const
     {
-        const size_t from = size_t(page) * kPage;
-        const size_t to = std::min(texts.size(), from + kPage);
-        std::vector<qint64> wanted;
-        for (size_t i = from; i < to; ++i)
-            if (!loaded[i])
-                wanted.push_back(ids[i]);
-        const QStringList got = loader && !wanted.empty() ? loader(wanted) : QStringList();
-        int next = 0;
-        for (size_t i = from; i < to; ++i)
-            if (!loaded[i]) {
-                texts[i] = got.value(next++);
-                loaded[i] = 1;
-            }
+        const size_t from = page * kPage;
+        const std::vector<qint64> wanted(ids.begin() + qint64(from), ids.begin() + qint64(from + pageSize(page)));
+        const QStringList got = loader ? loader(wanted) : QStringList();
+        std::vector<QString>& texts = pages[page];
+        texts.resize(wanted.size());
+        for (size_t i = 0; i < wanted.size(); ++i)
+            texts[i] = got.value(qsizetype(i));
+        loaded[page] = 1;
     }
 
-    void reset(std::vector<qint64> newIds, std::vector<QString> newTexts, bool allLoaded, FESourceList::LabelLoader load)
+    // Rows with ids whose texts the loader reads, or (no loader) rows with the given texts.
+    void reset(std::vector<qint64> newIds, const QStringList& newTexts, FESourceList::LabelLoader load)
     {
         beginResetModel();
-        texts = std::move(newTexts);
         ids = std::move(newIds);
-        ids.resize(texts.size(), -1);
-        loaded.assign(texts.size(), allLoaded ? 1 : 0);
+        if (!load)
+            ids.assign(size_t(newTexts.size()), -1);
+        const size_t pageCount = (ids.size() + kPage - 1) / kPage;
+        pages.assign(pageCount, {});
+        loaded.assign(pageCount, load ? 0 : 1);
+        if (!load)
+            for (size_t page = 0; page < pageCount; ++page)
+                pages[page].assign(newTexts.begin() + qsizetype(page * kPage),
+                                   newTexts.begin() + qsizetype(page * kPage + pageSize(page)));
         loader = std::move(load);
         endResetModel();
     }
 
     void invalidate()
     {
-        if (!loader || texts.empty())
+        if (!loader || ids.empty())
             return;
         std::fill(loaded.begin(), loaded.end(), 0);
-        emit dataChanged(index(0), index(int(texts.size()) - 1));
+        for (std::vector<QString>& texts : pages)
+            texts.clear();
+        emit dataChanged(index(0), index(count() - 1));
     }
 
     void removeAt(int row)
     {
         beginRemoveRows(QModelIndex(), row, row);
-        texts.erase(texts.begin() + row);
         ids.erase(ids.begin() + row);
-        loaded.erase(loaded.begin() + row);
+        // The rows after it move up one: each page from the row's on gives up its first text to
+        // the page before it; a page whose next one was never read is read again when needed.
+        size_t page = size_t(row) / kPage;
+        size_t at = size_t(row) % kPage;
+        for (; page < pages.size(); ++page, at = 0) {
+            if (!loaded[page])
+                continue;
+            std::vector<QString>& texts = pages[page];
+            texts.erase(texts.begin() + qint64(at));
+            if (page + 1 < pages.size()) {
+                if (loaded[page + 1]) {
+                    texts.push_back(pages[page + 1].front());
+                } else {
+                    texts.clear();
+                    loaded[page] = 0;
+                }
+            }
+        }
+        if (!pages.empty() && pages.size() * kPage >= ids.size() + kPage) {
+            pages.pop_back();
+            loaded.pop_back();
+        }
         endRemoveRows();
     }
 
     std::vector<qint64> ids;
-    mutable std::vector<QString> texts;
+    mutable std::vector<std::vector<QString>> pages;
     mutable std::vector<char> loaded;
     FESourceList::LabelLoader loader;
 };
@@ -168,7 +201,7 @@ QStringList FESourceList::objects() const
 void FESourceList::setObjects(const QStringList& objects)
 {
     const bool hadSelection = selectedRow() >= 0;
-    model_->reset({}, std::vector<QString>(objects.begin(), objects.end()), true, {});
+    model_->reset({}, objects, {});
     // A reset drops the selection without telling: tell here.
     if (hadSelection)
         emit selectionDidChange();
@@ -180,8 +213,7 @@ void FESourceList::setRecords(std::vector<qint64> ids, LabelLoader loader)
     // new label field or filter does not change the record shown.
     const bool hadSelection = selectedRow() >= 0;
     const qint64 selectedId = idAt(selectedRow());
-    std::vector<QString> texts(ids.size());
-    model_->reset(std::move(ids), std::move(texts), false, std::move(loader));
+    model_->reset(std::move(ids), {}, std::move(loader));
     const int row = selectedId < 0 ? -1 : rowOfId(selectedId);
     if (row < 0) {
         // A reset drops the selection without telling: tell here.
@@ -196,7 +228,7 @@ void FESourceList::setRecords(std::vector<qint64> ids, LabelLoader loader)
 
 void FESourceList::invalidateTexts() { model_->invalidate(); }
 
-int FESourceList::count() const { return int(model_->texts.size()); }
+int FESourceList::count() const { return model_->count(); }
 
 QString FESourceList::textAt(int row) const
 {

@@ -258,3 +258,50 @@ TEST(FormDataView, FilterKeepsTheRecordShownWhileItIsListed)
         EXPECT_EQ(view->recordBar()->selectedRow(), c.row) << c.operand;
     }
 }
+
+namespace {
+
+// The bar reads its texts a page at a time; removing a row moves every later text up one,
+// across pages read and pages not yet read, and for a bar of texts alone.
+TEST(FormDataView, RecordBarRemovesRowsAcrossItsPages)
+{
+    const auto label = [](qint64 id) { return QStringLiteral("L%1").arg(id); };
+    for (const int rows : {64, 130, 200}) {
+        for (const int removed : {0, 63, 64, 127, rows - 1}) {
+            if (removed >= rows)
+                continue;
+            for (const bool readAll : {false, true}) {
+                FESourceList bar;
+                std::vector<qint64> ids;
+                for (int i = 0; i < rows; ++i)
+                    ids.push_back(1000 + i);
+                bar.setRecords(ids, [&label](const std::vector<qint64>& wanted) {
+                    QStringList texts;
+                    for (qint64 id : wanted)
+                        texts << label(id);
+                    return texts;
+                });
+                // Some pages read before the removal: all of them, or only the first.
+                for (int row = 0; row < (readAll ? rows : 1); ++row)
+                    bar.textAt(row);
+                bar.removeRowAt(removed);
+                ids.erase(ids.begin() + removed);
+                ASSERT_EQ(bar.count(), rows - 1);
+                for (int row = 0; row < rows - 1; ++row) {
+                    ASSERT_EQ(bar.idAt(row), ids[size_t(row)]) << rows << " " << removed << " " << row;
+                    ASSERT_EQ(bar.textAt(row), label(ids[size_t(row)])) << rows << " " << removed << " " << row;
+                }
+            }
+            FESourceList texts;
+            QStringList all;
+            for (int i = 0; i < rows; ++i)
+                all << QStringLiteral("T%1").arg(i);
+            texts.setObjects(all);
+            texts.removeRowAt(removed);
+            all.removeAt(removed);
+            EXPECT_EQ(texts.objects(), all) << rows << " " << removed;
+        }
+    }
+}
+
+}  // namespace
