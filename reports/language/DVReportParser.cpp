@@ -4,6 +4,7 @@
 #include "platform/KTDateFormatter.h"
 #include "reports/language/DVCalculator.h"
 #include "reports/language/DVCalculatorSession.h"
+#include "reports/language/DVReportPlainPage.h"
 #include "reports/language/KTGrid.h"
 #include "reports/language/KTTextTable.h"
 #include "reports/language/KTValue.h"
@@ -178,11 +179,27 @@ QString DVReportParser::currentString() const
 
 void DVReportParser::refreshString()
 {
-    string_ = documentString(curText_);
+    string_ = plainPage_ ? plainPage_->readableText() : documentString(curText_);
+}
+
+void DVReportParser::becomeDocument()
+{
+    if (!plainPage_)
+        return;
+    pageDocument_ = plainPage_->toDocument(*outText_);
+    plainPage_.reset();
+    curText_ = pageDocument_.get();
 }
 
 void DVReportParser::replacePlain(int start, int length, const QString& text)
 {
+    if (plainPage_) {
+        if (plainPage_->replace(start, length, text)) {
+            string_.replace(start, length, mirrorOf(text));
+            return;
+        }
+        becomeDocument();
+    }
     QTextCursor cursor(curText_);
     cursor.setPosition(start + 1);
     const QTextCharFormat format = cursor.charFormat();
@@ -197,6 +214,7 @@ void DVReportParser::replacePlain(int start, int length, const QString& text)
 
 int DVReportParser::replaceWithTable(int start, int length, const QTextDocument& table)
 {
+    becomeDocument();
     QTextCursor cursor(curText_);
     cursor.beginEditBlock();
     cursor.setPosition(start);
@@ -251,9 +269,14 @@ int DVReportParser::parse()
         numberOfMatches_ *= qMax(1, pages);
         pages_ = pages;
         pagesMade_ = 0;
-        QTextCursor end(result.get());
+        // A text of formatted paragraphs makes its pages without a document each; a page that
+        // needs one (a text table, a value with line breaks) becomes one on the way.
+        const std::optional<DVReportPlainPage> plainTemplate = DVReportPlainPage::fromDocument(templateText);
+        const QString templateString = string_;
+        const std::vector<MergeField> templateFields = mergeFieldsOf(templateString);
+        DVReportPlainPage::Writer out(result.get());
         // One edit block: the pages share one paragraph, which is laid out once, not per page.
-        end.beginEditBlock();
+        out.cursor().beginEditBlock();
         for (int i = 0; i < pages && !shouldStop(); ++i) {
             const DBRow row = rows->rowAtIndex(i);
             QHash<QString, QString> values;
@@ -261,22 +284,36 @@ int DVReportParser::parse()
                 values.insert(fields.at(f), row.isNullAt(f + 1) ? QString(QLatin1String("")) : row.stringAt(f + 1));
             currentIndex_ = QString::number(i + 1);
             merging_ = true;
-            std::unique_ptr<QTextDocument> page(templateText.clone());
-            mergeFields(page.get(), values);
+            std::unique_ptr<QTextDocument> page;
+            if (plainTemplate) {
+                plainPage_ = std::make_unique<DVReportPlainPage>(*plainTemplate);
+                curText_ = nullptr;
+                string_ = templateString;
+                mergeFieldsInto(values, templateFields);
+            } else {
+                page.reset(templateText.clone());
+                curText_ = page.get();
+                refreshString();
+                mergeFieldsInto(values, templateFields);
+            }
             reportProgress();
-            curText_ = page.get();
-            refreshString();
             parseVariableGetters();
             parseDataFormulas();
             parseQueryFormulas();
             parseCalculationFormulas();
-            end.movePosition(QTextCursor::End);
             if (i > 0)
-                end.insertText(QStringLiteral("\f"), QTextCharFormat());
-            end.insertFragment(QTextDocumentFragment(page.get()));
+                out.appendText(QStringLiteral("\f"), QTextCharFormat());
+            if (plainPage_)
+                out.append(*plainPage_);
+            else
+                out.appendDocument(*curText_);
+            plainPage_.reset();
+            pageDocument_.reset();
+            curText_ = nullptr;
             pagesMade_ = i + 1;
         }
-        end.endEditBlock();
+        out.flush();
+        out.cursor().endEditBlock();
     }
     currentIndex_.clear();
     merging_ = false;
@@ -289,6 +326,40 @@ void DVReportParser::mergeFields(QTextDocument* page, const QHash<QString, QStri
 {
     curText_ = page;
     refreshString();
+    mergeFieldsInto(values);
+}
+
+std::vector<DVReportParser::MergeField> DVReportParser::mergeFieldsOf(const QString& text)
+{
+    std::vector<MergeField> found;
+    int position = 0;
+    while (true) {
+        const QRegularExpressionMatch m = mergeFieldPattern().match(text, position);
+        if (!m.hasMatch())
+            break;
+        found.push_back(MergeField{int(m.capturedStart()), int(m.capturedLength()), trimBlanks(m.captured(QStringLiteral("name")))});
+        position = int(m.capturedEnd());
+    }
+    return found;
+}
+
+void DVReportParser::mergeFieldsInto(const QHash<QString, QString>& values, const std::vector<MergeField>& fields)
+{
+    // The scan of a page goes on after each inserted value, so a page's fields are the text's
+    // own, each moved by the values inserted before it.
+    int shift = 0;
+    for (const MergeField& field : fields) {
+        ++running_;
+        if (field.name.isEmpty())
+            continue;
+        const QString value = values.value(field.name, QString(QLatin1String("")));
+        replacePlain(field.start + shift, field.length, value);
+        shift += int(value.size()) - field.length;
+    }
+}
+
+void DVReportParser::mergeFieldsInto(const QHash<QString, QString>& values)
+{
     int position = 0;
     while (true) {
         const QRegularExpressionMatch m = mergeFieldPattern().match(string_, position);
@@ -411,10 +482,14 @@ void DVReportParser::parseVariableGetters()
     // Each replacement searches again from the start, so that a value holding a variable is
     // evaluated too; past a bound (a value that holds its own token) the search goes on after
     // the inserted text instead, so the pass always ends.
+    if (!string_.contains(QLatin1Char('$')))
+        return;
     const int bound = 1000 + 4 * countMatches(variablePattern(), string_);
     int replacements = 0;
     int position = 0;
     while (!shouldStop()) {
+        if (string_.indexOf(QLatin1Char('$'), position) < 0)
+            break;
         const QRegularExpressionMatch m = variablePattern().match(string_, position);
         if (!m.hasMatch())
             break;
@@ -423,12 +498,14 @@ void DVReportParser::parseVariableGetters()
         if (!argument.isEmpty())
             argument = argument.mid(1, argument.size() - 2);
         QString value = QString(QLatin1String(""));
-        const QDateTime now = QDateTime::currentDateTime();
-        if (name == QLatin1String("DATE"))
+        // The clock is read only for a date or time: reading it consults the time zone.
+        if (name == QLatin1String("DATE")) {
+            const QDateTime now = QDateTime::currentDateTime();
             value = argument.isEmpty() ? applyFormatType(3, now, false) : applyFormatString(argument, now);
-        else if (name == QLatin1String("TIME"))
+        } else if (name == QLatin1String("TIME")) {
+            const QDateTime now = QDateTime::currentDateTime();
             value = argument.isEmpty() ? applyFormatType(1, now, true) : applyFormatString(argument, now);
-        else if (name == QLatin1String("HELLO") && argument.isEmpty())
+        } else if (name == QLatin1String("HELLO") && argument.isEmpty())
             value = QStringLiteral("Hi there!");
         else if (name == QLatin1String("MY") && !argument.isEmpty())
             value = valueForAddressBookKey(argument);
@@ -479,8 +556,11 @@ void DVReportParser::parseFormulas(bool query)
 {
     const QRegularExpression& pattern = query ? queryPattern() : dataPattern();
     int position = 0;
+    const QLatin1StringView opening = query ? QLatin1StringView("@?") : QLatin1StringView("@@");
     while (!shouldStop()) {
         reportProgress();
+        if (string_.indexOf(opening, position) < 0)
+            break;
         const QRegularExpressionMatch m = pattern.match(string_, position);
         if (!m.hasMatch())
             break;
@@ -592,7 +672,7 @@ void DVReportParser::parseCalculationFormulas()
     int position = 0;
     while (!shouldStop()) {
         reportProgress();
-        if (position > string_.size())
+        if (position > string_.size() || string_.indexOf(QLatin1StringView("!!"), position) < 0)
             break;
         const QRegularExpressionMatch m = calculationPattern().match(string_, position);
         if (!m.hasMatch())

@@ -19,8 +19,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DVCalculatorSession;
+class DVReportPlainPage;
 class KTDatabase;
 class QTextDocument;
 
@@ -90,6 +92,19 @@ private:
     void parseFormulas(bool query);
     // Fills the fields of one page from a row's texts.
     void mergeFields(QTextDocument* page, const QHash<QString, QString>& values);
+    // Fills the fields of the text under evaluation.
+    void mergeFieldsInto(const QHash<QString, QString>& values);
+    // A mail-merge field of the text: where it stands and its name trimmed (empty: it stays).
+    struct MergeField {
+        int start = 0;
+        int length = 0;
+        QString name;
+    };
+    static std::vector<MergeField> mergeFieldsOf(const QString& text);
+    // Fills a page of the text whose fields are given.
+    void mergeFieldsInto(const QHash<QString, QString>& values, const std::vector<MergeField>& fields);
+    // The mail-merge page under evaluation goes on as a document.
+    void becomeDocument();
 
     QString contentTable_;
     std::unique_ptr<QTextDocument> outText_;
@@ -107,4 +122,8 @@ private:
     int pagesMade_ = -1;  // of a mail merge; -1 for none
     int pages_ = 0;
     std::unique_ptr<DVCalculatorSession> calculator_;
+    // A mail-merge page kept as runs rather than as a document (then curText_ is nothing), or
+    // the document it became.
+    std::unique_ptr<DVReportPlainPage> plainPage_;
+    std::unique_ptr<QTextDocument> pageDocument_;
 };
