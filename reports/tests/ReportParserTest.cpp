@@ -3,6 +3,8 @@
 #include "reports/tests/ReportTestSupport.h"
 
 #include <QDate>
+#include <QFont>
+#include <QTextCursor>
 
 namespace {
 
@@ -84,6 +86,26 @@ TEST(ReportParser, MailMergeOfEmptyTableAndOnePage)
     auto page = parser.mailMergeTextStorageForPage("2");
     EXPECT_EQ(page->toPlainText(), "Austen ");
     EXPECT_EQ(input.toPlainText(), "<<Name>> $CUR$");
+}
+
+TEST(ReportParser, MailMergePageWithLineBreaksInItsValues)
+{
+    ReportFixture f;
+    f.addTable("Notes", {{"Text", "Text"}});
+    f.run("INSERT INTO `Notes` (`Text`) VALUES ('one' || char(10) || 'two'), ('three'), ('x' || char(10) || 'y')");
+    QTextDocument input;
+    input.setHtml("<p><b>&lt;&lt;Text&gt;&gt;</b> $CUR$</p><p align=center>end</p>");
+    DVReportParser parser(input, "Notes", f.db.get());
+    parser.parse();
+    QTextDocument* out = parser.output();
+    EXPECT_EQ(out->toPlainText(), "one\ntwo 1\nend\fthree 2\nend\fx\ny 3\nend");
+    // The value keeps the field's bold, on both of its lines; the page number stays plain.
+    for (const char* word : {"one", "two", "three", "y"}) {
+        const QTextCursor at = out->find(QString::fromUtf8(word));
+        ASSERT_FALSE(at.isNull()) << word;
+        EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold) << word;
+    }
+    EXPECT_NE(out->find(" 2").charFormat().fontWeight(), QFont::Bold);
 }
 
 TEST(ReportParser, ProgressRisesToOne)
