@@ -79,8 +79,14 @@ std::unique_ptr<KTFormatter> KTFieldFormatting::formatterForField(const KTDict& 
     if (type == tNumber) {
         auto formatter = std::make_unique<KTNumberFormatter>();
         const QString format = field.string(QStringLiteral("Format"));
+        // A field nobody chose a format for shows its whole value (without grouping), never a
+        // rounded one: 0.1 must not read as 0. "None" chosen on purpose keeps whole numbers.
+        if (format.isEmpty()) {
+            formatter->setFormat(QStringLiteral("0.###############"));
+            formatter->setLenient(true);
+            return formatter;
+        }
         static const QHash<QString, KTNumberFormatter::Style> styles{
-            {QString(), KTNumberFormatter::NoStyle},
             {QStringLiteral("None"), KTNumberFormatter::NoStyle},
             {QStringLiteral("Decimal"), KTNumberFormatter::DecimalStyle},
             {QStringLiteral("Currency"), KTNumberFormatter::CurrencyStyle},
@@ -88,7 +94,7 @@ std::unique_ptr<KTFormatter> KTFieldFormatting::formatterForField(const KTDict& 
             {QStringLiteral("Scientific"), KTNumberFormatter::ScientificStyle},
             {QStringLiteral("Spell Out"), KTNumberFormatter::SpellOutStyle},
         };
-        const auto style = styles.constFind(format.isEmpty() ? QString() : format);
+        const auto style = styles.constFind(format);
         if (style != styles.constEnd())
             formatter->setNumberStyle(style.value());
         else

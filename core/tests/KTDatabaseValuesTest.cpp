@@ -205,7 +205,7 @@ TEST(KTDatabaseValues, NumberDisplayStylesAndPastedText)
         QVariant value;
         QString display;
     } cases[] = {
-        {"None", 3.7, "4"},        {"", QString("3.7"), "4"},  {"Percent", 0.25, "25%"},
+        {"None", 3.7, "4"},        {"", QString("3.7"), "3.7"},  {"", 0.1, "0.1"},  {"", 1234567.25, "1234567.25"},  {"Percent", 0.25, "25%"},
         {"Spell Out", 42, "forty-two"}, {"0.00", 2.5, "2.50"}, {"Decimal", QString("abc"), "0"},
         {"Decimal", QDateTime::currentDateTime(), ""},
     };
