@@ -359,7 +359,8 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
         progress_->setMinimumDuration(0);
         progress_->setAttribute(Qt::WA_DeleteOnClose);
         connect(progress_, &QProgressDialog::canceled, this, &KTJavascriptRunController::stop);
-        progress_->show();
+        if (!question_)
+            progress_->show();
     });
 }
 
@@ -1342,10 +1343,16 @@ QVariant KTJavascriptRunController::ask(QMessageBox* box, std::function<QVariant
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (box->parentWidget())
         box->setWindowModality(Qt::WindowModal);
+    // The run's progress window stands aside while the question is up, so it never covers it.
+    if (progress_)
+        progress_->hide();
     connect(box, &QMessageBox::finished, this, [this, box, answerOf = std::move(answerOf)] {
         const QVariant answer = answerOf(box);
-        if (process_)
+        if (process_) {
             process_->answer(answer);
+            if (progress_)
+                progress_->show();
+        }
     });
     box->open();
     return KTScriptProcess::deferredAnswer();

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +85,20 @@ protected:
     std::optional<bool> ended;
 };
 }  // namespace
+
+// The run's progress window, which comes up when a run takes long, never stands over a question.
+TEST_F(InterfaceBridge, ProgressStandsAsideWhileAQuestionIsUp)
+{
+    auto runner = start(QStringLiteral("k.knAlert__('Wait', '');\n"));
+    ASSERT_TRUE(waitUntil([] { return shownQuestion() != nullptr; }));
+    QDeadlineTimer pastProgressDelay(2000);
+    while (!pastProgressDelay.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == "scriptProgress" && w->isVisible());
+    shownQuestion()->buttons().first()->click();
+    ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+}
 
 TEST_F(InterfaceBridge, QuestionsAnswerTheButtonPressedWithoutHoldingUpTheWindow)
 {
