@@ -10,11 +10,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 TEST(DVUUID, GenerateKeepsTheNewlineAndPathsDropIt)
 {
@@ -73,6 +77,43 @@ TEST(RNDataPOST, EveryComponentIsEncoded)
     RNDataPOST::setTimeoutSeconds(2);
     EXPECT_TRUE(RNDataPOST::postURLString("http://127.0.0.1:1/", KTDict(), KTDict()).isNull());
     RNDataPOST::setTimeoutSeconds(60);
+}
+
+// A plain-http server that sends every request on elsewhere is not followed: the form is sent
+// once, to the address asked for, and no reply comes back.
+TEST(RNDataPOST, PlainHttpRedirectsAreNotFollowed)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    std::atomic<int> served{0};
+    server.moveToThread(nullptr);
+    std::thread answering([&] {
+        server.moveToThread(QThread::currentThread());
+        for (int i = 0; i < 2 && server.waitForNewConnection(1500); ++i) {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QByteArray request;
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(2000))
+                request += socket->readAll();
+            const QByteArray reply = served++ == 0
+                ? QByteArray("HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:") + QByteArray::number(port)
+                      + "/elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            socket->write(reply);
+            socket->waitForBytesWritten(2000);
+            socket->disconnectFromHost();
+            delete socket;
+        }
+        server.close();
+        server.moveToThread(nullptr);
+    });
+    RNDataPOST::setTimeoutSeconds(5);
+    const QString reply = RNDataPOST::postURLString(QStringLiteral("http://127.0.0.1:%1/form").arg(port), KTDict(),
+                                                    KTDict{{"password", "secret"}});
+    RNDataPOST::setTimeoutSeconds(60);
+    answering.join();
+    EXPECT_TRUE(reply.isNull()) << reply.toStdString();
+    EXPECT_EQ(served.load(), 1);
 }
 
 TEST(DRFileNotificationSubscription, FiresForChangesOfTheFolderOnly)

@@ -63,7 +63,11 @@ bool RNDataPOST::perform(const QString& url, const QByteArray* body, QByteArray*
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    // Redirects are followed only from and to https: a form (and any password in it) never
+    // leaves over plain http because a server said so.
+    const bool secure = address.startsWith("https://") || address.startsWith("HTTPS://");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, secure ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an error page is no reply
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_slist* headers = nullptr;
