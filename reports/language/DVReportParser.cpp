@@ -191,12 +191,17 @@ void DVReportParser::becomeDocument()
     curText_ = pageDocument_.get();
 }
 
-void DVReportParser::replacePlain(int start, int length, const QString& text)
+int DVReportParser::replacePlain(int start, int length, const QString& given)
 {
+    // A carriage return and line feed is one line break in the page, so it is one character in
+    // the text the scans read too.
+    QString text = given;
+    if (text.contains(QLatin1Char('\r')))
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (plainPage_) {
         if (plainPage_->replace(start, length, text)) {
             string_.replace(start, length, mirrorOf(text));
-            return;
+            return int(text.size());
         }
         becomeDocument();
     }
@@ -210,6 +215,7 @@ void DVReportParser::replacePlain(int start, int length, const QString& text)
     cursor.insertText(text, format);
     cursor.endEditBlock();
     string_.replace(start, length, mirrorOf(text));
+    return int(text.size());
 }
 
 int DVReportParser::replaceWithTable(int start, int length, const QTextDocument& table)
@@ -353,8 +359,7 @@ void DVReportParser::mergeFieldsInto(const QHash<QString, QString>& values, cons
         if (field.name.isEmpty())
             continue;
         const QString value = values.value(field.name, QString(QLatin1String("")));
-        replacePlain(field.start + shift, field.length, value);
-        shift += int(value.size()) - field.length;
+        shift += replacePlain(field.start + shift, field.length, value) - field.length;
     }
 }
 
@@ -372,8 +377,7 @@ void DVReportParser::mergeFieldsInto(const QHash<QString, QString>& values)
             continue;
         }
         const QString value = values.value(name, QString(QLatin1String("")));
-        replacePlain(int(m.capturedStart()), int(m.capturedLength()), value);
-        position = int(m.capturedStart() + value.size());
+        position = int(m.capturedStart()) + replacePlain(int(m.capturedStart()), int(m.capturedLength()), value);
     }
 }
 
@@ -511,8 +515,8 @@ void DVReportParser::parseVariableGetters()
             value = valueForAddressBookKey(argument);
         else if ((name == QLatin1String("CUR") || name == QLatin1String("CURRENT")) && merging_)
             value = currentIndex_;
-        replacePlain(int(m.capturedStart()), int(m.capturedLength()), value);
-        position = ++replacements < bound ? 0 : int(m.capturedStart() + value.size());
+        const int inserted = replacePlain(int(m.capturedStart()), int(m.capturedLength()), value);
+        position = ++replacements < bound ? 0 : int(m.capturedStart()) + inserted;
     }
 }
 
@@ -574,8 +578,7 @@ void DVReportParser::parseFormulas(bool query)
         } else if (auto* done = dynamic_cast<KTRenderedTable*>(object.get())) {
             position = replaceWithTable(start, length, *done->document());
         } else if (const std::optional<QString> text = replacementText(object)) {
-            replacePlain(start, length, *text);
-            position = start + int(text->size());
+            position = start + replacePlain(start, length, *text);
         } else {
             position = start + length;
         }
@@ -693,7 +696,6 @@ void DVReportParser::parseCalculationFormulas()
             continue;
         }
         const QString text = output.trimmed();
-        replacePlain(start, length, text);
-        position = start + int(text.size());
+        position = start + replacePlain(start, length, text);
     }
 }

@@ -82,7 +82,9 @@ private:
     bool shouldStop();
     void reportProgress();
     // Replaces characters with plain text that takes the style of the first replaced one.
-    void replacePlain(int start, int length, const QString& text);
+    // Answers the length put in, which is the text's own but for a carriage return and line feed,
+    // which become one line break.
+    int replacePlain(int start, int length, const QString& text);
     // Replaces characters with a rendered text table; the position after it.
     int replaceWithTable(int start, int length, const QTextDocument& table);
     QString currentString() const;

@@ -92,12 +92,13 @@ TEST(ReportParser, MailMergePageWithLineBreaksInItsValues)
 {
     ReportFixture f;
     f.addTable("Notes", {{"Text", "Text"}});
-    f.run("INSERT INTO `Notes` (`Text`) VALUES ('one' || char(10) || 'two'), ('three'), ('x' || char(10) || 'y')");
+    f.run("INSERT INTO `Notes` (`Text`) VALUES ('one' || char(10) || 'two'), ('three'), ('x' || char(13) || char(10) || 'y')");
     QTextDocument input;
     input.setHtml("<p><b>&lt;&lt;Text&gt;&gt;</b> $CUR$</p><p align=center>end</p>");
     DVReportParser parser(input, "Notes", f.db.get());
     parser.parse();
     QTextDocument* out = parser.output();
+    // A carriage return and line feed is one line break, so the page number after it lands in place.
     EXPECT_EQ(out->toPlainText(), "one\ntwo 1\nend\fthree 2\nend\fx\ny 3\nend");
     // The value keeps the field's bold, on both of its lines; the page number stays plain.
     for (const char* word : {"one", "two", "three", "y"}) {
