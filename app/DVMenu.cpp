@@ -23,6 +23,7 @@
 #include "services/DVWelcomeScreen.h"
 #include "services/CorbeckBugReporter.h"
 #include "services/DVBugReport.h"
+#include "services/DVSnakeGame.h"
 #include "services/KTBrowserView.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVMenuCommands.h"
@@ -276,6 +277,7 @@ void DVMenu::loadMainInterface()
         DVSQLView::registerWithTabs();
         DVTableDesignView::registerWithTabs(&DVTableDesignDocumentHost::forRequest);
         DVRelationshipsView::registerWithTabs();
+        DVSnakeGame::registerWithTabs();
         DVOverview::registerWithTabs();
         DVTableEditContainer::registerWithTabs();
         KTJavascriptRunController::registerWithDocuments();

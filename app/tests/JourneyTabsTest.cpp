@@ -5,9 +5,13 @@
 
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
+#include "panels/DVOverview.h"
+#include "panels/KTOverviewBGOverlay.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"
+#include "services/DVSnakeGame.h"
+#include "services/DVSnakeGameView.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>
@@ -146,4 +150,31 @@ TEST_F(Journey, RevertToSavedOverAnEditedGridShowsTheSavedValue)
     grid->viewport()->repaint();
     EXPECT_EQ(grid->model()->index(0, nameColumn).data(Qt::EditRole).toString(), before);
     EXPECT_EQ(firstContactName(doc), before);
+}
+
+TEST_F(Journey, TypingSnakeOnTheOverviewOpensTheGameWhichAClickStarts)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    auto* overview = dynamic_cast<DVOverview*>(selectedController(doc));
+    ASSERT_NE(overview, nullptr);
+    overview->overlay()->setFocus();
+    QTest::keyClicks(overview->overlay(), QStringLiteral("snake"));
+    settle();
+    EXPECT_TRUE(tabLabels(doc).contains(QStringLiteral("Snake"))) << tabLabels(doc).join(", ").toStdString();
+    ASSERT_EQ(selectedTabType(doc), QStringLiteral("SnakeGame"));
+    auto* game = qobject_cast<DVSnakeGame*>(selectedController(doc));
+    ASSERT_NE(game, nullptr) << "the Snake tab shows a notice instead of the game";
+    DVSnakeGameView* board = game->board();
+    ASSERT_TRUE(board->isVisible());
+    EXPECT_FALSE(board->isRunning());
+
+    QTest::mouseClick(board, Qt::LeftButton, {}, QPoint(100, 150));
+    ASSERT_FALSE(board->snakePoints().isEmpty());
+    if (board->isRunning()) {
+        QTest::keyClick(board, Qt::Key_Left);
+        EXPECT_EQ(board->directionKey(), int(Qt::Key_Left));
+    }
+    clickTabClose(doc, QStringLiteral("Snake"));
+    EXPECT_FALSE(tabLabels(doc).contains(QStringLiteral("Snake")));
 }
