@@ -347,8 +347,8 @@ QStringList saveFilters(const QString& type, const QVariant& value)
         QStringList globs;
         for (const QString& suffix : own)
             globs << QStringLiteral("*.") + suffix;
-        const QString listed = type == kVideo ? QStringLiteral("*.mov *.mp4 *.3gp *.3g2 *.avi")
-                                              : QStringLiteral("*.avi *.aiff *.aif *.mov *.wav");
+        const QString listed = type == kVideo ? QStringLiteral("*.mov *.mp4 *.3gp *.3g2 *.avi *.webm *.mkv *.ogv")
+                                              : QStringLiteral("*.avi *.aiff *.aif *.mov *.wav *.mp3 *.ogg *.m4a *.flac *.opus");
         QStringList filters;
         if (!globs.isEmpty())
             filters << QStringLiteral("This Movie (%1)").arg(globs.join(QLatin1Char(' ')));

@@ -3,6 +3,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/RNFileWrapper.h"
 #include "platform/KTImage.h"
+#include "platform/KTMovieExport.h"
 #include "records/DVCellTransfer.h"
 #include "records/DVTableDataHeaderView.h"
 #include "records/DVTableDataSource.h"
@@ -742,11 +743,22 @@ bool DVTableDataTableView::exportCellToPath(const QString& path, QString* error)
     QString why;
     const QVariant value = cursorValue(false);
     const QString display = type == QLatin1String("Text") ? cursorValue(true).toString() : QString();
-    const QByteArray contents = DVCellTransfer::fileContents(type, value, display, QFileInfo(path).suffix(), &why);
-    bool written = !(contents.isEmpty() && !why.isEmpty()) && DVCellTransfer::writeFile(path, contents, &why);
-    if (!written) {
-        if (error)
-            *error = why;
+    const QString suffix = QFileInfo(path).suffix();
+    bool written = false, cancelled = false;
+    const bool movie = type == QLatin1String("Audio") || type == QLatin1String("Video");
+    if (movie && !value.toByteArray().isEmpty()
+        && KTMovieExport::needsConversion(value.toByteArray(), suffix)) {
+        // Sound and film saved under another kind's extension are converted on the way.
+        const QString message = QStringLiteral("Saving \u201C%1\u201D\u2026").arg(QFileInfo(path).fileName());
+        written = KTMovieExport::convert(value.toByteArray(), path, message, &why, &cancelled, window());
+    } else {
+        const QByteArray contents = DVCellTransfer::fileContents(type, value, display, suffix, &why);
+        written = !(contents.isEmpty() && !why.isEmpty()) && DVCellTransfer::writeFile(path, contents, &why);
+    }
+    if (!written && error)
+        *error = why;
+    // A conversion the user cancelled needs no alert.
+    if (!written && !cancelled) {
         auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save as File"),
                                       QStringLiteral("The file could not be saved."), QMessageBox::NoButton, window());
         alert->setObjectName(QStringLiteral("saveFailedAlert"));

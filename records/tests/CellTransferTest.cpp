@@ -23,12 +23,35 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 QByteArray tinyWave()
 {
     return QByteArray("RIFF") + QByteArray::fromHex("24000000") + "WAVEfmt "
            + QByteArray::fromHex("1000000001000100401f0000401f000001000800") + "data" + QByteArray::fromHex("00000000");
+}
+
+// One second of a 440 Hz tone as a mono 16-bit wave.
+QByteArray toneWave()
+{
+    const int rate = 8000;
+    QByteArray out = QByteArray("RIFF") + QByteArray::fromHex("a43e0000") + "WAVEfmt "
+                     + QByteArray::fromHex("1000000001000100401f0000803e000002001000") + "data" + QByteArray::fromHex("803e0000");
+    for (int i = 0; i < rate; ++i) {
+        const qint16 sample = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+        out.append(char(sample & 0xff)).append(char((sample >> 8) & 0xff));
+    }
+    return out;
+}
+
+QString probedFormat(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStandardPaths::findExecutable("ffprobe"),
+                  {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", path});
+    return ffprobe.waitForFinished(60000) ? QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed() : QString();
 }
 
 QByteArray png(QColor colour, int w = 3, int h = 2)
@@ -234,6 +257,36 @@ TEST(CellTransfer, SaveAsFileWritesTheFormatTheExtensionNames)
     t.at(1, "Qty");
     EXPECT_FALSE(t.grid->exportCellToPath(t.files.filePath("qty.txt")));
     EXPECT_FALSE(QFile::exists(t.files.filePath("qty.txt")));
+}
+
+TEST(CellTransfer, SaveAsFileConvertsSoundAndFilmToTheKindTheExtensionNames)
+{
+    Transfer t;
+    t.set(0, "Sound", toneWave());
+    t.at(0, "Sound");
+    // Under its own kind the sound is written as stored; under another it is converted.
+    const QString same = t.files.filePath("same.WAV");
+    ASSERT_TRUE(t.grid->exportCellToPath(same));
+    EXPECT_EQ(t.read(same), toneWave());
+    for (const char* name : {"tone.ogg", "tone.mp3"}) {
+        QString error;
+        ASSERT_TRUE(t.grid->exportCellToPath(t.files.filePath(name), &error)) << name << ": " << error.toStdString();
+        EXPECT_EQ(probedFormat(t.files.filePath(name)), QString(name).section('.', 1)) << name;
+    }
+    // A film ffmpeg cannot read leaves no file and the alert says why.
+    QByteArray broken = toneWave();
+    broken.replace(8, 8, "NOTAWAVE");
+    t.set(0, "Clip", broken);
+    t.at(0, "Clip");
+    const QString film = t.files.filePath("film.mp4");
+    QString error;
+    EXPECT_FALSE(t.grid->exportCellToPath(film, &error));
+    EXPECT_FALSE(QFile::exists(film));
+    EXPECT_TRUE(error.contains("Invalid data found when processing input")) << error.toStdString();
+    auto* alert = t.grid->window()->findChild<QMessageBox*>("saveFailedAlert");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->informativeText(), error);
+    alert->close();
 }
 
 TEST(CellTransfer, ImportReadsTheFileByType)
