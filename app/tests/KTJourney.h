@@ -74,6 +74,10 @@ protected:
         }
         settle();
         KTDocumentControllerBase::setQuitHandler({});
+        // The settings a journey sets go with it, so the tests after it in the same program meet
+        // the defaults.
+        for (const char* key : {"Animations", "DVShowWelcomeScreen", "DVAllowSQLEditor"})
+            KTSettings::standard().remove(QString::fromLatin1(key));
     }
 
     static KTDocumentController* controller() { return KTDocumentController::sharedDocumentController(); }
