@@ -47,12 +47,15 @@ struct Fixture {
     std::unique_ptr<KTDatabase> db;
 };
 
-Fixture& fixture(int rows)
+// A document holding one table filled by `fill`, made once per table and size. Kept to the end
+// of the process: taken down after main returns, a document would withdraw its services from a
+// list gone already.
+Fixture& filledFixture(const KTDict& design, const QString& fill, int rows, bool* made = nullptr)
 {
-    // Kept to the end of the process: taken down after main returns, a document would withdraw
-    // its services from a list gone already.
-    static auto* all = new std::map<int, std::unique_ptr<Fixture>>;
-    auto& f = (*all)[rows];
+    static auto* all = new std::map<std::pair<QString, int>, std::unique_ptr<Fixture>>;
+    auto& f = (*all)[{design.string(QStringLiteral("Name")), rows}];
+    if (made)
+        *made = !f;
     if (f)
         return *f;
     app();
@@ -61,6 +64,16 @@ Fixture& fixture(int rows)
     f->db->setDocument(&f->doc);
     f->doc.setDatabase(f->db.get());
     f->db->open();
+    f->db->createTableFromDesign(design);
+    f->doc.tables().append(design);
+    f->db->beginTransaction();
+    f->db->executeQuery(fill);
+    f->db->commit();
+    return *f;
+}
+
+Fixture& fixture(int rows)
+{
     KTList fields = KTList::make();
     fields.append(KTDict{{"Name", "id"}, {"Type", "Primary Key"}});
     QStringList columns, values;
@@ -70,16 +83,12 @@ Fixture& fixture(int rows)
         columns << QStringLiteral("F%1").arg(c);
         values << (number ? QStringLiteral("x * %1").arg(c) : QStringLiteral("'Value ' || x || ' of %1'").arg(c));
     }
-    const KTDict design{{"Name", "Big"}, {"Fields", fields}};
-    f->db->createTableFromDesign(design);
-    f->doc.tables().append(design);
-    f->db->beginTransaction();
-    f->db->executeQuery(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
-                                       "INSERT INTO Big (%2) SELECT %3 FROM c")
-                            .arg(rows)
-                            .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    f->db->commit();
-    return *f;
+    return filledFixture(KTDict{{"Name", "Big"}, {"Fields", fields}},
+                         QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                        "INSERT INTO Big (%2) SELECT %3 FROM c")
+                             .arg(rows)
+                             .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                         rows);
 }
 
 int startOf(int where, int rows)
@@ -155,37 +164,25 @@ void BM_WholeResult(benchmark::State& state)
 
 Fixture& widgetFixture(int rows)
 {
-    // Kept to the end of the process: taken down after main returns, a document would withdraw
-    // its services from a list gone already.
-    static auto* all = new std::map<int, std::unique_ptr<Fixture>>;
-    auto& f = (*all)[rows];
-    if (f)
-        return *f;
-    app();
-    f = std::make_unique<Fixture>();
-    f->db = std::make_unique<KTDatabase>(f->dir.filePath(QStringLiteral("MainDatabase")));
-    f->db->setDocument(&f->doc);
-    f->doc.setDatabase(f->db.get());
-    f->db->open();
     KTList fields = KTList::make();
     fields.append(KTDict{{"Name", "id"}, {"Type", "Primary Key"}});
     fields.append(KTDict{{"Name", "Name"}, {"Type", "Text"}});
     fields.append(KTDict{{"Name", "Amount"}, {"Type", "Number"}});
     fields.append(KTDict{{"Name", "Born"}, {"Type", "Date"}});
     fields.append(KTDict{{"Name", "City"}, {"Type", "Text"}});
-    const KTDict design{{"Name", "Wide"}, {"Fields", fields}};
-    f->db->createTableFromDesign(design);
-    f->doc.tables().append(design);
-    f->db->beginTransaction();
-    f->db->executeQuery(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
-                                       "INSERT INTO Wide (Name, Amount, Born, City) SELECT 'Person ' || x, x * 1.5, "
-                                       "600000000 + (x % 20000) * 86400, 'City ' || (x % 977) FROM c")
-                            .arg(rows));
-    f->db->commit();
-    // The new file written out and read once, so that no timing meets its write-back.
-    ::sync();
-    f->db->executeQuery(QStringLiteral("SELECT COUNT(*), MAX(Name) FROM Wide"));
-    return *f;
+    bool made = false;
+    Fixture& f = filledFixture(KTDict{{"Name", "Wide"}, {"Fields", fields}},
+                               QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                              "INSERT INTO Wide (Name, Amount, Born, City) SELECT 'Person ' || x, x * 1.5, "
+                                              "600000000 + (x % 20000) * 86400, 'City ' || (x % 977) FROM c")
+                                   .arg(rows),
+                               rows, &made);
+    if (made) {
+        // The new file written out and read once, so that no timing meets its write-back.
+        ::sync();
+        f.db->executeQuery(QStringLiteral("SELECT COUNT(*), MAX(Name) FROM Wide"));
+    }
+    return f;
 }
 
 // The grid as a tab shows it: the view's widget in a window of its own, laid out and shown.
