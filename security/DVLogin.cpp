@@ -55,12 +55,11 @@ bool DVLogin::isAllowedToEdit(const QString& first, const QString& key) const
 
 KTDict DVLogin::checkUsername(const QString& name, const QString& password, const KTList& users)
 {
-    const QString digest = NSString_Cryptography::sha1(password);
     for (const KTDict& user : users.dicts()) {
         if (user.string(QStringLiteral("Name")) != name)
             continue;
-        // A password that was never set is the empty text, which no digest equals.
-        if (user.value(QStringLiteral("Password")).toString() == digest)
+        // A password that was never set is the empty text, which matches nothing.
+        if (NSString_Cryptography::verifyPassword(password, user.value(QStringLiteral("Password")).toString()))
             return user;
     }
     return KTDict();

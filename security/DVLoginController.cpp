@@ -100,12 +100,12 @@ void DVLoginController::install()
     });
 }
 
-QString DVLoginController::passwordDigest(const QString& password) { return NSString_Cryptography::sha1(password); }
+QString DVLoginController::passwordDigest(const QString& password) { return NSString_Cryptography::passwordDigest(password); }
 
 bool DVLoginController::checkPassword(const KTDict& user, const QString& password)
 {
     const QString stored = user.string(QStringLiteral("Password"));
-    return !stored.isEmpty() && stored == passwordDigest(password);
+    return NSString_Cryptography::verifyPassword(password, stored);
 }
 
 void DVLoginController::setForgotPasswordMaker(ForgotPasswordMaker maker) { forgotMaker() = std::move(maker); }

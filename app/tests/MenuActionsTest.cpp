@@ -24,6 +24,7 @@
 #include "platform/KTSettings.h"
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
+#include "security/NSString_Cryptography.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -259,7 +260,7 @@ TEST_F(MenuActions, SeedingMakesOneAdministratorWithAChosenPassword)
     EXPECT_EQ(group.dict("Permissions").count(), 1);
     EXPECT_EQ(user.string("Name"), "Admin");
     EXPECT_EQ(user.string("Group"), "Administrators");
-    EXPECT_EQ(user.string("Password"), "/vNB+F2HQ559kaLUZbmHHvZrXpg=");  // Base64 of SHA-1("s3cret")
+    EXPECT_TRUE(NSString_Cryptography::verifyPassword("s3cret", user.string("Password")));
     EXPECT_EQ(user.dict("Permissions").string("Table Edit"), "ABC");
     EXPECT_FALSE(user.dict("Permissions").isSame(group.dict("Permissions")));
     EXPECT_TRUE(doc->isDocumentEdited());
@@ -268,7 +269,7 @@ TEST_F(MenuActions, SeedingMakesOneAdministratorWithAChosenPassword)
     EXPECT_TRUE(DVMenu::seedUsersAndGroups(doc.get(), "other"));
     EXPECT_EQ(doc->groups().count(), 1);
     EXPECT_EQ(doc->users().count(), 1);
-    EXPECT_EQ(doc->users().dictAt(0).string("Password"), "/vNB+F2HQ559kaLUZbmHHvZrXpg=");
+    EXPECT_TRUE(NSString_Cryptography::verifyPassword("s3cret", doc->users().dictAt(0).string("Password")));
 }
 
 TEST_F(MenuActions, UsersAndGroupsAsksForTheAdministratorsPassword)
@@ -304,7 +305,7 @@ TEST_F(MenuActions, UsersAndGroupsAsksForTheAdministratorsPassword)
     ok->click();
     QApplication::processEvents();
     ASSERT_EQ(doc->users().count(), 1);
-    EXPECT_EQ(doc->users().dictAt(0).string("Password"), DVMenu::passwordDigest("one"));
+    EXPECT_TRUE(NSString_Cryptography::verifyPassword("one", doc->users().dictAt(0).string("Password")));
     EXPECT_EQ(doc->groups().count(), 1);
 
     // With users present no password is asked for and nothing is added.

@@ -3,6 +3,7 @@
 #include "security/NSString_Cryptography.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 
@@ -115,4 +116,49 @@ TEST(DVLogin, CheckUsernameFindsTheFirstUserOfThatNameWhosePasswordMatches)
         else
             EXPECT_TRUE(found.isSame(users.dictAt(c.match))) << c.name << " / " << c.password.toStdString();
     }
+}
+
+TEST(DVLogin, StoredPasswordsAreSaltedAndOlderDigestsStillVerify)
+{
+    using namespace NSString_Cryptography;
+    const QString password = QString::fromUtf8("pässwörd ✓");
+    const QString stored = passwordDigest(password);
+    ASSERT_TRUE(stored.startsWith("pbkdf2-sha256$" + QString::number(kPasswordRounds) + "$"));
+    EXPECT_NE(stored, passwordDigest(password));  // a fresh salt every time
+    const QString weak = passwordDigest(password, 1000);
+    const QString fresh = passwordDigest("x", 1000);
+    const QString digestOnly = fresh.section('$', 3);
+    const struct {
+        QString typed;
+        QString stored;
+        bool matches;
+        bool upgrade;
+    } cases[] = {
+        {password, stored, true, false},
+        {"pässwörd", stored, false, false},
+        {password, sha1(password), true, true},  // the older form, replaced at the next login
+        {password, weak, true, true},            // fewer rounds than today's
+        {"", "", false, false},                  // never set
+        {"x", fresh, true, true},
+        {"x", "pbkdf2-sha256$999999999$" + fresh.section('$', 2), false, false},  // absurd rounds
+        {"x", "pbkdf2-sha256$1000$%%%$" + digestOnly, false, false},                // bad Base64
+        {"x", "pbkdf2-sha256$1000$" + fresh.section('$', 2, 2) + "$AAAA", false, false},  // short digest
+        {"x", fresh + QString(300, 'A'), false, false},  // oversized
+        {"x", "pbkdf2-sha256$1000", false, false},
+    };
+    for (const auto& c : cases) {
+        bool upgrade = !c.upgrade;
+        EXPECT_EQ(verifyPassword(c.typed, c.stored, &upgrade), c.matches) << c.stored.left(60).toStdString();
+        EXPECT_EQ(upgrade, c.upgrade) << c.stored.left(60).toStdString();
+    }
+
+    // A new user's stored password logs in through the same check as the login window.
+    KTList users{KTDict{{"Name", "Ann"}, {"Password", stored}}};
+    EXPECT_FALSE(DVLogin::checkUsername("Ann", password, users).isNull());
+    EXPECT_TRUE(DVLogin::checkUsername("Ann", "wrong", users).isNull());
+
+    const QString a = randomPassword(), b = randomPassword();
+    EXPECT_EQ(a.size(), 12);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(QRegularExpression("^[A-HJ-NP-Za-km-z2-9]+$").match(a).hasMatch()) << a.toStdString();
 }
