@@ -112,6 +112,11 @@ void DVExportController::buildSheet()
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar_->setIconSize(QSize(32, 32));
     toolbar_->setMovable(false);
+    // The toolbar's first 92 points stay free beside the header image.
+    auto* nameSpacer = new QWidget;
+    nameSpacer->setObjectName(QStringLiteral("ExportName"));
+    nameSpacer->setFixedSize(92, 10);
+    toolbar_->addWidget(nameSpacer);
     auto* group = new QActionGroup(toolbar_);
     tableItem_ = toolbar_->addAction(KTImage::icon(QStringLiteral("Tables med")), QStringLiteral("Table"));
     tableItem_->setObjectName(QStringLiteral("Table"));
@@ -124,6 +129,16 @@ void DVExportController::buildSheet()
     // Reports are offered only where they can be evaluated.
     reportItem_->setVisible(offersReports());
     layout->addWidget(toolbar_);
+    // The header image sits over the sheet's top left corner, 12 points in and 14 down, outside
+    // the layout so it stays there while the sheet grows with its options.
+    const QPixmap header = KTImage::named(QStringLiteral("KTExportHeaderImage"));
+    headerImage_ = new QLabel(sheet);
+    headerImage_->setObjectName(QStringLiteral("KTExportHeaderImage"));
+    headerImage_->setPixmap(header);
+    headerImage_->setFixedSize(KTImage::pointSize(header));
+    headerImage_->setScaledContents(true);
+    headerImage_->move(12, 14);
+    headerImage_->raise();
 
     auto* form = new QFormLayout;
     itemTypeLabel_ = new QLabel(QStringLiteral("Table:"));

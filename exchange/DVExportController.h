@@ -103,6 +103,7 @@ private:
     QAction* tableItem_ = nullptr;
     QAction* reportItem_ = nullptr;
     QLabel* itemTypeLabel_ = nullptr;
+    QLabel* headerImage_ = nullptr;
     QComboBox* objects_ = nullptr;
     QComboBox* formats_ = nullptr;
     QStackedWidget* optionsArea_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QToolBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -264,6 +265,14 @@ TEST_F(ExportWindow, PanesFormatsAndOptions)
         controller->setFormatIndex(format);
         EXPECT_EQ(controller->shownOptions(), shown[format]) << format;
     }
+    // The header image keeps its corner while the sheet resizes, beside the toolbar's buttons.
+    window->show();
+    auto* header = window->findChild<QLabel*>("KTExportHeaderImage");
+    ASSERT_TRUE(header && !header->pixmap().isNull());
+    EXPECT_EQ(header->pos(), QPoint(12, 14));
+    auto* toolbar = window->findChild<QToolBar*>("KTExportToolbar");
+    QWidget* tableButton = toolbar->widgetForAction(window->findChild<QAction*>("Table"));
+    EXPECT_GE(tableButton->mapTo(window, QPoint(0, 0)).x(), header->geometry().right());
     window->findChild<QComboBox*>("htmlDoctype")->setCurrentText("Just <table>");
     window->findChild<QCheckBox*>("htmlAddStylesheet")->setChecked(true);
     window->findChild<QCheckBox*>("htmlFormatData")->setChecked(false);

@@ -107,7 +107,7 @@ TEST_F(ImportSheet, NamesColumnsFromTheHeaderAndProposesATableName)
     delete sheet;
 
     // A file named like a table proposes the first free "untitled N".
-    sheet = sheetFor(write("Clients.tsv", "a\tb\n"));
+    sheet = sheetFor(write("Clients.tsv", "a\t b \n"));  // names lose the spaces at their ends
     EXPECT_EQ(sheet->columnNames(), QStringList({"a", "b"}));
     EXPECT_EQ(sheet->tableName(), "untitled 1");
     delete sheet;
