@@ -20,3 +20,36 @@ Form.ControlNamed = function (name) {
         setVisible: function (visible) { window.KeltoController.knFormSetControlVisibility__(name, visible); }
     };
 };
+
+// The document's data: its tables and their values.
+var Data = function() {};
+Data.table = function (name) { return window.KeltoController.knJSTableNamed_(name); };
+Data.tableNames = function () { return window.KeltoController.knTableNames(); };
+Data.fieldNames = function (table) { return window.KeltoController.knFieldNamesForTable_(table); };
+Data.rowCount = function (table) { return window.KeltoController.knRowCountForTable_(table); };
+Data.value = function (table, field, id) { return window.KeltoController.knDataValue___(table, field, id); };
+Data.setValue = function (table, field, id, value) { window.KeltoController.knSetDataValue____(table, field, id, value); };
+Data.addRow = function (table) { window.KeltoController.knAddRowAtEnd_(table); };
+Data.removeRow = function (table, id) { window.KeltoController.knRemoveRowWithID__(table, id); };
+Data.evaluate = function (text) { return window.KeltoController.knEvaluateFormula__('', text); };
+
+// The document and its window.
+var Document = function() {};
+Document.save = function () { window.KeltoController.knSave(); };
+Document.close = function (save) { window.KeltoController.knClose_(save); };
+Document.printReport = function (name) { window.KeltoController.knPrintReport_(name); };
+Document.runScript = function (name) { window.KeltoController.knRunScript_(name); };
+Document.markAsChanged = function () { window.KeltoController.knMarkAsNeedingChanges(); };
+Document.minimize = function () { window.KeltoController.knMinimize(); };
+Document.zoom = function () { window.KeltoController.knZoom(); };
+
+// The application.
+var Kelto = function() {};
+Kelto.version = function () { return window.KeltoController.knKeltoVersion(); };
+Kelto.generateUUID = function () { return window.KeltoController.knGenerateUUID(); };
+Kelto.preference = function (name) { return window.KeltoController.knGetPreference_(name); };
+Kelto.setPreference = function (name, value) { return window.KeltoController.knSetPreference__(name, value); };
+Kelto.beep = function () { window.KeltoController.knBeep_(''); };
+Kelto.bringToFront = function () { window.KeltoController.knBringToFront(); };
+Kelto.hide = function () { window.KeltoController.knHide(); };
+Kelto.quit = function () { window.KeltoController.knQuit(); };

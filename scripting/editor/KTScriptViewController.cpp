@@ -7,6 +7,7 @@
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbarItem.h"
+#include "scripting/completion/KTCodeSenseController.h"
 #include "scripting/console/KTConsoleCall.h"
 #include "scripting/console/KTConsolePage.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
@@ -180,6 +181,7 @@ void KTScriptViewController::buildLayout()
     editorLayout->addWidget(sideSplit_);
     textView_ = new KTScriptEditorTextView;
     textView_->setObjectName(QStringLiteral("scriptTextView"));
+    new KTCodeSenseController(textView_);  // completion; a child of the text view
     sideSplit_->addWidget(textView_);
     sideHost_ = new QWidget;
     sideHost_->setObjectName(QStringLiteral("sideHost"));
