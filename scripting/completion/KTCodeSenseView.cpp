@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 KTCodeSenseView::KTCodeSenseView(KTCodeSenseController* controller, QWidget* parent)
     : QWidget(parent), controller_(controller)
@@ -27,13 +28,14 @@ QFont KTCodeSenseView::rowFont(bool bold)
 void KTCodeSenseView::sizeWindowToFit(const QRect& caretRect)
 {
     const QStringList matches = controller_->matches();
-    const QFontMetrics plain(rowFont(false));
-    const QFontMetrics bold(rowFont(true));
-    int widest = 0;
+    const QFontMetricsF plain(rowFont(false), this);
+    const QFontMetricsF bold(rowFont(true), this);
+    qreal widest = 0;
     for (int i = 0; i < matches.size(); ++i)
         widest = std::max(widest, plain.horizontalAdvance(controller_->matchLeftForIndex(i))
                                       + bold.horizontalAdvance(controller_->matchRightForIndex(i)));
-    const int width = std::max(60, 10 + widest);
+    // Rounded up, with a point to spare, so that the widest name is never cut short.
+    const int width = std::max(60, 10 + int(std::ceil(widest)) + 1);
     const int height = 2 * margin + rowHeight * int(matches.size());
     if (auto* window = qobject_cast<KTCodeSenseWindow*>(this->window()))
         window->setFrame(QRect(caretRect.bottomLeft() + QPoint(0, 1), QSize(width, height)));
@@ -74,14 +76,18 @@ void KTCodeSenseView::paintEvent(QPaintEvent*)
         }
         const QString left = controller_->matchLeftForIndex(i);
         const QString right = controller_->matchRightForIndex(i);
-        const QFontMetrics plainMetrics(plain);
-        const QFontMetrics boldMetrics(bold);
+        const QFontMetricsF plainMetrics(plain, this);
+        const QFontMetricsF boldMetrics(bold, this);
         const qreal x = 5;
         const qreal available = w - 10;
         const qreal baseline = row.top() + (rowHeight + plainMetrics.ascent() - plainMetrics.descent()) / 2.0;
-        const QString leftShown = plainMetrics.elidedText(left, Qt::ElideRight, int(available));
-        const int leftWidth = plainMetrics.horizontalAdvance(leftShown);
-        const QString rightShown = boldMetrics.elidedText(right, Qt::ElideRight, std::max(0, int(available) - leftWidth));
+        // Cut short at the tail only what does not fit.
+        const auto fit = [](const QFontMetricsF& m, const QString& text, qreal width) {
+            return m.horizontalAdvance(text) <= width + 0.5 ? text : m.elidedText(text, Qt::ElideRight, std::max<qreal>(0, width));
+        };
+        const QString leftShown = fit(plainMetrics, left, available);
+        const qreal leftWidth = plainMetrics.horizontalAdvance(leftShown);
+        const QString rightShown = fit(boldMetrics, right, available - leftWidth);
         auto drawRun = [&](const QColor& colour, qreal dy) {
             painter.setPen(colour);
             painter.setFont(plain);
