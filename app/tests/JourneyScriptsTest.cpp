@@ -3,6 +3,8 @@
 
 #include "app/tests/KTJourney.h"
 
+#include "scripting/completion/KTCodeSenseController.h"
+#include "scripting/completion/KTCodeSenseWindow.h"
 #include "scripting/console/KTConsoleSession.h"
 #include "scripting/console/KTConsolePage.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
@@ -117,6 +119,58 @@ TEST_F(Journey, AScriptOpenedTypedRunAndSavedKeepsItsText)
     settle(100);
     ASSERT_TRUE(controller()->documents().isEmpty());
 
+    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(again, nullptr);
+    openFromSourceList(again, QStringLiteral("Count Orders"));
+    KTScriptViewController* reopened = shownEditor(selectedController(again));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->textView()->toPlainText().toStdString(), typed.toStdString());
+    KTJavascriptRunController::setConsentQuestion({});
+}
+
+TEST_F(Journey, ANameCompletedInTheScriptEditorIsKeptAndRuns)
+{
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    KTScriptViewController* editor = shownEditor(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    KTScriptEditorTextView* text = editor->textView();
+    auto* completion = text->findChild<KTCodeSenseController*>();
+    ASSERT_NE(completion, nullptr);
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("Tools.Log('rows ' + Da"));
+    settle();
+    EXPECT_TRUE(completion->csWindow()->isVisible());
+    EXPECT_EQ(completion->matches(), QStringList{QStringLiteral("Data")});
+    QTest::keyClick(text, Qt::Key_Return);  // "Data."
+    QTest::keyClicks(text, QStringLiteral("ta"));
+    QTest::keyClick(text, Qt::Key_Tab);  // "Data.table(|)"
+    QTest::keyClicks(text, QStringLiteral("'Orders'"));
+    QTest::keyClick(text, Qt::Key_End);
+    QTest::keyClicks(text, QStringLiteral(".numRows);"));
+    settle();
+    EXPECT_FALSE(completion->csWindow()->isVisible());
+    const QString typed = text->toPlainText();
+    ASSERT_TRUE(typed.endsWith(QStringLiteral("\nTools.Log('rows ' + Data.table('Orders').numRows);"))) << typed.toStdString();
+
+    editor->runButton();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && (editor->isRunning() || !paneTexts(editor).join('|').contains("rows 3")))
+        settle(20);
+    EXPECT_TRUE(paneTexts(editor).join('|').contains(QStringLiteral("rows 3"))) << paneTexts(editor).join('|').toStdString();
+    EXPECT_TRUE(editor->errorRows().isEmpty()) << editor->errorRows().join('|').toStdString();
+
+    clickTabClose(doc, QStringLiteral("Count Orders"));
+    choose(QStringLiteral("Save"));
+    EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
     MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
     ASSERT_NE(again, nullptr);
     openFromSourceList(again, QStringLiteral("Count Orders"));
