@@ -123,7 +123,8 @@ void KTCodeSenseController::match()
     QPlainTextEdit* textView = liveTextView();
     components_.clear();
     matches_.clear();
-    if (!textView) {
+    // A locked text (an outside editor has it) takes no typing, so nothing is offered.
+    if (!textView || textView->isReadOnly()) {
         selectedMatch_ = -1;
         return;
     }

@@ -147,6 +147,21 @@ TEST_F(CodeCompletion, AnInsertedNameIsOneUndoStepAndTheListHangsUnderTheCaret)
     EXPECT_FALSE(controller->isShown());
 }
 
+TEST_F(CodeCompletion, AChangeToALockedTextOpensNoList)
+{
+    // As when an outside editor's save replaces the text while it is locked.
+    start(QString());
+    view.setReadOnly(true);
+    QTextCursor c(view.document());
+    c.select(QTextCursor::Document);
+    c.insertText(QStringLiteral("x = Da"));
+    view.moveCursor(QTextCursor::End);
+    EXPECT_FALSE(controller->isShown());
+    view.setReadOnly(false);
+    type(&view, QStringLiteral("t"));
+    EXPECT_EQ(shownList(), QStringLiteral("Data"));
+}
+
 TEST_F(CodeCompletion, ClickingARowSelectsItAndInsertsNothing)
 {
     start(QString());
