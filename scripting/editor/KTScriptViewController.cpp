@@ -13,6 +13,7 @@
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/editor/KTScriptDrapeView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
+#include "scripting/find/KTFileFindView.h"
 #include "scripting/runner/KTScriptConsent.h"
 #include "scripting/runner/KTScriptDocument.h"
 #include "shell/sourcelist/KTNewSourceList.h"
@@ -179,10 +180,16 @@ void KTScriptViewController::buildLayout()
     sideSplit_->setObjectName(QStringLiteral("sideSplit"));
     sideSplit_->setChildrenCollapsible(false);
     editorLayout->addWidget(sideSplit_);
-    textView_ = new KTScriptEditorTextView;
+    // The text shares its place with the find bar, which opens above it and shortens it.
+    auto* textHost = new QWidget;
+    textHost->setObjectName(QStringLiteral("scriptTextHost"));
+    textView_ = new KTScriptEditorTextView(textHost);
     textView_->setObjectName(QStringLiteral("scriptTextView"));
     new KTCodeSenseController(textView_);  // completion; a child of the text view
-    sideSplit_->addWidget(textView_);
+    fileFindView_ = new KTFileFindView(textHost);
+    fileFindView_->setTextView(textView_, textView_);
+    textView_->setFileFindView(fileFindView_);
+    sideSplit_->addWidget(textHost);
     sideHost_ = new QWidget;
     sideHost_->setObjectName(QStringLiteral("sideHost"));
     new QVBoxLayout(sideHost_);
@@ -317,6 +324,7 @@ void KTScriptViewController::beginAskForName(bool firstTime)
         return;
     firstTime_ = firstTime;
     attsIsOpen_ = true;
+    updateFindOpenable();
     askForNameText_->setText(firstTime ? QString() : name_);
     askForNameText_->setEnabled(true);
     askForNameOKButton_->setEnabled(true);
@@ -362,6 +370,7 @@ void KTScriptViewController::closeNamingBar()
     atts_->hide();
     drape_->hide();
     attsIsOpen_ = false;
+    updateFindOpenable();
     firstTime_ = false;
     textView_->setFocus();
     validateToolbarItems();
@@ -854,6 +863,7 @@ void KTScriptViewController::externalEdit(const QString& choiceTitle)
     setShowsEditing(true);
     textView_->setReadOnly(true);
     editingExternally_ = true;
+    updateFindOpenable();
 
     externWatcher_ = new QFileSystemWatcher(this);
     externWatcher_->addPath(folder.path());
@@ -895,6 +905,18 @@ void KTScriptViewController::cancelExternalEditDontAsk()
     if (editingExternally_)
         setShowsEditing(false);
     editingExternally_ = false;
+    updateFindOpenable();
+}
+
+KTFileFindView* KTScriptViewController::fileFindView() const { return fileFindView_; }
+
+void KTScriptViewController::updateFindOpenable()
+{
+    if (!fileFindView_)
+        return;
+    fileFindView_->setOpenable(findIsOpenable());
+    if (!findIsOpenable())
+        fileFindView_->closeBar();
 }
 
 void KTScriptViewController::stopWatching()

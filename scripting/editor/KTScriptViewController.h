@@ -32,6 +32,7 @@ class DVIdentifiedView;
 class DVImageViewButton;
 class DVWash;
 class KTConsolePage;
+class KTFileFindView;
 class KTDocumentServices;
 class KTScriptDrapeView;
 class KTScriptEditorTextView;
@@ -85,6 +86,7 @@ public:
     QString name() const { return name_; }
     KTDict dictionary() const { return dict_; }
     KTScriptEditorTextView* textView() const { return textView_; }
+    KTFileFindView* fileFindView() const;
     SMLSyntaxColouring* syntaxColouring() const { return syntaxColouring_; }
     KTScriptDrapeView* drape() const { return drape_; }
     QLineEdit* nameField() const { return askForNameText_; }
@@ -196,6 +198,8 @@ private:
     void setShowsEditing(bool shows);
     void stopWatching();
     bool mayRun();
+    // The find bar opens only while neither the naming bar shows nor an external edit runs.
+    void updateFindOpenable();
 
     KTDocumentServices* document_ = nullptr;
     QPointer<QWidget> window_;
@@ -204,6 +208,7 @@ private:
     QString name_;
 
     KTScriptEditorTextView* textView_ = nullptr;
+    QPointer<KTFileFindView> fileFindView_;
     SMLSyntaxColouring* syntaxColouring_ = nullptr;
     KTScriptDrapeView* drape_ = nullptr;
     DVAttributesView* atts_ = nullptr;
