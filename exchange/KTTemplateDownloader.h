@@ -9,11 +9,9 @@
 //
 // A template not yet on disk is downloaded from the template service first (asynchronously, with
 // progress, a time-out and the loading sheet's Cancel); a finished download is recorded in the
-// "Downloaded Templates" setting. The file is outside input: it is read within a size bound, its
-// records must be dictionaries and its table and field names must pass the name rule, or the
-// template is refused with a message. The merge is one transaction: when the database fails
-// part way, every table made so far is taken back and the document's lists stay as they were.
-// A design the database refuses (a field without a name, a name in use) is left out as before.
+// "Downloaded Templates" setting. The file is outside input: it is read within a size bound and
+// merged through KTTemplateMerge, which refuses damaged records and forbidden names and adds
+// all of the template or nothing.
 
 #include "core/data/KTDocumentServices.h"
 #include "exchange/KTTemplateRequest.h"
