@@ -7,11 +7,15 @@ Listens on 127.0.0.1 at a free port and prints the port on its first line. FOLDE
   catalogue.plist    the records (a property-list array) that searches match by name
   <uid>.kttemplate   the files that downloads serve
   upload-reply       the text an upload answers (absent: "OK")
+  older/<Category>_<Name>.zip   the zipped templates of the older template window
+
 and the server appends one line per request to FOLDER/requests.log: the method, the path with
 its query exactly as sent, and for a POST its body.
 
 Searches: the pattern "junk" answers text that is no property list, "empty" answers nothing;
 any other pattern answers the catalogue's records whose name contains it (case ignored).
+Category lists ("templatenames.php5?type=Home") answer the names of older/Home_*.zip joined by
+", "; "Ups/Home_Name" serves older/Home_Name.zip.
 Downloads: a uid starting "nolength-" is sent without a length, in three pieces; one starting
 "hold-" sends its first piece and then waits until the client goes away.
 """
@@ -72,6 +76,21 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(b"no such template", 404)
         if page == "ktreport.php5":
             return self.reply(b"Thank you")
+        if page == "templatenames.php5":
+            prefix = query.get("type", [""])[0] + "_"
+            try:
+                names = sorted(f[:-4] for f in os.listdir(os.path.join(FOLDER, "older"))
+                               if f.startswith(prefix) and f.endswith(".zip"))
+            except FileNotFoundError:
+                names = []
+            return self.reply(", ".join(names).encode())
+        if url.path.split("/")[-2:-1] == ["Ups"]:
+            name = os.path.basename(urllib.parse.unquote(page))
+            path = os.path.join(FOLDER, "older", name + ".zip")
+            if not os.path.isfile(path):
+                return self.reply(b"no such template", 404)
+            with open(path, "rb") as f:
+                return self.reply(f.read())
         if page == "ktdownload.php5":
             path = os.path.join(FOLDER, os.path.basename(uid) + ".kttemplate")
             if not uid or not os.path.isfile(path):
