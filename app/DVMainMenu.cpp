@@ -163,6 +163,7 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addItem(objects, QStringLiteral("Overview"), QStringLiteral("Overview:"), QStringLiteral("Ctrl+0"));
     addItem(objects, QStringLiteral("New Table"), QStringLiteral("Tables:"), QStringLiteral("Ctrl+1"));
     addItem(objects, QStringLiteral("Templates"), QStringLiteral("Queries:"), QStringLiteral("Ctrl+2"));
+    addItem(objects, QStringLiteral("Add Items from Template…"), QStringLiteral("Add_Items_from_Template:"));
     addItem(objects, QStringLiteral("Forms"), QStringLiteral("Forms:"));
     addItem(objects, QStringLiteral("Reports"), QStringLiteral("Reports:"));
     addItem(objects, QStringLiteral("Scripts"), QStringLiteral("Scripts:"));

@@ -16,6 +16,7 @@
 #include "scripting/runner/KTFormScriptBridge.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "scripting/colouring/KTSyntaxPrefController.h"
+#include "exchange/DVTemplateController.h"
 #include "exchange/KTTemplatePanel.h"
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
@@ -564,6 +565,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("Queries:"), true},
         {QStringLiteral("New_from_Template:"), true},
         {QStringLiteral("Save_As_Template:"), true},
+        {QStringLiteral("Add_Items_from_Template:"), true},
         {QStringLiteral("Grid:"), documentOffers(opFind)},
         {QStringLiteral("FastAccess:"), documentOffers(opFastAccess)},
         {QStringLiteral("Relationships:"), documentOffers(opRelationships)},
@@ -615,7 +617,8 @@ bool DVMenu::validateUserInterfaceItem(const QString& action) const
         QStringLiteral("Options:"), QStringLiteral("Overview:"), QStringLiteral("Tables:"), QStringLiteral("Grid:"),
         QStringLiteral("FastAccess:"), QStringLiteral("Relationships:"), QStringLiteral("Set_Master_Password:"),
         QStringLiteral("Users_and_Groups:"), QStringLiteral("RegisterForRecovery:"), QStringLiteral("Clean_Database:"),
-        QStringLiteral("SQL_Editor:"), QStringLiteral("Open_In_Text_Editor:"), QStringLiteral("Save_As_Template:")};
+        QStringLiteral("SQL_Editor:"), QStringLiteral("Open_In_Text_Editor:"), QStringLiteral("Save_As_Template:"),
+        QStringLiteral("Add_Items_from_Template:")};
     MyDocument* doc = currentDocument();
     if (documentChecks.contains(action))
         return doc && doc->validateUserInterfaceItem(documentChecks.value(action));
@@ -684,6 +687,7 @@ const QHash<QString, Action>& actionTable()
         {QStringLiteral("Queries:"), &DVMenu::Queries},
         {QStringLiteral("New_from_Template:"), &DVMenu::New_from_Template},
         {QStringLiteral("Save_As_Template:"), &DVMenu::Save_As_Template},
+        {QStringLiteral("Add_Items_from_Template:"), &DVMenu::Add_Items_from_Template},
         {QStringLiteral("Grid:"), &DVMenu::Grid},
         {QStringLiteral("FastAccess:"), &DVMenu::FastAccess},
         {QStringLiteral("Relationships:"), &DVMenu::Relationships},
@@ -875,6 +879,12 @@ void DVMenu::Save_As_Template(QObject*)
 {
     if (MyDocument* doc = currentDocument())
         KTTemplatePanel::sharedPanel()->uploadButton(doc);
+}
+// The older template window: category lists of zipped templates, over the current document.
+void DVMenu::Add_Items_from_Template(QObject*)
+{
+    if (MyDocument* doc = currentDocument())
+        DVTemplateController::open(doc);
 }
 void DVMenu::Grid(QObject*) { forward(this, opFind); }
 void DVMenu::FastAccess(QObject*)

@@ -140,6 +140,7 @@ public:
     void Queries(QObject* sender);
     void New_from_Template(QObject* sender);
     void Save_As_Template(QObject* sender);
+    void Add_Items_from_Template(QObject* sender);
     void Grid(QObject* sender);
     void FastAccess(QObject* sender);
     void Relationships(QObject* sender);

@@ -55,6 +55,8 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* statusLabel() const { return status_; }
     const Catalogue& catalogue() const { return catalogue_; }
+    // Whether the category lists are still awaited.
+    bool isLoadingCatalogue() const { return pendingCategories_ > 0; }
     // Whether a download or an unpacking is under way.
     bool isBusy() const { return busy_; }
 

@@ -1,6 +1,7 @@
 // Templates as a person uses them, against a stand-in template service on this machine: Objects ▸
 // Templates, a search, "Add to Document"; File ▸ New from Template into a new document; File ▸
-// Save As Template… to the choice of objects.
+// Save As Template… to the choice of objects; Objects ▸ Add Items from Template…, the older window
+// of zipped templates by category.
 
 #include "app/tests/KTJourney.h"
 
@@ -8,12 +9,16 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/NSData_Base64.h"
 #include "exchange/DVObjectSelectionPanel.h"
+#include "exchange/DVTemplateController.h"
+#include "exchange/DVTemplateWindow.h"
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
 #include "exchange/KTTemplatePanel.h"
 #include "exchange/tests/TemplateServiceServer.h"
+#include "exchange/tests/TemplateZipWriter.h"
 #include "platform/KTPropertyList.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +116,65 @@ TEST_F(JourneyTemplates, SearchAddToTheDocumentThenNewFromTemplateAndSaveAsTempl
     ASSERT_TRUE(panel->selectionPanel());
     panel->selectionPanel()->cancelButton()->click();
     EXPECT_EQ(panel->page(), KTTemplatePanel::Browser);
+}
+
+TEST_F(JourneyTemplates, OlderWindowAddsAZippedTemplateThatASaveKeeps)
+{
+    QTemporaryDir packages;
+    DVTemplateController::setTemplatesFolderOverride(packages.path());
+    ASSERT_TRUE(QDir().mkpath(server.path("older")));
+    ASSERT_TRUE(writeZip(server.path("older/Home_Kitchen.zip"),
+                         {{"Kitchen.kelto/Objects",
+                           objectsFile(KTDict{{"Tables", KTList{KTDict{{"Name", "Pantry"},
+                                                                       {"Fields", KTList{KTDict{{"Name", "Item"},
+                                                                                                {"Type", "Text"}}}}}}},
+                                              {"Queries", KTList{KTDict{{"Name", "Shopping"}}}}})}}));
+
+    // Without a document the item stands dimmed.
+    EXPECT_FALSE(menuItemEnabled("Add Items from Template\u2026"));
+    MyDocument* doc = openSample();
+    ASSERT_TRUE(doc);
+    choose("Add Items from Template\u2026");
+    DVTemplateController* window = DVTemplateController::forDocument(doc);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->window()->isVisible());
+    QSignalSpy loaded(window, &DVTemplateController::catalogueLoaded);
+    ASSERT_TRUE(!window->isLoadingCatalogue() || loaded.wait(20000));
+
+    // "Home", then "Kitchen", then Download, as a person clicks them.
+    DVTemplateObjectView* categories = window->sourceView();
+    QTest::mouseClick(categories, Qt::LeftButton, {}, categories->rowRect(1).center());
+    DVTemplateObjectView* names = window->objectView();
+    ASSERT_EQ(names->values(), QStringList{"Kitchen"});
+    QTest::mouseClick(names, Qt::LeftButton, {}, names->rowRect(0).center());
+    QSignalSpy ended(window, &DVTemplateController::requestEnded);
+    window->downloadButtonItem()->click();
+    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_TRUE(ended.first().first().toBool());
+    EXPECT_TRUE(sourceListRows(doc).contains("Pantry"));
+    EXPECT_TRUE(sourceListRows(doc).contains("Shopping"));
+    EXPECT_TRUE(doc->isDocumentEdited());
+
+    // The new table opens in a tab, the tab closes, the document is saved and opened again.
+    window->window()->close();
+    settle();
+    openFromSourceList(doc, "Pantry");
+    EXPECT_TRUE(tabLabels(doc).contains("Pantry"));
+    clickTabClose(doc, "Pantry");
+    EXPECT_FALSE(tabLabels(doc).contains("Pantry"));
+    choose("Save");
+    EXPECT_FALSE(doc->isDocumentEdited());
+    choose("Close");
+    settle(100);
+    EXPECT_TRUE(controller()->documents().isEmpty());
+
+    MyDocument* again = open(path("Sample.kelto"));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->database()->tablesList().contains("Pantry"));
+    again->database()->executeQuery("SELECT `Item` FROM `Pantry`");
+    EXPECT_TRUE(again->database()->lastSucceeded());
+    EXPECT_TRUE(sourceListRows(again).contains("Shopping"));
+    DVTemplateController::setTemplatesFolderOverride(QString());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include "exchange/DVTemplateController.h"
 #include "exchange/DVTemplateWindow.h"
 #include "exchange/tests/TemplateServiceServer.h"
+#include "exchange/tests/TemplateZipWriter.h"
 #include "platform/KTEnvironment.h"
-#include "platform/KTKeyedArchive.h"
 #include "platform/KTModalAlert.h"
 
 #include <QDir>
@@ -15,9 +15,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 namespace {
 
 KTDict named(const QString& name) { return KTDict{{"Name", name}}; }
@@ -25,40 +22,6 @@ KTDict named(const QString& name) { return KTDict{{"Name", name}}; }
 KTDict tableDesign(const QString& name, const QString& fieldName)
 {
     return KTDict{{"Name", name}, {"Fields", KTList{KTDict{{"Name", fieldName}, {"Type", "Text"}}}}};
-}
-
-// The "Objects" file of a package holding these objects, as a document writes it.
-QByteArray objectsFile(const KTDict& objects)
-{
-    KTKeyedArchive::Entries entries;
-    for (const QString& key : objects.keys())
-        entries.append({key, objects.value(key)});
-    return KTKeyedArchive::archive(entries);
-}
-
-// A zip archive of plain files, names kept exactly as given.
-bool writeZip(const QString& path, const QList<std::pair<QByteArray, QByteArray>>& files)
-{
-    archive* writer = archive_write_new();
-    archive_write_set_format_zip(writer);
-    if (archive_write_open_filename(writer, QFile::encodeName(path).constData()) != ARCHIVE_OK) {
-        archive_write_free(writer);
-        return false;
-    }
-    bool ok = true;
-    for (const auto& [name, content] : files) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.constData());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, content.size());
-        ok = ok && archive_write_header(writer, entry) == ARCHIVE_OK
-            && archive_write_data(writer, content.constData(), content.size()) == content.size();
-        archive_entry_free(entry);
-    }
-    ok = archive_write_close(writer) == ARCHIVE_OK && ok;
-    archive_write_free(writer);
-    return ok;
 }
 
 // A document window with a table "Clients" and a query "Open", a stand-in service whose older
