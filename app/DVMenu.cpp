@@ -240,6 +240,7 @@ DVMenu::DVMenu(QObject* parent)
         }
         return performAction(action, sender);
     });
+    DVMenuCommands::setBrowserOpener([this](const QString& url) { openBrowserWithURL(url, true, true); });
     DVDocumentWindow::setDefaultWelcomeWindowProvider(&DVWelcomeScreen::sharedWelcomeWindow);
     documentController_ = KTDocumentController::sharedDocumentController();
     settings.setValue(QStringLiteral("First Time"), QStringLiteral("NO"));
@@ -256,6 +257,7 @@ DVMenu::~DVMenu()
     if (gShared == this) {
         gShared = nullptr;
         DVMenuCommands::setPerformer(nullptr);
+        DVMenuCommands::setBrowserOpener(nullptr);
     }
 }
 

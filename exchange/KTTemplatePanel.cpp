@@ -11,6 +11,7 @@
 #include "platform/KTModalAlert.h"
 #include "platform/KTSettings.h"
 #include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/window/DVMenuCommands.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -179,6 +180,11 @@ void KTTemplatePanel::buildForm()
     fields->addRow(QStringLiteral("Password:"), upSubName_);
     layout->addLayout(fields, 1);
     auto* buttons = new QHBoxLayout;
+    auto* help = new QPushButton(QStringLiteral("?"), form_);
+    help->setObjectName(QStringLiteral("upHelpButton"));
+    help->setToolTip(QStringLiteral("Help on uploading templates"));
+    connect(help, &QPushButton::clicked, this, [this] { upHelpButton(); });
+    buttons->addWidget(help);
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), form_);
     upOkButton_ = new QPushButton(QStringLiteral("Upload"), form_);
@@ -445,6 +451,13 @@ void KTTemplatePanel::selectionOk(const KTDict& objects)
 
 void KTTemplatePanel::selectionCancel() { pages_->setCurrentIndex(Browser); }
 void KTTemplatePanel::upCancelButton() { pages_->setCurrentIndex(Browser); }
+
+QString KTTemplatePanel::uploadHelpAddress()
+{
+    return KTTemplateService::baseAddress() + QStringLiteral("/kelto/Documentation/index.php5?UploadingTemplates");
+}
+
+void KTTemplatePanel::upHelpButton() { DVMenuCommands::openBrowserWindow(uploadHelpAddress()); }
 
 void KTTemplatePanel::upOkButton()
 {

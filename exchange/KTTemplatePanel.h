@@ -52,6 +52,9 @@ public:
     void selectionCancel();
     void upOkButton();
     void upCancelButton();
+    // The upload form's help: the page on uploading templates, in a documentation window.
+    void upHelpButton();
+    static QString uploadHelpAddress();
 
     // "Install in <document>", disabled as "Install" while no document is open.
     void validateInstallItem();

@@ -412,9 +412,19 @@ TEST_F(MenuActions, CommandsByNameReachTheMenuWhileItLives)
     EXPECT_TRUE(DVMenuCommands::perform("Go_to_Dorvanes_Web_Site:"));
     EXPECT_FALSE(DVMenuCommands::perform("No_Such_Command:"));
     EXPECT_EQ(recorder.urls, QStringList{"https://maker.example/kelto/"});
+    // A page asked for from below (the template panel's help) gets a browser window of its own.
+    ASSERT_TRUE(DVMenuCommands::openBrowserWindow("https://maker.example/help"));
+    QWidget* browser = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "BrowserWindow" && w->isVisible())
+            browser = w;
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->findChild<QLineEdit*>("urlField")->text(), "https://maker.example/help");
+    delete browser;
 
     menu.reset();
     recorder.urls.clear();
+    EXPECT_FALSE(DVMenuCommands::openBrowserWindow("https://maker.example/help"));
     EXPECT_FALSE(DVMenuCommands::perform("Go_to_Dorvanes_Web_Site:"));
     EXPECT_TRUE(recorder.urls.isEmpty());
     QDesktopServices::unsetUrlHandler("https");

@@ -9,6 +9,7 @@
 #include "platform/KTModalAlert.h"
 #include "platform/KTPropertyList.h"
 #include "platform/KTSettings.h"
+#include "shell/window/DVMenuCommands.h"
 
 #include <QAction>
 #include <QLabel>
@@ -166,6 +167,14 @@ TEST_F(TemplatePanel, UploadsTheChosenObjectsAndAnswersEveryReply)
     panel->selectionPanel()->setChecked(0, true);
     panel->selectionPanel()->okButton()->click();
     ASSERT_EQ(panel->page(), KTTemplatePanel::Form);
+
+    // The form's help opens the page on uploading in a documentation window and stays on the form.
+    QStringList opened;
+    DVMenuCommands::setBrowserOpener([&opened](const QString& url) { opened << url; });
+    panel->findChild<QPushButton*>("upHelpButton")->click();
+    DVMenuCommands::setBrowserOpener(nullptr);
+    EXPECT_EQ(opened, QStringList{server->address() + "/kelto/Documentation/index.php5?UploadingTemplates"});
+    EXPECT_EQ(panel->page(), KTTemplatePanel::Form);
 
     struct Case {
         QByteArray reply;

@@ -9,7 +9,24 @@ Performer& performerSlot()
     return performer;
 }
 
+BrowserOpener& openerSlot()
+{
+    static BrowserOpener opener;
+    return opener;
+}
+
 }  // namespace
+
+void setBrowserOpener(BrowserOpener opener) { openerSlot() = std::move(opener); }
+
+bool openBrowserWindow(const QString& url)
+{
+    const BrowserOpener opener = openerSlot();
+    if (!opener)
+        return false;
+    opener(url);
+    return true;
+}
 
 void setPerformer(Performer performer) { performerSlot() = std::move(performer); }
 
