@@ -915,7 +915,7 @@ void KTScriptViewController::updateFindOpenable()
     if (!fileFindView_)
         return;
     fileFindView_->setOpenable(findIsOpenable());
-    if (!findIsOpenable())
+    if (!findIsOpenable() && fileFindView_->isOpen())
         fileFindView_->closeBar();
 }
 
