@@ -349,10 +349,14 @@ bool KTFileFindController_Regex::eachMatch(const QString& text, int from, int to
     bool ok = true;
     int s = 0;
     int previousEnd = -1;
+    unsigned calls = 0;
     while (s <= len) {
         int r = ONIG_MISMATCH;
         for (int stretch = s;;) {
-            if (clock.elapsed() > timeLimit) {
+            // The clock is read before every stretch after the first of a search and before
+            // every 16th search (reading it is not free); each call of the engine is bounded by
+            // the retry limits.
+            if ((stretch != s || (++calls & 15) == 0) && clock.elapsed() > timeLimit) {
                 r = ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER;
                 break;
             }
