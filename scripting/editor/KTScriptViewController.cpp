@@ -180,16 +180,10 @@ void KTScriptViewController::buildLayout()
     sideSplit_->setObjectName(QStringLiteral("sideSplit"));
     sideSplit_->setChildrenCollapsible(false);
     editorLayout->addWidget(sideSplit_);
-    // The text shares its place with the find bar, which opens above it and shortens it.
-    auto* textHost = new QWidget;
-    textHost->setObjectName(QStringLiteral("scriptTextHost"));
-    textView_ = new KTScriptEditorTextView(textHost);
+    textView_ = new KTScriptEditorTextView;
     textView_->setObjectName(QStringLiteral("scriptTextView"));
     new KTCodeSenseController(textView_);  // completion; a child of the text view
-    fileFindView_ = new KTFileFindView(textHost);
-    fileFindView_->setTextView(textView_, textView_);
-    textView_->setFileFindView(fileFindView_);
-    sideSplit_->addWidget(textHost);
+    sideSplit_->addWidget(textView_);
     sideHost_ = new QWidget;
     sideHost_->setObjectName(QStringLiteral("sideHost"));
     new QVBoxLayout(sideHost_);
@@ -199,6 +193,17 @@ void KTScriptViewController::buildLayout()
     sideSplit_->setStretchFactor(1, 0);
     // The side panel's divider is not dragged: the panel keeps its width.
     sideSplit_->handle(1)->setEnabled(false);
+
+    // The text shares its place with the find bar, which opens above it and shortens it.
+    auto* textHost = new QWidget;
+    textHost->setObjectName(QStringLiteral("scriptTextHost"));
+    sideSplit_->replaceWidget(0, textHost);
+    sideSplit_->setStretchFactor(0, 1);
+    textView_->setParent(textHost);
+    textView_->show();
+    fileFindView_ = new KTFileFindView(textHost);
+    fileFindView_->setTextView(textView_, textView_);
+    textView_->setFileFindView(fileFindView_);
     mainSplit_->addWidget(editorArea_);
 
     // The console pane: a 22-point header strip with its buttons, then the run output.
