@@ -265,10 +265,14 @@ DVTableRowCache::Query DVTableEditView::boundQuery() const
         bindings = bar.bindings;
     }
     QString order;
+    // Rows of equal value stay in the order of their ids, so that every run of the query (on
+    // this connection or the loader's) lists them alike.
     if (!sortField_.isEmpty() && DBDatabase::isValidIdentifier(sortField_))
-        order = QStringLiteral(" ORDER BY %1 %2").arg(DBDatabase::quoteIdentifier(sortField_),
-                                                      sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+        order = QStringLiteral(" ORDER BY %1 %2%3").arg(DBDatabase::quoteIdentifier(sortField_),
+                                                        sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"),
+                                                        sortField_ == QLatin1String("id") ? QString() : QStringLiteral(", `id`"));
     q.select = QStringLiteral("SELECT %1 FROM %2%3%4").arg(columns, table, where, order);
+    q.ids = QStringLiteral("SELECT `id` FROM %1%2%3").arg(table, where, order);
     q.bindings = bindings;
     // The whole table in the order of its rowid (unsorted, or sorted by the primary key, which is
     // the rowid): read by keyset from the nearest counted rowid.

@@ -1,45 +1,22 @@
 #include "records/DVTableRowCache.h"
 
 #include "core/data/DBDatabase.h"
+#include "records/DVTableRowLoader.h"
 
 #include <QElapsedTimer>
 #include <QVariant>
 #include <algorithm>
 #include <climits>
 #include <sqlite3.h>
+#include <utility>
 
-namespace {
 
-void bindAll(sqlite3_stmt* stmt, const QVariantList& bindings)
+int DVTableRowCache::stepBudget_ = DVTableRowCache::kDefaultStepBudget;
+
+int DVTableRowCache::setStepBudget(int steps)
 {
-    for (int i = 0; i < bindings.size(); ++i) {
-        const QVariant& v = bindings[i];
-        const int at = i + 1;
-        if (!v.isValid() || v.isNull()) {
-            sqlite3_bind_null(stmt, at);
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-        case QMetaType::Bool:
-            sqlite3_bind_int64(stmt, at, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            sqlite3_bind_double(stmt, at, v.toDouble());
-            break;
-        default: {
-            const QByteArray text = v.toString().toUtf8();
-            sqlite3_bind_text(stmt, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-        }
-    }
+    return std::exchange(stepBudget_, steps);
 }
-
-}  // namespace
 
 DVTableRowCache::DVTableRowCache(DBDatabase* database)
 {
@@ -51,6 +28,7 @@ DVTableRowCache::DVTableRowCache(DBDatabase* database)
 
 DVTableRowCache::~DVTableRowCache()
 {
+    loader_.reset();
     finalizeAll();
 }
 
@@ -61,6 +39,7 @@ void DVTableRowCache::setDatabase(DBDatabase* database)
         clear();
         db_ = db;
     }
+    databasePath_ = database ? database->path() : QString();
     setOpenReaderDatabase(database);
 }
 
@@ -89,6 +68,10 @@ void DVTableRowCache::finalizeAll()
 
 void DVTableRowCache::clear()
 {
+    if (loader_)
+        loader_->cancel();
+    loading_ = false;
+    handOff_ = false;
     finalizeAll();
     counter_.stop();
     keyed_ = false;
@@ -118,7 +101,7 @@ bool DVTableRowCache::prepare(const QString& sql, const QVariantList& bindings, 
         *stmt = nullptr;
         return false;
     }
-    bindAll(*stmt, bindings);
+    DVTableRowLoader::bindAll(*stmt, bindings);
     return true;
 }
 
@@ -149,17 +132,103 @@ bool DVTableRowCache::setQuery(const Query& query)
     nextId_ = descending_ ? LLONG_MAX : LLONG_MIN;
     streamDone_ = keyed_;
     counted_ = false;
+    idsSql_ = query.ids;
+    bindings_ = query.bindings;
     // The first rows are counted at once: a small table is whole when the query returns.
+    limitSteps(stepBudget_);
     countOn(kCountedAtOnce, -1);
+    unlimitSteps();
     if (!lastError_.isEmpty()) {
         clear();
         return false;
     }
     streamCount_ = found_;
     count_ = found_;
-    if (!counted_)
+    if (handOff_)
+        startLoader();
+    else if (!counted_)
         scheduleCount();
     return true;
+}
+
+bool DVTableRowCache::canLoadAside() const
+{
+    return !keyed_ && !idsSql_.isEmpty() && !databasePath_.isEmpty() && db_ && sqlite3_get_autocommit(db_);
+}
+
+void DVTableRowCache::limitSteps(int steps)
+{
+    if (steps <= 0 || !canLoadAside())
+        return;
+    stepsLeft_ = qMax(1, steps / 1000);
+    sqlite3_progress_handler(
+        db_, 1000,
+        [](void* self) -> int {
+            auto* cache = static_cast<DVTableRowCache*>(self);
+            if (--cache->stepsLeft_ > 0)
+                return 0;
+            cache->handOff_ = true;
+            return 1;
+        },
+        this);
+}
+
+void DVTableRowCache::unlimitSteps()
+{
+    if (db_)
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+void DVTableRowCache::startLoader()
+{
+    handOff_ = false;
+    counter_.stop();
+    if (!loader_)
+        loader_ = std::make_unique<DVTableRowLoader>([this] { takeLoaded(); });
+    DVTableRowLoader::Request request;
+    request.databasePath = databasePath_;
+    request.sql = idsSql_;
+    request.bindings = bindings_;
+    for (auto it = appended_.cbegin(); it != appended_.cend(); ++it)
+        request.skipIds.push_back(it.key());
+    std::sort(request.skipIds.begin(), request.skipIds.end());
+    request.skipRows = stepped_;
+    loading_ = true;
+    loader_->start(std::move(request));
+}
+
+void DVTableRowCache::takeLoaded()
+{
+    if (!loading_ || !loader_)
+        return;
+    bool done = false;
+    std::vector<qint64> ids = loader_->take(&done);
+    if (!appended_.isEmpty())
+        ids.erase(std::remove_if(ids.begin(), ids.end(), [this](qint64 id) { return appended_.contains(id); }), ids.end());
+    if (done) {
+        loading_ = false;
+        counted_ = true;
+        if (found_ == 0 && ids.empty())
+            lastError_ = loader_->error();
+    }
+    if (ids.empty())
+        return;
+    const int n = int(qMin<size_t>(ids.size(), size_t(INT_MAX - found_)));
+    streamIds_.insert(streamIds_.end(), ids.begin(), ids.begin() + n);
+    stepped_ += n;
+    found_ += n;
+    const int first = streamCount_;
+    const auto apply = [this, first, n] {
+        count_ += n;
+        streamCount_ += n;
+        // The pages from the old end on held appended rows, or none: they are read afresh.
+        for (auto it = pages_.begin(); it != pages_.end();)
+            it = it.key() >= first / kPageSize ? pages_.erase(it) : std::next(it);
+    };
+    if (listener_)
+        listener_(first, first + n - 1, apply);
+    else
+        apply();
 }
 
 void DVTableRowCache::scheduleCount()
@@ -170,9 +239,14 @@ void DVTableRowCache::scheduleCount()
 
 void DVTableRowCache::countTurn()
 {
-    if (counted_)
+    if (counted_ || loading_)
         return;
-    if (countOn(INT_MAX, 4))
+    limitSteps(stepBudget_ * 10);
+    const bool all = countOn(INT_MAX, 4);
+    unlimitSteps();
+    if (handOff_)
+        startLoader();
+    else if (all)
         finishCount();
     else
         scheduleCount();
@@ -182,6 +256,11 @@ void DVTableRowCache::countAll()
 {
     if (counted_)
         return;
+    if (loading_) {
+        loader_->wait();
+        takeLoaded();
+        return;
+    }
     counter_.stop();
     countOn(INT_MAX, -1);
     finishCount();
@@ -220,6 +299,8 @@ bool DVTableRowCache::countOn(int rows, int milliseconds)
         if ((n & 255) == 255 && milliseconds >= 0 && clock.elapsed() >= milliseconds)
             return false;
         if (!stepOne(nullptr)) {
+            if (handOff_)
+                return false;
             counted_ = true;
             return true;
         }
@@ -315,8 +396,9 @@ bool DVTableRowCache::stepOne(Row* full)
     while (!streamDone_ && (!counted_ || stepped_ < streamCount_)) {
         const int rc = sqlite3_step(stream_);
         if (rc != SQLITE_ROW) {
-            // The end, or the table went away under the statement: the rest stays empty.
-            if (rc != SQLITE_DONE && stepped_ == 0)
+            // The end, or the table went away under the statement: the rest stays empty. Or
+            // the step limit stopped it: the loader reads on from here.
+            if (rc != SQLITE_DONE && stepped_ == 0 && !handOff_)
                 lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
             streamDone_ = true;
             sqlite3_reset(stream_);

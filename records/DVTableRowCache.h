@@ -16,6 +16,13 @@
 // the count listener hears how many rows came on. Until then the grid shows the rows counted
 // so far. countAll() finishes the count at once where a caller cannot wait.
 //
+// A query SQLite cannot answer in a few milliseconds (a sort on a field without an index, a
+// filter that matches seldom) is not stepped on the window's thread beyond a fixed budget of
+// SQLite's steps: past it, the ids of its rows are read on a thread of their own
+// (DVTableRowLoader) and come in batches while the window goes on; the rows read before keep
+// their places. The rows of a batch are read by id when shown. A document without a file, or
+// a connection inside a transaction (whose rows another connection cannot see), steps on.
+//
 // An edit re-reads the one row it changed; an appended row is added at the end, and a deleted
 // row taken out, without running the query again.
 //
@@ -33,13 +40,16 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantList>
+#include <QElapsedTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 class DBDatabase;
+class DVTableRowLoader;
 
 class DVTableRowCache : public DBOpenReader {
 public:
@@ -57,6 +67,9 @@ public:
         QString keysetPage;
         QString keysetIds;
         bool descending = false;
+        // The ids alone in the order of `select` (with its bindings), read off the window's
+        // thread when `select` takes long; empty: `select` is always stepped.
+        QString ids;
     };
 
     explicit DVTableRowCache(DBDatabase* database = nullptr);
@@ -102,12 +115,18 @@ public:
     qint64 rowsRead() const { return rowsRead_; }
     int cachedPages() const { return int(pages_.size()); }
     bool readsByKeyset() const { return keyed_; }
+    // Whether the ids of the rows are being read off the window's thread.
+    bool isLoading() const { return loading_; }
+    // How many of SQLite's steps a query may take on the window's thread before its rows are
+    // read off it (at the query and in each counting turn); 0: no limit. Returns the old value.
+    static int setStepBudget(int steps);
     // Whether the statement was let go of and has to find its place again.
     bool isReleased() const { return released_; }
 
     static constexpr int kPageSize = 64;
     static constexpr int kMaxPages = 64;        // 4096 rows at most in memory
     static constexpr int kCountedAtOnce = 4096;  // rows counted before the query returns
+    static constexpr int kDefaultStepBudget = 200000;
 
 private:
     struct Page {
@@ -135,6 +154,15 @@ private:
     void finishCount();
     void finalizeAll();
     bool prepare(const QString& sql, const QVariantList& bindings, sqlite3_stmt** stmt);
+    // Limits the steps on the window's thread (a progress handler) while counting; a query
+    // stopped by it goes on in the loader.
+    bool canLoadAside() const;
+    void limitSteps(int steps);
+    void unlimitSteps();
+    void startLoader();
+    void takeLoaded();
+
+    static int stepBudget_;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stream_ = nullptr;
@@ -163,4 +191,11 @@ private:
     QString lastError_;
     CountListener listener_;
     QTimer counter_;
+    QString databasePath_;
+    QString idsSql_;
+    QVariantList bindings_;
+    std::unique_ptr<DVTableRowLoader> loader_;
+    bool loading_ = false;
+    bool handOff_ = false;  // the step limit stopped the statement: the loader takes over
+    int stepsLeft_ = 0;     // in thousands of SQLite's steps, while limited
 };

@@ -1,0 +1,147 @@
+// A sorted or filtered result that SQLite cannot give within the grid's step budget: its ids are
+// read off the window's thread and come in while the grid goes on. The rows shown are those of
+// the same SELECT in plain SQLite, in its order, each once.
+
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditView.h"
+#include "records/DVTableRowCache.h"
+#include "RecordsTestSupport.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kRows = 6000;
+
+// A step budget far below the sort of the test table, so that the loader takes every query.
+struct SmallBudget {
+    SmallBudget() { old = DVTableRowCache::setStepBudget(2000); }
+    ~SmallBudget() { DVTableRowCache::setStepBudget(old); }
+    int old;
+};
+
+bool waitUntilCounted(DVTableRowCache& cache)
+{
+    for (int turns = 0; !cache.isCounted() && turns < 2000; ++turns)
+        waitFor(5);
+    return cache.isCounted();
+}
+
+QList<qint64> sqlIds(KTDatabase& db, const QString& sql, const QVariantList& bindings = {})
+{
+    QList<qint64> ids;
+    DBCursorRef c = db.executeQuery(sql, bindings);
+    for (int i = 0; c && i < c->rowCount(); ++i)
+        ids << c->rowAtIndex(i).stringAt(0).toLongLong();
+    return ids;
+}
+
+}  // namespace
+
+TEST(LoadedRows, RowsComeInTheOrderOfTheQueryEachOnce)
+{
+    SmallBudget budget;
+    RecordsDocument doc;
+    doc.addNumberedTable("Big", kRows);
+    struct Case {
+        const char* what;
+        QString where;
+        QVariantList bindings;
+        QString order;
+        bool someAtOnce;  // the rows met within the budget are shown before the loader's
+    } cases[] = {
+        {"sorted by title, descending", "", {}, " ORDER BY Title DESC, id", false},
+        {"filtered", " WHERE Title LIKE ?", {"%7%"}, "", true},
+        {"filtered and sorted", " WHERE Title LIKE ?", {"%3%"}, " ORDER BY Price DESC, id", false},
+        {"a filter no row meets", " WHERE Title LIKE ?", {"%x%"}, "", false},
+    };
+    for (const Case& c : cases) {
+        DVTableRowCache cache(doc.db.get());
+        int expectedFirst = 0;
+        bool inOrder = true;
+        cache.setCountListener([&](int first, int last, const std::function<void()>& apply) {
+            inOrder = inOrder && first == expectedFirst && last >= first;
+            apply();
+            expectedFirst = last + 1;
+        });
+        DVTableRowCache::Query q;
+        q.select = "SELECT Title, id FROM Big" + c.where + c.order;
+        q.ids = "SELECT id FROM Big" + c.where + c.order;
+        q.bindings = c.bindings;
+        q.byId = "SELECT Title, id FROM Big WHERE id = ?";
+        q.idColumn = 1;
+        ASSERT_TRUE(cache.setQuery(q)) << c.what;
+        EXPECT_TRUE(cache.isLoading()) << c.what;
+        EXPECT_EQ(cache.rowCount() > 0, c.someAtOnce) << c.what;
+        expectedFirst = cache.rowCount();
+        ASSERT_TRUE(waitUntilCounted(cache)) << c.what;
+        EXPECT_FALSE(cache.isLoading());
+        EXPECT_TRUE(inOrder) << c.what;
+
+        const QList<qint64> expected = sqlIds(*doc.db, q.ids, c.bindings);
+        ASSERT_EQ(cache.rowCount(), expected.size()) << c.what;
+        for (int r = 0; r < cache.rowCount(); ++r) {
+            ASSERT_EQ(cache.idAt(r), expected[r]) << c.what << " row " << r;
+            ASSERT_EQ(cache.value(r, 0).value_or(QString()), QString("Row %1").arg(expected[r])) << c.what << " row " << r;
+        }
+        EXPECT_LE(cache.cachedPages(), DVTableRowCache::kMaxPages);
+    }
+}
+
+// The grid stays usable while the rows come: it scrolls, and a record added meanwhile is shown
+// last, once, whether the loader met it or not.
+TEST(LoadedRows, AddingAndScrollingWhileTheRowsCome)
+{
+    SmallBudget budget;
+    RecordsDocument doc;
+    doc.addNumberedTable("Big", kRows);
+    DVTableEditView view("Big", doc.db.get(), nullptr);
+    view.refresh();
+    view.tableViewDidClickTableColumn(1);  // by title
+    ASSERT_TRUE(view.rowCache().isLoading());
+    view.addButton(nullptr);
+    for (int turns = 0; view.rowCount() < 2 && turns < 2000; ++turns)
+        waitFor(5);
+    view.tableView()->scrollToBottom();
+    EXPECT_EQ(view.objectValue("Title", 0, true).toString(), "Row 1");
+    ASSERT_TRUE(waitUntilCounted(view.rowCache()));
+    ASSERT_EQ(view.rowCount(), kRows + 1);
+    const QList<qint64> sorted = sqlIds(*doc.db, "SELECT id FROM Big WHERE id <= ? ORDER BY Title, id", {kRows});
+    QSet<qint64> seen;
+    for (int r = 0; r < kRows; ++r) {
+        ASSERT_EQ(view.rowidAt(r), sorted[r]) << r;
+        seen.insert(view.rowidAt(r));
+    }
+    EXPECT_EQ(view.rowidAt(kRows), kRows + 1);
+    EXPECT_EQ(seen.size(), kRows);
+}
+
+// What ends a load early: the grid taken down (no batch may reach it afterwards), or a new
+// query, whose rows alone are shown.
+TEST(LoadedRows, ALoadEndsWithItsGridOrItsQuery)
+{
+    SmallBudget budget;
+    RecordsDocument doc;
+    doc.addNumberedTable("Big", kRows);
+    for (const bool closed : {true, false}) {
+        auto view = std::make_unique<DVTableEditView>("Big", doc.db.get(), nullptr);
+        view->refresh();
+        view->tableViewDidClickTableColumn(1);
+        ASSERT_TRUE(view->rowCache().isLoading());
+        if (closed) {
+            view.reset();
+            waitFor(50);
+            continue;
+        }
+        view->tableViewDidClickTableColumn(2);  // by price
+        view->tableViewDidClickTableColumn(2);  // descending
+        ASSERT_TRUE(waitUntilCounted(view->rowCache()));
+        ASSERT_EQ(view->rowCount(), kRows);
+        for (int r = 0; r < kRows; r += 97)
+            ASSERT_EQ(view->rowidAt(r), kRows - r) << r;
+    }
+    // The document's file is free again: a write does not wait for a reader.
+    doc.db->executeQuery("UPDATE Big SET Title = 'changed' WHERE id = 1");
+    EXPECT_TRUE(doc.db->lastSucceeded());
+}
