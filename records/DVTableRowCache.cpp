@@ -54,6 +54,15 @@ void DVTableRowCache::releaseStatements()
             sqlite3_reset(stmt);
 }
 
+void DVTableRowCache::databaseWillWrite()
+{
+    if (!loading_ || restartLoader_)
+        return;
+    loader_->cancel();
+    restartLoader_ = true;
+    counter_.start(0);
+}
+
 void DVTableRowCache::finalizeAll()
 {
     for (sqlite3_stmt* stmt : {stream_, byId_, keyPage_, keyIds_})
@@ -72,6 +81,7 @@ void DVTableRowCache::clear()
         loader_->cancel();
     loading_ = false;
     handOff_ = false;
+    restartLoader_ = false;
     finalizeAll();
     counter_.stop();
     keyed_ = false;
@@ -182,6 +192,8 @@ void DVTableRowCache::unlimitSteps()
 void DVTableRowCache::startLoader()
 {
     handOff_ = false;
+    restartLoader_ = false;
+    counter_.setInterval(0);
     counter_.stop();
     if (!loader_)
         loader_ = std::make_unique<DVTableRowLoader>([this] { takeLoaded(); });
@@ -234,14 +246,22 @@ void DVTableRowCache::takeLoaded()
 void DVTableRowCache::scheduleCount()
 {
     if (!counted_ && !counter_.isActive())
-        counter_.start();
+        counter_.start(0);
 }
 
 void DVTableRowCache::countTurn()
 {
+    if (restartLoader_) {
+        // Not inside a transaction: the loader's connection would not see its rows.
+        if (db_ && !sqlite3_get_autocommit(db_))
+            counter_.start(20);
+        else
+            startLoader();
+        return;
+    }
     if (counted_ || loading_)
         return;
-    limitSteps(stepBudget_ * 10);
+    limitSteps(stepBudget_);
     const bool all = countOn(INT_MAX, 4);
     unlimitSteps();
     if (handOff_)
@@ -256,6 +276,8 @@ void DVTableRowCache::countAll()
 {
     if (counted_)
         return;
+    if (restartLoader_)
+        startLoader();
     if (loading_) {
         loader_->wait();
         takeLoaded();
@@ -295,8 +317,9 @@ bool DVTableRowCache::countOn(int rows, int milliseconds)
         return indexOn(rows, milliseconds);
     QElapsedTimer clock;
     clock.start();
+    // A filter passes many rows between two it keeps: the clock is read often.
     for (int n = 0; n < rows; ++n) {
-        if ((n & 255) == 255 && milliseconds >= 0 && clock.elapsed() >= milliseconds)
+        if ((n & 15) == 15 && milliseconds >= 0 && clock.elapsed() >= milliseconds)
             return false;
         if (!stepOne(nullptr)) {
             if (handOff_)

@@ -78,6 +78,9 @@ public:
     // The database whose connection the rows are read from (its connection as it is now).
     void setDatabase(DBDatabase* database);
     void releaseStatements() override;
+    // The loader's read would hold the write up: it stops, and starts again (past the rows it
+    // gave) once the event loop turns.
+    void databaseWillWrite() override;
     // Runs a new query; false (and no rows) when SQLite refuses it.
     bool setQuery(const Query& query);
     void clear();
@@ -118,7 +121,8 @@ public:
     // Whether the ids of the rows are being read off the window's thread.
     bool isLoading() const { return loading_; }
     // How many of SQLite's steps a query may take on the window's thread before its rows are
-    // read off it (at the query and in each counting turn); 0: no limit. Returns the old value.
+    // read off it (at the query, and again in each counting turn); 0: no limit. Returns the
+    // old value.
     static int setStepBudget(int steps);
     // Whether the statement was let go of and has to find its place again.
     bool isReleased() const { return released_; }
@@ -197,5 +201,6 @@ private:
     std::unique_ptr<DVTableRowLoader> loader_;
     bool loading_ = false;
     bool handOff_ = false;  // the step limit stopped the statement: the loader takes over
+    bool restartLoader_ = false;  // the loader stopped for a write and starts again
     int stepsLeft_ = 0;     // in thousands of SQLite's steps, while limited
 };

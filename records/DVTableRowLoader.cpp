@@ -158,6 +158,8 @@ void DVTableRowLoader::run(Request request)
                 ++skipped;
                 continue;
             }
+            if (first && batch.empty())
+                clock.restart();  // a sort gives its first row late, the rest at once
             batch.push_back(id);
             if ((first && batch.size() >= kFirstBatch) || clock.elapsed() >= kBatchMilliseconds) {
                 std::lock_guard lock(mutex_);

@@ -247,6 +247,8 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
         }
         if (!readers_.empty() && needsReadersReleased(sqlite3_sql(stmt)))
             releaseOpenReaders();
+        if (!readers_.empty() && !sqlite3_stmt_readonly(stmt))
+            tellOpenReadersOfWrite();
         const int params = sqlite3_bind_parameter_count(stmt);
         for (int p = 1; p <= params; ++p)
             bindValue(stmt, p, nextBinding < bindings.size() ? bindings[nextBinding++] : QVariant());
@@ -383,6 +385,14 @@ void DBDatabase::releaseOpenReaders()
             reader->releaseStatements();
 }
 
+void DBDatabase::tellOpenReadersOfWrite()
+{
+    const std::vector<DBOpenReader*> readers = readers_;
+    for (DBOpenReader* reader : readers)
+        if (std::find(readers_.begin(), readers_.end(), reader) != readers_.end())
+            reader->databaseWillWrite();
+}
+
 bool DBDatabase::needsReadersReleased(const char* sql)
 {
     if (!sql)
@@ -447,6 +457,7 @@ bool DBDatabase::beginExclusiveTransaction()
 {
     if (inTransaction())
         return true;
+    tellOpenReadersOfWrite();
     return runTransactionStatement("BEGIN EXCLUSIVE TRANSACTION");
 }
 

@@ -115,6 +115,8 @@ public:
     void addOpenReader(DBOpenReader* reader);
     void removeOpenReader(DBOpenReader* reader);
     void releaseOpenReaders();
+    // Tells the open readers that a statement is about to write (DBOpenReader::databaseWillWrite).
+    void tellOpenReadersOfWrite();
     // Whether a statement (its text) must run with no reader's statement open: DROP, ALTER,
     // VACUUM and ROLLBACK, after any blanks and comments.
     static bool needsReadersReleased(const char* sql);

@@ -19,6 +19,9 @@ public:
 
     // Resets every statement kept stepped part-way. Runs no SQL through the database.
     virtual void releaseStatements() = 0;
+    // A statement of the database is about to write. A reader that holds the file through a
+    // connection of its own lets go of it now, so that the write does not wait for its read.
+    virtual void databaseWillWrite() {}
 
     // The database whose readers this one is among (none once that database is gone).
     DBDatabase* openReaderDatabase() const { return openReaderDatabase_; }

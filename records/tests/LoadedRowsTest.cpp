@@ -8,6 +8,7 @@
 #include "RecordsTestSupport.h"
 
 #include <QSet>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,31 +118,41 @@ TEST(LoadedRows, AddingAndScrollingWhileTheRowsCome)
     EXPECT_EQ(seen.size(), kRows);
 }
 
-// What ends a load early: the grid taken down (no batch may reach it afterwards), or a new
-// query, whose rows alone are shown.
-TEST(LoadedRows, ALoadEndsWithItsGridOrItsQuery)
+// What ends a load early: the grid taken down (no batch may reach it afterwards), a new query
+// (whose rows alone are shown), or a write to the document, which never waits for the load's
+// read: the load starts again past the rows it gave and completes.
+TEST(LoadedRows, ALoadEndsWithItsGridItsQueryOrAWrite)
 {
     SmallBudget budget;
     RecordsDocument doc;
     doc.addNumberedTable("Big", kRows);
-    for (const bool closed : {true, false}) {
+    enum Action { Closed, SortedAgain, Written };
+    for (const Action action : {Closed, SortedAgain, Written}) {
         auto view = std::make_unique<DVTableEditView>("Big", doc.db.get(), nullptr);
         view->refresh();
-        view->tableViewDidClickTableColumn(1);
-        ASSERT_TRUE(view->rowCache().isLoading());
-        if (closed) {
+        view->tableViewDidClickTableColumn(2);  // by price
+        ASSERT_TRUE(view->rowCache().isLoading()) << action;
+        if (action == Closed) {
             view.reset();
             waitFor(50);
             continue;
         }
-        view->tableViewDidClickTableColumn(2);  // by price
-        view->tableViewDidClickTableColumn(2);  // descending
-        ASSERT_TRUE(waitUntilCounted(view->rowCache()));
-        ASSERT_EQ(view->rowCount(), kRows);
-        for (int r = 0; r < kRows; r += 97)
-            ASSERT_EQ(view->rowidAt(r), kRows - r) << r;
+        bool descending = false;
+        if (action == SortedAgain) {
+            view->tableViewDidClickTableColumn(2);  // descending
+            descending = true;
+        } else {
+            // No patience for a lock: the write fails if the loader still reads.
+            sqlite3_busy_timeout(doc.db->handle(), 0);
+            doc.db->executeQuery("UPDATE Big SET Title = 'written' WHERE id = ?", {kRows});
+            EXPECT_TRUE(doc.db->lastSucceeded()) << doc.db->lastError().toStdString();
+            sqlite3_busy_timeout(doc.db->handle(), 2000);
+            EXPECT_TRUE(view->rowCache().isLoading());
+        }
+        ASSERT_TRUE(waitUntilCounted(view->rowCache())) << action;
+        ASSERT_EQ(view->rowCount(), kRows) << action;
+        for (int r = 0; r < kRows; ++r)
+            ASSERT_EQ(view->rowidAt(r), descending ? kRows - r : r + 1) << action << " row " << r;
+        EXPECT_EQ(view->objectValue("Title", descending ? 0 : kRows - 1, true).toString(), action == Written ? "written" : QString("Row %1").arg(kRows));
     }
-    // The document's file is free again: a write does not wait for a reader.
-    doc.db->executeQuery("UPDATE Big SET Title = 'changed' WHERE id = 1");
-    EXPECT_TRUE(doc.db->lastSucceeded());
 }
