@@ -9,6 +9,14 @@
 // screen, a jump to the middle and to the last row, and a refresh after a jump (each tab switch
 // refreshes), every one ending in one drawn screen. Beside them: drawing a screen already read,
 // and plain SQLite reading one page of 64 rows by rowid (keyset) and by OFFSET.
+//
+// BM_WidgetSortedOrFiltered opens the grid sorted by a text field, filtered by a rare substring
+// (a few dozen rows) or by a common one, over 1,000,000 and 2,000,000 rows. Its time is the
+// wall time from the header click (or the filter's query) to the first screen drawn, with the
+// event loop running; window_ms is the time the window's thread spent in the click itself,
+// max_turn_ms the longest single pass of the event loop while the rows came in (what a
+// keystroke or a scroll could wait at most), all_ms the time until every row was counted.
+// BM_PlainSqliteSortedOrFiltered runs the same SELECT in plain SQLite to its first screen.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
@@ -16,6 +24,10 @@
 #include "records/DVTableEditView.h"
 
 #include "records/DVTableDataTableView.h"
+#include "records/DVTableRowCache.h"
+#include "shell/bars/DVQueryFilterView.h"
+
+#include <QElapsedTimer>
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -320,6 +332,91 @@ void BM_PlainSqlitePage(benchmark::State& state)
     state.SetLabel(std::string(offset ? "OFFSET " : "keyset ") + (where == 0 ? "first" : where == 1 ? "middle" : "last"));
 }
 
+const char* orderName(int kind)
+{
+    return kind == 0 ? "sorted by Name" : kind == 1 ? "Name contains 12345" : "City contains 77";
+}
+
+// The grid's query for a kind: sorted by Name (0), or filtered by a substring of Name (1, rare)
+// or of City (2, common), as the filter bar words it.
+void chooseOrder(DVTableEditView& view, int kind)
+{
+    if (kind == 0) {
+        view.tableViewDidClickTableColumn(1);
+        return;
+    }
+    KTList list = KTList::make();
+    list.append(KTDict{{"Type", "Parameters"}, {"Field", kind == 1 ? "Name" : "City"}, {"Compare Op", "contains"},
+                       {"Operand", kind == 1 ? "12345" : "77"}});
+    view.superviewDidChange(nullptr, KTDict{{"Parameters", list}, {"Parameter Boolean", "all"}});
+    view.queryView()->setOpen(true);
+    view.requery();
+}
+
+void BM_WidgetSortedOrFiltered(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const int kind = int(state.range(1));
+    Fixture& f = widgetFixture(rows);
+    double window = 0, maxTurn = 0, all = 0;
+    for (auto _ : state) {
+        auto grid = std::make_unique<ShownGrid>(f.db.get());
+        grid->draw();
+        QElapsedTimer clock;
+        clock.start();
+        chooseOrder(grid->view, kind);
+        window += clock.nsecsElapsed() / 1e6;
+        double first = -1;
+        QElapsedTimer turn;
+        for (;;) {
+            DVTableRowCache& cache = grid->view.rowCache();
+            if (first < 0 && (cache.rowCount() >= kScreen || cache.isCounted())) {
+                grid->draw();
+                first = clock.nsecsElapsed() / 1e6;
+            }
+            if (cache.isCounted())
+                break;
+            turn.start();
+            app().processEvents(QEventLoop::WaitForMoreEvents, 5);
+            maxTurn = std::max(maxTurn, turn.nsecsElapsed() / 1e6);
+        }
+        all += clock.nsecsElapsed() / 1e6;
+        state.SetIterationTime(first / 1e3);
+    }
+    const double n = double(state.iterations());
+    state.counters["window_ms"] = window / n;
+    state.counters["max_turn_ms"] = maxTurn;
+    state.counters["all_ms"] = all / n;
+    state.SetLabel(orderName(kind));
+}
+
+// The same SELECT in plain SQLite, stepped to its first screen.
+void BM_PlainSqliteSortedOrFiltered(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const int kind = int(state.range(1));
+    Fixture& f = widgetFixture(rows);
+    const char* sql = kind == 0   ? "SELECT Name, Amount, Born, City, id FROM Wide ORDER BY Name ASC, id"
+                      : kind == 1 ? "SELECT Name, Amount, Born, City, id FROM Wide WHERE Name LIKE '%12345%'"
+                                  : "SELECT Name, Amount, Born, City, id FROM Wide WHERE City LIKE '%77%'";
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(f.db->handle(), sql, -1, &stmt, nullptr);
+        for (int r = 0; r < kScreen && sqlite3_step(stmt) == SQLITE_ROW; ++r)
+            for (int c = 0; c < 5; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        sqlite3_finalize(stmt);
+    }
+    state.SetLabel(orderName(kind));
+}
+
+void sortedOrFiltered(benchmark::internal::Benchmark* b)
+{
+    for (int rows : {1000000, 2000000})
+        for (int kind : {0, 1, 2})
+            b->Args({rows, kind});
+}
+
 void widgetSizes(benchmark::internal::Benchmark* b)
 {
     for (int rows : {100000, 1000000, 2000000})
@@ -358,3 +455,5 @@ BENCHMARK(BM_WidgetJump)->Apply(widgetJumps)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_WidgetRefreshAfterJump)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetDrawScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainSqlitePage)->Apply(plainPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetSortedOrFiltered)->Apply(sortedOrFiltered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainSqliteSortedOrFiltered)->Apply(sortedOrFiltered)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);

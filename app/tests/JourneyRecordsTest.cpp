@@ -9,9 +9,11 @@
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
+#include "records/DVTableRowCache.h"
 #include "platform/KTToolbar.h"
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 
 class JourneyRecords : public Journey {
@@ -126,4 +128,59 @@ TEST_F(JourneyRecords, TextTypedAfterAddRecordFillsTheNewRecord)
     type(grid, QStringLiteral("Zoe Quill"));
     press(grid, Qt::Key_Tab);
     EXPECT_EQ(stored(db, "SELECT Name FROM Contacts WHERE id = " + newId), QStringLiteral("Zoe Quill"));
+}
+
+// A large table sorted by a field reads its rows off the window's thread; its tab is closed
+// while they come, the document saved, closed and opened again, and sorted again it shows
+// every row in order.
+TEST_F(JourneyRecords, ABigTableClosedWhileItsSortedRowsComeSavesAndOpensAgain)
+{
+    struct SmallBudget {  // far below the sort of the table, so that the rows are read aside
+        int old = DVTableRowCache::setStepBudget(2000);
+        ~SmallBudget() { DVTableRowCache::setStepBudget(old); }
+    } budget;
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    doc->database()->executeQuery(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 8000) "
+        "INSERT INTO Contacts (Name) SELECT 'Person ' || x FROM c");
+    const int total = stored(doc->database(), "SELECT COUNT(*) FROM Contacts").toInt();
+    ASSERT_GT(total, 8000);
+
+    const auto sortByName = [this](MyDocument* d) -> DVTableEditView* {
+        DVTableDataTableView* grid = openContacts(d);
+        if (!grid)
+            return nullptr;
+        QHeaderView* header = grid->horizontalHeader();
+        const int name = columnNamed(grid->model(), QStringLiteral("Name"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(name) + header->sectionSize(name) / 2, header->height() / 2));
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(d));
+        return container ? container->activeEditor() : nullptr;
+    };
+    DVTableEditView* view = sortByName(doc);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->rowCache().isLoading());
+    clickTabClose(doc, QStringLiteral("Contacts"));
+    EXPECT_FALSE(tabLabels(doc).contains(QStringLiteral("Contacts")));
+    doc->updateChangeCount(KTDocumentBase::ChangeDone);
+    choose(QStringLiteral("Save"));
+    EXPECT_FALSE(doc->isDocumentEdited());
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
+
+    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(again, nullptr);
+    view = sortByName(again);
+    ASSERT_NE(view, nullptr);
+    for (int turns = 0; !view->rowCache().isCounted() && turns < 400; ++turns)
+        settle(5);
+    QAbstractItemModel* model = view->tableView()->model();
+    ASSERT_EQ(model->rowCount(), total);
+    const int name = columnNamed(model, QStringLiteral("Name"));
+    DBCursorRef sorted = again->database()->executeQuery("SELECT Name FROM Contacts ORDER BY Name, id");
+    ASSERT_TRUE(sorted);
+    for (int r = 0; r < total; r += 331)
+        ASSERT_EQ(model->index(r, name).data().toString(), sorted->rowAtIndex(r).stringAt(0)) << r;
 }
