@@ -17,6 +17,7 @@
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "scripting/colouring/KTSyntaxPrefController.h"
 #include "exchange/DVTemplateController.h"
+#include "exchange/DVBackup.h"
 #include "exchange/KTTemplatePanel.h"
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
@@ -576,7 +577,9 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("Security:"), false},  // the security-level sheet
         {QStringLiteral("RegisterForRecovery:"), documentOffers(opRegisterForRecovery)},
         {QStringLiteral("Clean_Database:"), documentOffers(opVacuum)},
-        {QStringLiteral("Configure_Backup:"), false},  // the backup-destination window
+        {QStringLiteral("Configure_Backup:"), true},
+        {QStringLiteral("Backup_to:"), true},
+        {QStringLiteral("Backup_to_All:"), true},
         {QStringLiteral("SQL_Editor:"), documentOffers(opSQLEditor)},
         {QStringLiteral("setCacheLevel:"), true},
         {QStringLiteral("Dorvane_Help:"), true},
@@ -630,6 +633,11 @@ bool DVMenu::validateUserInterfaceItem(const QString& action) const
         DVDocumentWindow* window = doc ? doc->window() : nullptr;
         return window && window->toolbar() && window->toolbar()->allowsUserCustomization();
     }
+    if (action == QLatin1String("Configure_Backup:"))
+        return doc != nullptr;
+    // A backup request needs a destination.
+    if (action == QLatin1String("Backup_to:") || action == QLatin1String("Backup_to_All:"))
+        return doc && !doc->backups().isNull() && !doc->backups().isEmpty();
     if (action == QLatin1String("Welcome_Screen:"))
         return welcomeScreen_ != nullptr;
     return true;
@@ -641,8 +649,7 @@ QStringList DVMenu::doNothingActions()
             QStringLiteral("Send_To__Customise:"), QStringLiteral("Inspector:"),
             QStringLiteral("Forms:"), QStringLiteral("Reports:"), QStringLiteral("Scripts:"), QStringLiteral("Rulers:"),
             QStringLiteral("Document_Options:"),
-            QStringLiteral("Encryption_Assistant:"), QStringLiteral("Run_Script:"), QStringLiteral("Backup_to:"),
-            QStringLiteral("Backup_to_All:"), QStringLiteral("Run_SQL_Command:"), QStringLiteral("Send_to_Back:"),
+            QStringLiteral("Encryption_Assistant:"), QStringLiteral("Run_Script:"), QStringLiteral("Run_SQL_Command:"), QStringLiteral("Send_to_Back:"),
             QStringLiteral("Send_Backwards:"), QStringLiteral("Bring_Forwards:"), QStringLiteral("Bring_to_Front:"),
             QStringLiteral("Lock:"), QStringLiteral("Unlock:"), QStringLiteral("Group:"), QStringLiteral("Ungroup:"),
             QStringLiteral("New_Guide:"), QStringLiteral("Show_Guide_Controls:"), QStringLiteral("Align__Top_Edges:"),
@@ -699,6 +706,8 @@ const QHash<QString, Action>& actionTable()
         {QStringLiteral("RegisterForRecovery:"), &DVMenu::RegisterForRecovery},
         {QStringLiteral("Clean_Database:"), &DVMenu::Clean_Database},
         {QStringLiteral("Configure_Backup:"), &DVMenu::Configure_Backup},
+        {QStringLiteral("Backup_to:"), &DVMenu::Backup_to},
+        {QStringLiteral("Backup_to_All:"), &DVMenu::Backup_to_All},
         {QStringLiteral("SQL_Editor:"), &DVMenu::SQL_Editor},
         {QStringLiteral("setCacheLevel:"), &DVMenu::setCacheLevel},
         {QStringLiteral("Dorvane_Help:"), &DVMenu::Dorvane_Help},
@@ -899,7 +908,26 @@ void DVMenu::Set_Master_Password(QObject*) { forward(this, opMasterPassword); }
 void DVMenu::Security(QObject*) {}
 void DVMenu::RegisterForRecovery(QObject*) { forward(this, opRegisterForRecovery); }
 void DVMenu::Clean_Database(QObject*) { forward(this, opVacuum); }
-void DVMenu::Configure_Backup(QObject*) {}
+// The backup window edits the document's own list of destinations, which is saved with it.
+void DVMenu::Configure_Backup(QObject*)
+{
+    MyDocument* doc = currentDocument();
+    if (!doc)
+        return;
+    if (doc->backups().isNull())
+        doc->setBackups(KTList::make());
+    new DVBackup(doc, doc->backups());
+}
+void DVMenu::Backup_to(QObject*)
+{
+    if (MyDocument* doc = currentDocument())
+        DVBackup::chooseAndBackUp(doc, doc->backups());
+}
+void DVMenu::Backup_to_All(QObject*)
+{
+    if (MyDocument* doc = currentDocument())
+        DVBackup::backUp(doc, doc->backups(), {}, true);
+}
 void DVMenu::SQL_Editor(QObject*) { forward(this, opSQLEditor); }
 void DVMenu::Send_Feedback(QObject*) { new DVBugReport(this); }
 

@@ -150,6 +150,8 @@ public:
     void RegisterForRecovery(QObject* sender);
     void Clean_Database(QObject* sender);
     void Configure_Backup(QObject* sender);
+    void Backup_to(QObject* sender);
+    void Backup_to_All(QObject* sender);
     void SQL_Editor(QObject* sender);
     // By the tag of the sending item (its QAction data): 0 all, 1 on demand, 2 none.
     void setCacheLevel(QObject* sender);

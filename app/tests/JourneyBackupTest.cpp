@@ -1,0 +1,101 @@
+// Backups as a person sets them up: a folder destination made in the backup window, then
+// Backup To and Backup to All from the Database menu, and the copy opened as a document.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/KTDatabase.h"
+#include "exchange/DVBackup.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+DVBackup* shownBackupWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<DVBackup*>(w); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+QInputDialog* shownChooser()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QInputDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+}  // namespace
+
+class JourneyBackup : public Journey {};
+
+TEST_F(JourneyBackup, AFolderDestinationGetsACopyThatOpensAsTheDocument)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(menuItemEnabled("Backup To"));
+    EXPECT_FALSE(menuItemEnabled("Backup to All"));
+
+    choose("Configure Backup…");
+    DVBackup* window = shownBackupWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->addButtonControl(), Qt::LeftButton);
+    settle();
+    QComboBox* type = window->typePopUp();
+    type->setCurrentText("File");
+    emit type->activated(type->currentIndex());
+    window->directoryField()->setFocus();
+    QTest::keyClicks(window->directoryField(), folder.path());
+    QTest::keyClick(window->directoryField(), Qt::Key_Return);
+    QTest::mouseClick(window->justKeepLatestCell(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(doc->backups().dictAt(0).string("Directory"), folder.path());
+    EXPECT_EQ(doc->backups().dictAt(0).string("Delete rule"), "Just keep latest");
+    window->close();
+    settle();
+
+    // Backup To asks which destination.
+    choose("Backup To");
+    QInputDialog* chooser = shownChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->comboBoxItems(), QStringList{"1. Untitled"});
+    chooser->accept();
+    settle();
+    const QString copy = folder.filePath("Sample.kelto");
+    ASSERT_TRUE(QFileInfo(copy).isDir());
+    EXPECT_EQ(shownAlertText(), "");
+
+    // Backup to All replaces it in one step; the copy opens as the document it was.
+    QDir(copy).removeRecursively();
+    choose("Backup to All");
+    ASSERT_TRUE(QFileInfo(copy).isDir());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"Sample.kelto"});
+    MyDocument* opened = open(copy);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->database()->executeQuery("SELECT COUNT(*) FROM Contacts")->rowAtIndex(0).stringAt(0),
+              doc->database()->executeQuery("SELECT COUNT(*) FROM Contacts")->rowAtIndex(0).stringAt(0));
+}
+
+TEST_F(JourneyBackup, ADocumentNeverSavedIsNotBackedUp)
+{
+    choose("New Database");
+    settle(100);
+    MyDocument* doc = menu_->currentDocument();
+    ASSERT_NE(doc, nullptr);
+    choose("Configure Backup…");
+    DVBackup* window = shownBackupWindow();
+    ASSERT_NE(window, nullptr);
+    window->addButton();
+    QTest::mouseClick(window->backUpNowButton(), Qt::LeftButton);
+    EXPECT_TRUE(shownAlertText().startsWith("The document has not been saved yet.")) << shownAlertText().toStdString();
+    EXPECT_TRUE(answer("OK"));
+    window->close();
+}

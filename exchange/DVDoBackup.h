@@ -1,0 +1,65 @@
+#pragma once
+// One backup request of a document: the entries to back up (by their indexes, or all of them)
+// of its list of backup destinations.
+//
+// Every entry's request is announced on the session bus as the signal "DVAddEventNotification"
+// (interface org.kelto.Kelto, path /org/kelto/Kelto) for an outside backup agent. Its one
+// argument is a map of the entry's keys, the password left out (a secret is never broadcast),
+// dates as ISO 8601 text, and "FILEWRAPPER": the path of the document's saved package, which the
+// agent reads itself.
+//
+// A "File" destination is backed up by the program: the saved package is copied on a worker
+// thread (a progress window with Cancel shows when it takes a while) into a hidden sibling in
+// the entry's "Directory", flushed to disk and then renamed into place, so the folder never
+// holds a half-written backup. "Just keep latest" replaces the one copy named as the package in
+// one step; the other rules add a copy named "<name> <yyyy-MM-dd HHmmss>.<suffix>", and "Delete
+// after" removes this document's dated copies older than its number of days.
+
+#include "platform/KTDict.h"
+#include "platform/KTList.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class QDBusConnection;
+class QWidget;
+
+class DVDoBackup {
+public:
+    // initBackupTo:all:backupInfo:
+    DVDoBackup(const QList<int>& indexes, bool all, const KTList& backupInfo);
+
+    QList<int> indexes() const { return indexes_; }
+    bool all() const { return all_; }
+    KTList backupInfo() const { return backupInfo_; }
+    // The entries the request covers, in list order.
+    QList<KTDict> entries() const;
+
+    // Runs the request for the package saved at packagePath; window (when given) parents the
+    // progress window. Answers false at the first folder backup that fails, with error set.
+    bool run(const QString& packagePath, QWidget* window = nullptr, QString* error = nullptr) const;
+
+    // The map the session-bus signal carries for an entry.
+    static QVariantMap announcement(const KTDict& entry, const QString& packagePath);
+    // Sends the signal; false when there is no session bus.
+    static bool announce(const KTDict& entry, const QString& packagePath);
+    static QString interfaceName() { return QStringLiteral("org.kelto.Kelto"); }
+    static QString objectPath() { return QStringLiteral("/org/kelto/Kelto"); }
+    static QString signalName() { return QStringLiteral("DVAddEventNotification"); }
+    // For tests: send on this bus instead of the session bus (a connection name; empty: the
+    // session bus).
+    static void setBusName(const QString& connectionName);
+
+    // Copies the package into the entry's folder as described above; target (when given) is the
+    // path of the new copy.
+    static bool copyToFolder(const QString& packagePath, const KTDict& entry, QWidget* window, QString* target,
+                             QString* error, const QDateTime& now = QDateTime::currentDateTime());
+
+private:
+    QList<int> indexes_;
+    bool all_ = false;
+    KTList backupInfo_;
+};

@@ -1,0 +1,324 @@
+// Backup destinations: the entries and their window, the request on the session bus, and the
+// copy of the saved package into a destination folder.
+
+#include "document/MyDocument.h"
+#include "exchange/BackupEntry.h"
+#include "exchange/DVBackup.h"
+#include "exchange/DVDoBackup.h"
+#include "platform/KTFileSystem.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BackupWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc.reset(MyDocument::initWithType("Kelto"));
+        ASSERT_TRUE(doc);
+        window = new DVBackup(doc.get(), doc->backups());
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        doc->close();
+    }
+    KTDict added()
+    {
+        window->addButton();
+        return window->selectedEntry();
+    }
+    std::unique_ptr<MyDocument> doc;
+    QPointer<DVBackup> window;
+};
+
+TEST_F(BackupWindow, ANewEntryHoldsExactlyItsStartingKeysAndIsSelectedExpanded)
+{
+    EXPECT_FALSE(window->isExpanded());
+    EXPECT_LE(window->width(), DVBackup::collapsedWidth);
+    const KTDict entry = added();
+    ASSERT_FALSE(entry.isNull());
+    EXPECT_TRUE(doc->backups().at(0).value<KTDict>().isSame(entry));
+    EXPECT_TRUE(window->isExpanded());
+    EXPECT_GE(window->width(), DVBackup::firstExpandedWidth);
+    QStringList keys = entry.keys();
+    keys.sort();
+    QStringList expected = {"Name", "Type", "Delete rule", "Server goes online", "File is opened", "File is saved",
+                            "File is closed", "Dorvane is launched", "Dorvane is quit", "Backup at every",
+                            "Backup at every time", "Backup at every number", "Backup at every units",
+                            "Alert user with dialog", "Email this address", "Email this address text",
+                            "Retry when media next goes online", "Retry after", "Retry after number",
+                            "Retry after units"};
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(entry.string("Name"), "Untitled");
+    EXPECT_EQ(entry.string("Type"), "FTP");
+    EXPECT_EQ(entry.string("Delete rule"), "Maintain all");
+    EXPECT_EQ(entry.value("Backup at every time").toDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(entry.value("Backup at every number").toInt(), 1);
+    EXPECT_EQ(entry.string("Backup at every units"), "hours");
+    EXPECT_EQ(entry.string("Retry after units"), "seconds");
+    EXPECT_EQ(window->sourceList()->item(0, 1)->text(), "Untitled");
+    EXPECT_FALSE(window->sourceList()->item(0, 0)->icon().isNull());
+    EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+TEST_F(BackupWindow, TheTypeEnablesItsAccountFieldsAndDescribesTheServer)
+{
+    const KTDict entry = added();
+    struct Case {
+        const char* type;
+        bool account, server;
+        const char* line;  // nullptr: left as it was
+    };
+    const Case cases[] = {{"FTP", true, true, " "},        {"Secure FTP", true, true, " "},
+                          {".Mac", true, false, nullptr},  {"File", false, false, nullptr},
+                          {"WebDAV", true, true, " "},     {"Secure WebDAV", true, true, " "}};
+    for (const Case& c : cases) {
+        window->descriptionStatic()->setText("before");
+        window->typePopUp()->setCurrentText(c.type);
+        window->type();
+        EXPECT_EQ(entry.string("Type"), c.type);
+        EXPECT_EQ(window->usernameField()->isEnabled(), c.account) << c.type;
+        EXPECT_EQ(window->passwordField()->isEnabled(), c.account) << c.type;
+        EXPECT_EQ(window->serverField()->isEnabled(), c.server) << c.type;
+        EXPECT_EQ(window->descriptionStatic()->text(), c.line ? c.line : "before") << c.type;
+    }
+    window->serverField()->setText("nas1");
+    window->server();
+    EXPECT_EQ(window->descriptionStatic()->text(), "Secure WebDAV - nas1");
+    window->typePopUp()->setCurrentText("WebDAV");
+    window->type();
+    EXPECT_EQ(window->descriptionStatic()->text(), "WebDAV - nas1");
+    EXPECT_EQ(entry.string("Server"), "nas1");
+}
+
+TEST_F(BackupWindow, FieldsFillTheirKeysAndTickTheirSwitches)
+{
+    const KTDict entry = added();
+    // Typing days chooses "Delete after"; choosing "Maintain all" later keeps the days.
+    window->deleteAfterDaysField()->setValue(14);
+    EXPECT_EQ(entry.string("Delete rule"), "Delete after");
+    EXPECT_EQ(entry.value("Delete rule delete after").toInt(), 14);
+    EXPECT_TRUE(window->deleteAfterCell()->isChecked());
+    EXPECT_FALSE(window->maintainAllCell()->isChecked());
+    window->maintainAllCell()->click();
+    EXPECT_EQ(entry.string("Delete rule"), "Maintain all");
+    EXPECT_EQ(entry.value("Delete rule delete after").toInt(), 14);
+    EXPECT_FALSE(window->deleteAfterCell()->isChecked());
+
+    // A number, a unit or a time ticks its schedule or retry box.
+    window->backupAtEveryUnits()->setCurrentText("days");
+    emit window->backupAtEveryUnits()->activated(window->backupAtEveryUnits()->currentIndex());
+    EXPECT_TRUE(entry.boolValue("Backup at every"));
+    EXPECT_TRUE(window->backupAtEveryBox()->isChecked());
+    EXPECT_EQ(entry.string("Backup at every units"), "days");
+    window->retryAfterNumber()->setValue(5);
+    EXPECT_TRUE(entry.boolValue("Retry after"));
+    EXPECT_TRUE(window->retryAfterBox()->isChecked());
+    EXPECT_EQ(entry.value("Retry after number").toInt(), 5);
+
+    // The e-mail box ticks only with the alert box.
+    window->emailBox()->click();
+    EXPECT_FALSE(window->emailBox()->isChecked());
+    EXPECT_FALSE(entry.boolValue("Email this address"));
+    window->alertBox()->click();
+    window->emailField()->setText("me@example.org");
+    window->emailBox()->click();
+    EXPECT_TRUE(entry.boolValue("Email this address"));
+    EXPECT_EQ(entry.string("Email this address text"), "me@example.org");
+
+    window->triggerBoxes().at(2)->click();
+    EXPECT_TRUE(entry.boolValue("File is saved"));
+    EXPECT_FALSE(entry.boolValue("File is opened"));
+
+    // The password field masks what is typed; the name reaches the heading and the list.
+    EXPECT_EQ(window->passwordField()->echoMode(), QLineEdit::Password);
+    window->backupNameField()->setText("Office NAS");
+    window->backupName();
+    EXPECT_EQ(window->nameStatic()->text(), "Office NAS");
+    EXPECT_EQ(window->sourceList()->item(0, 1)->text(), "Office NAS");
+}
+
+TEST_F(BackupWindow, ClearingTheSelectionNarrowsAndSelectingRestoresTheWidth)
+{
+    added();
+    window->resize(720, window->height());
+    window->selectRow(-1);
+    EXPECT_FALSE(window->isExpanded());
+    EXPECT_LE(window->width(), DVBackup::collapsedWidth);
+    EXPECT_EQ(window->expandedWidth(), 720);
+    window->selectRow(0);
+    EXPECT_TRUE(window->isExpanded());
+    EXPECT_EQ(window->width(), 720);
+    // A second entry's values fill the controls on selection; the first's stay its own.
+    window->addButton();
+    window->usernameField()->setText("second");
+    window->username();
+    window->selectRow(0);
+    EXPECT_EQ(window->usernameField()->text(), "");
+    EXPECT_FALSE(doc->backups().dictAt(0).contains("Username"));
+}
+
+// ---- The request ------------------------------------------------------------------------------
+
+KTDict fileEntry(const QString& folder, const QString& rule)
+{
+    KTDict entry = BackupEntry::newEntry();
+    entry.set("Type", "File");
+    entry.set("Directory", folder);
+    entry.set("Delete rule", rule);
+    entry.set("Username", "agent");
+    entry.set("Password", "p4ss-never-sent");
+    return entry;
+}
+
+TEST(BackupRequest, TheAnnouncementCarriesEveryKeyButThePassword)
+{
+    const KTDict entry = fileEntry("/backups", "Maintain all");
+    const QVariantMap map = DVDoBackup::announcement(entry, "/docs/Shop.kelto");
+    QStringList expected = entry.keys();
+    expected.removeAll("Password");
+    expected.append("FILEWRAPPER");
+    expected.sort();
+    QStringList got = map.keys();
+    got.sort();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(map.value("FILEWRAPPER").toString(), "/docs/Shop.kelto");
+    EXPECT_EQ(map.value("Backup at every time").toString(), "2001-01-01T00:00:00Z");
+    EXPECT_FALSE(entry.contains("FILEWRAPPER"));
+    for (const QVariant& value : map)
+        EXPECT_FALSE(value.toString().contains("p4ss"));
+}
+
+}  // namespace
+
+// Keeps the maps of the backup requests that arrive on a bus.
+class RequestListener : public QObject {
+    Q_OBJECT
+public:
+    QList<QVariantMap> seen;
+public slots:
+    void arrived(const QVariantMap& request) { seen.append(request); }
+};
+
+namespace {
+
+// On a private session bus a listener hears the request, without the password.
+TEST(BackupRequest, TheSignalReachesAListenerOnTheBus)
+{
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    if (!daemon.waitForStarted(5000))
+        GTEST_SKIP() << "no dbus-daemon";
+    ASSERT_TRUE(daemon.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    {
+        QDBusConnection sender = QDBusConnection::connectToBus(address, "backup-sender");
+        QDBusConnection listenerBus = QDBusConnection::connectToBus(address, "backup-listener");
+        ASSERT_TRUE(sender.isConnected() && listenerBus.isConnected());
+        RequestListener listener;
+        ASSERT_TRUE(listenerBus.connect(QString(), DVDoBackup::objectPath(), DVDoBackup::interfaceName(),
+                                        DVDoBackup::signalName(), &listener, SLOT(arrived(QVariantMap))));
+        DVDoBackup::setBusName("backup-sender");
+        KTDict entry = fileEntry("/nowhere", "Maintain all");
+        entry.set("Type", "FTP");
+        KTList list{entry};
+        QString error;
+        EXPECT_TRUE(DVDoBackup({}, true, list).run("/docs/Shop.kelto", nullptr, &error));
+        DVDoBackup::setBusName(QString());
+        for (int waited = 0; listener.seen.isEmpty() && waited < 5000; waited += 20)
+            QTest::qWait(20);
+        ASSERT_EQ(listener.seen.size(), 1);
+        EXPECT_EQ(listener.seen.at(0).value("Username").toString(), "agent");
+        EXPECT_EQ(listener.seen.at(0).value("FILEWRAPPER").toString(), "/docs/Shop.kelto");
+        EXPECT_FALSE(listener.seen.at(0).contains("Password"));
+    }
+    QDBusConnection::disconnectFromBus("backup-sender");
+    QDBusConnection::disconnectFromBus("backup-listener");
+    daemon.kill();
+    daemon.waitForFinished();
+}
+
+TEST(BackupRequest, AFolderBackupReplacesOnlyTheLatestOrAddsDatedCopies)
+{
+    QTemporaryDir docs, folder;
+    const QString package = docs.filePath("Shop.kelto");
+    ASSERT_TRUE(QDir().mkpath(package));
+    QFile data(package + "/MainDatabase");
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("first");
+    data.close();
+
+    QString target, error;
+    ASSERT_TRUE(DVDoBackup::copyToFolder(package, fileEntry(folder.path(), "Just keep latest"), nullptr, &target, &error))
+        << error.toStdString();
+    EXPECT_EQ(target, folder.filePath("Shop.kelto"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    data.write("second");
+    data.close();
+    ASSERT_TRUE(DVDoBackup::copyToFolder(package, fileEntry(folder.path(), "Just keep latest"), nullptr, &target, &error));
+    QFile copied(target + "/MainDatabase");
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "second");
+    // Nothing but the one backup is left in the folder: no hidden copy, no replaced one.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"Shop.kelto"});
+
+    // Dated copies; "Delete after" removes this document's dated copies older than its days.
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
+    KTDict keep = fileEntry(folder.path(), "Maintain all");
+    ASSERT_TRUE(DVDoBackup::copyToFolder(package, keep, nullptr, &target, &error, now.addDays(-30)));
+    EXPECT_EQ(target, folder.filePath("Shop 2026-02-08 120000.kelto"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("Other 2026-01-01 120000.kelto")));
+    KTDict prune = fileEntry(folder.path(), "Delete after");
+    prune.set("Delete rule delete after", 7);
+    ASSERT_TRUE(DVDoBackup::copyToFolder(package, prune, nullptr, &target, &error, now));
+    QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"Other 2026-01-01 120000.kelto", "Shop 2026-03-10 120000.kelto", "Shop.kelto"}));
+}
+
+TEST(BackupRequest, AFolderBackupThatCannotBeMadeSaysWhy)
+{
+    QTemporaryDir docs, folder;
+    const QString package = docs.filePath("Shop.kelto");
+    ASSERT_TRUE(QDir().mkpath(package));
+    struct Case {
+        QString folder, package;
+    };
+    const Case cases[] = {{QString(), package},
+                          {folder.filePath("missing"), package},
+                          {"relative/folder", package},
+                          {folder.path(), docs.filePath("Never saved.kelto")},
+                          {docs.path(), package}};  // the backup would be the document itself
+    for (const Case& c : cases) {
+        QString error;
+        KTDict entry = fileEntry(c.folder, "Just keep latest");
+        EXPECT_FALSE(DVDoBackup::copyToFolder(c.package, entry, nullptr, nullptr, &error)) << c.folder.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+}  // namespace
+
+#include "BackupTest.moc"
