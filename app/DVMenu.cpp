@@ -7,6 +7,7 @@
 #include "app/DVMainMenu.h"
 #include "app/KTDocumentController.h"
 #include "security/DVLoginController.h"
+#include "security/DVLoginForgotPasswordController.h"
 #include "document/DVChooserView.h"
 #include "core/data/FDControlArchiver.h"
 #include "document/MyDocument.h"
@@ -272,6 +273,7 @@ void DVMenu::loadMainInterface()
         mainMenu_->installOnEveryWindow();
         DVChooserView::registerWithTabs();
         DVLoginController::install();
+        DVLoginForgotPasswordController::install();
         KTBrowserView::registerWithTabs();
         KTBrowserView::setWindowOpener([](const QString& url) {
             if (gShared)
