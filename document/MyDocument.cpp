@@ -21,6 +21,7 @@
 #include "shell/datapanel/DVDataPanel.h"
 #include "records/KTDBMediaCache.h"
 #include "security/DVLogin.h"
+#include "services/DVRegisterer.h"
 #include "services/DVWelcomeScreen.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/sourcelist/KTNewSourceListModel.h"
@@ -1526,3 +1527,5 @@ void MyDocument::reopenTabsAfterRevert(const QList<ReopenedTab>& tabs)
     else if (selectedIndex >= 0)
         tabView_->selectTabViewItemAtIndex(selectedIndex);
 }
+
+void MyDocument::registerForRecovery() { new DVRegisterer(mainWindow(), databaseInfo_); }

@@ -172,6 +172,8 @@ public:
     // Cleans the database (VACUUM) after asking on the document window; marks the document
     // changed only when the command succeeded.
     virtual void vacuuuuuum();
+    // Opens the register-for-recovery sheet on the document's window.
+    void registerForRecovery();
     bool runVacuum();
     // Import…: an open panel for a CSV or TSV file, then the import sheet on the window.
     virtual void import();

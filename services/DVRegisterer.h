@@ -1,0 +1,58 @@
+#pragma once
+// The register-for-recovery sheet: asks for the user's e-mail address and sends it to the
+// registration script on the maker's web site, which answers with a request code. The sheet
+// records nothing in the document.
+//
+// The request is a GET of "<DVWebsiteURL()>/kelto/registerforrecovery-requestcode.php" with the
+// address as the query value "email", percent-escaped so that "+", "&", "=", "#" and spaces
+// arrive unchanged. It runs on a worker thread (DVServiceRequest); the sheet waits for the reply
+// with OK dimmed. Only whether the reply is empty matters: an empty reply or a failure shows
+// "Could not connect to the server. You may not be online." and removes Cancel. After the
+// request OK closes the sheet.
+
+#include "platform/KTDict.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class DVRegisterer : public QDialog {
+    Q_OBJECT
+public:
+    // initAndStartWithWindow:databaseInfo: begins the sheet on the document's window.
+    DVRegisterer(QWidget* mainWindow, const KTDict& info);
+
+    static QString requestAddress();
+
+    void ok();
+    void cancel();
+
+    // 0 while the form shows, 1 once a request was made.
+    int state() const { return state_; }
+    bool isWaiting() const { return waiting_; }
+    QLineEdit* emailField() const { return emailField_; }
+    QLabel* finalView() const { return finalView_; }
+    QWidget* mainView() const { return mainView_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+    static QString windowName() { return QStringLiteral("DVRegisterer"); }
+    static QString failureText() { return tr("Could not connect to the server. You may not be online."); }
+
+private:
+    // The first token of the field: the text before the first comma, trimmed.
+    QString firstToken() const;
+
+    KTDict info_;
+    int state_ = 0;
+    bool waiting_ = false;
+    QLabel* mainTitle_ = nullptr;
+    QWidget* mainView_ = nullptr;
+    QLineEdit* emailField_ = nullptr;
+    QLabel* finalView_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
