@@ -88,6 +88,11 @@ DVBackup::DVBackup(KTDocumentServices* document, const KTList& backup)
     reloadList();
     resize(collapsedWidth, 520);
     collapse();
+    // Over the document's window, with room to widen to the right.
+    if (QWidget* owner = parentWidget()) {
+        const QRect area = owner->frameGeometry();
+        move(area.center() - QPoint(firstExpandedWidth / 2, height() / 2));
+    }
     show();
     raise();
     activateWindow();
@@ -155,6 +160,7 @@ void DVBackup::build()
     password_->setEchoMode(QLineEdit::Password);
     server_ = new QLineEdit(account);
     directory_ = new QLineEdit(account);
+    directory_->setMinimumWidth(120);
     chooseDirectory_ = new QPushButton(tr("Choose…"), account);
     auto* directoryRow = new QHBoxLayout;
     directoryRow->addWidget(directory_);
@@ -184,6 +190,7 @@ void DVBackup::build()
     retentionLayout->addWidget(justKeepLatest_);
     retentionLayout->addLayout(daysRow);
     first->addWidget(retention);
+    first->addStretch();
 
     auto* when = new QGroupBox(tr("Back up when"), detail_);
     auto* whenLayout = new QVBoxLayout(when);

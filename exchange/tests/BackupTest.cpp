@@ -161,14 +161,14 @@ TEST_F(BackupWindow, FieldsFillTheirKeysAndTickTheirSwitches)
 TEST_F(BackupWindow, ClearingTheSelectionNarrowsAndSelectingRestoresTheWidth)
 {
     added();
-    window->resize(720, window->height());
+    window->resize(900, window->height());
     window->selectRow(-1);
     EXPECT_FALSE(window->isExpanded());
     EXPECT_LE(window->width(), DVBackup::collapsedWidth);
-    EXPECT_EQ(window->expandedWidth(), 720);
+    EXPECT_EQ(window->expandedWidth(), 900);
     window->selectRow(0);
     EXPECT_TRUE(window->isExpanded());
-    EXPECT_EQ(window->width(), 720);
+    EXPECT_EQ(window->width(), 900);
     // A second entry's values fill the controls on selection; the first's stay its own.
     window->addButton();
     window->usernameField()->setText("second");
