@@ -26,6 +26,7 @@
 #include "services/DVWelcomeScreen.h"
 #include "services/CorbeckBugReporter.h"
 #include "services/DVBugReport.h"
+#include "services/DVHelpViewerController.h"
 #include "services/DVSnakeGame.h"
 #include "services/KTBrowserView.h"
 #include "shell/window/DVDocumentWindow.h"
@@ -284,6 +285,7 @@ void DVMenu::loadMainInterface()
         DVTableDesignView::registerWithTabs(&DVTableDesignDocumentHost::forRequest);
         DVRelationshipsView::registerWithTabs();
         DVSnakeGame::registerWithTabs();
+        DVHelpViewerController::registerWithTabs();
         DVOverview::registerWithTabs();
         DVTableEditContainer::registerWithTabs();
         KTJavascriptRunController::registerWithDocuments();
@@ -466,6 +468,7 @@ KT_DOCUMENT_OP(opVacuum, doc->vacuuuuuum());
 KT_DOCUMENT_OP(opSQLEditor, doc->switchToSQLView());
 KT_DOCUMENT_OP(opAddNewTab, doc->addNewTab(nullptr));
 KT_DOCUMENT_OP(opBrowserTab, doc->switchToBrowserView(QUrl()));
+KT_DOCUMENT_OP(opHelpTab, doc->switchToHelpView());
 #undef KT_DOCUMENT_OP
 
 // Calls the operation on the document when the document offers it; answers whether it did.
@@ -585,6 +588,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("SQL_Editor:"), documentOffers(opSQLEditor)},
         {QStringLiteral("setCacheLevel:"), true},
         {QStringLiteral("Dorvane_Help:"), true},
+        {QStringLiteral("Help_Pages:"), true},
         {QStringLiteral("Go_to_Quarnels_Web_Site:"), true},
         {QStringLiteral("Go_to_Dorvanes_Web_Site:"), true},
         {QStringLiteral("Online_Support:"), true},
@@ -713,6 +717,7 @@ const QHash<QString, Action>& actionTable()
         {QStringLiteral("SQL_Editor:"), &DVMenu::SQL_Editor},
         {QStringLiteral("setCacheLevel:"), &DVMenu::setCacheLevel},
         {QStringLiteral("Dorvane_Help:"), &DVMenu::Dorvane_Help},
+        {QStringLiteral("Help_Pages:"), &DVMenu::Help_Pages},
         {QStringLiteral("Go_to_Quarnels_Web_Site:"), &DVMenu::Go_to_Quarnels_Web_Site},
         {QStringLiteral("Go_to_Dorvanes_Web_Site:"), &DVMenu::Go_to_Dorvanes_Web_Site},
         {QStringLiteral("Online_Support:"), &DVMenu::Online_Support},
@@ -1064,6 +1069,28 @@ QWidget* DVMenu::openBrowserWithURL(const QString& url, bool newWindow, bool new
 void DVMenu::Dorvane_Help(QObject*)
 {
     openBrowserWithURL(siteAddress(QStringLiteral("/kelto/Documentation/")), currentDocument() == nullptr, false);
+}
+
+void DVMenu::Help_Pages(QObject*)
+{
+    // In a tab of the current document; without one, in a window of its own.
+    if (MyDocument* doc = currentDocument(); doc && callIfOffered(opHelpTab, doc))
+        return;
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("HelpWindow"));
+    window->setWindowTitle(QStringLiteral("Kelto Help"));
+    auto* help = new DVHelpViewerController(window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(help->view());
+    window->resize(760, 620);
+    window->setMinimumSize(400, 300);
+    DVCenterWindow(window, false);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    help->refresh();
 }
 
 void DVMenu::Go_to_Quarnels_Web_Site(QObject*) { openAddress(DVWebsiteURL()); }

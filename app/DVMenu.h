@@ -156,6 +156,7 @@ public:
     // By the tag of the sending item (its QAction data): 0 all, 1 on demand, 2 none.
     void setCacheLevel(QObject* sender);
     void Dorvane_Help(QObject* sender);
+    void Help_Pages(QObject* sender);
     void Go_to_Quarnels_Web_Site(QObject* sender);
     void Go_to_Dorvanes_Web_Site(QObject* sender);
     void Online_Support(QObject* sender);

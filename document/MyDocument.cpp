@@ -1156,6 +1156,14 @@ void MyDocument::switchToBrowserView(const QUrl& url)
     openInTab(*this, o);
 }
 
+void MyDocument::switchToHelpView()
+{
+    TabOpening o{request(*this, "DVHelpViewerController", DVTabType::Help), QStringLiteral("Help"), DVTabType::Help};
+    o.icon = QStringLiteral("Help 16");
+    o.extra = Extra::SuperviewDidChange;
+    openInTab(*this, o);
+}
+
 void MyDocument::switchToTView()
 {
     TabOpening o{request(*this, "DVSnakeGame", DVTabType::SnakeGame), QStringLiteral("Snake"), QStringLiteral("Snake")};

@@ -225,6 +225,8 @@ public:
     void switchToRelationshipsView() override;
     void switchToBrowserView(const QUrl& url) override;
     void switchToTView() override;
+    // The program's help pages under the drifting sky, in a tab named "Help".
+    void switchToHelpView();
     void switchToFindView(const QString& searchText) override;
     void switchToUsersGroups(const QString& name, bool isUser) override;
     void switchToChooserView() override;

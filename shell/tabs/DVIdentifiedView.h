@@ -15,7 +15,7 @@
 // Tab types set by the views of the document's controllers:
 //   "Overview", "Table Design", "Table Edit", "Form Design", "Form Data", "Report",
 //   "ScriptEditor", "SQL", "Relationship", "Find", "Users Groups", "Browser View",
-//   "SnakeGame", "Chooser".
+//   "SnakeGame", "Chooser", "Help".
 
 #include <QPointer>
 #include <QString>
@@ -72,4 +72,5 @@ inline const QString UsersGroups = QStringLiteral("Users Groups");
 inline const QString BrowserView = QStringLiteral("Browser View");
 inline const QString SnakeGame = QStringLiteral("SnakeGame");
 inline const QString Chooser = QStringLiteral("Chooser");
+inline const QString Help = QStringLiteral("Help");
 }  // namespace DVTabType
