@@ -233,6 +233,7 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     QMenu* help = addMenu(QStringLiteral("&Help"));
     addItem(help, QStringLiteral("Kelto Help"), QStringLiteral("Dorvane_Help:"), QStringLiteral("F1"));
     addItem(help, QStringLiteral("Help Pages"), QStringLiteral("Help_Pages:"));
+    addItem(help, QStringLiteral("Setup Assistant…"), QStringLiteral("Setup_Assistant:"));
     addItem(help, QStringLiteral("Keyboard Commands"), QStringLiteral("Keyboard_Commands:"));
     addItem(help, QStringLiteral("Frequently Asked Questions"), QStringLiteral("Frequently_Asked_Questions:"));
     addItem(help, QStringLiteral("Release Notes"), QStringLiteral("Release_Notes:"));

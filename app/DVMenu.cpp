@@ -27,6 +27,7 @@
 #include "services/CorbeckBugReporter.h"
 #include "services/DVBugReport.h"
 #include "services/DVHelpViewerController.h"
+#include "services/DVSetupAssistant.h"
 #include "services/DVSnakeGame.h"
 #include "services/KTBrowserView.h"
 #include "shell/window/DVDocumentWindow.h"
@@ -246,6 +247,8 @@ DVMenu::DVMenu(QObject* parent)
     DVMenuCommands::setBrowserOpener([this](const QString& url) { openBrowserWithURL(url, true, true); });
     DVDocumentWindow::setDefaultWelcomeWindowProvider(&DVWelcomeScreen::sharedWelcomeWindow);
     documentController_ = KTDocumentController::sharedDocumentController();
+    // A start that finds no "First Time" is the program's first: it shows the setup assistant.
+    firstStart_ = !settings.hasStoredValue(QStringLiteral("First Time"));
     settings.setValue(QStringLiteral("First Time"), QStringLiteral("NO"));
     const QVariant show = settings.value(QStringLiteral("DVShowWelcomeScreen"));
     if (!show.isValid() || settingText(QStringLiteral("DVShowWelcomeScreen")) == QLatin1String("1"))
@@ -378,13 +381,21 @@ void DVMenu::closeWelcomeScreen()
 
 void DVMenu::ensureWindowShown()
 {
+    bool shown = false;
     for (QWidget* w : KTWindowActions::programWindows())
         if (w != blankWindow_)
-            return;
-    if (shouldOpenWelcomeScreen_ && welcomeScreen_)
-        Welcome_Screen(nullptr);
-    else if (documentController_)
-        documentController_->newDocument();
+            shown = true;
+    if (!shown) {
+        if (shouldOpenWelcomeScreen_ && welcomeScreen_)
+            Welcome_Screen(nullptr);
+        else if (documentController_)
+            documentController_->newDocument();
+    }
+    // The first start greets the user with the setup assistant over the first window.
+    if (firstStart_) {
+        firstStart_ = false;
+        Setup_Assistant(nullptr);
+    }
 }
 
 void DVMenu::openPathsFromAnotherStart(const QStringList& paths)
@@ -589,6 +600,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("setCacheLevel:"), true},
         {QStringLiteral("Dorvane_Help:"), true},
         {QStringLiteral("Help_Pages:"), true},
+        {QStringLiteral("Setup_Assistant:"), true},
         {QStringLiteral("Go_to_Quarnels_Web_Site:"), true},
         {QStringLiteral("Go_to_Dorvanes_Web_Site:"), true},
         {QStringLiteral("Online_Support:"), true},
@@ -718,6 +730,7 @@ const QHash<QString, Action>& actionTable()
         {QStringLiteral("setCacheLevel:"), &DVMenu::setCacheLevel},
         {QStringLiteral("Dorvane_Help:"), &DVMenu::Dorvane_Help},
         {QStringLiteral("Help_Pages:"), &DVMenu::Help_Pages},
+        {QStringLiteral("Setup_Assistant:"), &DVMenu::Setup_Assistant},
         {QStringLiteral("Go_to_Quarnels_Web_Site:"), &DVMenu::Go_to_Quarnels_Web_Site},
         {QStringLiteral("Go_to_Dorvanes_Web_Site:"), &DVMenu::Go_to_Dorvanes_Web_Site},
         {QStringLiteral("Online_Support:"), &DVMenu::Online_Support},
@@ -1091,6 +1104,18 @@ void DVMenu::Help_Pages(QObject*)
     window->raise();
     window->activateWindow();
     help->refresh();
+}
+
+void DVMenu::Setup_Assistant(QObject*)
+{
+    // One assistant at a time: a running one comes to the front, a finished one is replaced.
+    if (setupAssistant_ && setupAssistant_->window() && setupAssistant_->window()->isVisible()) {
+        setupAssistant_->window()->raise();
+        setupAssistant_->window()->activateWindow();
+        return;
+    }
+    delete setupAssistant_;
+    setupAssistant_ = new DVSetupAssistant(this);
 }
 
 void DVMenu::Go_to_Quarnels_Web_Site(QObject*) { openAddress(DVWebsiteURL()); }

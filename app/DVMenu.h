@@ -6,6 +6,7 @@
 // through currentDocument().
 
 #include "platform/KTDict.h"
+#include "services/DVSetupAssistant.h"
 
 #include <QAction>
 #include <QLabel>
@@ -157,6 +158,9 @@ public:
     void setCacheLevel(QObject* sender);
     void Dorvane_Help(QObject* sender);
     void Help_Pages(QObject* sender);
+    void Setup_Assistant(QObject* sender);
+    // The setup assistant last opened (at the first start or from the Help menu), or none.
+    DVSetupAssistant* setupAssistant() const { return setupAssistant_; }
     void Go_to_Quarnels_Web_Site(QObject* sender);
     void Go_to_Dorvanes_Web_Site(QObject* sender);
     void Online_Support(QObject* sender);
@@ -208,6 +212,8 @@ private:
     QPointer<QAction> sqlEditor_;
     KTDocumentController* documentController_ = nullptr;
     bool shouldOpenWelcomeScreen_ = false;
+    bool firstStart_ = false;
+    QPointer<DVSetupAssistant> setupAssistant_;
     bool shouldCloseSplashWindow_ = false;
     QTimer welcomeTimer_;
     DVMainMenu* mainMenu_ = nullptr;

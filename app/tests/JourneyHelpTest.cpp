@@ -1,11 +1,15 @@
 // Help ▸ Help Pages opens the help view in a window of its own without a document and in a
 // "Help" tab of the document's window with one; leaving the tab stops its sky and closing it
-// leaves the window working.
+// leaves the window working. Help ▸ Setup Assistant… runs the assistant to its end.
 
 #include "KTJourney.h"
 
 #include "services/C9MainView.h"
 #include "services/DVHelpViewerController.h"
+#include "services/DVSetupAssistant.h"
+#include "toolkit/controls/ImagePushButton.h"
+
+#include <QPushButton>
 
 TEST_F(Journey, HelpPagesOpenInAWindowOrATab)
 {
@@ -43,4 +47,26 @@ TEST_F(Journey, HelpPagesOpenInAWindowOrATab)
     EXPECT_FALSE(tabLabels(doc).contains("Help"));
     choose("Help Pages");
     EXPECT_EQ(selectedTabType(doc), "Help");
+}
+
+TEST_F(Journey, TheSetupAssistantRunsFromTheHelpMenu)
+{
+    choose("Setup Assistant…");
+    DVSetupAssistant* assistant = menu_->setupAssistant();
+    ASSERT_NE(assistant, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return assistant->currentPage() == assistant->welcomeView(); }, 5000));
+    EXPECT_TRUE(assistant->window()->isVisible());
+    choose("Setup Assistant…");  // a running assistant only comes to the front
+    EXPECT_EQ(menu_->setupAssistant(), assistant);
+
+    assistant->rightButton()->clicked();
+    assistant->rightButton()->clicked();
+    assistant->updateStepView()->findChild<QPushButton*>("dontCheckButton")->click();
+    assistant->rightButton()->clicked();
+    settle();
+    EXPECT_FALSE(assistant->window()->isVisible());
+    choose("Setup Assistant…");
+    EXPECT_NE(menu_->setupAssistant(), nullptr);
+    EXPECT_TRUE(menu_->setupAssistant()->window()->isVisible());
+    menu_->setupAssistant()->window()->hide();
 }

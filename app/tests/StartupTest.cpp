@@ -247,3 +247,29 @@ TEST(DVDocumentControllerNew, MakesADocumentAndClosesTheWelcomeWindow)
     document->close();
     delete document;
 }
+
+// The program's first start (no "First Time" in the settings) shows the setup assistant after
+// the first window; a later start does not.
+TEST(DVMenuStartup, TheFirstStartShowsTheSetupAssistant)
+{
+    KTSettings& s = settings();
+    s.setValue("DVShowWelcomeScreen", true);
+    for (const bool first : {true, false}) {
+        if (first)
+            s.remove("First Time");
+        QWidget blank, welcome;
+        DVMenu menu;
+        menu.setBlankWindow(&blank);
+        menu.setWelcomeScreen(&welcome);
+        menu.awakeFromNib();
+        menu.welcomeTimer()->start(0);
+        while (menu.welcomeTimer()->isActive())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(welcome.isVisible());
+        ASSERT_EQ(menu.setupAssistant() != nullptr, first);
+        if (first)
+            EXPECT_TRUE(menu.setupAssistant()->window()->isVisible());
+    }
+    s.remove("DVShowWelcomeScreen");
+}
