@@ -474,6 +474,7 @@ KT_DOCUMENT_OP(opFind, doc->switchToFindView(QString()));
 KT_DOCUMENT_OP(opFastAccess, doc->openFastObjectAccessWindow(static_cast<QObject*>(nullptr)));
 KT_DOCUMENT_OP(opRelationships, doc->switchToRelationshipsView());
 KT_DOCUMENT_OP(opMasterPassword, doc->masterPassword());
+KT_DOCUMENT_OP(opSecurity, doc->security());
 KT_DOCUMENT_OP(opRegisterForRecovery, doc->registerForRecovery());
 KT_DOCUMENT_OP(opVacuum, doc->vacuuuuuum());
 KT_DOCUMENT_OP(opSQLEditor, doc->switchToSQLView());
@@ -590,7 +591,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("Relationships:"), documentOffers(opRelationships)},
         {QStringLiteral("Set_Master_Password:"), documentOffers(opMasterPassword)},
         {QStringLiteral("Users_and_Groups:"), kUsersWindowAvailable},
-        {QStringLiteral("Security:"), false},  // the security-level sheet
+        {QStringLiteral("Security:"), documentOffers(opSecurity)},
         {QStringLiteral("RegisterForRecovery:"), documentOffers(opRegisterForRecovery)},
         {QStringLiteral("Clean_Database:"), documentOffers(opVacuum)},
         {QStringLiteral("Configure_Backup:"), true},
@@ -645,6 +646,9 @@ bool DVMenu::validateUserInterfaceItem(const QString& action) const
     MyDocument* doc = currentDocument();
     if (documentChecks.contains(action))
         return doc && doc->validateUserInterfaceItem(documentChecks.value(action));
+    // The security sheets act only for an administrator's login.
+    if (action == QLatin1String("Security:") || action == QLatin1String("Set_Master_Password:"))
+        return doc && doc->loginIsAdmin() && !doc->awaitingLogin() && !doc->awaitingMasterLogin();
     if (documentActions.contains(action))
         return doc != nullptr;
     if (action == QLatin1String("Customise_Toolbar:")) {
@@ -925,7 +929,7 @@ void DVMenu::FastAccess(QObject*)
 }
 void DVMenu::Relationships(QObject*) { forward(this, opRelationships); }
 void DVMenu::Set_Master_Password(QObject*) { forward(this, opMasterPassword); }
-void DVMenu::Security(QObject*) {}
+void DVMenu::Security(QObject*) { forward(this, opSecurity); }
 void DVMenu::RegisterForRecovery(QObject*) { forward(this, opRegisterForRecovery); }
 void DVMenu::Clean_Database(QObject*) { forward(this, opVacuum); }
 // The backup window edits the document's own list of destinations, which is saved with it.

@@ -22,6 +22,10 @@
 #include "records/KTDBMediaCache.h"
 #include "security/DVLogin.h"
 #include "services/DVRegisterer.h"
+#include "security/DVMasterController.h"
+#include "security/DVMasterPassword.h"
+#include "security/DVSecurity.h"
+#include "security/NSString_Cryptography.h"
 #include "services/DVWelcomeScreen.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/sourcelist/KTNewSourceListModel.h"
@@ -211,6 +215,60 @@ void MyDocument::login(std::shared_ptr<DVLogin> login)
                 overview->userDidLogin();
 }
 
+bool MyDocument::awaitingMasterLogin() const
+{
+    auto* master = qobject_cast<DVMasterController*>(masterLogin_.data());
+    return master && master->doorsClosed();
+}
+
+bool MyDocument::loginIsAdmin() const { return login_ && login_->isAdmin(); }
+
+bool MyDocument::setSecurityLevel(int level)
+{
+    if (!loginIsAdmin() || level < 0 || level > 3)
+        return false;
+    securityLevel_ = level;
+    setChanged(true);
+    return true;
+}
+
+bool MyDocument::checkMasterPassword(const QString& typed) const
+{
+    if (masterPassword_.isEmpty())
+        return typed.isEmpty();
+    return NSString_Cryptography::verifyPassword(typed, masterPassword_);
+}
+
+bool MyDocument::setMasterPassword(const QString& password)
+{
+    if (!loginIsAdmin())
+        return false;
+    const QString digest = password.isEmpty() ? QString() : NSString_Cryptography::passwordDigest(password);
+    if (!password.isEmpty() && digest.isEmpty())
+        return false;
+    masterPassword_ = digest;
+    setChanged(true);
+    return true;
+}
+
+void MyDocument::security()
+{
+    if (!loginIsAdmin() || !window_) {
+        KTEnvironment::beep();
+        return;
+    }
+    (new DVSecurity(this))->open();
+}
+
+void MyDocument::masterPassword()
+{
+    if (!loginIsAdmin() || !window_) {
+        KTEnvironment::beep();
+        return;
+    }
+    new DVMasterPassword(this, window_);
+}
+
 // ---- Reading ----------------------------------------------------------------------------------
 
 bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QString* error, bool* missing)
@@ -247,6 +305,10 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
     users_ = listFor("Users");
     groups_ = listFor("Groups");
     backups_ = listFor("Backups");
+    masterPassword_ = top->string(QStringLiteral("Master Password"));
+    securityLevel_ = top->value(QStringLiteral("Security Level")).toInt();
+    if (securityLevel_ < 0 || securityLevel_ > 3)
+        securityLevel_ = 0;
     // "Scripts Allowed", which older documents carry, is not read: whether a document's scripts
     // may run is the user's answer, kept in the user's settings, never the document's own.
     return true;
@@ -353,7 +415,8 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
         login_ = same.isNull() ? DVLogin::setPassword(QString()) : std::make_shared<DVLogin>(same);
         reloadModeTable();
     }
-    securityLevel_ = 0;
+    securityLevel_ = scratch.securityLevel_;
+    masterPassword_ = scratch.masterPassword_;
     // Documents written before Unique fields were indexed get their indexes now (in the
     // working copy; the package changes at the next save).
     database_->updateAllUniqueIndexes();
@@ -394,6 +457,11 @@ QByteArray MyDocument::saveToPath(const QString&, const QString&, QString* error
         top.append({QStringLiteral("Groups"), QVariant(groups_)});
     if (!backups_.isNull())
         top.append({QStringLiteral("Backups"), QVariant(backups_)});
+    // The security level and the master password's digest (never the password) go with them.
+    if (securityLevel_ != 0)
+        top.append({QStringLiteral("Security Level"), securityLevel_});
+    if (!masterPassword_.isEmpty())
+        top.append({QStringLiteral("Master Password"), masterPassword_});
     return KTKeyedArchive::archive(top, error);
 }
 

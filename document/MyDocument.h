@@ -121,8 +121,17 @@ public:
     bool awaitingLogin() const { return awaitingLogin_ && loginWindow_; }
     void showWindows() override;
     int securityLevel() const override { return securityLevel_; }
-    void setSecurityLevel(int level) { securityLevel_ = level; }
+    bool setSecurityLevel(int level) override;
     bool levelSet() const { return securityLevel_ != 0; }
+    bool loginIsAdmin() const override;
+    bool hasMasterPassword() const override { return !masterPassword_.isEmpty(); }
+    bool checkMasterPassword(const QString& typed) const override;
+    bool setMasterPassword(const QString& password) override;
+    // The security-level and master-password sheets (an administrator's login only).
+    virtual void security();
+    virtual void masterPassword();
+    // True while the doors of the master login cover the window.
+    bool awaitingMasterLogin() const;
 
     // Package reading and writing.
     bool readFromPath(const QString& path, const QString& type, QString* error) override;
@@ -418,4 +427,6 @@ private:
     std::shared_ptr<DVLogin> login_;
     QStringList modeList_;
     int securityLevel_ = 0;
+    QString masterPassword_;  // a digest, or empty
+    QPointer<QObject> masterLogin_;
 };

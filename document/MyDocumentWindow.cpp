@@ -30,6 +30,7 @@
 #include "shell/sourcelist/SourceListTableView.h"
 #include "shell/window/KTAlphaBarController.h"
 #include "shell/window/KTDocumentAlertSheet.h"
+#include "security/DVMasterController.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
 
@@ -329,7 +330,12 @@ void MyDocument::windowControllerDidLoadNib(DVDocumentWindow* window)
         QTimer::singleShot(0, this, [this] { KTTargetAction::send(this, "nibDidLoadWindow"); });
     tabBarHidden_ = false;
     const LoginWindowFactory& loginFactory = loginWindowFactory();
-    if (!users_.isNull() && users_.count() > 0 && loginFactory) {
+    // The master login covers the window's content until the master password is typed; it
+    // comes when the window is shown (after the users' login, when there is one).
+    if (hasMasterPassword())
+        masterLogin_ = new DVMasterController(window, [this](const QString& typed) { return checkMasterPassword(typed); }, this);
+    // An unsecured document opens without the users' login.
+    if (securityLevel_ != 1 && !users_.isNull() && users_.count() > 0 && loginFactory) {
         loginWindow_ = loginFactory(this, users_);
         loginWindowShown_ = loginWindow_ != nullptr;
         // Only the login window is seen until a login succeeds: the document window stays

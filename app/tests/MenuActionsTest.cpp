@@ -185,7 +185,7 @@ TEST_F(MenuActions, MenuBarItemsFollowTheirActions)
         EXPECT_EQ(item->isEnabled(), DVMenu::canPerform(action)) << action.toStdString();
     }
     // Subsystems that are not part of the program yet leave their items disabled.
-    for (const char* action : {"Security:", "Open_In_Text_Editor:"})
+    for (const char* action : {"Open_In_Text_Editor:"})
         EXPECT_FALSE(bar.itemForAction(action)->isEnabled()) << action;
     for (const char* action : {"Check_for_Updates:", "Send_Feedback:", "Report_a_Bug:"})
         EXPECT_TRUE(bar.itemForAction(action)->isEnabled()) << action;

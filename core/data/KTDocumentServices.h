@@ -136,6 +136,16 @@ public:
     virtual std::shared_ptr<DVLogin> getLoginWithAuth(const QObject* caller) const = 0;
     virtual void login(std::shared_ptr<DVLogin> login) = 0;
     virtual int securityLevel() const = 0;
+    // The security level (1 "Unsecured", 2 "Low", 3 "High"; 0 not set) and the master password
+    // (kept only as a salted digest), both saved with the document. Only an administrator's
+    // login changes them; the answers say whether the change was made.
+    virtual bool loginIsAdmin() const { return false; }
+    virtual bool setSecurityLevel(int) { return false; }
+    virtual bool hasMasterPassword() const { return false; }
+    // With no master password set, only the empty text matches.
+    virtual bool checkMasterPassword(const QString&) const { return false; }
+    // The empty text removes the master password.
+    virtual bool setMasterPassword(const QString&) { return false; }
     // Who makes the login window of a protected document (the users subsystem registers it).
     using LoginWindowFactory = std::function<QWidget*(KTDocumentServices* document, const KTList& users)>;
     static void setLoginWindowFactory(LoginWindowFactory factory);

@@ -1,0 +1,134 @@
+#include "platform/KTEnvironment.h"
+#include "platform/KTSettings.h"
+#include "security/DVDoorView.h"
+#include "security/DVMasterController.h"
+#include "security/DVMasterLogin.h"
+#include "toolkit/animation/RNAnimationClock.h"
+#include "toolkit/controls/TransparentWindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+TEST(MasterLogin, DoorsSplitTheContentWithOnePointOverlap)
+{
+    struct Case {
+        int width, leftWidth, rightX, rightWidth;
+    };
+    for (const Case& c : {Case{301, 151, 150, 152}, Case{300, 150, 149, 151}}) {
+        int lx, lw, rx, rw;
+        DVMasterController::doorFrames(0, c.width, &lx, &lw, &rx, &rw);
+        EXPECT_EQ(lx, 0);
+        EXPECT_EQ(lw, c.leftWidth) << c.width;
+        EXPECT_EQ(rx, c.rightX) << c.width;
+        EXPECT_EQ(rw, c.rightWidth) << c.width;
+    }
+}
+
+// A window with content behind the doors, the master password "open sesame".
+struct MasterLoginWindow : ::testing::Test {
+    QMainWindow window;
+    QWidget* content = new QWidget;
+    DVMasterController* controller = nullptr;
+    int beeps = 0;
+    int checks = 0;
+
+    void SetUp() override
+    {
+        KTSettings::standard().setValue("Animations", false);
+        RNAnimationClock::setManual(true);
+        KTEnvironment::setBeepOverride([this] { ++beeps; });
+        window.setCentralWidget(content);
+        window.resize(600, 400);
+        window.show();
+        controller = new DVMasterController(&window, [this](const QString& typed) {
+            ++checks;
+            return typed == "open sesame";
+        }, &window);
+        settle(0.1);
+    }
+    void TearDown() override
+    {
+        KTEnvironment::setBeepOverride({});
+        RNAnimationClock::setManual(false);
+    }
+    void settle(double seconds)
+    {
+        QApplication::processEvents();
+        RNAnimationClock::advance(seconds);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void type(const QString& password)
+    {
+        ASSERT_TRUE(controller->panel());
+        controller->panel()->password()->setText(password);
+        controller->panel()->okButton()->click();
+    }
+};
+
+TEST_F(MasterLoginWindow, WrongPasswordsKeepTheDoorsClosedTheRightOneOpensThem)
+{
+    ASSERT_TRUE(controller->panel());
+    settle(1.0);  // the panel has zoomed in
+    EXPECT_TRUE(controller->panel()->win()->isVisible());
+    EXPECT_TRUE(controller->panel()->controls()->isVisible());
+    EXPECT_FALSE(content->isEnabled());
+    EXPECT_EQ(controller->leftDoor()->geometry().united(controller->rightDoor()->geometry()), content->geometry());
+    // The doors follow the content when the window changes size.
+    window.resize(820, 530);
+    settle(0.1);
+    EXPECT_EQ(content->width(), 820);
+    EXPECT_EQ(controller->leftDoor()->geometry().united(controller->rightDoor()->geometry()), content->geometry());
+
+    for (const char* wrong : {"", "open Sesame", "open sesame "}) {
+        controller->panel()->okButton()->setEnabled(true);
+        type(wrong);
+        settle(0.1);
+        EXPECT_TRUE(controller->doorsClosed()) << wrong;
+        EXPECT_FALSE(content->isEnabled()) << wrong;
+        EXPECT_FALSE(controller->panel()->okButton()->isEnabled()) << wrong;
+        EXPECT_TRUE(controller->panel()->password()->text() == wrong) << wrong;
+    }
+    EXPECT_EQ(beeps, 3);
+    controller->curtains("anything");
+    settle(1.0);
+    EXPECT_TRUE(controller->leftDoor());
+
+    controller->panel()->okButton()->setEnabled(true);
+    type("open sesame");
+    EXPECT_FALSE(controller->doorsClosed());
+    EXPECT_TRUE(content->isEnabled());  // at once, behind the doors
+    settle(0.9);
+    ASSERT_TRUE(controller->leftDoor());
+    EXPECT_EQ(controller->leftDoor()->x(), 0);
+    settle(1.0);  // the doors slide away and go
+    EXPECT_FALSE(controller->leftDoor());
+    EXPECT_FALSE(controller->rightDoor());
+    EXPECT_FALSE(controller->panel());
+    EXPECT_EQ(checks, 4);
+    // Once open, nothing is checked any more.
+    EXPECT_FALSE(controller->loginEndedWithPassword("open sesame"));
+}
+
+TEST_F(MasterLoginWindow, CancelLeavesTheDoorsClosedUntilADoorIsClicked)
+{
+    settle(1.0);
+    ASSERT_TRUE(controller->panel());
+    controller->panel()->cancelButton()->click();
+    settle(1.5);
+    EXPECT_FALSE(controller->panel());
+    EXPECT_TRUE(controller->doorsClosed());
+    EXPECT_FALSE(content->isEnabled());
+    EXPECT_EQ(checks, 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), controller->leftDoor()->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(controller->leftDoor(), &release);
+    settle(1.0);
+    ASSERT_TRUE(controller->panel());
+    type("open sesame");
+    EXPECT_FALSE(controller->doorsClosed());
+}
