@@ -2,6 +2,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
 #include "security/DVLogin.h"
+#include "security/DVLoginController.h"
 #include "security/DVMasterPassword.h"
 #include "security/DVSecurity.h"
 #include "security/NSString_Cryptography.h"
@@ -250,4 +251,24 @@ TEST_F(SecuritySheets, MasterPasswordIsSavedAsADigest)
     EXPECT_FALSE(reread.checkMasterPassword("sesame-7"));
     EXPECT_FALSE(reread.checkMasterPassword(""));
     EXPECT_EQ(reread.securityLevel(), 2);
+}
+
+// An unsecured document opens without the users' login; every other level asks for it.
+TEST(SecurityLevel, OnlyUnsecuredOpensWithoutTheLogin)
+{
+    KTSettings::standard().setValue("Animations", false);
+    DVLoginController::install();
+    for (int level : {0, 1, 2, 3}) {
+        MyDocument doc;
+        KTList users = KTList::make();
+        users.append(person("Boss", "b", true));
+        doc.setUsers(users);
+        ASSERT_TRUE(doc.setSecurityLevel(level));
+        std::unique_ptr<DVDocumentWindow> window(doc.loadDocumentWindow());
+        doc.windowControllerDidLoadNib(window.get());
+        QApplication::processEvents();
+        EXPECT_EQ(doc.awaitingLogin(), level != 1) << level;
+        EXPECT_EQ(doc.findChild<DVLoginController*>() != nullptr, level != 1) << level;
+    }
+    MyDocument::setLoginWindowFactory(nullptr);
 }
