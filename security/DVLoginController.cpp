@@ -108,6 +108,44 @@ bool DVLoginController::checkPassword(const KTDict& user, const QString& passwor
     return NSString_Cryptography::verifyPassword(password, stored);
 }
 
+int DVLoginController::waitMilliseconds(int failures)
+{
+    if (failures <= 3)
+        return 0;
+    const int doublings = std::min(failures - 4, 6);
+    return std::min(1000 << doublings, 60000);
+}
+
+void DVLoginController::startWait(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    waiting_ = true;
+    for (QWidget* w : {static_cast<QWidget*>(txtField_), static_cast<QWidget*>(rightButton_),
+                       static_cast<QWidget*>(userTxtField_)})
+        if (w)
+            w->setEnabled(false);
+    if (!waitTimer_) {
+        waitTimer_ = new QTimer(this);
+        waitTimer_->setSingleShot(true);
+        connect(waitTimer_, &QTimer::timeout, this, &DVLoginController::endWait);
+    }
+    waitTimer_->start(milliseconds);
+}
+
+void DVLoginController::endWait()
+{
+    if (waitTimer_)
+        waitTimer_->stop();
+    waiting_ = false;
+    for (QWidget* w : {static_cast<QWidget*>(txtField_), static_cast<QWidget*>(rightButton_),
+                       static_cast<QWidget*>(userTxtField_)})
+        if (w)
+            w->setEnabled(true);
+    if (txtField_ && txtField_->isVisible())
+        txtField_->setFocus();
+}
+
 void DVLoginController::setForgotPasswordMaker(ForgotPasswordMaker maker) { forgotMaker() = std::move(maker); }
 
 // ---- building -------------------------------------------------------------------------------
@@ -268,15 +306,20 @@ void DVLoginController::windowDidSelectUserName(const QString& name)
 
 void DVLoginController::passwordFieldDidEnter(QObject*)
 {
-    if (busy_)
+    if (busy_ || waiting_)
         return;
     const QString name = compact_ ? userTxtField_->text() : selectedUserName_;
     if (!compact_ && selectedUserIndex_ < 0)
         return;
     if (!windowShouldContinueAfterUsername(name, txtField_->text())) {
+        QPointer<DVLoginController> self(this);
+        const int failures = ++failures_[name];
         shake();
+        if (self)
+            startWait(waitMilliseconds(failures));
         return;
     }
+    failures_.remove(name);
     const KTDict user = users_.dictAt(compact_ ? firstUserNamed(name) : selectedUserIndex_);
     txtField_->clear();
     if (document_)
@@ -286,9 +329,19 @@ void DVLoginController::passwordFieldDidEnter(QObject*)
 bool DVLoginController::windowShouldContinueAfterUsername(const QString& name, const QString& password)
 {
     const int index = firstUserNamed(name);
-    if (index < 0 || !document_ || !checkPassword(users_.dictAt(index), password)) {
+    bool needsUpgrade = false;
+    KTDict user = users_.dictAt(index);
+    if (index < 0 || !document_
+        || !NSString_Cryptography::verifyPassword(password, user.string(QStringLiteral("Password")), &needsUpgrade)) {
         KTEnvironment::beep();
         return false;
+    }
+    if (needsUpgrade) {
+        const QString digest = passwordDigest(password);
+        if (!digest.isEmpty()) {
+            user.set(QStringLiteral("Password"), digest);
+            document_->setChanged(true);
+        }
     }
     closeWindow();
     if (QWidget* window = document_->mainWindow()) {

@@ -9,6 +9,9 @@
 // on the main screen, a compact window asks for a user name and a password instead.
 //
 // Passwords are never kept: only the digest of the typed text is compared with the stored digest.
+// A stored digest of the older form is replaced by a new one at the user's next successful login,
+// and the document is marked changed. Repeated wrong passwords for one user make the window wait
+// before it takes the next attempt (waitMilliseconds()); the window keeps working meanwhile.
 //
 // Frames here are in the desktop convention (origin at the bottom left, y upwards): the window's
 // in screen coordinates of the primary screen, its subviews' in the window.
@@ -17,6 +20,7 @@
 #include "platform/KTDict.h"
 #include "platform/KTList.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -26,6 +30,7 @@ class DVLoginBackgroundView;
 class DVLoginButton;
 class DVLoginUserView;
 class QLineEdit;
+class QTimer;
 class TransparentWindow;
 
 class DVLoginController : public QObject {
@@ -50,6 +55,14 @@ public:
     // does nothing.
     using ForgotPasswordMaker = std::function<void(KTDocumentServices* document, const KTDict& user)>;
     static void setForgotPasswordMaker(ForgotPasswordMaker maker);
+
+    // The wait before the next attempt after `failures` wrong passwords in a row for one user:
+    // none for the first three, then one second, doubling with each further one up to a minute.
+    static int waitMilliseconds(int failures);
+    // True while the window waits before it takes the next attempt.
+    bool isWaiting() const { return waiting_; }
+    // Takes attempts again (the end of the wait).
+    void endWait();
 
     // Geometry of the two forms.
     static constexpr double windowWidth = 342;
@@ -101,6 +114,7 @@ private:
     void setWindowFrame(const QRectF& frame);
     void shake();
     void updateForgotButton();
+    void startWait(int milliseconds);
 
     KTDocumentServices::Pointer document_;
     KTList users_;
@@ -110,6 +124,9 @@ private:
     bool compact_ = false;
     bool busy_ = false;  // a frame change is running
     bool closingWindow_ = false;
+    bool waiting_ = false;
+    QHash<QString, int> failures_;  // wrong passwords in a row, by user name
+    QTimer* waitTimer_ = nullptr;
     TransparentWindow* window_ = nullptr;
     DVLoginBackgroundView* content_ = nullptr;
     DVLoginButton* leftButton_ = nullptr;

@@ -8,6 +8,7 @@
 #include "security/DVLoginMouseoverView.h"
 #include "security/DVLoginUserView.h"
 #include "security/DVLoginWindow.h"
+#include "security/NSString_Cryptography.h"
 #include "toolkit/controls/TransparentWindow.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "toolkit/animation/RNAnimationClock.h"
@@ -320,4 +321,51 @@ TEST(DVLoginMouseoverView, ReleaseAsksTheControllerForThePasswordViewWhenItAnswe
     EXPECT_FALSE(tile.isDown());
     EXPECT_TRUE(tile.isOver());
     EXPECT_EQ(target.asked, QList<DVLoginMouseoverView*>{&tile});
+}
+
+TEST_F(LoginFixture, AnOlderDigestIsReplacedAtTheNextSuccessfulLogin)
+{
+    open(KTList{KTDict{{"Name", "Old"}, {"Password", NSString_Cryptography::sha1("old")}}, user("New", "new")});
+    EXPECT_FALSE(doc->isDocumentEdited());
+    choose(1);
+    enter("old");
+    ASSERT_FALSE(login()->isUnrestricted());
+    const QString upgraded = doc->users().dictAt(0).string("Password");
+    EXPECT_TRUE(upgraded.startsWith("pbkdf2-sha256$"));
+    bool needsUpgrade = true;
+    EXPECT_TRUE(NSString_Cryptography::verifyPassword("old", upgraded, &needsUpgrade));
+    EXPECT_FALSE(needsUpgrade);
+    EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+TEST_F(LoginFixture, RepeatedWrongPasswordsMakeTheWindowWaitBeforeTheNextAttempt)
+{
+    const struct {
+        int failures, wait;
+    } waits[] = {{1, 0}, {3, 0}, {4, 1000}, {5, 2000}, {7, 8000}, {10, 60000}, {1000, 60000}};
+    for (const auto& w : waits)
+        EXPECT_EQ(DVLoginController::waitMilliseconds(w.failures), w.wait) << w.failures;
+
+    open(KTList{user("Ann", "right"), user("Bob", "right")});
+    choose(1);  // Ann
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(controller->isWaiting()) << i;
+        enter("wrong");
+    }
+    EXPECT_EQ(beeps, 4);
+    ASSERT_TRUE(controller->isWaiting());
+    EXPECT_FALSE(controller->passwordField()->isEnabled());
+    // While it waits, even the right password is not looked at; the window still answers.
+    enter("right");
+    EXPECT_EQ(beeps, 4);
+    EXPECT_TRUE(login()->isUnrestricted());
+    controller->goBack();
+    EXPECT_EQ(controller->selectedUserIndex(), -1);
+
+    controller->endWait();
+    EXPECT_TRUE(controller->passwordField()->isEnabled());
+    choose(1);
+    enter("right");
+    EXPECT_FALSE(login()->isUnrestricted());
+    EXPECT_TRUE(login()->user().isSame(doc->users().dictAt(0)));
 }
