@@ -1,0 +1,120 @@
+#pragma once
+// The Users and Groups window: lists the users or the groups of a document and edits the
+// selected one in place (the records of the document's "users" and "groups" lists, never
+// copies). A user has a name, a group, a picture, a password (set through a sheet that asks for
+// it twice), an address for password resets (through a sheet) and an administrator switch; a
+// group has a name and shows its members. Renaming a group renames the "Group" of its members.
+// Every change marks the document changed, since the package keeps its users and groups.
+//
+// The window shrinks to the list while nothing is selected and takes back its width when a row
+// is selected again. Records are never removed here.
+
+#include "core/data/KTDocumentServices.h"
+#include "platform/KTDict.h"
+#include "platform/KTList.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QToolButton;
+class QWidget;
+
+class DVUsers : public QObject {
+    Q_OBJECT
+public:
+    // initWithDocument:groups:users: builds the window in users mode and shows it. The window
+    // goes with the document.
+    DVUsers(KTDocumentServices* document, const KTList& groups, const KTList& users);
+    ~DVUsers() override;
+
+    static constexpr int kCollapsedWidth = 172;
+    static constexpr int kInitialWidth = 661;
+
+    void usersButton();
+    void groupsButton();
+    void addButton();
+    // The selected user's name, group, picture (TIFF data of the image; an empty image removes it).
+    void userNameDynamic(const QString& name);
+    void userGroupDynamic(const QString& group);
+    void userImageView(const QImage& image);
+    void userAdminSwitch(bool admin);
+    // The password sheet: OK stores the digest of the entry when both entries are equal and not
+    // empty, and otherwise leaves the sheet open.
+    void userPasswordButton();
+    void passwordSheetOK();
+    void passwordSheetCancel();
+    // The e-mail sheet: OK stores the field's text when the check box is on, else the empty text.
+    void showEmailPasswordDialog();
+    void hideEmailPasswordDialog(bool ok);
+    // Renames the selected group and the "Group" of its members.
+    void groupNameDynamic(const QString& name);
+
+    void selectRow(int row);  // -1: none
+    void tableViewSelectionDidChange();
+
+    bool userMode() const { return userMode_; }
+    QWidget* window() const { return window_; }
+    QTableWidget* sourceList() const { return sourceList_; }
+    QListWidget* groupMembers() const { return groupMembers_; }
+    QComboBox* userGroupPopUp() const { return userGroupDynamic_; }
+    QCheckBox* adminSwitch() const { return adminSwitch_; }
+    QDialog* passwordSheet() const { return passwordVerifySheet_; }
+    QLineEdit* password1() const { return password1_; }
+    QLineEdit* password2() const { return password2_; }
+    QPushButton* passwordOK() const { return passwordOK_; }
+    QDialog* emailSheet() const { return emailNewPasswordWindow_; }
+    QCheckBox* emailCheckBox() const { return emailNewPassword_; }
+    QLineEdit* emailField() const { return emailNewPasswordField_; }
+    int oldWidth() const { return oldWidth_; }
+
+private:
+    KTDict selectedRecord() const;
+    void reloadList();
+    void fillGroupPopUp();
+    void changed();
+    void buildUserView();
+    void buildGroupView();
+    void buildSheets();
+
+    KTDocumentServices::Pointer document_;
+    KTList groups_;
+    bool userMode_ = true;
+    KTList users_;
+    QPointer<QWidget> window_;
+    QStackedWidget* mainView_ = nullptr;
+    QTableWidget* sourceList_ = nullptr;
+    QToolButton* usersButton_ = nullptr;
+    QToolButton* groupsButton_ = nullptr;
+    QToolButton* addButton_ = nullptr;
+    QWidget* userView_ = nullptr;
+    QLabel* userNameStatic_ = nullptr;
+    QLabel* userGroupStatic_ = nullptr;
+    QComboBox* userGroupDynamic_ = nullptr;
+    QLineEdit* userNameDynamic_ = nullptr;
+    QPushButton* userPasswordButton_ = nullptr;
+    QPushButton* userEmailButton_ = nullptr;
+    QLabel* userImage_ = nullptr;
+    QCheckBox* adminSwitch_ = nullptr;
+    QDialog* emailNewPasswordWindow_ = nullptr;
+    QCheckBox* emailNewPassword_ = nullptr;
+    QLineEdit* emailNewPasswordField_ = nullptr;
+    QWidget* groupView_ = nullptr;
+    QLabel* groupNameStatic_ = nullptr;
+    QLineEdit* groupNameDynamic_ = nullptr;
+    QListWidget* groupMembers_ = nullptr;
+    QDialog* passwordVerifySheet_ = nullptr;
+    QLineEdit* password1_ = nullptr;
+    QLineEdit* password2_ = nullptr;
+    QPushButton* passwordOK_ = nullptr;
+    int oldWidth_ = kInitialWidth;
+    bool filling_ = false;
+};
