@@ -47,6 +47,7 @@
 #include "scripting/editor/KTScriptViewController.h"
 #include "reports/print/DVReportPrintableMailMerge.h"
 #include "shell/window/KTReportEvaluation.h"
+#include "security/DVUsers.h"
 #include "security/DVUsersEmptyPermissions.h"
 #include "core/util/RNMachineInformation.h"
 #include "platform/KTDocumentBase.h"
@@ -64,6 +65,7 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QHash>
+#include <optional>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -549,9 +551,34 @@ void askForAdminPassword(QWidget* window, std::function<void(const QString&)> do
     sheet->open();
 }
 
-// The users-and-groups window belongs to the users subsystem, which is not part of the program
-// yet: its menu item stays disabled until it is.
-constexpr bool kUsersWindowAvailable = false;
+constexpr bool kUsersWindowAvailable = true;
+
+// The right a document command needs of the current login, for the commands that need one.
+struct CommandRight {
+    KTDocumentRights::Right right;
+    const char* kind;
+};
+std::optional<CommandRight> rightOfCommand(const QString& action)
+{
+    using R = KTDocumentRights::Right;
+    static const QHash<QString, CommandRight> rights = {
+        {QStringLiteral("New_Object__Table:"), {R::Create, "Table"}},
+        {QStringLiteral("New_Object__Query:"), {R::Create, "Query"}},
+        {QStringLiteral("New_Object__Form:"), {R::Create, "Form"}},
+        {QStringLiteral("New_Object__Report:"), {R::Create, "Report"}},
+        {QStringLiteral("New_Object__Script:"), {R::Create, "Script"}},
+        {QStringLiteral("Import:"), {R::Create, "Table"}},
+        {QStringLiteral("Export:"), {R::Open, "Table"}},
+        {QStringLiteral("Relationships:"), {R::Design, "Table"}},
+        {QStringLiteral("Users_and_Groups:"), {R::Administer, ""}},
+        {QStringLiteral("Set_Master_Password:"), {R::Administer, ""}},
+        {QStringLiteral("Security:"), {R::Administer, ""}},
+        {QStringLiteral("SQL_Editor:"), {R::Administer, ""}},
+        {QStringLiteral("Save_As_Template:"), {R::Administer, ""}},
+    };
+    const auto it = rights.constFind(action);
+    return it == rights.constEnd() ? std::nullopt : std::optional<CommandRight>(*it);
+}
 
 }  // namespace
 
@@ -644,6 +671,8 @@ bool DVMenu::validateUserInterfaceItem(const QString& action) const
         QStringLiteral("SQL_Editor:"), QStringLiteral("Open_In_Text_Editor:"), QStringLiteral("Save_As_Template:"),
         QStringLiteral("Add_Items_from_Template:")};
     MyDocument* doc = currentDocument();
+    if (doc && documentCommandRefused(action))
+        return false;
     if (documentChecks.contains(action))
         return doc && doc->validateUserInterfaceItem(documentChecks.value(action));
     // The security sheets act only for an administrator's login.
@@ -772,8 +801,41 @@ QWidget* DVMenu::focusTakingAction(const QString& action)
     return focus;
 }
 
+bool DVMenu::documentCommandRefused(const QString& action) const
+{
+    MyDocument* doc = currentDocument();
+    if (!doc)
+        return false;
+    // While the login window waits, the document's commands do nothing.
+    if (doc->awaitingLogin())
+        return !applicationWide(action);
+    const std::optional<CommandRight> needed = rightOfCommand(action);
+    return needed && !doc->mayPerform(needed->right, QString::fromLatin1(needed->kind));
+}
+
+bool DVMenu::applicationWide(const QString& action)
+{
+    static const QStringList actions = {
+        QStringLiteral("About_Dorvane:"), QStringLiteral("showLicenceAgreements:"), QStringLiteral("Check_for_Updates:"),
+        QStringLiteral("Application_Preferences:"), QStringLiteral("globalConsole:"), QStringLiteral("ShowInspector:"),
+        QStringLiteral("New_from_Template:"), QStringLiteral("setCacheLevel:"), QStringLiteral("Dorvane_Help:"),
+        QStringLiteral("Go_to_Quarnels_Web_Site:"), QStringLiteral("Go_to_Dorvanes_Web_Site:"),
+        QStringLiteral("Online_Support:"), QStringLiteral("Frequently_Asked_Questions:"),
+        QStringLiteral("Keyboard_Commands:"), QStringLiteral("Contact_Us:"), QStringLiteral("Open_a_Sample_Database:"),
+        QStringLiteral("Send_Feedback:"), QStringLiteral("Report_a_Bug:"), QStringLiteral("Welcome_Screen:"),
+        QStringLiteral("New_Database:")};
+    return actions.contains(action);
+}
+
 bool DVMenu::performAction(const QString& action, QObject* sender)
 {
+    if (documentCommandRefused(action)) {
+        // The document says why, unless its login window is what stands in the way.
+        MyDocument* doc = currentDocument();
+        if (const std::optional<CommandRight> needed = rightOfCommand(action); needed && !doc->awaitingLogin())
+            doc->checkRight(needed->right, QString::fromLatin1(needed->kind));
+        return true;
+    }
     if (QWidget* focus = focusTakingAction(action)) {
         QMetaObject::invokeMethod(focus, focusMethodForAction(action).constData());
         return true;
@@ -989,10 +1051,13 @@ bool DVMenu::seedUsersAndGroups(MyDocument* document, const QString& adminPasswo
         const bool hadList = !users.isNull();
         if (!hadList)
             users = KTList::make();
+        // The first user administers the document: someone must be able to manage it.
+        KTDict permissions = DVUsersEmptyPermissions();
+        permissions.set(QStringLiteral("Admin"), true);
         users.append(QVariant(KTDict{{"Name", QStringLiteral("Admin")},
                                      {"Group", QStringLiteral("Administrators")},
                                      {"Password", passwordDigest(adminPassword)},
-                                     {"Permissions", QVariant(DVUsersEmptyPermissions())}}));
+                                     {"Permissions", QVariant(permissions)}}));
         if (!hadList)
             document->setUsers(users);
     }
@@ -1007,10 +1072,12 @@ void DVMenu::Users_and_Groups(QObject*)
     if (!doc)
         return;
     QPointer<MyDocument> target(doc);
+    if (!doc->checkRight(KTDocumentRights::Right::Administer))
+        return;
     auto openWindow = [target] {
         if (!target)
             return;
-        // The users-and-groups window opens here once the users subsystem provides it.
+        new DVUsers(target, target->groups(), target->users());  // goes with the document
     };
     const KTList users = doc->users();
     if (!users.isNull() && !users.isEmpty()) {

@@ -105,6 +105,11 @@ public:
     // Sends the action named by its selector ("Save:", "setCacheLevel:") with the sender;
     // answers NO for a name that is no action of the menu.
     bool performAction(const QString& action, QObject* sender);
+    // Whether the current document's login refuses the command: every document command while
+    // the login window waits, and the commands that need a right the login lacks.
+    bool documentCommandRefused(const QString& action) const;
+    // The commands that do not work on the current document.
+    static bool applicationWide(const QString& action);
     // The widget with the keyboard focus when it performs the action itself (the design
     // canvas's arranging commands), else nothing.
     static QWidget* focusTakingAction(const QString& action);
@@ -181,11 +186,11 @@ public:
     // The feed's "Items" list holds records with "Title", "Version" and "Link", newest first.
     void appcastDidFinishLoading(const KTDict& feed);
     // The seeding step of Users_and_Groups: an empty "Administrators" group and an "Admin" user
-    // in it, each only when the document has no group or no user yet. The user gets the digest
+    // in it, who administers the document, each only when the document has no group or no user yet. The user gets the digest
     // of the password the user chose (an empty password is never stored); answers NO and
     // changes nothing when a user is needed and the password is empty.
     static bool seedUsersAndGroups(MyDocument* document, const QString& adminPassword);
-    // Base64 of the SHA-1 digest of the password, the stored form of user passwords.
+    // The stored form of user passwords (salted and slow, see NSString_Cryptography).
     static QString passwordDigest(const QString& password);
 
     // The main menu, made by loadMainInterface().

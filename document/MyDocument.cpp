@@ -189,6 +189,84 @@ std::shared_ptr<DVLogin> MyDocument::getLoginWithAuth(const QObject* caller) con
     return own ? login_ : DVLogin::setPassword(QString());
 }
 
+namespace {
+
+QString sectionOfKind(const QString& kind)
+{
+    static const QHash<QString, QString> sections = {{QStringLiteral("Table"), QStringLiteral("Tables")},
+                                                     {QStringLiteral("Query"), QStringLiteral("Queries")},
+                                                     {QStringLiteral("Form"), QStringLiteral("Forms")},
+                                                     {QStringLiteral("Report"), QStringLiteral("Reports")},
+                                                     {QStringLiteral("Script"), QStringLiteral("Scripts")}};
+    return sections.value(kind);
+}
+
+}  // namespace
+
+bool MyDocument::mayPerform(Right right, const QString& kind, const QString& name) const
+{
+    if (awaitingLogin())
+        return false;
+    if (!login_ || login_->isUnrestricted() || login_->isAdmin())
+        return login_ != nullptr;
+    const QString section = sectionOfKind(kind);
+    if (right == Right::Administer || section.isEmpty())
+        return false;
+    const bool classDefault = login_->isAllowedTo(section);
+    if (right == Right::Create || name.isEmpty())
+        return classDefault;
+    QString key;
+    switch (right) {
+    case Right::Open: key = QStringLiteral("data/Read"); break;
+    case Right::Write: key = QStringLiteral("data/Write"); break;
+    case Right::Design: key = QStringLiteral("design/Read"); break;
+    case Right::Rename: key = QStringLiteral("design/Write"); break;
+    case Right::Delete: key = QStringLiteral("design/Delete"); break;
+    default: return false;
+    }
+    const KTDict permissions = login_->user().dict(QStringLiteral("Permissions"));
+    key = kind + QLatin1Char('/') + name + QLatin1Char('/') + key;
+    return permissions.contains(key) ? permissions.boolValue(key) : classDefault;
+}
+
+bool MyDocument::checkRight(Right right, const QString& kind, const QString& name)
+{
+    if (mayPerform(right, kind, name))
+        return true;
+    // While the login window waits, nothing acts and nothing is said: the window asks first.
+    if (awaitingLogin())
+        return false;
+    QString what;
+    switch (right) {
+    case Right::Open: what = QStringLiteral("open"); break;
+    case Right::Design: what = QStringLiteral("change the design of"); break;
+    case Right::Write: what = QStringLiteral("change the data of"); break;
+    case Right::Delete: what = QStringLiteral("delete"); break;
+    case Right::Rename: what = QStringLiteral("rename"); break;
+    case Right::Create: what = QStringLiteral("create"); break;
+    case Right::Administer: break;
+    }
+    QString message;
+    if (right == Right::Administer)
+        message = QStringLiteral("Only an administrator of this document may do this.");
+    else if (right == Right::Create || name.isEmpty())
+        message = QStringLiteral("You are not allowed to %1 %2 in this document.")
+                      .arg(what, sectionOfKind(kind).toLower().isEmpty() ? QStringLiteral("objects")
+                                                                          : sectionOfKind(kind).toLower());
+    else
+        message = QStringLiteral("You are not allowed to %1 the %2 \u201c%3\u201d.").arg(what, kind.toLower(), name);
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Not Allowed"), message, QMessageBox::NoButton,
+                                  mainWindow());
+    alert->setObjectName(QStringLiteral("RightRefusedAlert"));
+    alert->setInformativeText(QStringLiteral("An administrator of the document can give you the right."));
+    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setWindowModality(mainWindow() ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    KTModalAlert::styleAlert(alert);
+    alert->open();
+    return false;
+}
+
 void MyDocument::showWindows()
 {
     if (awaitingLogin()) {
@@ -563,11 +641,15 @@ bool MyDocument::runVacuum()
 
 void MyDocument::import()
 {
+    if (!checkRight(Right::Create, QStringLiteral("Table")))
+        return;
     new DVImportController(this, mainWindow());  // runs by itself and goes when done
 }
 
 void MyDocument::exportDocument()
 {
+    if (!checkRight(Right::Open, QStringLiteral("Table")))
+        return;
     // A new sheet each time, from the default options; it goes when its sheet closes.
     auto* controller = new DVExportController(this, mainWindow());
     QTimer::singleShot(100, controller, [controller] { controller->show(); });
@@ -664,6 +746,8 @@ bool MyDocument::renameObject(const QString& kind, const KTDict& record, const Q
         return fail(QStringLiteral("A name cannot be empty."));
     if (name == oldName)
         return true;
+    if (!mayPerform(Right::Rename, singular, oldName))
+        return fail(QStringLiteral("You are not allowed to rename the %1 \u201c%2\u201d.").arg(singular.toLower(), oldName));
     for (const KTDict& other : list.dicts())
         if (!other.isSame(record) && other.string(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0)
             return fail(QStringLiteral("There is already a %1 named “%2”.").arg(singular.toLower(), name));
@@ -741,6 +825,8 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
 {
     const int index = indexOfName(list, name);
     if (table ? !(database_ && database_->tablesList().contains(name)) : index < 0)
+        return false;
+    if (!checkRight(Right::Delete, notice, name))
         return false;
     QObject* ownTab = (!ownTabType.isEmpty() && tabManager_) ? tabManager_->itemWithName(name, ownTabType) : nullptr;
     if (!runCloseCheck(ownTab, kindWord))
@@ -829,6 +915,8 @@ bool MyDocument::removeScriptNamed(const QString& name)
 
 bool MyDocument::removeUserNamed(const QString& name)
 {
+    if (!checkRight(Right::Administer))
+        return false;
     const int index = indexOfName(users_, name);
     if (index < 0)
         return false;
@@ -1062,7 +1150,11 @@ QWidget* MyDocument::tabWindow() const
     return tabView_ ? tabView_->window() : nullptr;
 }
 
-void MyDocument::importTemplate() { KTTemplatePanel::sharedPanel()->setAddsToNewDocument(false); }
+void MyDocument::importTemplate()
+{
+    if (checkRight(Right::Create, QStringLiteral("Table")))
+        KTTemplatePanel::sharedPanel()->setAddsToNewDocument(false);
+}
 
 void MyDocument::switchToOverview(bool firstTime)
 {
@@ -1074,6 +1166,8 @@ void MyDocument::switchToOverview(bool firstTime)
 
 void MyDocument::switchToSQLView()
 {
+    if (!checkRight(Right::Administer))
+        return;
     TabOpening o{request(*this, "DVSQLView", DVTabType::SQL), QStringLiteral("SQL"), QStringLiteral("SQL")};
     o.icon = QStringLiteral("Command Line 16");
     openInTab(*this, o);
@@ -1081,6 +1175,8 @@ void MyDocument::switchToSQLView()
 
 void MyDocument::openSQLCommandSheet()
 {
+    if (!checkRight(Right::Administer))
+        return;
     if (!DVTabControllerFactory::hasMaker(QStringLiteral("DVSQLView")))
         return;
     DVTabControllerRequest r = request(*this, "DVSQLView", DVTabType::SQL);
@@ -1090,6 +1186,8 @@ void MyDocument::openSQLCommandSheet()
 
 void MyDocument::switchToTableDesignView(const QString& name)
 {
+    if (!checkRight(name.isEmpty() ? Right::Create : Right::Design, QStringLiteral("Table"), name))
+        return;
     TabOpening o{request(*this, "DVTableDesignView", DVTabType::TableDesign, name), name};
     o.newKind = name.isEmpty() ? QStringLiteral("Table") : QString();
     o.icon = QStringLiteral("Tables small");
@@ -1098,6 +1196,8 @@ void MyDocument::switchToTableDesignView(const QString& name)
 
 void MyDocument::switchToTableEditView(const QString& name)
 {
+    if (!checkRight(Right::Open, QStringLiteral("Table"), name))
+        return;
     TabOpening o{request(*this, "DVTableEditContainer", DVTabType::TableEdit, name), name};
     o.icon = QStringLiteral("Tables small");
     o.extra = Extra::SuperviewDidChange;
@@ -1116,6 +1216,8 @@ void MyDocument::switchToQueryViewInForm(const QString& name)
 
 void MyDocument::switchToQueryView(const QString& name, bool inForm)
 {
+    if (!checkRight(Right::Open, QStringLiteral("Query"), name))
+        return;
     const KTDict query = firstNamed(queries_, QStringLiteral("Name"), name);
     const QString table = query.string(QStringLiteral("Table Name"));
     if (query.isNull() || firstNamed(tables_, QStringLiteral("Name"), table).isNull()) {
@@ -1164,6 +1266,8 @@ void MyDocument::switchToQueryView(const QString& name, bool inForm)
 
 void MyDocument::switchToFormDesignView(const QString& name)
 {
+    if (!checkRight(name.isEmpty() ? Right::Create : Right::Design, QStringLiteral("Form"), name))
+        return;
     TabOpening o{request(*this, "DVFormDesignController", DVTabType::FormDesign, name), name};
     o.newKind = name.isEmpty() ? QStringLiteral("Form") : QString();
     o.icon = QStringLiteral("Forms small");
@@ -1173,6 +1277,8 @@ void MyDocument::switchToFormDesignView(const QString& name)
 
 void MyDocument::switchToFormDataView(const QString& name)
 {
+    if (!checkRight(Right::Open, QStringLiteral("Form"), name))
+        return;
     TabOpening o{request(*this, "DVFormDataContainer", DVTabType::FormData, name), name};
     o.icon = QStringLiteral("Forms small");
     o.extra = Extra::SuperviewDidChange;
@@ -1181,6 +1287,8 @@ void MyDocument::switchToFormDataView(const QString& name)
 
 void MyDocument::switchToReportView(const QString& name, QObject*)
 {
+    if (!checkRight(name.isEmpty() ? Right::Create : Right::Open, QStringLiteral("Report"), name))
+        return;
     // A new report (no name) gets a new record in the list; a name that no report has opens
     // over a fresh record that is not added, so that repeated opens leave the list as it was.
     KTDict record = name.isEmpty() ? KTDict() : firstNamed(reports_, QStringLiteral("Name"), name);
@@ -1198,6 +1306,8 @@ void MyDocument::switchToReportView(const QString& name, QObject*)
 
 void MyDocument::switchToScriptView(const QString& name)
 {
+    if (!checkRight(name.isEmpty() ? Right::Create : Right::Design, QStringLiteral("Script"), name))
+        return;
     TabOpening o{request(*this, "KTScriptViewController", DVTabType::ScriptEditor, name), name};
     o.newKind = name.isEmpty() ? QStringLiteral("Script") : QString();
     o.icon = QStringLiteral("Scripts small");
@@ -1207,6 +1317,8 @@ void MyDocument::switchToScriptView(const QString& name)
 
 void MyDocument::switchToRelationshipsView()
 {
+    if (!checkRight(Right::Design, QStringLiteral("Table")))
+        return;
     TabOpening o{request(*this, "DVRelationshipsView", DVTabType::Relationship), QStringLiteral("Relationships"),
                  QStringLiteral("Relationships")};
     o.request.relationships = relationships_;
@@ -1249,6 +1361,8 @@ void MyDocument::switchToFindView(const QString& searchText)
 
 void MyDocument::switchToUsersGroups(const QString& name, bool isUser)
 {
+    if (!checkRight(Right::Administer))
+        return;
     DVTabControllerRequest r = request(*this, "DVUsersGroups", DVTabType::UsersGroups, name);
     r.users = users_;
     r.groups = groups_;
@@ -1273,6 +1387,8 @@ void MyDocument::switchToChooserView()
 
 void MyDocument::switchToScriptRun(const QString& name)
 {
+    if (!checkRight(Right::Open, QStringLiteral("Script"), name))
+        return;
     DVTabControllerFactory::runScriptNamed(name, tabWindow());
 }
 

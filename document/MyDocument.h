@@ -14,6 +14,7 @@
 //   "Contents/PkgInfo"   a copy of the resource "PkgInfoTemplate".
 // Closing deletes the working copy that this document made.
 
+#include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
 #include <optional>
@@ -60,7 +61,8 @@ class MyDocument : public KTDocumentBase,
                    public KTSourceListDocument,
                    public KTSourceListClickReceiver,
                    public DVSplitViewDelegate,
-                   public KTDocumentServices {
+                   public KTDocumentServices,
+                   public KTDocumentRights {
     Q_OBJECT
 public:
     // The first step of opening a saved document; readFromPath() follows.
@@ -119,6 +121,13 @@ public:
     // True while the login window is up and no one has logged in yet: the document window stays
     // hidden, and showing the document shows the login window.
     bool awaitingLogin() const { return awaitingLogin_ && loginWindow_; }
+    // Rights: with the unrestricted login or an administrator's, everything. Otherwise an object's
+    // own switch in the user's "Permissions" decides when it has one ("Form/Invoice/data/Read",
+    // the design rights "Read", "Write" (renames) and "Delete"); without one, the kind's section in
+    // the user's "ClassDefaultPermissions" does; creating needs the section; administering needs
+    // an administrator. Nothing while the login window waits.
+    bool mayPerform(Right right, const QString& kind = QString(), const QString& name = QString()) const override;
+    bool checkRight(Right right, const QString& kind = QString(), const QString& name = QString()) override;
     void showWindows() override;
     int securityLevel() const override { return securityLevel_; }
     bool setSecurityLevel(int level) override;

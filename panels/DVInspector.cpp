@@ -1,5 +1,6 @@
 #include "panels/DVInspector.h"
 
+#include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "panels/DVInspectorDisclosureBar.h"
 #include "platform/KTDateFormatter.h"
@@ -283,7 +284,8 @@ void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* 
         currentUser_->setCurrentIndex(0);
     settingUp_ = false;
     const KTDict user = chosenUser();
-    if (user.isNull()) {
+    // Only an administrator of the document sees and sets the permission switches.
+    if (user.isNull() || !KTDocumentRights::may(document_, KTDocumentRights::Right::Administer)) {
         permissionsView_->hide();
         return;
     }
@@ -356,7 +358,7 @@ void DVInspector::segmentClicked(KTSegmentedControl* control, const QString& par
     if (s < 0)
         return;
     const KTDict user = chosenUser();
-    if (user.isNull() || object_.isNull()) {
+    if (user.isNull() || object_.isNull() || !KTDocumentRights::may(document_, KTDocumentRights::Right::Administer)) {
         control->setSelected(!control->isSelectedForSegment(s), s);  // back as before the click
         return;
     }

@@ -1,6 +1,7 @@
 #include "records/DVTableEditView.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentRights.h"
 #include "core/data/RelationshipDefinition.h"
 #include "platform/KTFormatter.h"
 #include "platform/KTImage.h"
@@ -622,6 +623,8 @@ void DVTableEditView::addButton(QObject*)
         addNested();
         return;
     }
+    if (!KTDocumentRights::mayWriteTable(database_, pureName_, true))
+        return;
     database_->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::quoteIdentifier(pureName_)));
     if (!database_->lastSucceeded())
         return;

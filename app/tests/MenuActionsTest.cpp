@@ -262,6 +262,8 @@ TEST_F(MenuActions, SeedingMakesOneAdministratorWithAChosenPassword)
     EXPECT_EQ(user.string("Group"), "Administrators");
     EXPECT_TRUE(NSString_Cryptography::verifyPassword("s3cret", user.string("Password")));
     EXPECT_EQ(user.dict("Permissions").string("Table Edit"), "ABC");
+    EXPECT_TRUE(user.dict("Permissions").boolValue("Admin"));  // someone manages the document
+    EXPECT_FALSE(group.dict("Permissions").contains("Admin"));
     EXPECT_FALSE(user.dict("Permissions").isSame(group.dict("Permissions")));
     EXPECT_TRUE(doc->isDocumentEdited());
 

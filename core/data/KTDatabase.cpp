@@ -1,6 +1,7 @@
 #include "core/data/KTDatabase.h"
 
 #include "core/data/FDControlArchiver.h"
+#include "core/data/KTDocumentRights.h"
 #include "core/data/KTFieldFormatting.h"
 #include "core/data/NSData_Base64.h"
 #include "core/data/RNFileWrapper.h"
@@ -758,6 +759,9 @@ QString quoted(const QString& name)
 KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& table, const QString& column,
                                   const QString& row, bool escaped)
 {
+    if (!KTDocumentRights::mayWriteTable(this, table))
+        return makeAlert(QStringLiteral("Not Allowed"),
+                         QStringLiteral("You are not allowed to change the data of the table \u201c%1\u201d.").arg(table));
     const QString fieldName = column;
     const KTDict field = fieldDesign(table, column);
     const QString type = field.string(kType);
@@ -1028,7 +1032,7 @@ bool KTDatabase::createTableFromDesign(const KTDict& design)
 
 bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
 {
-    if (leadingInteger(row) == 0 || !isValidIdentifier(table))
+    if (leadingInteger(row) == 0 || !isValidIdentifier(table) || !KTDocumentRights::mayWriteTable(this, table, true))
         return false;
     executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(qualifiedName(table)), {row});
     return lastSucceeded();

@@ -4,6 +4,7 @@
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "platform/KTEnvironment.h"
+#include "security/DVLogin.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbar.h"
@@ -18,6 +19,7 @@
 #include "shell/tabs/TBView.h"
 #include "core/tests/KTDatabaseTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -448,3 +450,91 @@ TEST_F(DocumentTabs, ControllersFindTheirTabAndRecordsByKind)
 }
 
 }  // namespace
+
+// A user who is no administrator: every operation of the document asks the login first, refuses
+// with a message, and leaves the tabs and the lists as they were. The user may open tables (the
+// section's default) but not write the data of "Orders" (its own switch), and may open the form
+// "Order Form" by its own switch though forms are closed to the user.
+TEST_F(DocumentTabs, ANonAdministratorIsRefusedByEachProtectedOperation)
+{
+    const KTDict clerk{{"Name", "Clerk"},
+                       {"Password", ""},
+                       {"ClassDefaultPermissions", KTDict{{"Tables", true}, {"Forms", false}}},
+                       {"Permissions", KTDict{{"Admin", false},
+                                              {"Form/Order Form/data/Read", true},
+                                              {"Table/Orders/data/Write", false}}}};
+    doc.users().append(clerk);
+    doc.login(std::make_shared<DVLogin>(clerk));
+    auto refusals = [] {
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "RightRefusedAlert" && w->isVisible()) {
+                ++shown;
+                w->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return shown;
+    };
+    using R = KTDocumentRights::Right;
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        bool allowed;
+    } cases[] = {
+        {"open a table", [&] { doc.switchToTableEditView("People"); }, true},
+        {"open a form by its own switch", [&] { doc.switchToFormDataView("Order Form"); }, true},
+        {"design that form", [&] { doc.switchToFormDesignView("Order Form"); }, false},
+        {"new form", [&] { doc.createNewForm(); }, false},
+        {"open a report", [&] { doc.switchToReportView("Sales"); }, false},
+        {"open a query", [&] { doc.switchToQueryView("Recent"); }, false},
+        {"run a script", [&] { doc.switchToScriptRun("Count"); }, false},
+        {"new script", [&] { doc.createNewScript(); }, false},
+        {"SQL console", [&] { doc.switchToSQLView(); }, false},
+        {"SQL command", [&] { doc.openSQLCommandSheet(); }, false},
+        {"users and groups", [&] { doc.switchToUsersGroups("Clerk", true); }, false},
+        {"remove a user", [&] { EXPECT_FALSE(doc.removeUserNamed("Clerk")); }, false},
+        {"delete a query", [&] { EXPECT_FALSE(doc.removeQueryNamed("Recent")); }, false},
+        {"delete a form", [&] { EXPECT_FALSE(doc.removeFormNamed("Order Form")); }, false},
+        // Without the tables section: no table, no export, no import, no template.
+        {"close the tables", [&] { clerk.dict("ClassDefaultPermissions").set("Tables", false); }, true},
+        {"open a table without the section", [&] { doc.switchToTableEditView("People"); }, false},
+        {"relationships", [&] { doc.switchToRelationshipsView(); }, false},
+        {"export", [&] { doc.exportDocument(); }, false},
+        {"import", [&] { doc.import(); }, false},
+        {"template", [&] { doc.importTemplate(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int tabs = tabView->tabViewItems().size();
+        c.run();
+        if (c.allowed) {
+            EXPECT_EQ(refusals(), 0);
+            continue;
+        }
+        EXPECT_EQ(refusals(), 1);
+        EXPECT_EQ(tabView->tabViewItems().size(), tabs);
+    }
+    EXPECT_EQ(doc.users().count(), 1);
+    EXPECT_EQ(doc.queries().count(), 2);
+    EXPECT_EQ(doc.forms().count(), 1);
+    EXPECT_EQ(doc.reports().count(), 1);
+
+    // A rename is refused with its reason; the record keeps its name.
+    QString why;
+    EXPECT_FALSE(doc.renameObject("Queries", doc.queries().dictAt(0), "Old", nullptr, &why));
+    EXPECT_EQ(doc.queries().dictAt(0).string("Name"), "Recent");
+    EXPECT_FALSE(why.isEmpty());
+
+    // Data writes: by the table's own switch, else the section's default.
+    EXPECT_FALSE(doc.mayPerform(R::Write, "Table", "Orders"));
+    EXPECT_FALSE(doc.mayPerform(R::Write, "Table", "People"));
+    clerk.dict("ClassDefaultPermissions").set("Tables", true);
+    EXPECT_TRUE(doc.mayPerform(R::Write, "Table", "People"));
+    EXPECT_FALSE(doc.mayPerform(R::Write, "Table", "Orders"));
+    EXPECT_FALSE(doc.mayPerform(R::Administer));
+
+    // The same user made an administrator may do everything.
+    clerk.dict("Permissions").set("Admin", true);
+    for (R right : {R::Administer, R::Write, R::Delete, R::Create})
+        EXPECT_TRUE(doc.mayPerform(right, "Table", "Orders"));
+}

@@ -2,6 +2,7 @@
 
 #include "core/data/DBDatabase.h"
 #include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "core/data/KTSavedQuery.h"
 #include "forms/data/DVFormDataContainer.h"
@@ -791,6 +792,8 @@ void DVFormDataController::addButton(QObject*)
         KTEnvironment::beep();
         return;
     }
+    if (!isNested() && !KTDocumentRights::mayWriteTable(database_, table, true))
+        return;
     if (!isNested()) {
         database_->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::quoteIdentifier(table)));
         if (!database_->lastSucceeded()) {

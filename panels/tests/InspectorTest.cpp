@@ -2,6 +2,7 @@
 
 #include "document/MyDocument.h"
 #include "platform/KTSegmentedControl.h"
+#include "security/DVLogin.h"
 #include "platform/KTSettings.h"
 #include "toolkit/animation/RNGeometry.h"
 
@@ -200,4 +201,20 @@ TEST_F(Inspector, ShowsAndEditsTheRecord)
     inspector->editButton();
     EXPECT_TRUE(name->isReadOnly());
     EXPECT_TRUE(name->font().bold());
+}
+
+// Logged in as a user who is no administrator: the switches are neither shown nor set.
+TEST_F(Inspector, OnlyAnAdministratorSeesAndSetsThePermissionSwitches)
+{
+    KTDict ann = user("Ann", KTDict{{"Query/Sales/data/Write", true}});
+    doc->users().append(ann);
+    doc->login(std::make_shared<DVLogin>(ann));
+    inspector->setObject(sales, 1, doc.get());
+    EXPECT_TRUE(inspector->permissionsView()->isHidden());
+    inspector->dataSegmentedControl()->performClick(0);
+    EXPECT_FALSE(ann.dict("Permissions").contains("Query/Sales/data/Read"));
+
+    ann.dict("Permissions").set("Admin", true);
+    inspector->setObject(sales, 1, doc.get());
+    EXPECT_FALSE(inspector->permissionsView()->isHidden());
 }
