@@ -8,6 +8,7 @@
 #include "app/KTDocumentController.h"
 #include "security/DVLoginController.h"
 #include "security/DVLoginForgotPasswordController.h"
+#include "security/DVUsersGroups.h"
 #include "document/DVChooserView.h"
 #include "core/data/FDControlArchiver.h"
 #include "document/MyDocument.h"
@@ -278,6 +279,7 @@ void DVMenu::loadMainInterface()
         mainMenu_ = new DVMainMenu(this);
         mainMenu_->installOnEveryWindow();
         DVChooserView::registerWithTabs();
+        DVUsersGroups::registerWithTabs();
         DVLoginController::install();
         DVLoginForgotPasswordController::install();
         KTBrowserView::registerWithTabs();
