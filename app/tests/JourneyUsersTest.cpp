@@ -5,6 +5,7 @@
 #include "security/DVLogin.h"
 #include "security/DVLoginController.h"
 #include "security/DVUsers.h"
+#include "security/DVUsersGroups.h"
 #include "security/NSString_Cryptography.h"
 #include "toolkit/controls/TransparentWindow.h"
 
@@ -17,6 +18,18 @@ namespace {
 
 class JourneyUsers : public Journey {
 protected:
+    // Users and Groups… the first time: the administrator "Admin" with the password, logged in.
+    void seedAdministrator(MyDocument* doc, const QString& password)
+    {
+        choose(QStringLiteral("Users and Groups…"));
+        auto* sheet = qobject_cast<QDialog*>(shown(QStringLiteral("AdminPasswordSheet")));
+        ASSERT_NE(sheet, nullptr);
+        sheet->findChild<QLineEdit*>(QStringLiteral("password"))->setText(password);
+        sheet->findChild<QLineEdit*>(QStringLiteral("confirm"))->setText(password);
+        sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        settle();
+        ASSERT_NE(doc->findChild<DVUsers*>(), nullptr);
+    }
     static QWidget* shown(const QString& objectName)
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -34,15 +47,8 @@ TEST_F(JourneyUsers, AUserMadeSavedAndReopenedLogsInAndIsRefusedAnAdministrators
     ASSERT_NE(doc, nullptr);
 
     // The first use asks for the administrator's password and seeds "Admin".
-    choose(QStringLiteral("Users and Groups…"));
-    auto* sheet = qobject_cast<QDialog*>(shown(QStringLiteral("AdminPasswordSheet")));
-    ASSERT_NE(sheet, nullptr);
-    sheet->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("adm1n"));
-    sheet->findChild<QLineEdit*>(QStringLiteral("confirm"))->setText(QStringLiteral("adm1n"));
-    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
     auto* users = doc->findChild<DVUsers*>();
-    ASSERT_NE(users, nullptr);
     ASSERT_TRUE(users->window()->isVisible());
 
     // A new user, named and given a password typed twice.
@@ -96,4 +102,52 @@ TEST_F(JourneyUsers, AUserMadeSavedAndReopenedLogsInAndIsRefusedAnAdministrators
     openFromSourceList(again, QStringLiteral("Contacts"));
     EXPECT_TRUE(answer(QStringLiteral("OK")));
     EXPECT_EQ(tabLabels(again), tabs);
+}
+
+TEST_F(JourneyUsers, AUserMadeInATabIsKeptOnceAndLogsInWithTheNewPassword)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+    doc->findChild<DVUsers*>()->window()->close();
+
+    // A name no user has opens the pane on a new user, who joins the list when it is placed.
+    doc->switchToUsersGroups(QStringLiteral("Clerk"), true);
+    settle();
+    EXPECT_EQ(selectedTabType(doc), QStringLiteral("Users Groups"));
+    auto* pane = dynamic_cast<DVUsersGroups*>(selectedController(doc));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(doc->users().count(), 2);
+    EXPECT_TRUE(doc->users().dictAt(1).isSame(pane->user()));
+
+    pane->nameField()->setText(QStringLiteral("Clerk"));
+    emit pane->nameField()->editingFinished();
+    pane->changePasswordButton()->click();
+    pane->passwordFieldControl()->setText(QStringLiteral("clerk"));
+    pane->changePasswordButton()->click();
+    const QString stored = doc->users().dictAt(1).string(QStringLiteral("Password"));
+    EXPECT_TRUE(NSString_Cryptography::verifyPassword(QStringLiteral("clerk"), stored));
+
+    clickTabClose(doc, QStringLiteral("Users: Clerk"));
+    EXPECT_FALSE(tabLabels(doc).contains(QStringLiteral("Users: Clerk")));
+    ASSERT_EQ(doc->users().count(), 2);
+    choose(QStringLiteral("Save"));
+    EXPECT_FALSE(doc->isDocumentEdited());
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
+
+    // Opened again, the clerk logs in with the password typed in the pane.
+    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->users().count(), 2);
+    EXPECT_EQ(again->users().dictAt(1).string(QStringLiteral("Name")), QStringLiteral("Clerk"));
+    auto* login = again->findChild<DVLoginController*>();
+    ASSERT_NE(login, nullptr);
+    login->windowDidSelectUserName(QStringLiteral("Clerk"));
+    login->passwordField()->setText(QStringLiteral("clerk"));
+    emit login->passwordField()->returnPressed();
+    settle();
+    ASSERT_FALSE(again->awaitingLogin());
+    EXPECT_EQ(again->getLoginWithAuth(again)->user().string(QStringLiteral("Name")), QStringLiteral("Clerk"));
 }
