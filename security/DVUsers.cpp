@@ -99,6 +99,11 @@ DVUsers::DVUsers(KTDocumentServices* document, const KTList& groups, const KTLis
     connect(usersButton_, &QToolButton::clicked, this, [this] { usersButton(); });
     connect(groupsButton_, &QToolButton::clicked, this, [this] { groupsButton(); });
     connect(addButton_, &QToolButton::clicked, this, [this] { addButton(); });
+    // A user's row opens the user's tab in the document window.
+    connect(sourceList_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (userMode_ && document_ && row >= 0 && row < users_.count())
+            document_->switchToUsersGroups(users_.dictAt(row).string(kName), true);
+    });
     connect(sourceList_, &QTableWidget::itemSelectionChanged, this, [this] {
         if (!filling_)
             tableViewSelectionDidChange();

@@ -6,6 +6,8 @@
 // group has a name and shows its members. Renaming a group renames the "Group" of its members.
 // Every change marks the document changed, since the package keeps its users and groups.
 //
+// A double click on a user's row opens the user's tab in the document window.
+//
 // The window shrinks to the list while nothing is selected and takes back its width when a row
 // is selected again. Records are never removed here.
 

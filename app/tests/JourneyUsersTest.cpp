@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 namespace {
 
@@ -109,7 +110,16 @@ TEST_F(JourneyUsers, AUserMadeInATabIsKeptOnceAndLogsInWithTheNewPassword)
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
-    doc->findChild<DVUsers*>()->window()->close();
+    // A double click on a user's row in the window opens the user's tab.
+    DVUsers* users = doc->findChild<DVUsers*>();
+    QTableWidget* list = users->sourceList();
+    const QPoint at = list->visualItemRect(list->item(0, 1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_TRUE(tabLabels(doc).contains(QStringLiteral("Users: Admin")));
+    ASSERT_NE(dynamic_cast<DVUsersGroups*>(selectedController(doc)), nullptr);
+    users->window()->close();
 
     // A name no user has opens the pane on a new user, who joins the list when it is placed.
     doc->switchToUsersGroups(QStringLiteral("Clerk"), true);
