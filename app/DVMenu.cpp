@@ -808,8 +808,8 @@ bool DVMenu::documentCommandRefused(const QString& action) const
     MyDocument* doc = currentDocument();
     if (!doc)
         return false;
-    // While the login window waits, the document's commands do nothing.
-    if (doc->awaitingLogin())
+    // While the login window or the master login waits, the document's commands do nothing.
+    if (doc->awaitingLogin() || doc->awaitingMasterLogin())
         return !applicationWide(action);
     const std::optional<CommandRight> needed = rightOfCommand(action);
     return needed && !doc->mayPerform(needed->right, QString::fromLatin1(needed->kind));
@@ -834,7 +834,8 @@ bool DVMenu::performAction(const QString& action, QObject* sender)
     if (documentCommandRefused(action)) {
         // The document says why, unless its login window is what stands in the way.
         MyDocument* doc = currentDocument();
-        if (const std::optional<CommandRight> needed = rightOfCommand(action); needed && !doc->awaitingLogin())
+        if (const std::optional<CommandRight> needed = rightOfCommand(action);
+            needed && !doc->awaitingLogin() && !doc->awaitingMasterLogin())
             doc->checkRight(needed->right, QString::fromLatin1(needed->kind));
         return true;
     }

@@ -205,7 +205,7 @@ QString sectionOfKind(const QString& kind)
 
 bool MyDocument::mayPerform(Right right, const QString& kind, const QString& name) const
 {
-    if (awaitingLogin())
+    if (awaitingLogin() || awaitingMasterLogin())
         return false;
     if (!login_ || login_->isUnrestricted() || login_->isAdmin())
         return login_ != nullptr;
@@ -233,8 +233,9 @@ bool MyDocument::checkRight(Right right, const QString& kind, const QString& nam
 {
     if (mayPerform(right, kind, name))
         return true;
-    // While the login window waits, nothing acts and nothing is said: the window asks first.
-    if (awaitingLogin())
+    // While the login window or the master login waits, nothing acts and nothing is said: the
+    // login asks first.
+    if (awaitingLogin() || awaitingMasterLogin())
         return false;
     QString what;
     switch (right) {

@@ -70,9 +70,9 @@ TEST_F(JourneySecurity, LevelAndMasterPasswordSetSavedAndAskedForAtTheNextOpenin
     auto* doors = doc->findChild<DVMasterController*>();
     ASSERT_TRUE(doors);
     EXPECT_FALSE(doc->window()->centralWidget()->isEnabled());
-    // Behind the doors the security commands do not act.
-    EXPECT_FALSE(menuItemEnabled(QStringLiteral("Security…")));
-    EXPECT_FALSE(menuItemEnabled(QStringLiteral("Set Master Password…")));
+    // Behind the doors no document command acts.
+    for (const char* item : {"Security…", "Set Master Password…", "Export…", "Import…", "Save As Template…"})
+        EXPECT_FALSE(menuItemEnabled(QString::fromUtf8(item))) << item;
 
     settle(800);  // the panel has zoomed in
     ASSERT_TRUE(doors->panel());
@@ -90,5 +90,6 @@ TEST_F(JourneySecurity, LevelAndMasterPasswordSetSavedAndAskedForAtTheNextOpenin
     EXPECT_TRUE(doc->window()->centralWidget()->isEnabled());
     settle(1900);
     EXPECT_FALSE(doors->leftDoor());
-    EXPECT_TRUE(menuItemEnabled(QStringLiteral("Security…")));
+    for (const char* item : {"Security…", "Export…", "Import…"})
+        EXPECT_TRUE(menuItemEnabled(QString::fromUtf8(item))) << item;
 }
