@@ -1,6 +1,7 @@
 #include "core/data/DVRelationshipManager.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentRights.h"
 #include "core/data/RelationshipDefinition.h"
 
 #include <QJsonArray>
@@ -185,6 +186,14 @@ DVRelationshipManager::Result DVRelationshipManager::atomically(const std::funct
     if (!database_ || !database_->isOpen()) {
         lastError_ = QStringLiteral("The database is not open.");
         return Failed;
+    }
+    // A link changes the rows of both tables: the current login must be allowed to write both.
+    for (const Side side : {Parent, Child}) {
+        const QString table = tableForSide(side);
+        if (!table.isEmpty() && !KTDocumentRights::mayWriteTable(database_, table, true)) {
+            lastError_ = QStringLiteral("You are not allowed to change the data of the table \u201c%1\u201d.").arg(table);
+            return Failed;
+        }
     }
     const bool nested = database_->inTransaction();
     if (nested)

@@ -3,6 +3,8 @@
 
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
+#include "core/data/DVRelationshipManager.h"
+#include "core/data/RelationshipDefinition.h"
 #include "platform/KTEnvironment.h"
 #include "security/DVLogin.h"
 #include "platform/KTTabView.h"
@@ -532,6 +534,25 @@ TEST_F(DocumentTabs, ANonAdministratorIsRefusedByEachProtectedOperation)
     EXPECT_TRUE(doc.mayPerform(R::Write, "Table", "People"));
     EXPECT_FALSE(doc.mayPerform(R::Write, "Table", "Orders"));
     EXPECT_FALSE(doc.mayPerform(R::Administer));
+
+    // A link writes the rows of both tables: refused, with nothing written, while one may not be.
+    {
+        QTemporaryDir dir;
+        KTDatabase db(dir.filePath("MainDatabase"));
+        db.setDocument(&doc);
+        ASSERT_TRUE(db.open());
+        db.executeQuery("CREATE TABLE `People` (`id` INTEGER PRIMARY KEY, `Orders` TEXT);"
+                        "CREATE TABLE `Orders` (`id` INTEGER PRIMARY KEY, `People` TEXT);"
+                        "INSERT INTO `People` (`id`) VALUES (1); INSERT INTO `Orders` (`id`) VALUES (1)");
+        DVRelationshipManager link(&db, RelationshipDefinition::makeLine("People", "Orders", "Orders", "People", 0));
+        EXPECT_EQ(link.addRowIndex("1", "1", DVRelationshipManager::Parent), DVRelationshipManager::Failed);
+        EXPECT_EQ(refusals(), 1);
+        EXPECT_TRUE(link.rowIndexes("1", DVRelationshipManager::Parent).isEmpty());
+        clerk.dict("Permissions").set("Table/Orders/data/Write", true);
+        EXPECT_EQ(link.addRowIndex("1", "1", DVRelationshipManager::Parent), DVRelationshipManager::Linked);
+        EXPECT_EQ(refusals(), 0);
+        clerk.dict("Permissions").set("Table/Orders/data/Write", false);
+    }
 
     // The same user made an administrator may do everything.
     clerk.dict("Permissions").set("Admin", true);
