@@ -93,7 +93,6 @@ void DVTableRowCache::clear()
     found_ = 0;
     rowsRead_ = 0;
     streamIds_.clear();
-    streamIds_.shrink_to_fit();
     anchors_.clear();
     anchors_.shrink_to_fit();
     appendedIds_.clear();
@@ -226,7 +225,8 @@ void DVTableRowCache::takeLoaded()
     if (ids.empty())
         return;
     const int n = int(qMin<size_t>(ids.size(), size_t(INT_MAX - found_)));
-    streamIds_.insert(streamIds_.end(), ids.begin(), ids.begin() + n);
+    ids.resize(size_t(n));
+    streamIds_.append(std::move(ids));
     stepped_ += n;
     found_ += n;
     const int first = streamCount_;
@@ -615,7 +615,7 @@ void DVTableRowCache::removeRow(int position)
     } else {
         // The statement has passed the row already (its id is known), so it will not meet it
         // again: the positions behind it shift, the ones ahead keep coming from the statement.
-        streamIds_.erase(streamIds_.begin() + position);
+        streamIds_.erase(size_t(position));
         --stepped_;
         --streamCount_;
         if (!counted_)
@@ -628,4 +628,55 @@ void DVTableRowCache::removeRow(int position)
     --count_;
     for (auto it = pages_.begin(); it != pages_.end();)
         it = it.key() >= position / kPageSize ? pages_.erase(it) : std::next(it);
+}
+
+void DVTableRowCache::IdBlocks::push_back(qint64 id)
+{
+    if (blocks_.empty() || blocks_.back().size() >= kBlock) {
+        starts_.push_back(size_);
+        blocks_.emplace_back().reserve(kBlock);
+    }
+    blocks_.back().push_back(id);
+    ++size_;
+}
+
+void DVTableRowCache::IdBlocks::append(std::vector<qint64>&& block)
+{
+    if (block.empty())
+        return;
+    const size_t n = block.size();
+    starts_.push_back(size_);
+    blocks_.push_back(std::move(block));
+    size_ += n;
+}
+
+void DVTableRowCache::IdBlocks::erase(size_t position)
+{
+    if (position >= size_)
+        return;
+    const size_t b = size_t(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin()) - 1;
+    std::vector<qint64>& block = blocks_[b];
+    block.erase(block.begin() + std::ptrdiff_t(position - starts_[b]));
+    for (size_t k = b + 1; k < starts_.size(); ++k)
+        --starts_[k];
+    if (block.empty()) {
+        blocks_.erase(blocks_.begin() + std::ptrdiff_t(b));
+        starts_.erase(starts_.begin() + std::ptrdiff_t(b));
+    }
+    --size_;
+}
+
+void DVTableRowCache::IdBlocks::clear()
+{
+    blocks_ = {};
+    starts_ = {};
+    size_ = 0;
+}
+
+qint64 DVTableRowCache::IdBlocks::operator[](size_t position) const
+{
+    if (position >= size_)
+        return -1;
+    const size_t b = size_t(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin()) - 1;
+    return blocks_[b][position - starts_[b]];
 }

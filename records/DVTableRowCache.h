@@ -185,7 +185,24 @@ private:
     int stepped_ = 0;
     int found_ = 0;  // rows of the query counted so far
     qint64 rowsRead_ = 0;
-    std::vector<qint64> streamIds_;  // by position, for the rows stepped past
+    // The ids of the rows passed, by position, in blocks: a batch from the loader is kept as it
+    // came (no copy, no growing one long array on the window's thread), a row stepped here goes
+    // into a block of bounded size, and taking a row out moves the ids of its block only.
+    class IdBlocks {
+    public:
+        void push_back(qint64 id);
+        void append(std::vector<qint64>&& block);
+        void erase(size_t position);
+        void clear();
+        qint64 operator[](size_t position) const;
+
+    private:
+        static constexpr size_t kBlock = 16384;
+        std::vector<std::vector<qint64>> blocks_;
+        std::vector<size_t> starts_;  // position of each block's first id
+        size_t size_ = 0;
+    };
+    IdBlocks streamIds_;
     std::vector<Anchor> anchors_;    // keyset: the id at every 64th position counted
     qint64 nextId_ = 0;              // keyset: where counting goes on
     std::vector<qint64> appendedIds_;  // positions streamCount_ on
