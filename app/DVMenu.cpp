@@ -577,6 +577,10 @@ std::optional<CommandRight> rightOfCommand(const QString& action)
         {QStringLiteral("Security:"), {R::Administer, ""}},
         {QStringLiteral("SQL_Editor:"), {R::Administer, ""}},
         {QStringLiteral("Save_As_Template:"), {R::Administer, ""}},
+        // A backup copies the whole document, and its destinations hold passwords.
+        {QStringLiteral("Configure_Backup:"), {R::Administer, ""}},
+        {QStringLiteral("Backup_To:"), {R::Administer, ""}},
+        {QStringLiteral("Backup_to_All:"), {R::Administer, ""}},
     };
     const auto it = rights.constFind(action);
     return it == rights.constEnd() ? std::nullopt : std::optional<CommandRight>(*it);

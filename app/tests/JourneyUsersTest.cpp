@@ -91,7 +91,8 @@ TEST_F(JourneyUsers, AUserMadeSavedAndReopenedLogsInAndIsRefusedAnAdministrators
     EXPECT_EQ(current->user().string(QStringLiteral("Name")), QStringLiteral("Clerk"));
 
     // The clerk is no administrator: the item stands dimmed, and the command says no.
-    EXPECT_FALSE(menuItemEnabled(QStringLiteral("Users and Groups…")));
+    for (const char* item : {"Users and Groups…", "Configure Backup…"})
+        EXPECT_FALSE(menuItemEnabled(QString::fromUtf8(item))) << item;
     menu_->performAction(QStringLiteral("Users_and_Groups:"), nullptr);
     settle();
     EXPECT_EQ(again->findChild<DVUsers*>(), nullptr);
