@@ -214,11 +214,13 @@ void DVSecurity::cancelButton(QObject*)
 }
 
 // The buttons change their titles and swap places once the pages have moved.
-void DVSecurity::a1()
+void DVSecurity::a1() { swapButtons(tr("Yes"), tr("No")); }
+
+void DVSecurity::swapButtons(const QString& okTitle, const QString& cancelTitle)
 {
     const int okX = okButton_->x(), cancelX = cancelButton_->x();
-    okButton_->setText(tr("Yes"));
-    cancelButton_->setText(tr("No"));
+    okButton_->setText(okTitle);
+    cancelButton_->setText(cancelTitle);
     RNBlockAnimator::startBlock();
     RNViewAnimation::blockAnimator(okButton_)->setX(cancelX);
     RNViewAnimation::blockAnimator(cancelButton_)->setX(okX);
@@ -229,15 +231,7 @@ void DVSecurity::a1()
 
 void DVSecurity::b1()
 {
-    const int okX = okButton_->x(), cancelX = cancelButton_->x();
-    okButton_->setText(tr("OK"));
-    cancelButton_->setText(tr("Cancel"));
-    RNBlockAnimator::startBlock();
-    RNViewAnimation::blockAnimator(okButton_)->setX(cancelX);
-    RNViewAnimation::blockAnimator(cancelButton_)->setX(okX);
-    RNBlockAnimator::endBlock();
-    okButton_->setEnabled(true);
-    cancelButton_->setEnabled(true);
+    swapButtons(tr("OK"), tr("Cancel"));
     confirmTitle_->hide();
     confirmView_->hide();
 }

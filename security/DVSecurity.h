@@ -37,6 +37,8 @@ public:
     void cancelButton(QObject* sender = nullptr);
     void a1();
     void b1();
+    // Gives the buttons their titles and lets them trade places, then enables both.
+    void swapButtons(const QString& okTitle, const QString& cancelTitle);
 
     static QString confirmationText(const QString& title);
     static int levelForTitle(const QString& title);
