@@ -309,6 +309,44 @@ void BM_WidgetDrawScreen(benchmark::State& state)
         grid.draw();
 }
 
+// Opening the grid in the table's own order and letting the count finish: max_turn_ms is the
+// longest single pass of the event loop while the rows were counted and came into the grid
+// (the shown window repaints itself within the pass that added rows), all_ms
+// the time until every row was counted. Its floor is BM_WidgetDrawScreen.
+void BM_WidgetCounting(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    Fixture& f = widgetFixture(rows);
+    double maxTurn = 0, all = 0;
+    for (auto _ : state) {
+        auto window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto view = std::make_unique<DVTableEditView>(QStringLiteral("Wide"), f.db.get(), nullptr);
+        layout->addWidget(view->view());
+        window->resize(900, 700);
+        window->show();
+        app().processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        view->refresh();
+        QElapsedTimer turn;
+        double longest = 0;
+        while (!view->rowCache().isCounted()) {
+            turn.start();
+            app().processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const double ms = turn.nsecsElapsed() / 1e6;
+            longest = std::max(longest, ms);
+        }
+        all += clock.nsecsElapsed() / 1e6;
+        maxTurn += longest;
+        state.SetIterationTime(longest / 1e3);
+        view->view()->setParent(nullptr);
+    }
+    state.counters["max_turn_ms"] = maxTurn / double(state.iterations());
+    state.counters["all_ms"] = all / double(state.iterations());
+}
+
 // One page of 64 rows by plain SQLite: by rowid (where 0: the first page, 1: the middle, 2:
 // the last) with a keyset condition, and with OFFSET (range 2 == 1).
 void BM_PlainSqlitePage(benchmark::State& state)
@@ -453,6 +491,7 @@ BENCHMARK(BM_WholeResult)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark
 BENCHMARK(BM_WidgetFirstScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetJump)->Apply(widgetJumps)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetRefreshAfterJump)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetCounting)->Apply(widgetSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetDrawScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainSqlitePage)->Apply(plainPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetSortedOrFiltered)->Apply(sortedOrFiltered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -23,7 +23,10 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMessageBox>
@@ -95,7 +98,8 @@ DVTableEditView::DVTableEditView(const QString& name, KTDatabase* database, QWid
         beginInsertRows(QModelIndex(), first, last);
         apply();
         endInsertRows();
-        followLast_ = false;
+        if (cache_.isCounted())
+            followLast_ = false;
         if (follow) {
             selectRowAlone(rowCount() - 1);
             refreshValueOfTextField();
@@ -175,6 +179,74 @@ void DVTableEditView::buildView()
     rowTextField_ = switcher_->row();
     connect(rowTextField_, &QLineEdit::textEdited, this, &DVTableEditView::controlTextDidChange);
     connect(rowTextField_, &QLineEdit::returnPressed, this, &DVTableEditView::gotoRowTextField);
+
+    // Right in the bar: how many rows of a long query came so far, and Stop.
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(80, 0, 8, 0);
+    barLayout->setSpacing(6);
+    barLayout->addStretch(1);
+    loadingBox_ = new QWidget(bar);
+    loadingBox_->setObjectName(QStringLiteral("loadingIndicator"));
+    auto* boxLayout = new QHBoxLayout(loadingBox_);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->setSpacing(6);
+    loadingLabel_ = new QLabel(loadingBox_);
+    loadingLabel_->setObjectName(QStringLiteral("loadingLabel"));
+    QFont small = loadingLabel_->font();
+    small.setPointSizeF(qMax(7.0, small.pointSizeF() - 1));
+    loadingLabel_->setFont(small);
+    auto* stop = new QPushButton(QStringLiteral("Stop"), loadingBox_);
+    stop->setObjectName(QStringLiteral("stopLoadingButton"));
+    stop->setFont(small);
+    stop->setFixedHeight(19);
+    stop->setToolTip(QStringLiteral("Stop reading rows; the rows read so far stay shown"));
+    connect(stop, &QPushButton::clicked, this, [this] { stopLoading(); });
+    stopButton_ = stop;
+    boxLayout->addWidget(loadingLabel_);
+    boxLayout->addWidget(stop);
+    barLayout->addWidget(loadingBox_);
+    loadingBox_->hide();
+    loadingTimer_ = new QTimer(this);
+    loadingTimer_->setInterval(250);
+    connect(loadingTimer_, &QTimer::timeout, this, &DVTableEditView::updateLoadingIndicator);
+    connect(this, &DVTableEditView::rowsCounted, this, [this] {
+        if (cache_.isCounted())
+            updateLoadingIndicator();
+    });
+}
+
+QString DVTableEditView::loadingText() const
+{
+    const QString rows = QLocale().toString(cache_.rowCount());
+    if (cache_.wasStopped())
+        return QStringLiteral("Stopped: the first %1 rows are shown").arg(rows);
+    return QStringLiteral("Reading rows\u2026 %1").arg(rows);
+}
+
+void DVTableEditView::updateLoadingIndicator()
+{
+    if (!loadingBox_)
+        return;
+    const bool reading = hasResult_ && !cache_.isCounted();
+    if (!reading)
+        loadingTimer_->stop();
+    if (!reading && !cache_.wasStopped()) {
+        loadingBox_->hide();
+        return;
+    }
+    if (reading && loadingClock_.elapsed() < kLoadingShownAfter)
+        return;  // most queries are done by then: no flicker
+    loadingLabel_->setText(loadingText());
+    stopButton_->setVisible(reading);
+    loadingBox_->show();
+}
+
+void DVTableEditView::stopLoading(QObject*)
+{
+    if (!hasResult_ || cache_.isCounted())
+        return;
+    cache_.stopCounting();
+    updateLoadingIndicator();
 }
 
 DVIdentifiedView* DVTableEditView::view() const { return mainView_; }
@@ -320,6 +392,16 @@ void DVTableEditView::requery()
         cache_.clear();
     }
     endResetModel();
+    // A query still reading after a moment shows its progress; a quick one never does.
+    if (loadingBox_) {
+        loadingBox_->hide();
+        if (hasResult_ && !cache_.isCounted()) {
+            loadingClock_.start();
+            loadingTimer_->start();
+        }
+        else
+            loadingTimer_->stop();
+    }
     if (tableView_) {
         for (int c = 0; c < widths.size() && c < fields_.size(); ++c)
             tableView_->setColumnWidth(c, widths[c]);

@@ -19,6 +19,7 @@
 #include "records/DVTableRowCache.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -33,6 +34,8 @@ class DVTableDataTableView;
 class DVTableEditContainer;
 class KTDatabase;
 class QFont;
+class QLabel;
+class QTimer;
 class KTFormatter;
 class KTRecordSwitcherController;
 
@@ -84,6 +87,11 @@ public:
     bool hasResult() const { return hasResult_; }
     // How many times the rows were queried (each filter change queries once).
     int requeryCount() const { return requeries_; }
+    // While the rows of a query still come in (past a moment), the bottom bar tells how many
+    // came so far and offers Stop, which keeps those rows as the result.
+    Q_INVOKABLE void stopLoading(QObject* sender = nullptr);
+    QWidget* loadingIndicator() const { return loadingBox_; }
+    QString loadingText() const;
 
     // ---- Filter bar -----------------------------------------------------------------------------
     void superviewDidChange(QObject* sender, const KTDict& savedQuery, bool resizeAux = false);
@@ -195,6 +203,7 @@ signals:
 
 private:
     void buildView();
+    void updateLoadingIndicator();
     QWidget* sheetWindow() const;
     // Opens a question or refusal as a sheet; the answer (1 for the first button, 2, 3 ...; 0
     // when dismissed) goes to done.
@@ -257,4 +266,10 @@ private:
     QPointer<QLineEdit> rowTextField_;
     QPointer<QWidget> rowButton_;
     KTRecordSwitcherController* switcher_ = nullptr;
+    QPointer<QWidget> loadingBox_;
+    QPointer<QLabel> loadingLabel_;
+    QPointer<QWidget> stopButton_;
+    QTimer* loadingTimer_ = nullptr;
+    QElapsedTimer loadingClock_;  // since the query that is still reading ran
+    static constexpr qint64 kLoadingShownAfter = 500;  // milliseconds
 };

@@ -82,6 +82,7 @@ void DVTableRowCache::clear()
     loading_ = false;
     handOff_ = false;
     restartLoader_ = false;
+    stopped_ = false;
     finalizeAll();
     counter_.stop();
     keyed_ = false;
@@ -264,12 +265,16 @@ void DVTableRowCache::countTurn()
     limitSteps(stepBudget_);
     const bool all = countOn(INT_MAX, 4);
     unlimitSteps();
-    if (handOff_)
+    if (handOff_) {
         startLoader();
-    else if (all)
+    } else if (all) {
         finishCount();
-    else
+    } else {
+        // The rows counted in this turn come into the grid now, a turn's worth at a time: kept
+        // back to the end, every row of a large table would come in at once in one long pass.
+        showCounted();
         scheduleCount();
+    }
 }
 
 void DVTableRowCache::countAll()
@@ -288,10 +293,36 @@ void DVTableRowCache::countAll()
     finishCount();
 }
 
+void DVTableRowCache::stopCounting()
+{
+    if (counted_)
+        return;
+    if (loading_ && loader_) {
+        takeLoaded();  // what arrived already is kept
+        if (loading_) {
+            loader_->cancel();
+            loading_ = false;
+        }
+    }
+    restartLoader_ = false;
+    handOff_ = false;
+    if (!streamDone_ && stream_) {
+        streamDone_ = true;
+        sqlite3_reset(stream_);  // the rows passed are read again by id
+    }
+    stopped_ = !counted_;
+    finishCount();
+}
+
 void DVTableRowCache::finishCount()
 {
     counted_ = true;
     counter_.stop();
+    showCounted();
+}
+
+void DVTableRowCache::showCounted()
+{
     if (found_ <= streamCount_)
         return;
     const int first = streamCount_;

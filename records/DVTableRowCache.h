@@ -12,9 +12,9 @@
 // row) so that a row behind the statement is read again by its id.
 //
 // The number of rows is not known when the query runs: the first rows are counted at once and
-// the rest in short turns of the event loop (ids only, a few milliseconds a turn), after which
-// the count listener hears how many rows came on. Until then the grid shows the rows counted
-// so far. countAll() finishes the count at once where a caller cannot wait.
+// the rest in short turns of the event loop (ids only, a few milliseconds a turn); after each
+// turn the count listener hears how many rows came on, so the grid grows by a turn's rows at a
+// time. countAll() finishes the count at once where a caller cannot wait.
 //
 // A query SQLite cannot answer in a few milliseconds (a sort on a field without an index, a
 // filter that matches seldom) is not stepped on the window's thread beyond a fixed budget of
@@ -95,6 +95,11 @@ public:
     bool isCounted() const { return counted_; }
     // Counts the rest at once (the listener hears of the new rows).
     void countAll();
+    // Stops counting (and a load off the window's thread): the rows counted so far are the
+    // result, the listener hears of those not shown yet. The next query counts afresh.
+    void stopCounting();
+    // Whether the count of this result was stopped before its end.
+    bool wasStopped() const { return stopped_; }
 
     int rowCount() const { return count_; }
     int columnCount() const { return columns_; }
@@ -156,6 +161,7 @@ private:
     void scheduleCount();
     void countTurn();
     void finishCount();
+    void showCounted();  // the rows counted but not shown yet come in (the listener hears)
     void finalizeAll();
     bool prepare(const QString& sql, const QVariantList& bindings, sqlite3_stmt** stmt);
     // Limits the steps on the window's thread (a progress handler) while counting; a query
@@ -217,6 +223,7 @@ private:
     QVariantList bindings_;
     std::unique_ptr<DVTableRowLoader> loader_;
     bool loading_ = false;
+    bool stopped_ = false;
     bool handOff_ = false;  // the step limit stopped the statement: the loader takes over
     bool restartLoader_ = false;  // the loader stopped for a write and starts again
     int stepsLeft_ = 0;     // in thousands of SQLite's steps, while limited

@@ -14,7 +14,9 @@
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 class JourneyRecords : public Journey {
 protected:
@@ -69,6 +71,19 @@ protected:
         press(grid, Qt::Key_Return);
     }
 
+    // Opens the Contacts grid and clicks the Name column's header; answers the grid's view.
+    DVTableEditView* openContactsSortedByName(MyDocument* doc)
+    {
+        DVTableDataTableView* grid = openContacts(doc);
+        if (!grid)
+            return nullptr;
+        QHeaderView* header = grid->horizontalHeader();
+        const int name = columnNamed(grid->model(), QStringLiteral("Name"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(name) + header->sectionSize(name) / 2, header->height() / 2));
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        return container ? container->activeEditor() : nullptr;
+    }
     static QString stored(KTDatabase* db, const QString& sql)
     {
         DBCursorRef cursor = db->executeQuery(sql);
@@ -147,17 +162,7 @@ TEST_F(JourneyRecords, ABigTableClosedWhileItsSortedRowsComeSavesAndOpensAgain)
     const int total = stored(doc->database(), "SELECT COUNT(*) FROM Contacts").toInt();
     ASSERT_GT(total, 8000);
 
-    const auto sortByName = [this](MyDocument* d) -> DVTableEditView* {
-        DVTableDataTableView* grid = openContacts(d);
-        if (!grid)
-            return nullptr;
-        QHeaderView* header = grid->horizontalHeader();
-        const int name = columnNamed(grid->model(), QStringLiteral("Name"));
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(header->sectionViewportPosition(name) + header->sectionSize(name) / 2, header->height() / 2));
-        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(d));
-        return container ? container->activeEditor() : nullptr;
-    };
+    const auto sortByName = [this](MyDocument* d) { return openContactsSortedByName(d); };
     DVTableEditView* view = sortByName(doc);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->rowCache().isLoading());
@@ -183,4 +188,65 @@ TEST_F(JourneyRecords, ABigTableClosedWhileItsSortedRowsComeSavesAndOpensAgain)
     ASSERT_TRUE(sorted);
     for (int r = 0; r < total; r += 331)
         ASSERT_EQ(model->index(r, name).data().toString(), sorted->rowAtIndex(r).stringAt(0)) << r;
+}
+
+// Sorting a large table takes a while: the bar under the grid tells how many rows came so far,
+// and Stop keeps those rows. Closed, saved and opened again, the table shows every row.
+TEST_F(JourneyRecords, StopWhileASortedBigTableReadsKeepsTheRowsReadSoFar)
+{
+    struct SmallBudget {  // far below the sort of the table, so that the rows are read aside
+        int old = DVTableRowCache::setStepBudget(2000);
+        ~SmallBudget() { DVTableRowCache::setStepBudget(old); }
+    } budget;
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    db->executeQuery(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 8000) "
+        "INSERT INTO Contacts (Name) SELECT 'Person ' || x FROM c");
+    const int total = stored(db, "SELECT COUNT(*) FROM Contacts").toInt();
+    DVTableEditView* view = openContactsSortedByName(doc);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->rowCache().isLoading());
+    // A write inside a transaction holds the read aside back until it ends: the sort stays
+    // under way for as long as the test needs it to.
+    db->beginTransaction();
+    db->executeQuery("UPDATE Contacts SET Name = Name WHERE id = 1");
+    QWidget* indicator = view->loadingIndicator();
+    EXPECT_FALSE(indicator->isVisible());  // not at once: most sorts are done before it shows
+    for (int turns = 0; !indicator->isVisible() && turns < 200; ++turns)
+        settle(10);
+    ASSERT_TRUE(indicator->isVisible());
+    auto* label = indicator->findChild<QLabel*>(QStringLiteral("loadingLabel"));
+    auto* stop = indicator->findChild<QPushButton*>(QStringLiteral("stopLoadingButton"));
+    ASSERT_TRUE(label && stop);
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Reading rows")));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    db->commit();
+    settle(50);
+    const int shown = view->tableView()->model()->rowCount();
+    EXPECT_TRUE(view->rowCache().wasStopped());
+    EXPECT_LT(shown, total);
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Stopped: the first")));
+    settle(100);
+    EXPECT_EQ(view->tableView()->model()->rowCount(), shown);
+
+    clickTabClose(doc, QStringLiteral("Contacts"));
+    choose(QStringLiteral("Save"));
+    EXPECT_FALSE(doc->isDocumentEdited());
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
+    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(again, nullptr);
+    DVTableDataTableView* grid = openContacts(again);
+    ASSERT_NE(grid, nullptr);
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(again));
+    ASSERT_TRUE(container && container->activeEditor());
+    for (int turns = 0; !container->activeEditor()->rowCache().isCounted() && turns < 400; ++turns)
+        settle(5);
+    EXPECT_EQ(grid->model()->rowCount(), total);
+    EXPECT_FALSE(container->activeEditor()->loadingIndicator()->isVisible());
 }

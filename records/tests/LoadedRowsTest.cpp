@@ -2,14 +2,17 @@
 // read off the window's thread and come in while the grid goes on. The rows shown are those of
 // the same SELECT in plain SQLite, in its order, each once.
 
+#include "platform/KTSettings.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"
 #include "records/DVTableRowCache.h"
 #include "RecordsTestSupport.h"
 
+#include <QLocale>
 #include <QSet>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -116,6 +119,83 @@ TEST(LoadedRows, AddingAndScrollingWhileTheRowsCome)
     }
     EXPECT_EQ(view.rowidAt(kRows), kRows + 1);
     EXPECT_EQ(seen.size(), kRows);
+}
+
+// Rows taken out of the batches after the first: each deletion takes out the row it names, and
+// the rows after it, in its batch and every later one, move up one.
+TEST(LoadedRows, DeletingRowsOfLaterBatches)
+{
+    SmallBudget budget;
+    KTSettings::standard().setValue("DVPromptWhenDelete", false);
+    RecordsDocument doc;
+    doc.addNumberedTable("Big", kRows);
+    DVTableEditView view("Big", doc.db.get(), nullptr);
+    view.refresh();
+    int batches = 0;
+    QObject::connect(&view, &QAbstractItemModel::rowsInserted, [&] { ++batches; });
+    view.tableViewDidClickTableColumn(2);  // by price: the order of the ids
+    ASSERT_TRUE(view.rowCache().isLoading());
+    ASSERT_TRUE(waitUntilCounted(view.rowCache()));
+    ASSERT_GE(batches, 2);  // a first screen's batch, then the rest
+    QList<qint64> expected;
+    for (qint64 id = 1; id <= kRows; ++id)
+        expected << id;
+    for (int row : {300, 4000, kRows - 3, 300, 0}) {
+        view.tableView()->selectRow(row);
+        view.removeButton(nullptr);
+        expected.removeAt(row);
+    }
+    ASSERT_EQ(view.rowCount(), expected.size());
+    for (int r = 0; r < view.rowCount(); ++r)
+        ASSERT_EQ(view.rowidAt(r), expected[r]) << "row " << r;
+    EXPECT_EQ(view.objectValue("Title", 4000, true).toString(), QString("Row %1").arg(expected[4000]));
+    EXPECT_EQ(sqlIds(*doc.db, "SELECT id FROM Big ORDER BY id"), expected);
+    KTSettings::standard().remove("DVPromptWhenDelete");
+}
+
+// Stop while the rows come, read aside or stepped on the window's thread: the rows read so far
+// stay, in the query's order, and the bar says that only they are shown; the next query reads
+// every row again.
+TEST(LoadedRows, StopKeepsTheRowsReadSoFar)
+{
+    RecordsDocument doc;
+    doc.addNumberedTable("Big", kRows);
+    const QList<qint64> sorted = sqlIds(*doc.db, "SELECT id FROM Big ORDER BY Title, id");
+    for (bool aside : {true, false}) {
+        std::optional<SmallBudget> budget;
+        if (aside)
+            budget.emplace();
+        DVTableEditView view("Big", doc.db.get(), nullptr);
+        view.refresh();
+        view.tableViewDidClickTableColumn(1);  // by title
+        ASSERT_EQ(view.rowCache().isLoading(), aside);
+        ASSERT_FALSE(view.rowCache().isCounted());
+        EXPECT_TRUE(view.loadingText().startsWith(QString("Reading rows")));
+        view.stopLoading();
+        EXPECT_TRUE(view.rowCache().isCounted());
+        EXPECT_FALSE(view.rowCache().isLoading());
+        ASSERT_TRUE(view.rowCache().wasStopped());
+        // Aside, the first batch may not have come yet; stepped, the rows counted at once are in.
+        const int shown = view.rowCount();
+        ASSERT_LT(shown, kRows) << aside;
+        if (!aside)
+            EXPECT_EQ(shown, DVTableRowCache::kCountedAtOnce);
+        for (int r = shown - 1; r >= 0; --r)  // from the end: rows behind the stopped statement
+            ASSERT_EQ(view.rowidAt(r), sorted[r]) << aside << " row " << r;
+        if (shown > 0)
+            EXPECT_EQ(view.objectValue("Title", shown - 1, true).toString(), QString("Row %1").arg(sorted[shown - 1]));
+        EXPECT_FALSE(view.loadingIndicator()->isHidden());
+        EXPECT_EQ(view.loadingText(), QString("Stopped: the first %1 rows are shown").arg(QLocale().toString(shown)));
+        EXPECT_TRUE(view.loadingIndicator()->findChild<QWidget*>("stopLoadingButton")->isHidden());
+        waitFor(100);  // nothing more comes in
+        EXPECT_EQ(view.rowCount(), shown);
+
+        view.requery();
+        EXPECT_TRUE(view.loadingIndicator()->isHidden());
+        ASSERT_TRUE(waitUntilCounted(view.rowCache()));
+        EXPECT_FALSE(view.rowCache().wasStopped());
+        EXPECT_EQ(view.rowCount(), kRows);
+    }
 }
 
 // What ends a load early: the grid taken down (no batch may reach it afterwards), a new query

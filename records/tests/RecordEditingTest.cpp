@@ -190,9 +190,13 @@ TEST(RecordEditing, EditsWhileCountingKeepEveryRowInPlace)
         ASSERT_FALSE(view.rowCache().isCounted());
         ASSERT_EQ(view.rowCount(), DVTableRowCache::kCountedAtOnce);
         int resets = 0, insertedFirst = -1, insertedLast = -1;
+        bool contiguous = true;
         QObject::connect(&view, &QAbstractItemModel::modelReset, [&] { ++resets; });
         QObject::connect(&view, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-            insertedFirst = first;
+            if (insertedFirst < 0)
+                insertedFirst = first;
+            else
+                contiguous = contiguous && first == insertedLast + 1;
             insertedLast = last;
         });
         view.tableView()->selectRow(100);  // id 101
@@ -201,12 +205,15 @@ TEST(RecordEditing, EditsWhileCountingKeepEveryRowInPlace)
         view.tableView()->selectRow(0);
         view.removeButton(nullptr);
         EXPECT_EQ(view.rowCount(), DVTableRowCache::kCountedAtOnce - 1);
+        insertedFirst = -1;  // the added row's own insertion is no counted row
         for (int turns = 0; !view.rowCache().isCounted() && turns < 100000; ++turns)
             QCoreApplication::processEvents();
         ASSERT_TRUE(view.rowCache().isCounted());
         EXPECT_EQ(resets, 0);
+        // The counted rows come in below the ones shown, before the added row, turn by turn.
         EXPECT_EQ(insertedFirst, DVTableRowCache::kCountedAtOnce - 2) << sorted;
         EXPECT_EQ(insertedLast, kRows - 3) << sorted;
+        EXPECT_TRUE(contiguous) << sorted;
         ASSERT_EQ(view.rowCount(), kRows - 1);
         EXPECT_EQ(view.tableView()->verticalHeader()->count(), kRows - 1);
         struct Jump {
@@ -223,19 +230,35 @@ TEST(RecordEditing, EditsWhileCountingKeepEveryRowInPlace)
     KTSettings::standard().remove("DVPromptWhenDelete");
 }
 
-// "Last row" asked for before the count came in ends on the last row once it is in.
+// "Last row" asked for before the count came in ends on the last row once it is in, whether the
+// count is finished at once or comes in turn by turn: a large table's rows come into the grid a
+// turn's worth at a time (never all in one pass), and the selection follows each turn.
 TEST(RecordEditing, LastRowFollowsTheCount)
 {
-    constexpr int kRows = 2 * DVTableRowCache::kCountedAtOnce;
+    constexpr int kRows = 100000;
     RecordsDocument doc;
     doc.addNumberedTable("Big", kRows);
-    DVTableEditView view("Big", doc.db.get(), nullptr);
-    view.refresh();
-    view.gotoLastRow();
-    EXPECT_EQ(view.selectedRow(), DVTableRowCache::kCountedAtOnce - 1);
-    view.rowCache().countAll();
-    EXPECT_EQ(view.selectedRow(), kRows - 1);
-    EXPECT_EQ(view.objectValue("Title", view.selectedRow(), true).toString(), QString("Row %1").arg(kRows));
+    for (bool atOnce : {true, false}) {
+        DVTableEditView view("Big", doc.db.get(), nullptr);
+        view.refresh();
+        int inserts = 0;
+        bool followed = true;
+        QObject::connect(&view, &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+        QObject::connect(&view, &DVTableEditView::rowsCounted,
+                         [&] { followed = followed && view.selectedRow() == view.rowCount() - 1; });
+        view.gotoLastRow();
+        EXPECT_EQ(view.selectedRow(), DVTableRowCache::kCountedAtOnce - 1);
+        if (atOnce) {
+            view.rowCache().countAll();
+        } else {
+            for (int turns = 0; !view.rowCache().isCounted() && turns < 100000; ++turns)
+                QCoreApplication::processEvents();
+            EXPECT_GE(inserts, 2);
+        }
+        EXPECT_TRUE(followed) << atOnce;
+        EXPECT_EQ(view.selectedRow(), kRows - 1) << atOnce;
+        EXPECT_EQ(view.objectValue("Title", view.selectedRow(), true).toString(), QString("Row %1").arg(kRows));
+    }
 }
 
 TEST(RecordEditing, DraggingAColumnReordersTheFields)
