@@ -125,22 +125,30 @@ TEST(LoadedRows, AddingAndScrollingWhileTheRowsCome)
 // the rows after it, in its batch and every later one, move up one.
 TEST(LoadedRows, DeletingRowsOfLaterBatches)
 {
+    constexpr int kBig = 50000;  // read aside long enough for the grid to take a first batch
     SmallBudget budget;
     KTSettings::standard().setValue("DVPromptWhenDelete", false);
     RecordsDocument doc;
-    doc.addNumberedTable("Big", kRows);
+    doc.addNumberedTable("Big", kBig);
     DVTableEditView view("Big", doc.db.get(), nullptr);
     view.refresh();
     int batches = 0;
     QObject::connect(&view, &QAbstractItemModel::rowsInserted, [&] { ++batches; });
     view.tableViewDidClickTableColumn(2);  // by price: the order of the ids
-    ASSERT_TRUE(view.rowCache().isLoading());
-    ASSERT_TRUE(waitUntilCounted(view.rowCache()));
+    // Whether the grid takes the first batch before the rest is read depends on the threads:
+    // the query runs again until it did.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ASSERT_TRUE(waitUntilCounted(view.rowCache()));
+        if (batches >= 2)
+            break;
+        batches = 0;
+        view.requery();
+    }
     ASSERT_GE(batches, 2);  // a first screen's batch, then the rest
     QList<qint64> expected;
-    for (qint64 id = 1; id <= kRows; ++id)
+    for (qint64 id = 1; id <= kBig; ++id)
         expected << id;
-    for (int row : {300, 4000, kRows - 3, 300, 0}) {
+    for (int row : {300, 20000, kBig - 3, 300, 0}) {
         view.tableView()->selectRow(row);
         view.removeButton(nullptr);
         expected.removeAt(row);
@@ -148,7 +156,7 @@ TEST(LoadedRows, DeletingRowsOfLaterBatches)
     ASSERT_EQ(view.rowCount(), expected.size());
     for (int r = 0; r < view.rowCount(); ++r)
         ASSERT_EQ(view.rowidAt(r), expected[r]) << "row " << r;
-    EXPECT_EQ(view.objectValue("Title", 4000, true).toString(), QString("Row %1").arg(expected[4000]));
+    EXPECT_EQ(view.objectValue("Title", 20000, true).toString(), QString("Row %1").arg(expected[20000]));
     EXPECT_EQ(sqlIds(*doc.db, "SELECT id FROM Big ORDER BY id"), expected);
     KTSettings::standard().remove("DVPromptWhenDelete");
 }
