@@ -28,6 +28,7 @@
 #include "shell/bars/DVQueryFilterView.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -197,6 +198,16 @@ Fixture& widgetFixture(int rows)
     return f;
 }
 
+// Paints a widget as a shown window repaints it: into one image kept from paint to paint, as a
+// window's backing store is. (A fresh image per paint would measure the process's heap: after a
+// large fixture, its pages fault in anew on every paint.)
+void paint(QWidget* widget)
+{
+    static QImage* image = new QImage(1200, 900, QImage::Format_ARGB32_Premultiplied);
+    widget->render(image);
+    benchmark::DoNotOptimize(image->constBits());
+}
+
 // The grid as a tab shows it: the view's widget in a window of its own, laid out and shown.
 struct ShownGrid {
     explicit ShownGrid(KTDatabase* db)
@@ -220,7 +231,7 @@ struct ShownGrid {
             app().processEvents();
     }
     bool counted() { return view.rowCache().isCounted(); }
-    void draw() { benchmark::DoNotOptimize(view.view()->grab()); }
+    void draw() { paint(view.view()); }
     QWidget window;
     DVTableEditView view;
 };
@@ -247,7 +258,7 @@ void BM_WidgetFirstScreen(benchmark::State& state)
         state.ResumeTiming();
         view->refresh();
         view->redisplayTable();  // the widths, measured after the first cells were asked for
-        benchmark::DoNotOptimize(window->grab());
+        paint(window.get());
         state.PauseTiming();  // taking the window down is no part of the first screen
         view->view()->setParent(nullptr);
         view.reset();
