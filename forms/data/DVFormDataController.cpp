@@ -38,6 +38,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace {
 
@@ -118,22 +119,17 @@ public:
         KTDatabase* db = view->database();
         const QString table = view->contentTable();
         const QString header = db ? db->humanKeyForTable(table) : QString();
-        std::vector<qint64> ids;
-        if (db && DBDatabase::isValidIdentifier(table)) {
-            QString sql = QStringLiteral("SELECT `id` FROM %1").arg(DBDatabase::quoteIdentifier(table));
-            QVariantList bindings;
-            const QStringList listed = DVFormDataQuery::idsOf(view->indices());
-            if (!listed.isEmpty()) {
-                QJsonArray array;
-                for (const QString& id : listed)
-                    array.append(id);
-                sql += QStringLiteral(" WHERE `id` NOT IN (SELECT value FROM json_each(?))");
-                bindings << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-            }
-            sql += QStringLiteral(" ORDER BY `id`");
-            ids = db->integersForQuery(sql, bindings);
+        // The records the nested view does not list, counted in turns like a record bar.
+        FESourceListRows::Query query{db, table, QString(), {}};
+        const QStringList listed = DVFormDataQuery::idsOf(view->indices());
+        if (!listed.isEmpty()) {
+            QJsonArray array;
+            for (const QString& id : listed)
+                array.append(id);
+            query.condition = QStringLiteral("`id` NOT IN (SELECT value FROM json_each(?))");
+            query.bindings << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
         }
-        list_->setRecords(std::move(ids), [db, table, header](const std::vector<qint64>& wanted) {
+        list_->setRecords(query, [db, table, header](const std::vector<qint64>& wanted) {
             QStringList texts;
             const bool byId = header.isEmpty() || header == QLatin1String("id") || !DBDatabase::isValidIdentifier(header);
             QHash<qint64, QString> found;
@@ -217,6 +213,7 @@ void DVFormDataController::buildView()
     layout->addWidget(body_, 1);
     recordBar_ = new FESourceList(body_);
     connect(recordBar_, &FESourceList::selectionDidChange, this, &DVFormDataController::tableViewSelectionDidChange);
+    connect(recordBar_, &FESourceList::countDidChange, this, &DVFormDataController::recordBarDidCount);
     viewScroll_ = new QScrollArea(body_);
     viewScroll_->setObjectName(QStringLiteral("viewScroll"));
     viewScroll_->setFrameShape(QFrame::NoFrame);
@@ -425,16 +422,25 @@ void DVFormDataController::relistRecordBar()
 
 void DVFormDataController::fillRecordBarLabels()
 {
-    std::vector<qint64> ids;
     const QString table = contentTable();
     const DVWhereClause where = filterWhere();
-    if (database_ && DBDatabase::isValidIdentifier(table) && !(isNested() && DVFormDataQuery::idListIsEmpty(inString_))) {
-        const DVFormDataQuery::Shape shape{table, {}, isNested(), filterIsOpen(), inString_};
-        const DVFormDataQuery::Bound q = DVFormDataQuery::boundSelect(shape, QStringLiteral("`id`"), where);
-        ids = database_->integersForQuery(q.sql, q.bindings);
-    }
+    const auto labels = [this](const std::vector<qint64>& wanted) { return labelsForIds(wanted); };
     listing_ = currentListing();
-    recordBar_->setRecords(std::move(ids), [this](const std::vector<qint64>& wanted) { return labelsForIds(wanted); });
+    if (!database_ || !DBDatabase::isValidIdentifier(table) || (isNested() && DVFormDataQuery::idListIsEmpty(inString_))) {
+        recordBar_->setRecords(std::vector<qint64>(), labels);
+    } else if (isNested()) {
+        // A nested view lists the records one relationship field names: no more ids than its
+        // stored text holds, read at once.
+        const DVFormDataQuery::Shape shape{table, {}, true, filterIsOpen(), inString_};
+        const DVFormDataQuery::Bound q = DVFormDataQuery::boundSelect(shape, QStringLiteral("`id`"), where);
+        recordBar_->setRecords(database_->integersForQuery(q.sql, q.bindings), labels);
+    } else {
+        // Every record of the table, or those the filter keeps, in id order: counted in turns.
+        const bool bar = filterIsOpen() && !where.isEmpty();
+        recordBar_->setRecords(FESourceListRows::Query{database_, table, bar ? where.text : QString(),
+                                                       bar ? where.bindings : QVariantList()},
+                               labels);
+    }
     emit recordsReloaded();
 }
 
@@ -456,12 +462,21 @@ void DVFormDataController::select(int row)
 
 void DVFormDataController::selectRecordOrLast(const QString& id)
 {
+    // The record just added is the last one listed: the count is finished now (at once, when
+    // the bar is still counting) so that its row is known.
     const int row = recordBar_->rowOfId(id.toLongLong());
+    if (row < 0)
+        recordBar_->countAll();
     select(row >= 0 ? row : recordBar_->count() - 1);
 }
 
 void DVFormDataController::navigate(int move)
 {
+    // The last record is the last one of the whole listing, not of the rows counted so far.
+    const auto m = DVFormDataNavigation::Move(move);
+    if (m == DVFormDataNavigation::Move::Last
+        || (m == DVFormDataNavigation::Move::Next && recordBar_->selectedRow() == recordBar_->count() - 1))
+        recordBar_->countAll();
     const auto target = DVFormDataNavigation::target(DVFormDataNavigation::Move(move), recordBar_->count(),
                                                      recordBar_->selectedRow());
     if (!target) {
@@ -479,6 +494,10 @@ void DVFormDataController::gotoLastRow(QObject*) { navigate(int(DVFormDataNaviga
 
 void DVFormDataController::gotoRowTextField(QObject*)
 {
+    // A row typed past the rows counted so far is looked for in the whole listing.
+    if (const auto typed = DVFormDataNavigation::typedRow(rowTextField_->text(), INT_MAX);
+        typed && *typed >= recordBar_->count())
+        recordBar_->countAll();
     const auto row = DVFormDataNavigation::typedRow(rowTextField_->text(), recordBar_->count());
     if (!row) {
         KTEnvironment::beep();
@@ -594,10 +613,23 @@ void DVFormDataController::superviewDidChange(QObject*)
 
 void DVFormDataController::showFirstRecordIfNone()
 {
+    // A filter that keeps few records may find its first one only after a few turns of
+    // counting: it is shown when it comes (recordBarDidCount).
+    firstRecordWanted_ = hasContentTable() && recordBar_->selectedRow() < 0 && !recordBar_->isCounted();
     if (!hasContentTable() || recordBar_->selectedRow() >= 0 || recordBar_->count() == 0)
         return;
+    firstRecordWanted_ = false;
     select(0);
     refreshValueOfTextField();
+}
+
+void DVFormDataController::recordBarDidCount()
+{
+    if (firstRecordWanted_ && recordBar_->selectedRow() < 0 && recordBar_->count() > 0) {
+        firstRecordWanted_ = false;
+        select(0);
+        refreshValueOfTextField();
+    }
 }
 
 void DVFormDataController::superviewDidChange(QObject*, const KTDict& savedQuery)
@@ -1059,6 +1091,7 @@ void DVFormDataController::completeDataPanel()
 
 void DVFormDataController::deselectRecordBar()
 {
+    firstRecordWanted_ = false;
     recordBar_->deselectAll();
     // The row number goes with the record: it named a row that is gone or not shown now.
     refreshValueOfTextField();

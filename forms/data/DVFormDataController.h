@@ -10,8 +10,9 @@
 // above links to. A nested view adds, links, unlinks and deletes among those records and writes
 // every change of a link through the link store, by the view above it.
 //
-// The record bar keeps the ids of its rows (read once per query) and reads label texts only for
-// the rows it draws; showing a record reads that one record.
+// The record bar finds the ids of its rows by position without reading them all (it counts them
+// in short turns) and reads label texts only for the rows it draws; showing a record reads that
+// one record.
 
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataLinks.h"
@@ -200,6 +201,9 @@ private:
     void selectRecordOrLast(const QString& id);
     // Selects the first row when rows are listed and none is selected.
     void showFirstRecordIfNone();
+    // Rows counted in turns joined the record bar: the first record is shown when it was wanted
+    // and none was listed before.
+    void recordBarDidCount();
     void select(int row);
     void navigate(int move);
     void beginSheet(const QString& message, const QString& informative, const QStringList& buttons,
@@ -246,6 +250,7 @@ private:
 
     QString recordHeader_;
     bool focusedFieldIsSet_ = false;
+    bool firstRecordWanted_ = false;
     bool open_ = true;
     bool placed_ = false;  // the view was placed in its tab once
     bool animating_ = false;  // the record bar slides

@@ -1,6 +1,7 @@
 #include "forms/data/FESourceList.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -11,6 +12,7 @@ const QString FESourceList::NewRecordText = QStringLiteral("New Record");
 namespace {
 
 constexpr int kPage = 64;
+constexpr qsizetype kMaxPages = 64;  // 4096 rows' texts at most
 
 bool isNewRecordText(const QString& text)
 {
@@ -37,23 +39,35 @@ protected:
 
 }  // namespace
 
-// The rows' ids, and their texts by pages of kPage rows: a page is read (through the loader) the
-// first time one of its rows is drawn or asked for, so listing a table costs one id per row and
-// nothing per text until it is shown.
+// The rows' ids (FESourceListRows) and, for the rows drawn or asked for lately, pages of kPage
+// ids and texts: a page's texts are read through the loader the first time one of its rows is
+// drawn or asked for, and at most kMaxPages pages are kept, so nothing here grows with the
+// number of rows. A bar of texts alone (no loader) keeps its texts as given.
 class FESourceListModel : public QAbstractListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit FESourceListModel(QObject* parent) : QAbstractListModel(parent)
+    {
+        rows.setCountListener([this](int first, int last, const std::function<void()>& apply) {
+            beginInsertRows(QModelIndex(), first, last);
+            apply();
+            // The last page held fewer rows than it does now.
+            dropPagesFrom(first);
+            endInsertRows();
+            if (grew)
+                grew();
+        });
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : int(ids.size());
+        return parent.isValid() ? 0 : count();
     }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || size_t(index.row()) >= ids.size())
+        if (!index.isValid() || index.row() >= count())
             return {};
-        const QString& text = textAt(index.row());
+        const QString text = textAt(index.row());
         const bool isNew = isNewRecordText(text);
         switch (role) {
         case Qt::DisplayRole:
@@ -72,98 +86,117 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    int count() const { return int(ids.size()); }
+    int count() const { return loader ? rows.count() : int(plain.size()); }
 
-    const QString& textAt(int row) const
+    QString textAt(int row) const
     {
-        const size_t page = size_t(row) / kPage;
-        if (!loaded[page])
-            loadPage(page);
-        return pages[page][size_t(row) % kPage];
+        if (!loader)
+            return plain.value(row);
+        Page& p = page(row / kPage);
+        if (!p.textsRead) {
+            const QStringList got = loader(p.ids);
+            p.texts.resize(p.ids.size());
+            for (size_t i = 0; i < p.ids.size(); ++i)
+                p.texts[i] = got.value(qsizetype(i));
+            p.textsRead = true;
+        }
+        const size_t i = size_t(row % kPage);
+        return i < p.texts.size() ? p.texts[i] : QString();
     }
 
-    // The number of rows a page holds.
-    size_t pageSize(size_t page) const { return std::min<size_t>(kPage, ids.size() - page * kPage); }
-
-    void loadPage(size_t page) const
+    qint64 idAt(int row) const
     {
-        const size_t from = page * kPage;
-        const std::vector<qint64> wanted(ids.begin() + qint64(from), ids.begin() + qint64(from + pageSize(page)));
-        const QStringList got = loader ? loader(wanted) : QStringList();
-        std::vector<QString>& texts = pages[page];
-        texts.resize(wanted.size());
-        for (size_t i = 0; i < wanted.size(); ++i)
-            texts[i] = got.value(qsizetype(i));
-        loaded[page] = 1;
+        if (!loader || row < 0 || row >= count())
+            return -1;
+        const Page& p = page(row / kPage);
+        const size_t i = size_t(row % kPage);
+        return i < p.ids.size() ? p.ids[i] : -1;
     }
 
-    // Rows with ids whose texts the loader reads, or (no loader) rows with the given texts.
-    void reset(std::vector<qint64> newIds, const QStringList& newTexts, FESourceList::LabelLoader load)
+    // Rows with ids whose texts the loader reads, from a list or a query; or (no loader) rows
+    // with the given texts.
+    void reset(const std::function<void(FESourceListRows&)>& list, const QStringList& texts, FESourceList::LabelLoader load)
     {
         beginResetModel();
-        ids = std::move(newIds);
-        if (!load)
-            ids.assign(size_t(newTexts.size()), -1);
-        const size_t pageCount = (ids.size() + kPage - 1) / kPage;
-        pages.assign(pageCount, {});
-        loaded.assign(pageCount, load ? 0 : 1);
-        if (!load)
-            for (size_t page = 0; page < pageCount; ++page)
-                pages[page].assign(newTexts.begin() + qsizetype(page * kPage),
-                                   newTexts.begin() + qsizetype(page * kPage + pageSize(page)));
+        pages.clear();
+        plain = load ? QStringList() : texts;
         loader = std::move(load);
+        if (loader)
+            list(rows);
+        else
+            rows.clear();
         endResetModel();
     }
 
     void invalidate()
     {
-        if (!loader || ids.empty())
+        if (!loader || count() == 0)
             return;
-        std::fill(loaded.begin(), loaded.end(), 0);
-        for (std::vector<QString>& texts : pages)
-            texts.clear();
+        for (Page& p : pages) {
+            p.texts.clear();
+            p.textsRead = false;
+        }
         emit dataChanged(index(0), index(count() - 1));
     }
 
     void removeAt(int row)
     {
         beginRemoveRows(QModelIndex(), row, row);
-        ids.erase(ids.begin() + row);
-        // The rows after it move up one: each page from the row's on gives up its first text to
-        // the page before it; a page whose next one was never read is read again when needed.
-        size_t page = size_t(row) / kPage;
-        size_t at = size_t(row) % kPage;
-        for (; page < pages.size(); ++page, at = 0) {
-            if (!loaded[page])
-                continue;
-            std::vector<QString>& texts = pages[page];
-            texts.erase(texts.begin() + qint64(at));
-            if (page + 1 < pages.size()) {
-                if (loaded[page + 1]) {
-                    texts.push_back(pages[page + 1].front());
-                } else {
-                    texts.clear();
-                    loaded[page] = 0;
-                }
-            }
-        }
-        if (!pages.empty() && pages.size() * kPage >= ids.size() + kPage) {
-            pages.pop_back();
-            loaded.pop_back();
-        }
+        if (loader)
+            rows.removeAt(row);
+        else
+            plain.removeAt(row);
+        // The rows after it move up one: the pages from its own on are read again when needed.
+        dropPagesFrom(row);
         endRemoveRows();
     }
 
-    std::vector<qint64> ids;
-    mutable std::vector<std::vector<QString>> pages;
-    mutable std::vector<char> loaded;
+    mutable FESourceListRows rows;
+    QStringList plain;
     FESourceList::LabelLoader loader;
+    std::function<void()> grew;
+
+private:
+    struct Page {
+        std::vector<qint64> ids;
+        std::vector<QString> texts;
+        bool textsRead = false;
+        quint64 used = 0;
+    };
+
+    Page& page(int number) const
+    {
+        auto it = pages.find(number);
+        if (it == pages.end()) {
+            if (pages.size() >= kMaxPages) {
+                auto oldest = pages.begin();
+                for (auto p = pages.begin(); p != pages.end(); ++p)
+                    if (p->used < oldest->used)
+                        oldest = p;
+                pages.erase(oldest);
+            }
+            it = pages.insert(number, Page());
+            it->ids = rows.idsAt(number * kPage, kPage);
+        }
+        it->used = ++clock;
+        return *it;
+    }
+
+    void dropPagesFrom(int row)
+    {
+        for (auto it = pages.begin(); it != pages.end();)
+            it = it.key() >= row / kPage ? pages.erase(it) : std::next(it);
+    }
+
+    mutable QHash<int, Page> pages;
+    mutable quint64 clock = 0;
 };
 
 FESourceList::FESourceList(QWidget* parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("recordBar"));
     model_ = new FESourceListModel(this);
+    model_->grew = [this] { emit countDidChange(); };
     setModel(model_);
     setItemDelegate(new FESourceListDelegate(this));
     setFrameShape(QFrame::NoFrame);
@@ -209,11 +242,23 @@ void FESourceList::setObjects(const QStringList& objects)
 
 void FESourceList::setRecords(std::vector<qint64> ids, LabelLoader loader)
 {
+    relist([&ids](FESourceListRows& rows) { rows.setIds(std::move(ids)); }, std::move(loader));
+}
+
+void FESourceList::setRecords(const FESourceListRows::Query& query, LabelLoader loader)
+{
+    relist([&query](FESourceListRows& rows) { rows.setQuery(query); }, std::move(loader));
+}
+
+void FESourceList::relist(const std::function<void(FESourceListRows&)>& list, LabelLoader loader)
+{
     // The record selected stays selected when it is listed again, wherever its row is now: a
     // new label field or filter does not change the record shown.
     const bool hadSelection = selectedRow() >= 0;
     const qint64 selectedId = idAt(selectedRow());
-    model_->reset(std::move(ids), {}, std::move(loader));
+    if (!loader)
+        loader = [](const std::vector<qint64>& ids) { return QStringList(qsizetype(ids.size()), QString()); };
+    model_->reset(list, {}, std::move(loader));
     const int row = selectedId < 0 ? -1 : rowOfId(selectedId);
     if (row < 0) {
         // A reset drops the selection without telling: tell here.
@@ -226,6 +271,14 @@ void FESourceList::setRecords(std::vector<qint64> ids, LabelLoader loader)
     quiet_ = false;
 }
 
+bool FESourceList::isCounted() const { return model_->rows.isCounted() || !model_->loader; }
+
+void FESourceList::countAll()
+{
+    if (model_->loader)
+        model_->rows.countAll();
+}
+
 void FESourceList::invalidateTexts() { model_->invalidate(); }
 
 int FESourceList::count() const { return model_->count(); }
@@ -235,15 +288,11 @@ QString FESourceList::textAt(int row) const
     return row >= 0 && row < count() ? model_->textAt(row) : QString();
 }
 
-qint64 FESourceList::idAt(int row) const
-{
-    return row >= 0 && size_t(row) < model_->ids.size() ? model_->ids[size_t(row)] : -1;
-}
+qint64 FESourceList::idAt(int row) const { return model_->idAt(row); }
 
 int FESourceList::rowOfId(qint64 id) const
 {
-    const auto it = std::find(model_->ids.begin(), model_->ids.end(), id);
-    return it == model_->ids.end() ? -1 : int(it - model_->ids.begin());
+    return model_->loader && id >= 0 ? model_->rows.rowOf(id) : -1;
 }
 
 void FESourceList::removeRowAt(int row)

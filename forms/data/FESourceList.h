@@ -4,10 +4,14 @@
 // whose label is empty (or the marker "$$__KT__NEW__RECORD__$$") is listed as "New Record" in
 // grey. Selecting a row shows its record in the form.
 //
-// The bar keeps the id of each row, so that the view finds the record of a row without running
-// its SELECT again. Texts are read for the rows the bar draws, a page of rows at a time, through
-// the loader the view gives; dropping them (after an edit) costs nothing until they are drawn.
+// The bar finds the id of each row without running the view's SELECT again: it keeps a short
+// list of ids as given, and lists the records of a table (under a condition) a page at a time
+// from ids it notes while it counts them in short turns (FESourceListRows), so a table of a
+// million records shows its first rows at once. Texts are read for the rows the bar draws, a
+// page of rows at a time, through the loader the view gives; dropping them (after an edit)
+// costs nothing until they are drawn.
 
+#include "forms/data/FESourceListRows.h"
 #include "platform/KTDict.h"
 
 #include <QListView>
@@ -36,16 +40,25 @@ public:
     using LabelLoader = std::function<QStringList(const std::vector<qint64>& ids)>;
 
     // The row texts (every one read). setObjects() replaces the rows by texts without ids;
-    // setRecords() by records whose texts the loader reads when they are needed.
+    // setRecords() by records whose texts the loader reads when they are needed: the ids given,
+    // or the records of a query, counted in turns (countDidChange() after each).
     QStringList objects() const;
     void setObjects(const QStringList& objects);
     void setRecords(std::vector<qint64> ids, LabelLoader loader);
+    void setRecords(const FESourceListRows::Query& query, LabelLoader loader);
+    // Whether every row is listed; countAll() lists the rest now (where the last row must be
+    // the last record, as after adding one).
+    bool isCounted() const;
+    void countAll();
     // Forgets the texts read so far; they are read again when drawn or asked for.
     void invalidateTexts();
-    int count() const;
     QString textAt(int row) const;
+    // The rows listed so far.
+    int count() const;
     // The record id of a row; -1 when the row has none.
     qint64 idAt(int row) const;
+    // The row of a record, -1 when it is not listed; a record past the rows counted so far is
+    // counted up to first.
     int rowOfId(qint64 id) const;
     void removeRowAt(int row);
 
@@ -62,9 +75,12 @@ public:
 signals:
     // After every change of the selection (also when it becomes empty).
     void selectionDidChange();
+    // After rows counted in turns joined the end of the bar.
+    void countDidChange();
 
 private:
     void connectSelection();
+    void relist(const std::function<void(FESourceListRows&)>& list, LabelLoader loader);
 
     FESourceListModel* model_ = nullptr;
     KTDatabase* database_ = nullptr;
