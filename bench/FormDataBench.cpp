@@ -2,7 +2,9 @@
 // field: opening the view (record bar listed, first record shown), stepping to the next record
 // 100 times, one edit written through and reloaded, and a filter change; beside the same work in
 // plain SQLite (the ids and labels read once, one record read per step, one UPDATE, the filtered
-// ids and labels read again).
+// ids and labels read again). Opening is measured over 1,000,000 records as well (no image): the
+// record bar counts its rows in turns after the first screen, so opening stays flat; the whole
+// count, which those turns share, is measured on its own at 100,000 and 1,000,000 records.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
@@ -90,11 +92,11 @@ void setFilter(DVFormDataController& view, int age)
     view.queryFilterDidChange(view.queryView());
 }
 
-enum Step { Open, Next100, Edit, Filter };
+enum Step { Open, Next100, Edit, Filter, CountAll };
 
 const char* stepName(int step)
 {
-    static const char* names[] = {"open", "next x100", "one edit", "filter change"};
+    static const char* names[] = {"open", "next x100", "one edit", "filter change", "count the rest at once"};
     return names[step];
 }
 
@@ -112,7 +114,10 @@ void BM_FormDataView(benchmark::State& state)
         state.PauseTiming();
         auto view = openView(f);
         state.ResumeTiming();
-        if (step == Next100) {
+        if (step == CountAll) {
+            view->recordBar()->countAll();
+            benchmark::DoNotOptimize(view->recordBar()->count());
+        } else if (step == Next100) {
             for (int i = 0; i < 100; ++i)
                 view->gotoNextRow();
         } else if (step == Edit) {
@@ -157,6 +162,8 @@ void BM_PlainSqlite(benchmark::State& state)
         } else if (step == Next100) {
             for (int i = 2; i < 102; ++i)
                 stepAll(db, "SELECT * FROM People WHERE id = ?", i);
+        } else if (step == CountAll) {
+            stepAll(db, "SELECT id FROM People ORDER BY id");
         } else if (step == Edit) {
             stepAll(db, "UPDATE People SET Name = 'Edited' WHERE id = ?", 1);
         } else {
@@ -172,6 +179,10 @@ void cases(benchmark::internal::Benchmark* b)
         for (int image : {0, 1})
             for (int step : {Open, Next100, Edit, Filter})
                 b->Args({rows, image, step});
+    b->Args({1000000, 0, Open});
+    // The work the record bar spreads over turns of the event loop after opening, done at once.
+    for (int rows : {100000, 1000000})
+        b->Args({rows, 0, CountAll});
 }
 
 }  // namespace
