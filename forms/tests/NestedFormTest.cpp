@@ -130,6 +130,13 @@ TEST(NestedForm, LinkingAnExistingRecord)
 {
     Library lib;
     DVFormDataController* nested = lib.books("1", "1,2");
+    // The picker offers the records the view does not list, labelled with their ids.
+    nested->insertButton();
+    auto* picker = lib.window.findChild<FESourceList*>("linkPickerList");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->objects(), QStringList({"Ulysses (3)"}));
+    delete picker->window();
+
     QString offered;
     DVFormDataController::setPickResponder([&](DVFormDataController* view) {
         offered = view->indices();
