@@ -11,6 +11,8 @@ namespace {
 constexpr int kAnchorEvery = 64;
 constexpr int kTurnMilliseconds = 4;
 constexpr int kShownAtOnce = 64;  // rows counted before setQuery returns, when quickly found
+constexpr int kFirstSlice = 128;  // table rows: a first screen, cheap even when rows are large
+constexpr int kLeastSlice = 16;
 
 }  // namespace
 
@@ -66,6 +68,7 @@ void FESourceListRows::setQuery(const Query& query)
     keyed_ = true;
     counted_ = false;
     quotedTable_ = DBDatabase::qualifiedName(query.table);
+    slice_ = std::min(kFirstSlice, turnSize_.sliceRows);
     condition_ = query.condition;
     bindings_ = query.bindings;
     // A first screen of rows now, within one turn's work; the rest in turns.
@@ -86,7 +89,9 @@ bool FESourceListRows::countSlice()
     std::vector<qint64> ids;
     bool last = false;
     qint64 to = LLONG_MAX;
-    const int rows = turnSize_.sliceRows;
+    const int rows = slice_;
+    QElapsedTimer clock;
+    clock.start();
     if (condition_.isEmpty()) {
         ids = database_->integersForQuery(
             QStringLiteral("SELECT `id` FROM %1 WHERE `id` >= ? ORDER BY `id` LIMIT ?").arg(quotedTable_), {from_, rows});
@@ -115,6 +120,13 @@ bool FESourceListRows::countSlice()
         counted_ = true;
         return false;
     }
+    // Slices grow while they are quick and shrink when they are not (large rows, a costly
+    // condition), so that one slice stays well inside a turn.
+    const qint64 took = clock.elapsed();
+    if (took * 4 < kTurnMilliseconds)
+        slice_ = std::min(turnSize_.sliceRows, slice_ * 2);
+    else if (took > kTurnMilliseconds)
+        slice_ = std::max(std::min(kLeastSlice, turnSize_.sliceRows), slice_ / 4);
     for (qint64 id : ids) {
         if (found_ == INT_MAX) {
             last = true;

@@ -7,11 +7,13 @@
 // rest is counted in short turns of the event loop (a few milliseconds each, ids only), and the
 // count listener hears of each turn's rows. Every 64th id counted is noted with its position,
 // so the ids of any counted row are read from the noted id at or before it up to the next one
-// ("id >= ? AND id < ? ORDER BY id"), and the row of an id is found the same way.
+// ("id >= ? AND id <= ? ORDER BY id"), and the row of an id is found the same way.
 //
-// A condition is tested on a slice of the table at a time (the rows up to the table's 4096th id
-// ahead), so a condition that keeps few rows never holds a turn up for long; the end of each
-// slice is noted too, so that a page read never tests more than one stretch between two notes.
+// A condition is tested on a slice of the table at a time (the rows up to the table's nth id
+// ahead, n growing from 128 to 4096 while slices are quick and shrinking when they are slow), so
+// neither a condition that keeps few rows nor rows of large values hold a turn up for long; the
+// end of each slice is noted too, so that a page read never tests more than one stretch between
+// two notes.
 //
 // Each read runs to its end on the database's own connection: nothing is left standing between
 // turns, and a write between two turns is neither held up nor missed (rows it adds past the
@@ -73,8 +75,8 @@ public:
 
     bool isKeyed() const { return keyed_; }
 
-    // How many table rows one slice holds, and how many slices a turn takes at most; returns
-    // the old values (tests make turns small to watch the count arrive).
+    // How many table rows one slice holds at most, and how many slices a turn takes at most;
+    // returns the old values (tests make turns small to watch the count arrive).
     struct TurnSize {
         int sliceRows = 4096;
         int slicesPerTurn = 64;
@@ -114,6 +116,7 @@ private:
     int found_ = 0;  // rows counted
     qint64 lastFound_ = 0;  // the id of the last row counted
     qint64 from_ = 0;       // counting goes on with the ids from this one on
+    int slice_ = 0;         // table rows the next slice holds
     CountListener listener_;
     QTimer turn_;
 };
