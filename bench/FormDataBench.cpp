@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <map>
 #include <sqlite3.h>
 
@@ -32,8 +33,22 @@ struct Fixture {
 // People(Name Text, Photo Image?, Age Number): the label field before the image.
 Fixture& fixture(int rows, bool image)
 {
-    // Kept to the end of the run (documents outlive the benchmarks, not the application).
+    // Kept to the end of the run (documents outlive the benchmarks, not the application); their
+    // files (10 GB for 100,000 pictures) go when the run ends.
     static auto* all = new std::map<std::pair<int, bool>, std::unique_ptr<Fixture>>;
+    static const bool removedAtExit = [] {
+        std::atexit([] {
+            for (auto& kept : *all) {
+                if (!kept.second)
+                    continue;
+                if (kept.second->db)
+                    kept.second->db->close();
+                kept.second->dir.remove();
+            }
+        });
+        return true;
+    }();
+    (void)removedAtExit;
     auto& f = (*all)[{rows, image}];
     if (f)
         return *f;
