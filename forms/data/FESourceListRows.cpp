@@ -37,7 +37,7 @@ FESourceListRows::~FESourceListRows() = default;
 void FESourceListRows::clear()
 {
     turn_.stop();
-    database_ = nullptr;
+    setOpenReaderDatabase(nullptr);
     keyed_ = false;
     counted_ = true;
     ids_ = {};
@@ -64,7 +64,7 @@ void FESourceListRows::setQuery(const Query& query)
     clear();
     if (!query.database || !DBDatabase::isValidIdentifier(query.table))
         return;
-    database_ = query.database;
+    setOpenReaderDatabase(query.database);
     keyed_ = true;
     counted_ = false;
     quotedTable_ = DBDatabase::qualifiedName(query.table);
@@ -84,6 +84,9 @@ void FESourceListRows::setQuery(const Query& query)
 
 bool FESourceListRows::countSlice()
 {
+    DBDatabase* database = openReaderDatabase();
+    if (!database)
+        counted_ = true;  // the database is gone: the rows counted so far stay
     if (counted_)
         return false;
     std::vector<qint64> ids;
@@ -93,29 +96,29 @@ bool FESourceListRows::countSlice()
     QElapsedTimer clock;
     clock.start();
     if (condition_.isEmpty()) {
-        ids = database_->integersForQuery(
+        ids = database->integersForQuery(
             QStringLiteral("SELECT `id` FROM %1 WHERE `id` >= ? ORDER BY `id` LIMIT ?").arg(quotedTable_), {from_, rows});
         last = int(ids.size()) < rows || ids.back() == LLONG_MAX;
         if (!last)
             to = ids.back();
     } else {
         // The slice ends at the table's id `rows` rows on; the condition is tested up to there.
-        const std::vector<qint64> end = database_->integersForQuery(
+        const std::vector<qint64> end = database->integersForQuery(
             QStringLiteral("SELECT `id` FROM %1 WHERE `id` >= ? ORDER BY `id` LIMIT 1 OFFSET ?").arg(quotedTable_),
             {from_, rows - 1});
-        if (database_->lastSucceeded()) {
+        if (database->lastSucceeded()) {
             last = end.empty() || end.front() == LLONG_MAX;
             if (!last)
                 to = end.front();
             QVariantList bindings = bindings_;
             bindings << from_ << to;
-            ids = database_->integersForQuery(
+            ids = database->integersForQuery(
                 QStringLiteral("SELECT `id` FROM %1 WHERE (%2) AND `id` >= ? AND `id` <= ? ORDER BY `id`")
                     .arg(quotedTable_, condition_),
                 bindings);
         }
     }
-    if (!database_->lastSucceeded()) {
+    if (!database->lastSucceeded()) {
         // A table gone or a condition SQLite refuses: the rows counted so far stay.
         counted_ = true;
         return false;
@@ -200,13 +203,14 @@ int FESourceListRows::stretchRows(size_t k) const
 std::vector<qint64> FESourceListRows::stretch(size_t k)
 {
     const int rows = stretchRows(k);
-    if (rows <= 0)
+    DBDatabase* database = openReaderDatabase();
+    if (rows <= 0 || !database)
         return {};
     const qint64 to = k + 1 < anchors_.size() ? anchors_[k + 1].id - 1 : lastFound_;
     QVariantList bindings = bindings_;
     bindings << anchors_[k].id << to << qint64(rows) + removed_.size();
     const QString where = condition_.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(condition_);
-    std::vector<qint64> ids = database_->integersForQuery(
+    std::vector<qint64> ids = database->integersForQuery(
         QStringLiteral("SELECT `id` FROM %1 WHERE %2`id` >= ? AND `id` <= ? ORDER BY `id` LIMIT ?").arg(quotedTable_, where),
         bindings);
     if (!removed_.isEmpty())

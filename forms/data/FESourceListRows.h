@@ -17,7 +17,10 @@
 //
 // Each read runs to its end on the database's own connection: nothing is left standing between
 // turns, and a write between two turns is neither held up nor missed (rows it adds past the
-// counted part are counted when reached).
+// counted part are counted when reached). The rows join the database's readers only to learn
+// of its end: a database closed and gone stops the count where it stands.
+
+#include "core/data/DBOpenReader.h"
 
 #include <QSet>
 #include <QString>
@@ -26,9 +29,7 @@
 #include <functional>
 #include <vector>
 
-class DBDatabase;
-
-class FESourceListRows {
+class FESourceListRows : public DBOpenReader {
 public:
     // The records of `table` that `condition` keeps (SQL without WHERE, one binding per "?";
     // empty for every record), in id order.
@@ -44,7 +45,7 @@ public:
     using CountListener = std::function<void(int first, int last, const std::function<void()>& apply)>;
 
     FESourceListRows();
-    ~FESourceListRows();
+    ~FESourceListRows() override;
     FESourceListRows(const FESourceListRows&) = delete;
     FESourceListRows& operator=(const FESourceListRows&) = delete;
 
@@ -74,6 +75,8 @@ public:
     void removeAt(int row);
 
     bool isKeyed() const { return keyed_; }
+    // No statement is left standing between calls: nothing to let go of.
+    void releaseStatements() override {}
 
     // How many table rows one slice holds at most, and how many slices a turn takes at most;
     // returns the old values (tests make turns small to watch the count arrive).
@@ -103,7 +106,6 @@ private:
 
     static TurnSize turnSize_;
 
-    DBDatabase* database_ = nullptr;
     bool keyed_ = false;
     bool counted_ = true;
     std::vector<qint64> ids_;  // rows as given

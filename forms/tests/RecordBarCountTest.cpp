@@ -222,3 +222,20 @@ TEST(RecordBarCount, AFilterChosenWhileCountingListsItsOwnRecords)
         EXPECT_EQ(bar->rowOfId(kept.front() - 1), -1);
     }
 }
+
+// A database closed and gone while the bar still counts ends the count where it stood; nothing
+// reads through it afterwards.
+TEST(RecordBarCount, ADatabaseGoneEndsTheCount)
+{
+    ManyPeople p;
+    FESourceList bar;
+    bar.setRecords(FESourceListRows::Query{p.db.get(), "People", "Age > ?", {10}}, labels());
+    ASSERT_FALSE(bar.isCounted());
+    const int counted = bar.count();
+    p.doc.setDatabase(nullptr);
+    p.db.reset();
+    ManyPeople::countOut(&bar);
+    EXPECT_TRUE(bar.isCounted());
+    EXPECT_EQ(bar.count(), counted);
+    EXPECT_EQ(bar.rowOfId(2999), -1);
+}
