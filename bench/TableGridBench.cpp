@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <map>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -66,6 +67,20 @@ struct Fixture {
 Fixture& filledFixture(const KTDict& design, const QString& fill, int rows, bool* made = nullptr)
 {
     static auto* all = new std::map<std::pair<QString, int>, std::unique_ptr<Fixture>>;
+    // Their files (hundreds of megabytes for the large tables) go when the run ends.
+    static const bool removedAtExit = [] {
+        std::atexit([] {
+            for (auto& kept : *all) {
+                if (!kept.second)
+                    continue;
+                if (kept.second->db)
+                    kept.second->db->close();
+                kept.second->dir.remove();
+            }
+        });
+        return true;
+    }();
+    (void)removedAtExit;
     auto& f = (*all)[{design.string(QStringLiteral("Name")), rows}];
     if (made)
         *made = !f;
