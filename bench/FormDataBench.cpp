@@ -14,6 +14,7 @@
 #include "platform/KTSettings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -151,6 +152,37 @@ void BM_FormDataView(benchmark::State& state)
     state.SetLabel(std::string(stepName(step)) + (image ? ", 100 KB image" : ""));
 }
 
+// The view shown in a window while the record bar counts the rest in turns: max_turn_ms is the
+// longest pass of the event loop (what a keystroke could wait), all_ms the time to the last row.
+void BM_FormDataCounting(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    Fixture& f = fixture(rows, false);
+    double longestSum = 0, all = 0;
+    for (auto _ : state) {
+        auto view = std::make_unique<DVFormDataController>(QStringLiteral("People"), f.db.get(), nullptr);
+        view->superviewDidChange(nullptr);
+        view->superviewDidChange(nullptr, KTDict());
+        QWidget* shown = view->view();
+        shown->resize(800, 600);
+        shown->show();
+        QElapsedTimer clock, turn;
+        clock.start();
+        double longest = 0;
+        while (!view->recordBar()->isCounted()) {
+            turn.start();
+            app().processEvents(QEventLoop::WaitForMoreEvents, 5);
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        }
+        all += clock.nsecsElapsed() / 1e6;
+        longestSum += longest;
+        state.SetIterationTime(longest / 1e3);
+        shown->hide();
+    }
+    state.counters["max_turn_ms"] = longestSum / double(state.iterations());
+    state.counters["all_ms"] = all / double(state.iterations());
+}
+
 void stepAll(sqlite3* db, const char* sql, int bindInt = -1)
 {
     sqlite3_stmt* stmt = nullptr;
@@ -202,5 +234,6 @@ void cases(benchmark::internal::Benchmark* b)
 
 }  // namespace
 
+BENCHMARK(BM_FormDataCounting)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormDataView)->Apply(cases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite)->Apply(cases)->Unit(benchmark::kMillisecond);

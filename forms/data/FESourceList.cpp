@@ -1,5 +1,8 @@
 #include "forms/data/FESourceList.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QItemSelectionModel>
@@ -192,7 +195,11 @@ private:
     mutable quint64 clock = 0;
 };
 
-FESourceList::FESourceList(QWidget* parent) : QListView(parent)
+// A table of one column with its headers hidden, not a list view: a list view lays every row out
+// again whenever rows come in, which a bar counting a million records in turns would pay in
+// every turn; a table's rows are a header's uniform sections, and rows coming in cost only
+// their own.
+FESourceList::FESourceList(QWidget* parent) : QTableView(parent)
 {
     setObjectName(QStringLiteral("recordBar"));
     model_ = new FESourceListModel(this);
@@ -204,7 +211,16 @@ FESourceList::FESourceList(QWidget* parent) : QListView(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformItemSizes(true);  // a bar of a hundred thousand rows lays out at once
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height());
+    setShowGrid(false);
+    setWordWrap(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setCornerButtonEnabled(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::white);

@@ -14,7 +14,7 @@
 #include "forms/data/FESourceListRows.h"
 #include "platform/KTDict.h"
 
-#include <QListView>
+#include <QTableView>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -22,7 +22,7 @@
 class KTDatabase;
 class FESourceListModel;
 
-class FESourceList : public QListView {
+class FESourceList : public QTableView {
     Q_OBJECT
 public:
     static const QString NewRecordMarker;  // "$$__KT__NEW__RECORD__$$"
