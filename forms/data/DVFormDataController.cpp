@@ -453,6 +453,9 @@ QString DVFormDataController::selectedRecordId() const
 void DVFormDataController::tableViewSelectionDidChange()
 {
     formShowRecord(selectedRecordId());
+    // A row clicked in the bar shows its number; a number being typed is left as typed.
+    if (rowTextField_ && !rowTextField_->hasFocus())
+        refreshValueOfTextField();
 }
 
 void DVFormDataController::select(int row)

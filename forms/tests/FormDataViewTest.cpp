@@ -49,10 +49,12 @@ TEST(FormDataView, RecordBarListsLabelsAndShowsTheSelectedRecord)
     EXPECT_EQ(view->rowTextField()->text(), "1");
     EXPECT_FALSE(view->formIsDisabled());
 
-    bar->selectRow(2);
+    bar->selectRow(2);  // as a click in the bar selects
     EXPECT_EQ(view->shownRecord(), "3");
+    EXPECT_EQ(view->rowTextField()->text(), "3");
     bar->deselectAll();
     EXPECT_EQ(view->shownRecord(), "");
+    EXPECT_EQ(view->rowTextField()->text(), "");
 }
 
 TEST(FormDataView, NavigationBeepsAtTheEndsAndNeverWraps)
