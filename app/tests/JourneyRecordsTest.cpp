@@ -6,6 +6,9 @@
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
 #include "core/data/KTFieldFormatting.h"
+#include "forms/data/DVFormDataContainer.h"
+#include "forms/data/DVFormDataController.h"
+#include "forms/data/FESourceList.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 class JourneyRecords : public Journey {
 protected:
@@ -249,4 +253,65 @@ TEST_F(JourneyRecords, StopWhileASortedBigTableReadsKeepsTheRowsReadSoFar)
         settle(5);
     EXPECT_EQ(grid->model()->rowCount(), total);
     EXPECT_FALSE(container->activeEditor()->loadingIndicator()->isVisible());
+}
+
+// A form over a large table: the record bar shows its first records at once and counts the rest
+// while the window goes on; clicking a record there shows it and its number, the last-record
+// button reaches the last one, and a record added there is kept through Save and reopening.
+TEST_F(JourneyRecords, AFormOverALargeTableListsItsRecordsAndKeepsOneAdded)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    doc->database()->executeQuery(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000) "
+        "INSERT INTO Contacts (Name) SELECT 'Person ' || x FROM c");
+    const int total = stored(doc->database(), "SELECT COUNT(*) FROM Contacts").toInt();
+    const auto openCard = [this](MyDocument* d) -> DVFormDataController* {
+        openFromSourceList(d, QStringLiteral("Contact Card"));
+        auto* container = qobject_cast<DVFormDataContainer*>(selectedController(d));
+        return container ? container->activeEditor() : nullptr;
+    };
+    DVFormDataController* form = openCard(doc);
+    ASSERT_NE(form, nullptr);
+    FESourceList* bar = form->recordBar();
+    EXPECT_FALSE(bar->isCounted());  // the rest is counted while the window goes on
+    EXPECT_GT(bar->count(), 0);
+    EXPECT_EQ(form->shownRecord(), "1");
+    for (int turns = 0; !bar->isCounted() && turns < 2000; ++turns)
+        settle(5);
+    ASSERT_EQ(bar->count(), total);
+
+    const QRect fifth = bar->visualRect(bar->model()->index(4, 0));
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, Qt::NoModifier, fifth.center());
+    settle();
+    EXPECT_EQ(form->rowTextField()->text(), "5");
+    EXPECT_EQ(form->shownRecord(), QString::number(bar->idAt(4)));
+
+    auto* last = form->view()->findChild<QToolButton*>(QStringLiteral("lastButton"));
+    auto* add = form->view()->findChild<QToolButton*>(QStringLiteral("addButton"));
+    ASSERT_TRUE(last && add);
+    QTest::mouseClick(last, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(form->rowTextField()->text(), QString::number(total));
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(bar->count(), total + 1);
+    EXPECT_EQ(bar->selectedRow(), total);
+    const QString added = form->shownRecord();
+    EXPECT_FALSE(added.isEmpty());
+
+    clickTabClose(doc, QStringLiteral("Contact Card"));
+    choose(QStringLiteral("Save"));
+    EXPECT_FALSE(doc->isDocumentEdited());
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
+    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(again, nullptr);
+    form = openCard(again);
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(form->view()->findChild<QToolButton*>(QStringLiteral("lastButton")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(form->recordBar()->count(), total + 1);
+    EXPECT_EQ(form->shownRecord(), added);
 }
