@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <map>
 #include <sqlite3.h>
 
@@ -34,22 +33,12 @@ struct Fixture {
 // People(Name Text, Photo Image?, Age Number): the label field before the image.
 Fixture& fixture(int rows, bool image)
 {
-    // Kept to the end of the run (documents outlive the benchmarks, not the application); their
-    // files (10 GB for 100,000 pictures) go when the run ends.
-    static auto* all = new std::map<std::pair<int, bool>, std::unique_ptr<Fixture>>;
-    static const bool removedAtExit = [] {
-        std::atexit([] {
-            for (auto& kept : *all) {
-                if (!kept.second)
-                    continue;
-                if (kept.second->db)
-                    kept.second->db->close();
-                kept.second->dir.remove();
-            }
-        });
-        return true;
+    // Kept to the end of the run; their files (10 GB for 100,000 pictures) go then.
+    static auto* all = [] {
+        auto* made = new std::map<std::pair<int, bool>, std::unique_ptr<Fixture>>;
+        removeFixtureFilesAtExit(made);
+        return made;
     }();
-    (void)removedAtExit;
     auto& f = (*all)[{rows, image}];
     if (f)
         return *f;

@@ -1,6 +1,8 @@
 #include "KTBenchApp.h"
 
 #include <QApplication>
+#include <cstdlib>
+#include <vector>
 
 QApplication& keltoBenchApp()
 {
@@ -11,4 +13,15 @@ QApplication& keltoBenchApp()
         return *existing;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return *new QApplication(argc, argv);
+}
+
+void keltoBenchAtExit(std::function<void()> work)
+{
+    static auto* all = new std::vector<std::function<void()>>;
+    if (all->empty())
+        std::atexit([] {
+            for (const auto& w : *all)
+                w();
+        });
+    all->push_back(std::move(work));
 }

@@ -35,7 +35,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <map>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -66,21 +65,11 @@ struct Fixture {
 // list gone already.
 Fixture& filledFixture(const KTDict& design, const QString& fill, int rows, bool* made = nullptr)
 {
-    static auto* all = new std::map<std::pair<QString, int>, std::unique_ptr<Fixture>>;
-    // Their files (hundreds of megabytes for the large tables) go when the run ends.
-    static const bool removedAtExit = [] {
-        std::atexit([] {
-            for (auto& kept : *all) {
-                if (!kept.second)
-                    continue;
-                if (kept.second->db)
-                    kept.second->db->close();
-                kept.second->dir.remove();
-            }
-        });
-        return true;
+    static auto* all = [] {
+        auto* made = new std::map<std::pair<QString, int>, std::unique_ptr<Fixture>>;
+        removeFixtureFilesAtExit(made);  // hundreds of megabytes for the large tables
+        return made;
     }();
-    (void)removedAtExit;
     auto& f = (*all)[{design.string(QStringLiteral("Name")), rows}];
     if (made)
         *made = !f;
@@ -223,9 +212,10 @@ void paint(QWidget* widget)
     benchmark::DoNotOptimize(image->constBits());
 }
 
-// The grid as a tab shows it: the view's widget in a window of its own, laid out and shown.
+// The grid as a tab shows it: the view's widget in a window of its own, laid out and shown;
+// queried and settled unless `query` is false.
 struct ShownGrid {
-    explicit ShownGrid(KTDatabase* db)
+    explicit ShownGrid(KTDatabase* db, bool query = true)
         : view(QStringLiteral("Wide"), db, nullptr)
     {
         auto* layout = new QVBoxLayout(&window);
@@ -233,6 +223,8 @@ struct ShownGrid {
         layout->addWidget(view.view());
         window.resize(900, 700);
         window.show();
+        if (!query)
+            return;
         view.refresh();
         settle();
     }
@@ -262,22 +254,14 @@ void BM_WidgetFirstScreen(benchmark::State& state)
     Fixture& f = widgetFixture(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto view = std::make_unique<DVTableEditView>(QStringLiteral("Wide"), f.db.get(), nullptr);
-        layout->addWidget(view->view());
-        window->resize(900, 700);
-        window->show();
+        auto grid = std::make_unique<ShownGrid>(f.db.get(), false);
         app().processEvents();
         state.ResumeTiming();
-        view->refresh();
-        view->redisplayTable();  // the widths, measured after the first cells were asked for
-        paint(window.get());
+        grid->view.refresh();
+        grid->view.redisplayTable();  // the widths, measured after the first cells were asked for
+        paint(&grid->window);
         state.PauseTiming();  // taking the window down is no part of the first screen
-        view->view()->setParent(nullptr);
-        view.reset();
-        window.reset();
+        grid.reset();
         state.ResumeTiming();
     }
 }
@@ -337,37 +321,29 @@ void BM_WidgetDrawScreen(benchmark::State& state)
 
 // Opening the grid in the table's own order and letting the count finish: max_turn_ms is the
 // longest single pass of the event loop while the rows were counted and came into the grid
-// (the shown window repaints itself within the pass that added rows), all_ms
-// the time until every row was counted. Its floor is BM_WidgetDrawScreen.
+// (the shown window repaints itself within the pass that added rows), all_ms the time until
+// every row was counted. Its floor is BM_WidgetDrawScreen.
 void BM_WidgetCounting(benchmark::State& state)
 {
     const int rows = int(state.range(0));
     Fixture& f = widgetFixture(rows);
     double maxTurn = 0, all = 0;
     for (auto _ : state) {
-        auto window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto view = std::make_unique<DVTableEditView>(QStringLiteral("Wide"), f.db.get(), nullptr);
-        layout->addWidget(view->view());
-        window->resize(900, 700);
-        window->show();
+        ShownGrid grid(f.db.get(), false);
         app().processEvents();
         QElapsedTimer clock;
         clock.start();
-        view->refresh();
+        grid.view.refresh();
         QElapsedTimer turn;
         double longest = 0;
-        while (!view->rowCache().isCounted()) {
+        while (!grid.counted()) {
             turn.start();
             app().processEvents(QEventLoop::WaitForMoreEvents, 5);
-            const double ms = turn.nsecsElapsed() / 1e6;
-            longest = std::max(longest, ms);
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
         }
         all += clock.nsecsElapsed() / 1e6;
         maxTurn += longest;
         state.SetIterationTime(longest / 1e3);
-        view->view()->setParent(nullptr);
     }
     state.counters["max_turn_ms"] = maxTurn / double(state.iterations());
     state.counters["all_ms"] = all / double(state.iterations());

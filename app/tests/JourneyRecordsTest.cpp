@@ -22,6 +22,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
+// A step budget far below the sort of a journey's table, so that its rows are read aside.
+struct SmallBudget {
+    int old = DVTableRowCache::setStepBudget(2000);
+    ~SmallBudget() { DVTableRowCache::setStepBudget(old); }
+};
+
 class JourneyRecords : public Journey {
 protected:
     // Opens the Contacts grid; answers its grid.
@@ -87,6 +93,14 @@ protected:
                           QPoint(header->sectionViewportPosition(name) + header->sectionSize(name) / 2, header->height() / 2));
         auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
         return container ? container->activeEditor() : nullptr;
+    }
+    // Adds `n` contacts named "Person 1".."Person n"; answers how many contacts there are now.
+    static int addContacts(KTDatabase* db, int n)
+    {
+        db->executeQuery("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
+                         "INSERT INTO Contacts (Name) SELECT 'Person ' || x FROM c",
+                         {n});
+        return stored(db, "SELECT COUNT(*) FROM Contacts").toInt();
     }
     static QString stored(KTDatabase* db, const QString& sql)
     {
@@ -154,16 +168,10 @@ TEST_F(JourneyRecords, TextTypedAfterAddRecordFillsTheNewRecord)
 // every row in order.
 TEST_F(JourneyRecords, ABigTableClosedWhileItsSortedRowsComeSavesAndOpensAgain)
 {
-    struct SmallBudget {  // far below the sort of the table, so that the rows are read aside
-        int old = DVTableRowCache::setStepBudget(2000);
-        ~SmallBudget() { DVTableRowCache::setStepBudget(old); }
-    } budget;
+    SmallBudget budget;
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
-    doc->database()->executeQuery(
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 8000) "
-        "INSERT INTO Contacts (Name) SELECT 'Person ' || x FROM c");
-    const int total = stored(doc->database(), "SELECT COUNT(*) FROM Contacts").toInt();
+    const int total = addContacts(doc->database(), 8000);
     ASSERT_GT(total, 8000);
 
     const auto sortByName = [this](MyDocument* d) { return openContactsSortedByName(d); };
@@ -173,13 +181,8 @@ TEST_F(JourneyRecords, ABigTableClosedWhileItsSortedRowsComeSavesAndOpensAgain)
     clickTabClose(doc, QStringLiteral("Contacts"));
     EXPECT_FALSE(tabLabels(doc).contains(QStringLiteral("Contacts")));
     doc->updateChangeCount(KTDocumentBase::ChangeDone);
-    choose(QStringLiteral("Save"));
-    EXPECT_FALSE(doc->isDocumentEdited());
-    choose(QStringLiteral("Close"));
-    settle(100);
-    ASSERT_TRUE(controller()->documents().isEmpty());
 
-    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    MyDocument* again = saveCloseAndReopen(doc);
     ASSERT_NE(again, nullptr);
     view = sortByName(again);
     ASSERT_NE(view, nullptr);
@@ -198,17 +201,11 @@ TEST_F(JourneyRecords, ABigTableClosedWhileItsSortedRowsComeSavesAndOpensAgain)
 // and Stop keeps those rows. Closed, saved and opened again, the table shows every row.
 TEST_F(JourneyRecords, StopWhileASortedBigTableReadsKeepsTheRowsReadSoFar)
 {
-    struct SmallBudget {  // far below the sort of the table, so that the rows are read aside
-        int old = DVTableRowCache::setStepBudget(2000);
-        ~SmallBudget() { DVTableRowCache::setStepBudget(old); }
-    } budget;
+    SmallBudget budget;
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     KTDatabase* db = doc->database();
-    db->executeQuery(
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 8000) "
-        "INSERT INTO Contacts (Name) SELECT 'Person ' || x FROM c");
-    const int total = stored(db, "SELECT COUNT(*) FROM Contacts").toInt();
+    const int total = addContacts(db, 8000);
     DVTableEditView* view = openContactsSortedByName(doc);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->rowCache().isLoading());
@@ -238,12 +235,7 @@ TEST_F(JourneyRecords, StopWhileASortedBigTableReadsKeepsTheRowsReadSoFar)
     EXPECT_EQ(view->tableView()->model()->rowCount(), shown);
 
     clickTabClose(doc, QStringLiteral("Contacts"));
-    choose(QStringLiteral("Save"));
-    EXPECT_FALSE(doc->isDocumentEdited());
-    choose(QStringLiteral("Close"));
-    settle(100);
-    ASSERT_TRUE(controller()->documents().isEmpty());
-    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    MyDocument* again = saveCloseAndReopen(doc);
     ASSERT_NE(again, nullptr);
     DVTableDataTableView* grid = openContacts(again);
     ASSERT_NE(grid, nullptr);
@@ -262,10 +254,7 @@ TEST_F(JourneyRecords, AFormOverALargeTableListsItsRecordsAndKeepsOneAdded)
 {
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
-    doc->database()->executeQuery(
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000) "
-        "INSERT INTO Contacts (Name) SELECT 'Person ' || x FROM c");
-    const int total = stored(doc->database(), "SELECT COUNT(*) FROM Contacts").toInt();
+    const int total = addContacts(doc->database(), 50000);
     const auto openCard = [this](MyDocument* d) -> DVFormDataController* {
         openFromSourceList(d, QStringLiteral("Contact Card"));
         auto* container = qobject_cast<DVFormDataContainer*>(selectedController(d));
@@ -301,12 +290,7 @@ TEST_F(JourneyRecords, AFormOverALargeTableListsItsRecordsAndKeepsOneAdded)
     EXPECT_FALSE(added.isEmpty());
 
     clickTabClose(doc, QStringLiteral("Contact Card"));
-    choose(QStringLiteral("Save"));
-    EXPECT_FALSE(doc->isDocumentEdited());
-    choose(QStringLiteral("Close"));
-    settle(100);
-    ASSERT_TRUE(controller()->documents().isEmpty());
-    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    MyDocument* again = saveCloseAndReopen(doc);
     ASSERT_NE(again, nullptr);
     form = openCard(again);
     ASSERT_NE(form, nullptr);

@@ -65,14 +65,8 @@ TEST_F(JourneyUsers, AUserMadeSavedAndReopenedLogsInAndIsRefusedAnAdministrators
     ASSERT_EQ(doc->users().count(), 2);
     EXPECT_EQ(doc->users().dictAt(1).string(QStringLiteral("Name")), QStringLiteral("Clerk"));
 
-    choose(QStringLiteral("Save"));
-    EXPECT_FALSE(doc->isDocumentEdited());
-    choose(QStringLiteral("Close"));
-    settle(100);
-    ASSERT_TRUE(controller()->documents().isEmpty());
-
     // Opened again, it asks for a login first; meanwhile no document command acts.
-    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    MyDocument* again = saveCloseAndReopen(doc);
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(again->awaitingLogin());
     auto* login = again->findChild<DVLoginController*>();
@@ -142,14 +136,9 @@ TEST_F(JourneyUsers, AUserMadeInATabIsKeptOnceAndLogsInWithTheNewPassword)
     clickTabClose(doc, QStringLiteral("Users: Clerk"));
     EXPECT_FALSE(tabLabels(doc).contains(QStringLiteral("Users: Clerk")));
     ASSERT_EQ(doc->users().count(), 2);
-    choose(QStringLiteral("Save"));
-    EXPECT_FALSE(doc->isDocumentEdited());
-    choose(QStringLiteral("Close"));
-    settle(100);
-    ASSERT_TRUE(controller()->documents().isEmpty());
 
     // Opened again, the clerk logs in with the password typed in the pane.
-    MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
+    MyDocument* again = saveCloseAndReopen(doc);
     ASSERT_NE(again, nullptr);
     ASSERT_EQ(again->users().count(), 2);
     EXPECT_EQ(again->users().dictAt(1).string(QStringLiteral("Name")), QStringLiteral("Clerk"));

@@ -114,6 +114,18 @@ protected:
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
+    // File ▸ Save, File ▸ Close, then the document's file opened again (null when the document
+    // did not close).
+    MyDocument* saveCloseAndReopen(MyDocument* doc, const QString& name = QStringLiteral("Sample.kelto"))
+    {
+        choose(QStringLiteral("Save"));
+        EXPECT_FALSE(doc->isDocumentEdited());
+        choose(QStringLiteral("Close"));
+        settle(100);
+        EXPECT_TRUE(controller()->documents().isEmpty());
+        return controller()->documents().isEmpty() ? open(path(name)) : nullptr;
+    }
+
     // ---- The menus -----------------------------------------------------------------------------
 
     QAction* menuItem(const QString& text) const
