@@ -398,9 +398,9 @@ void DVTableEditView::requery()
         if (hasResult_ && !cache_.isCounted()) {
             loadingClock_.start();
             loadingTimer_->start();
-        }
-        else
+        } else {
             loadingTimer_->stop();
+        }
     }
     if (tableView_) {
         for (int c = 0; c < widths.size() && c < fields_.size(); ++c)
