@@ -8,6 +8,7 @@
 #include "exchange/KTTemplateMerge.h"
 #include "exchange/KTTemplateRequest.h"
 #include "exchange/KTTemplateService.h"
+#include "platform/KTBackgroundThreads.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTFileSystem.h"
@@ -412,6 +413,7 @@ void DVTemplateController::downloadEnded(KTTemplateRequest* request, const QStri
             Qt::QueuedConnection);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    KTBackgroundThreads::track(thread);  // an unpacking under way finishes before the program ends
     thread->start();
 }
 

@@ -1,6 +1,7 @@
 #include "services/DVServiceRequest.h"
 
 #include "core/util/RNDataPOST.h"
+#include "platform/KTBackgroundThreads.h"
 
 #include <QHostAddress>
 #include <QMetaObject>
@@ -39,6 +40,9 @@ void runAway(QObject* context, std::function<Result()> work, std::function<void(
                 Qt::QueuedConnection);
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // A request still under way when the program ends is abandoned and its thread waited for.
+    KTBackgroundThreads::addEndingHook([] { RNDataPOST::setRequestsAbandoned(true); });
+    KTBackgroundThreads::track(thread);
     thread->start();
 }
 

@@ -116,6 +116,34 @@ TEST(RNDataPOST, PlainHttpRedirectsAreNotFollowed)
     EXPECT_EQ(served.load(), 1);
 }
 
+// A request to a server that never answers ends soon after it is abandoned, long before its
+// timeout; while abandoned, a new request fails at once.
+TEST(RNDataPOST, AbandonedRequestsEndWithoutWaitingForTheirTimeout)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/slow").arg(server.serverPort());
+    RNDataPOST::setTimeoutSeconds(600);
+    std::atomic<bool> ended{false};
+    QByteArray reply = "unset";
+    std::thread asking([&] {
+        reply = RNDataPOST::getData(address);
+        ended.store(true);
+    });
+    ASSERT_TRUE(server.waitForNewConnection(30000));  // connected; nothing is ever answered
+    std::unique_ptr<QTcpSocket> held(server.nextPendingConnection());
+    RNDataPOST::setRequestsAbandoned(true);
+    for (int i = 0; i < 3000 && !ended.load(); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(ended.load());
+    asking.join();
+    EXPECT_TRUE(reply.isEmpty());
+    EXPECT_TRUE(RNDataPOST::getData(address).isEmpty());
+    EXPECT_FALSE(server.waitForNewConnection(200));  // the abandoned program asks nothing more
+    RNDataPOST::setRequestsAbandoned(false);
+    RNDataPOST::setTimeoutSeconds(60);
+}
+
 TEST(DRFileNotificationSubscription, FiresForChangesOfTheFolderOnly)
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -14,6 +15,10 @@ long& timeoutSeconds()
 
 // A reply larger than this is no answer of the maker's services: the transfer stops.
 constexpr qsizetype kMaxReplyBytes = 64 * 1024 * 1024;
+
+std::atomic<bool> gAbandoned{false};
+
+int progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return gAbandoned.load() ? 1 : 0; }
 
 size_t collect(char* data, size_t size, size_t count, void* userdata)
 {
@@ -50,10 +55,14 @@ QString RNDataPOST::urlWithQuery(const QString& url, const KTDict& getItems)
 
 void RNDataPOST::setTimeoutSeconds(long seconds) { timeoutSeconds() = seconds; }
 
+void RNDataPOST::setRequestsAbandoned(bool abandoned) { gAbandoned.store(abandoned); }
+
 bool RNDataPOST::perform(const QString& url, const QByteArray* body, QByteArray* reply)
 {
     static std::once_flag init;
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (gAbandoned.load())
+        return false;
     CURL* curl = curl_easy_init();
     if (!curl)
         return false;
@@ -63,6 +72,9 @@ bool RNDataPOST::perform(const QString& url, const QByteArray* body, QByteArray*
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Called about once a second while waiting: an abandoned request ends there.
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     // Redirects are followed only from and to https: a form (and any password in it) never
     // leaves over plain http because a server said so.
     const bool secure = address.startsWith("https://") || address.startsWith("HTTPS://");

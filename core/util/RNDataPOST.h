@@ -28,6 +28,9 @@ public:
 
     // The seconds a request may take before it counts as failed (default 60).
     static void setTimeoutSeconds(long seconds);
+    // While set, requests under way stop within a moment and new ones fail at once: the
+    // program is ending and waits for its request threads.
+    static void setRequestsAbandoned(bool abandoned);
 
 private:
     static bool perform(const QString& url, const QByteArray* body, QByteArray* reply);

@@ -60,14 +60,26 @@ protected:
 };
 }  // namespace
 
+namespace {
+QPointer<KTGlobalScriptConsoleController> gSharedConsole;
+}  // namespace
+
 KTGlobalScriptConsoleController* KTGlobalScriptConsoleController::sharedController()
 {
     static std::mutex lock;
-    static KTGlobalScriptConsoleController* shared = nullptr;
+    static bool made = false;
     std::lock_guard<std::mutex> guard(lock);
-    if (!shared)
-        shared = new KTGlobalScriptConsoleController;
-    return shared;
+    if (!made) {
+        made = true;
+        gSharedConsole = new KTGlobalScriptConsoleController;
+        // The shared console lives as long as the program; its loads and saves run on threads
+        // of their own, which must end before the application object and the statics go.
+        qAddPostRoutine([] {
+            if (gSharedConsole)
+                gSharedConsole->waitForBackgroundWork();
+        });
+    }
+    return gSharedConsole.data();
 }
 
 KTGlobalScriptConsoleController::KTGlobalScriptConsoleController()

@@ -1,0 +1,62 @@
+#include "platform/KTBackgroundThreads.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+struct Followed {
+    QList<QPointer<QThread>> threads;
+    QList<void (*)()> hooks;
+    bool routineAdded = false;
+};
+
+Followed& followed()
+{
+    static Followed f;
+    return f;
+}
+
+void prune()
+{
+    followed().threads.removeIf([](const QPointer<QThread>& t) { return !t || t->isFinished(); });
+}
+}  // namespace
+
+void KTBackgroundThreads::track(QThread* thread)
+{
+    Followed& f = followed();
+    if (!f.routineAdded) {
+        f.routineAdded = true;
+        qAddPostRoutine(&KTBackgroundThreads::waitForAll);
+    }
+    prune();
+    f.threads.append(thread);
+}
+
+void KTBackgroundThreads::addEndingHook(void (*hook)())
+{
+    if (!followed().hooks.contains(hook))
+        followed().hooks.append(hook);
+}
+
+void KTBackgroundThreads::waitForAll()
+{
+    Followed& f = followed();
+    for (void (*hook)() : f.hooks)
+        hook();
+    // A thread's object is deleted later on this thread, never during the wait.
+    const QList<QPointer<QThread>> threads = f.threads;
+    for (const QPointer<QThread>& t : threads) {
+        if (t)
+            t->wait();
+    }
+    prune();
+}
+
+int KTBackgroundThreads::running()
+{
+    prune();
+    return int(followed().threads.size());
+}
