@@ -155,14 +155,9 @@ void BM_FormDataCounting(benchmark::State& state)
         QWidget* shown = view->view();
         shown->resize(800, 600);
         shown->show();
-        QElapsedTimer clock, turn;
+        QElapsedTimer clock;
         clock.start();
-        double longest = 0;
-        while (!view->recordBar()->isCounted()) {
-            turn.start();
-            app().processEvents(QEventLoop::WaitForMoreEvents, 5);
-            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
-        }
+        const double longest = longestTurnUntil([&view] { return view->recordBar()->isCounted(); });
         all += clock.nsecsElapsed() / 1e6;
         longestSum += longest;
         state.SetIterationTime(longest / 1e3);

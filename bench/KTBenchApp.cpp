@@ -1,6 +1,8 @@
 #include "KTBenchApp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +15,18 @@ QApplication& keltoBenchApp()
         return *existing;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return *new QApplication(argc, argv);
+}
+
+double longestTurnUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer turn;
+    double longest = 0;
+    while (!done()) {
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    }
+    return longest;
 }
 
 void keltoBenchAtExit(std::function<void()> work)

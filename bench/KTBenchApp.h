@@ -9,6 +9,10 @@ class QApplication;
 
 QApplication& keltoBenchApp();
 
+// Lets the event loop run until `done` answers yes; answers the longest single pass in
+// milliseconds (what a keystroke could have waited).
+double longestTurnUntil(const std::function<bool()>& done);
+
 // Runs `work` when the program ends (after main returns), in the order asked.
 void keltoBenchAtExit(std::function<void()> work);
 

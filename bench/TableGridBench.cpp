@@ -334,13 +334,7 @@ void BM_WidgetCounting(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         grid.view.refresh();
-        QElapsedTimer turn;
-        double longest = 0;
-        while (!grid.counted()) {
-            turn.start();
-            app().processEvents(QEventLoop::WaitForMoreEvents, 5);
-            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
-        }
+        const double longest = longestTurnUntil([&grid] { return grid.counted(); });
         all += clock.nsecsElapsed() / 1e6;
         maxTurn += longest;
         state.SetIterationTime(longest / 1e3);
@@ -407,19 +401,14 @@ void BM_WidgetSortedOrFiltered(benchmark::State& state)
         chooseOrder(grid->view, kind);
         window += clock.nsecsElapsed() / 1e6;
         double first = -1;
-        QElapsedTimer turn;
-        for (;;) {
+        maxTurn = std::max(maxTurn, longestTurnUntil([&] {
             DVTableRowCache& cache = grid->view.rowCache();
             if (first < 0 && (cache.rowCount() >= kScreen || cache.isCounted())) {
                 grid->draw();
                 first = clock.nsecsElapsed() / 1e6;
             }
-            if (cache.isCounted())
-                break;
-            turn.start();
-            app().processEvents(QEventLoop::WaitForMoreEvents, 5);
-            maxTurn = std::max(maxTurn, turn.nsecsElapsed() / 1e6);
-        }
+            return cache.isCounted();
+        }));
         all += clock.nsecsElapsed() / 1e6;
         state.SetIterationTime(first / 1e3);
     }

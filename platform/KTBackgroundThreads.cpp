@@ -22,23 +22,31 @@ void prune()
 {
     followed().threads.removeIf([](const QPointer<QThread>& t) { return !t || t->isFinished(); });
 }
-}  // namespace
 
-void KTBackgroundThreads::track(QThread* thread)
+// The wait is one of the application object's own last steps.
+Followed& waited()
 {
     Followed& f = followed();
     if (!f.routineAdded) {
         f.routineAdded = true;
         qAddPostRoutine(&KTBackgroundThreads::waitForAll);
     }
+    return f;
+}
+}  // namespace
+
+void KTBackgroundThreads::track(QThread* thread)
+{
+    Followed& f = waited();
     prune();
     f.threads.append(thread);
 }
 
 void KTBackgroundThreads::addEndingHook(void (*hook)())
 {
-    if (!followed().hooks.contains(hook))
-        followed().hooks.append(hook);
+    Followed& f = waited();
+    if (!f.hooks.contains(hook))
+        f.hooks.append(hook);
 }
 
 void KTBackgroundThreads::waitForAll()

@@ -1,8 +1,9 @@
 #pragma once
-// Threads the program waits for before it ends. A worker left running while the application
-// object and the program's statics go away would read freed memory; a followed thread is
-// waited for when the application object ends (and by waitForAll), after the ending hooks
-// have asked long work (a network request, say) to stop early.
+// Work the program waits for before it ends. A worker left running while the application
+// object and the program's statics go away would read freed memory. When the application
+// object ends (and in waitForAll), the ending hooks run first: a hook asks long work (a network
+// request, say) to stop early, or waits for work of its own that runs outside a QThread; then
+// every followed thread still running is waited for.
 
 class QThread;
 
@@ -10,7 +11,7 @@ class KTBackgroundThreads {
 public:
     // Follows the thread until it ends; call on the window's thread.
     static void track(QThread* thread);
-    // Runs once at the end, before the wait: the hook cuts long work short.
+    // Runs at the end, before the wait for the followed threads (once, however often added).
     static void addEndingHook(void (*hook)());
     // Runs the ending hooks and waits for every followed thread still running.
     static void waitForAll();

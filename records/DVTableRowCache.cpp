@@ -1,6 +1,7 @@
 #include "records/DVTableRowCache.h"
 
 #include "core/data/DBDatabase.h"
+#include "core/util/KTPageEviction.h"
 #include "records/DVTableRowLoader.h"
 
 #include <QElapsedTimer>
@@ -310,7 +311,7 @@ void DVTableRowCache::stopCounting()
         streamDone_ = true;
         sqlite3_reset(stream_);  // the rows passed are read again by id
     }
-    stopped_ = !counted_;
+    stopped_ = true;
     finishCount();
 }
 
@@ -549,13 +550,7 @@ DVTableRowCache::Page* DVTableRowCache::pageFor(int page)
 {
     auto it = pages_.find(page);
     if (it == pages_.end()) {
-        if (pages_.size() >= kMaxPages) {
-            auto oldest = pages_.begin();
-            for (auto p = pages_.begin(); p != pages_.end(); ++p)
-                if (p->used < oldest->used)
-                    oldest = p;
-            pages_.erase(oldest);
-        }
+        dropLeastRecentlyUsedPage(pages_, kMaxPages);
         it = pages_.insert(page, Page());
         loadPage(page, *it);
     }

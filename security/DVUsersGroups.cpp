@@ -1,6 +1,7 @@
 #include "security/DVUsersGroups.h"
 
 #include "core/data/KTDocumentRights.h"
+#include "core/util/NSArray_ItemGetting.h"
 #include "security/DVUsersEmptyPermissions.h"
 #include "security/NSString_Cryptography.h"
 #include "shell/sourcelist/KTNewSourceList.h"
@@ -22,14 +23,6 @@ namespace {
 const QString kName = QStringLiteral("Name");
 const QString kGroup = QStringLiteral("Group");
 const QString kNone = QStringLiteral("none");
-
-KTDict firstNamed(const KTList& list, const QString& name)
-{
-    for (const KTDict& record : list.dicts())
-        if (record.string(kName) == name)
-            return record;
-    return KTDict();
-}
 
 }  // namespace
 
@@ -137,8 +130,8 @@ void DVUsersGroups::registerWithTabs()
 }
 
 KTDict DVUsersGroups::groupOfUser(const KTDict& user) const { return groupOfName(user.string(kGroup)); }
-KTDict DVUsersGroups::userOfName(const QString& name) const { return firstNamed(users_, name); }
-KTDict DVUsersGroups::groupOfName(const QString& name) const { return firstNamed(groups_, name); }
+KTDict DVUsersGroups::userOfName(const QString& name) const { return NSArray_ItemGetting::objectWithName(users_, name); }
+KTDict DVUsersGroups::groupOfName(const QString& name) const { return NSArray_ItemGetting::objectWithName(groups_, name); }
 
 bool DVUsersGroups::mayEdit()
 {

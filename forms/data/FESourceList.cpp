@@ -1,10 +1,11 @@
 #include "forms/data/FESourceList.h"
 
-#include <QFontMetrics>
-#include <QHeaderView>
+#include "core/util/KTPageEviction.h"
 
 #include <QAbstractListModel>
+#include <QFontMetrics>
 #include <QHash>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -171,13 +172,7 @@ private:
     {
         auto it = pages.find(number);
         if (it == pages.end()) {
-            if (pages.size() >= kMaxPages) {
-                auto oldest = pages.begin();
-                for (auto p = pages.begin(); p != pages.end(); ++p)
-                    if (p->used < oldest->used)
-                        oldest = p;
-                pages.erase(oldest);
-            }
+            dropLeastRecentlyUsedPage(pages, kMaxPages);
             it = pages.insert(number, Page());
             it->ids = rows.idsAt(number * kPage, kPage);
         }

@@ -1,5 +1,6 @@
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 
+#include "platform/KTBackgroundThreads.h"
 #include "platform/KTEnvironment.h"
 #include "scripting/console/KTConsolePage.h"
 
@@ -58,9 +59,7 @@ protected:
         split->setSizes({left, total - left});
     }
 };
-}  // namespace
 
-namespace {
 QPointer<KTGlobalScriptConsoleController> gSharedConsole;
 }  // namespace
 
@@ -74,7 +73,7 @@ KTGlobalScriptConsoleController* KTGlobalScriptConsoleController::sharedControll
         gSharedConsole = new KTGlobalScriptConsoleController;
         // The shared console lives as long as the program; its loads and saves run on threads
         // of their own, which must end before the application object and the statics go.
-        qAddPostRoutine([] {
+        KTBackgroundThreads::addEndingHook([] {
             if (gSharedConsole)
                 gSharedConsole->waitForBackgroundWork();
         });
