@@ -41,6 +41,39 @@ set(KELTO_LAYERS
 # GoogleTest case at a time.
 set(KELTO_LIBRARIES "" CACHE INTERNAL "")
 
+# The runner's time-out of one test: only a guard against a test that never ends. Tests wait for
+# conditions, not for times (platform/testing/KTTestWait.h), so a loaded machine that takes ten
+# times as long still passes them.
+set(KELTO_TEST_TIMEOUT 1200)
+
+# The Qt and standard headers most sources include, parsed once per target instead of once per
+# source (the tests add GoogleTest's).
+set(KELTO_PRECOMPILED
+    <memory> <functional> <optional> <algorithm> <cmath> <vector>
+    <QPointer> <QString> <QStringList> <QByteArray> <QList> <QHash> <QVariant> <QObject>
+    <QDateTime> <QFile> <QFileInfo> <QDir> <QUrl> <QTimer> <QElapsedTimer> <QRegularExpression>
+    <QCoreApplication> <QEvent> <QPainter> <QPainterPath> <QImage> <QPixmap> <QColor>
+    <QLinearGradient> <QFontMetricsF> <QRectF> <QMouseEvent> <QKeyEvent> <QWidget> <QApplication>
+    <QLineEdit> <QPushButton> <QAbstractButton> <QCheckBox> <QComboBox> <QLabel> <QMenu> <QAction>
+    <QDialog> <QMessageBox> <QHeaderView> <QVBoxLayout> <QHBoxLayout>)
+
+# Precompiled headers for one target (KELTO_PRECOMPILED_HEADERS), with GoogleTest's for a test
+# program.
+function(kelto_precompile target)
+  if(NOT KELTO_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(headers ${KELTO_PRECOMPILED})
+  if(ARGN)
+    list(APPEND headers ${ARGN})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  if(KELTO_CLANG)
+    # Without its time stamp a precompiled header built again from the cache stays valid.
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
 function(kelto_library name)
   cmake_parse_arguments(K "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -84,6 +117,9 @@ function(kelto_library name)
   endif()
   target_link_libraries(kelto_${name} PUBLIC ${below} ${K_DEPS})
   target_compile_options(kelto_${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(NOT name STREQUAL "resources")  # Qt Core only, and next to no sources
+    kelto_precompile(kelto_${name})
+  endif()
   set(KELTO_LIBRARIES ${KELTO_LIBRARIES} kelto_${name} CACHE INTERNAL "")
 
   if(KELTO_BUILD_TESTS)
@@ -94,9 +130,10 @@ function(kelto_library name)
       target_compile_definitions(kelto_${name}_tests PRIVATE
                                  KELTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                  KELTO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+      kelto_precompile(kelto_${name}_tests <gtest/gtest.h>)
       gtest_discover_tests(kelto_${name}_tests
-                           DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+                           DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${KELTO_TEST_TIMEOUT})
     endif()
   endif()
 endfunction()

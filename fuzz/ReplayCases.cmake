@@ -24,11 +24,15 @@ list(LENGTH inputs count)
 if(count EQUAL 0)
   message(FATAL_ERROR "no stored cases in ${CASES}")
 endif()
-# One input at a time with a time-out and a memory limit of its own; leaks are not looked for
-# (Qt keeps process-wide caches to the end on purpose).
-execute_process(COMMAND "${FUZZER}" -timeout=60 -rss_limit_mb=4096 -detect_leaks=0 ${inputs}
-                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${FUZZER} failed on a stored case (${result}):\n${output}")
-endif()
+# One input at a time, each in a process of its own bounded by what it does, not by the clock (a
+# busy machine must not fail a replay): 300 s of processor time and 4 GB of memory. Leaks are not
+# looked for (Qt keeps process-wide caches to the end on purpose).
+find_program(PRLIMIT prlimit REQUIRED)
+foreach(input IN LISTS inputs)
+  execute_process(COMMAND "${PRLIMIT}" --cpu=300 -- "${FUZZER}" -timeout=0 -rss_limit_mb=4096 -detect_leaks=0 "${input}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${FUZZER} failed on the stored case ${input} (${result}):\n${output}")
+  endif()
+endforeach()
 message(STATUS "${count} stored cases replayed")

@@ -26,6 +26,13 @@ DVMasterLogin::DVMasterLogin(DVMasterController* delegate, QWidget* parentWindow
     win_->setWindowTitle(tr("Master Login"));
     win_->setBackgroundColor(QColor::fromRgbF(0.93, 0.93, 0.93, 0.93));
     win_->setMovableByWindowBackground(true);
+    // The document window takes this window with it when it closes: the steps still scheduled
+    // then find nothing to move.
+    connect(win_, &QObject::destroyed, this, [this] {
+        win_ = nullptr;
+        gone_ = true;
+        deleteLater();
+    });
 
     controls_ = new QWidget(win_);
     controls_->setGeometry(0, 0, width, height);
@@ -78,6 +85,8 @@ QRect DVMasterLogin::scaled(double factor) const
 
 void DVMasterLogin::a1()
 {
+    if (!win_)
+        return;
     full_ = win_->geometry();
     win_->setGeometry(scaled(0.5));
     win_->setWindowOpacity(0);
@@ -94,6 +103,8 @@ void DVMasterLogin::a1()
 
 void DVMasterLogin::a2()
 {
+    if (!win_)
+        return;
     RNBlockAnimator::startBlock();
     RNBlockAnimator::setDuration(0.22);
     RNViewAnimation::blockAnimator(win_)->setGeometry(scaled(1.2));
@@ -103,6 +114,8 @@ void DVMasterLogin::a2()
 
 void DVMasterLogin::a3()
 {
+    if (!win_)
+        return;
     RNBlockAnimator::startBlock();
     RNBlockAnimator::setDuration(0.22);
     RNViewAnimation::blockAnimator(win_)->setGeometry(full_);
@@ -112,6 +125,8 @@ void DVMasterLogin::a3()
 
 void DVMasterLogin::a4()
 {
+    if (!win_)
+        return;
     win_->setGeometry(full_);
     controls_->show();
     fake_->hide();
@@ -131,13 +146,15 @@ void DVMasterLogin::ok(QObject*)
 
 void DVMasterLogin::cancel(QObject*)
 {
+    if (!win_)
+        return;
     password_->clear();
     b3();
 }
 
 void DVMasterLogin::b3()
 {
-    if (gone_)
+    if (gone_ || !win_)
         return;
     gone_ = true;
     full_ = win_->geometry();
@@ -149,6 +166,8 @@ void DVMasterLogin::b3()
 
 void DVMasterLogin::b2()
 {
+    if (!win_)
+        return;
     RNBlockAnimator::startBlock();
     RNBlockAnimator::setDuration(0.22);
     RNViewAnimation::blockAnimator(win_)->setGeometry(scaled(1.2));
@@ -158,6 +177,8 @@ void DVMasterLogin::b2()
 
 void DVMasterLogin::b1()
 {
+    if (!win_)
+        return;
     RNBlockAnimator::startBlock();
     RNBlockAnimator::setDuration(0.22);
     RNViewAnimation::blockAnimator(win_)->setGeometry(scaled(0.5));
@@ -167,6 +188,8 @@ void DVMasterLogin::b1()
 
 void DVMasterLogin::b0()
 {
+    if (!win_)
+        return;
     win_->hide();
     deleteLater();
 }

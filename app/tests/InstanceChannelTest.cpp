@@ -39,9 +39,10 @@ TEST(KTInstanceChannel, ALaterStartHandsItsPathsToTheRunningCopy)
     QList<QStringList> received;
     QObject::connect(&running, &KTInstanceChannel::pathsReceived, [&](const QStringList& p) { received << p; });
 
+    // No time limit on the answer (-1): a busy machine may answer late, but it answers.
     KTInstanceChannel later(name);
-    EXPECT_TRUE(whileServing([&] { return later.handOver({"/docs/A.kelto", "B.kelto"}); }));
-    EXPECT_TRUE(whileServing([&] { return later.handOver({}); }));  // started again without documents
+    EXPECT_TRUE(whileServing([&] { return later.handOver({"/docs/A.kelto", "B.kelto"}, -1); }));
+    EXPECT_TRUE(whileServing([&] { return later.handOver({}, -1); }));  // started again without documents
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0], (QStringList{"/docs/A.kelto", QDir::current().absoluteFilePath("B.kelto")}));
     EXPECT_TRUE(received[1].isEmpty());
@@ -101,13 +102,15 @@ TEST(KTInstanceChannel, MessagesAreBoundedAndChecked)
         return whileServing([&] {
             QLocalSocket socket;
             socket.connectToServer(name);
-            if (!socket.waitForConnected(1000))
+            if (!socket.waitForConnected(-1))
                 return QByteArray("unreached");
             socket.write(bytes);
-            socket.waitForBytesWritten(1000);
+            socket.waitForBytesWritten(-1);
+            // Whatever comes until the running copy ends the connection.
             QByteArray answer;
-            while (socket.waitForReadyRead(1000))
+            while (socket.waitForReadyRead(-1))
                 answer += socket.readAll();
+            answer += socket.readAll();
             return answer;
         });
     };

@@ -99,13 +99,6 @@ TEST_F(Journey, AFormButtonsScriptReadsAControlAsksAndKeepsTheAnswerWithTheForm)
         ASSERT_TRUE(controller()->documents().isEmpty());
     }
 
-    auto eventually = [](auto done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 10000)
-            settle(10);
-        return done();
-    };
     MyDocument* doc = open(path(QStringLiteral("Sample.kelto")));
     ASSERT_NE(doc, nullptr);
     openFromSourceList(doc, kFormName);
@@ -121,19 +114,19 @@ TEST_F(Journey, AFormButtonsScriptReadsAControlAsksAndKeepsTheAnswerWithTheForm)
 
     // The first script that runs by itself asks whether the document's scripts may run.
     bool allowed = false;
-    QTimer::singleShot(0, [&] { allowed = answer(QStringLiteral("Allow"), 5000); });
+    QTimer::singleShot(0, [&] { allowed = answer(QStringLiteral("Allow")); });
     button->click();
     settle();
     EXPECT_TRUE(allowed);
 
     // The script's question stands on the window; the window goes on while it waits.
-    ASSERT_TRUE(eventually([] { return shownBox() && shownBox()->text() == QStringLiteral("Hello"); }));
+    ASSERT_TRUE(settleUntil([] { return shownBox() && shownBox()->text() == QStringLiteral("Hello"); }));
     QMessageBox* question = shownBox();
     EXPECT_EQ(question->informativeText(), QStringLiteral("Hello ") + shown);
     EXPECT_EQ(question->windowModality(), Qt::WindowModal);
     EXPECT_EQ(question->parentWidget(), doc->window());
     EXPECT_TRUE(answer(QStringLiteral("Later")));
-    ASSERT_TRUE(eventually([&] { return formRecord(doc).value(kAnswerKey).isValid(); }));
+    ASSERT_TRUE(settleUntil([&] { return formRecord(doc).value(kAnswerKey).isValid(); }));
     EXPECT_EQ(formRecord(doc).value(kAnswerKey), QVariant(QStringLiteral("Secondary")));
     EXPECT_TRUE(doc->isDocumentEdited()) << "a form global is a change of the document";
 

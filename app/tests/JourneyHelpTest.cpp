@@ -54,7 +54,7 @@ TEST_F(Journey, TheSetupAssistantRunsFromTheHelpMenu)
     choose("Setup Assistant…");
     DVSetupAssistant* assistant = menu_->setupAssistant();
     ASSERT_NE(assistant, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return assistant->currentPage() == assistant->welcomeView(); }, 5000));
+    ASSERT_TRUE(settleUntil([&] { return assistant->currentPage() == assistant->welcomeView(); }));
     EXPECT_TRUE(assistant->window()->isVisible());
     choose("Setup Assistant…");  // a running assistant only comes to the front
     EXPECT_EQ(menu_->setupAssistant(), assistant);

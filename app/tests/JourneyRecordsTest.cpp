@@ -186,8 +186,7 @@ TEST_F(JourneyRecords, ABigTableClosedWhileItsSortedRowsComeSavesAndOpensAgain)
     ASSERT_NE(again, nullptr);
     view = sortByName(again);
     ASSERT_NE(view, nullptr);
-    for (int turns = 0; !view->rowCache().isCounted() && turns < 400; ++turns)
-        settle(5);
+    settleUntil([&] { return view->rowCache().isCounted(); });
     QAbstractItemModel* model = view->tableView()->model();
     ASSERT_EQ(model->rowCount(), total);
     const int name = columnNamed(model, QStringLiteral("Name"));
@@ -215,8 +214,7 @@ TEST_F(JourneyRecords, StopWhileASortedBigTableReadsKeepsTheRowsReadSoFar)
     db->executeQuery("UPDATE Contacts SET Name = Name WHERE id = 1");
     QWidget* indicator = view->loadingIndicator();
     EXPECT_FALSE(indicator->isVisible());  // not at once: most sorts are done before it shows
-    for (int turns = 0; !indicator->isVisible() && turns < 200; ++turns)
-        settle(10);
+    settleUntil([&] { return indicator->isVisible(); });
     ASSERT_TRUE(indicator->isVisible());
     auto* label = indicator->findChild<QLabel*>(QStringLiteral("loadingLabel"));
     auto* stop = indicator->findChild<QPushButton*>(QStringLiteral("stopLoadingButton"));
@@ -241,8 +239,7 @@ TEST_F(JourneyRecords, StopWhileASortedBigTableReadsKeepsTheRowsReadSoFar)
     ASSERT_NE(grid, nullptr);
     auto* container = qobject_cast<DVTableEditContainer*>(selectedController(again));
     ASSERT_TRUE(container && container->activeEditor());
-    for (int turns = 0; !container->activeEditor()->rowCache().isCounted() && turns < 400; ++turns)
-        settle(5);
+    settleUntil([&] { return container->activeEditor()->rowCache().isCounted(); });
     EXPECT_EQ(grid->model()->rowCount(), total);
     EXPECT_FALSE(container->activeEditor()->loadingIndicator()->isVisible());
 }
@@ -266,8 +263,7 @@ TEST_F(JourneyRecords, AFormOverALargeTableListsItsRecordsAndKeepsOneAdded)
     EXPECT_FALSE(bar->isCounted());  // the rest is counted while the window goes on
     EXPECT_GT(bar->count(), 0);
     EXPECT_EQ(form->shownRecord(), "1");
-    for (int turns = 0; !bar->isCounted() && turns < 2000; ++turns)
-        settle(5);
+    settleUntil([&] { return bar->isCounted(); });
     ASSERT_EQ(bar->count(), total);
 
     const QRect fifth = bar->visualRect(bar->model()->index(4, 0));

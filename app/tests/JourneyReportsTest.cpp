@@ -123,11 +123,13 @@ TEST_F(Journey, AnExportWritesTheReportTextTheEditorShowsBeforeAnySave)
     settle();
 
     choose(QStringLiteral("Export…"));
-    settle(200);
     QDialog* sheet = nullptr;
-    for (QDialog* d : doc->mainWindow()->findChildren<QDialog*>(QStringLiteral("Export")))
-        if (d->isVisible())
-            sheet = d;
+    settleUntil([&] {
+        for (QDialog* d : doc->mainWindow()->findChildren<QDialog*>(QStringLiteral("Export")))
+            if (d->isVisible())
+                sheet = d;
+        return sheet != nullptr;
+    });
     ASSERT_NE(sheet, nullptr) << "no Export sheet";
     sheet->findChild<QAction*>(QStringLiteral("Report"))->trigger();
     settle();
@@ -141,13 +143,13 @@ TEST_F(Journey, AnExportWritesTheReportTextTheEditorShowsBeforeAnySave)
             next = b;
     ASSERT_NE(next, nullptr);
     next->click();
-    settle(100);
-    auto* panel = sheet->findChild<QFileDialog*>(QStringLiteral("ExportSavePanel"));
+    QFileDialog* panel = nullptr;
+    settleUntil([&] { return (panel = sheet->findChild<QFileDialog*>(QStringLiteral("ExportSavePanel"))) != nullptr; });
     ASSERT_NE(panel, nullptr);
     const QString file = path(QStringLiteral("Contact List.html"));
     panel->selectFile(file);
     static_cast<QDialog*>(panel)->accept();  // as the Save button does
-    settle(300);
+    settleUntil([&] { return QFileInfo::exists(file); });
 
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "no file written";

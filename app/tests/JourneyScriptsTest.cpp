@@ -38,10 +38,7 @@ TEST_F(Journey, EverySampleScriptRunsFromTheSourceListWithoutAnError)
         const QString name = script.string(QStringLiteral("Name"));
         const qsizetype before = runsOf(name).size();
         openFromSourceList(doc, name, Qt::AltModifier);  // Alt: run instead of edit
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 20000 && (runsOf(name).size() == before || !runsOf(name).last()->endDate()))
-            settle(20);
+        settleUntil([&] { return runsOf(name).size() > before && runsOf(name).last()->endDate(); });
         const QList<KTConsoleSessionRef> runs = runsOf(name);
         ASSERT_GT(runs.size(), before) << name.toStdString() << " did not run";
         ASSERT_TRUE(runs.last()->endDate().has_value()) << name.toStdString() << " did not end";
@@ -101,10 +98,7 @@ TEST_F(Journey, AScriptOpenedTypedRunAndSavedKeepsItsText)
 
     // Run: the output shows in the editor's console pane.
     editor->runButton();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000 && (editor->isRunning() || !paneTexts(editor).join('|').contains("typed here")))
-        settle(20);
+    settleUntil([&] { return !editor->isRunning() && paneTexts(editor).join('|').contains("typed here"); });
     EXPECT_FALSE(editor->isRunning());
     EXPECT_TRUE(editor->consoleOut());
     EXPECT_TRUE(paneTexts(editor).join('|').contains(QStringLiteral("typed here"))) << paneTexts(editor).join('|').toStdString();
@@ -158,10 +152,7 @@ TEST_F(Journey, ANameCompletedInTheScriptEditorIsKeptAndRuns)
     ASSERT_TRUE(typed.endsWith(QStringLiteral("\nTools.Log('rows ' + Data.table('Orders').numRows);"))) << typed.toStdString();
 
     editor->runButton();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000 && (editor->isRunning() || !paneTexts(editor).join('|').contains("rows 3")))
-        settle(20);
+    settleUntil([&] { return !editor->isRunning() && paneTexts(editor).join('|').contains("rows 3"); });
     EXPECT_TRUE(paneTexts(editor).join('|').contains(QStringLiteral("rows 3"))) << paneTexts(editor).join('|').toStdString();
     EXPECT_TRUE(editor->errorRows().isEmpty()) << editor->errorRows().join('|').toStdString();
 

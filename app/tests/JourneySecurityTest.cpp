@@ -39,7 +39,7 @@ TEST_F(JourneySecurity, LevelAndMasterPasswordSetSavedAndAskedForAtTheNextOpenin
     ASSERT_TRUE(security);
     security->select(QStringLiteral("High"));
     security->okButtonControl()->click();
-    settle(400);
+    settleUntil([&] { return security->okButtonControl()->text() == QStringLiteral("Yes"); });  // the sheet turns
     EXPECT_EQ(security->okButtonControl()->text(), QStringLiteral("Yes"));
     security->okButtonControl()->click();
     settle(50);
@@ -88,8 +88,7 @@ TEST_F(JourneySecurity, LevelAndMasterPasswordSetSavedAndAskedForAtTheNextOpenin
     settle(50);
     EXPECT_FALSE(doc->awaitingMasterLogin());
     EXPECT_TRUE(doc->window()->centralWidget()->isEnabled());
-    settle(1900);
-    EXPECT_FALSE(doors->leftDoor());
+    EXPECT_TRUE(settleUntil([&] { return !doors->leftDoor(); }));  // the doors open and go
     for (const char* item : {"Security…", "Export…", "Import…"})
         EXPECT_TRUE(menuItemEnabled(QString::fromUtf8(item))) << item;
 }

@@ -49,7 +49,8 @@ TEST_F(Journey, EveryKindOfTabOpensAndClosesWithItsCloseButton)
     choose(QStringLiteral("Relationships"));
     choose(QStringLiteral("SQL Editor"));
     choose(QStringLiteral("Report"));  // File ▸ New Object ▸ Report: a new, empty report
-    answer(QStringLiteral("Cancel"), 200);
+    if (QAbstractButton* cancel = shownButton(QStringLiteral("Cancel")))
+        cancel->click();
     const QStringList opened = types(doc);
     for (const char* kind : {"Overview", "Table Edit", "Table Design", "Form Data", "Form Design", "Report",
                              "ScriptEditor", "Relationship", "SQL"})

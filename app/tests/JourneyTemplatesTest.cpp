@@ -60,19 +60,16 @@ protected:
         QSignalSpy reloaded(panel, &KTTemplatePanel::listReloaded);
         field->setText(text);
         QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(20000));
+        ASSERT_TRUE(KTTestWait::until([&] { return reloaded.count() > 0; }));
     }
-    // Clicks "Add to Document" and waits (bounded) for the template's table to arrive.
+    // Clicks "Add to Document" and waits for the template's table to arrive.
     bool addAndWait(KTTemplatePanel* panel, const std::function<MyDocument*()>& target)
     {
         panel->findChild<QPushButton*>("addToDocButton")->click();
-        for (int i = 0; i < 400; ++i) {
-            settle(25);
+        return settleUntil([&] {
             MyDocument* doc = target();
-            if (doc && doc->database()->tablesList().contains("Stock"))
-                return true;
-        }
-        return false;
+            return doc && doc->database()->tablesList().contains("Stock");
+        });
     }
 
     TemplateServiceServer server;
@@ -95,7 +92,7 @@ TEST_F(JourneyTemplates, SearchAddToTheDocumentThenNewFromTemplateAndSaveAsTempl
     ASSERT_TRUE(addAndWait(panel, [doc] { return doc; }));
     EXPECT_EQ(doc->queries().dictAt(doc->queries().count() - 1).string("Name"), "Low stock");
     EXPECT_EQ(server.requests().count("GET /kelto/Templates/ktdownload.php5?uid=inv"), 1);
-    settle(100);
+    settleUntil([&] { return panel->rows().contains("DOWNLOADED"); });
     EXPECT_EQ(panel->rows(), (QStringList{"SEARCH RESULTS", "  Inventory", "DOWNLOADED", "  Inventory"}));
 
     // New from Template: the same template, already on disk, goes into a new document.
@@ -139,7 +136,7 @@ TEST_F(JourneyTemplates, OlderWindowAddsAZippedTemplateThatASaveKeeps)
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->window()->isVisible());
     QSignalSpy loaded(window, &DVTemplateController::catalogueLoaded);
-    ASSERT_TRUE(!window->isLoadingCatalogue() || loaded.wait(20000));
+    ASSERT_TRUE(KTTestWait::until([&] { return !window->isLoadingCatalogue() || loaded.count() > 0; }));
 
     // "Home", then "Kitchen", then Download, as a person clicks them.
     DVTemplateObjectView* categories = window->sourceView();
@@ -149,7 +146,7 @@ TEST_F(JourneyTemplates, OlderWindowAddsAZippedTemplateThatASaveKeeps)
     QTest::mouseClick(names, Qt::LeftButton, {}, names->rowRect(0).center());
     QSignalSpy ended(window, &DVTemplateController::requestEnded);
     window->downloadButtonItem()->click();
-    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_TRUE(KTTestWait::until([&] { return ended.count() > 0; }));
     ASSERT_TRUE(ended.first().first().toBool());
     EXPECT_TRUE(sourceListRows(doc).contains("Pantry"));
     EXPECT_TRUE(sourceListRows(doc).contains("Shopping"));

@@ -23,6 +23,7 @@
 #include "shell/tabs/TBView.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "platform/KTToolbarItem.h"
+#include "platform/testing/KTTestWait.h"
 #include "shell/window/RNToolbarGroupView.h"
 
 #include <QAbstractButton>
@@ -82,7 +83,8 @@ protected:
 
     static KTDocumentController* controller() { return KTDocumentController::sharedDocumentController(); }
 
-    // Runs the event loop, deferred deletes included, for a moment.
+    // Runs the event loop, deferred deletes included, for a moment, as between a person's clicks.
+    // What a step needs to have happened, it waits for with settleUntil.
     static void settle(int ms = 30)
     {
         QElapsedTimer t;
@@ -92,6 +94,15 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         } while (t.elapsed() < ms);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Runs the event loop, deferred deletes included, until the condition holds; answers it.
+    static bool settleUntil(const std::function<bool()>& done)
+    {
+        return KTTestWait::until([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return done();
+        });
     }
 
     // A copy of the sample document, opened as File ▸ Open opens it.
@@ -166,26 +177,26 @@ protected:
         settle();
     }
 
-    // The sheet or alert that is showing: its button with the text is clicked.
-    bool answer(const QString& button, int waitMs = 1000)
+    // The sheet or alert with a button of the text, once it shows: the button is clicked.
+    bool answer(const QString& button)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < waitMs) {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible())
-                    continue;
+        QAbstractButton* found = nullptr;
+        if (!settleUntil([&] { return (found = shownButton(button)) != nullptr; }))
+            return false;
+        found->click();
+        settle();
+        return true;
+    }
+
+    // The button of the text on the sheet or alert that is showing, if any.
+    static QAbstractButton* shownButton(const QString& text)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 for (QAbstractButton* b : box->buttons())
-                    if (b->text() == button) {
-                        b->click();
-                        settle();
-                        return true;
-                    }
-            }
-            settle(10);
-        }
-        return false;
+                    if (b->text() == text)
+                        return b;
+        return nullptr;
     }
 
     QString shownAlertText() const

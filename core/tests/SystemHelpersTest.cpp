@@ -6,9 +6,9 @@
 #include "core/util/RNDataPOST.h"
 #include "core/util/RNMachineInformation.h"
 #include "core/util/RNQueue.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -87,30 +87,39 @@ TEST(RNDataPOST, PlainHttpRedirectsAreNotFollowed)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const quint16 port = server.serverPort();
     std::atomic<int> served{0};
+    std::atomic<bool> asked{false};  // the request has come back
     server.moveToThread(nullptr);
+    // Serves every connection until the request has come back, then those already made: a
+    // redirect followed is a second request, made before the first came back.
     std::thread answering([&] {
         server.moveToThread(QThread::currentThread());
-        for (int i = 0; i < 2 && server.waitForNewConnection(1500); ++i) {
+        const auto serve = [&] {
             QTcpSocket* socket = server.nextPendingConnection();
             QByteArray request;
-            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(2000))
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(-1))
                 request += socket->readAll();
             const QByteArray reply = served++ == 0
                 ? QByteArray("HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:") + QByteArray::number(port)
                       + "/elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
                 : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
             socket->write(reply);
-            socket->waitForBytesWritten(2000);
+            socket->waitForBytesWritten(-1);
             socket->disconnectFromHost();
             delete socket;
-        }
+        };
+        while (!asked.load())
+            if (server.waitForNewConnection(10))
+                serve();
+        while (server.waitForNewConnection(0))
+            serve();
         server.close();
         server.moveToThread(nullptr);
     });
-    RNDataPOST::setTimeoutSeconds(5);
+    RNDataPOST::setTimeoutSeconds(KTTestWait::guardMs() / 1000);  // beyond what a busy machine takes
     const QString reply = RNDataPOST::postURLString(QStringLiteral("http://127.0.0.1:%1/form").arg(port), KTDict(),
                                                     KTDict{{"password", "secret"}});
     RNDataPOST::setTimeoutSeconds(60);
+    asked.store(true);
     answering.join();
     EXPECT_TRUE(reply.isNull()) << reply.toStdString();
     EXPECT_EQ(served.load(), 1);
@@ -123,19 +132,18 @@ TEST(RNDataPOST, AbandonedRequestsEndWithoutWaitingForTheirTimeout)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const QString address = QStringLiteral("http://127.0.0.1:%1/slow").arg(server.serverPort());
-    RNDataPOST::setTimeoutSeconds(600);
+    // Its own time-out lies far beyond the wait below: only the abandonment can end it.
+    RNDataPOST::setTimeoutSeconds(2 * KTTestWait::guardMs() / 1000);
     std::atomic<bool> ended{false};
     QByteArray reply = "unset";
     std::thread asking([&] {
         reply = RNDataPOST::getData(address);
         ended.store(true);
     });
-    ASSERT_TRUE(server.waitForNewConnection(30000));  // connected; nothing is ever answered
+    ASSERT_TRUE(server.waitForNewConnection(-1));  // connected; nothing is ever answered
     std::unique_ptr<QTcpSocket> held(server.nextPendingConnection());
     RNDataPOST::setRequestsAbandoned(true);
-    for (int i = 0; i < 3000 && !ended.load(); ++i)
-        QThread::msleep(10);
-    EXPECT_TRUE(ended.load());
+    EXPECT_TRUE(KTTestWait::until([&] { return ended.load(); }));
     asking.join();
     EXPECT_TRUE(reply.isEmpty());
     EXPECT_TRUE(RNDataPOST::getData(address).isEmpty());
@@ -160,12 +168,7 @@ TEST(DRFileNotificationSubscription, FiresForChangesOfTheFolderOnly)
     QFile added(dir.filePath("added"));
     ASSERT_TRUE(added.open(QIODevice::WriteOnly));
     added.close();
-    QDeadlineTimer deadline(2000);
-    while (fired == 0 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    EXPECT_GE(fired, 1);
+    EXPECT_TRUE(KTTestWait::until([&] { return fired > 0; }));
     watch.stop();
     EXPECT_FALSE(watch.isRunning());
 }

@@ -291,7 +291,7 @@ TEST(ValueArchiving, PropertyListToolReadsArchives)
 
     QProcess p;
     p.start(plistutil, {"-i", path, "-f", "xml"});
-    ASSERT_TRUE(p.waitForFinished(10'000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QString xml = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0);
     for (const char* piece : {"<key>$archiver</key>", "<string>NSKeyedArchiver</string>", "<key>$top</key>",
@@ -389,7 +389,7 @@ TEST(ValueArchiving, DecodingIsBounded)
 
     KTList deep = KTList{"leaf"};
     for (int i = 0; i < 100; ++i)
-        deep = KTList{deep};
+        deep = KTList{QVariant(deep)};  // one element: braces alone would copy under clang
     const QByteArray bytes = KTKeyedArchive::archiveRootObject(deep, "key");
     KTKeyedArchiveLimits limits;
     EXPECT_TRUE(KTKeyedArchive::unarchive(bytes, nullptr, limits));

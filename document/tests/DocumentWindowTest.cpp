@@ -7,6 +7,7 @@
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbar.h"
+#include "platform/testing/KTTestWait.h"
 #include "security/DVLogin.h"
 #include "shell/bars/DVBottomButton.h"
 #include "shell/bars/KTBottomPopUpButtonUnhidden.h"
@@ -15,6 +16,7 @@
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVSplitView.h"
+#include "shell/window/KTAlphaBarView.h"
 #include "shell/tabs/TBTabItemLayer.h"
 #include "shell/tabs/TBView.h"
 #include "platform/KTTabView.h"
@@ -23,12 +25,10 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLineEdit>
-#include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -522,10 +522,8 @@ TEST(DocumentWindow, TitleRowShowsTheStripUnderTheMenuBar)
 {
     FixtureOf<FilledDocument> f;
     f.window->menuBar()->addMenu("File");
-    // The strip is laid in 0.05 s after the layout; give it a little longer.
-    QEventLoop loop;
-    QTimer::singleShot(120, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The strip is laid in a moment after the layout.
+    ASSERT_TRUE(KTTestWait::until([&] { return f.window->findChild<KTAlphaBarView*>() != nullptr; }));
     for (int width : {900, 1200}) {
         f.window->resize(width, 600);
         QApplication::processEvents();

@@ -9,11 +9,13 @@
 #include "platform/KTFileCopyJob.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTKeyedArchive.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,6 +28,7 @@
 #include <atomic>
 #include <fcntl.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +59,9 @@ KTDict sharedLevels(int levels)
     return below;
 }
 
+// Far beyond what any stored case needs under the sanitizers.
+constexpr rlim_t kChildCpuSeconds = 300;
+
 }  // namespace
 
 // Run only as the child of the test below: reads and opens one stored case.
@@ -81,19 +87,26 @@ TEST(HostileDocuments, StoredCasesNeitherCrashNorHang)
             QProcess gzip;
             gzip.setStandardOutputFile(scratch.filePath(name.chopped(3)));
             gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), input});
-            ASSERT_TRUE(gzip.waitForFinished(30000));
+            ASSERT_TRUE(gzip.waitForFinished(-1) && gzip.exitCode() == 0);
             input = scratch.filePath(name.chopped(3));
         }
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KELTO_HOSTILE_INPUT"), input);
         child.setProcessEnvironment(env);
+        // A hang is a case that keeps the processor busy: the child is bounded by the processor
+        // time it uses (a normal build opens every case in 5 s), not by the clock, which a busy
+        // machine would run past.
+        child.setChildProcessModifier([] {
+            const rlimit cpu{kChildCpuSeconds, kChildCpuSeconds + 5};
+            setrlimit(RLIMIT_CPU, &cpu);
+        });
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HostileDocumentChild.Open")});
-        const bool finished = child.waitForFinished(90000);
-        if (!finished)
-            child.kill(), child.waitForFinished();
-        EXPECT_TRUE(finished) << name.toStdString() << ": still running after 90 s";
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << name.toStdString();
+        ASSERT_TRUE(child.waitForStarted(-1)) << name.toStdString();
+        child.waitForFinished(-1);
+        const bool crashed = child.exitStatus() != QProcess::NormalExit;
+        EXPECT_FALSE(crashed) << name.toStdString() << ": ended by a signal"
+                              << " (a hang is ended after " << kChildCpuSeconds << " s of processor time)";
         EXPECT_EQ(child.exitCode(), 0) << name.toStdString() << child.readAllStandardOutput().toStdString();
     }
 }
@@ -363,10 +376,13 @@ TEST(HostileDocuments, ALongCopyShowsProgressAndCancelLeavesNothing)
     const QString package = savedPackage(dir, "Slow.kelto");
     const QStringList before = ownWorkingCopies();
     std::atomic_bool clicked{false};
-    // Each piece of the copy waits until Cancel was clicked (at most ten seconds).
+    // Each piece of the copy waits until Cancel was clicked (bounded only by the far guard of
+    // the tests' waits, so that a progress window that never shows fails the test).
     KTFileSystem::setCopyChunkHook([&clicked] {
-        for (int i = 0; i < 1000 && !clicked; ++i)
-            usleep(10000);
+        QElapsedTimer waited;
+        waited.start();
+        while (!clicked && waited.elapsed() < KTTestWait::guardMs())
+            usleep(1000);
     });
     const int delay = KTFileCopyJob::showDelay();
     KTFileCopyJob::setShowDelay(0);

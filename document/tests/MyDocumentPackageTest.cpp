@@ -290,13 +290,13 @@ TEST(MyDocumentPackage, CommandLineToolsReadASavedPackage)
     fx.makePackage();
     QProcess sqlite;
     sqlite.start("sqlite3", {fx.package() + "/MainDatabase", ".schema"});
-    ASSERT_TRUE(sqlite.waitForFinished(10000));
+    ASSERT_TRUE(sqlite.waitForFinished(-1));
     const QString schema = QString::fromUtf8(sqlite.readAllStandardOutput());
     EXPECT_TRUE(schema.contains("CREATE TABLE `DV_Tables`")) << schema.toStdString();
     EXPECT_TRUE(schema.contains("`Items`"));
     QProcess plist;
     plist.start("plistutil", {"-i", fx.package() + "/Objects"});
-    ASSERT_TRUE(plist.waitForFinished(10000));
+    ASSERT_TRUE(plist.waitForFinished(-1));
     const QString xml = QString::fromUtf8(plist.readAllStandardOutput());
     for (const char* text : {"$archiver", "NSKeyedArchiver", "$top", "Tables", "Relationships", "Users", "Items"})
         EXPECT_TRUE(xml.contains(text)) << text;
@@ -352,7 +352,7 @@ TEST(MyDocumentPackage, AKilledSaveLeavesTheOldOrTheNewPackage)
                 env.insert("KELTO_SAVE_CHILD_NO_EXCHANGE", "1");
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MyDocumentSaveChild.SaveAndDie"});
-            ASSERT_TRUE(child.waitForFinished(60000));
+            ASSERT_TRUE(child.waitForFinished(-1));
             const bool killed = child.exitStatus() == QProcess::CrashExit;
             EXPECT_EQ(killed, step != "none") << label;
 

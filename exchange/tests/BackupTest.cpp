@@ -6,6 +6,7 @@
 #include "exchange/DVBackup.h"
 #include "exchange/DVDoBackup.h"
 #include "platform/KTFileSystem.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,9 +227,11 @@ TEST(BackupRequest, TheSignalReachesAListenerOnTheBus)
 {
     QProcess daemon;
     daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    if (!daemon.waitForStarted(5000))
+    if (!daemon.waitForStarted(-1))
         GTEST_SKIP() << "no dbus-daemon";
-    ASSERT_TRUE(daemon.waitForReadyRead(5000));
+    while (!daemon.canReadLine() && daemon.waitForReadyRead(-1)) {
+    }
+    ASSERT_TRUE(daemon.canReadLine());
     const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
     {
         QDBusConnection sender = QDBusConnection::connectToBus(address, "backup-sender");
@@ -245,8 +247,7 @@ TEST(BackupRequest, TheSignalReachesAListenerOnTheBus)
         QString error;
         EXPECT_TRUE(DVDoBackup({}, true, list).run("/docs/Shop.kelto", nullptr, &error));
         DVDoBackup::setBusName(QString());
-        for (int waited = 0; listener.seen.isEmpty() && waited < 5000; waited += 20)
-            QTest::qWait(20);
+        ASSERT_TRUE(KTTestWait::until([&] { return !listener.seen.isEmpty(); }));
         ASSERT_EQ(listener.seen.size(), 1);
         EXPECT_EQ(listener.seen.at(0).value("Username").toString(), "agent");
         EXPECT_EQ(listener.seen.at(0).value("FILEWRAPPER").toString(), "/docs/Shop.kelto");
@@ -255,7 +256,7 @@ TEST(BackupRequest, TheSignalReachesAListenerOnTheBus)
     QDBusConnection::disconnectFromBus("backup-sender");
     QDBusConnection::disconnectFromBus("backup-listener");
     daemon.kill();
-    daemon.waitForFinished();
+    daemon.waitForFinished(-1);
 }
 
 TEST(BackupRequest, AFolderBackupReplacesOnlyTheLatestOrAddsDatedCopies)

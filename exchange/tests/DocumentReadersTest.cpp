@@ -112,7 +112,7 @@ TEST(DocumentReaders, XhtmlPagesAreValidAgainstTheirDtds)
                     f.table, f.db.get(),
                     KTDict{{"KT_HTML_Doctype", doctype}, {"KT_HTML_FormatData", formatted}, {"KT_HTML_AddStylesheet", stylesheet}});
                 const ProgramRun check =
-                    runProgram(xmllint, {"--noout", "--valid", "--nonet", writeFile(f, "page.html", page)}, {}, 60000, environment);
+                    runProgram(xmllint, {"--noout", "--valid", "--nonet", writeFile(f, "page.html", page)}, {}, environment);
                 EXPECT_TRUE(check.ok()) << check.message();
             }
         }

@@ -2,6 +2,7 @@
 #include "document/MyDocument.h"
 #include "exchange/DVImportController.h"
 #include "platform/KTEnvironment.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -10,8 +11,6 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,15 +29,11 @@ struct Finished {
 Finished waitForImport(DVImportController* sheet, const std::function<void()>& start)
 {
     Finished f;
-    QEventLoop loop;
-    QObject::connect(sheet, &DVImportController::importFinished, &loop, [&](bool ok, const QString& error) {
-        f = {true, ok, error};
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject context;
+    QObject::connect(sheet, &DVImportController::importFinished, &context,
+                     [&](bool ok, const QString& error) { f = {true, ok, error}; });
     start();
-    if (!f.heard)
-        loop.exec();
+    KTTestWait::until([&] { return f.heard; });
     return f;
 }
 

@@ -6,6 +6,7 @@
 #include "exchange/tests/TemplateZipWriter.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QDir>
 #include <QLabel>
@@ -71,7 +72,7 @@ protected:
         if (!controller)
             return nullptr;
         QSignalSpy loaded(controller, &DVTemplateController::catalogueLoaded);
-        EXPECT_TRUE(loaded.wait(20000));
+        EXPECT_TRUE(KTTestWait::until([&] { return loaded.count() > 0; }));
         return controller;
     }
     static void click(DVTemplateObjectView* list, int row)
@@ -211,7 +212,7 @@ TEST_F(OlderTemplateWindow, AddsATemplatesObjectsWhollyOrNotAtAll)
         events.clear();
         QSignalSpy ended(controller, &DVTemplateController::requestEnded);
         controller->downloadTemplateNamed(c.name, "All Objects");
-        ASSERT_TRUE(ended.wait(20000)) << c.name;
+        ASSERT_TRUE(KTTestWait::until([&] { return ended.count() > 0; })) << c.name;
         EXPECT_FALSE(ended.first().first().toBool()) << c.name;
         EXPECT_EQ(events, c.events) << c.name;
         EXPECT_TRUE(controller->statusLabel()->text().contains(c.status))
@@ -226,7 +227,7 @@ TEST_F(OlderTemplateWindow, AddsATemplatesObjectsWhollyOrNotAtAll)
     controller->downloadTemplateNamed("Kitchen", "All Objects");
     EXPECT_TRUE(controller->cancelButton()->isVisibleTo(controller->window()));
     controller->cancelButton()->click();
-    ASSERT_TRUE(cancelled.count() == 1 || cancelled.wait(20000));
+    ASSERT_TRUE(KTTestWait::until([&] { return cancelled.count() > 0; }));
     EXPECT_TRUE(controller->statusLabel()->text().contains("cancelled"));
     EXPECT_EQ(documentState(), before);
 
@@ -235,7 +236,7 @@ TEST_F(OlderTemplateWindow, AddsATemplatesObjectsWhollyOrNotAtAll)
     controller->objectView()->selectRow(controller->objectView()->values().indexOf("Kitchen"));
     QSignalSpy added(controller, &DVTemplateController::requestEnded);
     controller->downloadButtonItem()->click();
-    ASSERT_TRUE(added.wait(20000));
+    ASSERT_TRUE(KTTestWait::until([&] { return added.count() > 0; }));
     EXPECT_TRUE(added.first().first().toBool()) << controller->statusLabel()->text().toStdString();
     EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
     EXPECT_EQ(doc->database()->tablesList(), (QStringList{"Clients", "Pantry"}));

@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,30 +25,36 @@ struct ProgramRun {
     std::string message() const { return (out + err).left(4000).toStdString(); }
 };
 
-// Runs a program to its end (or for at most the given time) with the given standard input.
+// The processor time a program may use, far beyond what any of them needs: a program that
+// hangs busy is ended by it, whatever the clock says on a busy machine.
+constexpr rlim_t kProgramCpuSeconds = 300;
+
+// Runs a program to its end with the given standard input.
 inline ProgramRun runProgram(const QString& program, const QStringList& arguments, const QByteArray& input = {},
-                             int timeoutMs = 120000, const QProcessEnvironment& environment = {})
+                             const QProcessEnvironment& environment = {})
 {
     ProgramRun run;
     QProcess process;
     if (!environment.isEmpty())
         process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] {
+        const rlimit cpu{kProgramCpuSeconds, kProgramCpuSeconds + 5};
+        setrlimit(RLIMIT_CPU, &cpu);
+    });
     process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(-1))
         return run;
     run.started = true;
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        run.err = "timed out";
-        return run;
-    }
+    process.waitForFinished(-1);
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    if (process.exitStatus() != QProcess::NormalExit)
+        run.err += "\n(ended by a signal; a program is ended after " + QByteArray::number(qulonglong(kProgramCpuSeconds))
+            + " s of processor time)";
     return run;
 }
 
@@ -73,10 +80,10 @@ inline QStringList asServiceUser(const QString& program, const QStringList& argu
                        program} + arguments;
 }
 
-inline ProgramRun runAsServiceUser(const QString& program, const QStringList& arguments, int timeoutMs = 120000)
+inline ProgramRun runAsServiceUser(const QString& program, const QStringList& arguments)
 {
     const QStringList command = asServiceUser(program, arguments);
-    return runProgram(command.first(), command.mid(1), {}, timeoutMs);
+    return runProgram(command.first(), command.mid(1));
 }
 
 // Hands a folder to the service user, so that the server may write in it.

@@ -5,9 +5,10 @@
 #include "exchange/DVSQLImporterExporter.h"
 #include "exchange/tests/RealReaderSupport.h"
 #include "exchange/tests/TableExportTestSupport.h"
+#include "platform/testing/KTTestWait.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <cfloat>
 #include <cmath>
 
@@ -158,7 +159,8 @@ public:
         }
         port_ = freeLocalPort();
         const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(port_).arg(dir_.path());
-        const ProgramRun start = runAsServiceUser(pgctl_, {"-D", data_, "-l", dir_.filePath("log"), "-o", options, "-w", "start"});
+        const ProgramRun start = runAsServiceUser(pgctl_, {"-D", data_, "-l", dir_.filePath("log"), "-o", options, "-w", "-t",
+                                                           waitSeconds(), "start"});
         if (!start.ok()) {
             QFile log(dir_.filePath("log"));
             log.open(QIODevice::ReadOnly);
@@ -170,7 +172,7 @@ public:
     ~PostgresServer()
     {
         if (running_)
-            runAsServiceUser(pgctl_, {"-D", data_, "-m", "immediate", "-w", "stop"});
+            runAsServiceUser(pgctl_, {"-D", data_, "-m", "immediate", "-w", "-t", waitSeconds(), "stop"});
     }
 
     bool running() const { return running_; }
@@ -183,6 +185,9 @@ public:
     }
 
 private:
+    // pg_ctl waits for the server for as long as the tests' waits do (its own default is a minute).
+    static QString waitSeconds() { return QString::number(KTTestWait::guardMs() / 1000); }
+
     QTemporaryDir dir_;
     QString initdb_, pgctl_, psql_, data_;
     quint16 port_ = 0;
@@ -250,16 +255,19 @@ public:
                      "--skip-grant-tables", "--skip-log-bin", "--innodb-buffer-pool-size=16M", "--innodb-log-file-size=8M",
                      "--character-set-server=utf8mb4"});
         process_.start(command.first(), command.mid(1));
-        if (!process_.waitForStarted(10000)) {
+        if (!process_.waitForStarted(-1)) {
             why_ = "mariadbd did not start";
             return;
         }
-        for (int i = 0; i < 300 && process_.state() == QProcess::Running; ++i) {
-            if (runProgram(admin_, {"--no-defaults", "--socket=" + socket_, "-u", "root", "ping"}, {}, 5000).ok()) {
+        // Asked until it answers, for as long as it runs (within the far guard of the tests' waits).
+        QElapsedTimer waited;
+        waited.start();
+        while (process_.state() == QProcess::Running && waited.elapsed() < KTTestWait::guardMs()) {
+            if (runProgram(admin_, {"--no-defaults", "--socket=" + socket_, "-u", "root", "ping"}).ok()) {
                 running_ = true;
                 return;
             }
-            QThread::msleep(100);
+            process_.waitForFinished(100);  // a pause between two questions, cut short if it ends
         }
         QFile log(dir_.filePath("err"));
         log.open(QIODevice::ReadOnly);
@@ -282,11 +290,10 @@ private:
     {
         if (process_.state() == QProcess::NotRunning)
             return;
-        runProgram(admin_, {"--no-defaults", "--socket=" + socket_, "-u", "root", "shutdown"}, {}, 30000);
-        if (!process_.waitForFinished(30000)) {
+        // A server that answered is asked to end, and ends; any other is killed.
+        if (!running_ || !runProgram(admin_, {"--no-defaults", "--socket=" + socket_, "-u", "root", "shutdown"}).ok())
             process_.kill();
-            process_.waitForFinished(5000);
-        }
+        process_.waitForFinished(-1);
         running_ = false;
     }
 

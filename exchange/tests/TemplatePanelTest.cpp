@@ -9,6 +9,7 @@
 #include "platform/KTModalAlert.h"
 #include "platform/KTPropertyList.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "shell/window/DVMenuCommands.h"
 
 #include <QAction>
@@ -129,7 +130,7 @@ protected:
     {
         QSignalSpy reloaded(panel, &KTTemplatePanel::listReloaded);
         panel->searchField(text);
-        ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(20000));
+        ASSERT_TRUE(KTTestWait::until([&] { return reloaded.count() > 0; }));
     }
     static inline TemplateServiceServer* server = nullptr;
     KTTemplatePanel* panel = nullptr;
@@ -201,10 +202,14 @@ TEST_F(TemplatePanel, UploadsTheChosenObjectsAndAnswersEveryReply)
         QSignalSpy ended(panel, &KTTemplatePanel::uploadEnded);
         panel->upOkButton();
         if (c.sent)
-            ASSERT_TRUE(ended.wait(20000)) << c.reply.toStdString();
+            ASSERT_TRUE(KTTestWait::until([&] { return ended.count() > 0; })) << c.reply.toStdString();
         EXPECT_EQ(alerts, c.alerts) << c.reply.toStdString();
         EXPECT_EQ(panel->page(), c.after) << c.reply.toStdString();
-        const QList<QByteArray> log = server->requests();
+        // The uploads among the requests (a stored template is searched for next).
+        QList<QByteArray> log;
+        for (const QByteArray& line : server->requests())
+            if (line.startsWith("POST /kelto/Templates/ktupload.php5 "))
+                log << line;
         ASSERT_EQ(log.count(), c.sent ? 1 : 0) << c.reply.toStdString();
         if (c.sent) {
             // The template travels as the archive of the chosen objects.

@@ -17,7 +17,10 @@ public:
         process_.setProgram(QStringLiteral("python3"));
         process_.setArguments({QStringLiteral(KELTO_SOURCE_DIR "/exchange/tests/data/template_service.py"), folder_.path()});
         process_.start();
-        if (process_.waitForReadyRead(20000))
+        // Its first line, however late it comes; nothing when the service cannot start or ends.
+        while (!process_.canReadLine() && process_.waitForReadyRead(-1)) {
+        }
+        if (process_.canReadLine())
             port_ = process_.readLine().trimmed().toInt();
         if (port_ > 0)
             KTSettings::standard().setValue(QStringLiteral("DVWebsiteURL"), address());
@@ -26,7 +29,7 @@ public:
     {
         KTSettings::standard().remove(QStringLiteral("DVWebsiteURL"));
         process_.kill();
-        process_.waitForFinished(5000);
+        process_.waitForFinished(-1);
     }
     bool running() const { return port_ > 0; }
     QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }

@@ -4,6 +4,7 @@
 #include "exchange/tests/TemplateServiceServer.h"
 #include "platform/KTPropertyList.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -21,14 +22,14 @@ QVariantMap plain(std::initializer_list<std::pair<QString, QVariant>> entries)
     return map;
 }
 
-// Waits for the end of a request (bounded: a request that never ends fails the test).
+// Waits for the end of a request.
 bool waitFor(KTTemplateRequest* request)
 {
     if (!request)
         return true;
     QPointer<KTTemplateRequest> alive(request);
     QSignalSpy ended(request, &KTTemplateRequest::finished);
-    return ended.count() > 0 || ended.wait(20000) || !alive;
+    return KTTestWait::until([&] { return ended.count() > 0 || !alive; });
 }
 
 class TemplateService : public ::testing::Test {
@@ -193,10 +194,10 @@ TEST_F(TemplateService, DownloadsReportProgressAndLeaveNoFileWhenTheyFail)
     const QString held = target.filePath("hold-1.kttemplate");
     KTTemplateRequest* request = KTTemplateService::download("hold-1", held, nullptr);
     QSignalSpy progressed(request, &KTTemplateRequest::progress);
-    ASSERT_TRUE(progressed.wait(20000));
+    ASSERT_TRUE(KTTestWait::until([&] { return progressed.count() > 0; }));
     QSignalSpy ended(request, &KTTemplateRequest::finished);
     request->cancel();
-    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_TRUE(KTTestWait::until([&] { return ended.count() > 0; }));
     EXPECT_EQ(request->outcome(), KTTemplateRequest::Outcome::Cancelled);
     EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), (QStringList{"nolength-1.kttemplate", "sized.kttemplate"}));
     delete request;

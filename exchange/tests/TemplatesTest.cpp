@@ -9,6 +9,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -225,7 +226,7 @@ protected:
     bool waitForEnd()
     {
         QSignalSpy ended(&recorder, &Recorder::ended);
-        return ended.wait(20000);
+        return KTTestWait::until([&] { return ended.count() > 0; });
     }
     QStringList recorded()
     {
@@ -269,7 +270,7 @@ TEST_F(TemplateDownload, DownloadsRecordsAndMergesATemplateOnce)
     again.setDelegate(&recorder);
     again.downloadTemplateWithUID("inv");
     QSignalSpy ended(again.currentDownload(), &KTTemplateRequest::finished);
-    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_TRUE(KTTestWait::until([&] { return ended.count() > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(recorded(), QStringList{"inv:Inventory"});
     EXPECT_EQ(recorder.heard.last(), "downloaded");
@@ -288,7 +289,7 @@ TEST_F(TemplateDownload, AFailedOrCancelledDownloadEndsWithoutAUidAndLeavesNothi
     recorder.heard.clear();
     downloader.downloadAndInsertTemplateWithUID("hold-1");
     QSignalSpy progressed(downloader.currentDownload(), &KTTemplateRequest::progress);
-    ASSERT_TRUE(progressed.wait(20000));
+    ASSERT_TRUE(KTTestWait::until([&] { return progressed.count() > 0; }));
     downloader.sheetCancelButton();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(recorder.heard.last(), "end -");

@@ -9,6 +9,7 @@
 #include "forms/controls/FDSwitchButton.h"
 #include "forms/controls/FDTextField.h"
 #include "forms/controls/RNFormTextViewScrollView.h"
+#include "platform/testing/KTTestWait.h"
 #include "scripting/runner/KTFormScriptBridge.h"
 #include "scripting/tests/ScriptTestSupport.h"
 #include "shell/window/KTFormScriptHost.h"
@@ -217,7 +218,7 @@ TEST(FormEdits, HooksRunInTheScriptEngine)
                  {ControlInfo::ControlActionScript, QStringLiteral("Hooks")}});
     f.show();
     qobject_cast<QAbstractButton*>(f.control(0))->click();
-    EXPECT_TRUE(formWaitUntil([&] {
+    EXPECT_TRUE(KTTestWait::until([&] {
         return f.stored(QStringLiteral("Notes"), 1) == QLatin1String("will nameField")
                && f.stored(QStringLiteral("Notes"), 2) == QLatin1String("did nameField")
                && f.stored(QStringLiteral("Notes"), 3) == QLatin1String("own nameField");

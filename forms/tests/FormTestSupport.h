@@ -10,21 +10,7 @@
 #include "forms/data/FEView.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <memory>
-
-template <typename Condition>
-bool formWaitUntil(Condition done, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 struct FormFixture {
     FormFixture()

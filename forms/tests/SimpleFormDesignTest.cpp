@@ -10,6 +10,7 @@
 #include "forms/controls/FDTextField.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/window/DVAttributesView.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -17,24 +18,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDrag>
-#include <QElapsedTimer>
-#include <functional>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <gtest/gtest.h>
-
-namespace {
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-}  // namespace
 
 class SimpleFormDesignTest : public ::testing::Test {
 protected:
@@ -151,7 +139,7 @@ TEST_F(SimpleFormDesignTest, ANewFormIsNamedThroughTheSlidingPanel)
     EXPECT_FALSE(design.isNamePanelOpen());
 
     // 0.2 seconds later the panel comes down with the auto-generate box shown and on.
-    ASSERT_TRUE(waitUntil([&] { return design.isNamePanelOpen(); }, 2000));
+    ASSERT_TRUE(KTTestWait::until([&] { return design.isNamePanelOpen(); }));
     const int h = DVSimpleFormDesign::kPanelHeight;
     EXPECT_EQ(design.namePanel()->geometry(), QRect(0, 0, view->width(), h));
     EXPECT_EQ(design.splitView()->geometry(), QRect(0, h, view->width(), view->height() - h));

@@ -93,7 +93,10 @@ protected:
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // a safety net, never reached when all is well
+        // A far safety net, only against a tool that never ends (its own connection and transfer
+        // limits end every delivery long before): a busy machine that runs the tool slowly still
+        // sees it end.
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         process.start();
         if (input) {
             process.write(*input);
@@ -104,7 +107,7 @@ protected:
         result.finished = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit;
         if (!result.finished) {
             process.kill();
-            process.waitForFinished();
+            process.waitForFinished(-1);
         }
         result.exitCode = process.exitCode();
         result.out = process.readAllStandardOutput();

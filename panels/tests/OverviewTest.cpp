@@ -7,6 +7,7 @@
 #include "platform/KTNotificationCenter.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
+#include "platform/testing/KTTestWait.h"
 #include "security/DVLogin.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/window/DVDocumentWindow.h"
@@ -287,7 +288,7 @@ TEST(OverviewInDocument, OpensAsTheFirstTabAndFollowsSaves)
     QString error;
     ASSERT_TRUE(doc->saveToPath(dir.filePath("Garden.kelto"), "Kelto", KTDocumentBase::SaveAs, &error))
         << error.toStdString();
-    EXPECT_TRUE(processEventsUntil([&] { return overview->docNameField()->text() == "Garden"; }, 400))
+    EXPECT_TRUE(KTTestWait::until([&] { return overview->docNameField()->text() == "Garden"; }))
         << overview->docNameField()->text().toStdString();
     doc->close();
     DVTabControllerFactory::registerMaker("DVOverview", {});

@@ -10,7 +10,6 @@
 #include "platform/KTSettings.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QMap>
 #include <QStringList>
@@ -60,17 +59,6 @@ inline void doubleClick(QWidget* widget, const QPoint& point)
     sendMouse(widget, QEvent::MouseButtonDblClick, point);
     sendMouse(widget, QEvent::MouseButtonRelease, point);
 }
-// Runs the event loop until the condition holds or the time is up; answers the condition.
-template <class Condition>
-bool processEventsUntil(Condition condition, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
 inline KTDict namedRecord(const QString& name)
 {
     KTDict d = KTDict::make();

@@ -4,6 +4,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -80,16 +80,18 @@ QString readText(const QString& folder)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("<none>");
 }
 
+// The shown window of the kind on the parent, once it shows.
 template <typename T>
 T* waitForChild(QWidget* parent)
 {
-    for (int i = 0; i < 50; ++i) {
+    T* found = nullptr;
+    KTTestWait::until([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && (!parent || t->parentWidget() == parent))
-                return t;
-        QApplication::processEvents(); QThread::msleep(5);
-    }
-    return nullptr;
+                found = t;
+        return found != nullptr;
+    });
+    return found;
 }
 
 void clickButton(QMessageBox* box, const QString& text)

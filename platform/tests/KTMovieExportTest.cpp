@@ -43,7 +43,7 @@ QStringList probe(const QString& path)
     QProcess ffprobe;
     ffprobe.start(QStandardPaths::findExecutable("ffprobe"),
                   {"-v", "error", "-show_entries", "format=format_name,duration", "-of", "default=nw=1:nk=1", path});
-    if (!ffprobe.waitForFinished(60000))
+    if (!ffprobe.waitForFinished(-1))
         return {};
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }

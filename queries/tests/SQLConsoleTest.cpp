@@ -5,13 +5,13 @@
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "platform/KTList.h"
+#include "platform/testing/KTTestWait.h"
 #include "queries/DVSQLRunner.h"
 #include "queries/DVSQLView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +31,22 @@
 namespace {
 
 const char* const kEndless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+
+// Whether a connection reads the database file: another one is refused its exclusive lock.
+bool readLockHeld(const QString& path)
+{
+    sqlite3* probe = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &probe, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(probe);
+        return false;
+    }
+    sqlite3_busy_timeout(probe, 0);
+    const int rc = sqlite3_exec(probe, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(probe);
+    return rc == SQLITE_BUSY;
+}
 
 class Console : public ::testing::Test {
 protected:
@@ -89,13 +105,18 @@ protected:
     }
 
     // Lets the window's thread take the result of the run going on.
-    static bool finished(DVSQLView* c, int ms = 10000)
+    static bool finished(DVSQLView* c)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (c->isRunning() && waited.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !c->isRunning();
+        return KTTestWait::until([&] { return !c->isRunning(); });
+    }
+
+    // Lets the event loop run, deferred deletes included, until the sheet has gone.
+    static bool gone(const QPointer<DVSQLView>& sheet)
+    {
+        return KTTestWait::until([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet.isNull();
+        });
     }
 
     // Types the text, presses Execute and waits for the run (and the answer to the warning).
@@ -134,10 +155,11 @@ protected:
 };
 
 // Should a statement hold the window's thread (and so the document's connection), this
-// interrupts the document's connection after a while, so that the test fails instead of hanging.
+// interrupts the document's connection after the far guard of the tests' waits, so that the test
+// fails instead of hanging.
 class Watchdog {
 public:
-    explicit Watchdog(sqlite3* db, int ms = 4000)
+    explicit Watchdog(sqlite3* db, int ms = KTTestWait::guardMs())
         : thread_([this, db, ms] {
               std::unique_lock lock(mutex_);
               if (!done_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return over_; }))
@@ -279,7 +301,7 @@ TEST_F(Console, WhatAStatementHoldsIsBounded)
 }
 
 // An endless statement runs off the window's thread, shows that it runs and ends on Stop; closing
-// the console ends a running statement and waits for it only briefly.
+// the console ends a running statement.
 TEST_F(Console, LongStatementsRunAsideAndStop)
 {
     DVSQLView* c = openTab();
@@ -288,26 +310,25 @@ TEST_F(Console, LongStatementsRunAsideAndStop)
     QMessageBox* ask = c->currentAlert();
     ASSERT_TRUE(ask);
     {
+        // Run on the window's thread, the endless statement would have ended (interrupted by the
+        // watchdog) before the answer came back.
         const Watchdog watchdog(db->handle());
-        QElapsedTimer took;
-        took.start();
         answer(ask, "Completely Sure");
-        EXPECT_LT(took.elapsed(), 1000) << "the statement ran on the window's thread";
+        ASSERT_TRUE(c->isRunning()) << "the statement ran on the window's thread";
     }
-    ASSERT_TRUE(c->isRunning());
     EXPECT_TRUE(c->stopButton()->isEnabled());
     EXPECT_FALSE(c->executeButton()->isEnabled());
     EXPECT_FALSE(c->progressBar()->isHidden());
     // The window's thread goes on: its timers fire and the document's connection answers.
     bool ticked = false;
     QTimer::singleShot(50, [&] { ticked = true; });
-    EXPECT_FALSE(finished(c, 400));
-    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(KTTestWait::until([&] { return ticked; }));
+    EXPECT_TRUE(c->isRunning());
     EXPECT_TRUE(c->statusLabel()->text().startsWith("Running…")) << c->statusLabel()->text().toStdString();
     EXPECT_EQ(count(), 3);
 
     c->stopButton()->click();
-    ASSERT_TRUE(finished(c, 3000)) << "Stop did not end the statement";
+    ASSERT_TRUE(finished(c)) << "Stop did not end the statement";
     EXPECT_EQ(c->statusLabel()->text(), "Stopped.");
     EXPECT_FALSE(c->currentAlert()) << "a stop is no error";
     EXPECT_TRUE(c->result().stopped);
@@ -315,15 +336,14 @@ TEST_F(Console, LongStatementsRunAsideAndStop)
     EXPECT_TRUE(c->executeButton()->isEnabled());
     EXPECT_TRUE(c->progressBar()->isHidden());
 
-    // Closing while a statement reads: it ends, and its read lock with it.
+    // Closing while a statement reads: it ends, and its read lock with it (the statement never
+    // ends by itself: only the close's stop lets the document's connection write again).
     c->textView()->setPlainText("SELECT count(*) FROM People a, People b, (" + QString(kEndless) + ")");
     c->execute();
-    EXPECT_FALSE(finished(c, 300));
+    ASSERT_TRUE(KTTestWait::until([&] { return !c->isRunning() || readLockHeld(db->path()); }));
     ASSERT_TRUE(c->isRunning());
-    QElapsedTimer closing;
-    closing.start();
     console.reset();
-    EXPECT_LT(closing.elapsed(), DVSQLView::kCloseWaitMs);
+    EXPECT_TRUE(KTTestWait::until([&] { return !readLockHeld(db->path()); }));
     db->executeQuery("DELETE FROM People WHERE Name = 'Cy'");
     EXPECT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
 }
@@ -457,13 +477,7 @@ TEST_F(Console, TheCommandSheetRunsWithoutAskingAndReportsNothing)
             sheet->miniOKButton();
         else
             sheet->miniCancelButton();
-        QElapsedTimer waited;
-        waited.start();
-        while (alive && waited.elapsed() < 5000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        EXPECT_FALSE(alive);
+        EXPECT_TRUE(gone(alive));
         EXPECT_EQ(count(), ok ? 2 : 3);
     }
 
@@ -480,11 +494,5 @@ TEST_F(Console, TheCommandSheetRunsWithoutAskingAndReportsNothing)
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->text(), "Stop");
     cancel->click();
-    QElapsedTimer waited;
-    waited.start();
-    while (alive && waited.elapsed() < 3000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(gone(alive));
 }

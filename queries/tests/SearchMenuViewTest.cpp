@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -163,7 +164,11 @@ TEST(SearchMenuView, ChoosingOpensTheObjectAndFlashesTheRow)
     QApplication::sendEvent(&v.view, &release);  // the highlighted row, wherever the pointer is
     EXPECT_EQ(v.f.doc.opened.last(), "query:Late");
     EXPECT_EQ(v.view.selectedRow(), -1);
-    waitFor(3 * DVSearchMenuView::flashDelay + 60);
+    // The flash ends on the chosen row: a timer of the flash's length, started after the
+    // choice, fires after the flash's own last step.
+    bool flashed = false;
+    QTimer::singleShot(3 * DVSearchMenuView::flashDelay, &v.view, [&] { flashed = true; });
+    KTTestWait::until([&] { return flashed; });
     EXPECT_EQ(v.view.selectedRow(), 1);
 
     // A highlight past the last row chooses nothing.
@@ -214,11 +219,7 @@ QStringList shownRows(const DVSearchMenuView& view)
 
 bool waitForDataSearch(const DVSearchMenuView& view)
 {
-    QElapsedTimer t;
-    t.start();
-    while (view.dataSearchPending() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return !view.dataSearchPending();
+    return KTTestWait::until([&] { return !view.dataSearchPending(); });
 }
 
 }  // namespace

@@ -84,8 +84,7 @@ TEST(SearchMenuWindow, FirstKeystrokeOpensThePopUpOverTheField)
     QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
     QApplication::sendEvent(popUp->searchMenuView(), &r);
     EXPECT_EQ(popUp->searchMenuView()->searchField()->text(), "Or");
-    waitFor(DVSearchMenuWindow::blurDelay + 60);
-    EXPECT_EQ(popUp->focusWidget(), popUp->searchMenuView()->searchField());
+    EXPECT_TRUE(KTTestWait::until([&] { return popUp->focusWidget() == popUp->searchMenuView()->searchField(); }));
 }
 
 TEST(SearchMenuWindow, OnePopUpIsShownAgainAndClosesWhenNoLongerActive)

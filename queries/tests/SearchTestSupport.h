@@ -4,24 +4,15 @@
 
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <memory>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
-
-// Lets the event loop run for about ms milliseconds, so that short timers fire.
-inline void waitFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 class OpeningRecorder : public MyDocument {
 public:

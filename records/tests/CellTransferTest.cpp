@@ -51,7 +51,7 @@ QString probedFormat(const QString& path)
     QProcess ffprobe;
     ffprobe.start(QStandardPaths::findExecutable("ffprobe"),
                   {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", path});
-    return ffprobe.waitForFinished(60000) ? QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed() : QString();
+    return ffprobe.waitForFinished(-1) ? QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed() : QString();
 }
 
 QByteArray png(QColor colour, int w = 3, int h = 2)
@@ -235,7 +235,7 @@ TEST(CellTransfer, SaveAsFileWritesTheFormatTheExtensionNames)
     if (!convert.isEmpty()) {
         QProcess magick;
         magick.start(convert, {jp2, "png:-"});
-        ASSERT_TRUE(magick.waitForFinished(60000));
+        ASSERT_TRUE(magick.waitForFinished(-1));
         const QImage back = QImage::fromData(magick.readAllStandardOutput());
         ASSERT_EQ(back.size(), QSize(5, 4));
         EXPECT_EQ(back.pixelColor(4, 3), QColor(Qt::green));

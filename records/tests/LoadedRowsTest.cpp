@@ -27,9 +27,7 @@ struct SmallBudget {
 
 bool waitUntilCounted(DVTableRowCache& cache)
 {
-    for (int turns = 0; !cache.isCounted() && turns < 2000; ++turns)
-        waitFor(5);
-    return cache.isCounted();
+    return KTTestWait::until([&] { return cache.isCounted(); });
 }
 
 QList<qint64> sqlIds(KTDatabase& db, const QString& sql, const QVariantList& bindings = {})
@@ -105,8 +103,7 @@ TEST(LoadedRows, AddingAndScrollingWhileTheRowsCome)
     view.tableViewDidClickTableColumn(1);  // by title
     ASSERT_TRUE(view.rowCache().isLoading());
     view.addButton(nullptr);
-    for (int turns = 0; view.rowCount() < 2 && turns < 2000; ++turns)
-        waitFor(5);
+    ASSERT_TRUE(KTTestWait::until([&] { return view.rowCount() >= 2; }));
     view.tableView()->scrollToBottom();
     EXPECT_EQ(view.objectValue("Title", 0, true).toString(), "Row 1");
     ASSERT_TRUE(waitUntilCounted(view.rowCache()));

@@ -206,9 +206,7 @@ TEST(RecordEditing, EditsWhileCountingKeepEveryRowInPlace)
         view.removeButton(nullptr);
         EXPECT_EQ(view.rowCount(), DVTableRowCache::kCountedAtOnce - 1);
         insertedFirst = -1;  // the added row's own insertion is no counted row
-        for (int turns = 0; !view.rowCache().isCounted() && turns < 100000; ++turns)
-            QCoreApplication::processEvents();
-        ASSERT_TRUE(view.rowCache().isCounted());
+        ASSERT_TRUE(KTTestWait::until([&] { return view.rowCache().isCounted(); }));
         EXPECT_EQ(resets, 0);
         // The counted rows come in below the ones shown, before the added row, turn by turn.
         EXPECT_EQ(insertedFirst, DVTableRowCache::kCountedAtOnce - 2) << sorted;
@@ -251,8 +249,7 @@ TEST(RecordEditing, LastRowFollowsTheCount)
         if (atOnce) {
             view.rowCache().countAll();
         } else {
-            for (int turns = 0; !view.rowCache().isCounted() && turns < 100000; ++turns)
-                QCoreApplication::processEvents();
+            EXPECT_TRUE(KTTestWait::until([&] { return view.rowCache().isCounted(); }));
             EXPECT_GE(inserts, 2);
         }
         EXPECT_TRUE(followed) << atOnce;

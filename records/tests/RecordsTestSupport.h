@@ -5,6 +5,7 @@
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "platform/KTList.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
 
+// Lets the event loop run for ms milliseconds: for the checks that something does not happen
+// meanwhile. What a test waits for, it waits for with KTTestWait::until.
 inline void waitFor(int ms)
 {
     QElapsedTimer t;

@@ -6,6 +6,7 @@
 #include "platform/KTModalAlert.h"
 #include "platform/KTToolbarItem.h"
 #include "platform/testing/KTGallery.h"
+#include "platform/testing/KTTestWait.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
@@ -19,7 +20,6 @@
 #include <QTextEdit>
 #include <functional>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include "platform/KTTargetAction.h"
@@ -29,11 +29,7 @@ namespace {
 // The preview's evaluation runs off the window's thread: the window's events go on until it ends.
 void waitForEvaluation(const DVReportView& editor)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (editor.isEvaluating() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_FALSE(editor.isEvaluating());
+    ASSERT_TRUE(KTTestWait::until([&] { return !editor.isEvaluating(); }));
 }
 
 TEST(ReportEditor, NameRule)
@@ -161,15 +157,16 @@ TEST(ReportEditor, PreviewEvaluatesOffTheWindowsThreadWithCancelAndATimeLimit)
     EXPECT_TRUE(editor.pagesView()->isEditable());
     EXPECT_EQ(editor.textView()->toPlainText(), "Sum: !!2+2!! Slow: !!2^9999999!!");
 
+    // A limit the slow calculation never meets, with room for the quick one on a busy machine.
     const int limit = DVReportParser::timeLimit();
-    DVReportParser::setTimeLimit(1000);
+    DVReportParser::setTimeLimit(3000);
     editor.switchMode();
     waitForEvaluation(editor);
     DVReportParser::setTimeLimit(limit);
     EXPECT_TRUE(editor.inPreviewMode());
     EXPECT_FALSE(editor.previewBar()->cancelButton()->isVisibleTo(editor.view()));
     EXPECT_EQ(editor.previewBar()->stringValue(),
-              "Stopped after 1 second: the formulas not evaluated by then are left as written.");
+              "Stopped after 3 seconds: the formulas not evaluated by then are left as written.");
     EXPECT_EQ(editor.pagesView()->textStorage()->toPlainText(), "Sum: 4 Slow: !!2^9999999!!");
 }
 

@@ -46,7 +46,7 @@ int xmllint(const QString& path)
         return -1;
     QProcess p;
     p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
-    p.waitForFinished(10000);
+    p.waitForFinished(-1);
     return p.exitCode();
 }
 

@@ -92,7 +92,7 @@ TEST_F(ExternalEditing, AnOutsideSaveComesBackAsOneUndoStep)
     EXPECT_TRUE(editor->textView()->isReadOnly());
     EXPECT_FALSE(editor->findIsOpenable());
 
-    ASSERT_TRUE(waitUntil([&] { return editor->textView()->toPlainText().contains(QStringLiteral("// from outside")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return editor->textView()->toPlainText().contains(QStringLiteral("// from outside")); }));
     EXPECT_EQ(editor->textView()->toPlainText(), QStringLiteral("var a = 1;\n// from outside\n"));
     EXPECT_TRUE(fixture.doc.isDocumentEdited());
     editor->textView()->undo();

@@ -273,7 +273,7 @@ TEST(FindBar, ReplaceExpressionsExpandAsPerlDoesTheSameReplacement)
         p.start(perl, {QStringLiteral("-CSA"), QStringLiteral("-e"),
                        QStringLiteral("my ($s, $p, $r) = @ARGV; $s =~ s/$p/$r/gee; print $s;"), subject,
                        QString::fromUtf8(c.pattern), QString::fromUtf8(c.perls)});
-        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         const QString expected = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_EQ(ours->toStdString(), expected.toStdString()) << c.pattern << " -> " << c.ours;
 

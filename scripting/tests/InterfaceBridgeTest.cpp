@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QRegularExpression>
-#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,9 +91,12 @@ TEST_F(InterfaceBridge, ProgressStandsAsideWhileAQuestionIsUp)
 {
     auto runner = start(QStringLiteral("k.knAlert__('Wait', '');\n"));
     ASSERT_TRUE(waitUntil([] { return shownQuestion() != nullptr; }));
-    QDeadlineTimer pastProgressDelay(2000);
-    while (!pastProgressDelay.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The progress window comes while the question is up, and stays aside: also past the timers
+    // it started when it came (a timer started after them fires after them).
+    ASSERT_TRUE(waitUntil([&] { return doc->mainWindow.findChild<QProgressDialog*>("scriptProgress") != nullptr; }));
+    bool past = false;
+    QTimer::singleShot(500, [&] { past = true; });
+    waitUntil([&] { return past; });
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == "scriptProgress" && w->isVisible());
     shownQuestion()->buttons().first()->click();

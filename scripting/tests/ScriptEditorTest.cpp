@@ -46,7 +46,7 @@ protected:
     static bool runAndWait(KTScriptViewController& editor)
     {
         editor.runButton();
-        return waitUntil([&] { return !editor.isRunning(); }, 20000);
+        return waitUntil([&] { return !editor.isRunning(); });
     }
     static QStringList pane(KTScriptViewController& editor)
     {

@@ -272,15 +272,11 @@ TEST(ScriptRunner, RunawayScriptsStopAndTheWindowThreadStaysFree)
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
         ticker.start(5);
-        QElapsedTimer t;
-        t.start();
         // (A busy machine may run the timer late: wait for the ticks, not for a fixed time.)
-        while (ticks <= 5 && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_GT(ticks, 5) << script.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return ticks > 5; })) << script.toStdString();
         EXPECT_TRUE(runner->isRunning());
         runner->stop();
-        ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }, 5000)) << script.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return ended.has_value(); })) << script.toStdString();
         EXPECT_EQ(*ended, false);
         ASSERT_TRUE(runner->currentSession());
         EXPECT_EQ(runner->currentSession()->messages().last().messageType(), KTConsoleMessageType::ScriptError);

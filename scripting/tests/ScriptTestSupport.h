@@ -5,14 +5,12 @@
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "core/tests/KTDatabaseTestSupport.h"
+#include "platform/testing/KTTestWait.h"
 #include "scripting/console/KTConsoleSet.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <memory>
@@ -94,29 +92,23 @@ public:
     bool changed = false;
 };
 
-// Handles events until the condition holds or the time is over; answers the condition.
+// Handles events until the condition holds; answers the condition.
 template <typename Condition>
-bool waitUntil(Condition done, int timeoutMs = 10000)
+bool waitUntil(Condition done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
+    return KTTestWait::until(done);
 }
 
 // Runs the runner (a function call when one is named) and waits for its end; answers what
-// finished() said, or nothing when the run did not end in time.
+// finished() said, or nothing when the run never ended.
 inline std::optional<bool> runAndWait(KTJavascriptRunController* runner, const QString& function = QString(),
-                                      const QVariantList& arguments = {}, int timeoutMs = 10000)
+                                      const QVariantList& arguments = {})
 {
     runner->setDeletesWhenFinished(false);
     std::optional<bool> result;
     QObject::connect(runner, &KTJavascriptRunController::finished, runner, [&result](bool loaded) { result = loaded; });
     runner->runFunction(function, arguments);
-    waitUntil([&] { return result.has_value(); }, timeoutMs);
+    waitUntil([&] { return result.has_value(); });
     return result;
 }
 

@@ -4,10 +4,12 @@
 #include "scripting/editor/KTScriptDrapeView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptLineNumberView.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <gtest/gtest.h>
 
@@ -138,14 +140,17 @@ TEST(ScriptTextView, DrapeStartsTheNamingOnlyWhileShown)
     t.start();
     drape->setParent(&window);  // enters a window
     window.show();
-    while (controller.asked == 0 && t.elapsed() < 2000)
-        QTest::qWait(20);
+    ASSERT_TRUE(KTTestWait::until([&] { return controller.asked > 0; }));
     EXPECT_EQ(controller.asked, 1);
-    EXPECT_GE(t.elapsed(), KTScriptDrapeView::delayMs - 50);
+    EXPECT_GE(t.elapsed(), KTScriptDrapeView::delayMs - 50);  // not before its wait
 
     drape->hide();
     drape->setParent(nullptr);  // leaves it, hidden: nothing
-    QTest::qWait(KTScriptDrapeView::delayMs + 100);
+    // A timer longer than the drape's wait, started after it left: a naming that the leaving
+    // started would come before it.
+    bool past = false;
+    QTimer::singleShot(KTScriptDrapeView::delayMs + 100, [&] { past = true; });
+    KTTestWait::until([&] { return past; });
     EXPECT_EQ(controller.asked, 1);
     delete drape;
 }

@@ -7,6 +7,7 @@
 #include "security/DVLogin.h"
 #include "security/DVLoginForgotPasswordController.h"
 #include "security/NSString_Cryptography.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,12 +23,14 @@ namespace {
 
 using Wizard = DVLoginForgotPasswordController;
 
+// Runs the event loop, deferred deletes included, until the condition holds; answers it.
 template <class Condition>
-bool waitUntil(Condition condition, int ms = 20000)
+bool waitUntil(Condition condition)
 {
-    for (int waited = 0; !condition() && waited < ms; waited += 10)
-        QTest::qWait(10);
-    return condition();
+    return KTTestWait::until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return condition();
+    });
 }
 
 QMessageBox* shownAlert()
@@ -38,12 +41,11 @@ QMessageBox* shownAlert()
     return nullptr;
 }
 
-// Closes the alert that shows and answers its text.
+// Closes the alert once it shows and answers its text.
 QString dismissAlert()
 {
     QMessageBox* box = nullptr;
-    waitUntil([&] { return (box = shownAlert()) != nullptr; }, 2000);
-    if (!box)
+    if (!waitUntil([&] { return (box = shownAlert()) != nullptr; }))
         return QString();
     const QString text = box->text();
     box->button(QMessageBox::Ok)->click();
@@ -98,7 +100,7 @@ TEST_F(ForgotPassword, TheMailedTemporaryPasswordLeadsToANewStoredPassword)
     wizard->emailVerifyField()->setText("someone-else@example.org");
     next();
     ASSERT_TRUE(waitUntil([&] { return !service.deliveries().isEmpty() && !wizard->isSending(); }));
-    ASSERT_EQ(wizard->step(), 2) << dismissAlert().toStdString();
+    ASSERT_EQ(wizard->step(), 2) << (shownAlert() ? shownAlert()->text().toStdString() : std::string());
     const FakeMailService::Delivery mail = service.deliveries().first();
     EXPECT_EQ(mail.recipients, QStringList{"ann+db@example.org"});
     EXPECT_TRUE(mail.data.contains("Subject: Kelto Password Request\r\n")) << mail.data.constData();
@@ -151,7 +153,7 @@ TEST_F(ForgotPassword, TheMailedTemporaryPasswordLeadsToANewStoredPassword)
 
     // Finish logs the user in.
     next();
-    EXPECT_TRUE(waitUntil([&] { return !wizard; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !wizard; }));
     const std::shared_ptr<DVLogin> login = doc->getLoginWithAuth(doc);
     ASSERT_TRUE(login);
     EXPECT_EQ(login->user().string("Name"), "Ann");
@@ -179,7 +181,7 @@ TEST_F(ForgotPassword, WithoutAMailServiceOrWhenTheMailFailsTheWizardAndTheDocum
         next();
         ASSERT_TRUE(waitUntil([&] { return !wizard->isSending(); }));
         EXPECT_EQ(dismissAlert(), c.alert);
-        EXPECT_TRUE(waitUntil([&] { return !wizard && (!doc || doc->isClosed()); }, 2000)) << c.alert;
+        EXPECT_TRUE(waitUntil([&] { return !wizard && (!doc || doc->isClosed()); })) << c.alert;
         EXPECT_TRUE(NSString_Cryptography::verifyPassword("old", user.string("Password")));
         if (doc && doc->isClosed())
             delete doc.data();

@@ -132,3 +132,32 @@ TEST_F(MasterLoginWindow, CancelLeavesTheDoorsClosedUntilADoorIsClicked)
     type("open sesame");
     EXPECT_FALSE(controller->doorsClosed());
 }
+
+// The document's window may close while the panel still plays its closing steps (the controller
+// belongs to the document, which outlives its window): the steps left find no window to move.
+TEST(MasterLoginClosing, TheWindowClosedRightAfterTheRightPasswordLeavesNothingToMove)
+{
+    KTSettings::standard().setValue("Animations", false);
+    RNAnimationClock::setManual(true);
+    auto settle = [](double seconds) {
+        QApplication::processEvents();
+        RNAnimationClock::advance(seconds);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QObject owner;
+    auto* window = new QMainWindow;
+    window->setCentralWidget(new QWidget);
+    window->resize(600, 400);
+    window->show();
+    auto* controller = new DVMasterController(window, [](const QString& typed) { return typed == "open sesame"; }, &owner);
+    settle(1.0);
+    ASSERT_TRUE(controller->panel());
+    controller->panel()->password()->setText("open sesame");
+    controller->panel()->okButton()->click();
+    delete window;
+    for (int step = 0; step < 10; ++step)
+        settle(0.2);
+    EXPECT_FALSE(controller->panel());
+    RNAnimationClock::setManual(false);
+}

@@ -2,6 +2,7 @@
 // that loads pages from a server on 127.0.0.1 and goes back and forward through them.
 
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "services/KTBrowserView.h"
 #include "services/tests/KTTestWebServer.h"
 #include "shell/tabs/DVIdentifiedView.h"
@@ -15,10 +16,10 @@
 
 namespace {
 
-// Loads take as long as they take; the wait only keeps a broken engine from hanging the run.
+// Loads take as long as they take.
 bool waitForLoad(QSignalSpy& spy)
 {
-    return !spy.isEmpty() || spy.wait(60000);
+    return KTTestWait::until([&] { return !spy.isEmpty(); });
 }
 
 }  // namespace
@@ -96,9 +97,7 @@ TEST(BrowserView, LoadsPagesAndWalksItsHistory)
     ASSERT_TRUE(waitForLoad(loaded));
     loaded.clear();
     EXPECT_EQ(browser->urlField()->text(), server.base() + "/b");
-    QSignalSpy titled(browser->webView(), &QWebEngineView::titleChanged);
-    if (window.windowTitle() != "Page B")
-        titled.wait(60000);
+    KTTestWait::until([&] { return window.windowTitle() == "Page B"; });
     EXPECT_EQ(window.windowTitle(), "Page B");
 
     browser->backForwardButton(0);

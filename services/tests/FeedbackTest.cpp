@@ -2,6 +2,7 @@
 // every value escaped, and tells what the server answered; the contact choice asks once.
 
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "services/DVBugReport.h"
 #include "services/DVCrashLogFinder.h"
 #include "services/DVServiceRequest.h"
@@ -91,7 +92,7 @@ TEST(Feedback, ReportsArriveEscapedAndTheReplyIsTold)
         QSignalSpy done(&report, &DVBugReport::finished);
         report.sendButton()->click();
         EXPECT_FALSE(report.sendButton()->isEnabled());  // the window goes on while the request runs
-        ASSERT_TRUE(done.wait(60000));
+        ASSERT_TRUE(KTTestWait::until([&] { return done.count() > 0; }));
         ASSERT_EQ(server.requests.size(), 1);
         const auto& r = server.requests.first();
         EXPECT_EQ(r.method, "POST");

@@ -5,6 +5,7 @@
 #include "services/C9Cloud.h"
 #include "services/C9MainView.h"
 #include "services/DVHelpViewerController.h"
+#include "platform/testing/KTTestWait.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/controls/DVWash.h"
 
@@ -176,18 +177,18 @@ TEST(HelpPages, TheViewLoadsThemAndSendsTheWebOutside)
     help->view()->show();
     QWebEngineView* page = help->pageView();
     QSignalSpy loaded(page, &QWebEngineView::loadFinished);
-    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(60000));
+    ASSERT_TRUE(KTTestWait::until([&] { return !loaded.isEmpty(); }));
     EXPECT_TRUE(loaded.last().value(0).toBool());
     EXPECT_EQ(page->url(), DVHelpViewerController::homePage());
     EXPECT_EQ(page->title(), "Kelto Help");
 
     loaded.clear();
     page->page()->runJavaScript(QStringLiteral("document.querySelector('a[href=\"tables.html\"]').click();"));
-    ASSERT_TRUE(loaded.wait(60000));
+    ASSERT_TRUE(KTTestWait::until([&] { return loaded.count() > 0; }));
     EXPECT_EQ(page->title(), "Tables and records");
 
     page->page()->runJavaScript(QStringLiteral("location.href = 'https://example.org/more';"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 60000));
+    ASSERT_TRUE(KTTestWait::until([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened.value(0), QUrl("https://example.org/more"));
     EXPECT_EQ(page->url(), DVHelpViewerController::pageAddress("tables.html"));
     help.reset();

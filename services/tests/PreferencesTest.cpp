@@ -14,6 +14,7 @@
 #include "platform/KTSettings.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarItem.h"
+#include "platform/testing/KTTestWait.h"
 #include "services/DVPreferencesSystem.h"
 #include "services/DVPreferencesSystemWindow.h"
 #include "shell/sourcelist/KTNewSourceList.h"
@@ -328,10 +329,8 @@ TEST(PreferencesWindow, SecurityPaneAndBack)
     EXPECT_EQ(window->height(), DVPreferencesSystem::securityHeight);
     EXPECT_EQ(window->centralWidget(), prefs->securityView());
     prefs->switchToScriptEditor(nullptr);
-    QElapsedTimer waited;  // the old pane leaves the content area a moment later
-    waited.start();
-    while (prefs->currentView() != prefs->scriptEditorView() && waited.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The old pane leaves the content area a moment later.
+    KTTestWait::until([&] { return prefs->currentView() == prefs->scriptEditorView(); });
     EXPECT_NE(window->centralWidget(), prefs->securityView());
     EXPECT_EQ(prefs->currentView(), prefs->scriptEditorView());
     EXPECT_TRUE(prefs->scriptEditorView()->isVisibleTo(window));

@@ -3,6 +3,7 @@
 
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "services/DVRegisterer.h"
 #include "services/tests/KTTestWebServer.h"
 
@@ -37,8 +38,7 @@ protected:
     {
         sheet->emailField()->setText(text);
         sheet->okButton()->click();
-        for (int waited = 0; sheet->isWaiting() && waited < 30000; waited += 10)
-            QTest::qWait(10);
+        KTTestWait::until([&] { return !sheet->isWaiting(); });
     }
 
     KTTestWebServer server;
@@ -64,8 +64,7 @@ TEST_F(RegisterForRecovery, TheFirstAddressArrivesEscapedAndAReplyLeavesOnlyOK)
     sheet->cancelButton()->click();
     EXPECT_TRUE(sheet->isVisible());
     sheet->okButton()->click();
-    QTest::qWait(20);
-    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    EXPECT_TRUE(KTTestWait::until([&] { return !sheet || !sheet->isVisible(); }));
 }
 
 TEST_F(RegisterForRecovery, NoReplyTellsTheUserAndRemovesCancel)
@@ -77,8 +76,7 @@ TEST_F(RegisterForRecovery, NoReplyTellsTheUserAndRemovesCancel)
     EXPECT_FALSE(sheet->finalView()->isHidden());
     EXPECT_TRUE(sheet->cancelButton()->isHidden());
     sheet->okButton()->click();
-    QTest::qWait(20);
-    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    EXPECT_TRUE(KTTestWait::until([&] { return !sheet || !sheet->isVisible(); }));
 }
 
 TEST_F(RegisterForRecovery, AnEmptyAddressBeepsAndSendsNothing)
@@ -92,8 +90,7 @@ TEST_F(RegisterForRecovery, AnEmptyAddressBeepsAndSendsNothing)
     EXPECT_TRUE(server.requests.isEmpty());
     // Cancel closes the form.
     sheet->cancelButton()->click();
-    QTest::qWait(20);
-    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    EXPECT_TRUE(KTTestWait::until([&] { return !sheet || !sheet->isVisible(); }));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTPropertyList.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "services/DVSetupAssistant.h"
 #include "services/tests/KTTestWebServer.h"
 #include "toolkit/animation/RNAnimationClock.h"
@@ -196,7 +197,7 @@ TEST_F(SetupAssistant, TheUpdateCheckSaysWhatItFound)
         EXPECT_EQ(a->currentPage(), a->loadingView());
         EXPECT_EQ(a->loadingViewTitleField()->text(), "Checking For Updates");
         EXPECT_EQ(marks(*a), QStringList({"Before", "Before", "Before", "Now", "Later"}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return a->currentPage() == a->upToDateView(); }, 20000));
+        ASSERT_TRUE(KTTestWait::until([&] { return a->currentPage() == a->upToDateView(); }));
         EXPECT_TRUE(a->upToDateText()->text().startsWith(c.text)) << a->upToDateText()->text().toStdString();
         EXPECT_EQ(!a->downloadButton()->isHidden(), c.download);
         if (c.download) {

@@ -4,6 +4,7 @@
 
 #include "platform/KTPropertyList.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "services/DVSoftwareUpdate.h"
 #include "services/tests/KTTestWebServer.h"
 
@@ -66,11 +67,11 @@ TEST_F(SoftwareUpdate, SaysWhatItFoundAndOnlyPointsToTheDownloadPage)
         EXPECT_TRUE(update.window()->isVisible());
         EXPECT_FALSE(update.updateButton()->isVisibleTo(update.window()));
         QSignalSpy checked(&update, &DVSoftwareUpdate::checked);
-        ASSERT_TRUE(checked.wait(60000));
+        ASSERT_TRUE(KTTestWait::until([&] { return checked.count() > 0; }));
         EXPECT_EQ(update.updateAvailable()->text(), c.heading);
         EXPECT_EQ(update.appVersion()->text(), c.version);
         EXPECT_EQ(update.appSize()->text(), "12 MB");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return update.window()->size() == QSize(482, 210); }, 60000));
+        EXPECT_TRUE(KTTestWait::until([&] { return update.window()->size() == QSize(482, 210); }));
 
         UrlRecorder recorder;
         QDesktopServices::setUrlHandler("https", &recorder, "handle");
@@ -88,7 +89,7 @@ TEST_F(SoftwareUpdate, AFailedCheckSaysSo)
 {
     DVSoftwareUpdate update;  // the server has no description
     QSignalSpy checked(&update, &DVSoftwareUpdate::checked);
-    ASSERT_TRUE(checked.wait(60000));
+    ASSERT_TRUE(KTTestWait::until([&] { return checked.count() > 0; }));
     EXPECT_EQ(update.checkingText()->text(), "An error occurred");
     EXPECT_FALSE(update.updateButton()->isVisibleTo(update.window()));
 }
@@ -108,7 +109,7 @@ TEST_F(SoftwareUpdate, StartUpCheckFollowsItsSettingAndShowsOnlyNews)
         ASSERT_NE(update, nullptr);
         EXPECT_FALSE(update->window()->isVisible());
         QSignalSpy checked(update.get(), &DVSoftwareUpdate::checked);
-        ASSERT_TRUE(checked.wait(60000));
+        ASSERT_TRUE(KTTestWait::until([&] { return checked.count() > 0; }));
         EXPECT_EQ(update->window()->isVisible(), QString(version) == "3.0") << version;
     }
 }

@@ -2,6 +2,7 @@
 // server on 127.0.0.1, the server's answers, and a Cancel that sends nothing.
 
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "services/CorbeckBugReporter.h"
 #include "services/tests/KTTestWebServer.h"
 
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,14 +71,17 @@ TEST_F(TicketReporter, UncleanExitFlagOpensTheReporterAtTheNextStart)
         EXPECT_FALSE(KTSettings::standard().boolValue("ShutdownBad"));
     }
     {
+        // Past its opening time (a timer started after its own fires after it), it stays shut.
         CorbeckBugReporter cleanStart;
-        QTest::qWait(1500);
+        bool past = false;
+        QTimer::singleShot(1500, [&] { past = true; });
+        KTTestWait::until([&] { return past; });
         EXPECT_FALSE(cleanStart.isShown());
         // This run "crashes": no termination notice.
     }
     CorbeckBugReporter afterCrash;
     EXPECT_FALSE(afterCrash.isShown());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return afterCrash.isShown(); }, 60000));
+    EXPECT_TRUE(KTTestWait::until([&] { return afterCrash.isShown(); }));
     EXPECT_EQ(afterCrash.currentView(), afterCrash.composeView());
 }
 
@@ -144,7 +149,7 @@ TEST_F(TicketReporter, ServerAnswersAreShown)
         QSignalSpy shown(&r, &CorbeckBugReporter::resultShown);
         r.okButton()->click();
         EXPECT_EQ(r.currentView(), r.progressView());
-        ASSERT_TRUE(shown.wait(60000));
+        ASSERT_TRUE(KTTestWait::until([&] { return shown.count() > 0; }));
         ASSERT_EQ(server.requests.size(), 1);
         EXPECT_EQ(server.requests[0].method, "POST");
         EXPECT_EQ(server.requests[0].target, "/tracker/kelto/api/tickets/create");

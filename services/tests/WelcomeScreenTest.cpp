@@ -8,6 +8,7 @@
 #include "platform/KTCompositor.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "services/DVWelcomScreenRecentsClearButton.h"
 #include "services/KTConnectPanel.h"
 #include "services/DVWelcomeScreen.h"
@@ -17,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <functional>
 #include <QFile>
@@ -263,10 +263,7 @@ TEST_F(Welcome, DoubleClickOnADownloadedTemplateMergesItIntoANewDocument)
         if (d != doc)
             fetched = qobject_cast<MyDocument*>(d);
     ASSERT_TRUE(fetched);
-    QDeadlineTimer deadline(20000);
-    while (fetched->isLoadingTemplate() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_FALSE(fetched->isLoadingTemplate());
+    EXPECT_TRUE(KTTestWait::until([&] { return !fetched->isLoadingTemplate(); }));
     EXPECT_TRUE(fetched->database()->tablesList().isEmpty());
 }
 

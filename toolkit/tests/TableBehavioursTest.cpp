@@ -4,6 +4,7 @@
 #include "toolkit/controls/RNEasyTableView.h"
 #include "toolkit/controls/RNNSImageView.h"
 #include "toolkit/tests/ControlsTestSupport.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QColorDialog>
 #include <QElapsedTimer>
@@ -161,10 +162,9 @@ TEST(RNEasyTableView, DeleteAsksForRemovalATenthOfASecondLater)
     EXPECT_EQ(t.recorder.removes, 0);  // not at once
     QElapsedTimer timer;
     timer.start();
-    while (t.recorder.removes < 2 && timer.elapsed() < 400)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(KTTestWait::until([&] { return t.recorder.removes >= 2; }));
     EXPECT_EQ(t.recorder.removes, 2);
-    EXPECT_GE(timer.elapsed(), 90);
+    EXPECT_GE(timer.elapsed(), 90);  // not before its tenth of a second
 }
 
 TEST(RNEasyTableView, DoubleClickInTheBandBelowTheLastRowAdds)
@@ -219,21 +219,19 @@ TEST(RNEasyTableView, EditingByTheUserRenamesAndReturnInTheEditorOnlyEndsIt)
     EXPECT_EQ(t.recorder.adds, 0) << "the edit key renames row 1";
     ASSERT_EQ(t.table.editedRow(), 1);
 
-    // A second click on the selected row 1 renames it too, once the double-click time passed.
+    // A second click on the selected row 1, once the double-click time passed, renames it too:
+    // its editing starts from a timer.
     EasyTable clicked;
     clicked.table.show();
     clicked.table.setEditTriggers(QAbstractItemView::SelectedClicked);
     const QPoint onRowOne = clicked.table.visualRect(clicked.model.index(1, 0)).center();
-    const auto wait = [](int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
     click(clicked.table.viewport(), onRowOne);
-    wait(QApplication::doubleClickInterval() + 50);
+    QElapsedTimer apart;  // no double click with the next one
+    apart.start();
+    while (apart.elapsed() < QApplication::doubleClickInterval() + 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     click(clicked.table.viewport(), onRowOne);
-    wait(QApplication::doubleClickInterval() + 100);
+    EXPECT_TRUE(KTTestWait::until([&] { return clicked.table.isEditing() || clicked.recorder.adds > 0; }));
     EXPECT_EQ(clicked.recorder.adds, 0) << "a second click renames row 1";
     EXPECT_EQ(clicked.table.editedRow(), 1);
 

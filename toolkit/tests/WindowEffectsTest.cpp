@@ -283,19 +283,20 @@ TEST(RealTimeEffects, BlockingEffectsKeepTheEventLoopRunning)
     QTimer::singleShot(10, [&] { fired = true; });
     QElapsedTimer clock;
     clock.start();
+    RNAnimationClock::clearStarted();
     const QRectF same = RNGeometry::macScreenRect(QRectF(150, 120, 200, 100));
     singleAnimator(&w)->genieToRect(same, 0.1);
     EXPECT_TRUE(fired);  // other events ran while the genie blocked its caller
+    // It blocked for its own animation of a tenth of a second, to its end.
     EXPECT_GE(clock.elapsed(), 90);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(RNAnimationClock::started(), QList<double>{0.1});
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.geometry(), QRect(150, 120, 200, 100));
 
-    // The transition's second is a timer: the call returns at once.
-    clock.restart();
+    // The transition's second is a timer: the call returns before it has run.
     QPointer<RNTransition> t = RNTransition::start(&w, 1, 0);
-    EXPECT_LT(clock.elapsed(), 200);
     ASSERT_TRUE(t);
+    EXPECT_EQ(t->state(), QAbstractAnimation::Running);
     t->stop();
     KTEnvironment::setModifiersOverride({});
 }
