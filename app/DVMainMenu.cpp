@@ -99,13 +99,13 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addItem(app, QStringLiteral("Preferences…"), QStringLiteral("Application_Preferences:"), QStringLiteral("Ctrl+,"));
     addItem(app, QStringLiteral("Welcome Screen"), QStringLiteral("Welcome_Screen:"));
     app->addSeparator();
-    addPlatformItem(app, QStringLiteral("Hide Kelto"), QStringLiteral("Ctrl+H"), &KTWindowActions::hideApplication,
+    addPlatformItem(app, QStringLiteral("hideApplication:"), QStringLiteral("Hide Kelto"), QStringLiteral("Ctrl+H"), &KTWindowActions::hideApplication,
                     &KTWindowActions::canHide);
     app->addSeparator();
-    addPlatformItem(app, QStringLiteral("Quit Kelto"), QStringLiteral("Ctrl+Q"), &quit);
+    addPlatformItem(app, QStringLiteral("terminate:"), QStringLiteral("Quit Kelto"), QStringLiteral("Ctrl+Q"), &quit);
 
     QMenu* file = addMenu(QStringLiteral("&File"));
-    addPlatformItem(file, QStringLiteral("New Database"), QStringLiteral("Ctrl+N"), &newDocument);
+    addPlatformItem(file, QStringLiteral("newDocument:"), QStringLiteral("New Database"), QStringLiteral("Ctrl+N"), &newDocument);
     addItem(file, QStringLiteral("New from Template…"), QStringLiteral("New_from_Template:"));
     QMenu* newObject = file->addMenu(QStringLiteral("New Object"));
     addItem(newObject, QStringLiteral("Table"), QStringLiteral("New_Object__Table:"));
@@ -113,13 +113,13 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addItem(newObject, QStringLiteral("Form"), QStringLiteral("New_Object__Form:"));
     addItem(newObject, QStringLiteral("Report"), QStringLiteral("New_Object__Report:"));
     addItem(newObject, QStringLiteral("Script"), QStringLiteral("New_Object__Script:"));
-    addPlatformItem(file, QStringLiteral("Open…"), QStringLiteral("Ctrl+O"), &openDocument);
+    addPlatformItem(file, QStringLiteral("openDocument:"), QStringLiteral("Open…"), QStringLiteral("Ctrl+O"), &openDocument);
     addItem(file, QStringLiteral("Open a Sample Database"), QStringLiteral("Open_a_Sample_Database:"));
     file->addSeparator();
-    addPlatformItem(file, QStringLiteral("Close"), QStringLiteral("Ctrl+Shift+W"), &closeDocument, &hasDocument);
+    addPlatformItem(file, QStringLiteral("performClose:"), QStringLiteral("Close"), QStringLiteral("Ctrl+Shift+W"), &closeDocument, &hasDocument);
     addItem(file, QStringLiteral("Save"), QStringLiteral("Save:"), QStringLiteral("Ctrl+S"));
-    addPlatformItem(file, QStringLiteral("Save As…"), QStringLiteral("Ctrl+Shift+S"), &saveDocumentAs, &hasDocument);
-    addPlatformItem(file, QStringLiteral("Revert to Saved"), QString(), &revertDocument, &hasSavedDocument);
+    addPlatformItem(file, QStringLiteral("saveDocumentAs:"), QStringLiteral("Save As…"), QStringLiteral("Ctrl+Shift+S"), &saveDocumentAs, &hasDocument);
+    addPlatformItem(file, QStringLiteral("revertDocumentToSaved:"), QStringLiteral("Revert to Saved"), QString(), &revertDocument, &hasSavedDocument);
     addItem(file, QStringLiteral("Save Object"), QStringLiteral("Save_Object:"));
     addItem(file, QStringLiteral("Save As Template…"), QStringLiteral("Save_As_Template:"));
     file->addSeparator();
@@ -134,13 +134,13 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addUndoItem(edit, false);
     addUndoItem(edit, true);
     edit->addSeparator();
-    addPlatformItem(edit, QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), &sendToFocus<kCut>,
+    addPlatformItem(edit, QStringLiteral("cut:"), QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), &sendToFocus<kCut>,
                     &focusTakes<kCut>);
-    addPlatformItem(edit, QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), &sendToFocus<kCopy>,
+    addPlatformItem(edit, QStringLiteral("copy:"), QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), &sendToFocus<kCopy>,
                     &focusTakes<kCopy>);
-    addPlatformItem(edit, QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), &sendToFocus<kPaste>,
+    addPlatformItem(edit, QStringLiteral("paste:"), QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), &sendToFocus<kPaste>,
                     &focusTakes<kPaste>);
-    addPlatformItem(edit, QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), &sendToFocus<kSelectAll>,
+    addPlatformItem(edit, QStringLiteral("selectAll:"), QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), &sendToFocus<kSelectAll>,
                     &focusTakes<kSelectAll>);
 
     QMenu* view = addMenu(QStringLiteral("&View"));
@@ -223,11 +223,11 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     QAction* none = addItem(cache, QStringLiteral("Cache Nothing"), QStringLiteral("setCacheLevel:"), QString(), 2);
 
     QMenu* windows = addMenu(QStringLiteral("&Window"));
-    addPlatformItem(windows, QStringLiteral("Minimise"), QStringLiteral("Ctrl+M"), &KTWindowActions::minimise,
+    addPlatformItem(windows, QStringLiteral("performMiniaturize:"), QStringLiteral("Minimise"), QStringLiteral("Ctrl+M"), &KTWindowActions::minimise,
                     &KTWindowActions::canMinimise);
-    addPlatformItem(windows, QStringLiteral("Zoom"), QString(), &KTWindowActions::zoom, &KTWindowActions::canZoom);
+    addPlatformItem(windows, QStringLiteral("performZoom:"), QStringLiteral("Zoom"), QString(), &KTWindowActions::zoom, &KTWindowActions::canZoom);
     windows->addSeparator();
-    addPlatformItem(windows, QStringLiteral("Bring All to Front"), QString(), &KTWindowActions::bringAllToFront,
+    addPlatformItem(windows, QStringLiteral("arrangeInFront:"), QStringLiteral("Bring All to Front"), QString(), &KTWindowActions::bringAllToFront,
                     &KTWindowActions::canBringAllToFront);
 
     QMenu* help = addMenu(QStringLiteral("&Help"));
@@ -249,8 +249,8 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     // The commands that need no document window work from every window of the program.
     for (QAction* item : app->actions() + file->actions())
         if (!item->isSeparator()
-            && (item->text() == QStringLiteral("New Database") || item->text() == QStringLiteral("Open…")
-                || item->text() == QStringLiteral("Quit Kelto") || item->text() == QStringLiteral("Hide Kelto")
+            && (item->objectName() == QLatin1String("newDocument:") || item->objectName() == QLatin1String("openDocument:")
+                || item->objectName() == QLatin1String("terminate:") || item->objectName() == QLatin1String("hideApplication:")
                 || item->objectName() == QLatin1String("Application_Preferences:")
                 || item->objectName() == QLatin1String("Welcome_Screen:")))
             applicationItems_.append(item);
@@ -330,14 +330,26 @@ QAction* DVMainMenu::addItem(QMenu* menu, const QString& title, const QString& s
     return item;
 }
 
-QAction* DVMainMenu::addPlatformItem(QMenu* menu, const QString& title, const QString& shortcut, void (*perform)(),
-                                     bool (*valid)())
+QAction* DVMainMenu::addPlatformItem(QMenu* menu, const QString& selector, const QString& title, const QString& shortcut,
+                                     void (*perform)(), bool (*valid)())
 {
     QAction* item = menu->addAction(title);
+    item->setObjectName(selector);
     if (!shortcut.isEmpty())
         item->setShortcut(QKeySequence(shortcut));
-    connect(item, &QAction::triggered, this, [perform] { perform(); });
-    setValidator(item, [valid] { return !valid || valid(); });
+    // The login's rights hold here as for the menu's own commands (a whole copy of the document,
+    // Save As, needs every table).
+    QPointer<DVMenu> target = menu_;
+    connect(item, &QAction::triggered, this, [target, selector, perform] {
+        if (target && target->documentCommandRefused(selector)) {
+            target->performAction(selector, nullptr);  // says why
+            return;
+        }
+        perform();
+    });
+    setValidator(item, [target, selector, valid] {
+        return (!valid || valid()) && !(target && target->documentCommandRefused(selector));
+    });
     return item;
 }
 
@@ -346,6 +358,7 @@ QAction* DVMainMenu::addUndoItem(QMenu* menu, bool redo)
     // Undo and Redo act on what the focus finds (its text editor, its tab's steps); each takes
     // the name of the step it would undo or redo.
     QAction* item = menu->addAction(redo ? QStringLiteral("Redo") : QStringLiteral("Undo"));
+    item->setObjectName(redo ? QStringLiteral("redo:") : QStringLiteral("undo:"));
     item->setShortcut(QKeySequence(redo ? QStringLiteral("Ctrl+Shift+Z") : QStringLiteral("Ctrl+Z")));
     connect(item, &QAction::triggered, this, [redo] {
         DVUndoTarget target = DVUndoTarget::forFocus();

@@ -47,8 +47,9 @@ private:
     QMenu* addMenu(const QString& title);
     QAction* addItem(QMenu* menu, const QString& title, const QString& selector, const QString& shortcut = QString(),
                      int tag = -1);
-    QAction* addPlatformItem(QMenu* menu, const QString& title, const QString& shortcut, void (*perform)(),
-                             bool (*valid)() = nullptr);
+    // An item the program performs itself, named by its selector ("saveDocumentAs:").
+    QAction* addPlatformItem(QMenu* menu, const QString& selector, const QString& title, const QString& shortcut,
+                             void (*perform)(), bool (*valid)() = nullptr);
     // Edit ▸ Undo or Redo.
     QAction* addUndoItem(QMenu* menu, bool redo);
     void setValidator(QAction* item, std::function<bool()> valid);

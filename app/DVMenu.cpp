@@ -1,4 +1,6 @@
 #include "app/DVMenu.h"
+
+#include "core/data/KTDatabase.h"
 #include "platform/KTActivationRelay.h"
 #include "platform/KTCompositor.h"
 #include "platform/KTModalAlert.h"
@@ -555,35 +557,85 @@ void askForAdminPassword(QWidget* window, std::function<void(const QString&)> do
 
 constexpr bool kUsersWindowAvailable = true;
 
-// The right a document command needs of the current login, for the commands that need one.
-struct CommandRight {
-    KTDocumentRights::Right right;
-    const char* kind;
-};
-std::optional<CommandRight> rightOfCommand(const QString& action)
+// What every command of the menus needs of the current document's login.
+const QHash<QString, DVMenu::CommandRight>& commandRights()
 {
     using R = KTDocumentRights::Right;
-    static const QHash<QString, CommandRight> rights = {
-        {QStringLiteral("New_Object__Table:"), {R::Create, "Table"}},
-        {QStringLiteral("New_Object__Query:"), {R::Create, "Query"}},
-        {QStringLiteral("New_Object__Form:"), {R::Create, "Form"}},
-        {QStringLiteral("New_Object__Report:"), {R::Create, "Report"}},
-        {QStringLiteral("New_Object__Script:"), {R::Create, "Script"}},
-        {QStringLiteral("Import:"), {R::Create, "Table"}},
-        {QStringLiteral("Export:"), {R::Open, "Table"}},
-        {QStringLiteral("Relationships:"), {R::Design, "Table"}},
-        {QStringLiteral("Users_and_Groups:"), {R::Administer, ""}},
-        {QStringLiteral("Set_Master_Password:"), {R::Administer, ""}},
-        {QStringLiteral("Security:"), {R::Administer, ""}},
-        {QStringLiteral("SQL_Editor:"), {R::Administer, ""}},
-        {QStringLiteral("Save_As_Template:"), {R::Administer, ""}},
+    using S = DVMenu::CommandRight::Scope;
+    const DVMenu::CommandRight none;
+    auto kind = [](R right, const char* kind) { return DVMenu::CommandRight{S::Kind, right, kind}; };
+    const DVMenu::CommandRight admin{S::Kind, R::Administer, ""};
+    static const QHash<QString, DVMenu::CommandRight> rights = {
+        // The document's objects and data.
+        {QStringLiteral("New_Object__Table:"), kind(R::Create, "Table")},
+        {QStringLiteral("New_Object__Query:"), kind(R::Create, "Query")},
+        {QStringLiteral("New_Object__Form:"), kind(R::Create, "Form")},
+        {QStringLiteral("New_Object__Report:"), kind(R::Create, "Report")},
+        {QStringLiteral("New_Object__Script:"), kind(R::Create, "Script")},
+        {QStringLiteral("Tables:"), kind(R::Create, "Table")},
+        {QStringLiteral("Import:"), kind(R::Create, "Table")},
+        {QStringLiteral("Export:"), kind(R::Open, "Table")},
+        {QStringLiteral("Relationships:"), kind(R::Design, "Table")},
+        // Templates add objects of their kinds (each is asked for when they are added).
+        {QStringLiteral("Queries:"), {S::AnyKind, R::Create, ""}},
+        {QStringLiteral("Add_Items_from_Template:"), {S::AnyKind, R::Create, ""}},
+        // A whole copy of the document holds every table.
+        {QStringLiteral("saveDocumentAs:"), {S::EveryTable, R::Open, "Table"}},
+        // An administrator's: the users, the security, the whole file, what leaves the program.
+        {QStringLiteral("Users_and_Groups:"), admin},
+        {QStringLiteral("Set_Master_Password:"), admin},
+        {QStringLiteral("Security:"), admin},
+        {QStringLiteral("SQL_Editor:"), admin},
+        {QStringLiteral("Run_SQL_Command:"), admin},
+        {QStringLiteral("Save_As_Template:"), admin},
+        {QStringLiteral("Clean_Database:"), admin},
+        {QStringLiteral("RegisterForRecovery:"), admin},
         // A backup copies the whole document, and its destinations hold passwords.
-        {QStringLiteral("Configure_Backup:"), {R::Administer, ""}},
-        {QStringLiteral("Backup_To:"), {R::Administer, ""}},
-        {QStringLiteral("Backup_to_All:"), {R::Administer, ""}},
+        {QStringLiteral("Configure_Backup:"), admin},
+        {QStringLiteral("Backup_to:"), admin},
+        {QStringLiteral("Backup_to_All:"), admin},
+        // Commands that open what asks for its own right, change only the window, or reach
+        // nothing of the document.
+        {QStringLiteral("About_Dorvane:"), none}, {QStringLiteral("About_Quarnel:"), none},
+        {QStringLiteral("showLicenceAgreements:"), none}, {QStringLiteral("Check_for_Updates:"), none},
+        {QStringLiteral("Application_Preferences:"), none}, {QStringLiteral("Welcome_Screen:"), none},
+        {QStringLiteral("hideApplication:"), none}, {QStringLiteral("terminate:"), none},
+        {QStringLiteral("newDocument:"), none}, {QStringLiteral("New_from_Template:"), none},
+        {QStringLiteral("openDocument:"), none}, {QStringLiteral("Open_a_Sample_Database:"), none},
+        {QStringLiteral("performClose:"), none}, {QStringLiteral("Save:"), none},
+        {QStringLiteral("revertDocumentToSaved:"), none}, {QStringLiteral("Save_Object:"), none},
+        {QStringLiteral("Send_To__Customise:"), none}, {QStringLiteral("PageSetup:"), none},
+        {QStringLiteral("Print:"), none}, {QStringLiteral("undo:"), none}, {QStringLiteral("redo:"), none},
+        {QStringLiteral("cut:"), none}, {QStringLiteral("copy:"), none}, {QStringLiteral("paste:"), none},
+        {QStringLiteral("selectAll:"), none}, {QStringLiteral("Source_List:"), none}, {QStringLiteral("Options:"), none},
+        {QStringLiteral("Rulers:"), none}, {QStringLiteral("Customise_Toolbar:"), none}, {QStringLiteral("AddTab:"), none},
+        {QStringLiteral("CloseTab:"), none}, {QStringLiteral("PreviousTab:"), none}, {QStringLiteral("NextTab:"), none},
+        {QStringLiteral("Open_In_Text_Editor:"), none}, {QStringLiteral("Inspector:"), none},
+        {QStringLiteral("ShowInspector:"), none}, {QStringLiteral("globalConsole:"), none},
+        {QStringLiteral("Overview:"), none}, {QStringLiteral("Forms:"), none}, {QStringLiteral("Reports:"), none},
+        {QStringLiteral("Scripts:"), none}, {QStringLiteral("Grid:"), none}, {QStringLiteral("FastAccess:"), none},
+        {QStringLiteral("Run_Script:"), none}, {QStringLiteral("Send_to_Back:"), none},
+        {QStringLiteral("Send_Backwards:"), none}, {QStringLiteral("Bring_Forwards:"), none},
+        {QStringLiteral("Bring_to_Front:"), none}, {QStringLiteral("Lock:"), none}, {QStringLiteral("Unlock:"), none},
+        {QStringLiteral("Group:"), none}, {QStringLiteral("Ungroup:"), none}, {QStringLiteral("Align__Top_Edges:"), none},
+        {QStringLiteral("Align__Bottom_Edges:"), none}, {QStringLiteral("Align__Left_Edged:"), none},
+        {QStringLiteral("Align__Right_Edges:"), none}, {QStringLiteral("Align__Vertical_Centres:"), none},
+        {QStringLiteral("Align__Horizontal_Centres:"), none}, {QStringLiteral("Align__With_Page:"), none},
+        {QStringLiteral("Make_Same_Height:"), none}, {QStringLiteral("Make_Same_Width:"), none},
+        {QStringLiteral("Make_Same_Size:"), none}, {QStringLiteral("Size_to_Fit:"), none},
+        {QStringLiteral("New_Guide:"), none}, {QStringLiteral("Show_Guide_Controls:"), none},
+        {QStringLiteral("Show_Grid:"), none}, {QStringLiteral("Snap_to_Grid:"), none},
+        {QStringLiteral("Encryption_Assistant:"), none}, {QStringLiteral("Document_Options:"), none},
+        {QStringLiteral("setCacheLevel:"), none}, {QStringLiteral("performMiniaturize:"), none},
+        {QStringLiteral("performZoom:"), none}, {QStringLiteral("arrangeInFront:"), none},
+        {QStringLiteral("Dorvane_Help:"), none}, {QStringLiteral("Help_Pages:"), none},
+        {QStringLiteral("Setup_Assistant:"), none}, {QStringLiteral("Keyboard_Commands:"), none},
+        {QStringLiteral("Frequently_Asked_Questions:"), none}, {QStringLiteral("Release_Notes:"), none},
+        {QStringLiteral("Online_Support:"), none}, {QStringLiteral("Send_Feedback:"), none},
+        {QStringLiteral("Report_a_Bug:"), none}, {QStringLiteral("Contact_Us:"), none},
+        {QStringLiteral("Go_to_Quarnels_Web_Site:"), none}, {QStringLiteral("Go_to_Dorvanes_Web_Site:"), none},
     };
-    const auto it = rights.constFind(action);
-    return it == rights.constEnd() ? std::nullopt : std::optional<CommandRight>(*it);
+    return rights;
 }
 
 }  // namespace
@@ -630,6 +682,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("Configure_Backup:"), true},
         {QStringLiteral("Backup_to:"), true},
         {QStringLiteral("Backup_to_All:"), true},
+        {QStringLiteral("Run_SQL_Command:"), false},
         {QStringLiteral("SQL_Editor:"), documentOffers(opSQLEditor)},
         {QStringLiteral("setCacheLevel:"), true},
         {QStringLiteral("Dorvane_Help:"), true},
@@ -815,8 +868,48 @@ bool DVMenu::documentCommandRefused(const QString& action) const
     // While the login window or the master login waits, the document's commands do nothing.
     if (doc->awaitingLogin() || doc->awaitingMasterLogin())
         return !applicationWide(action);
-    const std::optional<CommandRight> needed = rightOfCommand(action);
-    return needed && !doc->mayPerform(needed->right, QString::fromLatin1(needed->kind));
+    const std::optional<CommandRight> needed = commandRight(action);
+    return needed && !loginAllows(doc, *needed);
+}
+
+std::optional<DVMenu::CommandRight> DVMenu::commandRight(const QString& action)
+{
+    const auto it = commandRights().constFind(action);
+    return it == commandRights().constEnd() ? std::nullopt : std::optional<CommandRight>(*it);
+}
+
+QStringList DVMenu::commandsWithRights()
+{
+    QStringList names = commandRights().keys();
+    names.sort();
+    return names;
+}
+
+bool DVMenu::loginAllows(MyDocument* doc, const CommandRight& needed)
+{
+    using S = CommandRight::Scope;
+    if (!doc)
+        return true;
+    switch (needed.scope) {
+    case S::Nothing:
+        return true;
+    case S::Kind:
+        return doc->mayPerform(needed.right, QString::fromLatin1(needed.kind));
+    case S::EveryTable:
+        if (!doc->mayPerform(needed.right, QStringLiteral("Table")))
+            return false;
+        if (KTDatabase* database = doc->database())
+            for (const QString& table : database->tablesList())
+                if (!doc->mayPerform(needed.right, QStringLiteral("Table"), table))
+                    return false;
+        return true;
+    case S::AnyKind:
+        for (const char* kind : {"Table", "Query", "Form", "Report", "Script"})
+            if (doc->mayPerform(needed.right, QString::fromLatin1(kind)))
+                return true;
+        return false;
+    }
+    return false;
 }
 
 bool DVMenu::applicationWide(const QString& action)
@@ -829,7 +922,13 @@ bool DVMenu::applicationWide(const QString& action)
         QStringLiteral("Online_Support:"), QStringLiteral("Frequently_Asked_Questions:"),
         QStringLiteral("Keyboard_Commands:"), QStringLiteral("Contact_Us:"), QStringLiteral("Open_a_Sample_Database:"),
         QStringLiteral("Send_Feedback:"), QStringLiteral("Report_a_Bug:"), QStringLiteral("Welcome_Screen:"),
-        QStringLiteral("New_Database:")};
+        QStringLiteral("New_Database:"),
+        // The program's own items: quitting, hiding, opening, closing, the windows, and the
+        // editing of whatever field has the focus (the login window's too).
+        QStringLiteral("terminate:"), QStringLiteral("hideApplication:"), QStringLiteral("newDocument:"),
+        QStringLiteral("openDocument:"), QStringLiteral("performClose:"), QStringLiteral("performMiniaturize:"),
+        QStringLiteral("performZoom:"), QStringLiteral("arrangeInFront:"), QStringLiteral("cut:"), QStringLiteral("copy:"),
+        QStringLiteral("paste:"), QStringLiteral("selectAll:"), QStringLiteral("undo:"), QStringLiteral("redo:")};
     return actions.contains(action);
 }
 
@@ -838,9 +937,9 @@ bool DVMenu::performAction(const QString& action, QObject* sender)
     if (documentCommandRefused(action)) {
         // The document says why, unless its login window is what stands in the way.
         MyDocument* doc = currentDocument();
-        if (const std::optional<CommandRight> needed = rightOfCommand(action);
+        if (const std::optional<CommandRight> needed = commandRight(action);
             needed && !doc->awaitingLogin() && !doc->awaitingMasterLogin())
-            doc->checkRight(needed->right, QString::fromLatin1(needed->kind));
+            doc->tellRefused(needed->right, QString::fromLatin1(needed->kind));
         return true;
     }
     if (QWidget* focus = focusTakingAction(action)) {

@@ -5,6 +5,7 @@
 // window, and 0.35 s later the welcome window. Every application-wide action finds its document
 // through currentDocument().
 
+#include "core/data/KTDocumentRights.h"
 #include "platform/KTDict.h"
 #include "services/DVSetupAssistant.h"
 
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <optional>
 
 class DVMainMenu;
 class MyDocument;
@@ -108,6 +110,26 @@ public:
     // Whether the current document's login refuses the command: every document command while
     // the login window waits, and the commands that need a right the login lacks.
     bool documentCommandRefused(const QString& action) const;
+
+    // What each command of the menus needs of the current document's login: every command of
+    // every menu has an entry (the menu items of the platform too, named by their selectors:
+    // "saveDocumentAs:", "revertDocumentToSaved:" ...), so that none can be added without one.
+    struct CommandRight {
+        enum class Scope {
+            Nothing,      // the command reads and changes nothing the login guards
+            Kind,         // the right over the kind ("Table" ...), or an administrator's
+            EveryTable,   // the right over every table of the document (a whole copy of it)
+            AnyKind,      // the right over at least one kind (adding a template's objects)
+        };
+        Scope scope = Scope::Nothing;
+        KTDocumentRights::Right right = KTDocumentRights::Right::Open;
+        const char* kind = "";
+    };
+    // The entry of a command; nothing for a selector that no menu has.
+    static std::optional<CommandRight> commandRight(const QString& action);
+    static QStringList commandsWithRights();
+    // Whether the document's login has what the command needs.
+    static bool loginAllows(MyDocument* document, const CommandRight& needed);
     // The commands that do not work on the current document.
     static bool applicationWide(const QString& action);
     // The widget with the keyboard focus when it performs the action itself (the design

@@ -211,10 +211,17 @@ KTDict DVRelationshipsView::cleanUpAndArchive()
 void DVRelationshipsView::cleanUp()
 {
     const KTDict record = cleanUpAndArchive();
-    if (KTDocumentServices* doc = document())
-        doc->setRelationships(record);
-    else
+    if (KTDocumentServices* doc = document()) {
+        // The document keeps the change when the login may change the tables it touches;
+        // otherwise the diagram shows the stored definition again.
+        if (!doc->commitRelationships(record)) {
+            build(doc->relationships());
+            handToPane(nullptr);
+            update();
+        }
+    } else {
         reldict_ = record;
+    }
 }
 
 void DVRelationshipsView::refresh()

@@ -77,6 +77,18 @@ void DVTableDesignDocumentHost::itemDidRename(const QString& kind, const QString
         document_->itemDidRename(kind, oldName, newName, sender);
 }
 
+bool DVTableDesignDocumentHost::renameTable(const QString& oldName, const QString& newName, QObject* sender,
+                                            QString* error)
+{
+    KTDocumentServices* document = document_.get();
+    if (!document)
+        return true;
+    for (const KTDict& record : document->tables().dicts())
+        if (record.string(QStringLiteral("Name")) == oldName)
+            return document->renameObject(QStringLiteral("Tables"), record, newName, sender, error);
+    return true;
+}
+
 bool DVTableDesignDocumentHost::removeTableNamed(const QString& name)
 {
     return document_ && document_->removeTableNamed(name);

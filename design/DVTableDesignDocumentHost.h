@@ -26,6 +26,7 @@ public:
     void closeTab(QObject* controller) override;
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) override;
     bool removeTableNamed(const QString& name) override;
+    bool renameTable(const QString& oldName, const QString& newName, QObject* sender, QString* error) override;
     void switchToTableEditView(const QString& name) override;
     void switchToFormDataView(const QString& name) override;
     void switchToFormDesignView(const QString& name) override;

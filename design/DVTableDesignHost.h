@@ -40,6 +40,10 @@ public:
     // Checks the open tabs, asks, removes the table design and drops the SQL table; YES when
     // the table is gone.
     virtual bool removeTableNamed(const QString& name) = 0;
+    // Renames a stored table through the document (its right, its stored table, design, lines,
+    // the objects that name it and the permission switches follow; every other tab hears of it).
+    // A table not stored yet has nothing to follow: YES. NO (and error) when refused.
+    virtual bool renameTable(const QString& oldName, const QString& newName, QObject* sender, QString* error) = 0;
 
     // The table's other views.
     virtual void switchToTableEditView(const QString& name) = 0;

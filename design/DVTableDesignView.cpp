@@ -1,5 +1,7 @@
 #include "design/DVTableDesignView.h"
 
+#include "core/data/KTDocumentRights.h"
+#include "core/data/KTTableGate.h"
 #include "core/data/FDControlArchiver.h"
 #include "core/data/KTDatabase.h"
 #include "core/data/KTRelationshipAudit.h"
@@ -916,6 +918,11 @@ void DVTableDesignView::carryFieldRenamesIntoForms(const QList<QPair<QString, QS
 bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& target, const QStringList& source)
 {
     KTDatabase& db = *database_;
+    // A changed design rebuilds the stored table through a temporary one: with the table's
+    // Design right, every step of it may touch the two (whatever the login may read or write).
+    if (!KTDocumentRights::check(db.document(), KTDocumentRights::Right::Design, QStringLiteral("Table"), pureName_))
+        return false;
+    KTTableGate::Trusted rebuilding({pureName_, kBackup});
     // The id counter of the table, so that ids of deleted rows are never handed out again.
     QVariant counter;
     if (DBCursorRef seq = db.executeQuery(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {pureName_});
@@ -1123,8 +1130,17 @@ void DVTableDesignView::askForNameSheetFinished(QObject*)
 bool DVTableDesignView::renameTableTo(const QString& newName)
 {
     const QString oldName = pureName_;
-    // A table named but not yet committed has no SQL table: its first commit creates it.
-    if (!newTable_ && database_) {
+    // A table named but not yet committed has no SQL table: its first commit creates it. A
+    // stored one is renamed by the document, with everything that names it.
+    if (!newTable_ && host_) {
+        QString why;
+        if (!host_->renameTable(oldName, newName, this, &why)) {
+            KTEnvironment::beep();
+            atts_->flash();
+            alert(QStringLiteral("The table was not renamed"), why);
+            return false;
+        }
+    } else if (!newTable_ && database_) {
         database_->executeQuery(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(oldName), quoted(newName)));
         if (!database_->lastSucceeded()) {
             KTEnvironment::beep();
@@ -1133,34 +1149,15 @@ bool DVTableDesignView::renameTableTo(const QString& newName)
                   QStringLiteral("The database answered: %1").arg(database_->lastError()));
             return false;
         }
+        database_->renameTableDesign(oldName, newName);
     }
     name_ = newName;
     pureName_ = newName;
-    if (database_)
-        database_->renameTableDesign(oldName, newName);
     if (!host_)
         return true;
     host_->setChanged(true);
     host_->setTabLabel(this, newName);
     host_->reloadSourceList();
-    host_->itemDidRename(QStringLiteral("Tables"), oldName, newName, this);
-    const QString kContent = QStringLiteral("Content Table");
-    for (KTDict report : host_->reports().dicts())
-        if (report.contains(kContent) && report.string(kContent) == oldName)
-            report.set(kContent, newName);
-    const QString kTableName = QStringLiteral("Table Name");
-    const QString kTable = QStringLiteral("Table");
-    for (KTDict query : host_->queries().dicts()) {
-        if (query.contains(kTableName) && query.string(kTableName) == oldName)
-            query.set(kTableName, newName);
-        for (const QString& listKey : {QStringLiteral("Displays"), QStringLiteral("Parameters")})
-            for (KTDict entry : query.list(listKey).dicts())
-                if (entry.contains(kTable) && entry.string(kTable) == oldName)
-                    entry.set(kTable, newName);
-    }
-    for (KTDict form : host_->forms().dicts())
-        if (form.contains(kContent) && form.string(kContent) == oldName)
-            form.set(kContent, newName);
     return true;
 }
 

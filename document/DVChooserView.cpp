@@ -31,8 +31,6 @@ KT_DOCUMENT_OP(opQuery, doc->switchToQueryView(n));
 KT_DOCUMENT_OP(opReport, doc->switchToReportView(n));
 KT_DOCUMENT_OP(opScript, doc->switchToScriptView(n));
 KT_DOCUMENT_OP(opScriptRun, doc->switchToScriptRun(n));
-KT_DOCUMENT_OP(opRemoveTable, doc->removeTableNamed(n));
-KT_DOCUMENT_OP(opRemoveScript, doc->removeScriptNamed(n));
 #undef KT_DOCUMENT_OP
 
 template <class Op>
@@ -183,7 +181,7 @@ void DVChooserView::updateButtons()
                         || (m == kScripts && offered(opScript)));
     edit_->setEnabled((m == kTables && offered(opTableEdit)) || (m == kQueries && offered(opQuery))
                       || (m == kReports && offered(opReport)) || (m == kScripts && offered(opScriptRun)));
-    remove_->setEnabled(m == kTables || (m == kScripts && offered(opRemoveScript)));
+    remove_->setEnabled(m == kTables || m == kScripts);
 }
 
 int DVChooserView::numberOfRowsInTableView() const
@@ -309,104 +307,49 @@ void DVChooserView::doubleAction(QObject* sender)
 
 void DVChooserView::removeButton(QObject*)
 {
+    // The document removes: it checks the login's right, asks, and tells every tab. A refusal or
+    // a Cancel there leaves everything as it was.
     const QString name = selectedName();
-    if (myMode_ == kTables && !name.isEmpty()) {
-        // The document's own removal asks and tells every tab; without it the chooser asks.
-        if (!call(opRemoveTable, document_, name))
-            removeTable(name);
-    } else if (myMode_ == kScripts && !name.isEmpty()) {
-        call(opRemoveScript, document_, name);
+    KTDocumentServices* services = document_.data();
+    if (services && !name.isEmpty()) {
+        if (myMode_ == kTables)
+            services->removeTableNamed(name);
+        else if (myMode_ == kScripts)
+            services->removeScriptNamed(name);
     }
     reloadData();
-}
-
-void DVChooserView::removeTable(const QString& name)
-{
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove Table"),
-                                QStringLiteral("Are you sure you want to delete the table “%1”?").arg(name),
-                                QMessageBox::NoButton, window_);
-    box->setObjectName(QStringLiteral("ChooserRemoveAlert"));
-    box->setInformativeText(QStringLiteral("Its design and all its records are deleted. This cannot be undone."));
-    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
-    QPointer<DVChooserView> self(this);
-    connect(box, &QMessageBox::finished, this, [self, box, remove, name](int) {
-        if (!self || box->clickedButton() != remove || !self->database_ || !DBDatabase::isValidIdentifier(name))
-            return;
-        KTDatabase* db = self->database_;
-        db->beginTransaction();
-        db->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(DBDatabase::quoteIdentifier(name)));
-        bool ok = db->lastSucceeded();
-        if (ok) {
-            db->executeQuery(QStringLiteral("DELETE FROM `DV_Tables` WHERE `tableName` = ?"), {name});
-            ok = db->lastSucceeded();
-        }
-        if (!ok) {
-            db->rollback();
-            self->reloadData();
-            return;
-        }
-        db->commit();
-        db->deleteTableDesign(name);
-        db->auditRelationships();
-        if (self->document_)
-            self->document_->setChanged(true);
-        self->reloadData();
-    });
-    KTModalAlert::styleAlert(box);
-    box->open();
 }
 
 bool DVChooserView::setObjectValue(const QString& value, int row)
 {
+    if (myMode_ != kTables && myMode_ != kQueries && myMode_ != kReports && myMode_ != kScripts)
+        return false;
+    KTDocumentServices* services = document_.data();
+    if (!services)
+        return false;
+    KTDict record;
     if (myMode_ == kTables) {
         const QString oldName = nameAtRow(row);
-        if (value.isEmpty() || oldName.isEmpty() || value == oldName)
-            return false;
-        const bool renamed = renameTable(oldName, value);
-        reloadData();
-        return renamed;
+        for (const KTDict& design : services->tables().dicts())
+            if (design.string(QStringLiteral("Name")) == oldName)
+                record = design;
+    } else {
+        record = recordAt(document_, myMode_, row);
     }
-    if (myMode_ != kQueries && myMode_ != kReports && myMode_ != kScripts)
-        return false;
-    KTDict record = recordAt(document_, myMode_, row);
     if (record.isNull() || value.isEmpty() || value == record.string(QStringLiteral("Name")))
         return false;
-    record.set(QStringLiteral("Name"), value);
-    document_->setChanged(true);
-    reloadData();
-    return true;
-}
-
-bool DVChooserView::renameTable(const QString& oldName, const QString& newName)
-{
-    if (!database_)
-        return false;
-    if (!DBDatabase::isValidIdentifier(newName) || database_->tablesList().contains(newName, Qt::CaseInsensitive)) {
+    // The document renames: the right, the name rule, the permission switches, the stored
+    // table and whatever names it, the other tabs.
+    if (myMode_ == kTables && !DBDatabase::isValidIdentifier(value)) {
         KTEnvironment::beep();
         return false;
     }
-    KTDatabase* db = database_;
-    db->beginTransaction();
-    db->executeQuery(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
-                         .arg(DBDatabase::quoteIdentifier(oldName), DBDatabase::quoteIdentifier(newName)));
-    bool ok = db->lastSucceeded();
-    if (ok) {
-        db->executeQuery(QStringLiteral("UPDATE `DV_Tables` SET `tableName` = ? WHERE `tableName` = ?"), {newName, oldName});
-        ok = db->lastSucceeded();
-    }
-    if (!ok) {
-        db->rollback();
-        return false;
-    }
-    db->commit();
-    db->renameTableDesign(oldName, newName);
-    if (document_)
-        document_->setChanged(true);
-    return true;
+    QString why;
+    const bool renamed = services->renameObject(myMode_, record, value, nullptr, &why);
+    if (!renamed)
+        KTEnvironment::beep();
+    reloadData();
+    return renamed;
 }
 
 void DVChooserView::tableViewSelectionDidChange()

@@ -68,8 +68,6 @@ public:
 private:
     static QString modeOf(QWidget* window);
     void updateButtons();
-    bool renameTable(const QString& oldName, const QString& newName);
-    void removeTable(const QString& name);
 
     KTDatabase* database_ = nullptr;  // the document's, lives as long as the document
     QPointer<QWidget> window_;

@@ -1,5 +1,8 @@
 #include "document/MyDocument.h"
 
+#include "core/data/KTTableGate.h"
+#include "security/DVUserNames.h"
+
 #include "core/data/KTDatabase.h"
 #include "core/data/KTRelationshipAudit.h"
 #include "core/util/DVUUID.h"
@@ -49,6 +52,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
@@ -111,6 +115,7 @@ MyDocument* MyDocument::initWithType(const QString& type, QString* error)
     document->database_->executeQuery(QString::fromLatin1(kCreateSearchIndexSQL));
     document->databaseInfo_ = KTDict::make();
     document->groups_ = KTList();
+    document->noteObjects();
     return document;
 }
 
@@ -138,6 +143,8 @@ bool MyDocument::isOwnWorkingCopy(const QString& path)
 
 bool MyDocument::openWorkingDatabase(const QString& databasePath, QString* error)
 {
+    // The gate is there before the first connection, holding this login's rules.
+    KTTableGate::forPath(databasePath)->setRules(loginRules());
     auto database = std::make_unique<KTDatabase>(databasePath);
     database->setDocument(this);
     if (!database->open()) {
@@ -148,12 +155,18 @@ bool MyDocument::openWorkingDatabase(const QString& databasePath, QString* error
     ownedDatabase_ = std::move(database);
     database_ = ownedDatabase_.get();
     path_ = databasePath;
+    guardDatabase();
     mediaCache_ = std::make_unique<KTDBMediaCache>(database_);
     return true;
 }
 
 void MyDocument::releaseWorkingCopy()
 {
+    if (gate_) {
+        gate_->setRefusalListener({});
+        gate_->setRules(KTLoginRules::everything());
+        gate_ = nullptr;
+    }
     mediaCache_.reset();
     if (ownedDatabase_) {
         ownedDatabase_->close();
@@ -177,7 +190,15 @@ KTDict MyDocument::relationships()
     return relationships_;
 }
 
-void MyDocument::setChanged(bool changed) { updateChangeCount(changed ? ChangeDone : ChangeCleared); }
+void MyDocument::setChanged(bool changed)
+{
+    // Permissions are edited in place (the Users window, the Inspector), and every such edit
+    // marks the document changed: the gate takes the rules as they now are.
+    publishRules();
+    if (changed)
+        reconcileObjects();
+    updateChangeCount(changed ? ChangeDone : ChangeCleared);
+}
 
 std::shared_ptr<DVLogin> MyDocument::getLoginWithAuth(const QObject* caller) const
 {
@@ -189,54 +210,60 @@ std::shared_ptr<DVLogin> MyDocument::getLoginWithAuth(const QObject* caller) con
     return own ? login_ : DVLogin::setPassword(QString());
 }
 
-namespace {
-
-QString sectionOfKind(const QString& kind)
+KTLoginRules MyDocument::loginRules() const
 {
-    static const QHash<QString, QString> sections = {{QStringLiteral("Table"), QStringLiteral("Tables")},
-                                                     {QStringLiteral("Query"), QStringLiteral("Queries")},
-                                                     {QStringLiteral("Form"), QStringLiteral("Forms")},
-                                                     {QStringLiteral("Report"), QStringLiteral("Reports")},
-                                                     {QStringLiteral("Script"), QStringLiteral("Scripts")}};
-    return sections.value(kind);
+    if (awaitingLogin() || awaitingMasterLogin() || masterLoginPending_ || !login_)
+        return KTLoginRules::nothing();
+    if (login_->isUnrestricted() || login_->isAdmin())
+        return KTLoginRules::everything();
+    QHash<QString, bool> sections;
+    for (const QString& section : modeList_)
+        sections.insert(section, login_->isAllowedTo(section));
+    for (const char* kind : {"Table", "Query", "Form", "Report", "Script"}) {
+        const QString section = KTLoginRules::sectionOfKind(QString::fromLatin1(kind));
+        if (!sections.contains(section))
+            sections.insert(section, login_->isAllowedTo(section));
+    }
+    QHash<QString, bool> switches;
+    const KTDict permissions = login_->user().dict(QStringLiteral("Permissions"));
+    for (const QString& key : permissions.keys())
+        switches.insert(key, permissions.boolValue(key));
+    return KTLoginRules::user(sections, switches);
 }
 
-}  // namespace
+void MyDocument::publishRules()
+{
+    // Installing the gate again makes SQLite prepare the statements the document's connection
+    // keeps once more, under the new rules (it asks the gate only when it prepares).
+    if (gate_ && gate_->setRules(loginRules()) && database_ && database_->handle())
+        KTTableGate::install(database_->handle(), path_);
+}
 
 bool MyDocument::mayPerform(Right right, const QString& kind, const QString& name) const
 {
-    if (awaitingLogin() || awaitingMasterLogin())
-        return false;
-    if (!login_ || login_->isUnrestricted() || login_->isAdmin())
-        return login_ != nullptr;
-    const QString section = sectionOfKind(kind);
-    if (right == Right::Administer || section.isEmpty())
-        return false;
-    const bool classDefault = login_->isAllowedTo(section);
-    if (right == Right::Create || name.isEmpty())
-        return classDefault;
-    QString key;
-    switch (right) {
-    case Right::Open: key = QStringLiteral("data/Read"); break;
-    case Right::Write: key = QStringLiteral("data/Write"); break;
-    case Right::Design: key = QStringLiteral("design/Read"); break;
-    case Right::Rename: key = QStringLiteral("design/Write"); break;
-    case Right::Delete: key = QStringLiteral("design/Delete"); break;
-    default: return false;
-    }
-    const KTDict permissions = login_->user().dict(QStringLiteral("Permissions"));
-    key = kind + QLatin1Char('/') + name + QLatin1Char('/') + key;
-    return permissions.contains(key) ? permissions.boolValue(key) : classDefault;
+    return loginRules().allows(right, kind, name);
 }
 
 bool MyDocument::checkRight(Right right, const QString& kind, const QString& name)
 {
+    // Whatever is asked, the gate under the database holds the same rules from here on.
+    publishRules();
     if (mayPerform(right, kind, name))
         return true;
     // While the login window or the master login waits, nothing acts and nothing is said: the
     // login asks first.
     if (awaitingLogin() || awaitingMasterLogin())
         return false;
+    tellRefused(right, kind, name);
+    return false;
+}
+
+void MyDocument::tellRefused(Right right, const QString& kind, const QString& name, bool once)
+{
+    // What the gate refuses comes once while its message is up: a query whose every statement
+    // it refuses, or a list change taken back, says it one time.
+    if (once && refusalAlert_ && refusalAlert_->isVisible())
+        return;
     QString what;
     switch (right) {
     case Right::Open: what = QStringLiteral("open"); break;
@@ -248,12 +275,12 @@ bool MyDocument::checkRight(Right right, const QString& kind, const QString& nam
     case Right::Administer: break;
     }
     QString message;
+    const QString section = KTLoginRules::sectionOfKind(kind).toLower();
     if (right == Right::Administer)
         message = QStringLiteral("Only an administrator of this document may do this.");
     else if (right == Right::Create || name.isEmpty())
         message = QStringLiteral("You are not allowed to %1 %2 in this document.")
-                      .arg(what, sectionOfKind(kind).toLower().isEmpty() ? QStringLiteral("objects")
-                                                                          : sectionOfKind(kind).toLower());
+                      .arg(what, section.isEmpty() ? QStringLiteral("objects") : section);
     else
         message = QStringLiteral("You are not allowed to %1 the %2 \u201c%3\u201d.").arg(what, kind.toLower(), name);
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Not Allowed"), message, QMessageBox::NoButton,
@@ -264,8 +291,47 @@ bool MyDocument::checkRight(Right right, const QString& kind, const QString& nam
     alert->setWindowModality(mainWindow() ? Qt::WindowModal : Qt::ApplicationModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     KTModalAlert::styleAlert(alert);
+    refusalAlert_ = alert;
     alert->open();
-    return false;
+}
+
+void MyDocument::tellRenamedUsers()
+{
+    if (renamedUsersNotice_.isEmpty() || awaitingLogin() || !mainWindow())
+        return;
+    auto* alert = new QMessageBox(QMessageBox::Information, DVUserNames::renamedTitle(), DVUserNames::renamedTitle(),
+                                  QMessageBox::NoButton, mainWindow());
+    alert->setObjectName(QStringLiteral("UsersRenamedAlert"));
+    alert->setInformativeText(renamedUsersNotice_);
+    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    KTModalAlert::styleAlert(alert);
+    alert->open();
+    renamedUsersNotice_.clear();
+    // The new names are the document's now: the next save keeps them.
+    setChanged(true);
+}
+
+void MyDocument::guardDatabase()
+{
+    if (gate_)
+        gate_->setRefusalListener({});
+    gate_ = path_.isEmpty() ? nullptr : KTTableGate::forPath(path_);
+    if (!gate_)
+        return;
+    // A statement the gate refused, on whichever thread: the document says so on its window.
+    QPointer<MyDocument> self(this);
+    gate_->setRefusalListener([self](Right right, const QString& table) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, right, table] {
+                if (self && !self->isClosed() && !self->awaitingLogin() && !self->awaitingMasterLogin())
+                    self->tellRefused(right, QStringLiteral("Table"), table, true);
+            },
+            Qt::QueuedConnection);
+    });
+    publishRules();
 }
 
 void MyDocument::showWindows()
@@ -281,11 +347,15 @@ void MyDocument::showWindows()
 
 void MyDocument::login(std::shared_ptr<DVLogin> login)
 {
+    const bool someone = login != nullptr;
     if (login) {
         login_ = std::move(login);
         awaitingLogin_ = false;
     }
+    publishRules();
     reloadModeTable();
+    if (someone)
+        QTimer::singleShot(0, this, [this] { tellRenamedUsers(); });
     if (!tabView_)
         return;
     if (KTTabViewItem* item = tabView_->selectedTabViewItem())
@@ -390,6 +460,8 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
         securityLevel_ = 0;
     // "Scripts Allowed", which older documents carry, is not read: whether a document's scripts
     // may run is the user's answer, kept in the user's settings, never the document's own.
+    if (ledger_.isRecorded())
+        noteObjects();
     return true;
 }
 
@@ -475,6 +547,10 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
     scripts_ = orEmpty(scratch.scripts_);
     relationships_ = scratch.relationships_.isNull() ? KTDict::make() : scratch.relationships_;
     users_ = orEmpty(scratch.users_);
+    // Users are found by name: a second user of a name could never log in. Each is kept, the
+    // later ones renamed, and the document says so once its window shows.
+    if (const QList<DVUserNames::Renamed> renamed = DVUserNames::makeUnique(users_); !renamed.isEmpty())
+        renamedUsersNotice_ = DVUserNames::renamedMessage(renamed);
     groups_ = scratch.groups_;
     backups_ = scratch.backups_;
     databaseInfo_ = KTDict();
@@ -498,7 +574,13 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
     masterPassword_ = scratch.masterPassword_;
     // Documents written before Unique fields were indexed get their indexes now (in the
     // working copy; the package changes at the next save).
-    database_->updateAllUniqueIndexes();
+    {
+        // The program's own upkeep, whoever is logged in.
+        KTTableGate::Trusted own;
+        database_->updateAllUniqueIndexes();
+    }
+    noteObjects();
+    publishRules();
     return true;
 }
 
@@ -521,6 +603,8 @@ bool MyDocument::revertToSaved(QString* error)
 
 QByteArray MyDocument::saveToPath(const QString&, const QString&, QString* error)
 {
+    // Only what the login had the right to make is written.
+    reconcileObjects();
     KTKeyedArchive::Entries top;
     top.append({QStringLiteral("Version"), applicationVersion()});
     top.append({QStringLiteral("Tables"), QVariant(tables_)});
@@ -726,48 +810,326 @@ bool MyDocument::renameObject(const QString& kind, const KTDict& record, const Q
             *error = why;
         return false;
     };
-    static const struct {
-        const char *plural, *singular;
-    } kinds[] = {{"Queries", "Query"}, {"Forms", "Form"}, {"Reports", "Report"}, {"Scripts", "Script"}};
-    KTList list;
     QString singular;
-    for (const auto& k : kinds)
-        if (kind == QLatin1String(k.plural)) {
-            singular = QString::fromLatin1(k.singular);
-            list = kind == QLatin1String("Queries") ? queries_
-                : kind == QLatin1String("Forms")    ? forms_
-                : kind == QLatin1String("Reports")  ? reports_
-                                                    : scripts_;
-        }
+    const KTList list = listOfKind(kind, &singular);
     if (list.isNull() || record.isNull())
-        return fail(QStringLiteral("Only queries, forms, reports and scripts are renamed here."));
+        return fail(QStringLiteral("Only tables, queries, forms, reports and scripts are renamed here."));
     const QString name = newName.trimmed();
     const QString oldName = record.string(QStringLiteral("Name"));
     if (name.isEmpty())
         return fail(QStringLiteral("A name cannot be empty."));
     if (name == oldName)
         return true;
-    if (!mayPerform(Right::Rename, singular, oldName))
+    // A refusal is said on the document's window: the callers only beep.
+    if (!checkRight(Right::Rename, singular, oldName))
         return fail(QStringLiteral("You are not allowed to rename the %1 \u201c%2\u201d.").arg(singular.toLower(), oldName));
     for (const KTDict& other : list.dicts())
         if (!other.isSame(record) && other.string(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0)
             return fail(QStringLiteral("There is already a %1 named “%2”.").arg(singular.toLower(), name));
+    if (singular == QLatin1String("Table")) {
+        // The stored table, its design, the lines and every object that names it follow.
+        QString why;
+        if (!renameTable(record, name, &why))
+            return fail(why);
+    }
     KTDict(record).set(QStringLiteral("Name"), name);
-    // Permission switches are kept under the object's name.
-    const QString oldPrefix = singular + QLatin1Char('/') + oldName + QLatin1Char('/');
-    for (const KTDict& user : users_.dicts()) {
-        KTDict permissions = user.dict(QStringLiteral("Permissions"));
-        for (const QString& key : permissions.keys())
-            if (key.startsWith(oldPrefix)) {
-                permissions.set(singular + QLatin1Char('/') + name + QLatin1Char('/') + key.mid(oldPrefix.size()), permissions.value(key));
-                permissions.remove(key);
+    carryPermissions(singular, oldName, name);
+    if (singular == QLatin1String("Script")) {
+        // The form controls that act on the script follow it.
+        for (const KTDict& form : forms_.dicts())
+            for (const KTDict& control : form.list(QStringLiteral("Controls")).dicts()) {
+                KTDict info = control.dict(QStringLiteral("Info"));
+                if (!info.isNull() && info.string(QStringLiteral("Control Action Script")) == oldName)
+                    info.set(QStringLiteral("Control Action Script"), name);
             }
     }
+    noteObjects();
     if (source_)
         source_->reloadData();
     itemDidRename(kind, oldName, name, sender);
     setChanged(true);
     return true;
+}
+
+void MyDocument::carryPermissions(const QString& singular, const QString& oldName, const QString& newName)
+{
+    // Permission switches are kept under the object's name: they follow it, or the renamed
+    // object would stand open to a login that was refused it under its old name.
+    const QString oldPrefix = singular + QLatin1Char('/') + oldName + QLatin1Char('/');
+    const Qt::CaseSensitivity cs = singular == QLatin1String("Table") ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    auto carry = [&](const KTList& records) {
+        for (const KTDict& owner : records.dicts()) {
+            KTDict permissions = owner.dict(QStringLiteral("Permissions"));
+            for (const QString& key : permissions.keys())
+                if (key.startsWith(oldPrefix, cs)) {
+                    const QVariant value = permissions.value(key);
+                    permissions.remove(key);
+                    permissions.set(singular + QLatin1Char('/') + newName + QLatin1Char('/') + key.mid(oldPrefix.size()),
+                                    value);
+                }
+        }
+    };
+    carry(users_);
+    carry(groups_);
+}
+
+bool MyDocument::renameTable(const KTDict& record, const QString& newName, QString* error)
+{
+    const QString oldName = record.string(QStringLiteral("Name"));
+    if (!KTDatabase::isValidIdentifier(newName)) {
+        if (error)
+            *error = QStringLiteral("Tables names may only contain letters, numbers, spaces, underscores and hyphens.");
+        return false;
+    }
+    if (database_) {
+        const auto stored = database_->executeQuery(
+            QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?"), {oldName});
+        if (stored && stored->rowCount() > 0) {
+            // The rename right was checked: the stored table follows its design.
+            KTTableGate::Trusted renaming({oldName, newName});
+            database_->executeQuery(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                                        .arg(KTDatabase::qualifiedName(oldName), KTDatabase::quoteIdentifier(newName)));
+            if (!database_->lastSucceeded()) {
+                if (error)
+                    *error = QStringLiteral("The table was not renamed: the database answered: %1").arg(database_->lastError());
+                return false;
+            }
+        }
+        database_->renameTableDesign(oldName, newName);
+        database_->executeQuery(QStringLiteral("UPDATE `DV_Tables` SET `tableName` = ? WHERE `tableName` = ?"),
+                                {newName, oldName});
+    }
+    const QString kContent = QStringLiteral("Content Table");
+    for (KTDict report : reports_.dicts())
+        if (report.string(kContent) == oldName)
+            report.set(kContent, newName);
+    const QString kTableName = QStringLiteral("Table Name");
+    const QString kTable = QStringLiteral("Table");
+    for (KTDict query : queries_.dicts()) {
+        if (query.string(kTableName) == oldName)
+            query.set(kTableName, newName);
+        for (const QString& listKey : {QStringLiteral("Displays"), QStringLiteral("Parameters")})
+            for (KTDict entry : query.list(listKey).dicts())
+                if (entry.string(kTable) == oldName)
+                    entry.set(kTable, newName);
+    }
+    for (KTDict form : forms_.dicts())
+        if (form.string(kContent) == oldName)
+            form.set(kContent, newName);
+    return true;
+}
+
+bool MyDocument::commitRelationships(const KTDict& record)
+{
+    // The tables whose lines or boxes differ between the stored definition and the new one.
+    auto entries = [](const KTDict& definition, const QString& key) {
+        QList<QVariantMap> list;
+        for (const KTDict& entry : definition.list(key).dicts())
+            list.append(entry.toVariantMap());
+        return list;
+    };
+    const KTDict before = relationships();
+    QSet<QString> touched;
+    const QString kLines = QStringLiteral("Lines");
+    const QList<QVariantMap> oldLines = entries(before, kLines), newLines = entries(record, kLines);
+    for (const auto& [from, to] : {std::pair{&oldLines, &newLines}, std::pair{&newLines, &oldLines}})
+        for (const QVariantMap& line : *from)
+            if (!to->contains(line))
+                touched << line.value(QStringLiteral("Start Table")).toString()
+                        << line.value(QStringLiteral("End Table")).toString();
+    auto boxNames = [](const KTDict& definition) {
+        QSet<QString> names;
+        for (const KTDict& box : definition.list(QStringLiteral("Boxes")).dicts())
+            names << box.string(QStringLiteral("Name"));
+        return names;
+    };
+    const QSet<QString> oldBoxes = boxNames(before), newBoxes = boxNames(record);
+    touched += (oldBoxes - newBoxes) + (newBoxes - oldBoxes);
+    touched.remove(QString());
+    QStringList sorted(touched.begin(), touched.end());
+    sorted.sort();
+    for (const QString& table : sorted)
+        if (!checkRight(Right::Design, QStringLiteral("Table"), table))
+            return false;
+    relationships_ = record;
+    return true;
+}
+
+// ---- The object gate: creations, renames, replacements, removals ------------------------------
+
+QList<KTObjectLedger::Kind> MyDocument::ledgerKinds() const
+{
+    return {{QStringLiteral("Table"), tables_},
+            {QStringLiteral("Query"), queries_},
+            {QStringLiteral("Form"), forms_},
+            {QStringLiteral("Report"), reports_},
+            {QStringLiteral("Script"), scripts_}};
+}
+
+void MyDocument::noteObjects() { ledger_.record(ledgerKinds()); }
+
+KTList MyDocument::listOfKind(const QString& kind, QString* singular) const
+{
+    static const struct {
+        const char *plural, *singular;
+    } kinds[] = {{"Tables", "Table"}, {"Queries", "Query"}, {"Forms", "Form"}, {"Reports", "Report"}, {"Scripts", "Script"}};
+    for (const auto& k : kinds)
+        if (kind == QLatin1String(k.plural) || kind == QLatin1String(k.singular)) {
+            const QString one = QString::fromLatin1(k.singular);
+            if (singular)
+                *singular = one;
+            return one == QLatin1String("Table")    ? tables_
+                   : one == QLatin1String("Query")  ? queries_
+                   : one == QLatin1String("Form")   ? forms_
+                   : one == QLatin1String("Report") ? reports_
+                                                    : scripts_;
+        }
+    return KTList();
+}
+
+bool MyDocument::addObject(const QString& kind, const KTDict& record, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QString singular;
+    KTList list = listOfKind(kind, &singular);
+    if (list.isNull() || record.isNull())
+        return fail(QStringLiteral("Only tables, queries, forms, reports and scripts are added here."));
+    for (const KTDict& other : list.dicts())
+        if (other.isSame(record))
+            return true;
+    if (!checkRight(Right::Create, singular))
+        return fail(QStringLiteral("You are not allowed to create %1 in this document.")
+                        .arg(KTLoginRules::sectionOfKind(singular).toLower()));
+    // A name no other object of the kind has: exactly, or for a table without regard to case (as
+    // SQLite names tables).
+    const QString name = record.string(QStringLiteral("Name"));
+    const Qt::CaseSensitivity cs = singular == QLatin1String("Table") ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (const KTDict& other : list.dicts())
+        if (!name.isEmpty() && other.string(QStringLiteral("Name")).compare(name, cs) == 0)
+            return fail(QStringLiteral("There is already a %1 named \u201c%2\u201d.").arg(singular.toLower(), name));
+    if (singular == QLatin1String("Table") && database_)
+        database_->createTableDesign(record);  // dated, and the indexes of its unique fields made
+    else
+        list.append(record);
+    noteObjects();
+    if (source_)
+        source_->reloadData();
+    setChanged(true);
+    return true;
+}
+
+bool MyDocument::withdrawObject(const QString& kind, const KTDict& record)
+{
+    KTList list = listOfKind(kind);
+    if (list.isNull() || record.isNull())
+        return false;
+    for (int i = 0; i < list.count(); ++i)
+        if (list.dictAt(i).isSame(record)) {
+            list.removeAt(i);
+            noteObjects();
+            if (source_)
+                source_->reloadData();
+            return true;
+        }
+    return false;
+}
+
+bool MyDocument::replaceObject(const QString& kind, const KTDict& existing, const KTDict& record, QString* error)
+{
+    QString singular;
+    KTList list = listOfKind(kind, &singular);
+    if (list.isNull() || record.isNull())
+        return false;
+    const QString name = existing.string(QStringLiteral("Name"));
+    for (int i = 0; i < list.count(); ++i)
+        if (!existing.isNull() && list.dictAt(i).isSame(existing)) {
+            if (!checkRight(Right::Design, singular, name)) {
+                if (error)
+                    *error = QStringLiteral("You are not allowed to change the design of the %1 \u201c%2\u201d.")
+                                 .arg(singular.toLower(), name);
+                return false;
+            }
+            list.replace(i, record);
+            noteObjects();
+            setChanged(true);
+            return true;
+        }
+    return addObject(kind, record, error);
+}
+
+void MyDocument::reconcileObjects()
+{
+    if (!ledger_.isRecorded() || reconciling_)
+        return;
+    reconciling_ = true;
+    const QList<KTObjectLedger::Change> changes = ledger_.changes(ledgerKinds());
+    bool reload = false;
+    struct Refusal {
+        Right right;
+        QString singular, name;
+    };
+    std::optional<Refusal> refusal;
+    auto refuse = [&](Right right, const QString& singular, const QString& name) {
+        if (!refusal)
+            refusal = Refusal{right, singular, name};
+        reload = true;
+    };
+    for (const KTObjectLedger::Change& change : changes) {
+        KTList list = listOfKind(change.singular);
+        auto indexOf = [&list](const KTDict& record) {
+            for (int i = 0; i < list.count(); ++i)
+                if (list.dictAt(i).isSame(record))
+                    return i;
+            return -1;
+        };
+        switch (change.type) {
+        case KTObjectLedger::Change::Added:
+            if (!mayPerform(Right::Create, change.singular)) {
+                if (const int at = indexOf(change.record); at >= 0)
+                    list.removeAt(at);
+                refuse(Right::Create, change.singular, QString());
+            }
+            break;
+        case KTObjectLedger::Change::Removed:
+            if (!mayPerform(Right::Delete, change.singular, change.oldName)) {
+                list.insert(qBound(0, change.index, int(list.count())), change.record);
+                refuse(Right::Delete, change.singular, change.oldName);
+            }
+            break;
+        case KTObjectLedger::Change::Renamed:
+            if (mayPerform(Right::Rename, change.singular, change.oldName)) {
+                carryPermissions(change.singular, change.oldName, change.newName);
+            } else {
+                KTDict(change.record).set(QStringLiteral("Name"), change.oldName);
+                refuse(Right::Rename, change.singular, change.oldName);
+            }
+            break;
+        case KTObjectLedger::Change::Replaced:
+            if (!mayPerform(Right::Design, change.singular, change.oldName)) {
+                if (const int at = indexOf(change.record); at >= 0)
+                    list.replace(at, change.previous);
+                refuse(Right::Design, change.singular, change.oldName);
+            } else if (change.oldName != change.newName) {
+                if (mayPerform(Right::Rename, change.singular, change.oldName)) {
+                    carryPermissions(change.singular, change.oldName, change.newName);
+                } else {
+                    KTDict(change.record).set(QStringLiteral("Name"), change.oldName);
+                    refuse(Right::Rename, change.singular, change.oldName);
+                }
+            }
+            break;
+        }
+    }
+    noteObjects();
+    reconciling_ = false;
+    if (reload && source_)
+        source_->reloadData();
+    if (refusal && !awaitingLogin() && !awaitingMasterLogin())
+        tellRefused(refusal->right, refusal->singular, refusal->name, true);
 }
 
 void MyDocument::itemDidDelete(const QString& kind, const QString& name)
@@ -887,6 +1249,7 @@ void MyDocument::forgetTable(const QString& name)
     const int row = sourceListRowForRecord(index >= 0 ? tables_.dictAt(index) : KTDict());
     const int selected = source_ ? source_->selectedRow() : -1;
     database_->deleteTableDesign(name);
+    database_->executeQuery(QStringLiteral("DELETE FROM `DV_Tables` WHERE `tableName` = ?"), {name});
     // The table's relationship lines go with it.
     KTRelationshipAudit::untilSound(database_);
     itemDidDelete(QStringLiteral("Table"), name);
@@ -1232,6 +1595,9 @@ void MyDocument::switchToQueryView(const QString& name, bool inForm)
         alert->open();
         return;
     }
+    // A query shows its table's rows: the table's own right decides too.
+    if (!checkRight(Right::Open, QStringLiteral("Table"), table))
+        return;
     TBTabManager* manager = tabManager();
     if (!manager)
         return;
@@ -1280,6 +1646,10 @@ void MyDocument::switchToFormDataView(const QString& name)
 {
     if (!checkRight(Right::Open, QStringLiteral("Form"), name))
         return;
+    // A form shows its content table's records: the table's own right decides too.
+    const QString table = firstNamed(forms_, QStringLiteral("Name"), name).string(QStringLiteral("Content Table"));
+    if (!table.isEmpty() && !checkRight(Right::Open, QStringLiteral("Table"), table))
+        return;
     TabOpening o{request(*this, "DVFormDataContainer", DVTabType::FormData, name), name};
     o.icon = QStringLiteral("Forms small");
     o.extra = Extra::SuperviewDidChange;
@@ -1293,10 +1663,16 @@ void MyDocument::switchToReportView(const QString& name, QObject*)
     // A new report (no name) gets a new record in the list; a name that no report has opens
     // over a fresh record that is not added, so that repeated opens leave the list as it was.
     KTDict record = name.isEmpty() ? KTDict() : firstNamed(reports_, QStringLiteral("Name"), name);
+    // A report over a table shows its rows: the table's own right decides too.
+    const QString table = record.string(QStringLiteral("Content Table"));
+    if (!table.isEmpty() && !checkRight(Right::Open, QStringLiteral("Table"), table))
+        return;
     if (record.isNull()) {
         record = KTDict::make();
-        if (name.isEmpty())
-            reports_.append(record);
+        if (name.isEmpty()) {
+            reports_.append(record);  // the Create right was asked above
+            noteObjects();
+        }
     }
     TabOpening o{request(*this, "DVReportView", DVTabType::Report, name), name};
     o.request.record = record;

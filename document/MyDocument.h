@@ -15,6 +15,8 @@
 // Closing deletes the working copy that this document made.
 
 #include "core/data/KTDocumentRights.h"
+#include "core/data/KTLoginRules.h"
+#include "document/KTObjectLedger.h"
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
 #include <optional>
@@ -54,6 +56,8 @@ class QMenu;
 class QAbstractButton;
 class QDialog;
 class QProgressBar;
+class QMessageBox;
+class KTTableGate;
 
 class MyDocument : public KTDocumentBase,
                    public TBTabDocument,
@@ -81,6 +85,7 @@ public:
     // Created empty on first use when the document has none.
     KTDict relationships() override;
     void setRelationships(const KTDict& relationships) override { relationships_ = relationships; }
+    bool commitRelationships(const KTDict& relationships) override;
     KTList users() const override { return users_; }
     KTList groups() const override { return groups_; }
     KTList backups() const { return backups_; }
@@ -128,6 +133,13 @@ public:
     // an administrator. Nothing while the login window waits.
     bool mayPerform(Right right, const QString& kind = QString(), const QString& name = QString()) const override;
     bool checkRight(Right right, const QString& kind = QString(), const QString& name = QString()) override;
+    // The rules of the current login as a value (those mayPerform() answers by); the gate under
+    // the database holds a copy, which publishRules() brings up to date.
+    KTLoginRules loginRules() const;
+    void publishRules();
+    // The "Not Allowed" message on the document's window; with once, not while another such
+    // message is up.
+    void tellRefused(Right right, const QString& kind = QString(), const QString& name = QString(), bool once = false);
     void showWindows() override;
     int securityLevel() const override { return securityLevel_; }
     bool setSecurityLevel(int level) override;
@@ -172,6 +184,13 @@ public:
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) override;
     bool renameObject(const QString& kind, const KTDict& record, const QString& newName, QObject* sender,
                       QString* error = nullptr) override;
+    bool addObject(const QString& kind, const KTDict& record, QString* error = nullptr) override;
+    bool replaceObject(const QString& kind, const KTDict& existing, const KTDict& record, QString* error = nullptr) override;
+    bool withdrawObject(const QString& kind, const KTDict& record) override;
+    // Compares the object lists with what the login last allowed them to hold, and takes back
+    // what it had no right to (the "Not Allowed" message says so once). Runs whenever the
+    // document is marked changed and before the lists are archived.
+    void reconcileObjects();
     // A delete (singular kind) reaches every tab that answers it.
     void itemDidDelete(const QString& kind, const QString& name) override;
 
@@ -438,4 +457,25 @@ private:
     int securityLevel_ = 0;
     QString masterPassword_;  // a digest, or empty
     QPointer<QObject> masterLogin_;
+    // True from the moment the master login is made until its password was typed.
+    bool masterLoginPending_ = false;
+    // The gate under the working database, and the refusal it shows.
+    KTTableGate* gate_ = nullptr;
+    QPointer<QMessageBox> refusalAlert_;
+    // Hands the gate of the working database this document's rules and refusal notices.
+    void guardDatabase();
+    // The users renamed when the document was read (their names were taken), said once.
+    QString renamedUsersNotice_;
+    void tellRenamedUsers();
+    // What the lists held when the login last allowed them (see reconcileObjects()).
+    KTObjectLedger ledger_;
+    bool reconciling_ = false;
+    QList<KTObjectLedger::Kind> ledgerKinds() const;
+    void noteObjects();
+    // The list of a kind (plural or singular), and its singular.
+    KTList listOfKind(const QString& kind, QString* singular = nullptr) const;
+    // The users' and groups' switches of an object follow it to its new name.
+    void carryPermissions(const QString& singular, const QString& oldName, const QString& newName);
+    // A table's part of a rename: its stored table, design, lines and the objects that name it.
+    bool renameTable(const KTDict& record, const QString& newName, QString* error);
 };

@@ -333,7 +333,17 @@ void MyDocument::windowControllerDidLoadNib(DVDocumentWindow* window)
     // The master login covers the window's content until the master password is typed; it
     // comes when the window is shown (after the users' login, when there is one).
     if (hasMasterPassword())
-        masterLogin_ = new DVMasterController(window, [this](const QString& typed) { return checkMasterPassword(typed); }, this);
+    {
+        masterLoginPending_ = true;
+        publishRules();
+        // The typed password is checked against the stored digest on a worker.
+        masterLogin_ = new DVMasterController(window, DVMasterController::StoredDigest([this] { return masterPassword_; }),
+                                              [this] {
+                                                  masterLoginPending_ = false;
+                                                  publishRules();
+                                              },
+                                              this);
+    }
     // An unsecured document opens without the users' login.
     if (securityLevel_ != 1 && !users_.isNull() && users_.count() > 0 && loginFactory) {
         loginWindow_ = loginFactory(this, users_);
@@ -342,9 +352,14 @@ void MyDocument::windowControllerDidLoadNib(DVDocumentWindow* window)
         // hidden from the start (showWindows() shows the login window instead).
         if (loginWindowShown_) {
             awaitingLogin_ = true;
+            publishRules();
             window->hide();
         }
     }
+    // Users renamed while the document was read are told of once its window is there (after
+    // the login, when there is one).
+    if (!awaitingLogin_)
+        QTimer::singleShot(0, this, [this] { tellRenamedUsers(); });
     buildHeadings();
     fillAddMenu();
     QTimer::singleShot(200, this, [] {

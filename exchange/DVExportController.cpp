@@ -1,6 +1,7 @@
 #include "exchange/DVExportController.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentRights.h"
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVExchangeSheet.h"
 #include "exchange/DVHTMLImporterExporter.h"
@@ -249,7 +250,12 @@ void DVExportController::switchToTables()
     formats_->setCurrentIndex(0);
     formats_->blockSignals(false);
     KTDatabase* database = document_ ? document_->database() : nullptr;
-    fillObjects(database ? database->tablesList() : QStringList());
+    // Only the tables the login may read (the gate under the database refuses the others).
+    QStringList names;
+    for (const QString& name : database ? database->tablesList() : QStringList())
+        if (KTDocumentRights::may(document_, KTDocumentRights::Right::Open, QStringLiteral("Table"), name))
+            names.append(name);
+    fillObjects(names);
     formatDidChange();
 }
 
@@ -277,8 +283,11 @@ void DVExportController::switchToReports()
     QStringList names;
     if (document_) {
         const KTList reports = document_->reports();
-        for (int i = 0; i < reports.count(); ++i)
-            names.append(reports.dictAt(i).value(QStringLiteral("Name")).toString());
+        for (int i = 0; i < reports.count(); ++i) {
+            const QString name = reports.dictAt(i).value(QStringLiteral("Name")).toString();
+            if (KTDocumentRights::may(document_, KTDocumentRights::Right::Open, QStringLiteral("Report"), name))
+                names.append(name);
+        }
     }
     fillObjects(names);
     formatDidChange();

@@ -1,6 +1,7 @@
 #include "exchange/KTTemplateMerge.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
@@ -114,6 +115,18 @@ bool KTTemplateMerge::merge(const KTDict& archive, KTDocumentServices* target)
         return false;
     }
 
+    // The login must be allowed to create every kind of object the template brings: all or
+    // nothing, and the document says what was refused.
+    const struct {
+        const char* singular;
+        KTList incoming;
+    } brought[] = {{"Table", tables}, {"Query", kinds[0].incoming}, {"Form", kinds[1].incoming},
+                   {"Report", kinds[2].incoming}, {"Script", kinds[3].incoming}};
+    for (const auto& kind : brought)
+        if (!kind.incoming.isNull() && kind.incoming.count() > 0
+            && !KTDocumentRights::check(target, KTDocumentRights::Right::Create, QString::fromLatin1(kind.singular)))
+            return false;
+
     // The tables, all or none: a design the database refuses before any SQL is left out; a
     // CREATE that fails takes back every table of the template.
     const bool nested = database->inTransaction();
@@ -159,10 +172,13 @@ bool KTTemplateMerge::merge(const KTDict& archive, KTDocumentServices* target)
         return false;
     }
 
-    target->tables().append(made);
-    for (auto kind : kinds)  // the lists are shared handles: appending reaches the document's
-        if (!kind.incoming.isNull())
-            kind.present.append(kind.incoming);
+    // Every object joins the document through the document, which checked the rights above.
+    for (const KTDict& design : made.dicts())
+        target->addObject(QStringLiteral("Tables"), design);
+    for (const auto& kind : brought)
+        if (QLatin1String(kind.singular) != QLatin1String("Table") && !kind.incoming.isNull())
+            for (const KTDict& record : kind.incoming.dicts())
+                target->addObject(QString::fromLatin1(kind.singular), record);
     const KTDict relationships = archive.dict(QStringLiteral("Relationships"));
     if (!relationships.isNull() && !relationships.isEmpty()) {
         KTDict own = target->relationships();

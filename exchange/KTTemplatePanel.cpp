@@ -1,6 +1,7 @@
 #include "exchange/KTTemplatePanel.h"
 
 #include "core/data/FDControlArchiver.h"
+#include "core/data/KTDocumentRights.h"
 #include "core/data/NSData_Base64.h"
 #include "core/util/DVWindowHelpers.h"
 #include "exchange/DVObjectSelectionPanel.h"
@@ -417,9 +418,15 @@ void KTTemplatePanel::report()
 
 void KTTemplatePanel::uploadButton(KTDocumentServices* document)
 {
+    // An upload sends the designs of the document's objects away, as Save As Template does:
+    // an administrator's right.
+    KTDocumentServices* source = document ? document : currentDocument();
+    if (!source || !KTDocumentRights::check(source, KTDocumentRights::Right::Administer))
+        return;
+    uploadDocument_ = source;
     if (selection_)
         selection_->deleteLater();
-    selection_ = new DVObjectSelectionPanel(document ? document : currentDocument(), this);
+    selection_ = new DVObjectSelectionPanel(source, this);
     connect(selection_, &DVObjectSelectionPanel::selectionAccepted, this, &KTTemplatePanel::selectionOk);
     connect(selection_, &DVObjectSelectionPanel::selectionCancelled, this, &KTTemplatePanel::selectionCancel);
     QWidget* old = pages_->widget(Selection);
@@ -483,6 +490,9 @@ void KTTemplatePanel::upOkButton()
 void KTTemplatePanel::upload()
 {
     if (selectionObjects_.isNull())
+        return;
+    // The login may have changed while the form was filled in.
+    if (!uploadDocument_ || !KTDocumentRights::check(uploadDocument_, KTDocumentRights::Right::Administer))
         return;
     QStringList keywords;
     for (const QString& word : upToken_->text().split(QLatin1Char(','), Qt::SkipEmptyParts))

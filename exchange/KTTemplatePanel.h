@@ -7,6 +7,7 @@
 // Three pages: the browser, the object selection (DVObjectSelectionPanel) and the upload form.
 // Every request runs asynchronously: the panel answers while it waits.
 
+#include "core/data/KTDocumentServices.h"
 #include "exchange/DVObjectSelectionPanel.h"
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
@@ -102,6 +103,7 @@ private:
     QPointer<KTTemplateRequest> uploadRequest_;
     QPointer<DVObjectSelectionPanel> selection_;
     KTDict selectionObjects_;
+    KTDocumentServices::Pointer uploadDocument_;  // whose objects are uploaded
     bool addsToNew_ = false;
 
     QStackedWidget* pages_ = nullptr;

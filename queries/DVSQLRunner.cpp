@@ -1,5 +1,7 @@
 #include "queries/DVSQLRunner.h"
 
+#include "core/data/KTTableGate.h"
+
 #include "core/data/DBDatabase.h"
 
 #include <QByteArray>
@@ -112,16 +114,29 @@ QString DVSQLRunner::Result::value(int row, int column) const
     return rows[row].value(column);
 }
 
-int DVSQLRunner::authorize(void* context, int action, const char* a, const char* b, const char* dbName, const char*)
+int DVSQLRunner::authorize(void* context, int action, const char* a, const char* b, const char* dbName,
+                           const char* trigger)
 {
     auto* self = static_cast<DVSQLRunner*>(context);
-    if (self && self->ownStatement_)
-        return SQLITE_OK;
     auto deny = [self](const QString& why) {
         if (self && self->denial_.isEmpty())
             self->denial_ = why;
         return SQLITE_DENY;
     };
+    // The rights of the login come first: this authorizer takes the place of the gate that
+    // every connection on the document's database has.
+    if (self && self->gate_) {
+        KTTableGate::clearLastRefusal();
+        if (KTTableGate::authorize(self->gate_, action, a, b, dbName, trigger) != SQLITE_OK) {
+            const std::optional<KTTableGate::Refusal> refusal = KTTableGate::lastRefusal();
+            return deny(refusal && !refusal->table.isEmpty()
+                            ? QStringLiteral("Not allowed: your login may not %1 the table \u201c%2\u201d.")
+                                  .arg(KTTableGate::verb(refusal->right), refusal->table)
+                            : QStringLiteral("Not allowed: only an administrator of the document may do this."));
+        }
+    }
+    if (self && self->ownStatement_)
+        return SQLITE_OK;
     switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
@@ -269,6 +284,7 @@ bool DVSQLRunner::open(Result* result)
         return false;
     }
     db_ = db;
+    gate_ = KTTableGate::find(path_);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     sqlite3_set_authorizer(db_, &DVSQLRunner::authorize, this);

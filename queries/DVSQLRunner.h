@@ -30,6 +30,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+class KTTableGate;
+
 class DVSQLRunner {
 public:
     struct Result {
@@ -109,6 +111,7 @@ private:
     bool ownStatement_ = false;
     // What the fence saw while one statement was prepared.
     QString denial_;      // why it refused
+    KTTableGate* gate_ = nullptr;  // the rights of the document's login
     QString dropping_;    // the table or view being dropped
     QString temporary_;   // the name of a temporary table or view being made
     QString altering_;    // the table an ALTER TABLE changes

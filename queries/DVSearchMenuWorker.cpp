@@ -1,6 +1,7 @@
 #include "queries/DVSearchMenuWorker.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "core/util/DVListFunctions.h"
 #include "platform/KTAttributedString.h"
@@ -51,6 +52,18 @@ void DVSearchMenuWorker::append(KTDict& results, const QString& kind, const QStr
     }
     list.append(name);
 }
+
+namespace {
+QString singularOf(const QString& kind)
+{
+    static const QHash<QString, QString> singular = {{QStringLiteral("Tables"), QStringLiteral("Table")},
+                                                     {QStringLiteral("Queries"), QStringLiteral("Query")},
+                                                     {QStringLiteral("Forms"), QStringLiteral("Form")},
+                                                     {QStringLiteral("Reports"), QStringLiteral("Report")},
+                                                     {QStringLiteral("Scripts"), QStringLiteral("Script")}};
+    return singular.value(kind, kind);
+}
+}  // namespace
 
 KTList DVSearchMenuWorker::listForKind(KTDocumentServices* document, const QString& kind)
 {
@@ -116,6 +129,10 @@ QList<DVDataSearchThread::Table> DVSearchMenuWorker::dataSearchTables(KTDatabase
         if (design.contains(QStringLiteral("Name")) && !designs.contains(design.string(QStringLiteral("Name"))))
             designs.insert(design.string(QStringLiteral("Name")), design);
     for (const QString& name : database->tablesList()) {
+        // A table the login may not read is not searched: its values would show through the
+        // tables that hold the text (the gate under the database refuses the reading too).
+        if (!KTDocumentRights::may(database->document(), KTDocumentRights::Right::Open, QStringLiteral("Table"), name))
+            continue;
         DVDataSearchThread::Table table{name, {}};
         for (const KTDict& field : designs.value(name).list(QStringLiteral("Fields")).dicts())
             if (holdsTypedText(field.string(QStringLiteral("Type"))) && field.contains(QStringLiteral("Name")))
@@ -180,7 +197,7 @@ void DVSearchMenuWorker::initWithReportString(const QString& text, KTDocumentSer
     for (const QVariant& element : listForKind(document, QStringLiteral("Reports"))) {
         bool isName = false;
         const QString name = nameOf(element, &isName);
-        if (!isName)
+        if (!isName || !KTDocumentRights::may(document, KTDocumentRights::Right::Open, QStringLiteral("Report"), name))
             continue;
         const QVariant value = element.value<KTDict>().value(QStringLiteral("Attributed String"));
         if (!value.isValid())
@@ -197,7 +214,9 @@ void DVSearchMenuWorker::initWithDeepString(const QString& text, KTDocumentServi
         for (const QVariant& record : listForKind(document, kind)) {
             bool isName = false;
             const QString name = nameOf(record, &isName);
-            if (isName && DVRecursiveContainsLike(record, pattern))
+            // What an object holds is searched only where the login may open it.
+            if (isName && KTDocumentRights::may(document, KTDocumentRights::Right::Open, singularOf(kind), name)
+                && DVRecursiveContainsLike(record, pattern))
                 append(results, kind, name);
         }
     }

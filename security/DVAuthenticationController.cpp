@@ -5,6 +5,7 @@
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
 #include "security/DVLogin.h"
+#include "security/DVPasswordCheck.h"
 #include "security/KTAuthRequestBackground.h"
 #include "security/KTAuthRequestButton.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
@@ -103,13 +104,41 @@ QList<std::shared_ptr<DVLogin>> DVAuthenticationController::temporaryLogins(cons
     return temporaryRegistry().value(document);
 }
 
-bool DVAuthenticationController::authRequestDidOKWithUsername(const QString& username, const QString& password)
+void DVAuthenticationController::authRequestDidOKWithUsername(const QString& username, const QString& password)
+{
+    if (checking_)
+        return;
+    KTDocumentServices* document = document_;
+    if (!document && view_)
+        document = KTDocumentServices::forWindow(view_);
+    // The users of the name, in list order: the first whose digest the password matches is the
+    // one (as DVLogin::checkUsername() answers). Names are unique once a document has read its
+    // users, so there is one at most, bar a list handed in unchecked.
+    constexpr int kMaxNamesakes = 8;
+    QList<KTDict> candidates;
+    QStringList digests;
+    if (document)
+        for (const KTDict& user : document->users().dicts())
+            if (user.string(QStringLiteral("Name")) == username && candidates.size() < kMaxNamesakes) {
+                candidates.append(user);
+                digests.append(user.value(QStringLiteral("Password")).toString());
+            }
+    checking_ = true;
+    background_->setChecking(true);
+    // The controller belongs to the overlay: when either goes, the answer goes with it.
+    DVPasswordCheck::start(this, password, digests, [this, candidates](const DVPasswordCheck::Answer& answer) {
+        checking_ = false;
+        background_->setChecking(false);
+        userAnswered(answer.match >= 0 ? candidates[answer.match] : KTDict());
+    });
+}
+
+void DVAuthenticationController::userAnswered(const KTDict& user)
 {
     KTDocumentServices* document = document_;
     if (!document && view_)
         document = KTDocumentServices::forWindow(view_);
-    const KTDict user = document ? DVLogin::checkUsername(username, password, document->users()) : KTDict();
-    auto login = user.isNull() ? nullptr : std::make_shared<DVLogin>(user);
+    auto login = user.isNull() || !document ? nullptr : std::make_shared<DVLogin>(user);
     if (!login || !(allows_ ? allows_(*login) : login->isAdmin())) {
         KTEnvironment::beep();
         ++refusals_;
@@ -119,7 +148,7 @@ bool DVAuthenticationController::authRequestDidOKWithUsername(const QString& use
             if (overlay)
                 overlay->ok()->setEnabled(true);
         });
-        return false;
+        return;
     }
     refusals_ = 0;
     restoreTab();
@@ -129,7 +158,8 @@ bool DVAuthenticationController::authRequestDidOKWithUsername(const QString& use
         if (action_)
             action_(object_, this);
     }
-    return self != nullptr;
+    if (self)
+        background_->removeSelf();
 }
 
 void DVAuthenticationController::authRequestDidCancel() { restoreTab(); }

@@ -8,7 +8,9 @@
 // the action runs (PermissionToAccess counts it), then the overlay goes and the tab gets its
 // label and icon back. A pair that matches no such user beeps and keeps the overlay; after each
 // refusal OK stays dimmed for a moment that grows with the refusals, so guessing is slow.
-// Cancel runs nothing.
+// Cancel runs nothing. The password is compared with the stored digests on a worker thread
+// (DVPasswordCheck): meanwhile OK reads "Checking…" and takes no other attempt, and Cancel (or
+// the tab's closing, which takes the overlay and its controller with it) drops the answer.
 //
 // From another part of the program:
 //     DVAuthenticationController::requestAuthentication(document, [=] { ...the action... });
@@ -46,8 +48,10 @@ public:
     static DVAuthenticationController* requestAuthentication(KTDocumentServices* document, std::function<void()> action,
                                                             Allows allows = {});
 
-    bool authRequestDidOKWithUsername(const QString& username, const QString& password);
+    // Starts the check of the pair; the answer comes later (isChecking() meanwhile).
+    void authRequestDidOKWithUsername(const QString& username, const QString& password);
     void authRequestDidCancel();
+    bool isChecking() const { return checking_; }
 
     KTAuthRequestBackground* background() const { return background_; }
     QVariant object() const { return object_; }
@@ -63,6 +67,8 @@ protected:
 
 private:
     void restoreTab();
+    // The answer of a check: the matched user (null: none).
+    void userAnswered(const KTDict& user);
 
     KTDocumentServices::Pointer document_;
     QPointer<KTTabViewItem> item_;
@@ -72,6 +78,7 @@ private:
     Action action_;
     Allows allows_;
     int refusals_ = 0;
+    bool checking_ = false;
     QString oldLabel_;
     QPixmap oldIcon_;
 };

@@ -6,6 +6,9 @@
 #include "security/DVLoginBackgroundView.h"
 #include "security/DVLoginButton.h"
 #include "security/DVLoginUserView.h"
+#include "security/DVPasswordCheck.h"
+#include "security/DVUserNames.h"
+#include "security/DVUserPicture.h"
 #include "security/NSString_Cryptography.h"
 #include "toolkit/controls/TransparentWindow.h"
 #include "shell/window/DVDocumentWindow.h"
@@ -14,8 +17,11 @@
 #include "toolkit/animation/RNGeometry.h"
 #include "toolkit/animation/RNViewAnimation.h"
 
+#include <QCompleter>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -32,6 +38,10 @@ DVLoginController::ForgotPasswordMaker& forgotMaker()
 }
 
 const QString kName = QStringLiteral("Name");
+const QString kPassword = QStringLiteral("Password");
+// A typed name checks at most this many users of that name (names are unique once the document
+// has read its users; only a list handed in unchecked can repeat one).
+constexpr int kMaxNamesakes = 8;
 
 // The window system resizes windows at 150 points per 0.2 s; a step takes at least a frame or
 // two, so that even a shake of two points is seen.
@@ -52,7 +62,7 @@ DVLoginController::DVLoginController(KTDocumentServices* document, const KTList&
 {
     const QRectF screen = RNGeometry::macScreenRect(QRectF(RNGeometry::primaryScreen()));
     const int n = users_.count();
-    compact_ = tiledHeight(n) > screen.height() - 22;
+    compact_ = n > maxTiles || tiledHeight(n) > screen.height() - 22;
     if (compact_)
         buildCompact(screen);
     else
@@ -69,8 +79,10 @@ bool DVLoginController::eventFilter(QObject* watched, QEvent* event)
 {
     // Closed from outside (the desktop's close command): nobody logged in, so the document goes
     // as with the leave button instead of staying open unseen.
-    if (watched == window_ && event->type() == QEvent::Close && !closingWindow_)
+    if (watched == window_ && event->type() == QEvent::Close && !closingWindow_) {
+        abandonCheck();
         closeDocument();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -104,7 +116,7 @@ QString DVLoginController::passwordDigest(const QString& password) { return NSSt
 
 bool DVLoginController::checkPassword(const KTDict& user, const QString& password)
 {
-    const QString stored = user.string(QStringLiteral("Password"));
+    const QString stored = user.string(kPassword);
     return NSString_Cryptography::verifyPassword(password, stored);
 }
 
@@ -157,11 +169,15 @@ void DVLoginController::buildTiled(const QRectF& screen)
     const QRectF frame(screen.width() / 2 - windowWidth / 2, screen.height() / 2 - h / 2, windowWidth, h);
     makeWindow(frame);
 
-    // Tile i from the bottom shows user n - 1 - i, so the first user is on top.
+    // Tile i from the bottom shows user n - 1 - i, so the first user is on top. Pictures are
+    // decoded at the pixels of their frame on this screen.
+    const double ratio = std::max(2.0, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+    const int side = int(std::ceil(DVLoginUserView::pictureSize * ratio));
     for (int i = 0; i < n; ++i) {
-        const KTDict user = users_.dictAt(n - 1 - i);
-        const QImage picture = QImage::fromData(user.value(QStringLiteral("Image")).toByteArray());
-        auto* tile = new DVLoginUserView(QRect(), user.string(kName), picture, this);
+        const int index = n - 1 - i;
+        const KTDict user = users_.dictAt(index);
+        auto* tile = new DVLoginUserView(QRect(), user.string(kName), DVUserPicture::ofUser(user, side), this);
+        tile->setUserIndex(index);
         content_->placeSubview(tile, tileFrame(i));
         userViews_.append(tile);
     }
@@ -186,6 +202,16 @@ void DVLoginController::buildCompact(const QRectF& screen)
     forgotButton_ = makeButton(QRectF(59, 15, 32, 32), QStringLiteral("LoginForgot32"), &DVLoginController::forgotPassword);
     userTxtField_ = makeField(QRectF(108, 48, 126, 22), tr("Name"), false);
     txtField_ = makeField(QRectF(108, 19, 126, 22), tr("Password"), true);
+    // The names offered while one is typed: those that contain the text, whatever its case.
+    QStringList names;
+    names.reserve(users_.count());
+    for (const KTDict& user : users_.dicts())
+        names.append(user.string(kName));
+    auto* completer = new QCompleter(names, userTxtField_);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setMaxVisibleItems(8);
+    userTxtField_->setCompleter(completer);
 }
 
 void DVLoginController::makeWindow(const QRectF& frame)
@@ -261,17 +287,35 @@ int DVLoginController::firstUserNamed(const QString& name) const
     return -1;
 }
 
+QList<int> DVLoginController::usersNamed(const QString& name) const
+{
+    QList<int> exact;
+    QList<int> alike;
+    const QString key = DVUserNames::key(name);
+    const int n = users_.count();
+    for (int i = 0; i < n && exact.size() < kMaxNamesakes; ++i) {
+        const QString other = users_.dictAt(i).string(kName);
+        if (other == name)
+            exact.append(i);
+        else if (alike.size() < kMaxNamesakes && DVUserNames::key(other) == key)
+            alike.append(i);
+    }
+    return exact.isEmpty() ? alike : exact;
+}
+
 QRectF DVLoginController::windowFrame() const { return RNGeometry::frame(window_); }
 
-void DVLoginController::windowDidSelectUserName(const QString& name)
+void DVLoginController::windowDidSelectUserName(const QString& name) { windowDidSelectUser(firstUserNamed(name)); }
+
+void DVLoginController::windowDidSelectUser(int index)
 {
-    if (busy_ || compact_)
-        return;
-    const int index = firstUserNamed(name);
-    if (index < 0)
+    if (busy_ || compact_ || checking_)
         return;
     const int n = users_.count();
+    if (index < 0 || index >= n)
+        return;
     selectedUserIndex_ = index;
+    selectedUserName_ = users_.dictAt(index).string(kName);
     const int p = n - 1 - index;  // the chosen tile's place from the bottom
 
     const QRectF frame = windowFrame();
@@ -282,7 +326,6 @@ void DVLoginController::windowDidSelectUserName(const QString& name)
     for (int k = 0; k < subviews.size(); ++k) {
         QWidget* view = subviews[k];
         if (k == p) {
-            selectedUserName_ = users_.dictAt(n - 1 - k).string(kName);
             QRectF tile = content_->subviewFrame(view);
             tile.moveTop(57);
             content_->placeSubview(view, tile);
@@ -306,42 +349,94 @@ void DVLoginController::windowDidSelectUserName(const QString& name)
 
 void DVLoginController::passwordFieldDidEnter(QObject*)
 {
-    if (busy_ || waiting_)
+    if (busy_ || waiting_ || checking_)
         return;
-    const QString name = compact_ ? userTxtField_->text() : selectedUserName_;
     if (!compact_ && selectedUserIndex_ < 0)
         return;
-    if (!windowShouldContinueAfterUsername(name, txtField_->text())) {
-        QPointer<DVLoginController> self(this);
-        const int failures = ++failures_[name];
-        shake();
-        if (self)
-            startWait(waitMilliseconds(failures));
-        return;
-    }
-    failures_.remove(name);
-    const KTDict user = users_.dictAt(compact_ ? firstUserNamed(name) : selectedUserIndex_);
-    txtField_->clear();
-    if (document_)
-        document_->login(std::make_shared<DVLogin>(user));
+    const QString name = compact_ ? userTxtField_->text() : selectedUserName_;
+    const QList<int> candidates = compact_ ? usersNamed(name) : QList<int>{selectedUserIndex_};
+    QStringList digests;
+    for (const int index : candidates)
+        digests.append(users_.dictAt(index).string(kPassword));
+    // Wrong passwords count for the user they were typed for, however the name was written.
+    const QString failureKey = candidates.isEmpty() ? QStringLiteral("name:") + DVUserNames::key(name)
+                                                    : QStringLiteral("user:%1").arg(candidates.first());
+    const int generation = ++checkGeneration_;
+    setChecking(true);
+    DVPasswordCheck::start(this, txtField_->text(), digests,
+                           [this, generation, failureKey, candidates, digests](const DVPasswordCheck::Answer& answer) {
+                               // Gone back, left or closed meanwhile: the answer is for nobody.
+                               if (generation != checkGeneration_)
+                                   return;
+                               setChecking(false);
+                               const bool matched = answer.match >= 0;
+                               checkAnswered(failureKey, matched ? candidates[answer.match] : -1,
+                                             matched ? digests[answer.match] : QString(), answer.upgradedDigest);
+                           });
 }
 
-bool DVLoginController::windowShouldContinueAfterUsername(const QString& name, const QString& password)
+void DVLoginController::setChecking(bool checking)
 {
-    const int index = firstUserNamed(name);
-    bool needsUpgrade = false;
-    KTDict user = users_.dictAt(index);
-    if (index < 0 || !document_
-        || !NSString_Cryptography::verifyPassword(password, user.string(QStringLiteral("Password")), &needsUpgrade)) {
-        KTEnvironment::beep();
-        return false;
-    }
-    if (needsUpgrade) {
-        const QString digest = passwordDigest(password);
-        if (!digest.isEmpty()) {
-            user.set(QStringLiteral("Password"), digest);
-            document_->setChanged(true);
+    checking_ = checking;
+    for (QWidget* w : {static_cast<QWidget*>(txtField_), static_cast<QWidget*>(userTxtField_)})
+        if (w)
+            w->setEnabled(!checking && !waiting_);
+    // In the tiled form the left button goes back to the tiles, which waits for the answer; in the
+    // compact form it leaves the document, which may be done at any time.
+    if (leftButton_ && !compact_)
+        leftButton_->setEnabled(!checking);
+    if (checking) {
+        forgotButton_->setEnabled(false);
+        if (!checkingLabel_) {
+            checkingLabel_ = new QLabel(tr("Checking…"), content_);
+            checkingLabel_->setObjectName(QStringLiteral("checking"));
+            checkingLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            checkingLabel_->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; }"));
         }
+        // Where the go button stands (x 291, 32 wide) and left of it, 19 points above the bottom.
+        checkingLabel_->setGeometry(QRect(238, content_->height() - 19 - 22, 85, 22));
+        checkingLabel_->show();
+        checkingLabel_->raise();
+        rightButton_->hide();
+        window_->setCursor(Qt::BusyCursor);
+    } else {
+        updateForgotButton();
+        if (checkingLabel_)
+            checkingLabel_->hide();
+        rightButton_->show();
+        rightButton_->setEnabled(!waiting_);
+        window_->unsetCursor();
+    }
+}
+
+void DVLoginController::abandonCheck()
+{
+    ++checkGeneration_;
+    if (checking_)
+        setChecking(false);
+}
+
+void DVLoginController::checkAnswered(const QString& failureKey, int index, const QString& checkedDigest,
+                                      const QString& upgradedDigest)
+{
+    if (index < 0 || !document_) {
+        KTEnvironment::beep();
+        QPointer<DVLoginController> self(this);
+        const int failures = ++failures_[failureKey];
+        shake();
+        if (!self)
+            return;
+        startWait(waitMilliseconds(failures));
+        if (txtField_->isEnabled())
+            txtField_->setFocus();
+        return;
+    }
+    failures_.remove(failureKey);
+    KTDict user = users_.dictAt(index);
+    // The digest of the older form gives way to a new one, unless the record changed meanwhile.
+    if (!upgradedDigest.isEmpty() && user.string(kPassword) == checkedDigest) {
+        user.set(kPassword, upgradedDigest);
+        document_->setChanged(true);
     }
     closeWindow();
     if (QWidget* window = document_->mainWindow()) {
@@ -349,12 +444,14 @@ bool DVLoginController::windowShouldContinueAfterUsername(const QString& name, c
         window->raise();
         window->activateWindow();
     }
-    return true;
+    txtField_->clear();
+    if (document_)
+        document_->login(std::make_shared<DVLogin>(user));
 }
 
 void DVLoginController::goBack(QObject*)
 {
-    if (busy_ || compact_)
+    if (busy_ || compact_ || checking_)
         return;
     const int n = users_.count();
     int s = 0;
@@ -384,6 +481,7 @@ void DVLoginController::closeMe(QObject*)
 {
     if (busy_)
         return;
+    abandonCheck();
     closeWindow();
     // The protected document does not stay open behind a login nobody made.
     closeDocument();
@@ -391,9 +489,9 @@ void DVLoginController::closeMe(QObject*)
 
 void DVLoginController::forgotPassword(QObject*)
 {
-    if (busy_)
+    if (busy_ || checking_)
         return;
-    const int index = compact_ ? firstUserNamed(userTxtField_->text()) : selectedUserIndex_;
+    const int index = compact_ ? usersNamed(userTxtField_->text()).value(0, -1) : selectedUserIndex_;
     const KTDict user = users_.dictAt(index);
     if (user.isNull() || user.string(QStringLiteral("Email")).isEmpty() || !forgotMaker())
         return;

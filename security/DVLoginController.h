@@ -6,12 +6,21 @@
 // around that tile and asks for its password; back returns to the tiles. A right password closes
 // the login window, shows the document's window again and hands the document the user's login; a
 // wrong one beeps and shakes the window. Leaving closes the document. When the tiles would not fit
-// on the main screen, a compact window asks for a user name and a password instead.
+// on the main screen, or there are more than maxTiles users, a compact window asks for a user name
+// (offering the names that contain what is typed) and a password instead: a document with
+// thousands of users opens its login window as quickly as one with two. A typed name means the
+// user of exactly that name or, when there is none, the user of that name in another case.
+//
+// Each tile is the login of its own user, even when another user has the same name. A user's
+// picture is decoded within bounds and at the size it is shown (DVUserPicture).
 //
 // Passwords are never kept: only the digest of the typed text is compared with the stored digest.
-// A stored digest of the older form is replaced by a new one at the user's next successful login,
-// and the document is marked changed. Repeated wrong passwords for one user make the window wait
-// before it takes the next attempt (waitMilliseconds()); the window keeps working meanwhile.
+// The comparison runs on a worker thread (DVPasswordCheck): meanwhile the window shows "Checking…",
+// takes no other attempt and keeps answering, and the window or its document may be closed, which
+// drops the answer. A stored digest of the older form is replaced by a new one at the user's next
+// successful login, and the document is marked changed. Repeated wrong passwords for one user make
+// the window wait before it takes the next attempt (waitMilliseconds()); the window keeps working
+// meanwhile.
 //
 // Frames here are in the desktop convention (origin at the bottom left, y upwards): the window's
 // in screen coordinates of the primary screen, its subviews' in the window.
@@ -29,6 +38,7 @@
 class DVLoginBackgroundView;
 class DVLoginButton;
 class DVLoginUserView;
+class QLabel;
 class QLineEdit;
 class QTimer;
 class TransparentWindow;
@@ -48,7 +58,8 @@ public:
     // The stored form of a password (the digest that every password check compares).
     static QString passwordDigest(const QString& password);
     // Whether the typed password matches the user's stored digest; a user whose password was
-    // never set (the empty text) matches nothing.
+    // never set (the empty text) matches nothing. Runs the key derivation here and now: not for
+    // the window's thread.
     static bool checkPassword(const KTDict& user, const QString& password);
 
     // Opens the password-reset wizard for a user; without one, the forgot button is dimmed and
@@ -61,6 +72,8 @@ public:
     static int waitMilliseconds(int failures);
     // True while the window waits before it takes the next attempt.
     bool isWaiting() const { return waiting_; }
+    // True while a typed password is being checked.
+    bool isChecking() const { return checking_; }
     // Takes attempts again (the end of the wait).
     void endWait();
 
@@ -69,13 +82,17 @@ public:
     static constexpr double tileHeight = 68;
     static constexpr double chromeHeight = 137;
     static constexpr double compactHeight = 167;
+    // More users than this get the compact form, however tall the screen.
+    static constexpr int maxTiles = 12;
     static double tiledHeight(int users) { return tileHeight * users + chromeHeight; }
     static QRectF tileFrame(int i) { return QRectF(3, 57 + tileHeight * i, 336, tileHeight); }
 
     // Actions.
+    // Chooses the tile of the user at the index of the list; by name: the first user of the name.
+    void windowDidSelectUser(int index);
     void windowDidSelectUserName(const QString& name);
+    // Starts the check of the typed password (the answer comes later).
     void passwordFieldDidEnter(QObject* sender = nullptr);
-    bool windowShouldContinueAfterUsername(const QString& name, const QString& password);
     void goBack(QObject* sender = nullptr);
     void closeMe(QObject* sender = nullptr);
     void forgotPassword(QObject* sender = nullptr);
@@ -89,6 +106,8 @@ public:
     DVLoginButton* forgotButton() const { return forgotButton_; }
     QLineEdit* passwordField() const { return txtField_; }
     QLineEdit* userNameField() const { return userTxtField_; }
+    // "Checking…", shown in place of the go button while a check runs.
+    QLabel* checkingLabel() const { return checkingLabel_; }
     QString selectedUserName() const { return selectedUserName_; }
     int selectedUserIndex() const { return selectedUserIndex_; }
     QString callback() const { return callback_; }
@@ -110,6 +129,16 @@ private:
     QLineEdit* makeField(const QRectF& frame, const QString& placeholder, bool secure);
     void setButtonAction(DVLoginButton* button, const QString& image, void (DVLoginController::*action)(QObject*));
     int firstUserNamed(const QString& name) const;
+    // The users a typed name may mean: those of exactly that name, else those of the same name
+    // without regard to case (a few at most).
+    QList<int> usersNamed(const QString& name) const;
+    void setChecking(bool checking);
+    // The answer of a check, on the window's thread: `index` is the user whose digest the
+    // password matched, -1 for none; `failureKey` names whom a wrong password counts for.
+    void checkAnswered(const QString& failureKey, int index, const QString& checkedDigest,
+                       const QString& upgradedDigest);
+    // Answers of checks started before this moment are dropped.
+    void abandonCheck();
     // The window system's animated frame change; returns when the window has arrived.
     void setWindowFrame(const QRectF& frame);
     void shake();
@@ -125,7 +154,9 @@ private:
     bool busy_ = false;  // a frame change is running
     bool closingWindow_ = false;
     bool waiting_ = false;
-    QHash<QString, int> failures_;  // wrong passwords in a row, by user name
+    bool checking_ = false;
+    int checkGeneration_ = 0;
+    QHash<QString, int> failures_;  // wrong passwords in a row, by user (or unknown name)
     QTimer* waitTimer_ = nullptr;
     TransparentWindow* window_ = nullptr;
     DVLoginBackgroundView* content_ = nullptr;
@@ -134,5 +165,6 @@ private:
     DVLoginButton* forgotButton_ = nullptr;
     QLineEdit* txtField_ = nullptr;
     QLineEdit* userTxtField_ = nullptr;
+    QLabel* checkingLabel_ = nullptr;
     QList<DVLoginUserView*> userViews_;
 };

@@ -74,6 +74,10 @@ void DVLoginUserView::mousePressEvent(QMouseEvent* event)
         return;
     highlight_ = true;
     update();
-    if (sender_)
+    if (!sender_)
+        return;
+    if (userIndex_ >= 0)
+        sender_->windowDidSelectUser(userIndex_);
+    else
         sender_->windowDidSelectUserName(name_);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One user's tile in the login window: the user's picture in a frame ("Overlay"), the name in
 // white and a white rule along the bottom edge; dark while chosen. A press on a tile that is not
-// chosen yet chooses it and tells the sender windowDidSelectUserName() with the tile's name.
+// chosen yet chooses it and tells the sender windowDidSelectUser() with the tile's user index (or,
+// for a tile without one, windowDidSelectUserName() with its name). The picture is drawn as given:
+// the controller decodes it at the size of its frame.
 
 #include <QImage>
 #include <QPointer>
@@ -17,6 +19,9 @@ public:
                     QWidget* parent = nullptr);
 
     QString name() const { return name_; }
+    // The index of the tile's user in the controller's list; -1: none (the tile goes by name).
+    int userIndex() const { return userIndex_; }
+    void setUserIndex(int index) { userIndex_ = index; }
     QImage image() const { return image_; }
     bool isHighlighted() const { return highlight_; }
     void dehighlight();
@@ -33,6 +38,7 @@ protected:
 private:
     QString name_;
     QImage image_;
+    int userIndex_ = -1;
     bool highlight_ = false;
     QPointer<DVLoginController> sender_;
 };

@@ -4,6 +4,7 @@
 #include "security/DVAuthenticationController.h"
 #include "security/DVDoorView.h"
 #include "security/DVMasterLogin.h"
+#include "security/DVPasswordCheck.h"
 #include "security/NSString_Cryptography.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -30,6 +31,22 @@ DVMasterController::DVMasterController(QWidget* window, Check check, QObject* pa
     , window_(window)
     , check_(std::move(check))
     , startWhenShown_(startWhenShown)
+{
+    setUp();
+}
+
+DVMasterController::DVMasterController(QWidget* window, StoredDigest digest, Accepted accepted, QObject* parent,
+                                       bool startWhenShown)
+    : QObject(parent)
+    , window_(window)
+    , digest_(std::move(digest))
+    , accepted_(std::move(accepted))
+    , startWhenShown_(startWhenShown)
+{
+    setUp();
+}
+
+void DVMasterController::setUp()
 {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
@@ -117,25 +134,69 @@ void DVMasterController::start()
 
 QString DVMasterController::internalValue() const { return QString::fromLatin1(token_); }
 
+void DVMasterController::passwordTyped(const QString& password)
+{
+    if (!doorsClosed_ || checking_)
+        return;
+    if (!digest_) {
+        if (loginEndedWithPassword(password) && panel_)
+            panel_->accepted();
+        return;
+    }
+    checking_ = true;
+    if (panel_)
+        panel_->setChecking(true);
+    DVPasswordCheck::start(this, password, {digest_()}, [this](const DVPasswordCheck::Answer& answer) {
+        checking_ = false;
+        if (panel_)
+            panel_->setChecking(false);
+        if (!doorsClosed_)
+            return;
+        if (answer.match < 0) {
+            refuse();
+            return;
+        }
+        accept();
+        if (panel_)
+            panel_->accepted();
+    });
+}
+
 bool DVMasterController::loginEndedWithPassword(const QString& password)
 {
     if (!doorsClosed_)
         return false;
-    if (!check_ || !check_(password)) {
-        KTEnvironment::beep();
-        ++refusals_;
-        if (panel_) {
-            QPointer<QPushButton> ok = panel_->okButton();
-            ok->setEnabled(false);
-            QTimer::singleShot(DVAuthenticationController::refusalDelayMs(refusals_), ok, [ok] {
-                if (ok)
-                    ok->setEnabled(true);
-            });
-        }
+    const bool right = check_ ? check_(password)
+                              : digest_ && NSString_Cryptography::verifyPassword(password, digest_());
+    if (!right) {
+        refuse();
         return false;
     }
+    accept();
+    return true;
+}
+
+void DVMasterController::refuse()
+{
+    KTEnvironment::beep();
+    ++refusals_;
+    // The panel's controls go with its window, which may have closed during a check.
+    if (panel_ && panel_->win()) {
+        QPointer<QPushButton> ok = panel_->okButton();
+        ok->setEnabled(false);
+        QTimer::singleShot(DVAuthenticationController::refusalDelayMs(refusals_), ok, [ok] {
+            if (ok)
+                ok->setEnabled(true);
+        });
+    }
+}
+
+void DVMasterController::accept()
+{
     refusals_ = 0;
     doorsClosed_ = false;
+    if (accepted_)
+        accepted_();
     setContentShown(true);
     // The content is there behind the doors; they slide apart a second later.
     for (DVDoorView* door : {leftDoor_.data(), rightDoor_.data()})
@@ -143,7 +204,6 @@ bool DVMasterController::loginEndedWithPassword(const QString& password)
             door->raise();
     const QString value = internalValue();
     RNAnimationClock::schedule(1.0, this, [this, value] { curtains(value); });
-    return true;
 }
 
 void DVMasterController::curtains(const QString& value)

@@ -137,8 +137,26 @@ void DVMasterLogin::ok(QObject*)
 {
     if (!delegate_ || gone_ || !okButton_->isEnabled())
         return;
-    const QString typed = password_->text();
-    if (!delegate_->loginEndedWithPassword(typed))
+    delegate_->passwordTyped(password_->text());
+}
+
+void DVMasterLogin::setChecking(bool checking)
+{
+    // The controls went with the window when the document's window closed.
+    if (!win_)
+        return;
+    okButton_->setText(checking ? tr("Checking…") : tr("OK"));
+    for (QWidget* w : {static_cast<QWidget*>(okButton_), static_cast<QWidget*>(cancelButton_),
+                       static_cast<QWidget*>(password_)})
+        w->setEnabled(!checking);
+    checking ? win_->setCursor(Qt::BusyCursor) : win_->unsetCursor();
+    if (!checking && !gone_)
+        password_->setFocus();
+}
+
+void DVMasterLogin::accepted()
+{
+    if (gone_ || !win_)
         return;
     password_->clear();
     RNAnimationClock::schedule(0.05, this, [this] { b3(); });

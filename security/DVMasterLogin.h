@@ -21,6 +21,10 @@ public:
 
     void ok(QObject* sender = nullptr);
     void cancel(QObject* sender = nullptr);
+    // While the password is being checked: OK reads "Checking…", and nothing takes input.
+    void setChecking(bool checking);
+    // The password was right: the panel clears its field and zooms away.
+    void accepted();
 
     TransparentWindow* win() const { return win_; }
     QWidget* controls() const { return controls_; }

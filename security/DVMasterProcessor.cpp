@@ -13,8 +13,10 @@ const QByteArray kMagic("KTLOCK01");
 constexpr int kSaltBytes = 16;
 constexpr int kNonceBytes = 12;
 constexpr int kKeyBytes = 32;
-constexpr int kMinRounds = 1000;
-constexpr int kMaxRounds = 10000000;
+// The same bounds as a stored password's: a header asking for more rounds would make the
+// decryption work for many seconds before the wrong password is noticed.
+constexpr int kMinRounds = NSString_Cryptography::kMinPasswordRounds;
+constexpr int kMaxRounds = NSString_Cryptography::kMaxPasswordRounds;
 constexpr qint64 kChunk = 64 * 1024;
 
 using Context = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;

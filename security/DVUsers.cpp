@@ -1,6 +1,9 @@
 #include "security/DVUsers.h"
 
 #include "platform/KTImage.h"
+#include "platform/KTEnvironment.h"
+#include "security/DVUserNames.h"
+#include "security/DVUserPicture.h"
 #include "security/DVUsersEmptyPermissions.h"
 #include "security/NSString_Cryptography.h"
 
@@ -29,10 +32,8 @@ const QString kName = QStringLiteral("Name");
 const QString kGroup = QStringLiteral("Group");
 const QString kNone = QStringLiteral("none");
 
-QImage imageOf(const KTDict& user)
-{
-    return QImage::fromData(user.value(QStringLiteral("Image")).toByteArray());
-}
+// The picture at twice the points it is shown at, for screens of high density.
+QImage imageOf(const KTDict& user, int points) { return DVUserPicture::ofUser(user, points * 2); }
 
 }  // namespace
 
@@ -150,7 +151,16 @@ void DVUsers::buildUserView()
     userPasswordButton_ = new QPushButton(tr("Set Password…"));
     userEmailButton_ = new QPushButton(tr("Password Reset Address…"));
     adminSwitch_ = new QCheckBox(tr("Administrator (manages users, groups and rights)"));
-    form->addRow(tr("Name:"), userNameDynamic_);
+    userNameNotice_ = new QLabel;
+    userNameNotice_->setObjectName(QStringLiteral("userNameNotice"));
+    userNameNotice_->setWordWrap(true);
+    userNameNotice_->setStyleSheet(QStringLiteral("QLabel { color: #b00020; }"));
+    userNameNotice_->hide();
+    auto* nameColumn = new QVBoxLayout;
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->addWidget(userNameDynamic_);
+    nameColumn->addWidget(userNameNotice_);
+    form->addRow(tr("Name:"), nameColumn);
     form->addRow(tr("Group:"), userGroupDynamic_);
     form->addRow(tr("Picture:"), picture);
     form->addRow(tr("Password:"), userPasswordButton_);
@@ -294,7 +304,7 @@ void DVUsers::reloadList()
         const KTDict record = list.dictAt(i);
         auto* image = new QTableWidgetItem;
         if (userMode_) {
-            const QImage picture = imageOf(record);
+            const QImage picture = imageOf(record, 22);
             if (!picture.isNull())
                 image->setIcon(QIcon(QPixmap::fromImage(picture)));
             else
@@ -313,7 +323,7 @@ void DVUsers::reloadList()
 void DVUsers::addButton()
 {
     if (userMode_) {
-        users_.append(QVariant(KTDict{{kName, QStringLiteral("New User")},
+        users_.append(QVariant(KTDict{{kName, DVUserNames::unique(users_, tr("New User"))},
                                       {kGroup, kNone},
                                       {QStringLiteral("Password"), QString()},
                                       {QStringLiteral("Permissions"), QVariant(DVUsersEmptyPermissions())}}));
@@ -345,6 +355,7 @@ KTDict DVUsers::selectedRecord() const
 
 void DVUsers::tableViewSelectionDidChange()
 {
+    userNameNotice_->hide();
     const KTDict record = selectedRecord();
     if (record.isNull()) {
         if (window_->width() > kCollapsedWidth)
@@ -362,7 +373,7 @@ void DVUsers::tableViewSelectionDidChange()
         userGroupStatic_->setText(record.string(kGroup));
         const int index = userGroupDynamic_->findText(record.string(kGroup));
         userGroupDynamic_->setCurrentIndex(index);
-        const QImage picture = imageOf(record);
+        const QImage picture = imageOf(record, 64);
         userImage_->setPixmap(picture.isNull() ? QPixmap()
                                                : QPixmap::fromImage(picture.scaled(64, 64, Qt::KeepAspectRatio)));
         adminSwitch_->setChecked(record.dict(QStringLiteral("Permissions")).boolValue(QStringLiteral("Admin")));
@@ -392,15 +403,27 @@ void DVUsers::changed()
         document_->setChanged(true);
 }
 
-void DVUsers::userNameDynamic(const QString& name)
+bool DVUsers::userNameDynamic(const QString& name)
 {
     KTDict user = selectedRecord();
     if (user.isNull() || !userMode_)
-        return;
+        return false;
+    if (DVUserNames::isTaken(users_, name, user)) {
+        // Only the first of two users of one name could ever log in.
+        KTEnvironment::beep();
+        userNameNotice_->setText(tr("Another user is already named “%1”. Each user needs a name of their own.")
+                                     .arg(name.trimmed()));
+        userNameNotice_->show();
+        filling_ = true;
+        userNameDynamic_->setText(user.string(kName));
+        filling_ = false;
+        return false;
+    }
     user.set(kName, name);
     changed();
     tableViewSelectionDidChange();
     reloadList();
+    return true;
 }
 
 void DVUsers::userGroupDynamic(const QString& group)

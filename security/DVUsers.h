@@ -5,6 +5,9 @@
 // it twice), an address for password resets (through a sheet) and an administrator switch; a
 // group has a name and shows its members. Renaming a group renames the "Group" of its members.
 // Every change marks the document changed, since the package keeps its users and groups.
+// User names are unique (DVUserNames): a name another user has, whatever its case, is refused
+// with a notice under the field, and a new user is "New User", "New User 2", ... Pictures are
+// decoded within bounds and at the size they are shown (DVUserPicture).
 //
 // A double click on a user's row opens the user's tab in the document window.
 //
@@ -45,7 +48,8 @@ public:
     void groupsButton();
     void addButton();
     // The selected user's name, group, picture (TIFF data of the image; an empty image removes it).
-    void userNameDynamic(const QString& name);
+    // A name another user has is refused (answers false) and the field shows the user's name again.
+    bool userNameDynamic(const QString& name);
     void userGroupDynamic(const QString& group);
     void userImageView(const QImage& image);
     void userAdminSwitch(bool admin);
@@ -69,6 +73,8 @@ public:
     QListWidget* groupMembers() const { return groupMembers_; }
     QComboBox* userGroupPopUp() const { return userGroupDynamic_; }
     QCheckBox* adminSwitch() const { return adminSwitch_; }
+    // The notice under the name field after a refused name (hidden otherwise).
+    QLabel* nameNotice() const { return userNameNotice_; }
     QDialog* passwordSheet() const { return passwordVerifySheet_; }
     QLineEdit* password1() const { return password1_; }
     QLineEdit* password2() const { return password2_; }
@@ -102,6 +108,7 @@ private:
     QLabel* userGroupStatic_ = nullptr;
     QComboBox* userGroupDynamic_ = nullptr;
     QLineEdit* userNameDynamic_ = nullptr;
+    QLabel* userNameNotice_ = nullptr;
     QPushButton* userPasswordButton_ = nullptr;
     QPushButton* userEmailButton_ = nullptr;
     QLabel* userImage_ = nullptr;

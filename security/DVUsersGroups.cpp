@@ -2,6 +2,8 @@
 
 #include "core/data/KTDocumentRights.h"
 #include "core/util/NSArray_ItemGetting.h"
+#include "platform/KTEnvironment.h"
+#include "security/DVUserNames.h"
 #include "security/DVUsersEmptyPermissions.h"
 #include "security/NSString_Cryptography.h"
 #include "shell/sourcelist/KTNewSourceList.h"
@@ -37,7 +39,7 @@ DVUsersGroups::DVUsersGroups(KTDocumentServices* document, const KTList& users, 
     } else {
         // A new user carries the same keys as one added in the Users and Groups window, so the
         // login and the permission checks find what they expect.
-        user_ = KTDict{{kName, QStringLiteral("New User")},
+        user_ = KTDict{{kName, DVUserNames::unique(users_, tr("New User"))},
                        {kGroup, kNone},
                        {QStringLiteral("Password"), QString()},
                        {QStringLiteral("Permissions"), QVariant(DVUsersEmptyPermissions())}};
@@ -88,7 +90,16 @@ DVUsersGroups::DVUsersGroups(KTDocumentServices* document, const KTList& users, 
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(passwordField_, 1);
     passwordRow->addWidget(changePasswordButton_);
-    form->addRow(tr("Name:"), nameField_);
+    nameNotice_ = new QLabel;
+    nameNotice_->setObjectName(QStringLiteral("userNameNotice"));
+    nameNotice_->setWordWrap(true);
+    nameNotice_->setStyleSheet(QStringLiteral("QLabel { color: #b00020; }"));
+    nameNotice_->hide();
+    auto* nameColumn = new QVBoxLayout;
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->addWidget(nameField_);
+    nameColumn->addWidget(nameNotice_);
+    form->addRow(tr("Name:"), nameColumn);
     form->addRow(tr("Group:"), groupRow);
     form->addRow(tr("Reset address:"), emailField_);
     form->addRow(tr("Password:"), passwordRow);
@@ -165,6 +176,12 @@ void DVUsersGroups::cleanUp()
         // The document's own list, created when it had none yet.
         if (document_)
             users_ = document_->users();
+        // Another user may have taken the name since the pane opened.
+        const QString name = DVUserNames::unique(users_, user_.string(kName), user_);
+        if (name != user_.string(kName)) {
+            user_.set(kName, name);
+            nameField_->setText(name);
+        }
         users_.append(QVariant(user_));
         isNew_ = false;
         changed();
@@ -179,15 +196,27 @@ void DVUsersGroups::cleanUp()
     }
 }
 
-void DVUsersGroups::userNameField(const QString& name)
+bool DVUsersGroups::userNameField(const QString& name)
 {
     if (!mayEdit() || name.trimmed().isEmpty()) {
         nameField_->setText(user_.string(kName));
-        return;
+        return false;
     }
+    // A new user is checked against the document's list, which it joins.
+    const KTList users = isNew_ && document_ ? document_->users() : users_;
+    if (DVUserNames::isTaken(users, name, user_)) {
+        KTEnvironment::beep();
+        nameNotice_->setText(tr("Another user is already named “%1”. Each user needs a name of their own.")
+                                 .arg(name.trimmed()));
+        nameNotice_->show();
+        nameField_->setText(user_.string(kName));
+        return false;
+    }
+    nameNotice_->hide();
     user_.set(kName, name.trimmed());
     changed();
     cleanUp();
+    return true;
 }
 
 void DVUsersGroups::userGroupField(const QString& group)

@@ -6,7 +6,9 @@
 // already does one) and only once. The password is stored only as a digest: the Change Password
 // button reveals a secure field, and hiding it again (or pressing Return in it) stores the
 // digest of its text. Every change needs an administrator's login and marks the document
-// changed.
+// changed. User names are unique (DVUserNames): a name another user has, whatever its case, is
+// refused with a notice under the field; a new user takes the first of "New User", "New User 2",
+// ... that nobody has, checked again when it joins the list.
 
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
@@ -39,8 +41,9 @@ public:
     // Commits the pane: a new user joins the document's list once; the source list reloads.
     void cleanUp() override;
 
-    // The name field's action: stores the name, then commits.
-    void userNameField(const QString& name);
+    // The name field's action: stores the name, then commits. An empty name, or one another user
+    // has, is refused (answers false) and the field shows the user's name again.
+    bool userNameField(const QString& name);
     void userGroupField(const QString& group);
     void userEmailField(const QString& email);
     // Reveals the password field or, when it is revealed, hides it and stores the digest of the
@@ -62,6 +65,8 @@ public:
     KTDict group() const { return group_; }
     QString lastSaveName() const { return lastSaveName_; }
     QLineEdit* nameField() const { return nameField_; }
+    // The notice under the name field after a refused name (hidden otherwise).
+    QLabel* nameNotice() const { return nameNotice_; }
     QComboBox* groupPopUp() const { return groupPopUp_; }
     QLineEdit* emailField() const { return emailField_; }
     QLineEdit* passwordFieldControl() const { return passwordField_; }
@@ -80,6 +85,7 @@ private:
     QTabWidget* tabView_ = nullptr;
     QLabel* titleHeader_ = nullptr;
     QLineEdit* nameField_ = nullptr;
+    QLabel* nameNotice_ = nullptr;
     QComboBox* groupPopUp_ = nullptr;
     QLineEdit* emailField_ = nullptr;
     QLineEdit* passwordField_ = nullptr;

@@ -92,8 +92,15 @@ void KTAuthRequestBackground::okButton(KTAuthRequestButton*)
 {
     if (!delegate_ || !ok_->isEnabled())
         return;
-    if (delegate_->authRequestDidOKWithUsername(username_->text(), password_->text()))
-        removeSelf();
+    delegate_->authRequestDidOKWithUsername(username_->text(), password_->text());
+}
+
+void KTAuthRequestBackground::setChecking(bool checking)
+{
+    ok_->setTitle(checking ? tr("Checking…") : tr("OK"));
+    for (QWidget* w : {static_cast<QWidget*>(ok_), static_cast<QWidget*>(username_), static_cast<QWidget*>(password_)})
+        w->setEnabled(!checking);
+    checking ? setCursor(Qt::BusyCursor) : unsetCursor();
 }
 
 void KTAuthRequestBackground::cancelButton(KTAuthRequestButton*)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <atomic>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -14,12 +15,22 @@ namespace {
 const QLatin1StringView kScheme("pbkdf2-sha256");
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
-constexpr int kMinRounds = 1000;
-constexpr int kMaxRounds = 10000000;
+// A stored salt of 8 to 64 bytes: the Base64 texts of those lengths.
+constexpr int kMinSaltBytes = 8;
+constexpr int kMaxSaltBytes = 64;
+constexpr qsizetype kMaxSaltText = (kMaxSaltBytes + 2) / 3 * 4;
+constexpr qsizetype kDigestText = (kDigestBytes + 2) / 3 * 4;
 constexpr qsizetype kMaxStored = 256;
+
+std::atomic<int>& derivations()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
 
 QByteArray pbkdf2(const QString& password, const QByteArray& salt, int rounds)
 {
+    derivations().fetch_add(1, std::memory_order_relaxed);
     const QByteArray bytes = password.toUtf8();
     QByteArray out(kDigestBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(bytes.constData(), int(bytes.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
@@ -29,10 +40,25 @@ QByteArray pbkdf2(const QString& password, const QByteArray& salt, int rounds)
     return out;
 }
 
-QByteArray strictBase64(const QString& text)
+QByteArray strictBase64(QStringView text)
 {
     const auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     return result ? result.decoded : QByteArray();
+}
+
+// The rounds of a stored text: plain decimal digits without sign, spaces or leading zeros, within
+// the accepted range; 0 for anything else.
+int parseRounds(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 7 || text.front() == QLatin1Char('0'))
+        return 0;
+    int rounds = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        rounds = rounds * 10 + (c.unicode() - '0');
+    }
+    return rounds >= kMinPasswordRounds && rounds <= kMaxPasswordRounds ? rounds : 0;
 }
 
 }  // namespace
@@ -55,7 +81,7 @@ QString passwordDigest(const QString& password, int rounds)
     QByteArray salt(kSaltBytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1)
         return QString();
-    rounds = qBound(kMinRounds, rounds, kMaxRounds);
+    rounds = qBound(kMinPasswordRounds, rounds, kMaxPasswordRounds);
     const QByteArray digest = pbkdf2(password, salt, rounds);
     if (digest.isEmpty())
         return QString();
@@ -74,16 +100,17 @@ bool verifyPassword(const QString& password, const QString& stored, bool* needsU
     bool matches = false;
     bool current = false;
     if (stored.startsWith(kScheme + QLatin1Char('$'))) {
-        const QList<QStringView> parts = QStringView(stored).split(QLatin1Char('$'));
-        if (parts.size() != 4)
+        // Every field is looked at before any work: a text whose rounds would keep the computer
+        // busy for seconds, or that is malformed in any other way, matches nothing at once.
+        const QList<QStringView> fields = QStringView(stored).split(QLatin1Char('$'));
+        if (fields.size() != 4)
             return false;
-        bool ok = false;
-        const int rounds = parts[1].toInt(&ok);
-        if (!ok || rounds < kMinRounds || rounds > kMaxRounds)
+        const int rounds = parseRounds(fields[1]);
+        if (rounds == 0 || fields[2].size() > kMaxSaltText || fields[3].size() != kDigestText)
             return false;
-        const QByteArray salt = strictBase64(parts[2].toString());
-        const QByteArray expected = strictBase64(parts[3].toString());
-        if (salt.size() < 8 || expected.size() != kDigestBytes)
+        const QByteArray salt = strictBase64(fields[2]);
+        const QByteArray expected = strictBase64(fields[3]);
+        if (salt.size() < kMinSaltBytes || salt.size() > kMaxSaltBytes || expected.size() != kDigestBytes)
             return false;
         matches = equalBytes(pbkdf2(password, salt, rounds), expected);
         current = rounds >= kPasswordRounds;
@@ -95,6 +122,8 @@ bool verifyPassword(const QString& password, const QString& stored, bool* needsU
         *needsUpgrade = !current;
     return matches;
 }
+
+int keyDerivations() { return derivations().load(std::memory_order_relaxed); }
 
 QString randomPassword(int length)
 {

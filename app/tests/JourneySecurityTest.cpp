@@ -78,6 +78,8 @@ TEST_F(JourneySecurity, LevelAndMasterPasswordSetSavedAndAskedForAtTheNextOpenin
     ASSERT_TRUE(doors->panel());
     doors->panel()->password()->setText(QStringLiteral("door-42"));
     doors->panel()->okButton()->click();
+    // The typed password may be compared on a worker: its answer comes through the event loop.
+    ASSERT_TRUE(settleUntil([&] { return !doors->isChecking(); }));
     settle(50);
     EXPECT_TRUE(doc->awaitingMasterLogin());
     EXPECT_FALSE(doc->window()->centralWidget()->isEnabled());
@@ -85,6 +87,7 @@ TEST_F(JourneySecurity, LevelAndMasterPasswordSetSavedAndAskedForAtTheNextOpenin
     doors->panel()->okButton()->setEnabled(true);  // no waiting out the pause after a refusal
     doors->panel()->password()->setText(QStringLiteral("Door-42"));
     doors->panel()->okButton()->click();
+    ASSERT_TRUE(settleUntil([&] { return !doors->isChecking(); }));
     settle(50);
     EXPECT_FALSE(doc->awaitingMasterLogin());
     EXPECT_TRUE(doc->window()->centralWidget()->isEnabled());

@@ -78,8 +78,9 @@ TEST_F(JourneyUsers, AUserMadeSavedAndReopenedLogsInAndIsRefusedAnAdministrators
     login->windowDidSelectUserName(QStringLiteral("Clerk"));
     login->passwordField()->setText(QStringLiteral("clerk"));
     emit login->passwordField()->returnPressed();
+    // The password is checked on a worker; the login comes with its answer.
+    ASSERT_TRUE(settleUntil([&] { return !again->awaitingLogin(); }));
     settle();
-    ASSERT_FALSE(again->awaitingLogin());
     const auto current = again->getLoginWithAuth(again);
     ASSERT_FALSE(current->isUnrestricted());
     EXPECT_EQ(current->user().string(QStringLiteral("Name")), QStringLiteral("Clerk"));
@@ -147,7 +148,8 @@ TEST_F(JourneyUsers, AUserMadeInATabIsKeptOnceAndLogsInWithTheNewPassword)
     login->windowDidSelectUserName(QStringLiteral("Clerk"));
     login->passwordField()->setText(QStringLiteral("clerk"));
     emit login->passwordField()->returnPressed();
+    // The password is checked on a worker; the login comes with its answer.
+    ASSERT_TRUE(settleUntil([&] { return !again->awaitingLogin(); }));
     settle();
-    ASSERT_FALSE(again->awaitingLogin());
     EXPECT_EQ(again->getLoginWithAuth(again)->user().string(QStringLiteral("Name")), QStringLiteral("Clerk"));
 }

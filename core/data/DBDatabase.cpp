@@ -1,5 +1,7 @@
 #include "core/data/DBDatabase.h"
 
+#include "core/data/KTTableGate.h"
+
 #include "platform/KTNotificationCenter.h"
 
 #include <QDir>
@@ -676,6 +678,8 @@ int DBDatabase::openConnection(const QString& path, int flags, sqlite3** db)
         return rc;
     }
     harden(handle);
+    // The rights of the document's login, whichever part of the program opened the connection.
+    KTTableGate::install(handle, path);
     *db = handle;
     return SQLITE_OK;
 }

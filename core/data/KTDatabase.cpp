@@ -2,6 +2,7 @@
 
 #include "core/data/FDControlArchiver.h"
 #include "core/data/KTDocumentRights.h"
+#include "core/data/KTTableGate.h"
 #include "core/data/KTFieldFormatting.h"
 #include "core/data/NSData_Base64.h"
 #include "core/data/RNFileWrapper.h"
@@ -242,8 +243,11 @@ QString KTDatabase::humanKeyForTable(const QString& table) const
 
 // ---- Table designs -------------------------------------------------------------------------
 
-void KTDatabase::createTableDesign(KTDict record)
+bool KTDatabase::createTableDesign(KTDict record)
 {
+    using Right = KTDocumentRights::Right;
+    if (!KTDocumentRights::check(document(), Right::Create, QStringLiteral("Table")))
+        return false;
     const QDateTime now = KTEnvironment::now();
     record.set(QStringLiteral("Meta: Date Created"), now);
     record.set(QStringLiteral("Meta: Creator"), currentUserFullName());
@@ -252,33 +256,41 @@ void KTDatabase::createTableDesign(KTDict record)
     if (!tables.isNull())
         tables.append(record);
     refreshUniqueIndexesQuietly(record.string(kName));
+    return true;
 }
 
-void KTDatabase::updateTableDesign(const QString& oldName, KTDict record)
+bool KTDatabase::updateTableDesign(const QString& oldName, KTDict record)
 {
+    using Right = KTDocumentRights::Right;
     KTList tables = design();
     for (int i = 0; i < tables.count(); ++i) {
         const KTDict existing = tables.dictAt(i);
         if (existing.contains(kName) && existing.string(kName) == oldName) {
+            if (!KTDocumentRights::check(document(), Right::Design, QStringLiteral("Table"), oldName))
+                return false;
             record.set(QStringLiteral("Meta: Date Modified"), KTEnvironment::now());
             tables.replace(i, record);
             refreshUniqueIndexesQuietly(record.string(kName));
-            return;
+            return true;
         }
     }
-    createTableDesign(record);
+    return createTableDesign(record);
 }
 
-void KTDatabase::deleteTableDesign(const QString& name)
+bool KTDatabase::deleteTableDesign(const QString& name)
 {
+    using Right = KTDocumentRights::Right;
     KTList tables = design();
     for (int i = 0; i < tables.count(); ++i) {
         const KTDict existing = tables.dictAt(i);
         if (existing.contains(kName) && existing.string(kName) == name) {
+            if (!KTDocumentRights::check(document(), Right::Delete, QStringLiteral("Table"), name))
+                return false;
             tables.removeAt(i);
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 void KTDatabase::renameTableDesign(const QString& oldName, const QString& newName)
@@ -1097,7 +1109,11 @@ void KTDatabase::refreshUniqueIndexesQuietly(const QString& table)
 {
     const int code = lastErrorCode();
     const QString text = lastError();
-    updateUniqueIndexes(table);
+    {
+        // The indexes follow a design change whose right was checked: the program's own upkeep.
+        KTTableGate::Trusted upkeep({table});
+        updateUniqueIndexes(table);
+    }
     if (code != 0)
         setError(code, text);
     else

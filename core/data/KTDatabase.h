@@ -84,12 +84,15 @@ public:
     QString humanKeyForTable(const QString& table) const;
 
     // ---- Table designs ---------------------------------------------------------------------
-    // Stamps the record (dates, creator) and appends it to the document's list.
-    void createTableDesign(KTDict design);
-    // Replaces the record named oldName with the new one whole (same position), or appends it.
-    void updateTableDesign(const QString& oldName, KTDict design);
-    // Removes the first record of that name; nothing when there is none.
-    void deleteTableDesign(const QString& name);
+    // Each asks the document's login first (KTDocumentRights), and a refusal is said on the
+    // document's window: NO, and nothing changes.
+    // Stamps the record (dates, creator) and appends it to the document's list (Create).
+    bool createTableDesign(KTDict design);
+    // Replaces the record named oldName with the new one whole (same position; Design), or
+    // appends it as createTableDesign() does.
+    bool updateTableDesign(const QString& oldName, KTDict design);
+    // Removes the first record of that name (Delete); YES when there is none.
+    bool deleteTableDesign(const QString& name);
     // Renames the table design and the relationship boxes and lines that name it.
     void renameTableDesign(const QString& oldName, const QString& newName);
     // Renames a field in the relationship lines and saved queries that name it.

@@ -60,6 +60,14 @@ public:
     // Created empty on first use when the document has none.
     virtual KTDict relationships() = 0;
     virtual void setRelationships(const KTDict& relationships) = 0;
+    // The relationship diagram's changes: a line drawn, changed or removed, or a table's box
+    // added or removed, needs the Design right of the tables concerned. NO (nothing changes, and
+    // the document says why) when one is refused.
+    virtual bool commitRelationships(const KTDict& relationships)
+    {
+        setRelationships(relationships);
+        return true;
+    }
     virtual KTList users() const = 0;
     virtual KTList groups() const = 0;
 
@@ -79,12 +87,39 @@ public:
     virtual void refreshAll() = 0;
     // A rename (plural kind, "Tables") reaches every tab that answers it except the sender's.
     virtual void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) = 0;
-    // Renames a query, form, report or script (plural kind) by the name rule: a name that is not
-    // empty and that no other object of the kind has. The record, the users' permission keys
-    // that name it and the source list follow; every tab but the sender's hears of it; the
-    // document is marked changed. NO (and error) when the name is refused.
+    // ---- Creating, renaming, replacing and removing objects -----------------------------------
+    // Every change to the lists of table designs, queries, forms, reports and scripts goes
+    // through the document, which checks the login's right first and says so on its window when
+    // it is refused. Kinds are plural ("Tables") or singular ("Table"). Whatever changes a list
+    // another way is found by the document when it is next marked changed or saved, and taken
+    // back when the login had no right to it.
+    //
+    // Renames a table, query, form, report or script by the name rule: a name that is not empty
+    // and that no other object of the kind has (the Rename right). The record, the users' and
+    // groups' permission switches that name it and the source list follow (for a table also its
+    // stored table, its relationship lines and the queries, forms and reports that name it);
+    // every tab but the sender's hears of it; the document is marked changed. NO (and error)
+    // when the name is refused.
     virtual bool renameObject(const QString& kind, const KTDict& record, const QString& newName, QObject* sender,
                               QString* error = nullptr) = 0;
+    // Adds a new object's record to its list (the Create right of the kind; a name no other
+    // object of the kind has; a table design is dated and its unique fields indexed). NO (and
+    // error) when refused.
+    virtual bool addObject(const QString& kind, const KTDict& record, QString* error = nullptr)
+    {
+        if (error)
+            *error = QStringLiteral("Objects are not added to this document.");
+        return false;
+    }
+    // Puts a record in the place of one of its list (a designer storing its copy): the Design
+    // right of the object; a record that was not in the list is added as addObject() does.
+    virtual bool replaceObject(const QString& kind, const KTDict& existing, const KTDict& record, QString* error = nullptr)
+    {
+        return addObject(kind, record, error);
+    }
+    // Takes back a record added in this session that its maker abandons (a new report whose
+    // naming was cancelled), without asking.
+    virtual bool withdrawObject(const QString& kind, const KTDict& record) { return false; }
     // A delete (singular kind, "Table") reaches every tab that answers it.
     virtual void itemDidDelete(const QString& kind, const QString& name) = 0;
     virtual KTTabViewItem* tabViewItemWithController(const QObject* controller) const = 0;

@@ -37,6 +37,11 @@ public:
     {
         *calls_ << QStringLiteral("itemDidRename(%1,%2,%3)").arg(kind, oldName, newName);
     }
+    bool renameTable(const QString& oldName, const QString& newName, QObject* sender, QString* error) override
+    {
+        *calls_ << QStringLiteral("renameTable(%1,%2)").arg(oldName, newName);
+        return DVTableDesignDocumentHost::renameTable(oldName, newName, sender, error);
+    }
     void setTabLabel(QObject*, const QString& label) override { *calls_ << QStringLiteral("label(%1)").arg(label); }
     void closeTab(QObject*) override { *calls_ << QStringLiteral("closeTab"); }
     bool removeTableNamed(const QString& name) override

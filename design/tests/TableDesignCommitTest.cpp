@@ -230,7 +230,7 @@ TEST_F(TableDesignCommit, TableRenameCarriesIntoEveryRecordAndAFailedAlterRename
     designer->askForNameText()->setText("Novels");
     designer->askForNameSheetFinished();
 
-    EXPECT_EQ(designStatements(), QStringList{"ALTER TABLE `Books` RENAME TO `Novels`"});
+    EXPECT_EQ(designStatements(), QStringList{"ALTER TABLE main.`Books` RENAME TO `Novels`"});
     EXPECT_EQ(designer->pureName(), "Novels");
     EXPECT_EQ(db->tablesList(), (QStringList{"Novels", "Authors"}));
     EXPECT_EQ(doc.relationships().list("Lines").dictAt(0).string("End Table"), "Novels");
@@ -241,7 +241,7 @@ TEST_F(TableDesignCommit, TableRenameCarriesIntoEveryRecordAndAFailedAlterRename
     EXPECT_EQ(q.list("Displays").dictAt(0).string("Table"), "Novels");
     EXPECT_EQ(q.list("Parameters").dictAt(0).string("Table"), "Novels");
     EXPECT_EQ(doc.queries().dictAt(1).string("Table Name"), "Authors") << "a query on another table is untouched";
-    EXPECT_TRUE(calls.contains("itemDidRename(Tables,Books,Novels)"));
+    EXPECT_TRUE(calls.contains("renameTable(Books,Novels)")) << "the document renames it, and tells the other tabs";
     EXPECT_FALSE(designer->attsIsOut());
 
     // An SQL table of the new name exists outside the designs: the ALTER fails, nothing is renamed.

@@ -2,6 +2,7 @@
 // and removal of tables.
 #include "core/data/KTDatabase.h"
 #include "document/DVChooserView.h"
+#include "platform/KTModalAlert.h"
 #include "document/MyDocument.h"
 #include "document/tests/RecordingDocument.h"
 #include "panels/DVInspector.h"
@@ -164,21 +165,28 @@ TEST_F(Chooser, RecordRenameMarksTheDocumentChanged)
     EXPECT_TRUE(doc->isDocumentEdited());
 }
 
-TEST_F(Chooser, RemoveAsksThenDropsTheTableWithItsDesign)
+TEST_F(Chooser, RemoveAsksOnceThenDropsTheTableWithItsDesign)
 {
     auto ch = chooser("Tables");
     ch->tableView()->selectRow(1);
     ASSERT_EQ(ch->selectedName(), "Orders");
+    QString answer = "Cancel";
+    int asked = 0;
+    KTModalAlert::setResponder([&](const QString& title, const QString&, const QStringList&) {
+        asked += title == "Confirm Delete" ? 1 : 0;
+        return answer;
+    });
 
     ch->removeButton(nullptr);
-    answerAlert("Cancel");
+    EXPECT_EQ(asked, 1) << "a Cancel is not followed by a second question";
     EXPECT_EQ(doc->database()->tablesList(), QStringList({"Contacts", "Orders"}));
     EXPECT_EQ(doc->database()->columnsForTable("Orders"), QStringList({"id", "Title"}));
     EXPECT_FALSE(doc->isDocumentEdited());
 
+    answer = "Delete";
     ch->tableView()->selectRow(1);
     ch->removeButton(nullptr);
-    answerAlert("Delete");
+    KTModalAlert::setResponder({});
     EXPECT_EQ(doc->database()->tablesList(), QStringList({"Contacts"}));
     EXPECT_EQ(doc->database()->columnsForTable("Orders"), QStringList());
     EXPECT_EQ(dvTablesRows("Orders"), 0);

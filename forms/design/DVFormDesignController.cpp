@@ -359,14 +359,22 @@ bool DVFormDesignController::closeAskForName()
         KTEnvironment::beep();
         return false;
     }
-    for (QWidget* w : {static_cast<QWidget*>(askForNameCloseButton_), static_cast<QWidget*>(askForNameText_),
-                       static_cast<QWidget*>(askForNameAutoGenerate_), static_cast<QWidget*>(askForNameTable_)})
-        w->setEnabled(false);
-
     const QString oldName = canvas_->name();
     // A new form committed under an "untitled" name while the panel was open is renamed, not
     // added again.
     const int existing = oldName.isEmpty() ? -1 : indexOfForm(forms, oldName);
+    auto refused = [this] {
+        atts_->flash();
+        KTEnvironment::beep();
+        return false;
+    };
+    // A stored form is renamed by the document: the right, the permission switches, the other
+    // tabs. (The canvas writes its name into the record, so this comes first.)
+    if (existing >= 0 && oldName != typed && !doc->renameObject(QStringLiteral("Forms"), forms.dictAt(existing), typed, this))
+        return refused();
+    for (QWidget* w : {static_cast<QWidget*>(askForNameCloseButton_), static_cast<QWidget*>(askForNameText_),
+                       static_cast<QWidget*>(askForNameAutoGenerate_), static_cast<QWidget*>(askForNameTable_)})
+        w->setEnabled(false);
     canvas_->setName(typed);
     canvas_->setContentTable(chosenTable());
     name_ = typed;
@@ -380,15 +388,21 @@ bool DVFormDesignController::closeAskForName()
         record.set(QStringLiteral("Meta: Date Created"), now);
         record.set(QStringLiteral("Meta: Date Modified"), now);
     }
-    if (existing >= 0)
-        forms.replace(existing, record);
-    else
-        forms.append(record);
+    if (existing >= 0) {
+        if (!forms.dictAt(existing).isSame(record))
+            doc->replaceObject(QStringLiteral("Forms"), forms.dictAt(existing), record);
+    } else if (!doc->addObject(QStringLiteral("Forms"), record)) {
+        // The login may not create forms (the document said so): the form stays unnamed.
+        canvas_->setName(oldName);
+        name_ = oldName;
+        for (QWidget* w : {static_cast<QWidget*>(askForNameCloseButton_), static_cast<QWidget*>(askForNameText_),
+                           static_cast<QWidget*>(askForNameAutoGenerate_), static_cast<QWidget*>(askForNameTable_)})
+            w->setEnabled(true);
+        return refused();
+    }
     committed_ = record.deepCopy();
     doc->setChanged(true);
     reloadSourceList();
-    if (!firstTime_ && !oldName.isEmpty() && oldName != typed)
-        doc->itemDidRename(QStringLiteral("Forms"), oldName, typed, nullptr);
     labelTab(typed);
     canvas_->setFocus();
     placePanel(false);
@@ -575,11 +589,13 @@ void DVFormDesignController::cleanUp()
     }
     const int index = indexOfForm(forms, canvas_->name());
     const KTDict record = canvas_->dictionary();
+    // The document takes the record in (its rights: a new form's Create, another record's Design).
     if (index >= 0) {
-        if (!forms.dictAt(index).isSame(record))
-            forms.replace(index, record);
+        if (!forms.dictAt(index).isSame(record) && !doc->replaceObject(QStringLiteral("Forms"), forms.dictAt(index), record))
+            return;
     } else {
-        forms.append(record);
+        if (!doc->addObject(QStringLiteral("Forms"), record))
+            return;
         changed = true;
     }
     // The canvas writes into the very record it keeps: compare with what was loaded or

@@ -231,7 +231,9 @@ bool generateForm(KTDocumentServices* doc, const QString& table)
     KTList forms = doc->forms();
     if (!FormDefinition::named(forms, table).isNull())
         return false;
-    forms.append(formRecord(doc->database(), table));
+    // The document adds it, when the login may create forms (it says so otherwise).
+    if (!doc->addObject(QStringLiteral("Forms"), formRecord(doc->database(), table)))
+        return false;
     if (KTNewSourceList* list = doc->sourceList()) {
         list->reloadData();
         list->setRootWithPattern(QStringLiteral("form*"), true);

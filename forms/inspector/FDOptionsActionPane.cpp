@@ -188,7 +188,9 @@ void FDOptionsActionPane::addAction(QObject*)
         KTDict script = KTDict::make();
         script.set(QStringLiteral("Name"), target);
         script.set(QStringLiteral("Code String"), bridge.isEmpty() ? didActionStub() : callStub(bridge));
-        scripts.append(script);
+        // The document adds it, when the login may create scripts (it says so otherwise).
+        if (!doc->addObject(QStringLiteral("Scripts"), script))
+            return;
     } else if (!bridge.isEmpty()) {
         KTDict script = scripts.dictAt(found);
         script.set(QStringLiteral("Code String"),

@@ -1,6 +1,7 @@
 #include "panels/info/KTInspectorView.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "core/util/DVListFunctions.h"
 #include "core/util/RNL.h"
@@ -161,7 +162,10 @@ void KTInspectorView::reloadData()
     if (DVIsCaseInsensitiveLike(kind, QStringLiteral("Table*"))) {
         KTDocumentServices* doc = controller_->document();
         KTDatabase* db = doc ? doc->database() : nullptr;
-        const qint64 rows = db && d.contains(QStringLiteral("Name")) ? db->rowCountForTable(d.string(QStringLiteral("Name"))) : 0;
+        const QString name = d.string(QStringLiteral("Name"));
+        // How many rows a table holds is its data: shown where the login may read it.
+        const bool readable = KTDocumentRights::may(doc, KTDocumentRights::Right::Open, QStringLiteral("Table"), name);
+        const qint64 rows = db && readable && d.contains(QStringLiteral("Name")) ? db->rowCountForTable(name) : 0;
         if (rows != 0)
             group2.append({RNL("Row Count"), text(QString::number(quint64(rows)))});
     } else if (DVIsCaseInsensitiveLike(kind, QStringLiteral("Report*"))) {

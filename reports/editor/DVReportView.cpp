@@ -397,15 +397,26 @@ void DVReportView::nameSheetEnded()
         QApplication::beep();
         return;
     }
-    newInstance_ = false;
+    const bool naming = newInstance_;
     const QString oldName = dictionary_.string(kName);
+    if (document_ && !naming && !oldName.isEmpty() && name != oldName) {
+        // A stored report is renamed by the document: the right, the permission switches, the
+        // other tabs.
+        QString why;
+        if (!document_->renameObject(QStringLiteral("Reports"), dictionary_, name, this, &why)) {
+            QApplication::beep();
+            return;
+        }
+    }
+    newInstance_ = false;
     dictionary_.set(kName, name);
     dictionary_.set(kContentTable, mainField_->currentText());
     nameWindow_->hide();
     pages_->editor()->setFocus();
     relabelTab(name);
     if (document_) {
-        document_->itemDidRename(QStringLiteral("Reports"), oldName, name, this);
+        if (naming || oldName.isEmpty())  // a rename told the other tabs already
+            document_->itemDidRename(QStringLiteral("Reports"), oldName, name, this);
         document_->setChanged(true);
         // The source list shows the named report at once, under its opened heading.
         if (KTNewSourceList* list = document_->sourceList()) {
@@ -421,8 +432,7 @@ void DVReportView::askForNameCancelButton()
         newInstance_ = false;
         cancelling_ = true;
         if (document_) {
-            KTList reports = document_->reports();
-            reports.removeIdentical(dictionary_);
+            document_->withdrawObject(QStringLiteral("Reports"), dictionary_);
             if (document_->tabManager())
                 if (TBTabItemIdentifier* item = document_->tabManager()->itemWithView(view_))
                     item->close();

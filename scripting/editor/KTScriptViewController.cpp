@@ -402,41 +402,32 @@ bool KTScriptViewController::closeAskForName()
         dict_.set(QStringLiteral("Meta: Date Modified"), now);
         storedText_ = textView_->toPlainText();
         if (document_) {
-            KTList list = document_->scripts();
-            list.append(dict_);
+            // The document adds it, when the login may create scripts.
+            QString why;
+            if (!document_->addObject(QStringLiteral("Scripts"), dict_, &why)) {
+                dict_ = KTDict();
+                name_.clear();
+                atts_->flash();
+                return false;
+            }
         }
         commonNamingUpkeep();
     } else {
         const QString oldName = name_;
-        name_ = typed;
-        if (!dict_.isNull())
-            dict_.set(kName, typed);
-        commonNamingUpkeep();
-        if (document_) {
-            // The form controls that act on the script follow it.
-            for (const KTDict& form : document_->forms().dicts())
-                for (const KTDict& control : form.list(QStringLiteral("Controls")).dicts()) {
-                    KTDict info = control.dict(QStringLiteral("Info"));
-                    if (!info.isNull() && info.string(QStringLiteral("Control Action Script")) == oldName)
-                        info.set(QStringLiteral("Control Action Script"), typed);
-                }
-            // So do the users' permission switches kept under the script's name.
-            if (oldName != typed) {
-                const QString oldPrefix = QStringLiteral("Script/") + oldName + QLatin1Char('/');
-                for (const KTDict& user : document_->users().dicts()) {
-                    KTDict permissions = user.dict(QStringLiteral("Permissions"));
-                    if (permissions.isNull())
-                        continue;
-                    for (const QString& key : permissions.keys())
-                        if (key.startsWith(oldPrefix)) {
-                            permissions.set(QStringLiteral("Script/") + typed + QLatin1Char('/') + key.mid(oldPrefix.size()),
-                                            permissions.value(key));
-                            permissions.remove(key);
-                        }
-                }
+        if (document_ && !dict_.isNull() && oldName != typed) {
+            // The document renames: the right, the form controls that act on the script, the
+            // permission switches kept under its name, the other tabs.
+            QString why;
+            if (!document_->renameObject(QStringLiteral("Scripts"), dict_, typed, this, &why)) {
+                atts_->flash();
+                QApplication::beep();
+                return false;
             }
-            document_->itemDidRename(QStringLiteral("Scripts"), oldName, typed, this);
+        } else if (!dict_.isNull()) {
+            dict_.set(kName, typed);
         }
+        name_ = typed;
+        commonNamingUpkeep();
     }
     closeNamingBar();
     return true;
@@ -492,7 +483,6 @@ void KTScriptViewController::cleanUp()
         if (!document_)
             return;
         // A script left unnamed is kept under the first free "untitled N".
-        KTList scripts = document_->scripts();
         QString untitled;
         for (int n = 1; n < 999999 && untitled.isEmpty(); ++n) {
             const QString candidate = QStringLiteral("untitled %1").arg(n);
@@ -501,9 +491,11 @@ void KTScriptViewController::cleanUp()
         }
         if (untitled.isEmpty())
             return;
-        dict_ = KTDict::make();
-        dict_.set(kName, untitled);
-        scripts.append(dict_);
+        KTDict record = KTDict::make();
+        record.set(kName, untitled);
+        if (!document_->addObject(QStringLiteral("Scripts"), record))
+            return;  // the login may not create scripts: the document said so
+        dict_ = record;
         name_ = untitled;
         mustStore_ = true;
         drape_->hide();

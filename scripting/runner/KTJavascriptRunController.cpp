@@ -828,8 +828,11 @@ void KTJavascriptRunController::knAddRowAtEnd(const QVariant& table)
     const QString t = checkString(table);
     if (!isListedTable(t))
         return;
-    database()->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::quoteIdentifier(t)));
-    if (database()->lastSucceeded() && document_)
+    // The gate under the database holds the login's rights over the table, as for every write.
+    database()->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::qualifiedName(t)));
+    if (!database()->lastSucceeded())
+        printErrorToConsole(tr("No row was added to “%1”: %2").arg(t, database()->lastError()));
+    else if (document_)
         document_->setChanged(true);
     refreshFormIfApplicable();
 }

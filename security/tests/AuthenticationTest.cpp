@@ -3,8 +3,10 @@
 #include "platform/KTSettings.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
+#include "platform/testing/KTTestWait.h"
 #include "security/DVAuthenticationController.h"
 #include "security/DVLogin.h"
+#include "security/DVPasswordCheck.h"
 #include "security/KTAuthRequestBackground.h"
 #include "security/KTAuthRequestButton.h"
 #include "security/NSString_Cryptography.h"
@@ -154,6 +156,8 @@ TEST_F(AuthenticationOverlay, AcceptsOnlyAMatchingAdministratorAndRunsTheActionO
         overlay->password()->setText(c.password);
         const int beepsBefore = beeps;
         press(overlay->ok(), QPoint(3, 3), QPoint(4, 4));
+        // The check runs on a worker; its answer comes through the event loop.
+        EXPECT_TRUE(KTTestWait::until([&] { return !controller || !controller->isChecking(); })) << c.name;
         QApplication::processEvents();
         EXPECT_EQ(runs, c.accepted ? 1 : 0) << c.name << " " << c.password;
         EXPECT_EQ(beeps - beepsBefore, c.accepted ? 0 : 1) << c.name;
@@ -198,5 +202,45 @@ TEST_F(AuthenticationOverlay, ButtonsActOnlyWhenReleasedInside)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(overlay);
     EXPECT_EQ(runs, 0);
+    EXPECT_NE(selectedItem()->label(), "Auth Request");
+}
+
+TEST_F(AuthenticationOverlay, ThePasswordIsCheckedOnAWorkerAndCancelDropsTheAnswer)
+{
+    int runs = 0;
+    QPointer<DVAuthenticationController> controller =
+        DVAuthenticationController::requestAuthentication(doc, [&] { ++runs; });
+    ASSERT_TRUE(controller);
+    QPointer<KTAuthRequestBackground> overlay = controller->background();
+    overlay->username()->setText("Boss");
+    overlay->password()->setText("wrong");
+    overlay->okButton();
+    // The window's thread went on: the overlay says that it checks and takes no other attempt.
+    ASSERT_TRUE(controller->isChecking());
+    EXPECT_EQ(overlay->ok()->title(), QString::fromUtf8("Checking…"));
+    EXPECT_FALSE(overlay->ok()->isEnabled());
+    EXPECT_FALSE(overlay->password()->isEnabled());
+    EXPECT_TRUE(overlay->cancel()->isEnabled());
+    controller->authRequestDidOKWithUsername("Boss", "boss-pw");  // ignored while the first runs
+    EXPECT_TRUE(KTTestWait::until([&] { return !controller->isChecking(); }));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(overlay->ok()->title(), "OK");
+    EXPECT_TRUE(overlay->password()->isEnabled());
+
+    // The right pair, then Cancel before the answer: the overlay and its controller go, and the
+    // answer runs nothing.
+    overlay->ok()->setEnabled(true);  // no waiting out the pause after a refusal
+    overlay->password()->setText("boss-pw");
+    overlay->okButton();
+    ASSERT_TRUE(controller->isChecking());
+    overlay->cancelButton();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(overlay);
+    EXPECT_FALSE(controller);
+    EXPECT_TRUE(KTTestWait::until([] { return DVPasswordCheck::running() == 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(beeps, 1);
     EXPECT_NE(selectedItem()->label(), "Auth Request");
 }

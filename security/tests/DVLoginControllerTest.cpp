@@ -1,6 +1,7 @@
 #include "document/MyDocument.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "security/DVLogin.h"
 #include "security/DVLoginBackgroundView.h"
 #include "security/DVLoginButton.h"
@@ -8,6 +9,7 @@
 #include "security/DVLoginMouseoverView.h"
 #include "security/DVLoginUserView.h"
 #include "security/DVLoginWindow.h"
+#include "security/DVPasswordCheck.h"
 #include "security/NSString_Cryptography.h"
 #include "toolkit/controls/TransparentWindow.h"
 #include "shell/window/DVDocumentWindow.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -103,6 +106,13 @@ struct LoginFixture : ::testing::Test {
     {
         controller->passwordField()->setText(password);
         emit controller->passwordField()->returnPressed();
+        answered();
+    }
+    // The check runs on a worker: the window's thread goes on until its answer arrives.
+    void answered()
+    {
+        QPointer<DVLoginController> c(controller);
+        EXPECT_TRUE(KTTestWait::until([&] { return !c || !c->isChecking(); }));
     }
 };
 
@@ -166,9 +176,9 @@ TEST_F(LoginFixture, OnlyTheRightPasswordLogsInAWrongOneBeepsAndShakes)
     } refused[] = {
         {2, ""},     // Admin: a password never set cannot pass
         {2, "one"},
-        {1, "two"},  // either Sam tile checks the first Sam
-        {0, "two"},
-        {0, "One"},
+        {1, "two"},  // each Sam tile checks its own Sam
+        {0, "one"},
+        {0, "Two"},
     };
     int expectedBeeps = 0;
     for (const auto& c : refused) {
@@ -186,13 +196,15 @@ TEST_F(LoginFixture, OnlyTheRightPasswordLogsInAWrongOneBeepsAndShakes)
         EXPECT_FALSE(docWindow->isVisible());
     }
 
-    choose(0);  // the second Sam's tile
-    EXPECT_EQ(controller->selectedUserIndex(), 1);
-    controller->passwordField()->setText("one");
+    choose(0);  // the second Sam's tile: the second Sam logs in, though the first has the name
+    EXPECT_EQ(controller->selectedUserIndex(), 2);
+    EXPECT_EQ(controller->selectedUserName(), "Sam");
+    controller->passwordField()->setText("two");
     click(controller->rightButton(), QPoint(16, 16));
+    answered();
     EXPECT_EQ(beeps, expectedBeeps);
     EXPECT_FALSE(login()->isUnrestricted());
-    EXPECT_TRUE(login()->user().isSame(doc->users().dictAt(1)));
+    EXPECT_TRUE(login()->user().isSame(doc->users().dictAt(2)));
     EXPECT_FALSE(controller->window()->isVisible());
     EXPECT_TRUE(docWindow->isVisible());
     EXPECT_TRUE(controller->passwordField()->text().isEmpty());
@@ -368,4 +380,156 @@ TEST_F(LoginFixture, RepeatedWrongPasswordsMakeTheWindowWaitBeforeTheNextAttempt
     enter("right");
     EXPECT_FALSE(login()->isUnrestricted());
     EXPECT_TRUE(login()->user().isSame(doc->users().dictAt(0)));
+}
+
+TEST_F(LoginFixture, APasswordIsCheckedOffTheWindowsThreadOneAttemptAtATime)
+{
+    open(KTList{user("Ann", "a"), user("Bob", "b")});
+    choose(1);  // Ann
+    controller->passwordField()->setText("wrong");
+    emit controller->passwordField()->returnPressed();
+    // The window's thread went on while the worker checks: the window says so and takes nothing.
+    ASSERT_TRUE(controller->isChecking());
+    ASSERT_TRUE(controller->checkingLabel());
+    EXPECT_TRUE(controller->checkingLabel()->isVisible());
+    EXPECT_EQ(controller->checkingLabel()->text(), QString::fromUtf8("Checking…"));
+    EXPECT_FALSE(controller->rightButton()->isVisible());
+    EXPECT_FALSE(controller->passwordField()->isEnabled());
+    EXPECT_FALSE(controller->leftButton()->isEnabled());
+    EXPECT_FALSE(controller->forgotButton()->isEnabled());
+
+    // A second attempt (even with the right password), going back or choosing another user
+    // meanwhile change nothing.
+    controller->passwordField()->setText("a");
+    emit controller->passwordField()->returnPressed();
+    controller->goBack();
+    controller->windowDidSelectUser(1);
+    EXPECT_EQ(controller->selectedUserIndex(), 0);
+
+    answered();
+    EXPECT_EQ(beeps, 1);  // the wrong password's answer, once
+    EXPECT_TRUE(login()->isUnrestricted());
+    EXPECT_FALSE(controller->checkingLabel()->isVisible());
+    EXPECT_TRUE(controller->rightButton()->isVisible());
+    EXPECT_TRUE(controller->passwordField()->isEnabled());
+    EXPECT_TRUE(controller->leftButton()->isEnabled());
+
+    enter("a");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(login()->user().isSame(doc->users().dictAt(0)));
+    EXPECT_TRUE(docWindow->isVisible());
+}
+
+TEST_F(LoginFixture, ClosingDuringACheckDropsItsAnswer)
+{
+    const struct {
+        const char* what;
+        std::function<void(LoginFixture*)> close;
+    } cases[] = {
+        {"the document goes", [](LoginFixture* f) {
+             delete f->docWindow;
+             delete f->doc;
+         }},
+        {"the window is closed from outside", [](LoginFixture* f) { f->controller->window()->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!doc)
+            doc = new MyDocument;
+        open(KTList{user("Ann", "a")});
+        choose(0);
+        controller->passwordField()->setText("a");  // the right password
+        emit controller->passwordField()->returnPressed();
+        ASSERT_TRUE(controller->isChecking());
+        c.close(this);
+        EXPECT_TRUE(KTTestWait::until([] { return DVPasswordCheck::running() == 0; }));
+        // The answer arrives for nobody: the document closes without a login.
+        EXPECT_TRUE(KTTestWait::until([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return doc.isNull();
+        }));
+        EXPECT_EQ(beeps, 0);
+        delete docWindow;
+    }
+}
+
+TEST_F(LoginFixture, ManyUsersGetTheCompactFormWithoutATilePerUser)
+{
+    // A desktop so tall that every tile would fit on it.
+    RNGeometry::setPrimaryScreenOverride([] { return QRect(0, 0, 1280, 1000000); });
+    const struct {
+        int users;
+        int tiles;
+    } cases[] = {{DVLoginController::maxTiles, DVLoginController::maxTiles},
+                 {DVLoginController::maxTiles + 1, 0},
+                 {10000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.users);
+        KTList users = KTList::make();
+        for (int i = 0; i < c.users; ++i)
+            users.append(KTDict{{"Name", QString("Clerk %1").arg(i)}, {"Password", ""}});
+        DVLoginController login(nullptr, users);
+        EXPECT_EQ(login.isCompact(), c.tiles == 0);
+        EXPECT_EQ(login.window()->findChildren<DVLoginUserView*>().size(), c.tiles);
+        EXPECT_EQ(login.userViews().size(), c.tiles);
+        EXPECT_LT(login.window()->findChildren<QWidget*>().size(), 20 + c.tiles);
+        if (!login.isCompact())
+            continue;
+        // The name field offers the names that contain what is typed.
+        QCompleter* names = login.userNameField()->completer();
+        ASSERT_TRUE(names);
+        names->setCompletionPrefix("LERK 1");
+        int expected = 0;  // Clerk 1, 10, 11, ... 100, ...
+        for (int i = 0; i < c.users; ++i)
+            expected += QString::number(i).startsWith('1') ? 1 : 0;
+        EXPECT_EQ(names->completionCount(), expected);
+    }
+}
+
+TEST_F(LoginFixture, AUsersPictureIsDecodedAtTheSizeOfItsTile)
+{
+    const auto png = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(0x8d, 0xa9, 0xc9));
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return data;
+    };
+    QByteArray padded = png(QSize(40, 40));
+    padded.append(QByteArray(5 * 1024 * 1024, '\0'));  // still a picture, but 5 MB of data
+    open(KTList{KTDict{{"Name", "Wide"}, {"Password", ""}, {"Image", png(QSize(3000, 2000))}},
+                KTDict{{"Name", "Small"}, {"Password", ""}, {"Image", png(QSize(40, 30))}},
+                KTDict{{"Name", "Heavy"}, {"Password", ""}, {"Image", padded}}});
+    const QList<DVLoginUserView*> tiles = controller->userViews();  // from the bottom
+    ASSERT_EQ(tiles.size(), 3);
+    const int side = DVLoginUserView::pictureSize * 2;
+    EXPECT_EQ(tiles[2]->image().size(), QSize(side * 3 / 2, side));
+    EXPECT_EQ(tiles[1]->image().size(), QSize(40, 30));
+    EXPECT_TRUE(tiles[0]->image().isNull());  // the default picture
+}
+
+TEST_F(LoginFixture, ATypedNameFindsItsUserWhateverItsCaseAndWrongPasswordsCountForThatUser)
+{
+    KTList users = KTList::make();
+    for (int i = 0; i < 10; ++i)  // the compact form
+        users.append(KTDict{{"Name", QString("User %1").arg(i)},
+                            {"Password", NSString_Cryptography::passwordDigest(QString("pw%1").arg(i), 1000)}});
+    open(users);
+    ASSERT_TRUE(controller->isCompact());
+    // Writing the name another way does not start the count of wrong passwords afresh.
+    for (const char* written : {"user 3", "USER 3", " User 3", "User 3"}) {
+        EXPECT_FALSE(controller->isWaiting()) << written;
+        controller->userNameField()->setText(written);
+        enter("wrong");
+    }
+    EXPECT_EQ(beeps, 4);
+    EXPECT_TRUE(controller->isWaiting());
+    controller->endWait();
+
+    controller->userNameField()->setText("user 3");
+    enter("pw3");
+    EXPECT_EQ(beeps, 4);
+    EXPECT_TRUE(login()->user().isSame(users.dictAt(3)));
 }

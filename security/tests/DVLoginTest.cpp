@@ -162,3 +162,46 @@ TEST(DVLogin, StoredPasswordsAreSaltedAndOlderDigestsStillVerify)
     EXPECT_NE(a, b);
     EXPECT_TRUE(QRegularExpression("^[A-HJ-NP-Za-km-z2-9]+$").match(a).hasMatch()) << a.toStdString();
 }
+
+TEST(DVLogin, StoredTextsThatWouldCostTooMuchOrAreMalformedAreRefusedWithoutWork)
+{
+    using namespace NSString_Cryptography;
+    const QString fresh = passwordDigest("x", 1000);
+    const QString salt = fresh.section('$', 2, 2);
+    const QString digest = fresh.section('$', 3, 3);
+    ASSERT_TRUE(verifyPassword("x", fresh));
+    const auto withRounds = [&](const QString& rounds) { return "pbkdf2-sha256$" + rounds + "$" + salt + "$" + digest; };
+    const auto base64 = [](int bytes) { return QString::fromLatin1(QByteArray(bytes, 'k').toBase64()); };
+    const struct {
+        const char* what;
+        QString stored;
+    } refused[] = {
+        {"ten million rounds", withRounds("10000000")},
+        {"one round over the bound", withRounds(QString::number(kMaxPasswordRounds + 1))},
+        {"one round under the minimum", withRounds(QString::number(kMinPasswordRounds - 1))},
+        {"no rounds", withRounds("")},
+        {"a sign", withRounds("+1000")},
+        {"a space", withRounds(" 1000")},
+        {"a leading zero", withRounds("01000")},
+        {"an exponent", withRounds("1e4")},
+        {"a fraction", withRounds("1000.0")},
+        {"other digits", withRounds(QString::fromUtf8("١٠٠٠"))},
+        {"a salt of 65 bytes", "pbkdf2-sha256$1000$" + base64(65) + "$" + digest},
+        {"a salt of 4 bytes", "pbkdf2-sha256$1000$" + base64(4) + "$" + digest},
+        {"a digest of 33 bytes", "pbkdf2-sha256$1000$" + salt + "$" + base64(33)},
+        {"a digest text with spaces", "pbkdf2-sha256$1000$" + salt + "$ " + digest.left(43)},
+        {"a fifth field", fresh + "$" + digest},
+    };
+    for (const auto& c : refused) {
+        const int before = keyDerivations();
+        bool upgrade = true;
+        EXPECT_FALSE(verifyPassword("x", c.stored, &upgrade)) << c.what;
+        EXPECT_FALSE(upgrade) << c.what;
+        EXPECT_EQ(keyDerivations(), before) << c.what << ": refused only after the work";
+    }
+
+    // The same text with rounds inside the bounds is worked on, once.
+    const int before = keyDerivations();
+    EXPECT_TRUE(verifyPassword("x", withRounds("1000")));
+    EXPECT_EQ(keyDerivations(), before + 1);
+}

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -156,4 +157,32 @@ TEST_F(UserPane, ANonAdministratorChangesNothing)
     EXPECT_EQ(pane->user(), (KTDict{{"Name", "New User"}, {"Group", "none"}, {"Password", ""},
                                     {"Permissions", pane->user().value("Permissions")}}));
     EXPECT_FALSE(doc->isDocumentEdited());
+}
+
+TEST_F(UserPane, ANameAnotherUserHasIsRefused)
+{
+    open("Bob");
+    for (const char* taken : {"ann", "CY", " Cy "}) {
+        SCOPED_TRACE(taken);
+        EXPECT_FALSE(pane->userNameField(taken));
+        EXPECT_EQ(doc->users().dictAt(1).string("Name"), "Bob");
+        EXPECT_EQ(pane->nameField()->text(), "Bob");
+        EXPECT_TRUE(pane->nameNotice()->isVisibleTo(pane->view()));
+    }
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_TRUE(pane->userNameField("bob"));
+    EXPECT_FALSE(pane->nameNotice()->isVisibleTo(pane->view()));
+    EXPECT_EQ(doc->users().dictAt(1).string("Name"), "bob");
+
+    // A new user takes a name nobody has, and is checked again when it joins the list.
+    doc->users().append(KTDict{{"Name", "New User"}, {"Password", ""}});
+    open("Nobody");
+    EXPECT_EQ(pane->nameField()->text(), "New User 2");
+    EXPECT_FALSE(pane->userNameField("Ann"));
+    doc->users().append(KTDict{{"Name", "new user 2"}, {"Password", ""}});  // taken meanwhile
+    pane->cleanUp();
+    ASSERT_EQ(doc->users().count(), 6);
+    EXPECT_TRUE(doc->users().dictAt(5).isSame(pane->user()));
+    EXPECT_EQ(pane->user().string("Name"), "New User 3");
+    EXPECT_EQ(pane->nameField()->text(), "New User 3");
 }

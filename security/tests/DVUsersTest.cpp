@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,7 +45,7 @@ TEST_F(UsersWindow, AddsUsersAndGroupsAndListsThem)
     EXPECT_EQ(users->userGroupPopUp()->count(), 3);  // "none" and the two groups
     for (int i = 0; i < 3; ++i)
         users->addButton();
-    EXPECT_EQ(rows().mid(4), (QStringList{"New User", "New User", "New User"}));
+    EXPECT_EQ(rows().mid(4), (QStringList{"New User", "New User 2", "New User 3"}));
     const KTDict added = doc->users().dictAt(6);
     EXPECT_EQ(added.string("Group"), "none");
     EXPECT_EQ(added.string("Password"), "");
@@ -146,4 +147,33 @@ TEST_F(UsersWindow, ShrinksToTheListWithoutASelectionAndTakesItsWidthBack)
     EXPECT_EQ(users->window()->width(), DVUsers::kCollapsedWidth);
     users->selectRow(2);
     EXPECT_EQ(users->window()->width(), 700);
+}
+
+TEST_F(UsersWindow, ANameAnotherUserHasIsRefused)
+{
+    users->selectRow(1);  // Bob
+    auto* field = users->window()->findChild<QLineEdit*>("userName");
+    ASSERT_TRUE(field);
+    doc->setChanged(false);
+    for (const char* taken : {"Ann", "ann", " CY ", "Dee"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_FALSE(users->userNameDynamic(taken));
+        EXPECT_EQ(doc->users().dictAt(1).string("Name"), "Bob");
+        EXPECT_EQ(field->text(), "Bob");
+        EXPECT_TRUE(users->nameNotice()->isVisibleTo(users->window()));
+        EXPECT_TRUE(users->nameNotice()->text().contains(QString(taken).trimmed()));
+    }
+    // Typed into the field, as a person does.
+    field->setText("ANN");
+    emit field->editingFinished();
+    EXPECT_EQ(doc->users().dictAt(1).string("Name"), "Bob");
+    EXPECT_EQ(rows(), (QStringList{"Ann", "Bob", "Cy", "Dee"}));
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    // The user's own name in another case, or a name nobody has, is taken.
+    EXPECT_TRUE(users->userNameDynamic("BOB"));
+    EXPECT_FALSE(users->nameNotice()->isVisibleTo(users->window()));
+    EXPECT_TRUE(users->userNameDynamic("Anna"));
+    EXPECT_EQ(rows(), (QStringList{"Ann", "Anna", "Cy", "Dee"}));
+    EXPECT_TRUE(doc->isDocumentEdited());
 }

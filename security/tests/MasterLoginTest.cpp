@@ -1,8 +1,11 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "security/DVDoorView.h"
 #include "security/DVMasterController.h"
 #include "security/DVMasterLogin.h"
+#include "security/DVPasswordCheck.h"
+#include "security/NSString_Cryptography.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/controls/TransparentWindow.h"
 
@@ -159,5 +162,104 @@ TEST(MasterLoginClosing, TheWindowClosedRightAfterTheRightPasswordLeavesNothingT
     for (int step = 0; step < 10; ++step)
         settle(0.2);
     EXPECT_FALSE(controller->panel());
+    RNAnimationClock::setManual(false);
+}
+
+// The document hands the controller its stored digest: the typed password is compared with it on
+// a worker, and the panel says so meanwhile.
+TEST(MasterLoginDigest, TheTypedPasswordIsComparedOnAWorkerOneAttemptAtATime)
+{
+    KTSettings::standard().setValue("Animations", false);
+    RNAnimationClock::setManual(true);
+    int beeps = 0;
+    KTEnvironment::setBeepOverride([&] { ++beeps; });
+    const auto settle = [](double seconds) {
+        QApplication::processEvents();
+        RNAnimationClock::advance(seconds);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QMainWindow window;
+    auto* content = new QWidget;
+    window.setCentralWidget(content);
+    window.resize(600, 400);
+    window.show();
+    const QString digest = NSString_Cryptography::passwordDigest("open sesame", 1000);
+    int accepted = 0;
+    auto* controller = new DVMasterController(
+        &window, DVMasterController::StoredDigest([digest] { return digest; }), [&] { ++accepted; }, &window);
+    settle(1.0);
+    ASSERT_TRUE(controller->panel());
+    DVMasterLogin* panel = controller->panel();
+
+    panel->password()->setText("open Sesame");
+    panel->okButton()->click();
+    ASSERT_TRUE(controller->isChecking());
+    EXPECT_EQ(panel->okButton()->text(), QString::fromUtf8("Checking…"));
+    EXPECT_FALSE(panel->okButton()->isEnabled());
+    EXPECT_FALSE(panel->cancelButton()->isEnabled());
+    EXPECT_FALSE(panel->password()->isEnabled());
+    controller->passwordTyped("open sesame");  // ignored while the first runs
+    EXPECT_TRUE(KTTestWait::until([&] { return !controller->isChecking(); }));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(controller->refusals(), 1);
+    EXPECT_TRUE(controller->doorsClosed());
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(panel->okButton()->text(), "OK");
+    EXPECT_FALSE(panel->okButton()->isEnabled());  // the pause after a refusal
+    EXPECT_TRUE(panel->password()->isEnabled());
+
+    panel->okButton()->setEnabled(true);
+    panel->password()->setText("open sesame");
+    panel->okButton()->click();
+    EXPECT_TRUE(KTTestWait::until([&] { return !controller->isChecking(); }));
+    EXPECT_EQ(accepted, 1);
+    EXPECT_FALSE(controller->doorsClosed());
+    EXPECT_TRUE(content->isEnabled());
+    EXPECT_TRUE(panel->password()->text().isEmpty());
+    EXPECT_EQ(beeps, 1);
+    for (int step = 0; step < 10; ++step)
+        settle(0.3);
+    EXPECT_FALSE(controller->panel());
+    EXPECT_FALSE(controller->leftDoor());
+    KTEnvironment::setBeepOverride({});
+    RNAnimationClock::setManual(false);
+}
+
+// The document's window may close while a check runs (the controller belongs to the document and
+// stays): the answer finds no panel and no doors, right or wrong.
+TEST(MasterLoginDigest, TheWindowClosedDuringACheckLeavesTheAnswerNothingToTouch)
+{
+    KTSettings::standard().setValue("Animations", false);
+    RNAnimationClock::setManual(true);
+    KTEnvironment::setBeepOverride([] {});
+    const QString digest = NSString_Cryptography::passwordDigest("open sesame", 1000);
+    for (const char* typed : {"open sesame", "wrong"}) {
+        SCOPED_TRACE(typed);
+        QObject owner;
+        auto* window = new QMainWindow;
+        window->setCentralWidget(new QWidget);
+        window->resize(600, 400);
+        window->show();
+        int accepted = 0;
+        auto* controller = new DVMasterController(
+            window, DVMasterController::StoredDigest([digest] { return digest; }), [&] { ++accepted; }, &owner);
+        QApplication::processEvents();
+        RNAnimationClock::advance(1.0);
+        ASSERT_TRUE(controller->panel());
+        controller->panel()->password()->setText(typed);
+        controller->panel()->okButton()->click();
+        ASSERT_TRUE(controller->isChecking());
+        delete window;
+        EXPECT_TRUE(KTTestWait::until([&] { return !controller->isChecking(); }));
+        for (int step = 0; step < 10; ++step) {
+            RNAnimationClock::advance(0.3);
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_FALSE(controller->panel());
+        EXPECT_EQ(accepted, QString(typed) == "open sesame" ? 1 : 0);
+    }
+    KTEnvironment::setBeepOverride({});
     RNAnimationClock::setManual(false);
 }

@@ -623,9 +623,15 @@ void DVQueryFilterView::askForNameButton()
     if (!wasRenaming) {
         dictionary_.set(QStringLiteral("Meta: Date Created"), now);
         dictionary_.set(QStringLiteral("Meta: Creator"), KTDatabase::currentUserFullName());
-        KTList list = document->queries();
-        if (list.indexOfIdentical(dictionary_) < 0)
-            list.append(dictionary_);
+        // The document adds it, when the login may create queries (it says so otherwise).
+        if (document->queries().indexOfIdentical(dictionary_) < 0
+            && !document->addObject(QStringLiteral("Queries"), dictionary_)) {
+            if (oldName.isEmpty())
+                dictionary_.remove(Name);
+            else
+                dictionary_.set(Name, oldName);
+            return;
+        }
     }
     renaming_ = false;
     if (mainHeader_)

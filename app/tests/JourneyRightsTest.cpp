@@ -1,0 +1,277 @@
+// A restricted user logs in through the real login window and meets every door that once let such
+// a login past: the query, form and report over a table the user may not read, the export, the
+// quick search, the object chooser, the relationship diagram, and the menu commands that copy,
+// clean or add to the whole document. Each is refused, says so where a person acted, and the
+// document stays as it was.
+#include "KTJourney.h"
+
+#include "core/data/KTDatabase.h"
+#include "core/data/KTTableGate.h"
+#include "core/util/NSArray_ItemGetting.h"
+#include "design/DVRelationshipsBox.h"
+#include "design/DVRelationshipsView.h"
+#include "document/DVChooserView.h"
+#include "queries/DVSearchMenuView.h"
+#include "security/DVLoginController.h"
+#include "security/NSString_Cryptography.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace {
+
+class JourneyRights : public Journey {
+protected:
+    // A copy of the sample with an administrator and one more user, saved, closed and opened
+    // again: the login window asks first, and the user logs in there as a person does.
+    MyDocument* openAs(const KTDict& user, const std::function<void(MyDocument*)>& prepare = {})
+    {
+        MyDocument* doc = openSample();
+        if (!doc)
+            return nullptr;
+        if (prepare)
+            prepare(doc);
+        doc->users().append(KTDict{{"Name", "Admin"},
+                                   {"Password", NSString_Cryptography::passwordDigest("adm1n")},
+                                   {"Permissions", KTDict{{"Admin", true}}}});
+        KTDict person = user.deepCopy();
+        person.set("Password", NSString_Cryptography::passwordDigest("s3cret"));
+        doc->users().append(person);
+        doc->setChanged(true);
+        MyDocument* again = saveCloseAndReopen(doc);
+        if (!again || !again->awaitingLogin())
+            return nullptr;
+        auto* login = again->findChild<DVLoginController*>();
+        if (!login)
+            return nullptr;
+        login->windowDidSelectUserName(user.string("Name"));
+        QTest::keyClicks(login->passwordField(), QStringLiteral("s3cret"));
+        QTest::keyClick(login->passwordField(), Qt::Key_Return);
+        if (!settleUntil([&] { return !again->awaitingLogin(); }))
+            return nullptr;
+        settle();
+        return again;
+    }
+
+    static int refusals()
+    {
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("RightRefusedAlert") && w->isVisible())
+                ++shown;
+        return shown;
+    }
+
+    // The "Not Allowed" message, once it shows, closed with OK.
+    bool refused()
+    {
+        if (!settleUntil([] { return refusals() > 0; }))
+            return false;
+        return answer(QStringLiteral("OK"));
+    }
+
+    static int rows(MyDocument* doc, const QString& table)
+    {
+        KTTableGate::Trusted look;
+        const DBCursorRef count = doc->database()->executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+        return count ? count->rowAtIndex(0).stringAt(0).toInt() : -1;
+    }
+};
+
+// Every section open, but the table "Contacts" closed: its data, its design, its removal.
+const KTDict kReader{{"Name", "Reader"},
+                     {"ClassDefaultPermissions",
+                      KTDict{{"Overview", true}, {"Tables", true}, {"Queries", true}, {"Forms", true},
+                             {"Reports", true}, {"Scripts", true}}},
+                     {"Permissions", KTDict{{"Table/Contacts/data/Read", false},
+                                            {"Table/Contacts/data/Write", false},
+                                            {"Table/Contacts/design/Read", false},
+                                            {"Table/Contacts/design/Write", false},
+                                            {"Table/Contacts/design/Delete", false}}}};
+
+// No section open (so nothing may be created), but the sample's objects by their own switches.
+const KTDict kGuest{{"Name", "Guest"},
+                    {"ClassDefaultPermissions", KTDict{{"Overview", true}}},
+                    {"Permissions", KTDict{{"Table/Contacts/data/Read", true}, {"Query/Members/data/Read", true}}}};
+
+}  // namespace
+
+TEST_F(JourneyRights, AReaderRefusedATableMeetsEveryDoorClosed)
+{
+    // Orders gets a relationship field, from which the diagram draws lines.
+    MyDocument* doc = openAs(kReader, [](MyDocument* doc) {
+        doc->database()->executeQuery(QStringLiteral("ALTER TABLE Orders ADD COLUMN Buyer TEXT"));
+        KTDict orders = NSArray_ItemGetting::objectWithName(doc->tables(), QStringLiteral("Orders"));
+        orders.list(QStringLiteral("Fields")).append(QVariant(KTDict{{"Name", "Buyer"}, {"Type", "Relationship"}}));
+    });
+    ASSERT_NE(doc, nullptr);
+    const int contacts = rows(doc, "Contacts");
+    ASSERT_EQ(contacts, 4);
+
+    // The query, the form and the report over the table: refused, no tab.
+    const QStringList tabs = tabLabels(doc);
+    for (const char* object : {"Members", "Contact Card", "Contact List"}) {
+        SCOPED_TRACE(object);
+        openFromSourceList(doc, QString::fromUtf8(object));
+        EXPECT_TRUE(refused());
+        EXPECT_EQ(tabLabels(doc), tabs);
+    }
+
+    // File ▸ Export… offers the other table only.
+    choose(QStringLiteral("Export…"));
+    QComboBox* objects = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = w->findChild<QComboBox*>(QStringLiteral("miniTable")); found && found->isVisible())
+                objects = found;
+        return objects != nullptr;
+    }));
+    QStringList offered;
+    for (int i = 0; i < objects->count(); ++i)
+        offered << objects->itemText(i);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Orders")});
+    objects->window()->close();
+    settle();
+
+    // The quick search, typed into the toolbar's field, finds no table by a contact's name.
+    KTToolbarItem* search = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("DVST_Search"));
+    ASSERT_NE(search, nullptr);
+    auto* field = search->view()->findChild<QLineEdit*>();
+    if (!field)
+        field = qobject_cast<QLineEdit*>(search->view());
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Ada"));
+    DVSearchMenuView* results = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = w->findChild<DVSearchMenuView*>(); found && w->isVisible())
+                results = found;
+        return results && !results->dataSearchPending();
+    }));
+    for (const DVSearchMenuView::Row& row : results->rows())
+        EXPECT_FALSE(row.kind == QLatin1String("Tables") && row.name == QLatin1String("Contacts"));
+    results->window()->close();
+    settle();
+
+    // The object chooser: Remove and a rename typed into its list are refused; the table stays.
+    openFromSourceList(doc, QStringLiteral("Orders"));  // the chooser shows the kind last clicked
+    settle();
+    doc->switchToChooserView();
+    settle();
+    auto* chooser = qobject_cast<DVChooserView*>(selectedController(doc));
+    ASSERT_NE(chooser, nullptr);
+    int row = -1;
+    for (int r = 0; r < chooser->numberOfRowsInTableView(); ++r)
+        if (chooser->nameAtRow(r) == QLatin1String("Contacts"))
+            row = r;
+    ASSERT_GE(row, 0);
+    chooser->tableView()->selectRow(row);
+    chooser->removeButton(nullptr);
+    EXPECT_TRUE(refused());
+    chooser->tableView()->edit(chooser->tableView()->model()->index(row, 0));
+    auto* editor = chooser->tableView()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("People"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(refused());
+    EXPECT_TRUE(doc->database()->tablesList().contains(QStringLiteral("Contacts")));
+    EXPECT_EQ(rows(doc, "Contacts"), contacts);
+
+    // The relationship diagram: a line drawn from Orders to Contacts is not kept. (A window as
+    // large as a desktop's screen shows both boxes beside the options pane.)
+    doc->window()->resize(1440, 900);
+    settle();
+    choose(QStringLiteral("Relationships"));
+    auto* diagram = qobject_cast<DVRelationshipsView*>(selectedController(doc));
+    ASSERT_NE(diagram, nullptr);
+    DVRelationshipsBox* orders = diagram->firstBoxOfTable(QStringLiteral("Orders"));
+    DVRelationshipsBox* target = diagram->firstBoxOfTable(QStringLiteral("Contacts"));
+    ASSERT_TRUE(orders && target);
+    ASSERT_LT(orders->fieldRect(0).right(), diagram->width() - 300) << "the box lies under the options pane";
+    diagram->mouseDownAt(orders->fieldRect(0).center());
+    ASSERT_TRUE(diagram->isCreatingLine());
+    diagram->mouseDraggedTo(target->headerRect().center());
+    diagram->mouseUp();
+    EXPECT_TRUE(refused());
+    EXPECT_TRUE(diagram->linesRef().isEmpty());
+    EXPECT_TRUE(doc->relationships().list(QStringLiteral("Lines")).isEmpty());
+
+    // The commands that copy or clean the whole document, or are an administrator's, stand
+    // dimmed (Save As… holds the table the reader may not read).
+    for (const char* item : {"Save As…", "Backup To", "Backup to All", "Clean Database…", "Configure Backup…",
+                             "Users and Groups…", "SQL Editor"})
+        EXPECT_FALSE(menuItemEnabled(QString::fromUtf8(item))) << item;
+    EXPECT_EQ(rows(doc, "Contacts"), contacts);
+}
+
+TEST_F(JourneyRights, AGuestWhoMayCreateNothingFindsTheCommandsThatAddDimmed)
+{
+    MyDocument* doc = openAs(kGuest);
+    ASSERT_NE(doc, nullptr);
+    const int tables = doc->tables().count();
+    for (const char* item : {"New Table", "Table", "Query", "Form", "Report", "Script", "Import…", "Templates",
+                             "Add Items from Template…"})
+        EXPECT_FALSE(menuItemEnabled(QString::fromUtf8(item))) << item;
+    // What the guest may do stays open.
+    EXPECT_TRUE(menuItemEnabled(QStringLiteral("Save")));
+    // The command sent anyway (a shortcut) says no and adds nothing.
+    menu_->performAction(QStringLiteral("Tables:"), nullptr);
+    EXPECT_TRUE(refused());
+    EXPECT_EQ(doc->tables().count(), tables);
+    // The query the guest may open still opens.
+    openFromSourceList(doc, QStringLiteral("Members"));
+    EXPECT_TRUE(settleUntil([&] { return tabLabels(doc).contains(QStringLiteral("Contacts")); }));
+}
+
+// Every command of every menu has an entry in the rights the menus and the commands share, and
+// every entry names a command of the menus (a selector spelt otherwise than the menu sends it
+// fails here). For a login that may do nothing, each command that needs a right stands dimmed.
+TEST_F(JourneyRights, EveryMenuCommandHasItsRightAndADeniedLoginFindsThemDimmed)
+{
+    QStringList selectors;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* item : menu->actions()) {
+            if (item->menu())
+                walk(item->menu());
+            else if (!item->isSeparator())
+                selectors << item->objectName();
+        }
+    };
+    for (QMenu* menu : menu_->mainMenu()->menus())
+        walk(menu);
+    // The SQL editor's item leaves the menu unless the preferences offer it.
+    if (!selectors.contains(QStringLiteral("SQL_Editor:")))
+        selectors << QStringLiteral("SQL_Editor:");
+    for (const QString& selector : selectors) {
+        EXPECT_FALSE(selector.isEmpty()) << "a menu item without a selector";
+        EXPECT_TRUE(DVMenu::commandRight(selector).has_value()) << selector.toStdString() << " has no right";
+    }
+    for (const QString& named : DVMenu::commandsWithRights())
+        EXPECT_TRUE(selectors.contains(named)) << named.toStdString() << " is no command of the menus";
+
+    MyDocument* doc = openAs(KTDict{{"Name", "Nobody"}, {"ClassDefaultPermissions", KTDict::make()},
+                                    {"Permissions", KTDict::make()}});
+    ASSERT_NE(doc, nullptr);
+    menu_->mainMenu()->validateItems();
+    int dimmed = 0;
+    std::function<void(QMenu*)> check = [&](QMenu* menu) {
+        for (QAction* item : menu->actions()) {
+            if (item->menu()) {
+                check(item->menu());
+                continue;
+            }
+            const std::optional<DVMenu::CommandRight> needed = DVMenu::commandRight(item->objectName());
+            if (!needed || needed->scope == DVMenu::CommandRight::Scope::Nothing)
+                continue;
+            EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString() << " stands enabled";
+            ++dimmed;
+        }
+    };
+    for (QMenu* menu : menu_->mainMenu()->menus())
+        check(menu);
+    EXPECT_GE(dimmed, 15);
+}

@@ -1,0 +1,238 @@
+#include "core/data/KTTableGate.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+QString gateKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QMutex& registryMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, KTTableGate*>& registry()
+{
+    static QHash<QString, KTTableGate*> gates;
+    return gates;
+}
+
+// The trusted scopes of this thread, innermost last; an empty list trusts every table.
+thread_local std::vector<QStringList> trustedScopes;
+thread_local std::optional<KTTableGate::Refusal> lastRefusalHere;
+// The table a DROP TABLE being prepared on this thread removes: SQLite asks for its rows'
+// deletion next, which the drop's own right covers.
+thread_local QString droppingHere;
+
+QString text(const char* chars)
+{
+    return chars ? QString::fromUtf8(chars) : QString();
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool trusts(const QString& table)
+{
+    for (const QStringList& scope : trustedScopes) {
+        if (scope.isEmpty())
+            return true;
+        for (const QString& name : scope)
+            if (sameName(name, table))
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+KTTableGate* KTTableGate::forPath(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:"))
+        return nullptr;
+    const QString key = gateKey(path);
+    QMutexLocker lock(&registryMutex());
+    KTTableGate*& gate = registry()[key];
+    if (!gate)
+        gate = new KTTableGate;  // kept for the program's life: connections point at it
+    return gate;
+}
+
+KTTableGate* KTTableGate::find(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QString key = gateKey(path);
+    QMutexLocker lock(&registryMutex());
+    return registry().value(key);
+}
+
+void KTTableGate::install(sqlite3* db, const QString& path)
+{
+    if (!db)
+        return;
+    if (KTTableGate* gate = find(path))
+        sqlite3_set_authorizer(db, &KTTableGate::authorize, gate);
+}
+
+bool KTTableGate::setRules(const KTLoginRules& rules)
+{
+    QMutexLocker lock(&mutex_);
+    if (rules_ == rules)
+        return false;
+    rules_ = rules;
+    return true;
+}
+
+KTLoginRules KTTableGate::rules() const
+{
+    QMutexLocker lock(&mutex_);
+    return rules_;
+}
+
+bool KTTableGate::allows(Right right, const QString& table) const
+{
+    QMutexLocker lock(&mutex_);
+    return rules_.allows(right, QStringLiteral("Table"), table);
+}
+
+void KTTableGate::setRefusalListener(RefusalListener listener)
+{
+    QMutexLocker lock(&mutex_);
+    listener_ = std::move(listener);
+}
+
+std::optional<KTTableGate::Refusal> KTTableGate::lastRefusal() { return lastRefusalHere; }
+
+void KTTableGate::clearLastRefusal() { lastRefusalHere.reset(); }
+
+KTTableGate::Trusted::Trusted() { trustedScopes.push_back(QStringList()); }
+
+KTTableGate::Trusted::Trusted(const QStringList& tables)
+{
+    // A scope of no table at all trusts nothing, not everything.
+    trustedScopes.push_back(tables.isEmpty() ? QStringList{QStringLiteral("\x01")} : tables);
+}
+
+KTTableGate::Trusted::~Trusted() { trustedScopes.pop_back(); }
+
+QString KTTableGate::verb(Right right)
+{
+    switch (right) {
+    case Right::Open: return QStringLiteral("read");
+    case Right::Write: return QStringLiteral("change the data of");
+    case Right::Create: return QStringLiteral("create");
+    case Right::Delete: return QStringLiteral("delete");
+    case Right::Design: return QStringLiteral("change the design of");
+    case Right::Rename: return QStringLiteral("rename");
+    case Right::Administer: return QStringLiteral("administer");
+    }
+    return QString();
+}
+
+bool KTTableGate::isBookkeeping(const QString& table)
+{
+    static const QStringList own = {QStringLiteral("DV_Tables"), QStringLiteral("DV_SearchIndex"),
+                                    QStringLiteral("DBL_SchemaTable")};
+    if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return true;
+    for (const QString& name : own)
+        if (sameName(name, table))
+            return true;
+    return false;
+}
+
+int KTTableGate::authorize(void* gate, int action, const char* a, const char* b, const char* database, const char*)
+{
+    auto* self = static_cast<KTTableGate*>(gate);
+    return self ? self->decide(action, a, b, database) : SQLITE_OK;
+}
+
+int KTTableGate::refuse(Right right, const QString& table)
+{
+    lastRefusalHere = Refusal{right, table};
+    RefusalListener listener;
+    {
+        QMutexLocker lock(&mutex_);
+        listener = listener_;
+    }
+    if (listener)
+        listener(right, table);
+    return SQLITE_DENY;
+}
+
+int KTTableGate::decide(int action, const char* a, const char* b, const char* database)
+{
+    const QString dropping = std::exchange(droppingHere, QString());
+    KTLoginRules rules;
+    {
+        QMutexLocker lock(&mutex_);
+        if (rules_.mode() == KTLoginRules::Mode::Everything)
+            return SQLITE_OK;
+        rules = rules_;
+    }
+    // Temporary objects belong to the connection that made them from what it was allowed to read.
+    if (database && sameName(text(database), QStringLiteral("temp")))
+        return SQLITE_OK;
+    auto tableRight = [&](Right right, const QString& table) {
+        if (table.isEmpty() || isBookkeeping(table) || trusts(table))
+            return SQLITE_OK;
+        return rules.allows(right, QStringLiteral("Table"), table) ? SQLITE_OK : refuse(right, table);
+    };
+    auto administrator = [&](const QString& table) {
+        if (!trustedScopes.empty() && trustedScopes.back().isEmpty())
+            return SQLITE_OK;
+        return rules.allows(Right::Administer) ? SQLITE_OK : refuse(Right::Administer, table);
+    };
+    switch (action) {
+    case SQLITE_READ:
+        return tableRight(Right::Open, text(a));
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+        return tableRight(Right::Write, text(a));
+    case SQLITE_DELETE:
+        if (!dropping.isEmpty() && sameName(dropping, text(a))) {
+            droppingHere = dropping;  // the drop goes on deleting (its counter, its indexes)
+            return SQLITE_OK;
+        }
+        return tableRight(Right::Write, text(a));
+    case SQLITE_CREATE_TABLE:
+        return tableRight(Right::Create, text(a));
+    case SQLITE_DROP_TABLE: {
+        const int decision = tableRight(Right::Delete, text(a));
+        if (decision == SQLITE_OK)
+            droppingHere = text(a);
+        return decision;
+    }
+    case SQLITE_ALTER_TABLE:
+        return tableRight(Right::Design, text(b));
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+        return tableRight(Right::Design, text(b));
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return administrator(text(action == SQLITE_CREATE_TRIGGER || action == SQLITE_DROP_TRIGGER ? b : a));
+    case SQLITE_PRAGMA:
+        if (sameName(text(a), QStringLiteral("writable_schema")) && b)
+            return administrator(QString());
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
