@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,6 +32,21 @@ thread_local std::optional<KTTableGate::Refusal> lastRefusalHere;
 // The table a DROP TABLE being prepared on this thread removes: SQLite asks for its rows'
 // deletion next, which the drop's own right covers.
 thread_local QString droppingHere;
+
+// What this thread last decided for a gate's rules: the right over a table, keyed by the right
+// and the table's name as SQLite gives it. SQLite asks once per column a statement names, and a
+// program prepares the same few statements over and over; the rules' generation empties it.
+struct DecisionMemo {
+    struct Entry {
+        int right;
+        std::string table;
+        bool allowed;
+    };
+    const KTTableGate* gate = nullptr;
+    quint64 generation = 0;
+    std::vector<Entry> entries;  // few: the tables a thread's statements name
+};
+thread_local DecisionMemo decisionMemo;
 
 QString text(const char* chars)
 {
@@ -91,6 +107,8 @@ bool KTTableGate::setRules(const KTLoginRules& rules)
     if (rules_ == rules)
         return false;
     rules_ = rules;
+    everything_.store(rules.mode() == KTLoginRules::Mode::Everything, std::memory_order_release);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -174,38 +192,60 @@ int KTTableGate::refuse(Right right, const QString& table)
 int KTTableGate::decide(int action, const char* a, const char* b, const char* database)
 {
     const QString dropping = std::exchange(droppingHere, QString());
-    KTLoginRules rules;
-    {
-        QMutexLocker lock(&mutex_);
-        if (rules_.mode() == KTLoginRules::Mode::Everything)
-            return SQLITE_OK;
-        rules = rules_;
-    }
-    // Temporary objects belong to the connection that made them from what it was allowed to read.
-    if (database && sameName(text(database), QStringLiteral("temp")))
+    if (everything_.load(std::memory_order_acquire))
         return SQLITE_OK;
+    // Temporary objects belong to the connection that made them from what it was allowed to read.
+    if (database && qstricmp(database, "temp") == 0)
+        return SQLITE_OK;
+    auto rules = [this] {
+        QMutexLocker lock(&mutex_);
+        return rules_;
+    };
     auto tableRight = [&](Right right, const QString& table) {
         if (table.isEmpty() || isBookkeeping(table) || trusts(table))
             return SQLITE_OK;
-        return rules.allows(right, QStringLiteral("Table"), table) ? SQLITE_OK : refuse(right, table);
+        return rules().allows(right, QStringLiteral("Table"), table) ? SQLITE_OK : refuse(right, table);
+    };
+    // Reads and writes of rows, the statements a program prepares most: decided once per thread,
+    // table and right while the rules stay the same. Trust is of the moment and asked each time.
+    auto rowRight = [&](Right right, const char* raw) {
+        if (!raw || !*raw)
+            return SQLITE_OK;
+        if (!trustedScopes.empty())
+            return tableRight(right, text(raw));
+        const quint64 generation = generation_.load(std::memory_order_acquire);
+        if (decisionMemo.gate != this || decisionMemo.generation != generation) {
+            decisionMemo.gate = this;
+            decisionMemo.generation = generation;
+            decisionMemo.entries.clear();
+        }
+        for (const DecisionMemo::Entry& known : decisionMemo.entries)
+            if (known.right == int(right) && known.table == raw)
+                return known.allowed ? SQLITE_OK : refuse(right, text(raw));
+        const QString table = text(raw);
+        const bool allowed = isBookkeeping(table) || rules().allows(right, QStringLiteral("Table"), table);
+        if (decisionMemo.entries.size() >= 64)
+            decisionMemo.entries.erase(decisionMemo.entries.begin());
+        decisionMemo.entries.push_back({int(right), raw, allowed});
+        return allowed ? SQLITE_OK : refuse(right, table);
     };
     auto administrator = [&](const QString& table) {
         if (!trustedScopes.empty() && trustedScopes.back().isEmpty())
             return SQLITE_OK;
-        return rules.allows(Right::Administer) ? SQLITE_OK : refuse(Right::Administer, table);
+        return rules().allows(Right::Administer) ? SQLITE_OK : refuse(Right::Administer, table);
     };
     switch (action) {
     case SQLITE_READ:
-        return tableRight(Right::Open, text(a));
+        return rowRight(Right::Open, a);
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
-        return tableRight(Right::Write, text(a));
+        return rowRight(Right::Write, a);
     case SQLITE_DELETE:
         if (!dropping.isEmpty() && sameName(dropping, text(a))) {
             droppingHere = dropping;  // the drop goes on deleting (its counter, its indexes)
             return SQLITE_OK;
         }
-        return tableRight(Right::Write, text(a));
+        return rowRight(Right::Write, a);
     case SQLITE_CREATE_TABLE:
         return tableRight(Right::Create, text(a));
     case SQLITE_DROP_TABLE: {

@@ -21,6 +21,7 @@
 #include "core/data/KTLoginRules.h"
 
 #include <QMutex>
+#include <atomic>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -91,5 +92,7 @@ private:
 
     mutable QMutex mutex_;
     KTLoginRules rules_;
+    std::atomic<bool> everything_{true};
+    std::atomic<quint64> generation_{0};
     RefusalListener listener_;
 };
