@@ -13,6 +13,7 @@
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
 #include "records/DVTableRowCache.h"
+#include "shell/datapanel/DVDataPanel.h"
 #include "platform/KTToolbar.h"
 
 #include <QAbstractItemModel>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 // A step budget far below the sort of a journey's table, so that its rows are read aside.
@@ -137,6 +139,66 @@ TEST_F(JourneyRecords, ADateTypedIntoItsCellIsStoredAsThatDate)
     // Text that is no date leaves the stored date as it was.
     typeIntoCell(grid, 1, birthday, QStringLiteral("soon"));
     EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts ORDER BY id LIMIT 1 OFFSET 1")), other);
+}
+
+// A Date cell double-clicked takes the keys itself, as a Text cell does: a date typed in the
+// form the cell shows, or as an ISO date, is stored whole (its year too), and the data panel
+// (which follows the cell) takes none of the keys.
+TEST_F(JourneyRecords, ADateTypedIntoADoubleClickedCellIsStoredWhole)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel* model = grid->model();
+    const int birthday = columnNamed(model, QStringLiteral("Birthday"));
+    ASSERT_GE(birthday, 0);
+    KTDatabase* db = doc->database();
+    const KTFieldFormatting shown(*db, "Contacts", "Birthday");
+    const QDateTime mayDay(QDate(1990, 5, 1), QTime(12, 0));
+    const QDateTime midnight(QDate(1990, 5, 1), QTime(0, 0));
+
+    const struct {
+        const char* what;
+        QString typed;
+        QDateTime stored;
+    } cases[] = {
+        {"the form the cell shows", shown.text(mayDay), mayDay},
+        {"the form with its time", QStringLiteral("May 1, 1990, 12:00:00"), mayDay},
+        {"an ISO date", QStringLiteral("1990-05-01 00:00:00"), midnight},
+    };
+    // The person has the Data window open too.
+    KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+    ASSERT_NE(data, nullptr);
+    data->sendAction();
+    settle();
+    DVDataPanel* panel = DVDataPanel::lazySharedManager();
+    ASSERT_TRUE(panel && panel->panel()->isVisible());
+    const QRect screen = panel->panel()->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(panel->panel()->frameGeometry())) << "the Data window opens whole on the screen";
+
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect cell = grid->visualRect(model->index(row, birthday));
+        QApplication::setActiveWindow(grid->window());  // as the click on the document window does
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        settle();
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_NE(keys, nullptr);
+        EXPECT_EQ(keys->window(), grid->window()) << "the keys go to " << keys->objectName().toStdString();
+        EXPECT_TRUE(grid->isAncestorOf(keys)) << "the cell's editor has the keys";
+        EXPECT_EQ(panel->currentPaneName(), QStringLiteral("Date")) << "the Data window follows the cell";
+        // The editor shows the stored date selected: the typed text replaces it.
+        type(grid, c.typed);
+        press(grid, Qt::Key_Return);
+        const QString id = stored(db, QStringLiteral("SELECT id FROM Contacts ORDER BY id LIMIT 1 OFFSET %1").arg(row));
+        EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts WHERE id = " + id)), c.stored)
+            << c.typed.toStdString();
+        EXPECT_EQ(model->index(row, birthday).data().toString(), shown.text(c.stored));
+        ++row;
+    }
 }
 
 TEST_F(JourneyRecords, TextTypedAfterAddRecordFillsTheNewRecord)
