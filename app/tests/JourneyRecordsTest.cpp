@@ -8,7 +8,10 @@
 #include "core/data/KTFieldFormatting.h"
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataController.h"
+#include "forms/data/FEControl.h"
 #include "forms/data/FESourceList.h"
+#include "forms/data/FEView.h"
+#include "forms/controls/RNFormDatePicker.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
@@ -199,6 +202,69 @@ TEST_F(JourneyRecords, ADateTypedIntoADoubleClickedCellIsStoredWhole)
         EXPECT_EQ(model->index(row, birthday).data().toString(), shown.text(c.stored));
         ++row;
     }
+}
+
+// A date typed into the form's empty date picker of a new record is stored from its first key,
+// and Tab leaves the picker for the next control (the Member box of the sample's card), so that
+// what is typed next does not land in the date.
+TEST_F(JourneyRecords, ADateTypedIntoTheFormsPickerOfANewRecordIsStored)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact Card"));
+    auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVFormDataController* form = container->activeEditor();
+    ASSERT_NE(form, nullptr);
+    auto* add = form->view()->findChild<QToolButton*>(QStringLiteral("addButton"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    const QString id = form->shownRecord();
+    ASSERT_FALSE(id.isEmpty());
+    KTDatabase* db = doc->database();
+    auto controlFor = [form](const QString& path) -> QWidget* {
+        for (FEControl* control : form->feview()->controls())
+            if (control->info().valuePath() == path)
+                return control->NSControl();
+        return nullptr;
+    };
+    auto* picker = qobject_cast<RNFormDatePicker*>(controlFor(QStringLiteral("Birthday")));
+    ASSERT_NE(picker, nullptr);
+    QWidget* member = controlFor(QStringLiteral("Member"));
+    ASSERT_NE(member, nullptr);
+    ASSERT_FALSE(picker->objectValue().isValid()) << "a new record has no date";
+    const auto birthday = [&] { return KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts WHERE id = " + id)); };
+
+    QApplication::setActiveWindow(picker->window());
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(10, picker->height() / 2));
+    settle();
+    ASSERT_TRUE(picker->hasFocus() || picker->isAncestorOf(QApplication::focusWidget()));
+    type(picker, QStringLiteral("1871-12-01"));
+    press(picker, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), member) << "Tab leaves the picker for the next control";
+    EXPECT_EQ(birthday(), QDate(1871, 12, 1).startOfDay());
+    EXPECT_EQ(picker->objectValue().toDateTime(), QDate(1871, 12, 1).startOfDay());
+
+    type(picker, QStringLiteral("green"));
+    press(picker, Qt::Key_Tab);
+    EXPECT_FALSE(picker->text().contains(QStringLiteral("green"))) << picker->text().toStdString();
+    EXPECT_FALSE(picker->text().contains(QStringLiteral("871-12-01"))) << "the date shows in the picker's own form";
+    EXPECT_EQ(birthday(), QDate(1871, 12, 1).startOfDay());
+
+    // Back in the picker: the shown form typed over the date, Return stores it; text that is no
+    // date brings the date back.
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(10, picker->height() / 2));
+    settle();
+    const QString shown = QLocale().toString(QDate(1990, 4, 12), picker->displayFormat());
+    picker->selectAll();
+    type(picker, shown);
+    press(picker, Qt::Key_Return);
+    EXPECT_EQ(birthday(), QDate(1990, 4, 12).startOfDay()) << shown.toStdString();
+    type(picker, QStringLiteral("soon"));
+    press(picker, Qt::Key_Tab);
+    EXPECT_EQ(birthday(), QDate(1990, 4, 12).startOfDay());
+    EXPECT_EQ(picker->objectValue().toDateTime(), QDate(1990, 4, 12).startOfDay());
 }
 
 TEST_F(JourneyRecords, TextTypedAfterAddRecordFillsTheNewRecord)
