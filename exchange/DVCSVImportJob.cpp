@@ -370,7 +370,11 @@ bool DVCSVImportJob::store()
         for (int r = 0; r < count; ++r)
             for (int k = 0; k < columns; ++k) {
                 const QByteArray& value = values_[size_t(first + r) * size_t(columns) + size_t(k)];
-                sqlite3_bind_text(statement, r * columns + k + 1, value.constData(), int(value.size()), SQLITE_STATIC);
+                // An empty number, date or Yes/No is no value (NULL), not an empty text.
+                if (value.isEmpty() && kinds_[size_t(k)] != Kind::Text)
+                    sqlite3_bind_null(statement, r * columns + k + 1);
+                else
+                    sqlite3_bind_text(statement, r * columns + k + 1, value.constData(), int(value.size()), SQLITE_STATIC);
             }
     };
     const int count = pending_;

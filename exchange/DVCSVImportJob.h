@@ -2,7 +2,8 @@
 // One import of delimited text into a new table: the table is created and every record after
 // the header is inserted inside one transaction, so that a failure, a malformed file or a
 // cancel leaves the database as it was. Values are bound to one prepared INSERT; names are
-// quoted by the database layer.
+// quoted by the database layer. An empty field of a Number, Date or Yes/No column is stored
+// as no value (NULL), as the grid stores a cleared cell; a Text column keeps the empty text.
 //
 // run() does all of it from a device read a piece at a time. The import sheet drives the same
 // steps itself (begin, insert, finish) on the document's own connection, a slice at a time on

@@ -147,24 +147,21 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
     }
     // Rows are written as they are read, gathered into large writes: the text of a large
     // table is never held whole here.
+    // Every line, the last one too, ends with a line break.
     KTExportSink sink(out);
     QString line;
-    bool first = true;
     if (fieldNames) {
         for (int i = 0; i < names.size(); ++i) {
             if (i)
                 line.append(separator);
             line.append(quotedValue(names.at(i), separator));
         }
+        line.append(QLatin1Char('\n'));
         sink.appendText(line);
-        first = false;
     }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         line.resize(0);
-        if (!first)
-            line.append(QLatin1Char('\n'));
-        first = false;
         for (int i = 0; i < names.size(); ++i) {
             if (i)
                 line.append(separator);
@@ -188,6 +185,7 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
                 value = KTTableRowReader::isNoValue(value.toUtf8()) ? QString() : formattings[size_t(i)].textForStored(value);
             line.append(quotedValue(value, separator));
         }
+        line.append(QLatin1Char('\n'));
         sink.appendText(line);
         if (sink.failed())
             break;

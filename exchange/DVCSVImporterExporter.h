@@ -7,7 +7,8 @@
 // transaction (DVCSVImportJob) and adds the table's design to the document only when all of
 // it was stored; a failure leaves no table and answers the error.
 //
-// Export: one line per row, fields joined by the separator, no line break after the last row.
+// Export: one line per row, fields joined by the separator, every line (the last one too)
+// ending with a line break.
 // A value holding the separator, a double quote or a line break is written in double quotes
 // with its quotes doubled, so that reading it back gives the value unchanged. Values are
 // written in their stored form (numbers without a ".0" that SQLite adds, dates as seconds

@@ -277,12 +277,15 @@ void DVImportController::setFile(const QString& path)
             }
             for (int i = 0; i < header.size(); ++i) {
                 const QString field = header.at(i).trimmed();
-                const bool refused = field.isEmpty() || field.startsWith(QLatin1String("untitled")) ||
-                                     field.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 ||
+                const bool key = field.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
+                const bool refused = field.isEmpty() || field.startsWith(QLatin1String("untitled")) || key ||
                                      !stringIsOK(field, columnNames_);
                 columnNames_.append(refused ? QStringLiteral("untitled%1").arg(i) : field);
                 columnTypes_.append(QStringLiteral("Text"));
-                columnEnabled_.append(true);
+                // A column headed "id" holds another table's keys (the program's own export
+                // writes them first): the new table numbers its records itself, so that column
+                // starts left out and the person may tick it to keep it as text.
+                columnEnabled_.append(!key);
             }
         }
     }

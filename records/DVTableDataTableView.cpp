@@ -365,12 +365,14 @@ void DVTableDataTableView::mouseDoubleClickEvent(QMouseEvent* event)
     if (row < 0 || column < 0 || event->button() != Qt::LeftButton)
         return;
     const QString type = fieldType(column);
-    if (type == QLatin1String("Text") || type == QLatin1String("Number")) {
+    if (type == QLatin1String("Text") || type == QLatin1String("Number") || type == QLatin1String("Date")) {
+        // A date is typed into its cell like text: the data panel, when shown, follows the
+        // cell but does not take the keys.
         abandonEditing();
         newEditColumn(column, row);
     } else if (type == QLatin1String("List")) {
         openTokenEditor(row, column);
-    } else if (type == QLatin1String("Date") || isMedia(type)) {
+    } else if (isMedia(type)) {
         setCursor(row, column);
         showPanel();
     }

@@ -2,7 +2,7 @@
 // The data grid of a table data view: one row per record, one column per field, column 0 the
 // record id. On top of a plain table it keeps a cell cursor (moved by clicks, Tab and the
 // arrows, drawn as a box, followed by the data panel), starts in-place editing only itself
-// (Return, or a double click on Text and Number cells), moves on after editing with Return and
+// (Return, or a double click on Text, Number and Date cells), moves on after editing with Return and
 // Tab (appending a record past the last row), offers a menu of cell commands per field type,
 // and draws a dark area with a shadow below the last row.
 //

@@ -8,11 +8,15 @@
 #include "core/data/KTFieldFormatting.h"
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataController.h"
+#include "forms/data/FEControl.h"
 #include "forms/data/FESourceList.h"
+#include "forms/data/FEView.h"
+#include "forms/controls/RNFormDatePicker.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
 #include "records/DVTableRowCache.h"
+#include "shell/datapanel/DVDataPanel.h"
 #include "platform/KTToolbar.h"
 
 #include <QAbstractItemModel>
@@ -20,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 // A step budget far below the sort of a journey's table, so that its rows are read aside.
@@ -137,6 +142,129 @@ TEST_F(JourneyRecords, ADateTypedIntoItsCellIsStoredAsThatDate)
     // Text that is no date leaves the stored date as it was.
     typeIntoCell(grid, 1, birthday, QStringLiteral("soon"));
     EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts ORDER BY id LIMIT 1 OFFSET 1")), other);
+}
+
+// A Date cell double-clicked takes the keys itself, as a Text cell does: a date typed in the
+// form the cell shows, or as an ISO date, is stored whole (its year too), and the data panel
+// (which follows the cell) takes none of the keys.
+TEST_F(JourneyRecords, ADateTypedIntoADoubleClickedCellIsStoredWhole)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel* model = grid->model();
+    const int birthday = columnNamed(model, QStringLiteral("Birthday"));
+    ASSERT_GE(birthday, 0);
+    KTDatabase* db = doc->database();
+    const KTFieldFormatting shown(*db, "Contacts", "Birthday");
+    const QDateTime mayDay(QDate(1990, 5, 1), QTime(12, 0));
+    const QDateTime midnight(QDate(1990, 5, 1), QTime(0, 0));
+
+    const struct {
+        const char* what;
+        QString typed;
+        QDateTime stored;
+    } cases[] = {
+        {"the form the cell shows", shown.text(mayDay), mayDay},
+        {"the form with its time", QStringLiteral("May 1, 1990, 12:00:00"), mayDay},
+        {"an ISO date", QStringLiteral("1990-05-01 00:00:00"), midnight},
+    };
+    // The person has the Data window open too.
+    KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+    ASSERT_NE(data, nullptr);
+    data->sendAction();
+    settle();
+    DVDataPanel* panel = DVDataPanel::lazySharedManager();
+    ASSERT_TRUE(panel && panel->panel()->isVisible());
+    const QRect screen = panel->panel()->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(panel->panel()->frameGeometry())) << "the Data window opens whole on the screen";
+
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect cell = grid->visualRect(model->index(row, birthday));
+        QApplication::setActiveWindow(grid->window());  // as the click on the document window does
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        settle();
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_NE(keys, nullptr);
+        EXPECT_EQ(keys->window(), grid->window()) << "the keys go to " << keys->objectName().toStdString();
+        EXPECT_TRUE(grid->isAncestorOf(keys)) << "the cell's editor has the keys";
+        EXPECT_EQ(panel->currentPaneName(), QStringLiteral("Date")) << "the Data window follows the cell";
+        // The editor shows the stored date selected: the typed text replaces it.
+        type(grid, c.typed);
+        press(grid, Qt::Key_Return);
+        const QString id = stored(db, QStringLiteral("SELECT id FROM Contacts ORDER BY id LIMIT 1 OFFSET %1").arg(row));
+        EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts WHERE id = " + id)), c.stored)
+            << c.typed.toStdString();
+        EXPECT_EQ(model->index(row, birthday).data().toString(), shown.text(c.stored));
+        ++row;
+    }
+}
+
+// A date typed into the form's empty date picker of a new record is stored from its first key,
+// and Tab leaves the picker for the next control (the Member box of the sample's card), so that
+// what is typed next does not land in the date.
+TEST_F(JourneyRecords, ADateTypedIntoTheFormsPickerOfANewRecordIsStored)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact Card"));
+    auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVFormDataController* form = container->activeEditor();
+    ASSERT_NE(form, nullptr);
+    auto* add = form->view()->findChild<QToolButton*>(QStringLiteral("addButton"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    const QString id = form->shownRecord();
+    ASSERT_FALSE(id.isEmpty());
+    KTDatabase* db = doc->database();
+    auto controlFor = [form](const QString& path) -> QWidget* {
+        for (FEControl* control : form->feview()->controls())
+            if (control->info().valuePath() == path)
+                return control->NSControl();
+        return nullptr;
+    };
+    auto* picker = qobject_cast<RNFormDatePicker*>(controlFor(QStringLiteral("Birthday")));
+    ASSERT_NE(picker, nullptr);
+    QWidget* member = controlFor(QStringLiteral("Member"));
+    ASSERT_NE(member, nullptr);
+    ASSERT_FALSE(picker->objectValue().isValid()) << "a new record has no date";
+    const auto birthday = [&] { return KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts WHERE id = " + id)); };
+
+    QApplication::setActiveWindow(picker->window());
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(10, picker->height() / 2));
+    settle();
+    ASSERT_TRUE(picker->hasFocus() || picker->isAncestorOf(QApplication::focusWidget()));
+    type(picker, QStringLiteral("1871-12-01"));
+    press(picker, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), member) << "Tab leaves the picker for the next control";
+    EXPECT_EQ(birthday(), QDate(1871, 12, 1).startOfDay());
+    EXPECT_EQ(picker->objectValue().toDateTime(), QDate(1871, 12, 1).startOfDay());
+
+    type(picker, QStringLiteral("green"));
+    press(picker, Qt::Key_Tab);
+    EXPECT_FALSE(picker->text().contains(QStringLiteral("green"))) << picker->text().toStdString();
+    EXPECT_FALSE(picker->text().contains(QStringLiteral("871-12-01"))) << "the date shows in the picker's own form";
+    EXPECT_EQ(birthday(), QDate(1871, 12, 1).startOfDay());
+
+    // Back in the picker: the shown form typed over the date, Return stores it; text that is no
+    // date brings the date back.
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(10, picker->height() / 2));
+    settle();
+    const QString shown = QLocale().toString(QDate(1990, 4, 12), picker->displayFormat());
+    picker->selectAll();
+    type(picker, shown);
+    press(picker, Qt::Key_Return);
+    EXPECT_EQ(birthday(), QDate(1990, 4, 12).startOfDay()) << shown.toStdString();
+    type(picker, QStringLiteral("soon"));
+    press(picker, Qt::Key_Tab);
+    EXPECT_EQ(birthday(), QDate(1990, 4, 12).startOfDay());
+    EXPECT_EQ(picker->objectValue().toDateTime(), QDate(1990, 4, 12).startOfDay());
 }
 
 TEST_F(JourneyRecords, TextTypedAfterAddRecordFillsTheNewRecord)

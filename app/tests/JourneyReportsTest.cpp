@@ -3,6 +3,7 @@
 
 #include "app/tests/KTJourney.h"
 
+#include "platform/KTAttributedString.h"
 #include "reports/editor/DVReportView.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextFrame>
 
 namespace {
 
@@ -56,7 +58,7 @@ TEST_F(Journey, ANewReportTypedSavedAndReopenedKeepsItsStyledText)
     report->boldCurrent();
     QTest::keyClicks(text, QStringLiteral("bold world"));
     settle();
-    ASSERT_EQ(text->toPlainText().trimmed(), QStringLiteral("Hello bold world"));
+    ASSERT_EQ(text->toPlainText(), QStringLiteral("Hello bold world"));
     ASSERT_EQ(boldText(text->document()), QStringLiteral("bold world"));
 
     choose(QStringLiteral("Save"));
@@ -72,10 +74,57 @@ TEST_F(Journey, ANewReportTypedSavedAndReopenedKeepsItsStyledText)
     openFromSourceList(again, QStringLiteral("Quarterly"));
     DVReportView* reopened = shownReport(selectedController(again));
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->textView()->toPlainText().trimmed(), QStringLiteral("Hello bold world"));
+    EXPECT_EQ(reopened->textView()->toPlainText(), QStringLiteral("Hello bold world"));
     EXPECT_EQ(boldText(reopened->textView()->document()), QStringLiteral("bold world"));
     EXPECT_EQ(reopened->dictionary().string(QStringLiteral("Content Table")), QStringLiteral("Contacts"));
     EXPECT_FALSE(again->isDocumentEdited());
+}
+
+// Saved and opened again, a report is the text typed, byte for byte: no empty paragraph comes
+// before it, however often it goes round.
+TEST_F(Journey, AReportSavedAndReopenedAgainAndAgainIsTheTextTyped)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    choose(QStringLiteral("Report"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    QTest::keyClicks(report->nameField(), QStringLiteral("Notes R"));
+    report->nameWindow()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    settle();
+    QTextEdit* text = report->textView();
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("First line"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("second line"));
+    settle();
+    QString typed = QStringLiteral("First line\nsecond line");
+    ASSERT_EQ(text->toPlainText(), typed);
+    const int blocks = text->document()->blockCount();
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        clickTabClose(doc, QStringLiteral("Notes R"));
+        doc = saveCloseAndReopen(doc);
+        ASSERT_NE(doc, nullptr);
+        openFromSourceList(doc, QStringLiteral("Notes R"));
+        report = shownReport(selectedController(doc));
+        ASSERT_NE(report, nullptr);
+        text = report->textView();
+        EXPECT_EQ(report->dictionary().value(QStringLiteral("Attributed String")).value<KTAttributedString>().string(), typed)
+            << "the stored plain text";
+        EXPECT_EQ(text->toPlainText(), typed);
+        EXPECT_EQ(text->document()->blockCount(), blocks) << text->document()->toHtml().toStdString();
+        EXPECT_EQ(text->document()->rootFrame()->childFrames().size(), 0) << "no table or frame around the text";
+        EXPECT_FALSE(doc->isDocumentEdited()) << "opening a report changed nothing";
+        // One more edit at the end, as a person adds a word.
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral(" more"));
+        settle();
+        typed += QStringLiteral(" more");
+        ASSERT_EQ(text->toPlainText(), typed);
+    }
 }
 
 TEST_F(Journey, TheSampleReportOpensUnchangedAndSavesWithAnEdit)

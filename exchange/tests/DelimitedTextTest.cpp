@@ -171,7 +171,8 @@ TEST_F(CsvDocument, ImportCreatesTheTableAndItsRowsInTheStoredForms)
     // A date alone is the day's start where the import runs (86400 seconds after 2001 in UTC).
     const QString born = KTDatabase::stringFromDate(QDateTime(QDate(2001, 1, 2), QTime(0, 0))) + ".0";
     EXPECT_EQ(rows("SELECT id, Name, Born, Member, Score FROM People ORDER BY id"),
-              QStringList({"1|O'Brien, Pat|" + born + "|1|3.5", "2|two\nlines||0|", "3|Robert'); DROP TABLE DV_Tables;--||1|1.0"}));
+              QStringList({"1|O'Brien, Pat|" + born + "|1|3.5", "2|two\nlines|<null>|0|<null>",
+                           "3|Robert'); DROP TABLE DV_Tables;--|<null>|1|1.0"}));
     EXPECT_TRUE(tableExists("DV_Tables"));
     EXPECT_EQ(db->columnsForTable("People"), QStringList({"id", "Name", "Born", "Member", "Score"}));
     // The design joined the document: the key field, then the enabled columns.
@@ -189,6 +190,24 @@ TEST_F(CsvDocument, ImportCreatesTheTableAndItsRowsInTheStoredForms)
     EXPECT_FALSE(taken.ok);
     EXPECT_FALSE(taken.error.isEmpty());
     EXPECT_EQ(db->tablesList(), QStringList({"People", "Empty"}));
+}
+
+// An empty field of a typed column is no value, as a cleared grid cell is: not an empty text,
+// which SQLite would keep as text in a REAL column and sort and count as a value.
+TEST_F(CsvDocument, EmptyFieldsOfTypedColumnsAreStoredAsNoValue)
+{
+    const QByteArray file = "Name,Born,Member,Score,Path\n"
+                            ",,,,\n"  // nothing at all: no record
+                            "A,,,,\n"
+                            ",1990-05-01,yes,3,/tmp\n"
+                            "C,,no\n";  // short: the rest empty
+    const auto result = DVCSVImporterExporter::importData(file, "Typed", {"Name", "Born", "Member", "Score", "Path"},
+                                                          {"Text", "Date", "Yes/No", "Number", "File Path"},
+                                                          {true, true, true, true, true}, db);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(rows("SELECT typeof(Name), typeof(Born), typeof(Member), typeof(Score), typeof(Path) FROM Typed ORDER BY id"),
+              QStringList({"text|null|null|null|text", "text|real|integer|real|text", "text|null|integer|null|text"}));
+    EXPECT_EQ(rows("SELECT COUNT(Score), COUNT(Born), COUNT(Member) FROM Typed"), QStringList({"1|1|2"}));
 }
 
 // Imported dates keep their meaning whichever way they are read: a date and time without a zone
@@ -346,7 +365,8 @@ TEST_F(CsvDocument, WrittenTextReadsBackToTheStoredValues)
     for (const QChar separator : {QLatin1Char(','), QLatin1Char('\t')}) {
         const QByteArray text = separator == QLatin1Char(',') ? DVCSVImporterExporter::exportTable("T", db)
                                                              : DVTSVImporterExporter::exportTable("T", db);
-        EXPECT_FALSE(text.endsWith('\n'));
+        EXPECT_TRUE(text.endsWith(QString(">%1\n").arg(separator).toUtf8())) << "the last line ends with a line break";
+        EXPECT_FALSE(text.endsWith("\n\n"));
         const Records back = DVCSVParser::parseAll(QString::fromUtf8(text), separator);
         ASSERT_EQ(back.size(), notes.size() + 1) << text.toStdString();
         for (int i = 0; i < notes.size(); ++i)
@@ -386,7 +406,8 @@ TEST_F(CsvDocument, AnExportedTableImportsBackEqual)
         {"tiny", QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), false, -0.125},
     };
     for (const Row& row : people) {
-        db->executeQuery("INSERT INTO People (id) VALUES (NULL)");
+        // A field without a value holds none (NULL), as a cleared cell does.
+        db->executeQuery("INSERT INTO People (Name, Born, Member, Score) VALUES (NULL, NULL, NULL, NULL)");
         const QString id = QString::number(db->lastInsertRowId());
         for (const auto& [column, value] : QList<std::pair<QString, QVariant>>{
                  {"Name", row.name}, {"Born", row.born}, {"Member", row.member}, {"Score", row.score}})

@@ -1,10 +1,14 @@
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
+#include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVImportController.h"
+#include "exchange/KTExportOptions.h"
+#include "platform/KTSettings.h"
 #include "platform/KTEnvironment.h"
 #include "platform/testing/KTTestWait.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -200,6 +204,79 @@ TEST_F(ImportSheet, AFailedOrCancelledImportAddsNothingAndSaysSo)
     EXPECT_TRUE(db->columnsForTable("many").isEmpty());
     EXPECT_TRUE(sheet->importWindow()->findChild<QLineEdit*>("tableName")->isEnabled());
     delete sheet;
+}
+
+// The program's own export, in either mode (stored values or values as shown) and with either
+// separator, read back through the sheet: the file's "id" column starts left out, so the person
+// only gives the columns their types and imports an equal table.
+TEST_F(ImportSheet, TheProgramsOwnExportImportsBackEqualWithNothingUnticked)
+{
+    KTSettings::standard().registerDefaults({{"DVUIDateFormat", 2}, {"DVUITimeFormat", 2}});
+    KTDatabase* db = doc->database();
+    KTList fields = KTList::make();
+    fields.append(KTDict{{"Name", "id"}, {"Type", "Primary Key"}});
+    fields.append(KTDict{{"Name", "Name"}, {"Type", "Text"}});
+    fields.append(KTDict{{"Name", "Born"}, {"Type", "Date"}});
+    fields.append(KTDict{{"Name", "Member"}, {"Type", "Yes/No"}, {"Yes Value", "Yes"}, {"No Value", "No"}});
+    fields.append(KTDict{{"Name", "Score"}, {"Type", "Number"}, {"Format", "Decimal"}});
+    KTDict design{{"Name", "People"}, {"Fields", fields}};
+    ASSERT_TRUE(db->createTableFromDesign(design));
+    doc->tables().append(design);
+    const struct {
+        QString name;
+        QVariant born, member, score;
+    } people[] = {
+        {"Ann, \"the\" first", QDateTime(QDate(1990, 5, 1), QTime(0, 35)), true, 34},
+        {"two\nlines", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)), false, 1234.5},
+        {"nothing else", QVariant(), QVariant(), QVariant()},
+        {"tiny", QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), false, -0.125},
+    };
+    for (const auto& row : people) {
+        db->executeQuery("INSERT INTO People (Name, Born, Member, Score) VALUES (NULL, NULL, NULL, NULL)");
+        const QString id = QString::number(db->lastInsertRowId());
+        for (const auto& [column, value] : QList<std::pair<QString, QVariant>>{
+                 {"Name", row.name}, {"Born", row.born}, {"Member", row.member}, {"Score", row.score}})
+            if (value.isValid())
+                ASSERT_FALSE(db->insertNativeValue(value, "People", column, id)) << column.toStdString();
+    }
+    auto rows = [db](const QString& table) {
+        QStringList out;
+        DBCursorRef cursor = db->executeQuery(
+            "SELECT id, quote(Name), quote(Born), quote(Member), quote(Score) FROM " + table + " ORDER BY id");
+        for (int r = 0; cursor && r < cursor->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < cursor->columnCount(); ++c)
+                cells << cursor->rowAtIndex(r).stringAt(c);
+            out << cells.join("|");
+        }
+        return out.join("\n").toStdString();
+    };
+    const std::string original = rows("People");
+
+    int round = 0;
+    for (const bool formatted : {false, true})
+        for (const QChar separator : {QLatin1Char(','), QLatin1Char('\t')}) {
+            SCOPED_TRACE(std::string(formatted ? "as shown, " : "stored, ") + (separator == QLatin1Char(',') ? "CSV" : "TSV"));
+            KTDict options = KTExportOptions::defaults();
+            options.set(KTExportOptions::kDelimitedFormatData, formatted);
+            const QByteArray text = KTExportResult::bytesOf([&](QIODevice* out) {
+                return DVCSVImporterExporter::exportTable("People", db, separator, out, {}, options);
+            });
+            EXPECT_TRUE(text.endsWith('\n')) << "the last line ends with a line break";
+            const QString table = QStringLiteral("Back%1").arg(++round);
+            DVImportController* sheet = sheetFor(write(table + (separator == QLatin1Char(',') ? ".csv" : ".tsv"), text));
+            EXPECT_EQ(sheet->columnNames(), QStringList({"untitled0", "Name", "Born", "Member", "Score"}));
+            EXPECT_EQ(sheet->columnEnabled(), QList<bool>({false, true, true, true, true})) << "the key column starts left out";
+            sheet->setColumnType(2, "Date");
+            sheet->setColumnType(3, "Yes/No");
+            sheet->setColumnType(4, "Number");
+            ASSERT_TRUE(sheet->tableNameIsGood());
+            const Finished finished = waitForImport(sheet, [sheet] { sheet->import(); });
+            ASSERT_TRUE(finished.ok) << finished.error.toStdString();
+            EXPECT_EQ(db->allNamesForTable(table), QStringList({"id", "Name", "Born", "Member", "Score"}));
+            EXPECT_EQ(rows(table), original) << text.toStdString();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "forms/controls/RNFormDatePicker.h"
 
+#include "platform/KTEnvironment.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
+#include <QSignalBlocker>
 
 RNFormDatePicker::RNFormDatePicker(QWidget* parent) : QDateTimeEdit(parent)
 {
@@ -11,8 +17,10 @@ RNFormDatePicker::RNFormDatePicker(QWidget* parent) : QDateTimeEdit(parent)
     setSpecialValueText(QStringLiteral(" "));
     setDateTime(minimumDateTime());
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (!setting_)
+        if (!setting_) {
             edited_ = true;
+            typing_ = false;  // a date chosen in the calendar replaces a text being typed
+        }
     });
     connect(this, &QDateTimeEdit::editingFinished, this, [this] {
         if (!edited_)
@@ -26,6 +34,7 @@ RNFormDatePicker::RNFormDatePicker(QWidget* parent) : QDateTimeEdit(parent)
 
 void RNFormDatePicker::setObjectValue(const QVariant& value)
 {
+    typing_ = false;  // another record: a text being typed goes
     setting_ = true;
     QDateTime when;
     if (value.typeId() == QMetaType::QDateTime)
@@ -42,6 +51,158 @@ QVariant RNFormDatePicker::objectValue() const
     if (dateTime() <= minimumDateTime())
         return QVariant();
     return dateTime();
+}
+
+// ---- Typing a date -------------------------------------------------------------------------------
+//
+// The picker's own typing goes section by section in the shown form and cannot begin in an
+// empty picker (its first key is lost, and Tab stays inside); a date is typed here as a whole
+// text instead and read when the person moves on.
+
+QDateTime RNFormDatePicker::dateFromTypedText(const QString& text) const
+{
+    const QString typed = text.simplified();
+    if (typed.isEmpty())
+        return QDateTime();
+    for (const char* form : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
+        const QDateTime date = QDateTime::fromString(typed, QLatin1String(form));
+        if (date.isValid())
+            return date;
+    }
+    const QDate day = QDate::fromString(typed, QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        return day.startOfDay();
+    // The form the picker shows, and the locale's short and long forms.
+    if (!displayFormat().isEmpty()) {
+        const QDateTime shown = QDateTime::fromString(typed, displayFormat());
+        if (shown.isValid())
+            return shown;
+    }
+    const QLocale locale;
+    for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDateTime date = locale.toDateTime(typed, format);
+        if (date.isValid())
+            return date;
+        const QDate onlyDay = locale.toDate(typed, format);
+        if (onlyDay.isValid())
+            return onlyDay.startOfDay();
+    }
+    return QDateTime();
+}
+
+QValidator::State RNFormDatePicker::validate(QString& input, int& pos) const
+{
+    // A typed text is read as a whole when the person moves on.
+    if (typing_)
+        return QValidator::Intermediate;
+    return QDateTimeEdit::validate(input, pos);
+}
+
+void RNFormDatePicker::beginTyping()
+{
+    typing_ = true;
+    beforeTyping_ = dateTime();
+    {
+        // Underneath, the picker holds no date while the text is typed (its sections then
+        // leave the text alone); nothing is sent for it.
+        const QSignalBlocker block(this);
+        setting_ = true;
+        setDateTime(minimumDateTime());
+        setting_ = false;
+    }
+    lineEdit()->setText(QString());
+}
+
+bool RNFormDatePicker::endTyping()
+{
+    if (!typing_)
+        return true;
+    const QString text = lineEdit()->text();
+    QDateTime date;  // none: the date is cleared
+    if (!text.trimmed().isEmpty()) {
+        date = dateFromTypedText(text);
+        if (!date.isValid() || date <= minimumDateTime()) {
+            KTEnvironment::beep();
+            cancelTyping();
+            return false;
+        }
+    }
+    // Back to the date before without a change, so that the typed one is a change (and is
+    // sent on) only when it differs.
+    cancelTyping();
+    setDateTime(date.isValid() ? date : minimumDateTime());
+    return true;
+}
+
+void RNFormDatePicker::cancelTyping()
+{
+    typing_ = false;
+    const QSignalBlocker block(this);
+    setting_ = true;
+    setDateTime(beforeTyping_.isValid() ? beforeTyping_ : minimumDateTime());  // shows its text again
+    setting_ = false;
+}
+
+void RNFormDatePicker::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !command) {
+        endTyping();
+        // On to the next control of the form (the picker's own Tab would stay inside it).
+        QWidget::focusNextPrevChild(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
+    if (typing_) {
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            endTyping();
+            QDateTimeEdit::keyPressEvent(event);  // editing finished
+            return;
+        case Qt::Key_Escape:
+            cancelTyping();
+            event->accept();
+            return;
+        case Qt::Key_Backspace:
+            lineEdit()->backspace();
+            event->accept();
+            return;
+        case Qt::Key_Delete:
+            lineEdit()->del();
+            event->accept();
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            QApplication::sendEvent(lineEdit(), event);
+            return;
+        default:
+            break;
+        }
+    }
+    const QString text = event->text();
+    if (!command && !text.isEmpty() && text.at(0).isPrint() && isEnabled() && !isReadOnly()) {
+        if (!typing_)
+            beginTyping();
+        lineEdit()->insert(text);
+        event->accept();
+        return;
+    }
+    if (typing_ && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        // Stepping a part of the date begins from the date typed so far.
+        if (!endTyping())
+            return;
+    }
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+void RNFormDatePicker::focusOutEvent(QFocusEvent* event)
+{
+    endTyping();
+    QDateTimeEdit::focusOutEvent(event);
 }
 
 void RNFormDatePicker::setDatePickerElements(int flags)

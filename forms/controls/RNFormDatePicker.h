@@ -2,6 +2,12 @@
 // The form's date picker: its value is a date (nil shows an empty picker and reads as nil).
 // Which parts it shows follows the element flags: 0xE0 year, month and day, 0x0E hour, minute
 // and second.
+//
+// Keys: a character typed begins a date typed as text, that character first, in the form the
+// picker shows or as an ISO date ("1871-12-01", "1871-12-01 14:30"); Tab, Return or leaving
+// the picker reads it (empty text clears the date; text that is no date beeps and brings the
+// date back), and Escape brings back the date. Tab always moves on to the next control; the
+// arrow keys still step the parts of a date shown.
 
 #include "forms/controls/FDFormControl.h"
 
@@ -33,11 +39,25 @@ public:
     void setShowsDate(bool shows);
     void setShowsTime(bool shows);
 
+    // The date a text typed into the picker stands for (an invalid date when it is none).
+    QDateTime dateFromTypedText(const QString& text) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+
 private:
+    void beginTyping();
+    // Reads the typed text into the date; false when it was no date.
+    bool endTyping();
+    void cancelTyping();
     void applyFormat();
     void setElementsFor(bool date, bool time);
 
     int elements_ = DateFlags;
     bool edited_ = false;
     bool setting_ = false;
+    bool typing_ = false;
+    QDateTime beforeTyping_;
 };

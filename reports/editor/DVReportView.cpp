@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -195,9 +196,27 @@ void DVReportView::readRecordText(const QVariant& stored, QTextDocument* into)
     into->setPlainText(stored.toString());
 }
 
+QString DVReportView::textHtml(const QTextDocument& text)
+{
+    // The root frame's margins are the pages' (the text view sets them from the page setup):
+    // written out they would wrap the text in a table, which read back (or restyled) puts an
+    // empty paragraph before the text, one more on every round.
+    const QTextFrameFormat root = text.rootFrame()->frameFormat();
+    QTextFrameFormat plain;
+    plain.setMargin(text.documentMargin());
+    if (root.leftMargin() == plain.leftMargin() && root.topMargin() == plain.topMargin()
+        && root.rightMargin() == plain.rightMargin() && root.bottomMargin() == plain.bottomMargin())
+        return text.toHtml();
+    const std::unique_ptr<QTextDocument> copy(text.clone());
+    QTextFrameFormat format = root;
+    format.setMargin(text.documentMargin());
+    copy->rootFrame()->setFrameFormat(format);
+    return copy->toHtml();
+}
+
 QVariant DVReportView::storedText(const QTextDocument& text)
 {
-    return QVariant::fromValue(KTAttributedString(text.toPlainText(), KTDict{{QStringLiteral("HTML"), text.toHtml()}}));
+    return QVariant::fromValue(KTAttributedString(text.toPlainText(), KTDict{{QStringLiteral("HTML"), textHtml(text)}}));
 }
 
 bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
@@ -205,7 +224,7 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
     if (!templateHtml.contains(QLatin1String("$$STYLE$$")) || !templateHtml.contains(QLatin1String("$$BODY$$")))
         return false;
     // Qt writes and reads its HTML as Unicode text, so nothing beyond ASCII is lost on the way.
-    const QString html = text->toHtml();
+    const QString html = textHtml(*text);
     static const QRegularExpression styleExpr(QStringLiteral("<style type=\"text/css\">(.+?)</style>"),
                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression bodyExpr(QStringLiteral("<body[^>]*>(.+)</body>"),

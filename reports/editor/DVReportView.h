@@ -61,6 +61,8 @@ public:
     // The record's text as rich text, and rich text in the record's stored form.
     static void readRecordText(const QVariant& stored, QTextDocument* into);
     static QVariant storedText(const QTextDocument& text);
+    // The text as HTML without the pages' margins (which belong to the page setup).
+    static QString textHtml(const QTextDocument& text);
 
     // Restyles rich text with a template's HTML ("$$STYLE$$" and "$$BODY$$"); false (and the text
     // unchanged) when the template or the text lacks either part.

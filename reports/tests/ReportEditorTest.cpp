@@ -3,6 +3,7 @@
 #include "reports/tests/ReportTestSupport.h"
 
 #include "platform/KTAttributedString.h"
+#include "platform/KTKeyedArchive.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTToolbarItem.h"
 #include "platform/testing/KTGallery.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QAbstractButton>
 #include <QTextEdit>
 #include <functional>
@@ -193,6 +195,42 @@ TEST(ReportEditor, RestyleKeepsTextAndNeedsBothParts)
     EXPECT_TRUE(editor.textView()->toPlainText().contains("Prix: 5 € — café"));
 }
 
+// The pages' margins are the root frame's: they belong to the page setup, not to the text. The
+// text stored, restyled and read again is the text typed, however often it goes round, for a new
+// report (whose empty text the first template styles) and after every template.
+TEST(ReportEditor, TextGoesRoundWithoutGainingParagraphs)
+{
+    ReportFixture f;
+    KTDict record = KTDict::make();
+    auto editor = std::make_unique<DVReportView>(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    record.set("Name", "R");
+    QTextEdit* view = editor->textView();
+    EXPECT_EQ(view->toPlainText(), "") << "the styled empty text is empty";
+    EXPECT_EQ(view->document()->blockCount(), 1);
+    QTextCursor typing = view->textCursor();  // where the editor puts the keys
+    typing.insertText("First");
+    typing.insertBlock();
+    typing.insertText("second");
+    ASSERT_EQ(view->toPlainText(), "First\nsecond");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        editor->cleanUp();
+        // Through the document's archive, as a save and an open take it.
+        const auto back = KTKeyedArchive::unarchive(KTKeyedArchive::archive({{"text", record.value("Attributed String")}}));
+        ASSERT_TRUE(back);
+        record.set("Attributed String", back->value("text"));
+        editor = std::make_unique<DVReportView>(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+        view = editor->textView();
+        EXPECT_EQ(view->toPlainText(), "First\nsecond");
+        EXPECT_EQ(view->document()->blockCount(), 2);
+        EXPECT_TRUE(view->document()->rootFrame()->childFrames().isEmpty());
+        const auto& templates = editor->templateBar()->templates();
+        ASSERT_FALSE(templates.isEmpty());
+        editor->templateBarDidSelectTemplate(templates[round % templates.size()].name, templates[round % templates.size()].html);
+        EXPECT_EQ(view->toPlainText(), "First\nsecond") << templates[round % templates.size()].name.toStdString();
+    }
+}
+
 // A clean-up stores the text and marks the document changed only after a change: opening a
 // report, previewing it or a new font of the view leave the record and the document as they were.
 TEST(ReportEditor, CleanUpStoresOnlyChanges)
@@ -205,6 +243,7 @@ TEST(ReportEditor, CleanUpStoresOnlyChanges)
         const char* what;
         std::function<void(DVReportView&)> act;
         bool changes;
+        bool textChanges = changes;
     } cases[] = {
         {"looked at", [](DVReportView&) {}, false},
         {"previewed", [](DVReportView& e) { e.switchMode(); e.switchMode(); }, false},
@@ -223,7 +262,8 @@ TEST(ReportEditor, CleanUpStoresOnlyChanges)
          },
          true},
         {"restyled", [](DVReportView& e) { e.templateBar()->clickAt(DVTemplateBar::thumbRect(1, e.templateBar()->height()).center()); }, true},
-        {"given a page setup", [](DVReportView& e) { e.setPageSetup(DVReportPageSetup{QSizeF(595, 842), QMarginsF(50, 50, 50, 50)}); }, true},
+        // The pages' margins are the page setup's, not the text's: the text stays as stored.
+        {"given a page setup", [](DVReportView& e) { e.setPageSetup(DVReportPageSetup{QSizeF(595, 842), QMarginsF(50, 50, 50, 50)}); }, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,7 +274,9 @@ TEST(ReportEditor, CleanUpStoresOnlyChanges)
         c.act(editor);
         editor.cleanUp();
         EXPECT_EQ(f.doc.isDocumentEdited(), c.changes);
-        EXPECT_EQ(record.value("Attributed String") == stored, !c.changes);
+        EXPECT_EQ(record.value("Attributed String") == stored, !c.textChanges);
+        if (c.changes && !c.textChanges)
+            EXPECT_TRUE(record.value("Print Info").isValid());
     }
 }
 

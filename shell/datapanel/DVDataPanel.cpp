@@ -11,6 +11,7 @@
 #include "toolkit/controls/RNImageWell.h"
 #include "toolkit/controls/RNMovieViewWell.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -276,8 +278,48 @@ void DVDataPanel::toggle()
         makeKeyAndOrderFront();
 }
 
+void DVDataPanel::placeOnScreen()
+{
+    // Beside the window in front the first time, and always whole on that window's screen:
+    // left to itself the window system may put the panel in a corner, partly off the screen.
+    QWidget* near = QApplication::activeWindow();
+    if (near == panel_)
+        near = nullptr;
+    QScreen* screen = near ? near->screen() : panel_->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The title bar and border the window system adds (none known before the first show).
+    const QMargins frame(panel_->geometry().left() - panel_->frameGeometry().left(),
+                         panel_->geometry().top() - panel_->frameGeometry().top(),
+                         panel_->frameGeometry().right() - panel_->geometry().right(),
+                         panel_->frameGeometry().bottom() - panel_->geometry().bottom());
+    const QMargins border = frame.isNull() ? QMargins(4, 28, 4, 4) : frame;
+    const QSize most = room.size().shrunkBy(border);
+    if (panel_->width() > most.width() || panel_->height() > most.height())
+        panel_->resize(panel_->size().boundedTo(most));
+    QRect outer = QRect(panel_->pos(), panel_->size()).marginsAdded(border);
+    if (!placed_) {
+        placed_ = true;
+        if (near) {
+            const QRect window = near->frameGeometry();
+            outer.moveTopLeft(window.right() + 8 + outer.width() <= room.right() ? QPoint(window.right() + 8, window.top())
+                                                                                : QPoint(window.right() - outer.width() - 20, window.top() + 60));
+        } else {
+            outer.moveCenter(room.center());
+        }
+    }
+    outer.moveLeft(qBound(room.left(), outer.left(), room.right() - outer.width() + 1));
+    outer.moveTop(qBound(room.top(), outer.top(), room.bottom() - outer.height() + 1));
+    panel_->move(outer.topLeft());
+}
+
 void DVDataPanel::makeKeyAndOrderFront()
 {
+    if (!panel_->isVisible())
+        placeOnScreen();
     panel_->show();
     panel_->raise();
     panel_->activateWindow();

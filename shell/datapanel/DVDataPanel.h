@@ -129,6 +129,8 @@ private:
     ~DVDataPanel() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void buildPanel();
+    // Moves the panel (about to show) wholly onto the screen of the window in front.
+    void placeOnScreen();
     QWidget* viewForDatatype(const QString& type) const;
     QWidget* controlForDatatype(const QString& type) const;
     void showPane(QWidget* pane);
@@ -136,6 +138,7 @@ private:
     void setEmptyDate(bool empty);
 
     QWidget* panel_ = nullptr;
+    bool placed_ = false;  // shown once: later shows keep where the person moved it
     QStackedLayout* host_ = nullptr;
     QPointer<QObject> datasource_;
     KTDatabase* database_ = nullptr;
