@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -188,4 +189,47 @@ TEST_F(ScriptEditor, CleanUpStoresChangesOnlyAndNamesAnUnnamedScript)
     fresh->cleanUp();
     EXPECT_EQ(names(), QStringList({"Count", "untitled 1", "untitled 2"}));
     EXPECT_EQ(fixture.doc.scripts().dicts().last().string(QStringLiteral("Code String")), QStringLiteral("y = 4;"));
+}
+// A long script goes into the editor in pieces, one per pass of the event loop, so no pass
+// holds the window for the whole text: meanwhile the text is read-only and whole for a clean-up
+// or a run; once in, it is no undo step and no change to the document.
+TEST_F(ScriptEditor, ALongScriptOpensInPiecesWithoutAnUndoStepOrAChange)
+{
+    const int chunk = KTScriptViewController::loadChunkChars();
+    KTScriptViewController::setLoadChunkChars(1000);
+    QString text;
+    for (int i = 0; text.size() < 40'000; ++i)
+        text += QStringLiteral("function f%1(a) { return a * %1; } // line %1\n").arg(i);
+    text += QStringLiteral("Tools.Log('last');");
+    fixture.addScript(QStringLiteral("Long"), text);
+    fixture.changed = false;
+    auto editor = editorFor(QStringLiteral("Long"));
+    QSignalSpy loaded(editor.get(), &KTScriptViewController::textLoaded);
+    EXPECT_TRUE(editor->isLoading());
+    EXPECT_LT(editor->textView()->toPlainText().size(), 2000);
+    EXPECT_TRUE(editor->textView()->isReadOnly());
+    EXPECT_EQ(editor->currentText(), text);
+    editor->cleanUp();  // while it loads: nothing to store
+    EXPECT_FALSE(fixture.changed);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() > 0; }));
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_GE(editor->loadPasses(), 40);
+    EXPECT_EQ(editor->textView()->toPlainText(), text);
+    EXPECT_FALSE(editor->textView()->isReadOnly());
+    EXPECT_FALSE(editor->textView()->document()->isUndoAvailable());
+    editor->cleanUp();
+    EXPECT_FALSE(fixture.changed);
+
+    // A short text is put in at once; another text given while one loads replaces it.
+    KTScriptViewController::setLoadChunkChars(chunk);
+    auto second = editorFor(QStringLiteral("Count"));
+    EXPECT_FALSE(second->isLoading());
+    EXPECT_EQ(second->loadPasses(), 1);
+    KTScriptViewController::setLoadChunkChars(1000);
+    auto third = editorFor(QStringLiteral("Long"));
+    EXPECT_TRUE(third->isLoading());
+    third->finishLoading();
+    EXPECT_EQ(third->textView()->toPlainText(), text);
+    EXPECT_FALSE(third->textView()->isReadOnly());
+    KTScriptViewController::setLoadChunkChars(chunk);
 }
