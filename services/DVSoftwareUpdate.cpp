@@ -75,19 +75,25 @@ KTDict DVSoftwareUpdate::descriptionFromAnswer(const QByteArray& answer)
     const std::optional<QVariant> plist = KTPropertyList::read(answer, nullptr, limits);
     if (!plist || plist->typeId() != QMetaType::QVariantMap)
         return KTDict::make();
-    const QVariantMap map = plist->toMap();
-    KTDict description = KTDict::make();
-    auto text = [&map](const char* key) {
-        const QVariant value = map.value(QLatin1String(key));
+    return boundedFields(KTDict::fromVariantMap(plist->toMap()));
+}
+
+KTDict DVSoftwareUpdate::boundedFields(const KTDict& description)
+{
+    auto text = [&description](const char* key) {
+        const QVariant value = description.value(QLatin1String(key));
         return value.typeId() == QMetaType::QString ? value.toString() : QString();
     };
-    description.set(QStringLiteral("Title"), shortLine(text("Title"), kMaxTitle));
-    description.set(QStringLiteral("Version"), versionOf(text("Version")));
-    description.set(QStringLiteral("Size"), shortLine(text("Size"), kMaxSize));
-    const QString page = text("Download Page").trimmed();
-    if (!page.isEmpty() && page.size() <= kMaxPage)
-        description.set(QStringLiteral("Download Page"), page);
-    return description;
+    KTDict bounded = KTDict::make();
+    bounded.set(QStringLiteral("Title"), shortLine(text("Title"), kMaxTitle));
+    bounded.set(QStringLiteral("Version"), versionOf(text("Version")));
+    bounded.set(QStringLiteral("Size"), shortLine(text("Size"), kMaxSize));
+    for (const char* key : {"Download Page", "Link"}) {
+        const QString page = text(key).trimmed();
+        if (!page.isEmpty() && page.size() <= kMaxPage)
+            bounded.set(QLatin1String(key), page);
+    }
+    return bounded;
 }
 
 QString DVSoftwareUpdate::updateServer()
@@ -203,8 +209,9 @@ void DVSoftwareUpdate::setWindowHeight(int height, bool animate)
 void DVSoftwareUpdate::checkingFinished(const KTDict& description)
 {
     // Fields are bounded again here: a description may come from elsewhere than the answer.
-    const QString title = shortLine(description.string(QStringLiteral("Title")), kMaxTitle);
-    const QString version = versionOf(description.string(QStringLiteral("Version")));
+    const KTDict fields = boundedFields(description);
+    const QString title = fields.string(QStringLiteral("Title"));
+    const QString version = fields.string(QStringLiteral("Version"));
     const QString running = QCoreApplication::applicationVersion();
     const bool newer = !version.isEmpty() && version != running;
     if (quiet_ && !newer) {
@@ -213,15 +220,14 @@ void DVSoftwareUpdate::checkingFinished(const KTDict& description)
     }
     appTitle_->setText(title);
     appVersion_->setText(version);
-    appSize_->setText(shortLine(description.string(QStringLiteral("Size")), kMaxSize));
+    appSize_->setText(fields.string(QStringLiteral("Size")));
     if (version.isEmpty())
         updateAvailable_->setText(QStringLiteral("The update server names no version."));
     else if (newer)
         updateAvailable_->setText(QStringLiteral("Kelto %1 is available; you have %2.").arg(version, running));
     else
         updateAvailable_->setText(QStringLiteral("You have the newest version of Kelto (%1).").arg(running));
-    const QString pageText = description.string(QStringLiteral("Download Page"));
-    const QUrl page(pageText.size() <= kMaxPage ? pageText : QString());
+    const QUrl page(fields.string(QStringLiteral("Download Page")));
     downloadPage_ = page.isValid() && page.scheme() == QLatin1String("https") ? page : QUrl(DVWebsiteURL() + QStringLiteral("/kelto/"));
 
     checkingText_->hide();
