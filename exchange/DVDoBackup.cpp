@@ -137,8 +137,8 @@ bool DVDoBackup::copyToFolder(const QString& packagePath, const KTDict& entry, Q
     // The copy is made beside its final place, on the same file system, and carries the id of
     // this process: a copy left by a process that ended midway is removed at the next backup.
     KTFileSystem::removeOrphans(realFolder, temporaryPrefix());
-    const QString temporary = QDir(realFolder).filePath(
-        temporaryPrefix() + KTFileSystem::processTaggedName(QString::number(QRandomGenerator::global()->generate(), 36)));
+    const QString tag = QString::number(QRandomGenerator::global()->generate(), 36);
+    const QString temporary = QDir(realFolder).filePath(temporaryPrefix() + KTFileSystem::processTaggedName(tag));
     QString why;
     bool cancelled = false;
     if (!KTFileCopyJob::copy(package.absoluteFilePath(), temporary,

@@ -13,9 +13,10 @@
 // the entry's "Directory" (so on the destination's own file system), flushed to disk and then
 // renamed into place, so the folder never holds a half-written backup; hidden copies left by a
 // process that ended midway are removed at the next backup there. A folder inside the package,
-// or a copy that would lie at or around the package, is refused, however the path is spelled. "Just keep latest" replaces the one copy named as the package in
-// one step; the other rules add a copy named "<name> <yyyy-MM-dd HHmmss>.<suffix>", and "Delete
-// after" removes this document's dated copies older than its number of days.
+// or a copy that would lie at or around the package, is refused, however the path is spelled.
+// "Just keep latest" replaces the one copy named as the package in one step; the other rules add
+// a copy named "<name> <yyyy-MM-dd HHmmss>.<suffix>", and "Delete after" removes this
+// document's dated copies older than its number of days (never the document itself).
 
 #include "platform/KTDict.h"
 #include "platform/KTList.h"

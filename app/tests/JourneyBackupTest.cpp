@@ -100,10 +100,10 @@ TEST_F(JourneyBackup, ADocumentNeverSavedIsNotBackedUp)
     window->close();
 }
 
-// The campaign's backups: from a working directory nobody can write to, to a folder on another
-// file system, the copy is made (and nothing is left beside it); a destination that reaches
-// into the document's own package through a link is refused with a message, and the package
-// holds no backup afterwards.
+// Backups from and to awkward places: from a working directory nobody can write to, to a folder
+// on another file system, the copy is made (and nothing is left beside it); a destination that
+// reaches into the document's own package through a link is refused with a message, and the
+// package holds no backup afterwards.
 TEST_F(JourneyBackup, ABackupElsewhereWorksAndOneIntoTheDocumentIsRefused)
 {
     MyDocument* doc = openSample();

@@ -80,9 +80,10 @@ TEST_F(Journey, AScriptIsSearchedAndReplacedInTheFindBarAndKeepsTheChangesWhenSa
     EXPECT_EQ(reopened->textView()->toPlainText().toStdString(), expected.toStdString());
 }
 
-// The campaign's Replace All: a line of "a" typed into the script, every "a" replaced by the
-// 32,767 characters the field takes (pasted). The bar refuses it and says so on the replace
-// field; the script keeps its text, and a Replace All within the bounds goes on working.
+// A Replace All past the bound, as a person makes one: a line of "a" typed into the script,
+// every "a" replaced by the 32,767 characters the field takes (pasted). The bar refuses it and
+// says so on the replace field; the script keeps its text, and a Replace All within the bounds
+// goes on working.
 TEST_F(Journey, AReplaceAllPastTheBoundIsRefusedOnTheBarAndChangesNothing)
 {
     MyDocument* doc = openSample();

@@ -526,7 +526,8 @@ void KTFileFindController_Regex::replaceAll()
             return fits;
         }) || first < 0)
         return;
-    if (!fits || !out->finish(copied) || text.size() - (copied - first) + out->result().size() > KTTextLimits::maxScriptChars) {
+    const qsizetype length = text.size() - (copied - first) + out->result().size();
+    if (!fits || !out->finish(copied) || length > KTTextLimits::maxScriptChars) {
         refusedTooLarge_ = true;
         KTEnvironment::beep();
         return;

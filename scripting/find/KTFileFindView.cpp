@@ -464,7 +464,8 @@ void KTFileFindView::replaceAll()
     // A Replace All refused for its size says so on the replace field.
     const QString message = controller_->refusedTooLarge() ? KTFileFindController_Normal::tooLargeMessage() : QString();
     QPalette palette = replaceField_->palette();
-    palette.setColor(QPalette::Base, !message.isEmpty() ? invalidColor() : regexMode_ ? validColor() : QColor(Qt::white));
+    const QColor plain = regexMode_ ? validColor() : QColor(Qt::white);
+    palette.setColor(QPalette::Base, message.isEmpty() ? plain : invalidColor());
     replaceField_->setPalette(palette);
     replaceField_->setToolTip(message);
     if (!message.isEmpty() && replaceField_->isVisible())

@@ -326,7 +326,7 @@ TEST(FindBar, ReplaceAllIsOneUndoStepWithLongerReplacementsAtTheirPlaces)
     EXPECT_EQ(b.text->toPlainText(), QStringLiteral("xx [([|b])b] yy"));
 }
 
-// Replace All stops building its text at the bounds: the campaign's 10,000 and 1,000 matches
+// Replace All stops building its text at the bounds: 10,000 and 1,000 matches
 // of "a" replaced by the 32,767 characters the field allows (on one line, and each on a line
 // of its own), in both modes, leave the text as it was and say so; a replacement within the
 // bounds, even in a text with a line over the line bound already, is made.
