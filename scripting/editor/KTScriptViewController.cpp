@@ -559,6 +559,9 @@ void KTScriptViewController::cleanUp()
 {
     if (cancelling_)
         return;
+    // A Replace All still going in pieces ends first: what is stored is its whole result.
+    if (KTFileFindView* find = fileFindView())
+        find->finishReplacing();
     const QString text = currentText();
     if (name_.isEmpty()) {
         if (!document_)
@@ -655,6 +658,8 @@ void KTScriptViewController::runButton()
     }
     if (!mayRun())
         return;
+    if (fileFindView_)
+        fileFindView_->finishReplacing();
     errors_.clear();
     errorsTable_->clear();
     KTJavascriptRunController* runner =
@@ -916,6 +921,8 @@ void KTScriptViewController::externalEdit(const QString& choiceTitle)
     if (editingExternally_ && !cancelExternalEdit())
         return;
     finishLoading();
+    if (fileFindView_)
+        fileFindView_->finishReplacing();
     EditorChoice choice;
     for (const EditorChoice& c : editorChoices())
         if (c.title == choiceTitle)

@@ -95,11 +95,12 @@ struct KTFileFindController_Normal::PieceJob {
     static void step(const std::shared_ptr<PieceJob>& job)
     {
         QPlainTextEdit* view = job->view;
-        if (!view)
-            return;
+        if (!view || job->next < 0)
+            return;  // gone, or finished at once meanwhile
         QTextDocument* document = view->document();
         if (job->next < qsizetype(job->pieces.size()) - 2 && document->characterCount() != job->expectedCount) {
             view->setReadOnly(job->wasReadOnly);  // the text was replaced meanwhile: stop
+            job->next = -1;
             return;
         }
         const auto [oldFrom, newFrom] = job->pieces.at(job->next);
@@ -126,6 +127,13 @@ bool KTFileFindController_Normal::isReplacing() const
 {
     const std::shared_ptr<PieceJob> job = job_.lock();
     return job && job->view && job->next >= 0;
+}
+
+void KTFileFindController_Normal::finishReplacing()
+{
+    const std::shared_ptr<PieceJob> job = job_.lock();
+    while (job && job->view && job->next >= 0)
+        PieceJob::step(job);
 }
 
 void KTFileFindController_Normal::replaceInPieces(qsizetype from, qsizetype to, BoundedText& out)

@@ -43,6 +43,8 @@ public:
     // by piece, one piece per pass of the event loop, from the end of the text back, all as one
     // undo step; meanwhile the text view is read-only and isReplacing() answers true.
     bool isReplacing() const;
+    // Puts the rest of a running Replace All in at once (before the text is read elsewhere).
+    void finishReplacing();
     static int replaceChunkChars();
     static void setReplaceChunkChars(int chars);  // tests
     static QString tooLargeMessage()

@@ -472,6 +472,12 @@ void KTFileFindView::replaceAll()
         QToolTip::showText(replaceField_->mapToGlobal(QPoint(0, replaceField_->height())), message, replaceField_);
 }
 
+void KTFileFindView::finishReplacing()
+{
+    normal_->finishReplacing();
+    regex_->finishReplacing();
+}
+
 void KTFileFindView::replaceAndFind()
 {
     replaceOne();

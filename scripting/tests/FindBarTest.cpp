@@ -394,7 +394,11 @@ TEST(FindBar, ALongReplaceAllGoesInPiecesAsOneUndoStep)
         b.beeps = 0;
         b.bar->replaceAll();  // refused while one runs
         EXPECT_EQ(b.beeps, 1);
-        ASSERT_TRUE(KTTestWait::until([&] { return !b.bar->controller()->isReplacing(); }));
+        if (regex)
+            b.bar->finishReplacing();  // as a clean-up or a run does before it reads the text
+        else
+            ASSERT_TRUE(KTTestWait::until([&] { return !b.bar->controller()->isReplacing(); }));
+        EXPECT_FALSE(b.bar->controller()->isReplacing());
         EXPECT_EQ(b.text->toPlainText(), QString(text).replace("-", "<=>")) << regex;
         EXPECT_FALSE(b.text->isReadOnly());
         b.text->undo();
