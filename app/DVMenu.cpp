@@ -1309,7 +1309,8 @@ void DVMenu::appcastDidFinishLoading(const KTDict& feed)
     const KTList items = feed.list(QStringLiteral("Items"));
     if (items.isNull() || items.isEmpty())
         return;
-    const KTDict newest = items.dicts().value(0);
+    // Outside input: every field within its bound before the alert shows it.
+    const KTDict newest = DVSoftwareUpdate::boundedFields(items.dicts().value(0));
     const QString version = newest.string(QStringLiteral("Version"));
     const QString link = newest.string(QStringLiteral("Link"));
     const QUrl page(link);

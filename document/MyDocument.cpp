@@ -16,6 +16,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTFileCopyJob.h"
 #include "platform/KTFileSystem.h"
+#include "platform/KTTextLimits.h"
 #include "platform/KTImage.h"
 #include "platform/KTKeyedArchive.h"
 #include "platform/KTTabViewItem.h"
@@ -420,6 +421,16 @@ void MyDocument::masterPassword()
 
 // ---- Reading ----------------------------------------------------------------------------------
 
+QString MyDocument::oversizedScript(const KTList& scripts)
+{
+    for (const KTDict& script : scripts.dicts())
+        if (script.string(QStringLiteral("Code String")).size() > KTTextLimits::maxScriptChars) {
+            const QString name = script.string(QStringLiteral("Name"));
+            return name.isNull() ? QStringLiteral("") : name;
+        }
+    return QString();
+}
+
 bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QString* error, bool* missing)
 {
     QString path = objectsPath;
@@ -448,6 +459,14 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
     forms_ = listFor("Forms");
     reports_ = listFor("Reports");
     scripts_ = listFor("Scripts");
+    const QString oversized = oversizedScript(scripts_);
+    if (!oversized.isNull()) {
+        if (error)
+            *error = QStringLiteral("“Objects” is damaged: the script “%1” is longer than %2 MB of text.")
+                         .arg(oversized.left(100))
+                         .arg(KTTextLimits::maxScriptChars >> 20);
+        return false;
+    }
     relationships_ = top->dict(QStringLiteral("Relationships"));
     if (!relationships_.isNull())
         relationships_ = relationships_.deepCopy();
@@ -605,6 +624,14 @@ QByteArray MyDocument::saveToPath(const QString&, const QString&, QString* error
 {
     // Only what the login had the right to make is written.
     reconcileObjects();
+    const QString oversized = oversizedScript(scripts_);
+    if (!oversized.isNull()) {
+        if (error)
+            *error = QStringLiteral("The script “%1” is longer than %2 MB of text. Shorten it, then save again.")
+                         .arg(oversized.left(100))
+                         .arg(KTTextLimits::maxScriptChars >> 20);
+        return QByteArray();
+    }
     KTKeyedArchive::Entries top;
     top.append({QStringLiteral("Version"), applicationVersion()});
     top.append({QStringLiteral("Tables"), QVariant(tables_)});

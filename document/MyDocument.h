@@ -446,6 +446,9 @@ private:
     bool openWorkingDatabase(const QString& databasePath, QString* error);
     void releaseWorkingCopy();
     static QString workingCopyName();
+    // The name of the first script whose text passes the bound of a script's text; a null text
+    // when none does.
+    static QString oversizedScript(const KTList& scripts);
     static bool isOwnWorkingCopy(const QString& path);
 
     QString path_;

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace {
@@ -45,7 +46,17 @@ QVariant busValue(const QVariant& value)
     }
 }
 
+// True when path is inside (or is) folder; both absolute and clean.
+bool isWithin(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
 }  // namespace
+
+QString DVDoBackup::temporaryPrefix() { return QStringLiteral(".kelto-backup-"); }
 
 DVDoBackup::DVDoBackup(const QList<int>& indexes, bool all, const KTList& backupInfo)
     : indexes_(indexes)
@@ -110,11 +121,24 @@ bool DVDoBackup::copyToFolder(const QString& packagePath, const KTDict& entry, Q
     const QString suffix = package.suffix().isEmpty() ? QString() : QLatin1Char('.') + package.suffix();
     const QString name = keepLatest ? package.fileName()
                                     : QStringLiteral("%1 %2%3").arg(package.completeBaseName(), now.toString(kDatedFormat), suffix);
-    const QString destination = QDir(folder).filePath(name);
-    if (QFileInfo(QDir::cleanPath(destination)) == QFileInfo(QDir::cleanPath(package.absoluteFilePath())))
+    // Both places compared as they are on the disk (links followed, "." and ".." gone): a
+    // backup folder inside the package would make every backup hold the earlier ones, and a
+    // copy at (or around) the package's own place would replace the document itself.
+    const QString realFolder = folderInfo.canonicalFilePath();
+    const QString realPackage = package.canonicalFilePath();
+    if (isWithin(realFolder, realPackage))
+        return fail(QCoreApplication::translate("DVDoBackup", "The backup folder lies inside the document."));
+    const QString destination = QDir(realFolder).filePath(name);
+    const QFileInfo destinationInfo(destination);
+    const QString realDestination = destinationInfo.exists() ? destinationInfo.canonicalFilePath() : destination;
+    if (isWithin(realPackage, realDestination) || isWithin(realPackage, destination))
         return fail(QCoreApplication::translate("DVDoBackup", "The backup folder holds the document itself."));
 
-    const QString temporary = KTFileSystem::uniqueSiblingName(folder, QLatin1Char('.') + name + QStringLiteral(".backup"));
+    // The copy is made beside its final place, on the same file system, and carries the id of
+    // this process: a copy left by a process that ended midway is removed at the next backup.
+    KTFileSystem::removeOrphans(realFolder, temporaryPrefix());
+    const QString tag = QString::number(QRandomGenerator::global()->generate(), 36);
+    const QString temporary = QDir(realFolder).filePath(temporaryPrefix() + KTFileSystem::processTaggedName(tag));
     QString why;
     bool cancelled = false;
     if (!KTFileCopyJob::copy(package.absoluteFilePath(), temporary,
@@ -138,14 +162,14 @@ bool DVDoBackup::copyToFolder(const QString& packagePath, const KTDict& entry, Q
         const QRegularExpression dated(QStringLiteral("^%1 (\\d{4}-\\d{2}-\\d{2} \\d{6})%2$")
                                            .arg(QRegularExpression::escape(package.completeBaseName()),
                                                 QRegularExpression::escape(suffix)));
-        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList names = QDir(realFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QString& old : names) {
             const QRegularExpressionMatch match = dated.match(old);
-            if (!match.hasMatch() || old == name)
-                continue;
+            if (!match.hasMatch() || old == name || isWithin(realPackage, QDir(realFolder).filePath(old)))
+                continue;  // never the document itself, opened from among its own backups
             const QDateTime when = QDateTime::fromString(match.captured(1), kDatedFormat);
             if (when.isValid() && days >= 0 && when.daysTo(now) > days)
-                KTFileSystem::removePath(QDir(folder).filePath(old));
+                KTFileSystem::removePath(QDir(realFolder).filePath(old));
         }
     }
     if (target)

@@ -9,11 +9,14 @@
 // agent reads itself.
 //
 // A "File" destination is backed up by the program: the saved package is copied on a worker
-// thread (a progress window with Cancel shows when it takes a while) into a hidden sibling in
-// the entry's "Directory", flushed to disk and then renamed into place, so the folder never
-// holds a half-written backup. "Just keep latest" replaces the one copy named as the package in
-// one step; the other rules add a copy named "<name> <yyyy-MM-dd HHmmss>.<suffix>", and "Delete
-// after" removes this document's dated copies older than its number of days.
+// thread (a progress window with Cancel shows when it takes a while) into a hidden copy inside
+// the entry's "Directory" (so on the destination's own file system), flushed to disk and then
+// renamed into place, so the folder never holds a half-written backup; hidden copies left by a
+// process that ended midway are removed at the next backup there. A folder inside the package,
+// or a copy that would lie at or around the package, is refused, however the path is spelled.
+// "Just keep latest" replaces the one copy named as the package in one step; the other rules add
+// a copy named "<name> <yyyy-MM-dd HHmmss>.<suffix>", and "Delete after" removes this
+// document's dated copies older than its number of days (never the document itself).
 
 #include "platform/KTDict.h"
 #include "platform/KTList.h"
@@ -55,6 +58,8 @@ public:
 
     // Copies the package into the entry's folder as described above; target (when given) is the
     // path of the new copy.
+    // The copy is first made as a hidden "<prefix><pid>-<random>" in the destination folder.
+    static QString temporaryPrefix();
     static bool copyToFolder(const QString& packagePath, const KTDict& entry, QWidget* window, QString* target,
                              QString* error, const QDateTime& now = QDateTime::currentDateTime());
 

@@ -123,10 +123,10 @@ void KTTemplateDownloader::downloadTemplateWithUID(const QString& uid, bool isDo
     });
     connect(request, &KTTemplateRequest::finished, this,
             [this, request, uid, isDownloadInsert] { downloadEnded(request, uid, isDownloadInsert); });
-    if (document_)
-        return;
-    if (KTDocumentServices* made = targetDocument()) {
-        if (QAbstractButton* cancel = made->downloaderRequestsCancelButton())
+    // The loading sheet's Cancel stops the download whichever document shows it (a given one
+    // that shows its sheet as well as a new one); a caller without a sheet offers its own.
+    if (KTDocumentServices* target = targetDocument()) {
+        if (QAbstractButton* cancel = target->downloaderRequestsCancelButton())
             connect(cancel, &QAbstractButton::clicked, this, &KTTemplateDownloader::sheetCancelButton,
                     Qt::UniqueConnection);
     }

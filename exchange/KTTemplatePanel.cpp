@@ -5,6 +5,7 @@
 #include "core/data/NSData_Base64.h"
 #include "core/util/DVWindowHelpers.h"
 #include "exchange/DVObjectSelectionPanel.h"
+#include "exchange/KTTemplateRequest.h"
 #include "exchange/KTTemplateService.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTDocumentControllerBase.h"
@@ -150,6 +151,13 @@ void KTTemplatePanel::buildBrowser()
     progressInd_->setRange(0, 0);
     progressInd_->setMaximumWidth(120);
     progressInd_->hide();
+    cancelDownloadButton_ = new QPushButton(QStringLiteral("Cancel"), browser);
+    cancelDownloadButton_->setObjectName(QStringLiteral("cancelDownloadButton"));
+    cancelDownloadButton_->hide();
+    connect(cancelDownloadButton_, &QPushButton::clicked, this, [this] {
+        if (downloader_)
+            downloader_->sheetCancelButton();
+    });
     addToDocButton_ = new QPushButton(QStringLiteral("Add to Document"), browser);
     addToDocButton_->setObjectName(QStringLiteral("addToDocButton"));
     connect(addToDocButton_, &QPushButton::clicked, this, [this] { downloadAndInsertTemplateWithUID(); });
@@ -157,6 +165,7 @@ void KTTemplatePanel::buildBrowser()
     bar->addWidget(uploadButton_);
     bar->addStretch();
     bar->addWidget(progressInd_);
+    bar->addWidget(cancelDownloadButton_);
     bar->addWidget(addToDocButton_);
     layout->addLayout(bar);
     pages_->addWidget(browser);
@@ -352,11 +361,27 @@ void KTTemplatePanel::downloadAndInsertTemplateWithUID(const QString& requested)
     addToDocButton_->hide();
     progressInd_->show();
     downloader_->downloadAndInsertTemplateWithUID(uid);
+    offerCancel(true);
+}
+
+void KTTemplatePanel::offerCancel(bool inserting)
+{
+    KTTemplateRequest* request = downloader_ ? downloader_->currentDownload() : nullptr;
+    if (!request || request->outcome() != KTTemplateRequest::Outcome::Running)
+        return;
+    cancelDownloadButton_->show();
+    progressInd_->show();
+    connect(request, &KTTemplateRequest::finished, this, [this, inserting] {
+        cancelDownloadButton_->hide();
+        if (!inserting)
+            progressInd_->hide();  // an insert's end hides it (downloadOrInsertDidEnd)
+    });
 }
 
 void KTTemplatePanel::downloadOrInsertDidEnd(KTTemplateDownloader* downloader, const QString&)
 {
     progressInd_->hide();
+    cancelDownloadButton_->hide();
     addToDocButton_->show();
     KTDocumentServices* document = downloader ? downloader->document() : nullptr;
     if (!document)
@@ -387,6 +412,7 @@ void KTTemplatePanel::downloadToLocalMenuItem()
         downloader_->setDocument(currentDocument());
     }
     downloader_->downloadTemplateWithUID(uid, false);
+    offerCancel(false);
 }
 
 void KTTemplatePanel::validateInstallItem()

@@ -67,6 +67,7 @@ public:
     bool selectName(const QString& name);
     QString selectedName() const;
     KTTemplateDownloader* currentDownloader() const { return downloader_; }
+    QPushButton* cancelDownloadButton() const { return cancelDownloadButton_; }
     DVObjectSelectionPanel* selectionPanel() const { return selection_; }
     QLabel* cardName() const { return curName_; }
     QAction* installItem() const { return installItem_; }
@@ -87,6 +88,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Shows the Cancel beside the progress while the downloader's download runs.
+    void offerCancel(bool inserting);
     explicit KTTemplatePanel(QWidget* parent = nullptr);
     void buildBrowser();
     void buildForm();
@@ -120,6 +123,8 @@ private:
     QAction* reportItem_ = nullptr;
     QPushButton* uploadButton_ = nullptr;
     QProgressBar* progressInd_ = nullptr;
+    // Shown beside the progress while a download runs: stops it.
+    QPushButton* cancelDownloadButton_ = nullptr;
     QWidget* form_ = nullptr;
     QLineEdit* upNameField_ = nullptr;
     QPlainTextEdit* upDesc_ = nullptr;

@@ -5,12 +5,30 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 
 namespace {
 int& timeoutValue()
 {
     static int ms = 30000;
     return ms;
+}
+int& deadlineValue()
+{
+    static int ms = 10 * 60 * 1000;
+    return ms;
+}
+// At least 4 KB in every 30 s: a template of the largest size a download accepts still comes
+// in within the deadline at a modest rate, a trickle does not.
+int& rateWindowValue()
+{
+    static int ms = 30000;
+    return ms;
+}
+qint64& minimumBytesValue()
+{
+    static qint64 bytes = 4096;
+    return bytes;
 }
 
 QNetworkRequest requestFor(const QUrl& address)
@@ -27,6 +45,15 @@ QNetworkRequest requestFor(const QUrl& address)
 
 int KTTemplateRequest::timeoutMs() { return timeoutValue(); }
 void KTTemplateRequest::setTimeoutMs(int ms) { timeoutValue() = ms; }
+int KTTemplateRequest::deadlineMs() { return deadlineValue(); }
+void KTTemplateRequest::setDeadlineMs(int ms) { deadlineValue() = ms; }
+int KTTemplateRequest::rateWindowMs() { return rateWindowValue(); }
+qint64 KTTemplateRequest::minimumBytesPerWindow() { return minimumBytesValue(); }
+void KTTemplateRequest::setMinimumRate(qint64 minimumBytes, int windowMs)
+{
+    minimumBytesValue() = minimumBytes;
+    rateWindowValue() = windowMs;
+}
 
 KTTemplateRequest::KTTemplateRequest(const QUrl& address, QObject* parent)
     : QObject(parent)
@@ -70,9 +97,38 @@ KTTemplateRequest* KTTemplateRequest::post(const QUrl& address, const QByteArray
     return request;
 }
 
+void KTTemplateRequest::startWatch()
+{
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] {
+        if (outcome_ == Outcome::Running)
+            end(Outcome::Failed, deadlineText());
+    });
+    deadline_->start(deadlineValue());
+    rate_ = new QTimer(this);
+    connect(rate_, &QTimer::timeout, this, &KTTemplateRequest::checkRate);
+    rate_->start(rateWindowValue());
+}
+
+void KTTemplateRequest::checkRate()
+{
+    if (outcome_ != Outcome::Running)
+        return;
+    // Bytes still waiting in the reply count as arrived, and those of a form sent count too.
+    const qint64 moved = received_ + (reply_ ? reply_->bytesAvailable() : 0) + sent_;
+    if (moved - receivedAtWindow_ < minimumBytesValue()) {
+        end(Outcome::Failed, tooSlowText());
+        return;
+    }
+    receivedAtWindow_ = moved;
+}
+
 void KTTemplateRequest::start(QNetworkReply* reply)
 {
     reply_ = reply;
+    startWatch();
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) { sent_ = qMax(sent_, sent); });
     connect(reply, &QNetworkReply::readyRead, this, &KTTemplateRequest::readChunk);
     connect(reply, &QNetworkReply::finished, this, [this] {
         if (outcome_ != Outcome::Running)
@@ -137,6 +193,10 @@ void KTTemplateRequest::end(Outcome outcome, const QString& error)
 {
     outcome_ = outcome;
     errorText_ = error;
+    if (deadline_)
+        deadline_->stop();
+    if (rate_)
+        rate_->stop();
     if (reply_) {
         reply_->disconnect(this);
         if (reply_->isRunning())

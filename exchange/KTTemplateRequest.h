@@ -1,7 +1,9 @@
 #pragma once
 // One request to the template service: a GET or a form POST sent asynchronously, so the window
 // keeps answering while it runs. Every request has a time-out (the transfer ends when no byte
-// arrives for that long) and a cancel; either ends it as failed. A reply larger than its bound
+// arrives for that long), an overall deadline, a minimum rate (fewer bytes than that in any
+// whole rate window ends it: a reply that trickles in never holds the window's work forever)
+// and a cancel; each ends it as failed. A reply larger than its bound
 // is cut off and fails as well: a reply is outside input.
 //
 // A download request writes its reply to a file: first to a temporary file beside it, renamed
@@ -17,6 +19,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSaveFile;
+class QTimer;
 
 class KTTemplateRequest : public QObject {
     Q_OBJECT
@@ -42,6 +45,16 @@ public:
     // No byte for this long ends a request (ms). Tests shorten it.
     static int timeoutMs();
     static void setTimeoutMs(int ms);
+    // The whole request ends after this long (ms), however it goes. Tests shorten it.
+    static int deadlineMs();
+    static void setDeadlineMs(int ms);
+    // Fewer than minimumBytes arriving within any rate window (ms) ends the request.
+    static int rateWindowMs();
+    static qint64 minimumBytesPerWindow();
+    static void setMinimumRate(qint64 minimumBytes, int windowMs);
+    // What the deadline and the minimum rate end a request with.
+    static QString deadlineText() { return QStringLiteral("The service took too long to answer."); }
+    static QString tooSlowText() { return QStringLiteral("The service answers too slowly."); }
     // The largest reply read into memory and the largest file written.
     static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
     static constexpr qint64 kMaxDownloadBytes = 64 * 1024 * 1024;
@@ -57,6 +70,8 @@ private:
     void start(QNetworkReply* reply);
     void readChunk();
     void end(Outcome outcome, const QString& error = QString());
+    void startWatch();
+    void checkRate();
 
     QUrl address_;
     QNetworkAccessManager* manager_ = nullptr;
@@ -65,6 +80,10 @@ private:
     QSaveFile* file_ = nullptr;
     QByteArray body_;
     qint64 received_ = 0;
+    qint64 sent_ = 0;
+    qint64 receivedAtWindow_ = 0;
+    QTimer* deadline_ = nullptr;
+    QTimer* rate_ = nullptr;
     Outcome outcome_ = Outcome::Running;
     QString errorText_;
 };

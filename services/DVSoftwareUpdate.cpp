@@ -20,7 +20,81 @@ namespace {
 constexpr int kWidth = 482;
 constexpr int kCheckingHeight = 165;
 constexpr int kResultHeight = 210;
+
+// The description is outside input: it is read within these bounds, and every field is cut to
+// one short line before a label shows it.
+constexpr qsizetype kMaxAnswerBytes = 64 * 1024;
+constexpr qsizetype kMaxTitle = 200;
+constexpr qsizetype kMaxVersion = 40;
+constexpr qsizetype kMaxSize = 40;
+constexpr qsizetype kMaxPage = 2048;
+
+// The first line of the text, without control characters, at most max characters ("…" ends
+// a cut one).
+QString shortLine(const QString& text, qsizetype max)
+{
+    QString line;
+    line.reserve(qMin(text.size(), max + 1));
+    for (const QChar c : text) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            break;
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            continue;
+        if (line.size() == max) {
+            line.chop(1);
+            if (line.size() && line.back().isHighSurrogate())
+                line.chop(1);
+            return line + QChar(0x2026);
+        }
+        line.append(c);
+    }
+    return line.trimmed();
+}
+
+// A version is a short run of letters, digits and ".+-_"; anything else names no version.
+QString versionOf(const QString& text)
+{
+    const QString version = text.trimmed();
+    if (version.isEmpty() || version.size() > kMaxVersion)
+        return QString();
+    for (const QChar c : version)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'+' && c != u'-' && c != u'_')
+            return QString();
+    return version;
+}
 }  // namespace
+
+KTDict DVSoftwareUpdate::descriptionFromAnswer(const QByteArray& answer)
+{
+    if (answer.size() > kMaxAnswerBytes)
+        return KTDict();
+    KTPropertyListLimits limits;
+    limits.maxBytes = kMaxAnswerBytes;
+    limits.maxDepth = 4;
+    limits.maxNodes = 200;
+    const std::optional<QVariant> plist = KTPropertyList::read(answer, nullptr, limits);
+    if (!plist || plist->typeId() != QMetaType::QVariantMap)
+        return KTDict::make();
+    return boundedFields(KTDict::fromVariantMap(plist->toMap()));
+}
+
+KTDict DVSoftwareUpdate::boundedFields(const KTDict& description)
+{
+    auto text = [&description](const char* key) {
+        const QVariant value = description.value(QLatin1String(key));
+        return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    };
+    KTDict bounded = KTDict::make();
+    bounded.set(QStringLiteral("Title"), shortLine(text("Title"), kMaxTitle));
+    bounded.set(QStringLiteral("Version"), versionOf(text("Version")));
+    bounded.set(QStringLiteral("Size"), shortLine(text("Size"), kMaxSize));
+    for (const char* key : {"Download Page", "Link"}) {
+        const QString page = text(key).trimmed();
+        if (!page.isEmpty() && page.size() <= kMaxPage)
+            bounded.set(QLatin1String(key), page);
+    }
+    return bounded;
+}
 
 QString DVSoftwareUpdate::updateServer()
 {
@@ -105,10 +179,11 @@ DVSoftwareUpdate::DVSoftwareUpdate(QObject* parent, bool quiet) : QObject(parent
                                   checkFailed();
                                   return;
                               }
-                              const std::optional<QVariant> plist = KTPropertyList::read(reply);
-                              checkingFinished(plist && plist->typeId() == QMetaType::QVariantMap
-                                                   ? KTDict::fromVariantMap(plist->toMap())
-                                                   : KTDict::make());
+                              const KTDict description = descriptionFromAnswer(reply);
+                              if (description.isNull())
+                                  checkFailed();
+                              else
+                                  checkingFinished(description);
                           });
 }
 
@@ -133,8 +208,10 @@ void DVSoftwareUpdate::setWindowHeight(int height, bool animate)
 
 void DVSoftwareUpdate::checkingFinished(const KTDict& description)
 {
-    const QString title = description.string(QStringLiteral("Title"));
-    const QString version = description.string(QStringLiteral("Version"));
+    // Fields are bounded again here: a description may come from elsewhere than the answer.
+    const KTDict fields = boundedFields(description);
+    const QString title = fields.string(QStringLiteral("Title"));
+    const QString version = fields.string(QStringLiteral("Version"));
     const QString running = QCoreApplication::applicationVersion();
     const bool newer = !version.isEmpty() && version != running;
     if (quiet_ && !newer) {
@@ -143,14 +220,14 @@ void DVSoftwareUpdate::checkingFinished(const KTDict& description)
     }
     appTitle_->setText(title);
     appVersion_->setText(version);
-    appSize_->setText(description.string(QStringLiteral("Size")));
+    appSize_->setText(fields.string(QStringLiteral("Size")));
     if (version.isEmpty())
         updateAvailable_->setText(QStringLiteral("The update server names no version."));
     else if (newer)
         updateAvailable_->setText(QStringLiteral("Kelto %1 is available; you have %2.").arg(version, running));
     else
         updateAvailable_->setText(QStringLiteral("You have the newest version of Kelto (%1).").arg(running));
-    const QUrl page(description.string(QStringLiteral("Download Page")));
+    const QUrl page(fields.string(QStringLiteral("Download Page")));
     downloadPage_ = page.isValid() && page.scheme() == QLatin1String("https") ? page : QUrl(DVWebsiteURL() + QStringLiteral("/kelto/"));
 
     checkingText_->hide();

@@ -41,6 +41,13 @@ public:
     QPushButton* updateButton() const { return updateButton_; }
     QUrl downloadPage() const { return downloadPage_; }
 
+    // The description in the server's answer, every field cut to one short line ("Version" kept
+    // only when it looks like one); an empty record when the answer is no dictionary, a null one
+    // when it is larger than a description can be.
+    static KTDict descriptionFromAnswer(const QByteArray& answer);
+    // "Title", "Version", "Size", "Download Page" and "Link" of a description as texts within
+    // their bounds (every other key left out).
+    static KTDict boundedFields(const KTDict& description);
     void checkingFinished(const KTDict& description);
     void checkFailed();
     // Opens the download page in the web browser.

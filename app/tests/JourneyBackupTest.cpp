@@ -99,3 +99,62 @@ TEST_F(JourneyBackup, ADocumentNeverSavedIsNotBackedUp)
     EXPECT_TRUE(answer("OK"));
     window->close();
 }
+
+// Backups from and to awkward places: from a working directory nobody can write to, to a folder
+// on another file system, the copy is made (and nothing is left beside it); a destination that
+// reaches into the document's own package through a link is refused with a message, and the
+// package holds no backup afterwards.
+TEST_F(JourneyBackup, ABackupElsewhereWorksAndOneIntoTheDocumentIsRefused)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    std::unique_ptr<QTemporaryDir> other;
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kelto-journey-XXXXXX"));
+    const QString into = path("into-package");
+    ASSERT_TRUE(QDir().mkpath(path("Sample.kelto/Backups")));
+    ASSERT_TRUE(QFile::link(path("Sample.kelto/Backups"), into));
+
+    struct Restore {
+        QString folder = QDir::currentPath();
+        ~Restore() { QDir::setCurrent(folder); }
+    } restore;
+    QDir::setCurrent(QStringLiteral("/proc"));  // no new files there, even from root
+    struct Case {
+        QString folder;
+        bool made;
+    };
+    QList<Case> cases = {{into, false}};
+    if (other && other->isValid())
+        cases.prepend({other->path(), true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        doc->setBackups(KTList::make());
+        choose("Configure Backup…");
+        DVBackup* window = shownBackupWindow();
+        ASSERT_NE(window, nullptr);
+        QTest::mouseClick(window->addButtonControl(), Qt::LeftButton);
+        settle();
+        QComboBox* type = window->typePopUp();
+        type->setCurrentText("File");
+        emit type->activated(type->currentIndex());
+        window->directoryField()->setFocus();
+        QTest::keyClicks(window->directoryField(), c.folder);
+        QTest::keyClick(window->directoryField(), Qt::Key_Return);
+        QTest::mouseClick(window->justKeepLatestCell(), Qt::LeftButton);
+        settle();
+        window->close();
+        settle();
+        choose("Backup to All");
+        settle();
+        if (c.made) {
+            EXPECT_EQ(shownAlertText(), "");
+            EXPECT_EQ(QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{"Sample.kelto"});
+        } else {
+            EXPECT_TRUE(shownAlertText().startsWith("The backup could not be made.")) << shownAlertText().toStdString();
+            EXPECT_TRUE(answer("OK"));
+            EXPECT_TRUE(QDir(path("Sample.kelto/Backups")).isEmpty());
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
 #include "scripting/find/KTFileFindBorderlessButton.h"
+#include "scripting/find/KTFileFindController_Normal.h"
 #include "scripting/find/KTFileFindGradientButton.h"
 #include "scripting/find/KTFileFindTextField.h"
 #include "scripting/find/KTFileFindView.h"
@@ -77,4 +78,43 @@ TEST_F(Journey, AScriptIsSearchedAndReplacedInTheFindBarAndKeepsTheChangesWhenSa
     auto* reopened = qobject_cast<KTScriptViewController*>(selectedController(again));
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->textView()->toPlainText().toStdString(), expected.toStdString());
+}
+
+// A Replace All past the bound, as a person makes one: a line of "a" typed into the script,
+// every "a" replaced by the 32,767 characters the field takes (pasted). The bar refuses it and
+// says so on the replace field; the script keeps its text, and a Replace All within the bounds
+// goes on working.
+TEST_F(Journey, AReplaceAllPastTheBoundIsRefusedOnTheBarAndChangesNothing)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    KTScriptEditorTextView* text = editor->textView();
+    KTFileFindView* bar = editor->fileFindView();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("// ") + QString(40, QLatin1Char('a')));
+    const QString typed = text->toPlainText();
+    QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
+    settle();
+    ASSERT_TRUE(bar->isOpen());
+    QTest::keyClicks(bar->findField(), QStringLiteral("a"));
+    bar->replaceField()->setText(QString(32767, QLatin1Char('z')));  // pasted
+    QTest::mouseClick(bar->replaceAllControl(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(text->toPlainText().size(), typed.size());
+    EXPECT_EQ(text->toPlainText(), typed);
+    EXPECT_EQ(bar->replaceField()->toolTip(), KTFileFindController_Normal::tooLargeMessage());
+
+    bar->replaceField()->clear();
+    QTest::keyClicks(bar->replaceField(), QStringLiteral("b"));
+    bar->findField()->clear();
+    QTest::keyClicks(bar->findField(), QStringLiteral("aaaa"));
+    QTest::mouseClick(bar->replaceAllControl(), Qt::LeftButton);
+    settleUntil([&] { return !bar->controller()->isReplacing(); });
+    EXPECT_TRUE(text->toPlainText().endsWith(QStringLiteral("// ") + QString(10, QLatin1Char('b'))));
+    EXPECT_TRUE(bar->replaceField()->toolTip().isEmpty());
 }

@@ -12,6 +12,8 @@
 #include "scripting/editor/KTScriptViewController.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 
+#include "shell/sourcelist/KTNewSourceList.h"
+
 #include <QTreeWidget>
 
 namespace {
@@ -169,4 +171,27 @@ TEST_F(Journey, ANameCompletedInTheScriptEditorIsKeptAndRuns)
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->textView()->toPlainText().toStdString(), typed.toStdString());
     KTJavascriptRunController::setConsentQuestion({});
+}
+
+// A script of a few megabytes opened from the source list goes into the editor in pieces (the
+// window keeps drawing meanwhile), and opening it changes nothing in the document.
+TEST_F(Journey, ALongScriptOpensInPiecesAndChangesNothing)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QString code;
+    for (int i = 0; code.size() < 2 * 1024 * 1024; ++i)
+        code += QStringLiteral("Tools.Log('line %1'); // a long script\n").arg(i);
+    doc->scripts().append(KTDict{{"Name", "Long Script"}, {"Code String", code}});
+    doc->sourceList()->reloadData();
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    openFromSourceList(doc, QStringLiteral("Long Script"));
+    KTScriptViewController* editor = shownEditor(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    settleUntil([&] { return !editor->isLoading(); });
+    EXPECT_GT(editor->loadPasses(), 4);
+    EXPECT_EQ(editor->textView()->toPlainText().size(), code.size());
+    EXPECT_FALSE(editor->textView()->isReadOnly());
+    clickTabClose(doc, QStringLiteral("Long Script"));
+    EXPECT_FALSE(doc->isDocumentEdited()) << "opening a script changed nothing";
 }

@@ -16,6 +16,7 @@
 #include "exchange/KTTemplatePanel.h"
 #include "exchange/tests/TemplateServiceServer.h"
 #include "exchange/tests/TemplateZipWriter.h"
+#include "exchange/tests/TricklingServer.h"
 #include "platform/KTPropertyList.h"
 
 #include <QDir>
@@ -113,6 +114,32 @@ TEST_F(JourneyTemplates, SearchAddToTheDocumentThenNewFromTemplateAndSaveAsTempl
     ASSERT_TRUE(panel->selectionPanel());
     panel->selectionPanel()->cancelButton()->click();
     EXPECT_EQ(panel->page(), KTTemplatePanel::Browser);
+}
+
+// A download that trickles from the service (a byte in a while) is stopped from the panel's own
+// Cancel beside its progress: the document gets nothing and no file is left.
+TEST_F(JourneyTemplates, ATricklingDownloadIsCancelledFromThePanel)
+{
+    MyDocument* doc = openSample();
+    ASSERT_TRUE(doc);
+    choose("Templates");
+    KTTemplatePanel* panel = KTTemplatePanel::sharedPanel();
+    searchFor(panel, "inv");
+    ASSERT_TRUE(panel->selectName("Inventory"));
+    TricklingServer slow;
+    KTSettings::standard().setValue("DVWebsiteURL", slow.address());
+    auto* add = panel->findChild<QPushButton*>("addToDocButton");
+    QTest::mouseClick(add, Qt::LeftButton);
+    QPushButton* cancel = panel->cancelDownloadButton();
+    ASSERT_TRUE(cancel->isVisible());
+    settleUntil([&] { return slow.connections() > 0; });
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    settleUntil([&] { return add->isVisible(); });
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_FALSE(doc->database()->tablesList().contains("Stock"));
+    EXPECT_TRUE(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    KTSettings::standard().setValue("DVWebsiteURL", server.address());
 }
 
 TEST_F(JourneyTemplates, OlderWindowAddsAZippedTemplateThatASaveKeeps)

@@ -509,6 +509,16 @@ TEST_F(MenuActions, UpdateNoticeOnlyInforms)
         boxes.first()->close();
         QApplication::processEvents();
     }
+    // A feed's fields are outside input: a 5,000,000-character title and a 1,000,000-character
+    // version reach the alert cut to a line (the version, being no version, not at all).
+    KTDict item{{"Title", QString(5'000'000, 'T')}, {"Version", QString(1'000'000, '9')}, {"Link", "https://maker.example/k"}};
+    menu->appcastDidFinishLoading(KTDict{{"Items", QVariant(KTList{QVariant(item)})}});
+    const QList<QMessageBox*> boxes = shownTopLevels<QMessageBox>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_LT(boxes.first()->informativeText().size(), 400);
+    EXPECT_FALSE(boxes.first()->informativeText().contains("999"));
+    boxes.first()->close();
+    QApplication::processEvents();
 }
 
 // The preferences command opens the one preferences window, again after it was closed.

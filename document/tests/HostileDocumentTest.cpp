@@ -8,6 +8,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTFileCopyJob.h"
 #include "platform/KTFileSystem.h"
+#include "platform/KTTextLimits.h"
 #include "platform/KTKeyedArchive.h"
 #include "platform/testing/KTTestWait.h"
 
@@ -203,6 +204,39 @@ TEST(HostileDocuments, WhatIsSavedCanBeReadAgain)
     EXPECT_TRUE(reopened.readFromPath(package, "Kelto", &error)) << error.toStdString();
     EXPECT_TRUE(reopened.scripts().isEmpty());
     reopened.close();
+    doc->close();
+}
+
+// A script's text has one bound in and out of a document: a longer one is not saved (the old
+// package stays) and a document holding one is refused when read, naming the script.
+TEST(HostileDocuments, AScriptLongerThanTheBoundIsNeitherSavedNorRead)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath("Long.kelto");
+    std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+    QString error;
+    ASSERT_TRUE(doc->saveToPath(package, "Kelto", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+    const QString longest(KTTextLimits::maxScriptChars, QLatin1Char('x'));
+    doc->scripts().append(KTDict{{"Name", "Long"}, {"Code String", longest + "y"}});
+    EXPECT_FALSE(doc->saveToPath(package, "Kelto", KTDocumentBase::Save, &error));
+    EXPECT_TRUE(error.contains("“Long”")) << error.toStdString();
+
+    // The same record written past the check: its reader refuses it, and one at the bound reads.
+    for (const bool over : {true, false}) {
+        const QByteArray objects =
+            KTKeyedArchive::archive({{"Scripts", KTList{KTDict{{"Name", "Long"}, {"Code String", over ? longest + "y" : longest}}}}});
+        QFile file(package + "/Objects");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(objects);
+        file.close();
+        MyDocument reopened;
+        EXPECT_EQ(reopened.readFromPath(package, "Kelto", &error), !over) << error.toStdString();
+        if (over)
+            EXPECT_TRUE(error.contains("“Long”")) << error.toStdString();
+        else
+            EXPECT_EQ(reopened.scripts().count(), 1);
+        reopened.close();
+    }
     doc->close();
 }
 

@@ -25,6 +25,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -318,6 +321,127 @@ TEST(BackupRequest, AFolderBackupThatCannotBeMadeSaysWhy)
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// A package of one small file, in a folder of its own.
+QString smallPackage(const QString& folder, const QString& name = "Shop.kelto")
+{
+    const QString package = folder + "/" + name;
+    QDir().mkpath(package);
+    QFile data(package + "/MainDatabase");
+    data.open(QIODevice::WriteOnly);
+    data.write("rows");
+    return package;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+// The working directory for one scope.
+struct WorkingDirectory {
+    explicit WorkingDirectory(const QString& path)
+        : old(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~WorkingDirectory() { QDir::setCurrent(old); }
+    QString old;
+};
+
+dev_t deviceOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+}
+
+TEST(BackupRequest, TheCopyIsMadeInTheDestinationWhateverTheWorkingDirectory)
+{
+    QTemporaryDir docs;
+    const QString package = smallPackage(docs.path());
+    // A destination on another file system than the document and the working directory.
+    std::unique_ptr<QTemporaryDir> other;
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kelto-backup-XXXXXX"));
+    if (!other || !other->isValid() || deviceOf(other->path()) == deviceOf(docs.path()))
+        GTEST_SKIP() << "no second file system (/dev/shm) to back up to";
+    QTemporaryDir sameDisk;
+    // /proc takes no new files, even from root: a working directory nobody can write to.
+    for (const QString& cwd : {docs.path(), QStringLiteral("/proc")}) {
+        WorkingDirectory here(cwd);
+        for (const QString& folder : {other->path(), sameDisk.path()}) {
+            SCOPED_TRACE((cwd + " -> " + folder).toStdString());
+            QString target, error;
+            ASSERT_TRUE(DVDoBackup::copyToFolder(package, fileEntry(folder, "Just keep latest"), nullptr, &target, &error))
+                << error.toStdString();
+            QFile copied(target + "/MainDatabase");
+            ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copied.readAll(), "rows");
+            EXPECT_EQ(entriesOf(folder), QStringList{"Shop.kelto"});
+        }
+        EXPECT_EQ(entriesOf(docs.path()), QStringList{"Shop.kelto"});
+    }
+}
+
+TEST(BackupRequest, AHiddenCopyLeftByAnEndedProcessGoesAtTheNextBackup)
+{
+    QTemporaryDir docs, folder;
+    const QString package = smallPackage(docs.path());
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const QString ended = folder.filePath(DVDoBackup::temporaryPrefix() + QString::number(child) + "-k1ll3d");
+    const QString running = folder.filePath(DVDoBackup::temporaryPrefix() + QString::number(getpid()) + "-busy");
+    ASSERT_TRUE(QDir().mkpath(ended + "/Contents"));
+    ASSERT_TRUE(QDir().mkpath(running));
+    QString error;
+    ASSERT_TRUE(DVDoBackup::copyToFolder(package, fileEntry(folder.path(), "Just keep latest"), nullptr, nullptr, &error))
+        << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_TRUE(QFileInfo::exists(running));  // another backup of this process, still going
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("Shop.kelto")));
+}
+
+TEST(BackupRequest, ADestinationInsideTheDocumentOrAroundItIsRefusedHoweverSpelled)
+{
+    QTemporaryDir docs;
+    const QString package = smallPackage(docs.path());
+    ASSERT_TRUE(QDir().mkpath(package + "/Backups"));
+    ASSERT_TRUE(QFile::link(package + "/Backups", docs.filePath("into-package")));
+    ASSERT_TRUE(QFile::link(docs.path(), docs.filePath("docs-again")));
+    // A document kept inside an earlier backup of the same name: replacing that backup would
+    // throw the document away.
+    const QString outer = docs.filePath("Kept");
+    const QString nested = smallPackage(smallPackage(outer), "Shop.kelto");
+    struct Case {
+        QString package, folder, rule;
+    };
+    const Case cases[] = {
+        {package, package, "Maintain all"},
+        {package, package + "/Backups", "Maintain all"},
+        {package, package + "/Backups/../Backups", "Just keep latest"},
+        {package, docs.filePath("into-package"), "Delete after"},
+        {package, docs.filePath("docs-again/Shop.kelto/Backups"), "Maintain all"},
+        {package, docs.filePath("docs-again"), "Just keep latest"},  // the copy would be the document
+        {package, docs.filePath("Kept/../"), "Just keep latest"},
+        {nested, outer, "Just keep latest"},
+        {package, "Shop.kelto/Backups", "Maintain all"},  // relative
+    };
+    WorkingDirectory here(docs.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.package + " -> " + c.folder).toStdString());
+        QString error;
+        EXPECT_FALSE(DVDoBackup::copyToFolder(c.package, fileEntry(c.folder, c.rule), nullptr, nullptr, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(entriesOf(package + "/Backups"), QStringList{});
+        EXPECT_EQ(entriesOf(package), (QStringList{"Backups", "MainDatabase"}));
+        EXPECT_EQ(entriesOf(nested), QStringList{"MainDatabase"});
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include "exchange/DVObjectSelectionPanel.h"
 #include "exchange/KTTemplateInfo.h"
 #include "exchange/KTTemplatePanel.h"
+#include "exchange/KTTemplateDownloader.h"
+#include "exchange/KTTemplateRequest.h"
 #include "exchange/tests/TemplateServiceServer.h"
+#include "exchange/tests/TricklingServer.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTPropertyList.h"
@@ -13,6 +16,9 @@
 #include "shell/window/DVMenuCommands.h"
 
 #include <QAction>
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -153,6 +159,32 @@ TEST_F(TemplatePanel, ListsSearchResultsAndDownloadsAndShowsTheSelectedCard)
     panel->validateInstallItem();
     EXPECT_EQ(panel->installItem()->text(), "Install");
     EXPECT_FALSE(panel->installItem()->isEnabled());
+}
+
+TEST_F(TemplatePanel, ADownloadShowsACancelBesideItsProgressThatStopsIt)
+{
+    QTemporaryDir folder;
+    KTTemplateDownloader::setDownloadedTemplatesFolderOverride(folder.path());
+    TricklingServer slow;
+    KTSettings::standard().setValue("DVWebsiteURL", slow.address());
+    EXPECT_FALSE(panel->cancelDownloadButton()->isVisibleTo(panel));
+    ASSERT_TRUE(panel->selectName("Old"));
+    panel->downloadToLocalMenuItem();
+    ASSERT_TRUE(panel->currentDownloader());
+    KTTemplateRequest* request = panel->currentDownloader()->currentDownload();
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(panel->cancelDownloadButton()->isVisibleTo(panel));
+    std::optional<KTTemplateRequest::Outcome> outcome;
+    QSignalSpy progressed(request, &KTTemplateRequest::progress);
+    QObject::connect(request, &KTTemplateRequest::finished, panel, [&, request] { outcome = request->outcome(); });
+    ASSERT_TRUE(KTTestWait::until([&] { return progressed.count() > 0; }));
+    panel->cancelDownloadButton()->click();
+    ASSERT_TRUE(KTTestWait::until([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, KTTemplateRequest::Outcome::Cancelled);
+    EXPECT_FALSE(panel->cancelDownloadButton()->isVisibleTo(panel));
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    KTSettings::standard().setValue("DVWebsiteURL", server->address());
+    KTTemplateDownloader::setDownloadedTemplatesFolderOverride(QString());
 }
 
 TEST_F(TemplatePanel, UploadsTheChosenObjectsAndAnswersEveryReply)

@@ -6,6 +6,7 @@
 #include "exchange/KTTemplateInfo.h"
 #include "exchange/TemplateDownloaderDelegate.h"
 #include "exchange/tests/TemplateServiceServer.h"
+#include "exchange/tests/TricklingServer.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSettings.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QAbstractButton>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -306,6 +309,85 @@ TEST_F(TemplateDownload, AFailedOrCancelledDownloadEndsWithoutAUidAndLeavesNothi
     QCoreApplication::processEvents();
     EXPECT_TRUE(server->requests().isEmpty());
     EXPECT_TRUE(recorder.heard.isEmpty());
+}
+
+// A reply that trickles in (one byte in a while, so the time-out between bytes never runs out)
+// ends at the overall deadline or at the minimum rate, leaving no file; the loading sheet's
+// Cancel stops it even when the downloader was given a document of its own.
+class TricklingDownload : public TemplateMerge {
+protected:
+    void SetUp() override
+    {
+        TemplateMerge::SetUp();
+        KTSettings::standard().setValue("DVWebsiteURL", server.address());
+    }
+    void TearDown() override
+    {
+        KTTemplateRequest::setDeadlineMs(deadline);
+        KTTemplateRequest::setMinimumRate(minimumBytes, window);
+        KTSettings::standard().remove("DVWebsiteURL");
+        TemplateMerge::TearDown();
+    }
+    bool waitForEnd()
+    {
+        QSignalSpy ended(&recorder, &Recorder::ended);
+        return KTTestWait::until([&] { return ended.count() > 0; });
+    }
+    TricklingServer server;
+    const int deadline = KTTemplateRequest::deadlineMs();
+    const qint64 minimumBytes = KTTemplateRequest::minimumBytesPerWindow();
+    const int window = KTTemplateRequest::rateWindowMs();
+};
+
+TEST_F(TricklingDownload, EndsAtTheDeadlineOrTheMinimumRateLeavingNothing)
+{
+    struct Case {
+        int deadlineMs;
+        qint64 minimumBytes;
+        int windowMs;
+        QString why;
+    };
+    const Case cases[] = {
+        {200, 0, 3'600'000, KTTemplateRequest::deadlineText()},
+        {3'600'000, 1'000'000, 150, KTTemplateRequest::tooSlowText()},
+    };
+    for (const Case& c : cases) {
+        KTTemplateRequest::setDeadlineMs(c.deadlineMs);
+        KTTemplateRequest::setMinimumRate(c.minimumBytes, c.windowMs);
+        recorder.heard.clear();
+        downloader.downloadAndInsertTemplateWithUID("slow");
+        KTTemplateRequest* request = downloader.currentDownload();
+        ASSERT_TRUE(request);
+        std::optional<KTTemplateRequest::Outcome> outcome;
+        QString why;
+        QObject::connect(request, &KTTemplateRequest::finished, &recorder, [&, request] {
+            outcome = request->outcome();
+            why = request->errorText();
+        });
+        ASSERT_TRUE(waitForEnd()) << c.why.toStdString();
+        EXPECT_EQ(outcome, KTTemplateRequest::Outcome::Failed);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(recorder.heard.last(), "end -");
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST_F(TricklingDownload, TheLoadingSheetsCancelStopsItForAGivenDocumentToo)
+{
+    doc->setIsLoadingTemplate(true);
+    doc->nibDidLoadWindow();
+    QAbstractButton* cancel = doc->downloaderRequestsCancelButton();
+    ASSERT_NE(cancel, nullptr);
+    downloader.downloadAndInsertTemplateWithUID("slow");
+    QSignalSpy progressed(downloader.currentDownload(), &KTTemplateRequest::progress);
+    ASSERT_TRUE(KTTestWait::until([&] { return progressed.count() > 0; }));
+    cancel->click();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder.heard.last(), "end -");
+    EXPECT_EQ(downloader.currentDownload(), nullptr);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    doc->templateHasLoaded();
 }
 
 TEST(TemplateCatalogue, ReadsTheSettingAndMergesSearchResultsByName)

@@ -97,7 +97,7 @@ KTScriptViewController::KTScriptViewController(const QString& name, KTDocumentSe
         askForNameOKButton_->setEnabled(true);
         askForNameCancelButton_->setEnabled(true);
     }
-    storedText_ = textView_->toPlainText();
+    storedText_ = currentText();
 }
 
 KTScriptViewController::~KTScriptViewController()
@@ -291,11 +291,92 @@ bool KTScriptViewController::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+int& chunkChars()
+{
+    static int chars = 256 * 1024;
+    return chars;
+}
+}  // namespace
+
+int KTScriptViewController::loadChunkChars() { return chunkChars(); }
+void KTScriptViewController::setLoadChunkChars(int chars) { chunkChars() = qMax(1, chars); }
+
+QString KTScriptViewController::currentText() const { return loading_ ? pendingText_ : textView_->toPlainText(); }
+
+// The end of the next piece of pendingText_ from `from`: about a chunk on, after a line break
+// where there is one near (a piece never splits a surrogate pair).
+static qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype chunk)
+{
+    qsizetype end = qMin(text.size(), from + chunk);
+    if (end >= text.size())
+        return text.size();
+    const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), end - 1);
+    if (lineEnd > from + chunk / 2)
+        return lineEnd + 1;
+    if (text.at(end - 1).isHighSurrogate())
+        ++end;
+    return end;
+}
+
 void KTScriptViewController::setText(const QString& text)
 {
-    textView_->setPlainText(text);
+    const bool wasLoading = loading_;
+    loading_ = false;
+    pendingText_.clear();
+    if (text.size() <= loadChunkChars()) {
+        textView_->setPlainText(text);
+        if (wasLoading)
+            endLoading();
+        if (syntaxColouring_)
+            syntaxColouring_->pageRecolour();
+        return;
+    }
+    // A long text goes in piece by piece, one piece per pass of the event loop, so the window
+    // draws and answers meanwhile. Until the last piece is in, the text cannot be edited and its
+    // loading is no undo step; the whole text is pendingText_.
+    loading_ = true;
+    loadPasses_ = 1;
+    pendingText_ = text;
+    textView_->setReadOnly(true);
+    textView_->document()->setUndoRedoEnabled(false);
+    loadedUpTo_ = pieceEnd(text, 0, loadChunkChars());
+    textView_->setPlainText(text.left(loadedUpTo_));
     if (syntaxColouring_)
         syntaxColouring_->pageRecolour();
+    QMetaObject::invokeMethod(this, &KTScriptViewController::loadNextPiece, Qt::QueuedConnection);
+}
+
+void KTScriptViewController::loadNextPiece()
+{
+    if (!loading_)
+        return;
+    const qsizetype end = pieceEnd(pendingText_, loadedUpTo_, loadChunkChars());
+    QTextCursor cursor(textView_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringView(pendingText_).mid(loadedUpTo_, end - loadedUpTo_).toString());
+    loadedUpTo_ = end;
+    ++loadPasses_;
+    if (loadedUpTo_ < pendingText_.size()) {
+        QMetaObject::invokeMethod(this, &KTScriptViewController::loadNextPiece, Qt::QueuedConnection);
+        return;
+    }
+    loading_ = false;
+    pendingText_.clear();
+    endLoading();
+}
+
+void KTScriptViewController::endLoading()
+{
+    textView_->document()->setUndoRedoEnabled(true);
+    textView_->setReadOnly(editingExternally_);
+    emit textLoaded();
+}
+
+void KTScriptViewController::finishLoading()
+{
+    while (loading_)
+        loadNextPiece();
 }
 
 void KTScriptViewController::relabelTab(const QString& label)
@@ -478,7 +559,10 @@ void KTScriptViewController::cleanUp()
 {
     if (cancelling_)
         return;
-    const QString text = textView_->toPlainText();
+    // A Replace All still going in pieces ends first: what is stored is its whole result.
+    if (KTFileFindView* find = fileFindView())
+        find->finishReplacing();
+    const QString text = currentText();
     if (name_.isEmpty()) {
         if (!document_)
             return;
@@ -527,7 +611,7 @@ void KTScriptViewController::refresh()
         dict_ = record;
     const QString text = record.string(kCode);
     // The same text stays as it is, with its caret and undo steps.
-    if (text != textView_->toPlainText() && !editingExternally_)
+    if (text != currentText() && !editingExternally_)
         setText(text);
     storedText_ = text;
 }
@@ -574,10 +658,12 @@ void KTScriptViewController::runButton()
     }
     if (!mayRun())
         return;
+    if (fileFindView_)
+        fileFindView_->finishReplacing();
     errors_.clear();
     errorsTable_->clear();
     KTJavascriptRunController* runner =
-        KTJavascriptRunController::initWithScript(textView_->toPlainText(), name_, KTScriptDocuments::of(document_));
+        KTJavascriptRunController::initWithScript(currentText(), name_, KTScriptDocuments::of(document_));
     addSessionToConsole();
     runner->setLogView(this);
     runner->setDelegate(this);
@@ -834,6 +920,9 @@ void KTScriptViewController::externalEdit(const QString& choiceTitle)
         return;
     if (editingExternally_ && !cancelExternalEdit())
         return;
+    finishLoading();
+    if (fileFindView_)
+        fileFindView_->finishReplacing();
     EditorChoice choice;
     for (const EditorChoice& c : editorChoices())
         if (c.title == choiceTitle)

@@ -177,6 +177,25 @@ public:
     QString externMessage() const;
     static constexpr qint64 maxExternalFileSize = 16 * 1024 * 1024;
 
+    // ---- Loading -----------------------------------------------------------------------------
+    // A script longer than loadChunkChars() goes into the text view in pieces of about that
+    // many characters, one per pass of the event loop; meanwhile the text view is read-only.
+    static int loadChunkChars();
+    static void setLoadChunkChars(int chars);  // tests
+    bool isLoading() const { return loading_; }
+    // The passes the last load took (1 for a text in one piece).
+    int loadPasses() const { return loadPasses_; }
+    // Puts the rest of a text being loaded in at once.
+    void finishLoading();
+    // The script's whole text, also while it is being loaded.
+    QString currentText() const;
+
+signals:
+    // A text given in pieces is all in.
+    void textLoaded();
+
+public:
+
     // ---- Toolbar ("ScriptEditor Toolbar") --------------------------------------------------
     KTToolbarItem* toolbarItemForItemIdentifier(KTToolbar* toolbar, const QString& identifier,
                                                 bool willBeInsertedIntoToolbar) override;
@@ -194,6 +213,8 @@ private:
     void commonNamingUpkeep();
     void closeNamingBar();
     void setText(const QString& text);
+    void loadNextPiece();
+    void endLoading();
     void handOver(int kind, const QString& text, const QString& line = QString());
     void setShowsEditing(bool shows);
     void stopWatching();
@@ -245,6 +266,11 @@ private:
     // The text the record holds (as last read or stored); a clean-up stores only a change.
     QString storedText_;
     bool mustStore_ = false;
+    // Loading in pieces: the whole text, and how much of it is in the text view.
+    bool loading_ = false;
+    QString pendingText_;
+    qsizetype loadedUpTo_ = 0;
+    int loadPasses_ = 1;
 
     // External editing.
     bool editingExternally_ = false;

@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class KTFileFindController_Normal {
 public:
@@ -31,8 +33,24 @@ public:
     virtual int search(bool forward, const std::optional<QString>& oldSearch = std::nullopt);
     // Replaces the selection; false (and a beep) when it is empty.
     virtual bool replace();
-    // Replaces every occurrence in the text (or the selection), as one undo step.
+    // Replaces every occurrence in the text (or the selection), as one undo step. A Replace All
+    // whose text would pass the bound of a script's text, or make a line longer than the bound
+    // of a replaced line (or than the text's longest line already was), changes nothing:
+    // refusedTooLarge() then answers true until the next Replace All.
     virtual void replaceAll();
+    bool refusedTooLarge() const { return refusedTooLarge_; }
+    // A Replace All whose new text is longer than replaceChunkChars() goes into the text piece
+    // by piece, one piece per pass of the event loop, from the end of the text back, all as one
+    // undo step; meanwhile the text view is read-only and isReplacing() answers true.
+    bool isReplacing() const;
+    // Puts the rest of a running Replace All in at once (before the text is read elsewhere).
+    void finishReplacing();
+    static int replaceChunkChars();
+    static void setReplaceChunkChars(int chars);  // tests
+    static QString tooLargeMessage()
+    {
+        return QStringLiteral("Nothing was replaced: the script would grow too large.");
+    }
 
     void setWrapAround(bool on) { wrapAround_ = on; }
     bool wrapAround() const { return wrapAround_; }
@@ -56,7 +74,37 @@ protected:
     // Puts `with` in place of [from, to) as one undo step; selects the inserted text when asked.
     void replaceSpan(int from, int to, const QString& with, bool selectInserted);
 
+    // Builds a Replace All's new text piece by piece within the bounds: from is where the
+    // replaced stretch starts in text. add() answers false once a bound is passed.
+    class BoundedText {
+    public:
+        BoundedText(const QString& text, qsizetype from);
+        bool add(QStringView piece);
+        // Notes that the stretch's text up to oldPos (a match's end in text) is built: a piece
+        // ends here when enough was built since the last one.
+        void mark(qsizetype oldPos);
+        // Checks the rest of the line after the stretch's end (at `to` in text).
+        bool finish(qsizetype to);
+        QString& result() { return out_; }
+        // Where pieces end: (position in text, length of the result so far).
+        QList<std::pair<qsizetype, qsizetype>>& pieces() { return pieces_; }
+
+    private:
+        const QString& text_;
+        qsizetype start_ = 0;
+        QString out_;
+        qsizetype line_ = 0;   // length of the line being built
+        qsizetype lineBound_ = 0;
+        bool over_ = false;
+        QList<std::pair<qsizetype, qsizetype>> pieces_;
+    };
+    // Puts out's text in place of [from, to) (pieces ending where out marked them).
+    void replaceInPieces(qsizetype from, qsizetype to, BoundedText& out);
+
     QPointer<QPlainTextEdit> text_;
+    bool refusedTooLarge_ = false;
+    struct PieceJob;
+    std::weak_ptr<PieceJob> job_;
     std::optional<QString> find_;
     QString replace_;
     bool wrapAround_ = true;

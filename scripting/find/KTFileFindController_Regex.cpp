@@ -2,6 +2,7 @@
 
 #include "core/data/RNICURegex.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTTextLimits.h"
 #include "platform/KTSettings.h"
 
 #include <QElapsedTimer>
@@ -489,7 +490,8 @@ std::optional<QString> KTFileFindController_Regex::replacedText(const QString& t
 
 void KTFileFindController_Regex::replaceAll()
 {
-    if (!text_)
+    refusedTooLarge_ = false;
+    if (!text_ || isReplacing())
         return;
     const QString text = text_->toPlainText();
     int from = 0;
@@ -502,20 +504,34 @@ void KTFileFindController_Regex::replaceAll()
     if (!c)
         return;
     const Template expression(replace_, c->reg);
-    QString out;
+    std::optional<BoundedText> out;
+    QString expanded;
+    bool fits = true;
     int first = -1;
     int copied = from;
     if (!eachMatch(text, from, to, [&](const Match& m) {
             const int b = m.begin(0);
-            if (first < 0)
+            if (first < 0) {
                 first = b;
-            else
-                out += QStringView(text).mid(copied, b - copied);
-            expression.expand(out, text, m, from, to, copied);
+                out.emplace(text, b);
+            } else if (!out->add(QStringView(text).mid(copied, b - copied))) {
+                fits = false;
+                return false;
+            }
+            expanded.clear();
+            expression.expand(expanded, text, m, from, to, copied);
             copied = m.end(0);
-            return true;
+            fits = out->add(expanded);
+            out->mark(copied);
+            return fits;
         }) || first < 0)
         return;
+    const qsizetype length = text.size() - (copied - first) + out->result().size();
+    if (!fits || !out->finish(copied) || length > KTTextLimits::maxScriptChars) {
+        refusedTooLarge_ = true;
+        KTEnvironment::beep();
+        return;
+    }
     // Only the stretch from the first match to the end of the last changes, as one undo step.
-    replaceSpan(first, copied, out, false);
+    replaceInPieces(first, copied, *out);
 }

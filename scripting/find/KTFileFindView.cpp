@@ -1,5 +1,6 @@
 #include "scripting/find/KTFileFindView.h"
 
+#include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "platform/KTSettings.h"
 #include "scripting/find/KTFileFindBorderlessButton.h"
@@ -443,14 +444,38 @@ void KTFileFindView::setFieldColors(int result)
 
 void KTFileFindView::replaceOne()
 {
+    // A text that cannot be edited now (being loaded, or edited elsewhere) is not replaced in.
+    if (tv_ && tv_->isReadOnly()) {
+        KTEnvironment::beep();
+        return;
+    }
     controller_->setReplaceString(replaceField_->text());
     controller_->replace();
 }
 
 void KTFileFindView::replaceAll()
 {
+    if (tv_ && tv_->isReadOnly()) {
+        KTEnvironment::beep();
+        return;
+    }
     controller_->setReplaceString(replaceField_->text());
     controller_->replaceAll();
+    // A Replace All refused for its size says so on the replace field.
+    const QString message = controller_->refusedTooLarge() ? KTFileFindController_Normal::tooLargeMessage() : QString();
+    QPalette palette = replaceField_->palette();
+    const QColor plain = regexMode_ ? validColor() : QColor(Qt::white);
+    palette.setColor(QPalette::Base, message.isEmpty() ? plain : invalidColor());
+    replaceField_->setPalette(palette);
+    replaceField_->setToolTip(message);
+    if (!message.isEmpty() && replaceField_->isVisible())
+        QToolTip::showText(replaceField_->mapToGlobal(QPoint(0, replaceField_->height())), message, replaceField_);
+}
+
+void KTFileFindView::finishReplacing()
+{
+    normal_->finishReplacing();
+    regex_->finishReplacing();
 }
 
 void KTFileFindView::replaceAndFind()

@@ -65,6 +65,8 @@ public:
     void regexButton();
     void replaceOne();
     void replaceAll();
+    // Ends a Replace All still going in pieces (either mode) at once.
+    void finishReplacing();
     void replaceAndFind();
     void wrapAround(bool on);
     void ignoreCase(bool on);

@@ -5,6 +5,8 @@
 #include "core/data/RNICURegex.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
+#include "platform/KTTextLimits.h"
+#include "platform/testing/KTTestWait.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/find/KTFileFindBorderlessButton.h"
 #include "scripting/find/KTFileFindCheckButton.h"
@@ -322,6 +324,88 @@ TEST(FindBar, ReplaceAllIsOneUndoStepWithLongerReplacementsAtTheirPlaces)
     b.bar->replaceField()->setText(QStringLiteral("(\\`|\\')"));
     b.bar->replaceAll();
     EXPECT_EQ(b.text->toPlainText(), QStringLiteral("xx [([|b])b] yy"));
+}
+
+// Replace All stops building its text at the bounds: 10,000 and 1,000 matches
+// of "a" replaced by the 32,767 characters the field allows (on one line, and each on a line
+// of its own), in both modes, leave the text as it was and say so; a replacement within the
+// bounds, even in a text with a line over the line bound already, is made.
+TEST(FindBar, AReplaceAllPastTheBoundsChangesNothingAndSaysSo)
+{
+    const QString huge(32767, QLatin1Char('z'));
+    struct Case {
+        QString text, find, with;
+        bool refused;
+    };
+    const QString longLine(300'000, QLatin1Char('b'));
+    const Case cases[] = {
+        {QString(10'000, QLatin1Char('a')), "a", huge, true},
+        {QString(1'000, QLatin1Char('a')), "a", huge, true},
+        {QStringLiteral("a\n").repeated(1'000), "a", huge, true},                  // 32 M characters
+        {QStringLiteral("a").repeated(300), "a", QString(1'000, QLatin1Char('c')), true},  // a 300 K line
+        {QStringLiteral("a\n").repeated(300), "a", QString(1'000, QLatin1Char('c')), false},
+        {longLine + "a", "a", "c", false},
+        {longLine + "a", "a", "cc", true},
+    };
+    for (bool regex : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 → %3 (%4)").arg(c.text.size()).arg(c.find).arg(c.with.size()).arg(regex).toStdString());
+            if (regex && c.text.size() > KTTextLimits::maxReplacedLineChars)
+                continue;  // the same bound in both modes; one search through a long line is enough
+            Bar b(c.text);
+            b.regex(regex);
+            b.type(c.find);
+            b.bar->replaceField()->setText(c.with);
+            b.beeps = 0;
+            b.bar->replaceAll();
+            if (c.refused) {
+                EXPECT_EQ(b.text->toPlainText(), c.text);
+                EXPECT_FALSE(b.text->document()->isUndoAvailable());
+                EXPECT_EQ(b.bar->replaceField()->toolTip(), KTFileFindController_Normal::tooLargeMessage());
+                EXPECT_EQ(b.bar->replaceField()->palette().color(QPalette::Base), KTFileFindView::invalidColor());
+                EXPECT_EQ(b.beeps, 1);
+            } else {
+                ASSERT_TRUE(KTTestWait::until([&] { return !b.bar->controller()->isReplacing(); }));
+                EXPECT_EQ(b.text->toPlainText(), QString(c.text).replace(c.find, c.with));
+                EXPECT_TRUE(b.bar->replaceField()->toolTip().isEmpty());
+            }
+        }
+    }
+}
+
+// A long Replace All goes in piece by piece, one piece per pass of the event loop, the text
+// read-only meanwhile; one undo still takes it all back.
+TEST(FindBar, ALongReplaceAllGoesInPiecesAsOneUndoStep)
+{
+    const int chunk = KTFileFindController_Normal::replaceChunkChars();
+    KTFileFindController_Normal::setReplaceChunkChars(1000);
+    const QString text = QStringLiteral("a-b\n").repeated(5000);
+    for (bool regex : {false, true}) {
+        Bar b(text);
+        b.regex(regex);
+        b.type(QStringLiteral("-"));
+        b.bar->replaceField()->setText(QStringLiteral("<=>"));
+        b.bar->replaceAll();
+        EXPECT_TRUE(b.bar->controller()->isReplacing());
+        EXPECT_TRUE(b.text->isReadOnly());
+        // From the end back: the last lines are replaced, the first not yet.
+        EXPECT_TRUE(b.text->toPlainText().startsWith("a-b\n"));
+        EXPECT_TRUE(b.text->toPlainText().endsWith("a<=>b\n"));
+        b.beeps = 0;
+        b.bar->replaceAll();  // refused while one runs
+        EXPECT_EQ(b.beeps, 1);
+        if (regex)
+            b.bar->finishReplacing();  // as a clean-up or a run does before it reads the text
+        else
+            ASSERT_TRUE(KTTestWait::until([&] { return !b.bar->controller()->isReplacing(); }));
+        EXPECT_FALSE(b.bar->controller()->isReplacing());
+        EXPECT_EQ(b.text->toPlainText(), QString(text).replace("-", "<=>")) << regex;
+        EXPECT_FALSE(b.text->isReadOnly());
+        b.text->undo();
+        EXPECT_EQ(b.text->toPlainText(), text) << regex;
+        EXPECT_FALSE(b.text->document()->isUndoAvailable()) << "one undo takes the whole Replace All back";
+    }
+    KTFileFindController_Normal::setReplaceChunkChars(chunk);
 }
 
 TEST(FindBar, LineAnchorOptionDoesWhatItsTitleSaysInEverySyntax)

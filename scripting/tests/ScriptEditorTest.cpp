@@ -8,9 +8,13 @@
 #include "scripting/editor/KTScriptDrapeView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
+#include "scripting/find/KTFileFindController_Normal.h"
+#include "scripting/find/KTFileFindTextField.h"
+#include "scripting/find/KTFileFindView.h"
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -188,4 +192,72 @@ TEST_F(ScriptEditor, CleanUpStoresChangesOnlyAndNamesAnUnnamedScript)
     fresh->cleanUp();
     EXPECT_EQ(names(), QStringList({"Count", "untitled 1", "untitled 2"}));
     EXPECT_EQ(fixture.doc.scripts().dicts().last().string(QStringLiteral("Code String")), QStringLiteral("y = 4;"));
+}
+// A long script goes into the editor in pieces, one per pass of the event loop, so no pass
+// holds the window for the whole text: meanwhile the text is read-only and whole for a clean-up
+// or a run; once in, it is no undo step and no change to the document.
+TEST_F(ScriptEditor, ALongScriptOpensInPiecesWithoutAnUndoStepOrAChange)
+{
+    const int chunk = KTScriptViewController::loadChunkChars();
+    KTScriptViewController::setLoadChunkChars(1000);
+    QString text;
+    for (int i = 0; text.size() < 40'000; ++i)
+        text += QStringLiteral("function f%1(a) { return a * %1; } // line %1\n").arg(i);
+    text += QStringLiteral("Tools.Log('last');");
+    fixture.addScript(QStringLiteral("Long"), text);
+    ASSERT_FALSE(fixture.doc.isDocumentEdited());
+    auto editor = editorFor(QStringLiteral("Long"));
+    QSignalSpy loaded(editor.get(), &KTScriptViewController::textLoaded);
+    EXPECT_TRUE(editor->isLoading());
+    EXPECT_LT(editor->textView()->toPlainText().size(), 2000);
+    EXPECT_TRUE(editor->textView()->isReadOnly());
+    EXPECT_EQ(editor->currentText(), text);
+    editor->cleanUp();  // while it loads: nothing to store
+    EXPECT_FALSE(fixture.doc.isDocumentEdited());
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() > 0; }));
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_GE(editor->loadPasses(), 40);
+    EXPECT_EQ(editor->textView()->toPlainText(), text);
+    EXPECT_FALSE(editor->textView()->isReadOnly());
+    EXPECT_FALSE(editor->textView()->document()->isUndoAvailable());
+    editor->cleanUp();
+    EXPECT_FALSE(fixture.doc.isDocumentEdited());
+
+    // A short text is put in at once; another text given while one loads replaces it.
+    KTScriptViewController::setLoadChunkChars(chunk);
+    auto second = editorFor(QStringLiteral("Count"));
+    EXPECT_FALSE(second->isLoading());
+    EXPECT_EQ(second->loadPasses(), 1);
+    KTScriptViewController::setLoadChunkChars(1000);
+    auto third = editorFor(QStringLiteral("Long"));
+    EXPECT_TRUE(third->isLoading());
+    third->finishLoading();
+    EXPECT_EQ(third->textView()->toPlainText(), text);
+    EXPECT_FALSE(third->textView()->isReadOnly());
+    KTScriptViewController::setLoadChunkChars(chunk);
+}
+
+// A clean-up (leaving the tab, saving) while a Replace All still goes in pieces stores its whole
+// result, never a text half replaced.
+TEST_F(ScriptEditor, ACleanUpDuringALongReplaceAllStoresItsWholeResult)
+{
+    const int chunk = KTFileFindController_Normal::replaceChunkChars();
+    KTFileFindController_Normal::setReplaceChunkChars(500);
+    const QString text = QStringLiteral("Tools.Log('a-b');\n").repeated(1000);
+    fixture.addScript(QStringLiteral("Many"), text);
+    auto editor = editorFor(QStringLiteral("Many"));
+    editor->finishLoading();
+    KTFileFindView* bar = editor->fileFindView();
+    ASSERT_NE(bar, nullptr);
+    bar->findField()->setText(QStringLiteral("a-b"));
+    bar->controlTextDidChange();
+    bar->replaceField()->setText(QStringLiteral("b-a"));
+    bar->replaceAll();
+    EXPECT_TRUE(bar->controller()->isReplacing());
+    editor->cleanUp();
+    const QString replaced = QString(text).replace(QStringLiteral("a-b"), QStringLiteral("b-a"));
+    EXPECT_EQ(fixture.doc.scripts().dicts().last().string(QStringLiteral("Code String")), replaced);
+    EXPECT_TRUE(fixture.doc.isDocumentEdited());
+    EXPECT_FALSE(editor->textView()->isReadOnly());
+    KTFileFindController_Normal::setReplaceChunkChars(chunk);
 }

@@ -114,4 +114,49 @@ TEST_F(SoftwareUpdate, StartUpCheckFollowsItsSettingAndShowsOnlyNews)
     }
 }
 
+TEST_F(SoftwareUpdate, AnOversizedAnswerOrFieldNeverReachesALabel)
+{
+    struct Case {
+        QString title, version;
+        bool fails;  // the answer as a whole is refused
+        QString heading;
+    };
+    const QString heading = "The update server names no version.";
+    const Case cases[] = {
+        {QString(5'000'000, 'T'), "2.1", true, QString()},
+        {"Kelto", QString(1'000'000, '9'), true, QString()},
+        {QString(20'000, 'T'), "2.1", false, "Kelto 2.1 is available; you have 2.0."},
+        {"Kelto\nsecond line", QString(20'000, '9'), false, heading},
+        {"Kelto", "2.1<b>big</b>", false, heading},
+    };
+    for (const Case& c : cases) {
+        const QVariantMap d{{"Title", c.title}, {"Version", c.version}, {"Size", QString(10'000, 'S')}};
+        server.setPage("/up/latestVersionInfo.plist", KTPropertyList::toXml(d), "application/xml");
+        DVSoftwareUpdate update;
+        QSignalSpy checked(&update, &DVSoftwareUpdate::checked);
+        ASSERT_TRUE(KTTestWait::until([&] { return checked.count() > 0; }));
+        SCOPED_TRACE(c.title.left(20).toStdString() + " / " + c.version.left(20).toStdString());
+        if (c.fails) {
+            EXPECT_EQ(update.checkingText()->text(), "An error occurred");
+            EXPECT_TRUE(update.appTitle()->text().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(update.updateAvailable()->text(), c.heading);
+        EXPECT_LE(update.appTitle()->text().size(), 200);
+        EXPECT_TRUE(update.appTitle()->text().startsWith("Kelto") || update.appTitle()->text().startsWith("TTT"));
+        EXPECT_FALSE(update.appTitle()->text().contains('\n'));
+        EXPECT_LE(update.appVersion()->text().size(), 40);
+        EXPECT_LE(update.appSize()->text().size(), 40);
+    }
+    // A description handed over directly is bounded the same way.
+    DVSoftwareUpdate update;
+    KTDict description = KTDict::make();
+    description.set("Title", QString(5'000'000, 'T'));
+    description.set("Version", QString(1'000'000, '9'));
+    update.checkingFinished(description);
+    EXPECT_LE(update.appTitle()->text().size(), 200);
+    EXPECT_TRUE(update.appVersion()->text().isEmpty());
+    EXPECT_EQ(update.updateAvailable()->text(), heading);
+}
+
 #include "SoftwareUpdateTest.moc"
