@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -224,6 +225,9 @@ void DVInspector::loadLayout()
 
 void DVInspector::awakeFromNib()
 {
+    // The panel serves every window: when another window comes to the front, what it showed
+    // belongs to a window that is no longer the person's, and it shows nothing.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { frontWindowChanged(QApplication::activeWindow()); });
     // Every change of the keyword text is stored at once.
     connect(searchKeywords_->document(), &QTextDocument::contentsChanged, this, [this] {
         if (!settingUp_)
@@ -293,9 +297,25 @@ void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* 
     readPermissions(user);
 }
 
+void DVInspector::frontWindowChanged(QWidget* front)
+{
+    if (object_.isNull())
+        return;
+    if (document_) {
+        // The panel itself, its own alerts and nothing in front (another program) change nothing.
+        if (!front || front == window_ || window_->isAncestorOf(front))
+            return;
+        // The inspected document's window, or a sheet or window of its own.
+        if (KTDocumentServices::forWindow(front) == document_.get())
+            return;
+    }
+    selectNothing();
+}
+
 void DVInspector::selectNothing()
 {
     object_ = KTDict();
+    document_ = nullptr;
     // Nothing to rename: the name field goes back to its heading look.
     if (!nameField_->isReadOnly())
         editButton();

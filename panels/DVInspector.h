@@ -43,6 +43,10 @@ public:
     // Inspects a record of the kind 1 query, 2 form, 3 report, 4 script, of the document.
     void setObject(const KTDict& record, int type, KTDocumentServices* document);
     void selectNothing();
+    // Another window came to the front: unless it is the inspected document's own (or the
+    // panel), the panel shows nothing, so that it never acts on a document the person does not
+    // look at. A document that has gone clears it as well.
+    void frontWindowChanged(QWidget* front);
     KTDict object() const { return object_; }
     int type() const { return type_; }
     // Keeps a table's record and its database; the panel does not change.

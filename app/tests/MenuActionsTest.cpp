@@ -460,7 +460,8 @@ TEST_F(MenuActions, WebPagesGoIntoTheDocumentsTabs)
     KTEnvironment::setModifiersOverride({});
     doc->calls.clear();
     menu->performAction("Dorvane_Help:", nullptr);
-    EXPECT_EQ(doc->calls, QStringList{"switchToBrowserView(https://maker.example/kelto/Documentation/)"});
+    // The program's own help pages, which answer without a network.
+    EXPECT_EQ(doc->calls, QStringList{"switchToBrowserView(qrc:/help/index.html)"});
     KTSettings::standard().remove("DVWebsiteURL");
 }
 
@@ -480,7 +481,7 @@ TEST_F(MenuActions, HelpWithoutADocumentOpensABrowserWindow)
     EXPECT_EQ(window->size(), QSize(400, 300));
     auto* address = window->findChild<QLineEdit*>("urlField");
     ASSERT_NE(address, nullptr);
-    EXPECT_EQ(address->text(), "https://maker.example/kelto/Documentation/");
+    EXPECT_EQ(address->text(), "qrc:/help/index.html");
     KTSettings::standard().remove("DVWebsiteURL");
 }
 

@@ -151,6 +151,7 @@ void KTScriptViewController::buildLayout()
     bar->addWidget(new QLabel(QStringLiteral("Script Name:")));
     askForNameText_ = new QLineEdit;
     askForNameText_->setObjectName(QStringLiteral("scriptNameField"));
+    askForNameText_->installEventFilter(this);  // Escape is the bar's Cancel
     bar->addWidget(askForNameText_, 1);
     askForNameScriptExists_ = new QLabel(QStringLiteral("A script of this name exists."));
     askForNameScriptExists_->hide();
@@ -183,6 +184,16 @@ void KTScriptViewController::buildLayout()
     textView_ = new KTScriptEditorTextView;
     textView_->setObjectName(QStringLiteral("scriptTextView"));
     new KTCodeSenseController(textView_);  // completion; a child of the text view
+    // Every edit of the text (typed, pasted, replaced by the find bar, inserted by a button,
+    // undone) marks the document changed at once, so that Quit and Close ask before an edit is
+    // lost. Colouring changes no text and leaves the flag alone; loading a text clears it.
+    connect(textView_->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (!modified || loadingText_)
+            return;
+        textView_->document()->setModified(false);
+        if (document_)
+            document_->setChanged(true);
+    });
     sideSplit_->addWidget(textView_);
     sideHost_ = new QWidget;
     sideHost_->setObjectName(QStringLiteral("sideHost"));
@@ -288,12 +299,20 @@ bool KTScriptViewController::eventFilter(QObject* watched, QEvent* event)
         if (wash_)
             wash_->setGeometry(editorArea_->rect());
     }
+    if (watched == askForNameText_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && attsIsOpen_) {
+        askForNameCancel();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void KTScriptViewController::setText(const QString& text)
 {
+    loadingText_ = true;
     textView_->setPlainText(text);
+    textView_->document()->setModified(false);
+    loadingText_ = false;
     if (syntaxColouring_)
         syntaxColouring_->pageRecolour();
 }
@@ -480,7 +499,9 @@ void KTScriptViewController::cleanUp()
         return;
     const QString text = textView_->toPlainText();
     if (name_.isEmpty()) {
-        if (!document_)
+        // A new script left without a name and without text (its naming bar opened by
+        // accident, then left) makes nothing.
+        if (!document_ || text.isEmpty())
             return;
         // A script left unnamed is kept under the first free "untitled N".
         QString untitled;
