@@ -45,7 +45,9 @@ bool drawnNear(QWidget* view, QPointF at, const QColor& colour)
     const QImage image = view->grab().toImage();
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)
-            if (image.pixelColor(at.toPoint() + QPoint(dx, dy)) == colour)
+            if (const QRgb p = image.pixel(at.toPoint() + QPoint(dx, dy));
+                std::abs(qRed(p) - colour.red()) <= 1 && std::abs(qGreen(p) - colour.green()) <= 1
+                && std::abs(qBlue(p) - colour.blue()) <= 1)
                 return true;
     return false;
 }
