@@ -520,11 +520,11 @@ bool FEView::event(QEvent* event)
 
 QWidget* FEView::hostWindow() const
 {
-    // A view is in a window once its top-level widget is one that has been shown: the document
-    // window, a test's window. A container that is not yet in its tab is a top-level widget too,
-    // but no window; a "form_opened" sent there would find no document and be spent.
+    // A view is in a window once its top-level widget is a document's window, or one that has
+    // been shown. A container that is not yet in its tab is a top-level widget too, but no
+    // window: a "form_opened" sent there would find no document and be spent.
     QWidget* top = window();
-    return top != this && top->isVisible() ? top : nullptr;
+    return top != this && (top->isVisible() || KTDocumentServices::forWindow(top)) ? top : nullptr;
 }
 
 void FEView::windowMayHaveChanged()

@@ -573,8 +573,7 @@ bool DVFormDesignController::eventFilter(QObject* watched, QEvent* event)
     // The type first: a view on its way out still sends events, and is no view to compare.
     if (event->type() == QEvent::Resize && watched == view_)
         frameChanged();
-    if (event->type() == QEvent::KeyPress && panelOpen_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-        && watched != view_) {
+    if (event->type() == QEvent::KeyPress && panelOpen_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         askForNameCancel();
         return true;
     }

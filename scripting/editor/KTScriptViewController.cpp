@@ -293,13 +293,15 @@ void KTScriptViewController::buildLayout()
 
 bool KTScriptViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_ && event->type() == QEvent::Resize) {
+    // The type first: the name field, watched as well, still sends events while the view that
+    // holds it is being destroyed, and such a view is no view to compare.
+    if (event->type() == QEvent::Resize && watched == view_) {
         const int top = atts_->isVisible() ? atts_->height() : 0;
         drape_->setGeometry(0, top, view_->width(), view_->height() - top);
         if (wash_)
             wash_->setGeometry(editorArea_->rect());
     }
-    if (watched == askForNameText_ && event->type() == QEvent::KeyPress
+    if (event->type() == QEvent::KeyPress && watched == askForNameText_
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && attsIsOpen_) {
         askForNameCancel();
         return true;
