@@ -1,6 +1,7 @@
-// The Inspector serves every window: with two documents open, what it shows for one is gone as
-// soon as the other's window comes to the front, and a rename typed into it then changes
-// nothing in either document. Back in the first window, choosing the query again shows it.
+// The Inspector serves every window and follows the one in front: with two documents open,
+// what it shows for one is gone as soon as the other's window comes to the front, and a rename
+// typed into it then changes nothing in either document. Back in the first window, it shows
+// that window's choice again.
 
 #include "app/tests/KTJourney.h"
 
@@ -30,7 +31,7 @@ bool bringToFront(QWidget* window)
 
 }  // namespace
 
-TEST_F(Journey, TheInspectorShowsNothingOfADocumentWhoseWindowIsNotInFront)
+TEST_F(Journey, TheInspectorFollowsTheWindowInFrontAndNeverEditsAnotherDocument)
 {
     MyDocument* first = openSample(QStringLiteral("First.kelto"));
     MyDocument* second = openSample(QStringLiteral("Second.kelto"));
@@ -65,5 +66,15 @@ TEST_F(Journey, TheInspectorShowsNothingOfADocumentWhoseWindowIsNotInFront)
     EXPECT_EQ(queryNames(second), secondQueries);
     EXPECT_FALSE(first->isDocumentEdited());
     EXPECT_FALSE(second->isDocumentEdited());
+
+    // The first window in front again: its choice is shown again, and a list that chooses
+    // nothing empties the panel for good.
+    ASSERT_TRUE(bringToFront(first->window()));
+    EXPECT_TRUE(inspector->object().isSame(first->queries().dicts().first()));
+    EXPECT_EQ(inspector->nameFieldView()->text(), firstQueries.first());
+    inspector->selectNothing();
+    ASSERT_TRUE(bringToFront(second->window()));
+    ASSERT_TRUE(bringToFront(first->window()));
+    EXPECT_TRUE(inspector->object().isNull());
     inspector->hide();
 }

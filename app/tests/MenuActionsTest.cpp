@@ -391,7 +391,6 @@ TEST_F(MenuActions, WebActionsOpenTheMakersAddresses)
         {"Go_to_Dorvanes_Web_Site:", "https://maker.example/kelto/"},
         {"Online_Support:", "https://maker.example/support.php"},
         {"Frequently_Asked_Questions:", "https://maker.example/faq.php"},
-        {"Keyboard_Commands:", "https://maker.example/kelto/index.php?n=keyboardCommands"},
         {"Contact_Us:", "mailto:contact@maker.example"},
     };
     for (const Case& c : cases) {
@@ -462,6 +461,9 @@ TEST_F(MenuActions, WebPagesGoIntoTheDocumentsTabs)
     menu->performAction("Dorvane_Help:", nullptr);
     // The program's own help pages, which answer without a network.
     EXPECT_EQ(doc->calls, QStringList{"switchToBrowserView(qrc:/help/index.html)"});
+    doc->calls.clear();
+    menu->performAction("Keyboard_Commands:", nullptr);
+    EXPECT_EQ(doc->calls, QStringList{"switchToBrowserView(qrc:/help/keyboard.html)"});
     KTSettings::standard().remove("DVWebsiteURL");
 }
 
