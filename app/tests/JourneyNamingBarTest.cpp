@@ -5,6 +5,8 @@
 
 #include "app/tests/KTJourney.h"
 
+#include "core/data/KTDatabase.h"
+#include "design/DVTableDesignView.h"
 #include "forms/design/DVFormDesignController.h"
 #include "scripting/editor/KTScriptViewController.h"
 
@@ -167,6 +169,32 @@ TEST_F(JourneyNamingBar, ANewScriptsNamingBarLeftWithEscapeOrUnnamedMakesNoScrip
                 clickTabClose(doc, label);
         EXPECT_EQ(tabLabels(doc), tabsBefore);
         EXPECT_EQ(doc->scripts().count(), scripts);
+        EXPECT_FALSE(doc->isDocumentEdited());
+    }
+}
+
+TEST_F(JourneyNamingBar, ANewTablesNamingPanelLeftWithEscapeOrUnnamedMakesNoTable)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QStringList tables = doc->database()->tablesList();
+    const QStringList tabsBefore = tabLabels(doc);
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "another tab");
+        doubleClickHeading(doc, QStringLiteral("TABLES"));
+        auto* designer = qobject_cast<DVTableDesignView*>(selectedController(doc));
+        ASSERT_NE(designer, nullptr);
+        ASSERT_TRUE(settleUntil([&] { return designer->askForNameText()->isVisible(); }));
+        if (escape)
+            QTest::keyClick(designer->askForNameText(), Qt::Key_Escape);
+        else
+            clickTab(doc, tabsBefore.first());
+        settle();
+        for (const QString& label : tabLabels(doc))
+            if (!tabsBefore.contains(label))
+                clickTabClose(doc, label);
+        EXPECT_EQ(tabLabels(doc), tabsBefore);
+        EXPECT_EQ(doc->database()->tablesList(), tables);
         EXPECT_FALSE(doc->isDocumentEdited());
     }
 }
