@@ -1258,7 +1258,8 @@ QWidget* DVMenu::openBrowserWithURL(const QString& url, bool newWindow, bool new
 
 void DVMenu::Dorvane_Help(QObject*)
 {
-    openBrowserWithURL(siteAddress(QStringLiteral("/kelto/Documentation/")), currentDocument() == nullptr, false);
+    // The program's own help pages: there is no documentation on a web site to open.
+    openBrowserWithURL(KTBrowserView::homePage(), currentDocument() == nullptr, false);
 }
 
 void DVMenu::Help_Pages(QObject*)
@@ -1299,7 +1300,10 @@ void DVMenu::Go_to_Quarnels_Web_Site(QObject*) { openAddress(DVWebsiteURL()); }
 void DVMenu::Go_to_Dorvanes_Web_Site(QObject*) { openAddress(siteAddress(QStringLiteral("/kelto/"))); }
 void DVMenu::Online_Support(QObject*) { openAddress(siteAddress(QStringLiteral("/support.php"))); }
 void DVMenu::Frequently_Asked_Questions(QObject*) { openAddress(siteAddress(QStringLiteral("/faq.php"))); }
-void DVMenu::Keyboard_Commands(QObject*) { openAddress(siteAddress(QStringLiteral("/kelto/index.php?n=keyboardCommands"))); }
+void DVMenu::Keyboard_Commands(QObject*)
+{
+    openBrowserWithURL(QStringLiteral("qrc:/help/keyboard.html"), currentDocument() == nullptr, false);
+}
 void DVMenu::Contact_Us(QObject*) { openAddress(QStringLiteral("mailto:") + contactAddress()); }
 
 void DVMenu::appcastDidFinishLoading(const KTDict& feed)

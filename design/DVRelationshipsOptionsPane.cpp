@@ -42,6 +42,20 @@ DVRelationshipsOptionsPane::DVRelationshipsOptionsPane(DVRelationshipsView* diag
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 10, 12);
     outer->addWidget(content_);
+    // While no line is shown the pane says what it is for and how a line is made, instead of
+    // standing empty.
+    hint_ = new QLabel(tr("No relationship selected.\n\nClick a line to edit its relationship here.\n\n"
+                          "To make one, drag from a field of one table to a field of another table, or to "
+                          "its title. The boxes list the fields of the type Relationship."),
+                       this);
+    hint_->setObjectName(QStringLiteral("hint"));
+    hint_->setWordWrap(true);
+    {
+        QPalette pal = hint_->palette();
+        pal.setColor(QPalette::WindowText, QColor(96, 96, 96));
+        hint_->setPalette(pal);
+    }
+    outer->addWidget(hint_);
     outer->addStretch(1);
 
     auto* layout = new QVBoxLayout(content_);
@@ -173,6 +187,7 @@ QString DVRelationshipsOptionsPane::segmentImage(int segment) const
 void DVRelationshipsOptionsPane::selectRelationship(DVRelationshipsLine* line)
 {
     rel_ = line;
+    hint_->setVisible(!line);
     if (!line) {
         content_->hide();
         return;

@@ -50,6 +50,8 @@ public:
 
     // The controls.
     QWidget* content() const { return content_; }
+    // The text shown while no line is.
+    QLabel* hint() const { return hint_; }
     DVPathSelector* startField() const { return startField_; }
     DVPathSelector* endField() const { return endField_; }
     QCheckBox* inverseBox() const { return inverse_; }
@@ -73,6 +75,7 @@ private:
     QPointer<DVRelationshipsView> diagram_;
     DVRelationshipsLine* rel_ = nullptr;
     QWidget* content_ = nullptr;
+    QLabel* hint_ = nullptr;
     DVPathSelector* startField_ = nullptr;
     DVPathSelector* endField_ = nullptr;
     QCheckBox* inverse_ = nullptr;

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHash>
 #include <QStandardItemModel>
 #include <QHeaderView>
@@ -333,6 +334,7 @@ void DVTableDesignView::buildView()
     connect(afnOK_, &QPushButton::clicked, this, [this] { askForNameSheetFinished(afnOK_); });
     connect(askForNameText_, &QLineEdit::returnPressed, this, [this] { askForNameSheetFinished(afnOK_); });
     connect(afncancel_, &QPushButton::clicked, this, [this] { askForNameSheetCancel(afncancel_); });
+    askForNameText_->installEventFilter(this);  // Escape is the panel's Cancel
 
     view_->installEventFilter(this);
     layoutViews(false, false);
@@ -340,8 +342,14 @@ void DVTableDesignView::buildView()
 
 bool DVTableDesignView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_ && event->type() == QEvent::Resize)
+    // The type first: a view on its way out still sends events, and is no view to compare.
+    if (event->type() == QEvent::Resize && watched == view_)
         layoutViews(attsIsOut_, false);
+    if (event->type() == QEvent::KeyPress && watched == askForNameText_ && attsIsOut_
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        askForNameSheetCancel(afncancel_);
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -1003,6 +1011,10 @@ QString DVTableDesignView::untitledName(const QStringList& taken)
 void DVTableDesignView::cleanUp()
 {
     if (cancelling_)
+        return;
+    // A new table left without a name and without a field (the naming panel opened by accident,
+    // then left) makes nothing.
+    if (pureName_.isEmpty() && newInstance_ && schema_.count() == 0)
         return;
     if (pureName_.isEmpty()) {
         const QString automatic = untitledName(database_ ? database_->tablesList() : QStringList());

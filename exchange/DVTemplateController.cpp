@@ -243,6 +243,10 @@ void DVTemplateController::buildWindow()
     sourceView_->setSourceView(true);
     sourceView_->setDatasource(this);
     connect(sourceView_, &DVTemplateObjectView::clicked, this, &DVTemplateController::sourceListAction);
+    connect(sourceView_, &DVTemplateObjectView::selectionDidChange, this, [this] {
+        if (downloadButton_)
+            validateDownloadButton();
+    });
 
     auto* scroll = new QScrollArea(background);
     scroll->setGeometry(column + 8, top + 6, 480 - column - 16, 122);
@@ -253,6 +257,7 @@ void DVTemplateController::buildWindow()
     objectView_->setObjectName(QStringLiteral("objectView"));
     objectView_->resize(scroll->width() - 14, 0);
     objectView_->setDatasource(this);
+    connect(objectView_, &DVTemplateObjectView::selectionDidChange, this, &DVTemplateController::validateDownloadButton);
     scroll->setWidget(objectView_);
     scroll->setWidgetResizable(false);
 
@@ -287,6 +292,7 @@ void DVTemplateController::buildWindow()
     catalogue_ = templates();
     objectView_->reloadData();
     sourceView_->reloadData();
+    validateDownloadButton();
 }
 
 void DVTemplateController::refreshCatalogue()
@@ -303,6 +309,7 @@ void DVTemplateController::refreshCatalogue()
                 setComponentsFromReply(category, request->body(), catalogue_);
             }
             objectView_->reloadData();
+            validateDownloadButton();
             if (--pendingCategories_ > 0)
                 return;
             if (!busy_)
@@ -328,7 +335,22 @@ QString DVTemplateController::valueForRow(DVTemplateObjectView* list, int row)
     return templateNames(catalogue_, sourceView_->selectedRow()).value(row);
 }
 
-void DVTemplateController::sourceListAction() { objectView_->reloadData(); }
+void DVTemplateController::sourceListAction()
+{
+    objectView_->reloadData();
+    validateDownloadButton();
+}
+
+void DVTemplateController::validateDownloadButton()
+{
+    // Download stands enabled only with a template chosen: with none (no service, an empty
+    // category, nothing selected) there is nothing to download.
+    if (!downloadButton_ || !objectView_ || !sourceView_)
+        return;
+    const int row = objectView_->selectedRow();
+    downloadButton_->setEnabled(!busy_ && sourceView_->selectedRow() >= 0 && row >= 0
+                                && row < numberOfRowsInList(objectView_));
+}
 
 void DVTemplateController::downloadButton()
 {
@@ -343,7 +365,7 @@ void DVTemplateController::downloadButton()
 void DVTemplateController::setBusy(bool busy, const QString& message)
 {
     busy_ = busy;
-    downloadButton_->setEnabled(!busy);
+    validateDownloadButton();
     cancelButton_->setVisible(busy);
     progress_->setVisible(busy);
     progress_->setValue(0);

@@ -64,6 +64,8 @@ public:
     void refreshCatalogue();
     // The category list's action: the template list follows the chosen category.
     void sourceListAction();
+    // Download is enabled exactly when a template is chosen and no download runs.
+    void validateDownloadButton();
     // The download button: the chosen template, or a beep when none is chosen.
     void downloadButton();
     // Fetches the template of that name from the chosen category and adds its objects.

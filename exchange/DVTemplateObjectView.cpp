@@ -26,17 +26,23 @@ void DVTemplateObjectView::reloadData()
     const int rows = datasource_->numberOfRowsInList(this);
     for (int row = 0; row < rows; ++row)
         objects_ << datasource_->valueForRow(this, row);
-    if (selectedRow_ >= rows)
+    const bool gone = selectedRow_ >= rows;
+    if (gone)
         selectedRow_ = -1;  // the row it named is gone
     if (!sourceView_)
         resize(width(), pitch_ * rows);
     update();
+    if (gone)
+        emit selectionDidChange();
 }
 
 void DVTemplateObjectView::selectRow(int row)
 {
+    const int before = selectedRow_;
     selectedRow_ = row >= 0 && row < numberOfRows() ? row : -1;
     update();
+    if (selectedRow_ != before)
+        emit selectionDidChange();
 }
 
 void DVTemplateObjectView::setRowHeight(int height)

@@ -50,6 +50,8 @@ public:
 signals:
     // The list was clicked (the argument is the list), or the selection moved by key.
     void clicked(DVTemplateObjectView* list);
+    // The selected row changed (by a click, a key, a call, or a reload that lost its row).
+    void selectionDidChange();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

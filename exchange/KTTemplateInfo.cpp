@@ -80,8 +80,14 @@ KTTemplateInfo::Found KTTemplateInfo::searchField(const QString& text)
 
 KTTemplateRequest* KTTemplateInfo::search(const QString& text, QObject* context, std::function<void(const Found&)> done)
 {
+    return search(text, context, [done](const Found& found, bool) { done(found); });
+}
+
+KTTemplateRequest* KTTemplateInfo::search(const QString& text, QObject* context,
+                                          std::function<void(const Found&, bool reached)> done)
+{
     if (text.isEmpty() || searchSource()) {
-        done(searchField(text));
+        done(searchField(text), true);
         return nullptr;
     }
     KTTemplateRequest* request = KTTemplateService::search(text, context);
@@ -89,7 +95,7 @@ KTTemplateRequest* KTTemplateInfo::search(const QString& text, QObject* context,
         request->deleteLater();
         const std::optional<KTList> reply =
             request->succeeded() ? KTTemplateService::recordsFromReply(request->body()) : std::nullopt;
-        done(reply ? mergeSearchReply(*reply) : Found());
+        done(reply ? mergeSearchReply(*reply) : Found(), reply.has_value());
     });
     return request;
 }

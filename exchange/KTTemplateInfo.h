@@ -42,6 +42,9 @@ public:
     // The request belongs to the context: it ends, unheard, with it. Nothing is returned when
     // the answer came at once.
     KTTemplateRequest* search(const QString& text, QObject* context, std::function<void(const Found&)> done);
+    // The same; done also hears whether the service answered (NO for a failed request or an
+    // answer that is no list of records; YES for an empty text, which asks nothing).
+    KTTemplateRequest* search(const QString& text, QObject* context, std::function<void(const Found&, bool reached)> done);
     // The installed search source's answer, merged the same way; empty without one.
     Found searchField(const QString& text);
     // Merges the records of a search reply into the list.

@@ -163,6 +163,9 @@ void KTTemplatePanel::buildBrowser()
     connect(addToDocButton_, &QPushButton::clicked, this, [this] { downloadAndInsertTemplateWithUID(); });
     bar->addWidget(actionButton_);
     bar->addWidget(uploadButton_);
+    status_ = new QLabel(browser);
+    status_->setObjectName(QStringLiteral("status"));
+    bar->addWidget(status_);
     bar->addStretch();
     bar->addWidget(progressInd_);
     bar->addWidget(cancelDownloadButton_);
@@ -315,8 +318,10 @@ void KTTemplatePanel::searchField(const QString& text)
         searchRequest_->disconnect();
         searchRequest_->deleteLater();
     }
-    searchRequest_ = KTTemplateInfo::sharedManager()->search(text, this, [this](const KTTemplateInfo::Found& found) {
+    status_->clear();
+    searchRequest_ = KTTemplateInfo::sharedManager()->search(text, this, [this](const KTTemplateInfo::Found& found, bool reached) {
         searchResults_ = found.values();
+        status_->setText(reached ? QString() : QStringLiteral("The template service could not be reached."));
         reloadList();
     });
 }
@@ -419,7 +424,10 @@ void KTTemplatePanel::validateInstallItem()
 {
     KTDocumentServices* document = currentDocument();
     QWidget* window = document ? document->mainWindow() : nullptr;
-    installItem_->setText(window ? QStringLiteral("Install in %1").arg(window->windowTitle()) : QStringLiteral("Install"));
+    // The document's name as its window shows it, without the title's change-mark placeholder.
+    KTDocumentBase* base = document ? document->documentBase() : nullptr;
+    const QString title = base ? base->displayName() : window ? window->windowTitle().remove(QStringLiteral("[*]")) : QString();
+    installItem_->setText(window ? QStringLiteral("Install in %1").arg(title) : QStringLiteral("Install"));
     installItem_->setEnabled(window != nullptr);
 }
 

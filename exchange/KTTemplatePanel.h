@@ -71,6 +71,7 @@ public:
     DVObjectSelectionPanel* selectionPanel() const { return selection_; }
     QLabel* cardName() const { return curName_; }
     QAction* installItem() const { return installItem_; }
+    QLabel* statusLabel() const { return status_; }
     QLineEdit* upNameField() const { return upNameField_; }
     QPlainTextEdit* upDesc() const { return upDesc_; }
     QLineEdit* upToken() const { return upToken_; }
@@ -103,6 +104,7 @@ private:
     KTList records_ = KTList::make();
     QPointer<KTTemplateDownloader> downloader_;
     QPointer<KTTemplateRequest> searchRequest_;
+    QLabel* status_ = nullptr;  // what the last search met: nothing, or an unreachable service
     QPointer<KTTemplateRequest> uploadRequest_;
     QPointer<DVObjectSelectionPanel> selection_;
     KTDict selectionObjects_;

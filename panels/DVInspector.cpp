@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -224,6 +225,9 @@ void DVInspector::loadLayout()
 
 void DVInspector::awakeFromNib()
 {
+    // The panel serves every window: when another window comes to the front, what it showed
+    // belongs to a window that is no longer the person's, and it shows nothing.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { frontWindowChanged(QApplication::activeWindow()); });
     // Every change of the keyword text is stored at once.
     connect(searchKeywords_->document(), &QTextDocument::contentsChanged, this, [this] {
         if (!settingUp_)
@@ -261,6 +265,10 @@ void DVInspector::resizePanel(double height, double shift)
 void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* document)
 {
     document_ = document;
+    // Remembered for the document's window, shown again when that window comes back to the front.
+    remembered_.removeIf([document](const Remembered& r) { return !r.document || r.document.get() == document; });
+    if (document)
+        remembered_.append({KTDocumentServices::Pointer(document), record, type});
     if (RNGeometry::frame(window_).height() < growThreshold)
         resizePanel(fullHeight, -originShift);
     object_ = record;
@@ -293,9 +301,47 @@ void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* 
     readPermissions(user);
 }
 
+void DVInspector::frontWindowChanged(QWidget* front)
+{
+    // The panel itself, its own alerts and nothing in front (another program) change nothing.
+    if (!front || front == window_ || window_->isAncestorOf(front))
+        return;
+    // The document of the window in front (a sheet or window of its own counts as its window).
+    KTDocumentServices* doc = KTDocumentServices::forWindow(front);
+    if (doc && doc == document_.get() && !object_.isNull())
+        return;
+    remembered_.removeIf([](const Remembered& r) { return !r.document; });
+    // What that window's lists chose last, while it is still among the document's objects.
+    for (const Remembered& r : std::as_const(remembered_)) {
+        if (!doc || r.document.get() != doc)
+            continue;
+        const KTList kinds[4] = {doc->queries(), doc->forms(), doc->reports(), doc->scripts()};
+        const KTList list = r.type >= 1 && r.type <= 4 ? kinds[r.type - 1] : KTList();
+        for (const KTDict& record : list.dicts())
+            if (record.isSame(r.record)) {
+                const Remembered again = r;  // setObject rewrites the list
+                setObject(again.record, again.type, doc);
+                return;
+            }
+    }
+    if (!object_.isNull() || document_)
+        clearPanel();
+}
+
 void DVInspector::selectNothing()
 {
+    // A list chose nothing: its window (the one in front) has no choice to come back to.
+    KTDocumentServices* front = KTDocumentServices::forWindow(QApplication::activeWindow());
+    remembered_.removeIf([this, front](const Remembered& r) {
+        return !r.document || r.document.get() == document_.get() || r.document.get() == front;
+    });
+    clearPanel();
+}
+
+void DVInspector::clearPanel()
+{
     object_ = KTDict();
+    document_ = nullptr;
     // Nothing to rename: the name field goes back to its heading look.
     if (!nameField_->isReadOnly())
         editButton();

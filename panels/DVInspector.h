@@ -43,6 +43,10 @@ public:
     // Inspects a record of the kind 1 query, 2 form, 3 report, 4 script, of the document.
     void setObject(const KTDict& record, int type, KTDocumentServices* document);
     void selectNothing();
+    // Another window came to the front: the panel follows it. It shows what the lists of that
+    // window's document chose last (while that object is still the document's), or nothing, so
+    // that it never acts on a document the person does not look at.
+    void frontWindowChanged(QWidget* front);
     KTDict object() const { return object_; }
     int type() const { return type_; }
     // Keeps a table's record and its database; the panel does not change.
@@ -93,8 +97,16 @@ private:
     void readPermissions(const KTDict& user);
     void segmentClicked(KTSegmentedControl* control, const QString& part);
     void resizePanel(double height, double originShift);
+    // Empties the panel; what the documents' lists chose is kept for their windows.
+    void clearPanel();
 
     KTDocumentServices::Pointer document_;
+    struct Remembered {
+        KTDocumentServices::Pointer document;
+        KTDict record;
+        int type = 0;
+    };
+    QList<Remembered> remembered_;  // per document, what its lists handed over last
     KTDict object_;
     int type_ = 0;
     KTDatabase* objectDatabase_ = nullptr;

@@ -168,7 +168,7 @@ KTBrowserView::~KTBrowserView() { DVIdentifiedView::deleteUnplacedView(this, vie
 
 QWidget* KTBrowserView::windowButton() const { return windowButton_; }
 
-QString KTBrowserView::homePage() { return DVWebsiteURL() + QStringLiteral("/kelto/Documentation/"); }
+QString KTBrowserView::homePage() { return QStringLiteral("qrc:/help/index.html"); }
 
 QUrl KTBrowserView::addressForTypedText(const QString& typed)
 {

@@ -36,7 +36,7 @@ public:
     QLineEdit* searchField() const { return searchField_; }
     QWidget* windowButton() const;
 
-    // The documentation home page on the maker's site.
+    // The documentation home page: the program's own help pages, which answer without a network.
     static QString homePage();
     // What the address field makes of typed text: "http://" goes in front of text without a
     // scheme.

@@ -144,3 +144,52 @@ TEST_F(Journey, AFormButtonsScriptReadsAControlAsksAndKeepsTheAnswerWithTheForm)
     EXPECT_EQ(formRecord(again).value(kAnswerKey), QVariant(QStringLiteral("Secondary")));
     EXPECT_FALSE(again->isDocumentEdited());
 }
+
+// Opening a form calls its script's "form_opened" once, after the person allowed the document's
+// scripts: the function receives the control that names the script.
+TEST_F(Journey, OpeningAFormCallsItsScriptsFormOpened)
+{
+    const QString key = QStringLiteral("KTFORMGLOBAL_opened");
+    {
+        MyDocument* doc = openSample();
+        ASSERT_NE(doc, nullptr);
+        FormDefinition form(formRecord(doc));
+        ASSERT_FALSE(form.record().isNull());
+        QList<FormControlEntry> controls = form.controls();
+        bool named = false;
+        for (FormControlEntry& entry : controls) {
+            ControlInfo info = entry.info();
+            if (!named && !info.valuePath().isEmpty()) {
+                info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("who"));
+                info.setText(ControlInfo::ControlActionType, ControlInfo::ActionTypeCall);
+                info.setText(ControlInfo::ControlActionScript, QStringLiteral("Opener"));
+                entry.setInfo(info);
+                named = true;
+            }
+        }
+        ASSERT_TRUE(named);
+        form.setControls(controls);
+        doc->scripts().append(KTDict{
+            {QStringLiteral("Name"), QStringLiteral("Opener")},
+            {QStringLiteral("Code String"),
+             QStringLiteral("function form_opened(c) {\n"
+                            "  window.KeltoController.knFormSetGlobal__('opened', c.name);\n"
+                            "}\n")}});
+        doc->setChanged(true);
+        choose(QStringLiteral("Save"));
+        choose(QStringLiteral("Close"));
+        settle(100);
+        ASSERT_TRUE(controller()->documents().isEmpty());
+    }
+
+    MyDocument* doc = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(doc, nullptr);
+    bool allowed = false;
+    QTimer::singleShot(0, [&] { allowed = answer(QStringLiteral("Allow")); });
+    openFromSourceList(doc, kFormName);
+    ASSERT_NE(shownForm(doc), nullptr);
+    ASSERT_TRUE(settleUntil([&] { return formRecord(doc).value(key).isValid(); }))
+        << "the form's script was not called when the form opened";
+    EXPECT_TRUE(allowed) << "the first script of the document asks first";
+    EXPECT_EQ(formRecord(doc).value(key), QVariant(QStringLiteral("who")));
+}

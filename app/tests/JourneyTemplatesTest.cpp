@@ -202,3 +202,20 @@ TEST_F(JourneyTemplates, OlderWindowAddsAZippedTemplateThatASaveKeeps)
 }
 
 }  // namespace
+
+TEST_F(JourneyTemplates, TheActionsMenuNamesTheDocumentAsItsWindowShowsIt)
+{
+    MyDocument* doc = openSample();
+    ASSERT_TRUE(doc);
+    choose("Templates");
+    KTTemplatePanel* panel = KTTemplatePanel::sharedPanel();
+    for (bool edited : {false, true}) {
+        doc->setChanged(edited);
+        panel->validateInstallItem();
+        const QString text = panel->installItem()->text();
+        EXPECT_FALSE(text.contains("[*]")) << text.toStdString();
+        EXPECT_TRUE(text.contains(doc->displayName())) << text.toStdString();
+        EXPECT_TRUE(panel->installItem()->isEnabled());
+    }
+    doc->setChanged(false);
+}

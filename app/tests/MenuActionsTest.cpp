@@ -391,7 +391,6 @@ TEST_F(MenuActions, WebActionsOpenTheMakersAddresses)
         {"Go_to_Dorvanes_Web_Site:", "https://maker.example/kelto/"},
         {"Online_Support:", "https://maker.example/support.php"},
         {"Frequently_Asked_Questions:", "https://maker.example/faq.php"},
-        {"Keyboard_Commands:", "https://maker.example/kelto/index.php?n=keyboardCommands"},
         {"Contact_Us:", "mailto:contact@maker.example"},
     };
     for (const Case& c : cases) {
@@ -460,7 +459,11 @@ TEST_F(MenuActions, WebPagesGoIntoTheDocumentsTabs)
     KTEnvironment::setModifiersOverride({});
     doc->calls.clear();
     menu->performAction("Dorvane_Help:", nullptr);
-    EXPECT_EQ(doc->calls, QStringList{"switchToBrowserView(https://maker.example/kelto/Documentation/)"});
+    // The program's own help pages, which answer without a network.
+    EXPECT_EQ(doc->calls, QStringList{"switchToBrowserView(qrc:/help/index.html)"});
+    doc->calls.clear();
+    menu->performAction("Keyboard_Commands:", nullptr);
+    EXPECT_EQ(doc->calls, QStringList{"switchToBrowserView(qrc:/help/keyboard.html)"});
     KTSettings::standard().remove("DVWebsiteURL");
 }
 
@@ -480,7 +483,7 @@ TEST_F(MenuActions, HelpWithoutADocumentOpensABrowserWindow)
     EXPECT_EQ(window->size(), QSize(400, 300));
     auto* address = window->findChild<QLineEdit*>("urlField");
     ASSERT_NE(address, nullptr);
-    EXPECT_EQ(address->text(), "https://maker.example/kelto/Documentation/");
+    EXPECT_EQ(address->text(), "qrc:/help/index.html");
     KTSettings::standard().remove("DVWebsiteURL");
 }
 

@@ -362,13 +362,14 @@ TEST_F(TableDesignCommit, SchemaChangesRunWhileAGridIsOpen)
     EXPECT_EQ(rows->objectValue("Price", 299, true).toDouble(), 300);
 }
 
-TEST_F(TableDesignCommit, UnnamedTableIsNamedUntitledWithTheFirstFreeNumber)
+TEST_F(TableDesignCommit, AnUnnamedTableWithoutFieldsMakesNothing)
 {
     makeTable("Untitled 1", {});
+    const QStringList before = db->tablesList();
     auto designer = open();
     designer->cleanUp();
-    EXPECT_EQ(designer->pureName(), "untitled 2");
-    EXPECT_EQ(db->columnsForTable("untitled 2"), QStringList{"id"});
+    EXPECT_TRUE(designer->pureName().isEmpty());
+    EXPECT_EQ(db->tablesList(), before);
     EXPECT_EQ(DVTableDesignView::untitledName({"untitled 1", "UNTITLED 2"}), "untitled 3");
 }
 

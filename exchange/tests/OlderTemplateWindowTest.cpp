@@ -249,11 +249,43 @@ TEST_F(OlderTemplateWindow, AddsATemplatesObjectsWhollyOrNotAtAll)
     EXPECT_EQ(QDir(templates.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"Kitchen.kelto"});
 
-    // Without a chosen template the button beeps.
+    // Without a chosen template there is nothing to download: the button stands disabled, and
+    // pressed all the same (Return) it beeps.
     events.clear();
     controller->objectView()->deselectAll();
-    controller->downloadButtonItem()->click();
+    EXPECT_FALSE(controller->downloadButtonItem()->isEnabled());
+    controller->downloadButton();
     EXPECT_EQ(events, QStringList{"beep"});
+}
+
+TEST_F(OlderTemplateWindow, DownloadStandsEnabledOnlyWithATemplateChosen)
+{
+    publishPackage("Home_Kitchen", "Kitchen.kelto", {});
+    DVTemplateController* controller = openWindow();
+    ASSERT_TRUE(controller);
+    QPushButton* download = controller->downloadButtonItem();
+    DVTemplateObjectView* names = controller->objectView();
+    const struct {
+        int category;  // 1 Home (one template), 3 Education (none)
+        int choose;    // the template row chosen afterwards, -1 for none
+        bool enabled;
+    } steps[] = {{3, -1, false}, {3, 0, false}, {1, -1, false}, {1, 0, true}, {3, -2, false}};
+    for (const auto& s : steps) {
+        click(controller->sourceView(), s.category);
+        if (s.choose >= -1)
+            names->selectRow(s.choose);
+        EXPECT_EQ(download->isEnabled(), s.enabled) << s.category << " " << s.choose;
+    }
+}
+
+TEST_F(OlderTemplateWindow, WithoutTheServiceNothingCanBeDownloaded)
+{
+    KTSettings::standard().setValue("DVWebsiteURL", "http://127.0.0.1:9");
+    DVTemplateController* controller = openWindow();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->statusLabel()->text(), "The template service could not be reached.");
+    EXPECT_TRUE(controller->objectView()->values().isEmpty());
+    EXPECT_FALSE(controller->downloadButtonItem()->isEnabled());
 }
 
 }  // namespace

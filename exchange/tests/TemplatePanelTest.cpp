@@ -187,6 +187,20 @@ TEST_F(TemplatePanel, ADownloadShowsACancelBesideItsProgressThatStopsIt)
     KTTemplateDownloader::setDownloadedTemplatesFolderOverride(QString());
 }
 
+// No service: the search says so instead of leaving an empty list; the next answered search
+// clears the message.
+TEST_F(TemplatePanel, ASearchWithoutTheServiceSaysItCouldNotBeReached)
+{
+    KTSettings::standard().setValue("DVWebsiteURL", "http://127.0.0.1:9");
+    search("stock");
+    EXPECT_EQ(panel->statusLabel()->text(), "The template service could not be reached.");
+    EXPECT_EQ(panel->rows(), (QStringList{"DOWNLOADED", "  Old"}));
+    KTSettings::standard().setValue("DVWebsiteURL", server->address());
+    search("stock");
+    EXPECT_EQ(panel->statusLabel()->text(), "");
+    EXPECT_EQ(panel->rows(), (QStringList{"SEARCH RESULTS", "  Stock A", "  Stock B", "DOWNLOADED", "  Old"}));
+}
+
 TEST_F(TemplatePanel, UploadsTheChosenObjectsAndAnswersEveryReply)
 {
     // Nothing ticked: refused, still choosing.

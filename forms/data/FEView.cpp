@@ -195,7 +195,7 @@ void FEView::setDictionary(const FormDefinition& form)
 
     // A view that is already in its window (a nested form gets its record after it was
     // placed) sends its "form_opened" calls now.
-    if (window() != this)
+    if (hostWindow())
         sendFormOpened();
 }
 
@@ -518,9 +518,18 @@ bool FEView::event(QEvent* event)
     return DVIdentifiedView::event(event);
 }
 
+QWidget* FEView::hostWindow() const
+{
+    // A view is in a window once its top-level widget is a document's window, or one that has
+    // been shown. A container that is not yet in its tab is a top-level widget too, but no
+    // window: a "form_opened" sent there would find no document and be spent.
+    QWidget* top = window();
+    return top != this && (top->isVisible() || KTDocumentServices::forWindow(top)) ? top : nullptr;
+}
+
 void FEView::windowMayHaveChanged()
 {
-    QWidget* now = window() == this ? nullptr : window();
+    QWidget* now = hostWindow();
     if (now == window_.data())
         return;
     window_ = now;
@@ -746,7 +755,7 @@ bool FEView::sendMessageFromControl(FEControl* wrapper, const QString& functionN
         return true;
     if (!info.has(ControlInfo::ControlActionScript))
         return true;
-    KTDocumentServices* document = window() != this ? KTDocumentServices::forWindow(this) : nullptr;
+    KTDocumentServices* document = hostWindow() ? KTDocumentServices::forWindow(this) : nullptr;
     if (!document)
         return true;
     KTDict script;

@@ -130,6 +130,8 @@ private:
     void applyPaths(const QString& table);
     void sendFormOpened();
     void windowMayHaveChanged();
+    // The window the view is in: its top-level widget once that is shown; none before.
+    QWidget* hostWindow() const;
     void focusChanged(QWidget* now);
     void performAction(QWidget* target, const QString& action, QWidget* sender);
     void finishAction(FEControl* wrapper, bool reload);

@@ -221,6 +221,10 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
     askForNameAutoGenerate_ = new QCheckBox(tr("Generate controls from the table"), atts_);
     row->addWidget(askForNameAutoGenerate_);
     row->addStretch(1);
+    askForNameCancelButton_ = new QPushButton(tr("Cancel"), atts_);
+    askForNameCancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    row->addWidget(askForNameCancelButton_);
+    connect(askForNameCancelButton_, &QPushButton::clicked, this, [this] { askForNameCancel(); });
     askForNameCloseButton_ = new QPushButton(tr("OK"), atts_);
     askForNameCloseButton_->setDefault(true);
     row->addWidget(askForNameCloseButton_);
@@ -235,6 +239,11 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
         menu->popup(canvas_->mapToGlobal(at));
     });
     view_->installEventFilter(this);
+    // Escape anywhere in the panel is its Cancel.
+    for (QWidget* w : {static_cast<QWidget*>(atts_), static_cast<QWidget*>(askForNameText_),
+                       static_cast<QWidget*>(askForNameTable_), static_cast<QWidget*>(askForNameAutoGenerate_),
+                       static_cast<QWidget*>(askForNameCloseButton_), static_cast<QWidget*>(askForNameCancelButton_)})
+        w->installEventFilter(this);
     view_->resize(1000, 700);
 
     fillTablePopUp(QString());
@@ -334,6 +343,33 @@ bool DVFormDesignController::hasValidContentTable() const
 
 void DVFormDesignController::askForNameOpenButton(QObject*) { openAskForName(); }
 void DVFormDesignController::askForNameOkButton(QObject*) { closeAskForName(); }
+
+void DVFormDesignController::askForNameCancel()
+{
+    if (!panelOpen_)
+        return;
+    if (firstTime_ && canvas_->name().isEmpty() && canvas_->controls().isEmpty()) {
+        // A new form that was never named nor given a control: nothing was stored and nothing
+        // is; its tab goes.
+        cancelling_ = true;
+        placePanel(false);
+        KTDocumentServices* doc = document();
+        if (TBTabManager* tabs = doc ? doc->tabManager() : nullptr)
+            if (TBTabItemIdentifier* item = tabs->itemWithView(view_)) {
+                item->close();
+                return;
+            }
+        cancelling_ = false;
+        return;
+    }
+    // A rename (or a new form with controls on it) keeps its name: the panel just closes.
+    for (QWidget* w : {static_cast<QWidget*>(askForNameCloseButton_), static_cast<QWidget*>(askForNameText_),
+                       static_cast<QWidget*>(askForNameAutoGenerate_), static_cast<QWidget*>(askForNameTable_)})
+        w->setEnabled(false);
+    canvas_->setFocus();
+    placePanel(false);
+    validateAllToolbarItems();
+}
 
 void DVFormDesignController::openAskForName()
 {
@@ -537,6 +573,10 @@ bool DVFormDesignController::eventFilter(QObject* watched, QEvent* event)
     // The type first: a view on its way out still sends events, and is no view to compare.
     if (event->type() == QEvent::Resize && watched == view_)
         frameChanged();
+    if (event->type() == QEvent::KeyPress && panelOpen_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        askForNameCancel();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -573,6 +613,10 @@ void DVFormDesignController::cleanUp()
         undo->clear();
     KTList forms = doc->forms();
     bool changed = false;
+    // A new form left without a name and without a control (the naming bar opened by accident,
+    // then left) makes nothing.
+    if (canvas_->name().isEmpty() && canvas_->controls().isEmpty())
+        return;
     if (canvas_->name().isEmpty()) {
         QString free;
         for (int n = 1; n < 999999 && free.isEmpty(); ++n) {

@@ -73,6 +73,7 @@ public:
     QComboBox* tablePopUp() const { return askForNameTable_; }
     QCheckBox* generateBox() const { return askForNameAutoGenerate_; }
     QPushButton* okButton() const { return askForNameCloseButton_; }
+    QPushButton* cancelButton() const { return askForNameCancelButton_; }
     QWidget* drape() const { return drape_; }
     bool isFirstTime() const { return firstTime_; }
     bool isNamePanelOpen() const { return panelOpen_; }
@@ -83,6 +84,9 @@ public:
     bool closeAskForName();
     Q_INVOKABLE void askForNameOpenButton(QObject* sender = nullptr);
     Q_INVOKABLE void askForNameOkButton(QObject* sender = nullptr);
+    // Cancel (or Escape in the panel): a new form that has neither a name nor a control closes
+    // its tab and stores nothing; otherwise the panel closes without a change.
+    Q_INVOKABLE void askForNameCancel();
     void askForNameTable();
 
     // ---- Notices from the document ---------------------------------------------------------------
@@ -160,6 +164,7 @@ private:
     QComboBox* askForNameTable_ = nullptr;
     QCheckBox* askForNameAutoGenerate_ = nullptr;
     QPushButton* askForNameCloseButton_ = nullptr;
+    QPushButton* askForNameCancelButton_ = nullptr;
     QWidget* drape_ = nullptr;
     bool firstTime_ = false;
     bool cancelling_ = false;

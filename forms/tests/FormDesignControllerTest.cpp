@@ -152,10 +152,16 @@ TEST_F(FormDesignControllerTest, NoneMeansNoTableEvenBesideATableCalledNone)
     EXPECT_FALSE(c->hasValidContentTable());
 }
 
-TEST_F(FormDesignControllerTest, AFormLeftUnnamedIsCommittedOnceAsUntitled)
+TEST_F(FormDesignControllerTest, AFormLeftUnnamedIsCommittedOnceAsUntitledOnlyWithAControl)
 {
     d.doc.forms().append(KTDict{{"Name", "untitled 1"}});
     auto c = open(QString());
+    // Neither named nor given a control: nothing is made.
+    c->cleanUp();
+    EXPECT_EQ(formNames(), (QStringList{"People", "untitled 1"}));
+    EXPECT_FALSE(d.changed());
+    c->canvas()->addControl(
+        FDControl::fdcontrolFromControl(FDControlKit::makeTextField(QRect(0, 0, 40, 20)), c->canvas(), false));
     c->cleanUp();
     c->cleanUp();
     EXPECT_EQ(formNames(), (QStringList{"People", "untitled 1", "untitled 2"}));

@@ -1,5 +1,7 @@
 #include "scripting/editor/KTScriptViewController.h"
 
+#include <QScopedValueRollback>
+
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
 #include "core/util/DVUUID.h"
@@ -151,6 +153,7 @@ void KTScriptViewController::buildLayout()
     bar->addWidget(new QLabel(QStringLiteral("Script Name:")));
     askForNameText_ = new QLineEdit;
     askForNameText_->setObjectName(QStringLiteral("scriptNameField"));
+    askForNameText_->installEventFilter(this);  // Escape is the bar's Cancel
     bar->addWidget(askForNameText_, 1);
     askForNameScriptExists_ = new QLabel(QStringLiteral("A script of this name exists."));
     askForNameScriptExists_->hide();
@@ -183,6 +186,16 @@ void KTScriptViewController::buildLayout()
     textView_ = new KTScriptEditorTextView;
     textView_->setObjectName(QStringLiteral("scriptTextView"));
     new KTCodeSenseController(textView_);  // completion; a child of the text view
+    // Every edit of the text (typed, pasted, replaced by the find bar, inserted by a button,
+    // undone) marks the document changed at once, so that Quit and Close ask before an edit is
+    // lost. Colouring changes no text and leaves the flag alone; loading a text clears it.
+    connect(textView_->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (!modified || loadingText_)
+            return;
+        textView_->document()->setModified(false);
+        if (document_)
+            document_->setChanged(true);
+    });
     sideSplit_->addWidget(textView_);
     sideHost_ = new QWidget;
     sideHost_->setObjectName(QStringLiteral("sideHost"));
@@ -282,11 +295,18 @@ void KTScriptViewController::buildLayout()
 
 bool KTScriptViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_ && event->type() == QEvent::Resize) {
+    // The type first: the name field, watched as well, still sends events while the view that
+    // holds it is being destroyed, and such a view is no view to compare.
+    if (event->type() == QEvent::Resize && watched == view_) {
         const int top = atts_->isVisible() ? atts_->height() : 0;
         drape_->setGeometry(0, top, view_->width(), view_->height() - top);
         if (wash_)
             wash_->setGeometry(editorArea_->rect());
+    }
+    if (event->type() == QEvent::KeyPress && watched == askForNameText_
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && attsIsOpen_) {
+        askForNameCancel();
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -324,8 +344,11 @@ void KTScriptViewController::setText(const QString& text)
     const bool wasLoading = loading_;
     loading_ = false;
     pendingText_.clear();
+    // Loading a text is no edit of the person's: it leaves the document's change mark alone.
+    const QScopedValueRollback<bool> notAnEdit(loadingText_, true);
     if (text.size() <= loadChunkChars()) {
         textView_->setPlainText(text);
+        textView_->document()->setModified(false);
         if (wasLoading)
             endLoading();
         if (syntaxColouring_)
@@ -342,6 +365,7 @@ void KTScriptViewController::setText(const QString& text)
     textView_->document()->setUndoRedoEnabled(false);
     loadedUpTo_ = pieceEnd(text, 0, loadChunkChars());
     textView_->setPlainText(text.left(loadedUpTo_));
+    textView_->document()->setModified(false);
     if (syntaxColouring_)
         syntaxColouring_->pageRecolour();
     QMetaObject::invokeMethod(this, &KTScriptViewController::loadNextPiece, Qt::QueuedConnection);
@@ -352,9 +376,13 @@ void KTScriptViewController::loadNextPiece()
     if (!loading_)
         return;
     const qsizetype end = pieceEnd(pendingText_, loadedUpTo_, loadChunkChars());
-    QTextCursor cursor(textView_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringView(pendingText_).mid(loadedUpTo_, end - loadedUpTo_).toString());
+    {
+        const QScopedValueRollback<bool> notAnEdit(loadingText_, true);
+        QTextCursor cursor(textView_->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringView(pendingText_).mid(loadedUpTo_, end - loadedUpTo_).toString());
+        textView_->document()->setModified(false);
+    }
     loadedUpTo_ = end;
     ++loadPasses_;
     if (loadedUpTo_ < pendingText_.size()) {
@@ -564,7 +592,9 @@ void KTScriptViewController::cleanUp()
         find->finishReplacing();
     const QString text = currentText();
     if (name_.isEmpty()) {
-        if (!document_)
+        // A new script left without a name and without text (its naming bar opened by
+        // accident, then left) makes nothing.
+        if (!document_ || text.isEmpty())
             return;
         // A script left unnamed is kept under the first free "untitled N".
         QString untitled;

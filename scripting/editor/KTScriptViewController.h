@@ -279,4 +279,5 @@ private:
     QTimer* externTimer_ = nullptr;
     QPointer<DVWash> wash_;
     QPointer<QLabel> washMessage_;
+    bool loadingText_ = false;  // setText is replacing the text: no edit of the person's
 };

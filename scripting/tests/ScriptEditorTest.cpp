@@ -185,6 +185,10 @@ TEST_F(ScriptEditor, CleanUpStoresChangesOnlyAndNamesAnUnnamedScript)
         EXPECT_EQ(fixture.doc.scripts().dicts().first().string(QStringLiteral("Code String")), QStringLiteral("x = 2;"));
     }
     auto fresh = editorFor(QString());
+    // Neither named nor given text: nothing is made.
+    fresh->cleanUp();
+    EXPECT_EQ(names(), QStringList({"Count", "untitled 1"}));
+    EXPECT_TRUE(fresh->name().isEmpty());
     fresh->textView()->setPlainText(QStringLiteral("y = 3;"));
     fresh->cleanUp();
     EXPECT_EQ(fresh->name(), QStringLiteral("untitled 2"));

@@ -4,6 +4,8 @@
 
 #include "services/C9Cloud.h"
 #include "services/C9MainView.h"
+#include "scripting/completion/KTScriptKnowledgeBase.h"
+#include "scripting/runner/KTJavascriptRunController.h"
 #include "services/DVHelpViewerController.h"
 #include "platform/testing/KTTestWait.h"
 #include "toolkit/animation/RNAnimationClock.h"
@@ -193,4 +195,33 @@ TEST(HelpPages, TheViewLoadsThemAndSendsTheWebOutside)
     EXPECT_EQ(page->url(), DVHelpViewerController::pageAddress("tables.html"));
     help.reset();
     DVHelpViewerController::setExternalOpener({});
+}
+
+// The help pages are the program's whole documentation: the scripting reference documents every
+// member that completion offers after a library object's name and every bridge operation, and
+// no page sends the person to documentation on a web site.
+TEST(HelpPages, DocumentEveryLibraryMemberAndBridgeOperationAndNoOnlineDocumentation)
+{
+    QFile file(QStringLiteral(":/help/scripting-reference.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString reference = QString::fromUtf8(file.readAll());
+    KTScriptKnowledgeBase* knowledge = KTScriptKnowledgeBase::sharedKnowledgeBase();
+    ASSERT_FALSE(knowledge->isEmpty());
+    for (const char* object : {"Data", "Form", "Tools", "Document", "Kelto"}) {
+        const QStringList members = knowledge->suggestionsForPath({QString(), QString::fromLatin1(object)});
+        EXPECT_FALSE(members.isEmpty()) << object;
+        EXPECT_TRUE(reference.contains(QStringLiteral("id=\"%1\"").arg(QLatin1String(object)))) << object;
+        for (const QString& member : members)
+            EXPECT_TRUE(reference.contains(QStringLiteral("id=\"%1.%2\"").arg(QLatin1String(object), member)))
+                << object << "." << member.toStdString();
+    }
+    for (const auto& operation : KTJavascriptRunController::bridgeOperations())
+        EXPECT_TRUE(reference.contains(QStringLiteral("id=\"KeltoController.%1()\"").arg(operation.first)))
+            << operation.first.toStdString();
+
+    for (const QString& page : QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")})) {
+        QFile html(QStringLiteral(":/help/") + page);
+        ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(QString::fromUtf8(html.readAll()).contains(QStringLiteral("online documentation"))) << page.toStdString();
+    }
 }

@@ -1,0 +1,118 @@
+// The relationship diagram as a person uses it: Objects ▸ Relationships shows a box per table;
+// the options pane says what to do while nothing is selected; a line dragged from a field of
+// one table to a field of another is drawn; a click on it draws it in the selection colour and
+// fills the options pane; a click on a box's title or on the empty grid selects no line again.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/KTDatabase.h"
+#include "design/DVRelationshipsBox.h"
+#include "design/DVRelationshipsLine.h"
+#include "design/DVRelationshipsOptionsPane.h"
+#include "design/DVRelationshipsView.h"
+#include "design/FieldDesign.h"
+#include "shell/bars/DVPathSelector.h"
+
+#include <QLabel>
+
+namespace {
+
+KTDict tableWithRelationshipField(const QString& name, const QString& field)
+{
+    KTList fields = KTList::make();
+    fields.append(FieldDesign::idField());
+    KTDict f = FieldDesign::newField();
+    f.set(QStringLiteral("Name"), field);
+    f.set(QStringLiteral("Type"), QStringLiteral("Relationship"));
+    fields.append(f);
+    return KTDict{{QStringLiteral("Name"), name}, {QStringLiteral("Fields"), fields}};
+}
+
+void drag(QWidget* view, QPoint from, QPoint to)
+{
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// Whether a pixel within one unit of the point has the colour.
+bool drawnNear(QWidget* view, QPointF at, const QColor& colour)
+{
+    const QImage image = view->grab().toImage();
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (const QRgb p = image.pixel(at.toPoint() + QPoint(dx, dy));
+                std::abs(qRed(p) - colour.red()) <= 1 && std::abs(qGreen(p) - colour.green()) <= 1
+                && std::abs(qBlue(p) - colour.blue()) <= 1)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Journey, ARelationshipLineIsDrawnClickedSelectedAndShownInTheOptionsPane)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    for (const auto& [table, field] : {std::pair{"Shelves", "Books"}, std::pair{"Books", "Shelf"}}) {
+        const KTDict design = tableWithRelationshipField(QString::fromLatin1(table), QString::fromLatin1(field));
+        ASSERT_TRUE(doc->database()->createTableFromDesign(design));
+        doc->database()->createTableDesign(design);
+    }
+    choose(QStringLiteral("Relationships"));
+    auto* diagram = qobject_cast<DVRelationshipsView*>(selectedController(doc));
+    ASSERT_NE(diagram, nullptr);
+    ASSERT_TRUE(diagram->isVisible());
+    DVRelationshipsOptionsPane* pane = diagram->options();
+    DVRelationshipsBox* shelves = diagram->firstBoxOfTable(QStringLiteral("Shelves"));
+    DVRelationshipsBox* books = diagram->firstBoxOfTable(QStringLiteral("Books"));
+    ASSERT_TRUE(shelves && books);
+
+    // Nothing selected: the pane says what it is for.
+    EXPECT_FALSE(pane->content()->isVisible());
+    EXPECT_TRUE(pane->hint()->isVisible());
+
+    // Books's title dragged to the right of Shelves, then a line from Shelves.Books to
+    // Books.Shelf.
+    drag(diagram, QPoint(int(books->rect().x()) + 10, int(books->rect().y()) + 6),
+         QPoint(int(shelves->rect().right()) + 160, int(shelves->rect().y()) + 6));
+    books = diagram->firstBoxOfTable(QStringLiteral("Books"));
+    drag(diagram, shelves->fieldRect(0).center().toPoint(), books->fieldRect(0).center().toPoint());
+    settle();
+    ASSERT_EQ(diagram->linesRef().size(), 1);
+    EXPECT_TRUE(doc->isDocumentEdited());
+
+    // A click on the line's middle segment draws it in the selection colour and shows it.
+    const DVRelationshipsView::LinePath path = diagram->pathForLine(*diagram->linesRef().first());
+    ASSERT_TRUE(path.drawable);
+    const QPointF onLine = (path.points[1] + path.points[2]) / 2;
+    const QColor selected = QColor::fromRgbF(0, 0.5, 1);
+    EXPECT_TRUE(drawnNear(diagram, onLine, Qt::black));
+    EXPECT_FALSE(drawnNear(diagram, onLine, selected));
+    QTest::mouseClick(diagram, Qt::LeftButton, Qt::NoModifier, onLine.toPoint());
+    settle();
+    EXPECT_EQ(diagram->selectedLineIndex(), 0);
+    EXPECT_TRUE(drawnNear(diagram, onLine, selected)) << "the selected line is drawn in the selection colour";
+    EXPECT_TRUE(pane->content()->isVisible());
+    EXPECT_FALSE(pane->hint()->isVisible());
+    auto* start = pane->findChild<DVPathSelector*>(QStringLiteral("startField"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->selectedTitleAtIndex(0), QStringLiteral("Shelves"));
+    EXPECT_EQ(start->selectedTitleAtIndex(1), QStringLiteral("Books"));
+
+    // A click on a box's title selects no line: the line is black again, the pane says so.
+    QTest::mouseClick(diagram, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(shelves->rect().x()) + 10, int(shelves->rect().y()) + 6));
+    settle();
+    EXPECT_EQ(diagram->selectedLineIndex(), 0) << "a press on a title starts a drag and keeps the selection";
+    QTest::mouseClick(diagram, Qt::LeftButton, Qt::NoModifier, QPoint(int(diagram->paneLeft()) - 5, diagram->height() - 5));
+    settle();
+    EXPECT_EQ(diagram->selectedLineIndex(), -1);
+    EXPECT_FALSE(drawnNear(diagram, onLine, selected));
+    EXPECT_FALSE(pane->content()->isVisible());
+    EXPECT_TRUE(pane->hint()->isVisible());
+}
