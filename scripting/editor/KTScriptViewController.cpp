@@ -4,12 +4,14 @@
 #include "core/data/KTDocumentServices.h"
 #include "core/util/DVUUID.h"
 #include "platform/KTImage.h"
+#include "platform/KTDocumentBase.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbarItem.h"
 #include "scripting/completion/KTCodeSenseController.h"
 #include "scripting/console/KTConsoleCall.h"
 #include "scripting/console/KTConsolePage.h"
+#include "scripting/console/KTConsoleSession.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/editor/KTScriptDrapeView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
@@ -657,7 +659,8 @@ QStringList KTScriptViewController::errorRows() const
 QString KTScriptViewController::addSessionToConsole()
 {
     auto session = std::make_shared<KTConsoleSession>();
-    session->setDocumentPath(document_ && document_->documentBase() ? document_->documentBase()->filePath() : QString());
+    if (KTDocumentBase* base = document_ ? document_->documentBase() : nullptr)
+        session->setDocumentPath(KTConsoleSession::documentKey(base->filePath(), base->displayName()));
     session->setScriptName(name_);
     session->setUid(DVUUID::generateFast().trimmed());
     session->setLocation(QStringLiteral("Editor"));
