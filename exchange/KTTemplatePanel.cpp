@@ -54,9 +54,13 @@ KTTemplatePanel* KTTemplatePanel::sharedPanel()
     static KTTemplatePanel* shared = nullptr;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (!shared)
+        if (!shared) {
             shared = new KTTemplatePanel;
+            DVCenterWindow(shared, false);
+        }
     }
+    // Its whole frame on the screen, title bar included.
+    KTEnvironment::fitWindowOnScreen(shared);
     shared->show();
     shared->raise();
     shared->activateWindow();
@@ -391,6 +395,12 @@ void KTTemplatePanel::downloadToLocalMenuItem()
 
 void KTTemplatePanel::validateInstallItem()
 {
+    // Opened by File ▸ New from Template…, the panel installs into a new document.
+    if (addsToNew_) {
+        installItem_->setText(QStringLiteral("Install in New Document"));
+        installItem_->setEnabled(true);
+        return;
+    }
     KTDocumentServices* document = currentDocument();
     QWidget* window = document ? document->mainWindow() : nullptr;
     installItem_->setText(window ? QStringLiteral("Install in %1").arg(window->windowTitle()) : QStringLiteral("Install"));

@@ -3,6 +3,7 @@
 #include "core/data/DBCursor.h"
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
+#include "platform/KTEnvironment.h"
 #include "platform/KTList.h"
 #include "platform/KTTargetAction.h"
 #include "shell/wells/RNAttachmentWell.h"
@@ -11,6 +12,7 @@
 #include "toolkit/controls/RNImageWell.h"
 #include "toolkit/controls/RNMovieViewWell.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
@@ -278,6 +280,16 @@ void DVDataPanel::toggle()
 
 void DVDataPanel::makeKeyAndOrderFront()
 {
+    if (!placed_) {
+        // First shown beside the right edge of the window in front, near its top, rather than
+        // where the window manager finds room (often the screen's bottom corner).
+        placed_ = true;
+        const QWidget* front = QApplication::activeWindow();
+        const QRect area = front && front != panel_ ? front->frameGeometry() : KTEnvironment::screenRect();
+        panel_->move(area.right() - panel_->width() - 24, area.top() + 90);
+    }
+    // On the screen whole, title bar included.
+    KTEnvironment::fitWindowOnScreen(panel_);
     panel_->show();
     panel_->raise();
     panel_->activateWindow();

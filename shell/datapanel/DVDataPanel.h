@@ -146,6 +146,7 @@ private:
     QString rowid_;
     QPointer<QObject> delegate_;
     bool tempDisabled_ = false;
+    bool placed_ = false;
     bool forceAction_ = false;
     bool selfCalling_ = false;
     QWidget* curPan_ = nullptr;
