@@ -88,7 +88,7 @@ void fitWindowOnScreen(QWidget* window)
         return;
     const QRect inner = window->geometry();
     QMargins decoration(0, titleBarAllowance, 0, 0);
-    if (window->isVisible() && window->frameGeometry() != inner) {
+    if (window->isVisible()) {
         const QRect outer = window->frameGeometry();
         decoration = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                               outer.bottom() - inner.bottom());

@@ -26,8 +26,8 @@ void setScreenRectOverride(std::function<QRect()> provider);
 // small made smaller but not below the minimum, so that it lies within the screen area.
 QRect fittedFrame(const QRect& frame, const QRect& screen, const QSize& minimum = QSize());
 // Moves (and where needed shrinks) a window so that its whole frame, title bar included, lies
-// on the available screen (screenRect()). Before the window is first shown the decorations are
-// not known yet; a title bar of titleBarAllowance is assumed.
+// on the available screen (screenRect()). A hidden window's decorations are not known; a title
+// bar of titleBarAllowance is assumed for it.
 void fitWindowOnScreen(QWidget* window);
 constexpr int titleBarAllowance = 30;
 

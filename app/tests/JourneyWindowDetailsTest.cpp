@@ -204,3 +204,21 @@ TEST_F(JourneyWindowDetails, NoDebuggingLinesAreWritten)
     qInstallMessageHandler(before);
     EXPECT_TRUE(written.isEmpty()) << written.join(" | ").toStdString();
 }
+
+// The View buttons of a form go to its other views, each in the tab of its object and kind of view
+// as every opening does: a view already open is shown in its tab, never opened a second time.
+TEST_F(JourneyWindowDetails, ViewButtonsOfAFormOpenNoViewTwice)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact Card"));
+    ASSERT_EQ(selectedTabType(doc), DVTabType::FormData);
+    for (int segment : {2, 3, 1, 3, 0, 3, 2, 3}) {
+        clickViewButton(doc, segment);
+        settle(50);
+        QStringList tabs;
+        for (TBTabItemIdentifier* ident : doc->tabManager()->openItems())
+            tabs << ident->name() + "/" + ident->type();
+        EXPECT_EQ(tabs.removeDuplicates(), 0) << "after segment " << segment << ": " << tabs.join(", ").toStdString();
+    }
+}
