@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -674,7 +675,7 @@ int SMLSyntaxColouring::lastEndMarker(int kind)
     return lastEndExists_[kind] ? lastEnd_[kind].position() : -1;
 }
 
-void SMLSyntaxColouring::followEndMarkers()
+void SMLSyntaxColouring::followEndMarkers(int from, int added)
 {
     if (!onlyTillEndOfLine_ || !markersKnown_) {
         markersKnown_ = false;
@@ -684,7 +685,37 @@ void SMLSyntaxColouring::followEndMarkers()
     int old[2];
     for (int k = 0; k < 2; ++k)
         old[k] = lastEndExists_[k] ? lastEnd_[k].position() : -1;
-    findEndMarkers();
+    // The edit's own text decides, so that a keystroke costs what it typed, not the whole text:
+    // a marker that is still whole stays the last one unless the edit made a later one; only a
+    // marker the edit broke sends the search through the text again.
+    const QString* markers[2] = {&endFirstMultiLineComment_, &endSecondMultiLineComment_};
+    const int count = document_->characterCount() - 1;
+    auto textAt = [this, count](int start, int end) {
+        QTextCursor range(document_);
+        range.setPosition(std::clamp(start, 0, count));
+        range.setPosition(std::clamp(end, 0, count), QTextCursor::KeepAnchor);
+        return range.selectedText();
+    };
+    bool broken = false;
+    for (int k = 0; k < 2 && !broken; ++k) {
+        const QString& marker = *markers[k];
+        if (marker.isEmpty())
+            continue;
+        const int m = int(marker.size());
+        if (old[k] >= 0 && textAt(old[k], old[k] + m) != marker) {
+            broken = true;
+            break;
+        }
+        const int lo = std::max(0, from - (m - 1));
+        const qsizetype at = textAt(lo, from + added + (m - 1)).lastIndexOf(marker);
+        if (at >= 0 && lo + int(at) > old[k]) {
+            lastEndExists_[k] = true;
+            lastEnd_[k] = QTextCursor(document_);
+            lastEnd_[k].setPosition(lo + int(at));
+        }
+    }
+    if (broken)
+        findEndMarkers();
     auto markDirty = [this](QTextBlock block) {
         block.setUserState(-1);
         noteDirty(block.position());
@@ -732,7 +763,7 @@ void SMLSyntaxColouring::contentsChange(int from, int removed, int added)
     }
     noteDirty(document_->findBlock(from).position());
     noteDirty(lastPosition);
-    followEndMarkers();
+    followEndMarkers(from, added);
     work(kEditBudgetMs);
     scheduleCompletion();
 }

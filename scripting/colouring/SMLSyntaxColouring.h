@@ -124,10 +124,11 @@ private:
     void scheduleCompletion();
     // "OnlyColourTillTheEndOfLine": where the last end marker of each multi-line comment kind
     // stands (-1 for none); an opening after it has no end. Found lazily, then followed through
-    // edits, so that a marker typed or removed recolours the comment it ends.
+    // edits (from the edit's own text, unless it broke the last marker), so that a marker typed
+    // or removed recolours the comment it ends.
     int lastEndMarker(int kind);
     void findEndMarkers();
-    void followEndMarkers();
+    void followEndMarkers(int from, int added);
 
     bool isWordStart(QChar c) const;
     bool isWordEnd(QChar c) const;

@@ -160,6 +160,20 @@ TEST_F(Colouring, OnlyTillTheEndOfLineEndsACommentWithoutEndMarkerAtItsLine)
     end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 3);
     end.removeSelectedText();
     EXPECT_EQ(categories(), "///////\nkkk..\nkkk..");
+    // A marker made by joining its two halves, and one broken by a letter typed into it.
+    end.movePosition(QTextCursor::End);
+    end.insertText(" *x/");
+    EXPECT_EQ(categories(), "///////\nkkk..\nkkk......");
+    end.movePosition(QTextCursor::Left);
+    end.deletePreviousChar();
+    EXPECT_EQ(categories(), "///////\n/////\n////////");
+    end.insertText("y");
+    EXPECT_EQ(categories(), "///////\nkkk..\nkkk......");
+    end.deletePreviousChar();
+    EXPECT_EQ(categories(), "///////\n/////\n////////");
+    end.movePosition(QTextCursor::End);
+    end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 3);
+    end.removeSelectedText();
     // Turned off, the same text is a comment to its end.
     KTSettings::standard().setValue("OnlyColourTillTheEndOfLine", false);
     EXPECT_EQ(categories(), "///////\n/////\n/////");
