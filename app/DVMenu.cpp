@@ -223,7 +223,8 @@ void DVMenu::initialize()
     QString error;
     const bool activated = loadLocalFonts(&error, {QString::fromLatin1(kRequiredFont)});
     chooseFormFont(activated);
-    qInfo().noquote() << QStringLiteral("err1 = %1").arg(activated ? QStringLiteral("(null)") : error);
+    if (!activated)
+        qWarning().noquote() << QStringLiteral("Kelto could not activate its fonts: %1").arg(error);
 }
 
 void DVMenu::chooseFormFont(bool activated)

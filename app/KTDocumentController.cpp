@@ -25,8 +25,6 @@ QString KTDocumentController::samplePath() { return DVMenu::resourcePath() + QSt
 
 void KTDocumentController::noteNewRecentDocumentPath(const QString& path)
 {
-    qInfo().noquote() << QStringLiteral("Note URL: %1").arg(path);
-    qInfo().noquote() << QStringLiteral("Note Sample: %1").arg(samplePath());
     if (path == samplePath() || QFileInfo(path).absoluteFilePath() == QFileInfo(samplePath()).absoluteFilePath())
         return;
     KTDocumentControllerBase::noteNewRecentDocumentPath(path);

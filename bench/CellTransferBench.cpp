@@ -126,7 +126,11 @@ void BM_ImageCell_SaveAsTiff(benchmark::State& state)
 {
     Fixture& f = fixture();
     const QString path = f.dir.filePath(QStringLiteral("saved.tif"));
-    measure(state, [&] { f.grid->exportCellToPath(path); });
+    // Save as File never replaces a file: each round writes a new one.
+    measure(state, [&] {
+        QFile::remove(path);
+        f.grid->exportCellToPath(path);
+    });
 }
 
 void BM_ImageCell_PanelDisplay(benchmark::State& state)

@@ -173,6 +173,9 @@ private:
     void setDrapeShown(bool shown);
     void closePanel();
     // Asks with an alert: modal alerts answer at once; sheets answer through the callback.
+    // A question offered unasked (no focus, no default button, answered with the mouse).
+    void offer(const QString& title, const QString& text, const QStringList& buttons,
+               const std::function<void(const QString&)>& answered);
     void ask(const QString& title, const QString& text, const QStringList& buttons, bool modal,
              const std::function<void(const QString&)>& answered = {});
     QString askModal(const QString& title, const QString& text, const QStringList& buttons);

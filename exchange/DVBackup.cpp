@@ -3,6 +3,7 @@
 #include "exchange/BackupEntry.h"
 #include "exchange/DVDoBackup.h"
 #include "platform/KTDocumentBase.h"
+#include "platform/KTEnvironment.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -250,7 +252,10 @@ void DVBackup::build()
     second->addStretch();
 
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
+    backUpStatus_ = new QLabel(detail_);
+    backUpStatus_->setObjectName(QStringLiteral("backUpStatus"));
+    backUpStatus_->setWordWrap(true);
+    bottom->addWidget(backUpStatus_, 1);
     backUpNow_ = new QPushButton(tr("Back Up Now"), detail_);
     bottom->addWidget(backUpNow_);
     right->addLayout(bottom);
@@ -596,23 +601,31 @@ void DVBackup::manuallyDoBackup()
     const QList<QTableWidgetSelectionRange> ranges = sourceList_->selectedRanges();
     if (ranges.isEmpty() || !document_)
         return;
-    backUp(document_, list_, {ranges.first().topRow()}, false);
+    const int row = ranges.first().topRow();
+    backUpStatus_->clear();
+    if (backUp(document_, list_, {row}, false))
+        backUpStatus_->setText(tr("\u201C%1\u201D backed up at %2.")
+                                   .arg(list_.dictAt(row).string(QStringLiteral("Name")),
+                                        QLocale().toString(KTEnvironment::now().toLocalTime().time(), QLocale::ShortFormat)));
 }
 
-void DVBackup::backUp(KTDocumentServices* document, const KTList& list, const QList<int>& indexes, bool all)
+bool DVBackup::backUp(KTDocumentServices* document, const KTList& list, const QList<int>& indexes, bool all)
 {
     if (!document)
-        return;
+        return false;
     QWidget* window = document->mainWindow();
     const QString package = document->documentBase() ? document->documentBase()->filePath() : QString();
     if (package.isEmpty()) {
         tell(window, tr("The document has not been saved yet."),
              tr("A backup copies the saved document. Save it first, then back it up."));
-        return;
+        return false;
     }
     QString error;
-    if (!DVDoBackup(indexes, all, list).run(package, window, &error))
+    if (!DVDoBackup(indexes, all, list).run(package, window, &error)) {
         tell(window, tr("The backup could not be made."), error);
+        return false;
+    }
+    return true;
 }
 
 void DVBackup::chooseAndBackUp(KTDocumentServices* document, const KTList& list)

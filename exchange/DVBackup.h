@@ -44,7 +44,8 @@ public:
     // Sends the backup request of the entries (their indexes, or all) of the document's list,
     // for its saved package. Tells the user on the window when the document was never saved or a
     // copy failed.
-    static void backUp(KTDocumentServices* document, const KTList& list, const QList<int>& indexes, bool all);
+    // Answers whether the backup was made (a refusal or a failure has been told).
+    static bool backUp(KTDocumentServices* document, const KTList& list, const QList<int>& indexes, bool all);
     // Asks which destination to back up to (a window-modal list on the document's window), then
     // backs up to it.
     static void chooseAndBackUp(KTDocumentServices* document, const KTList& list);
@@ -106,6 +107,8 @@ public:
     QSpinBox* retryAfterNumber() const { return retryAfterNumber_; }
     QComboBox* retryAfterUnits() const { return retryAfterUnits_; }
     QPushButton* backUpNowButton() const { return backUpNow_; }
+    // Beside Back Up Now: when the last backup of this window was made, and of which entry.
+    QLabel* backUpStatus() const { return backUpStatus_; }
 
     static QString windowName() { return QStringLiteral("DVBackupWindow"); }
 
@@ -154,4 +157,5 @@ private:
     QSpinBox* retryAfterNumber_ = nullptr;
     QComboBox* retryAfterUnits_ = nullptr;
     QPushButton* backUpNow_ = nullptr;
+    QLabel* backUpStatus_ = nullptr;
 };

@@ -9,6 +9,10 @@
 #include "exchange/DVSQLImporterExporter.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTImage.h"
+#include "platform/KTTabView.h"
+#include "platform/KTTabViewItem.h"
+#include "shell/tabs/TBTabItemIdentifier.h"
+#include "shell/tabs/TBTabManager.h"
 #include "shell/window/KTReportEvaluation.h"
 
 #include <QAction>
@@ -86,6 +90,31 @@ DVExportController::DVExportController(KTDocumentServices* document, QWidget* wi
 {
     buildSheet();
     switchToTables();
+    preselectShownObject();
+}
+
+void DVExportController::preselectShownObject()
+{
+    // The table or report the window shows is the one chosen first.
+    TBTabManager* tabs = document_ ? document_->tabManager() : nullptr;
+    KTTabViewItem* shown = tabs && tabs->tabview() ? tabs->tabview()->selectedTabViewItem() : nullptr;
+    if (!shown)
+        return;
+    for (TBTabItemIdentifier* ident : tabs->openItems()) {
+        if (ident->item() != shown)
+            continue;
+        const QString type = ident->type();
+        const QString name = ident->name();
+        if (type.startsWith(QLatin1String("Table"), Qt::CaseInsensitive)) {
+            if (objectNames().contains(name))
+                selectObject(name);
+        } else if (type.compare(QLatin1String("Report"), Qt::CaseInsensitive) == 0 && offersReports()) {
+            switchToReports();
+            if (objectNames().contains(name))
+                selectObject(name);
+        }
+        return;
+    }
 }
 
 DVExportController::~DVExportController()

@@ -88,6 +88,7 @@ signals:
     void exportFinished(bool ok, const QString& error);
 
 private:
+    void preselectShownObject();
     void buildSheet();
     void fillObjects(const QStringList& names);
     void formatDidChange();

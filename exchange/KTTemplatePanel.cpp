@@ -55,9 +55,13 @@ KTTemplatePanel* KTTemplatePanel::sharedPanel()
     static KTTemplatePanel* shared = nullptr;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (!shared)
+        if (!shared) {
             shared = new KTTemplatePanel;
+            DVCenterWindow(shared, false);
+        }
     }
+    // Its whole frame on the screen, title bar included.
+    KTEnvironment::fitWindowOnScreen(shared);
     shared->show();
     shared->raise();
     shared->activateWindow();
@@ -422,6 +426,12 @@ void KTTemplatePanel::downloadToLocalMenuItem()
 
 void KTTemplatePanel::validateInstallItem()
 {
+    // Opened by File ▸ New from Template…, the panel installs into a new document.
+    if (addsToNew_) {
+        installItem_->setText(QStringLiteral("Install in New Document"));
+        installItem_->setEnabled(true);
+        return;
+    }
     KTDocumentServices* document = currentDocument();
     QWidget* window = document ? document->mainWindow() : nullptr;
     // The document's name as its window shows it, without the title's change-mark placeholder.

@@ -57,7 +57,8 @@ public:
     void upHelpButton();
     static QString uploadHelpAddress();
 
-    // "Install in <document>", disabled as "Install" while no document is open.
+    // "Install in <document>", disabled as "Install" while no document is open; "Install in New
+    // Document" when the panel adds templates to new documents.
     void validateInstallItem();
     void refreshDownloadedList() override;
     void downloadOrInsertDidEnd(KTTemplateDownloader* downloader, const QString& uid) override;

@@ -75,16 +75,21 @@ KTTemplateRequest::~KTTemplateRequest()
 KTTemplateRequest* KTTemplateRequest::get(const QUrl& address, QObject* parent, const QString& destination)
 {
     auto* request = new KTTemplateRequest(address, parent);
+    request->startGet(destination);
+    return request;
+}
+
+void KTTemplateRequest::startGet(const QString& destination)
+{
     if (!destination.isEmpty()) {
-        request->destination_ = destination;
-        request->file_ = new QSaveFile(destination, request);
-        if (!request->file_->open(QIODevice::WriteOnly)) {
-            request->end(Outcome::Failed, request->file_->errorString());
-            return request;
+        destination_ = destination;
+        file_ = new QSaveFile(destination, this);
+        if (!file_->open(QIODevice::WriteOnly)) {
+            end(Outcome::Failed, file_->errorString());
+            return;
         }
     }
-    request->start(request->manager_->get(requestFor(address)));
-    return request;
+    start(manager_->get(requestFor(address_)));
 }
 
 KTTemplateRequest* KTTemplateRequest::post(const QUrl& address, const QByteArray& formBody, QObject* parent)

@@ -65,8 +65,12 @@ signals:
     // Once, when the request ends in any way.
     void finished();
 
-private:
+protected:
     KTTemplateRequest(const QUrl& address, QObject* parent);
+    // Sends the GET; with a destination the reply goes to that file.
+    void startGet(const QString& destination);
+
+private:
     void start(QNetworkReply* reply);
     void readChunk();
     void end(Outcome outcome, const QString& error = QString());

@@ -1,6 +1,7 @@
 #include "exchange/KTTemplateService.h"
 
 #include "core/util/DVWindowHelpers.h"
+#include "exchange/RNAsyncDownloader.h"
 #include "platform/KTPropertyList.h"
 
 #include <QHostAddress>
@@ -129,7 +130,10 @@ KTTemplateRequest* KTTemplateService::info(const QString& uid, QObject* parent)
 }
 KTTemplateRequest* KTTemplateService::download(const QString& uid, const QString& destination, QObject* parent)
 {
-    return KTTemplateRequest::get(downloadAddress(uid), parent, destination);
+    auto* download = new RNAsyncDownloader(downloadAddress(uid), nullptr, QVariant(), parent);
+    download->setDest(destination);
+    download->start();
+    return download;
 }
 KTTemplateRequest* KTTemplateService::reportSpam(const QString& uid, QObject* parent)
 {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace {
 std::function<Qt::KeyboardModifiers()>& modifiersProvider()
@@ -62,6 +63,44 @@ QRect screenRect()
 }
 
 void setScreenRectOverride(std::function<QRect()> provider) { screenProvider() = std::move(provider); }
+
+QRect fittedFrame(const QRect& frame, const QRect& screen, const QSize& minimum)
+{
+    if (screen.isEmpty())
+        return frame;
+    QRect out = frame;
+    out.setWidth(qMax(qMin(out.width(), screen.width()), minimum.width()));
+    out.setHeight(qMax(qMin(out.height(), screen.height()), minimum.height()));
+    if (out.right() > screen.right())
+        out.moveRight(screen.right());
+    if (out.bottom() > screen.bottom())
+        out.moveBottom(screen.bottom());
+    if (out.left() < screen.left())
+        out.moveLeft(screen.left());
+    if (out.top() < screen.top())
+        out.moveTop(screen.top());
+    return out;
+}
+
+void fitWindowOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    const QRect inner = window->geometry();
+    QMargins decoration(0, titleBarAllowance, 0, 0);
+    if (window->isVisible()) {
+        const QRect outer = window->frameGeometry();
+        decoration = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                              outer.bottom() - inner.bottom());
+    }
+    const QSize minimum = window->minimumSize().grownBy(decoration);
+    const QRect frame = fittedFrame(inner.marginsAdded(decoration), screenRect(), minimum);
+    const QRect fitted = frame.marginsRemoved(decoration);
+    if (fitted.size() != inner.size())
+        window->resize(fitted.size());
+    if (fitted.topLeft() != inner.topLeft())
+        window->move(window->pos() + (fitted.topLeft() - inner.topLeft()));
+}
 
 void beep()
 {

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <functional>
 
+class QWidget;
+
 namespace KTEnvironment {
 
 // The modifier keys held now. Ctrl and Shift held together read as Alt alone (the desktop
@@ -19,6 +21,15 @@ void setClockOverride(std::function<QDateTime()> provider);  // empty: the real 
 // Available geometry of the main screen (top-left origin, as Qt gives it).
 QRect screenRect();
 void setScreenRectOverride(std::function<QRect()> provider);
+
+// A window's frame (its title bar and borders included) moved, and where the screen is too
+// small made smaller but not below the minimum, so that it lies within the screen area.
+QRect fittedFrame(const QRect& frame, const QRect& screen, const QSize& minimum = QSize());
+// Moves (and where needed shrinks) a window so that its whole frame, title bar included, lies
+// on the available screen (screenRect()). A hidden window's decorations are not known; a title
+// bar of titleBarAllowance is assumed for it.
+void fitWindowOnScreen(QWidget* window);
+constexpr int titleBarAllowance = 30;
 
 void beep();
 void setBeepOverride(std::function<void()> handler);

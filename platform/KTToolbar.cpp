@@ -8,9 +8,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -325,6 +327,26 @@ void KTToolbar::validateSelection()
     }
 }
 
+namespace {
+// An item's image, and for a dimmed item the same image faded: a grey picture looks the same
+// greyed, so only its fading tells that the item does nothing now.
+QIcon toolbarIcon(const QPixmap& image)
+{
+    QIcon icon(image);
+    if (image.isNull())
+        return icon;
+    QPixmap faded(image.size());
+    faded.setDevicePixelRatio(image.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.35);
+    painter.drawPixmap(0, 0, image);
+    painter.end();
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
+}
+}  // namespace
+
 void KTToolbar::applyStyle()
 {
     if (!widget_)
@@ -334,6 +356,7 @@ void KTToolbar::applyStyle()
                        " border: none; %1 padding: 2px 6px; spacing: 4px; }"
                        "QToolBar::separator { background: #b5b5b5; width: 1px; margin: 6px 6px; }"
                        "QToolButton { border: none; padding: 1px 4px; color: #262626; font-size: 11px; }"
+                       "QToolButton:disabled { color: #a3a3a3; }"
                        "QToolButton:pressed { background: rgba(0,0,0,40); border-radius: 4px; }"
                        "QToolButton:checked { background: rgba(0,0,0,28); border: 1px solid rgba(0,0,0,38);"
                        " border-radius: 4px; }"
@@ -411,7 +434,7 @@ void KTToolbar::rebuildWidget()
             auto* button = new QToolButton;
             button->setObjectName(id);
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            button->setIcon(QIcon(item->image()));
+            button->setIcon(toolbarIcon(item->image()));
             button->setIconSize(QSize(32, 32));
             button->setText(item->label());
             button->setToolTip(item->toolTip().isEmpty() ? item->paletteLabel() : item->toolTip());
@@ -428,7 +451,7 @@ void KTToolbar::rebuildWidget()
                 item->sendAction();
             });
             connect(item, &KTToolbarItem::changed, button, [button, item] {
-                button->setIcon(QIcon(item->image()));
+                button->setIcon(toolbarIcon(item->image()));
                 button->setText(item->label());
                 button->setEnabled(item->isEnabled());
             });

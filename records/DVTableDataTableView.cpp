@@ -3,6 +3,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/RNFileWrapper.h"
 #include "platform/KTImage.h"
+#include "platform/KTModalAlert.h"
 #include "platform/KTMovieExport.h"
 #include "records/DVCellTransfer.h"
 #include "records/DVTableDataHeaderView.h"
@@ -721,7 +722,9 @@ void DVTableDataTableView::exportCellToFile()
     panel->setObjectName(QStringLiteral("exportPanel"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
-    // The panel asks before it replaces a file; only then is the file replaced.
+    // A file is never replaced (exportCellToPath refuses an existing path), so the panel asks
+    // no question about replacing one.
+    panel->setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = DVCellTransfer::saveFilters(type, value);
     if (!filters.isEmpty())
         panel->setNameFilters(filters);
@@ -737,11 +740,20 @@ void DVTableDataTableView::exportCellToFile()
 
 bool DVTableDataTableView::exportCellToPath(const QString& path, QString* error)
 {
-    if (!cursorInside() || path.isEmpty())
+    if (!cursorInside())
         return false;
     const QString type = fieldType(editingcolumn_);
     if (!DVCellTransfer::offersSave(type))
         return false;
+    // Save as File never replaces a file: an empty path or one where a file (or anything else)
+    // stands already is refused with the alert people know from earlier versions.
+    if (path.isEmpty() || QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        if (error)
+            *error = QStringLiteral("A file at this path already exists.");
+        KTModalAlert::runModal(QString(), QStringLiteral("Invalide Location"),
+                               QStringLiteral("A file at this path already exists."), {QStringLiteral("OK")}, window());
+        return false;
+    }
     QString why;
     const QVariant value = cursorValue(false);
     const QString display = type == QLatin1String("Text") ? cursorValue(true).toString() : QString();

@@ -33,13 +33,17 @@ DVMasterPassword::DVMasterPassword(KTDocumentServices* document, QWidget* window
     title->setWordWrap(true);
     title->setGeometry(16, 10, kWidth - 32, 36);
     const bool hasUser = login_ && !login_->user().isNull();
+    // Without a user logged in no admin password is asked: because the document has no users,
+    // or because this login is not one of them.
+    const bool documentHasUsers = document && !document->users().isEmpty();
+    const QString noAdminPassword = documentHasUsers ? tr("Not needed for this login") : tr("Not needed without users");
     const struct {
         QLineEdit** field;
         QString label;
         QString placeholder;
     } rows[] = {
         {&oldPassword_, tr("Old master password:"), document && document->hasMasterPassword() ? QString() : tr("None set")},
-        {&adminPassword_, tr("Your admin password:"), hasUser ? QString() : tr("Not needed without users")},
+        {&adminPassword_, tr("Your admin password:"), hasUser ? QString() : noAdminPassword},
         {&newPassword_, tr("New master password:"), tr("Empty removes it")},
         {&confirmPassword_, tr("Confirm new password:"), QString()},
     };

@@ -252,6 +252,11 @@ void DVUsers::buildSheets()
     emailNewPasswordField_->setPlaceholderText(QStringLiteral("name@example.org"));
     el->addWidget(emailNewPassword_);
     el->addWidget(emailNewPasswordField_);
+    // An address typed is an address meant: typing ticks the box, so OK keeps it.
+    connect(emailNewPasswordField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            emailNewPassword_->setChecked(true);
+    });
     auto* eb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     el->addWidget(eb);
     connect(eb, &QDialogButtonBox::accepted, this, [this] { hideEmailPasswordDialog(true); });

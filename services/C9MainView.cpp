@@ -90,7 +90,6 @@ void C9MainView::gotWindow()
 {
     removeAll();
     clearDecorations();
-    qDebug() << "Help sky: building" << width() << "x" << height();
 
     infoCloud_ = imageLayer(this, QStringLiteral("Vedaz9InfoBubble"));
     topInnerShadow_ = imageLayer(this, QStringLiteral("Vedaz9InnerShadow"));
@@ -131,7 +130,6 @@ void C9MainView::spawnNewCloud(C9Cloud* old)
     cloud->setupAnimation();
     // A new cloud keeps its full opacity but for a short fade toward 0.95.
     cloud->addOpacityAnimation(0.95);
-    qDebug() << "Help sky: new cloud" << cloud->cloudIndex();
 }
 
 void C9MainView::removeAll()

@@ -35,7 +35,6 @@ DVAboutBoxThinButton::DVAboutBoxThinButton(QWidget* parent)
 
 QString DVAboutBoxThinButton::cellClass()
 {
-    qDebug().noquote() << QStringLiteral("Returning DVAboutBoxThinButtonCell");
     return QStringLiteral("DVAboutBoxThinButtonCell");
 }
 

@@ -101,7 +101,6 @@ void DVHelpViewerController::showPage(const QUrl& address)
 
 void DVHelpViewerController::refresh()
 {
-    qDebug() << "Help view: refresh";
     if (!cloudView_)
         return;
     cloudView_->show();
@@ -110,7 +109,6 @@ void DVHelpViewerController::refresh()
 
 void DVHelpViewerController::cleanUp()
 {
-    qDebug() << "Help view: clean up";
     if (!cloudView_)
         return;
     cloudView_->removeAll();

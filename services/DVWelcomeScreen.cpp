@@ -3,6 +3,7 @@
 
 #include "core/data/KTDocumentServices.h"
 #include "core/util/RNL.h"
+#include "exchange/DVTemplateDownloader.h"
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
 #include "platform/KTDocumentControllerBase.h"
@@ -525,6 +526,9 @@ int DVWelcomeScreen::numberOfRowsInTableView(const QAbstractItemView* table) con
         return source_.count();
     if (table == templateCatagoryTable_)
         return templateRows().count();
+    // The second template list shows the older system's catalogue, which stays empty.
+    if (table == templateNameTable_)
+        return int(DVTemplateDownloader::templates().count());
     return 0;
 }
 

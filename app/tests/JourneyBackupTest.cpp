@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,6 +59,14 @@ TEST_F(JourneyBackup, AFolderDestinationGetsACopyThatOpensAsTheDocument)
     settle();
     EXPECT_EQ(doc->backups().dictAt(0).string("Directory"), folder.path());
     EXPECT_EQ(doc->backups().dictAt(0).string("Delete rule"), "Just keep latest");
+    // Back Up Now makes the copy and says so.
+    EXPECT_TRUE(window->backUpStatus()->text().isEmpty());
+    QTest::mouseClick(window->backUpNowButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(QFileInfo(folder.filePath("Sample.kelto")).isDir());
+    EXPECT_TRUE(window->backUpStatus()->text().startsWith("\u201CUntitled\u201D backed up at "))
+        << window->backUpStatus()->text().toStdString();
+    QDir(folder.filePath("Sample.kelto")).removeRecursively();
     window->close();
     settle();
 

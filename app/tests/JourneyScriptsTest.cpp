@@ -55,6 +55,34 @@ TEST_F(Journey, EverySampleScriptRunsFromTheSourceListWithoutAnError)
     }
 }
 
+// Two copies of the sample, neither saved yet: the console files each one's runs under its own
+// name.
+TEST_F(Journey, TheConsoleFilesTheRunsOfTwoUnsavedDocumentsApart)
+{
+    choose(QStringLiteral("Open a Sample Database"));
+    choose(QStringLiteral("Open a Sample Database"));
+    const QList<KTDocumentBase*> docs = controller()->documents();
+    ASSERT_EQ(docs.size(), 2);
+    QStringList names;
+    for (KTDocumentBase* base : docs) {
+        auto* doc = qobject_cast<MyDocument*>(base);
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->filePath().isEmpty());
+        const qsizetype before = runsOf("Count Orders").size();
+        openFromSourceList(doc, QStringLiteral("Count Orders"), Qt::AltModifier);
+        ASSERT_TRUE(settleUntil([&] { return runsOf("Count Orders").size() > before && runsOf("Count Orders").last()->endDate(); }));
+        EXPECT_EQ(runsOf("Count Orders").last()->documentPath(), doc->displayName());
+        names << doc->displayName();
+    }
+    EXPECT_NE(names.at(0), names.at(1));
+    KTGlobalScriptConsoleController* console = KTGlobalScriptConsoleController::sharedController();
+    console->reloadData();
+    QStringList rows;
+    for (int row = 0; row < console->sourceListItems().size(); ++row)
+        rows << console->rowTitle(row);
+    EXPECT_TRUE(rows.contains(names.at(0)) && rows.contains(names.at(1))) << rows.join(", ").toStdString();
+}
+
 namespace {
 KTScriptViewController* shownEditor(QObject* controller)
 {

@@ -101,10 +101,21 @@ TEST_F(JourneyTemplates, SearchAddToTheDocumentThenNewFromTemplateAndSaveAsTempl
     ASSERT_TRUE(menuItemEnabled("New from Template\u2026"));
     choose("New from Template\u2026");
     ASSERT_TRUE(panel->selectName("Inventory"));
-    ASSERT_TRUE(addAndWait(panel, [this, before]() -> MyDocument* {
+    // Its Actions menu says where the template goes, and it goes there.
+    auto* actions = qobject_cast<QMenu*>(panel->installItem()->parent());
+    ASSERT_TRUE(actions);
+    actions->popup(panel->mapToGlobal(QPoint(10, 10)));
+    settle();
+    EXPECT_EQ(panel->installItem()->text(), "Install in New Document");
+    ASSERT_TRUE(panel->installItem()->isEnabled());
+    actions->hide();
+    panel->installItem()->trigger();
+    ASSERT_TRUE(settleUntil([&] {
         const auto docs = controller()->documents();
-        return docs.count() > before ? qobject_cast<MyDocument*>(docs.last()) : nullptr;
+        auto* made = docs.count() > before ? qobject_cast<MyDocument*>(docs.last()) : nullptr;
+        return made && made->database()->tablesList().contains("Stock");
     }));
+    EXPECT_EQ(doc->database()->tablesList().count("Stock"), 1);
     EXPECT_EQ(server.requests().count("GET /kelto/Templates/ktdownload.php5?uid=inv"), 1);
 
     // Save As Template: the objects of the current document to choose from.

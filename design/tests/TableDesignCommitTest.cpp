@@ -35,20 +35,25 @@ protected:
     }
 };
 
-TEST_F(TableDesignCommit, NewTableIsCreatedByOneStatementAtTheFirstCleanUp)
+TEST_F(TableDesignCommit, NewTableIsCreatedWhenNamedAndGetsItsFieldsAtTheFirstCleanUp)
 {
     auto designer = open();
     EXPECT_TRUE(designer->isNewInstance());
     designer->askForNameText()->setText("Books");
     designer->askForNameSheetFinished();
     EXPECT_EQ(designer->pureName(), "Books");
-    EXPECT_TRUE(statements.isEmpty()) << "naming writes nothing";
+    // Named, the table exists with its id, so the source list lists it at once.
+    EXPECT_EQ(designStatements(), QStringList{"CREATE TABLE `Books` (`id` INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT '' )"});
+    EXPECT_EQ(db->allNamesForTable("Books"), QStringList{"id"});
+    EXPECT_FALSE(designer->isNewTable());
+    statements.clear();
     designer->addRowButtonPressed(nullptr);
     designer->setObjectValue("Title", "Name", 1);
     designer->cleanUp();
 
-    EXPECT_EQ(designStatements(), QStringList{"CREATE TABLE `Books` (`id` INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT ''  "
-                                              ",`Title` TEXT DEFAULT '' )"});
+    EXPECT_TRUE(designStatements().contains("CREATE TABLE `Books` (`id` INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT ''  "
+                                            ",`Title` TEXT DEFAULT '' )"))
+        << designStatements().join(" | ").toStdString();
     const KTDict stored = db->tableDesign("Books");
     ASSERT_FALSE(stored.isNull());
     EXPECT_EQ(db->allNamesForTable("Books"), (QStringList{"id", "Title"}));

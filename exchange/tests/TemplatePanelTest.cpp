@@ -274,3 +274,18 @@ TEST_F(TemplatePanel, UploadsTheChosenObjectsAndAnswersEveryReply)
 }
 
 }  // namespace
+
+// On a 900-pixel screen the panel, shown again from low down, lies on the screen whole, its title
+// bar included.
+TEST_F(TemplatePanel, ShowsWhollyOnTheScreen)
+{
+    KTEnvironment::setScreenRectOverride([] { return QRect(0, 0, 1440, 900); });
+    panel->hide();
+    panel->move(300, 700);
+    ASSERT_EQ(KTTemplatePanel::sharedPanel(), panel);
+    const QRect shown = panel->geometry();
+    EXPECT_LE(shown.bottom(), 899);
+    EXPECT_GE(shown.top(), KTEnvironment::titleBarAllowance);
+    EXPECT_LE(shown.right(), 1439);
+    KTEnvironment::setScreenRectOverride({});
+}

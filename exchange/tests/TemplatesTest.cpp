@@ -2,8 +2,11 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/NSData_Base64.h"
 #include "document/MyDocument.h"
+#include "exchange/DVTemplateDownloader.h"
 #include "exchange/KTTemplateDownloader.h"
+#include "exchange/KTTemplateService.h"
 #include "exchange/KTTemplateInfo.h"
+#include "exchange/RNAsyncDownloader.h"
 #include "exchange/TemplateDownloaderDelegate.h"
 #include "exchange/tests/TemplateServiceServer.h"
 #include "exchange/tests/TricklingServer.h"
@@ -13,6 +16,7 @@
 #include "platform/testing/KTTestWait.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QAbstractButton>
@@ -388,6 +392,92 @@ TEST_F(TricklingDownload, TheLoadingSheetsCancelStopsItForAGivenDocumentToo)
     EXPECT_EQ(downloader.currentDownload(), nullptr);
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     doc->templateHasLoaded();
+}
+
+// One download to a file, as the template downloader makes them.
+struct DownloadListener : AsyncDownloadDelegate {
+    QStringList heard;
+    void downloadDidProgress(double fraction, const QVariant& context) override
+    {
+        heard << QString("progress %1 %2").arg(fraction).arg(context.toString());
+    }
+    void downloadDidFinishWithSource(const QUrl& source, const QString& destination, const QVariant& context) override
+    {
+        heard << QString("finished %1 %2 %3").arg(source.path(), QFileInfo(destination).fileName(), context.toString());
+    }
+    void downloadDidFailWithSource(const QUrl& source, const QString& destination, const QVariant& context) override
+    {
+        heard << QString("failed %1 %2 %3").arg(source.path(), QFileInfo(destination).fileName(), context.toString());
+    }
+};
+
+TEST_F(TemplateDownload, AnAsyncDownloaderWritesOneAddressToAFileAndTellsItsDelegate)
+{
+    server->write("inv.kttemplate", "INVENTORY");
+    server->write("nolength-1.kttemplate", QByteArray(3000, 'B'));
+    server->write("hold-2.kttemplate", QByteArray(4000, 'C'));
+    QFile old(folder.filePath("out"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older and longer file");
+    old.close();
+    auto run = [&](const QString& uid, const QString& file) {
+        DownloadListener listener;
+        auto* download = new RNAsyncDownloader(KTTemplateService::downloadAddress(uid), &listener, uid);
+        download->setDest(folder.filePath(file));
+        QSignalSpy ended(download, &KTTemplateRequest::finished);
+        download->start();
+        EXPECT_TRUE(KTTestWait::until([&] { return ended.count() > 0; }));
+        delete download;
+        return listener.heard;
+    };
+    // A file standing there is replaced by the whole reply.
+    EXPECT_EQ(run("inv", "out"),
+              (QStringList{"progress 1 inv", "finished /kelto/Templates/ktdownload.php5 out inv"}));
+    QFile written(folder.filePath("out"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "INVENTORY");
+    // No declared length: 0.5 for every chunk.
+    const QStringList pieces = run("nolength-1", "pieces");
+    ASSERT_GE(pieces.count(), 2);
+    for (const QString& line : pieces.mid(0, pieces.count() - 1))
+        EXPECT_EQ(line, "progress 0.5 nolength-1");
+    EXPECT_EQ(pieces.last(), "finished /kelto/Templates/ktdownload.php5 pieces nolength-1");
+    // Not on the service, or no destination: a failure, and no file.
+    EXPECT_EQ(run("missing", "missing"), QStringList{"failed /kelto/Templates/ktdownload.php5 missing missing"});
+    EXPECT_FALSE(QFile::exists(folder.filePath("missing")));
+    EXPECT_EQ(run("inv", QString()).value(0).section(' ', 0, 0), "failed");
+
+    // epicFail ends a running download and nothing more is heard.
+    DownloadListener listener;
+    auto* download = new RNAsyncDownloader(KTTemplateService::downloadAddress("hold-2"), &listener, "hold-2");
+    download->setDest(folder.filePath("held"));
+    QSignalSpy progressed(download, &KTTemplateRequest::progress);
+    QSignalSpy ended(download, &KTTemplateRequest::finished);
+    download->start();
+    ASSERT_TRUE(KTTestWait::until([&] { return progressed.count() > 0; }));
+    download->epicFail();
+    ASSERT_TRUE(KTTestWait::until([&] { return ended.count() > 0; }));
+    EXPECT_EQ(listener.heard.count(), progressed.count());
+    EXPECT_FALSE(QFile::exists(folder.filePath("held")));
+    delete download;
+
+    // The template downloader's downloads are such downloads, into the uid's file.
+    downloader.downloadTemplateWithUID("inv");
+    auto* current = qobject_cast<RNAsyncDownloader*>(downloader.currentDownload());
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->dest(), folder.filePath("inv.kttemplate"));
+    EXPECT_EQ(current->address(), KTTemplateService::downloadAddress("inv"));
+    QSignalSpy done(current, &KTTemplateRequest::finished);
+    ASSERT_TRUE(KTTestWait::until([&] { return done.count() > 0; }));
+}
+
+TEST(OlderTemplateDownloader, OffersAnEmptyCatalogueAndDownloadsNothing)
+{
+    KTDict first = DVTemplateDownloader::templates();
+    EXPECT_EQ(first.count(), 0);
+    first.set("Home", KTList{});
+    EXPECT_EQ(DVTemplateDownloader::templates().count(), 0);
+    DVTemplateDownloader::downloadTemplateNamed("Inventory", "Home", nullptr);
 }
 
 TEST(TemplateCatalogue, ReadsTheSettingAndMergesSearchResultsByName)

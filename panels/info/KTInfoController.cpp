@@ -311,12 +311,9 @@ void KTInfoController::addButton(const QString& headingName, QWidget* view)
 {
     auto* window = view ? qobject_cast<DVDocumentWindow*>(view->window()) : nullptr;
     KTDocumentServices* target = window ? KTDocumentServices::of(window->document()) : nullptr;
-    qDebug().noquote() << QStringLiteral("[group name] = '%1'").arg(headingName);
     if (!target)
         return;
     if (DVIsCaseInsensitiveLike(headingName, QStringLiteral("Table*"))) {
-        qDebug().noquote() << QStringLiteral("\t Case insensitive like");
-        qDebug().noquote() << QStringLiteral("\t [self document] = %1").arg(target->documentBase()->displayName());
         target->createNewTable(this);
     } else if (DVIsCaseInsensitiveLike(headingName, QStringLiteral("Quer*"))) {
         target->add_query();

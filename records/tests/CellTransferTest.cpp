@@ -3,6 +3,7 @@
 // opening a File Path value.
 
 #include "core/data/RNFileWrapper.h"
+#include "platform/KTModalAlert.h"
 #include "platform/KTRichTextFormat.h"
 #include "records/DVCellTransfer.h"
 #include "records/DVTableDataTableView.h"
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageWriter>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -228,7 +230,7 @@ TEST(CellTransfer, SaveAsFileWritesTheFormatTheExtensionNames)
         EXPECT_EQ(QImage::fromData(bytes).size(), QSize(5, 4)) << c.name;
     }
     // JPEG 2000 through OpenJPEG, lossless: ImageMagick reads back the very pixels.
-    const QString jp2 = t.write("k.jp2", "old");
+    const QString jp2 = t.files.filePath("k.jp2");
     ASSERT_TRUE(t.grid->exportCellToPath(jp2));
     EXPECT_TRUE(t.read(jp2).startsWith(QByteArray("\0\0\0\x0CjP  \r\n\x87\n", 12)));
     const QString convert = QStandardPaths::findExecutable("convert");
@@ -246,17 +248,52 @@ TEST(CellTransfer, SaveAsFileWritesTheFormatTheExtensionNames)
     EXPECT_FALSE(t.grid->exportCellToPath(nowhere, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(nowhere));
-    // An existing file is replaced once the user agreed (the save panel asks); Text writes its
-    // display text.
+    // Text writes its display text.
     t.set(1, "Name", "first line\nsecond");
     t.at(1, "Name");
-    const QString text = t.write("cell.txt", "older and longer contents");
+    const QString text = t.files.filePath("cell.txt");
     ASSERT_TRUE(t.grid->exportCellToPath(text));
     EXPECT_EQ(t.read(text), "first line\nsecond");
     // Types without a file form write nothing.
     t.at(1, "Qty");
     EXPECT_FALSE(t.grid->exportCellToPath(t.files.filePath("qty.txt")));
     EXPECT_FALSE(QFile::exists(t.files.filePath("qty.txt")));
+}
+
+TEST(CellTransfer, SaveAsFileNeverReplacesAFile)
+{
+    Transfer t;
+    QStringList alerts;
+    KTModalAlert::setResponder([&](const QString&, const QString& message, const QStringList& buttons) {
+        alerts << message + " / " + buttons.join(",");
+        return buttons.value(0);
+    });
+    t.set(1, "Name", "new text");
+    t.set(0, "Photo", QImage::fromData(png(Qt::green, 5, 4)));
+    const QString text = t.write("cell.txt", "older and longer contents");
+    const QString picture = t.write("photo.png", "older picture");
+    // Chosen in the save panel as a person does, then straight through the command.
+    t.at(1, "Name");
+    t.grid->exportCellToFile();
+    auto* panel = t.grid->window()->findChild<QFileDialog*>("exportPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontConfirmOverwrite));
+    panel->selectFile(text);
+    static_cast<QDialog*>(panel)->accept();  // the panel's Save
+    QApplication::processEvents();
+    EXPECT_EQ(t.read(text), "older and longer contents");
+    EXPECT_EQ(alerts, QStringList{"Invalide Location / OK"});
+    t.at(0, "Photo");
+    QString error;
+    EXPECT_FALSE(t.grid->exportCellToPath(picture, &error));
+    EXPECT_EQ(error, "A file at this path already exists.");
+    EXPECT_EQ(t.read(picture), "older picture");
+    EXPECT_FALSE(t.grid->exportCellToPath(QString()));
+    EXPECT_EQ(alerts.count(), 3);
+    // A new name is written.
+    EXPECT_TRUE(t.grid->exportCellToPath(t.files.filePath("photo2.png")));
+    EXPECT_EQ(alerts.count(), 3);
+    KTModalAlert::setResponder({});
 }
 
 TEST(CellTransfer, SaveAsFileConvertsSoundAndFilmToTheKindTheExtensionNames)

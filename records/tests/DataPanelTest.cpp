@@ -3,6 +3,7 @@
 // stored-cell targets read and written through the validated write, and a refusal.
 
 #include "core/data/RNFileWrapper.h"
+#include "platform/KTEnvironment.h"
 #include "platform/KTTargetAction.h"
 #include "records/DVTableEditView.h"
 #include "shell/datapanel/DVDataPanel.h"
@@ -105,6 +106,24 @@ TEST(DataPanel, PanePerFieldType)
     p.point("When");
     EXPECT_EQ(p.panel->column(), "Name");
     EXPECT_EQ(p.panel->currentPaneName(), "Text");
+}
+
+// Shown from wherever it was, the panel lies on the screen whole, its title bar included.
+TEST(DataPanel, ShowsWhollyOnTheScreen)
+{
+    KTEnvironment::setScreenRectOverride([] { return QRect(0, 0, 1440, 900); });
+    DVDataPanel* panel = DVDataPanel::sharedManager();
+    panel->panel()->hide();
+    panel->makeKeyAndOrderFront();
+    panel->panel()->hide();
+    panel->panel()->move(1300, 800);
+    panel->makeKeyAndOrderFront();
+    const QRect shown = panel->panel()->geometry();
+    EXPECT_LE(shown.bottom(), 899);
+    EXPECT_LE(shown.right(), 1439);
+    EXPECT_GE(shown.top(), KTEnvironment::titleBarAllowance);
+    panel->panel()->hide();
+    KTEnvironment::setScreenRectOverride({});
 }
 
 TEST(DataPanel, WriteRules)

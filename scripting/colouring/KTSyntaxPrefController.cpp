@@ -1,5 +1,6 @@
 #include "scripting/colouring/KTSyntaxPrefController.h"
 
+#include "core/util/RNColor.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTFontName.h"
 #include "platform/KTModalAlert.h"
@@ -587,6 +588,12 @@ void KTSyntaxPrefController::rewriteAllColours(const std::function<KTCalibratedC
         theme.insert(key, entry);
     }
     KTSettings::standard().setValue(kHighlighting, theme);
+    // The current line's highlight goes with the text it lies under: inverted with it, its hue
+    // turned with it (else light text on a light line after Invert).
+    const QString lineKey = QStringLiteral("HighlightLineColourWell");
+    const QColor line = RNColor::colorForKey(lineKey);
+    if (line.isValid())
+        RNColor::setColor(change(KTCalibratedColor::fromQColor(line)).toQColor(), lineKey);
     setHasChangedColors(true);
 }
 

@@ -14,10 +14,22 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
-enum State { Normal = 0, InFirstComment = 1, InSecondComment = 2, InFirstString = 3, InSecondString = 4 };
+// The state a line ends in. "Cut" states end a line whose multi-line comment has no end marker
+// anywhere after it and, with "OnlyColourTillTheEndOfLine", stops at the line's end: the next
+// line starts as after Normal.
+enum State {
+    Normal = 0,
+    InFirstComment = 1,
+    InSecondComment = 2,
+    InFirstString = 3,
+    InSecondString = 4,
+    CutFirstComment = 5,
+    CutSecondComment = 6
+};
 
 constexpr int kEditBudgetMs = 4;    // colouring done at once for an edit
 constexpr int kSliceBudgetMs = 8;   // each later slice on the event loop
@@ -253,6 +265,8 @@ void SMLSyntaxColouring::buildFormats()
     colourKeywords_ = s.boolValue(QStringLiteral("ColourKeywords"));
     colourStrings_ = s.boolValue(QStringLiteral("ColourStrings"));
     colourComments_ = s.boolValue(QStringLiteral("ColourComments"));
+    onlyTillEndOfLine_ = s.boolValue(QStringLiteral("OnlyColourTillTheEndOfLine"));
+    markersKnown_ = false;
     const QVariantMap theme = s.value(kHighlighting).toMap();
     for (int c = 0; c < CategoryCount; ++c) {
         const QVariantMap entry = theme.value(KTSyntaxPrefController::themeKey(titleOf(Category(c)))).toMap();
@@ -527,7 +541,22 @@ bool SMLSyntaxColouring::colourBlock(QTextBlock& block)
     QList<Span> spans;
     const bool coloured = owner_ && owner_->isSyntaxColoured();
     const QString text = block.text();
-    const int out = coloured ? colourLine(text, state, &spans) : Normal;
+    int out = coloured ? colourLine(text, state, &spans) : Normal;
+    if (onlyTillEndOfLine_ && (out == InFirstComment || out == InSecondComment)) {
+        // A comment opened on this line (not one carried in from above) whose end marker stands
+        // nowhere after it ends with the line.
+        const Span* opening = nullptr;
+        for (qsizetype k = spans.size() - 1; k >= 0 && !opening; --k)
+            if (spans.at(k).category == Comments)
+                opening = &spans.at(k);
+        if (opening && !(state == out && opening->start == 0)) {
+            const bool first = out == InFirstComment;
+            const int begin = block.position() + opening->start
+                              + int((first ? beginFirstMultiLineComment_ : beginSecondMultiLineComment_).size());
+            if (lastEndMarker(first ? 0 : 1) < begin)
+                out = first ? CutFirstComment : CutSecondComment;
+        }
+    }
     QList<QTextLayout::FormatRange> ranges;
     if (coloured && plainHasTraits_ && !text.isEmpty())
         ranges.append({0, int(text.size()), formats_[PlainText]});
@@ -613,6 +642,110 @@ void SMLSyntaxColouring::noteDirty(int position)
         farthest_.setPosition(position);
 }
 
+void SMLSyntaxColouring::findEndMarkers()
+{
+    markersKnown_ = true;
+    const QString* markers[2] = {&endFirstMultiLineComment_, &endSecondMultiLineComment_};
+    bool found[2] = {markers[0]->isEmpty(), markers[1]->isEmpty()};
+    for (int k = 0; k < 2; ++k)
+        lastEndExists_[k] = false;
+    // From the end backwards: the last marker is usually close to it.
+    for (QTextBlock b = document_->lastBlock(); b.isValid() && !(found[0] && found[1]); b = b.previous()) {
+        const QString text = b.text();
+        for (int k = 0; k < 2; ++k) {
+            if (found[k])
+                continue;
+            const qsizetype at = text.lastIndexOf(*markers[k]);
+            if (at < 0)
+                continue;
+            found[k] = true;
+            lastEndExists_[k] = true;
+            lastEnd_[k] = QTextCursor(document_);
+            lastEnd_[k].setPosition(b.position() + int(at));
+        }
+    }
+}
+
+int SMLSyntaxColouring::lastEndMarker(int kind)
+{
+    if (!document_)
+        return -1;
+    if (!markersKnown_)
+        findEndMarkers();
+    return lastEndExists_[kind] ? lastEnd_[kind].position() : -1;
+}
+
+void SMLSyntaxColouring::followEndMarkers(int from, int added)
+{
+    if (!onlyTillEndOfLine_ || !markersKnown_) {
+        markersKnown_ = false;
+        return;
+    }
+    // Where the last end markers stood before the edit (their cursors followed it).
+    int old[2];
+    for (int k = 0; k < 2; ++k)
+        old[k] = lastEndExists_[k] ? lastEnd_[k].position() : -1;
+    // The edit's own text decides, so that a keystroke costs what it typed, not the whole text:
+    // a marker that is still whole stays the last one unless the edit made a later one; only a
+    // marker the edit broke sends the search through the text again.
+    const QString* markers[2] = {&endFirstMultiLineComment_, &endSecondMultiLineComment_};
+    const int count = document_->characterCount() - 1;
+    auto textAt = [this, count](int start, int end) {
+        QTextCursor range(document_);
+        range.setPosition(std::clamp(start, 0, count));
+        range.setPosition(std::clamp(end, 0, count), QTextCursor::KeepAnchor);
+        return range.selectedText();
+    };
+    bool broken = false;
+    for (int k = 0; k < 2 && !broken; ++k) {
+        const QString& marker = *markers[k];
+        if (marker.isEmpty())
+            continue;
+        const int m = int(marker.size());
+        if (old[k] >= 0 && textAt(old[k], old[k] + m) != marker) {
+            broken = true;
+            break;
+        }
+        const int lo = std::max(0, from - (m - 1));
+        const qsizetype at = textAt(lo, from + added + (m - 1)).lastIndexOf(marker);
+        if (at >= 0 && lo + int(at) > old[k]) {
+            lastEndExists_[k] = true;
+            lastEnd_[k] = QTextCursor(document_);
+            lastEnd_[k].setPosition(lo + int(at));
+        }
+    }
+    if (broken)
+        findEndMarkers();
+    auto markDirty = [this](QTextBlock block) {
+        block.setUserState(-1);
+        noteDirty(block.position());
+    };
+    for (int k = 0; k < 2; ++k) {
+        const int now = lastEndExists_[k] ? lastEnd_[k].position() : -1;
+        if (now == old[k])
+            continue;
+        if (now > old[k]) {
+            // A marker now stands after comments that were cut at their line's end: the first
+            // of them runs on to it again (and holds any later ones).
+            const int cut = k == 0 ? CutFirstComment : CutSecondComment;
+            for (QTextBlock b = document_->findBlock(std::max(0, old[k])); b.isValid() && b.position() <= now; b = b.next())
+                if (b.userState() == cut) {
+                    markDirty(b);
+                    break;
+                }
+        } else {
+            // The comment the old last marker ended may now have no end: its opening line is
+            // coloured again.
+            const int in = k == 0 ? InFirstComment : InSecondComment;
+            QTextBlock b = document_->findBlock(old[k]);
+            while (b.previous().isValid() && b.previous().userState() == in)
+                b = b.previous();
+            if (b.isValid())
+                markDirty(b);
+        }
+    }
+}
+
 void SMLSyntaxColouring::contentsChange(int from, int removed, int added)
 {
     Q_UNUSED(removed);
@@ -630,6 +763,7 @@ void SMLSyntaxColouring::contentsChange(int from, int removed, int added)
     }
     noteDirty(document_->findBlock(from).position());
     noteDirty(lastPosition);
+    followEndMarkers(from, added);
     work(kEditBudgetMs);
     scheduleCompletion();
 }
@@ -640,6 +774,7 @@ void SMLSyntaxColouring::pageRecolour()
         return;
     for (QTextBlock b = document_->begin(); b.isValid(); b = b.next())
         b.setUserState(-1);
+    markersKnown_ = false;
     pending_ = false;
     noteDirty(0);
     noteDirty(document_->lastBlock().position());

@@ -6,6 +6,9 @@
 // category: plain text, keywords, functions, classes, numbers, regular-expression literals,
 // strings and comments.
 //
+// An unterminated multi-line comment colours to the end of the text, or only to the end of its
+// line with "OnlyColourTillTheEndOfLine".
+//
 // Colouring is incremental. Each line (text block) keeps the state in which it ends (in a
 // multi-line comment of either kind, in a string continued with a backslash or, with
 // "ColourMultiLineStrings", in an open string): an edit recolours the lines it touched and the
@@ -119,6 +122,13 @@ private:
     void noteDirty(int position);
     int farthestDirty() const;
     void scheduleCompletion();
+    // "OnlyColourTillTheEndOfLine": where the last end marker of each multi-line comment kind
+    // stands (-1 for none); an opening after it has no end. Found lazily, then followed through
+    // edits (from the edit's own text, unless it broke the last marker), so that a marker typed
+    // or removed recolours the comment it ends.
+    int lastEndMarker(int kind);
+    void findEndMarkers();
+    void followEndMarkers(int from, int added);
 
     bool isWordStart(QChar c) const;
     bool isWordEnd(QChar c) const;
@@ -153,6 +163,10 @@ private:
     bool colourStrings_ = false;
     bool colourComments_ = false;
     bool multiLineStrings_ = false;
+    bool onlyTillEndOfLine_ = false;
+    bool markersKnown_ = false;
+    bool lastEndExists_[2] = {false, false};
+    QTextCursor lastEnd_[2];
 
     QTextCharFormat formats_[CategoryCount];
     bool plainHasTraits_ = false;

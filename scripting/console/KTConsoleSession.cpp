@@ -8,6 +8,15 @@ KTConsoleSession::KTConsoleSession()
 {
 }
 
+QString KTConsoleSession::documentKey(const QString& filePath, const QString& displayName)
+{
+    if (!filePath.isEmpty())
+        return filePath;
+    QString name = displayName;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return name;
+}
+
 QString KTConsoleSession::xmlstring() const
 {
     QString s = QStringLiteral("\t<session>");

@@ -21,7 +21,8 @@ public:
     void setEndDate(std::optional<double> d) { endDate_ = d; }
     QString uid() const { return uid_; }
     void setUid(const QString& uid) { uid_ = uid; }
-    // Empty text for a document never saved.
+    // The document's file path; for a document never saved its name ("Untitled 2", see
+    // documentKey), and the empty text in logs of older versions.
     QString documentPath() const { return documentPath_; }
     void setDocumentPath(const QString& path) { documentPath_ = path; }
     QString scriptName() const { return scriptName_; }
@@ -31,6 +32,12 @@ public:
     const QList<KTConsoleMessage>& messages() const { return messages_; }
     QList<KTConsoleMessage>& messages() { return messages_; }
     void appendMessage(const KTConsoleMessage& m) { messages_.append(m); }
+
+    // What a run of a document is filed under: the document's file path, or for a document never
+    // saved its name, so that the runs of two unsaved documents stay apart. A name holds no "/",
+    // a path always does.
+    static QString documentKey(const QString& filePath, const QString& displayName);
+    static bool isUnsavedKey(const QString& key) { return !key.contains(QLatin1Char('/')); }
 
     // The session's fragment of log.xml.
     QString xmlstring() const;

@@ -113,7 +113,6 @@ bool KTConsoleSet::updateRepresentationOnDisk(double halfLife)
         return false;
     QDir().mkpath(folder);
     const QString path = logFilePath();
-    qDebug().noquote() << "Saving console to:\n" + path;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -3,6 +3,7 @@
 #include "platform/KTBackgroundThreads.h"
 #include "platform/KTEnvironment.h"
 #include "scripting/console/KTConsolePage.h"
+#include "scripting/console/KTConsoleSession.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -309,7 +310,9 @@ QString KTGlobalScriptConsoleController::rowTitle(int row) const
 {
     if (row < 0 || row >= sourceListItems_.size())
         return QString();
-    const QString name = QFileInfo(sourceListItems_.at(row)).completeBaseName();
+    const QString key = sourceListItems_.at(row);
+    // A document never saved is filed under its name.
+    const QString name = KTConsoleSession::isUnsavedKey(key) ? key : QFileInfo(key).completeBaseName();
     return name.isEmpty() ? QStringLiteral("Untitled") : name;
 }
 
@@ -421,7 +424,7 @@ void KTGlobalScriptConsoleController::applyReload(const ReloadResult& result)
     for (int row = 0; row < sourceListItems_.size(); ++row) {
         auto* item = new QListWidgetItem(icon, rowTitle(row));
         item->setToolTip(sourceListItems_.at(row));
-        if (sourceListItems_.at(row).isEmpty()) {
+        if (KTConsoleSession::isUnsavedKey(sourceListItems_.at(row))) {
             QFont slanted = sourceList_->font();
             slanted.setItalic(true);
             item->setFont(slanted);
@@ -473,8 +476,7 @@ void KTGlobalScriptConsoleController::saveToPersistent()
     const double halfLife = KTConsoleSet::halfLife();
     KTConsoleSet snapshot = set_.snapshot();
     work_.push_back(std::async(std::launch::async, [snapshot, halfLife]() mutable {
-        const bool ok = snapshot.updateRepresentationOnDisk(halfLife);
-        qDebug() << "Finished save:" << int(ok);
+        snapshot.updateRepresentationOnDisk(halfLife);
     }));
 }
 

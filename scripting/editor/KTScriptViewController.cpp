@@ -6,12 +6,14 @@
 #include "core/data/KTDocumentServices.h"
 #include "core/util/DVUUID.h"
 #include "platform/KTImage.h"
+#include "platform/KTDocumentBase.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbarItem.h"
 #include "scripting/completion/KTCodeSenseController.h"
 #include "scripting/console/KTConsoleCall.h"
 #include "scripting/console/KTConsolePage.h"
+#include "scripting/console/KTConsoleSession.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/editor/KTScriptDrapeView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
@@ -245,7 +247,8 @@ void KTScriptViewController::buildLayout()
     connect(clear, &QToolButton::clicked, this, &KTScriptViewController::clearConsoleButton);
     stripLayout->addWidget(clear);
     for (auto [title, slot] : {std::pair{"Errors", &KTScriptViewController::errorsButton},
-                               std::pair{"Snippets", &KTScriptViewController::snippetsButton}}) {
+                               std::pair{"Snippets", &KTScriptViewController::snippetsButton},
+                               std::pair{"Find", &KTScriptViewController::findButton}}) {
         auto* b = new QToolButton;
         b->setAutoRaise(true);
         b->setText(QString::fromLatin1(title));
@@ -277,8 +280,42 @@ void KTScriptViewController::buildLayout()
     connect(add, &QPushButton::clicked, this, &KTScriptViewController::addButton);
     snippetsLayout->addWidget(add);
     snippetsLayout->addStretch(1);
+    // The find panel: a field and the lines that hold its text.
+    findView_ = new QWidget;
+    findView_->setObjectName(QStringLiteral("findView"));
+    auto* findLayout = new QVBoxLayout(findView_);
+    findLayout->setContentsMargins(4, 4, 4, 4);
+    findField_ = new QLineEdit;
+    findField_->setObjectName(QStringLiteral("findPanelField"));
+    findField_->setPlaceholderText(QStringLiteral("Find in Script"));
+    findField_->setClearButtonEnabled(true);
+    findLayout->addWidget(findField_);
+    findCount_ = new QLabel;
+    findCount_->setObjectName(QStringLiteral("findPanelCount"));
+    findLayout->addWidget(findCount_);
+    findResults_ = new QListWidget;
+    findResults_->setObjectName(QStringLiteral("findPanelResults"));
+    findResults_->setUniformItemSizes(true);
+    findLayout->addWidget(findResults_, 1);
+    findTimer_ = new QTimer(this);
+    findTimer_->setSingleShot(true);
+    findTimer_->setInterval(250);
+    connect(findTimer_, &QTimer::timeout, this, &KTScriptViewController::updateFindResults);
+    connect(findField_, &QLineEdit::textChanged, this, &KTScriptViewController::updateFindResults);
+    connect(findField_, &QLineEdit::returnPressed, this, [this] {
+        if (findResults_->count() > 0)
+            showFindResult(findResults_->currentItem() ? findResults_->currentItem() : findResults_->item(0));
+    });
+    connect(findResults_, &QListWidget::itemActivated, this, &KTScriptViewController::showFindResult);
+    connect(findResults_, &QListWidget::itemClicked, this, &KTScriptViewController::showFindResult);
+    // Results follow the text while the panel shows (coalesced: the text may be long).
+    connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
+        if (currentView_ == findView_ && sidebarOut_ && !findField_->text().isEmpty())
+            findTimer_->start();
+    });
     errorsView_->hide();
     snippetsView_->hide();
+    findView_->hide();
     setSideView(errorsView_);
     // The side panel host is hidden at opening.
     sideHost_->hide();
@@ -738,7 +775,8 @@ QStringList KTScriptViewController::errorRows() const
 QString KTScriptViewController::addSessionToConsole()
 {
     auto session = std::make_shared<KTConsoleSession>();
-    session->setDocumentPath(document_ && document_->documentBase() ? document_->documentBase()->filePath() : QString());
+    if (KTDocumentBase* base = document_ ? document_->documentBase() : nullptr)
+        session->setDocumentPath(KTConsoleSession::documentKey(base->filePath(), base->displayName()));
     session->setScriptName(name_);
     session->setUid(DVUUID::generateFast().trimmed());
     session->setLocation(QStringLiteral("Editor"));
@@ -838,6 +876,79 @@ void KTScriptViewController::snippetsButton()
     if (!sidebarOut_ || currentView_ == snippetsView_)
         toggleSidebar();
     setSideView(snippetsView_);
+}
+
+void KTScriptViewController::findButton()
+{
+    if (!sidebarOut_ || currentView_ == findView_)
+        toggleSidebar();
+    setSideView(findView_);
+    if (sidebarOut_) {
+        updateFindResults();
+        findField_->setFocus();
+        findField_->selectAll();
+    }
+}
+
+void KTScriptViewController::updateFindResults()
+{
+    findTimer_->stop();
+    findResults_->clear();
+    const QString needle = findField_->text();
+    if (needle.isEmpty()) {
+        findCount_->clear();
+        return;
+    }
+    int found = 0;
+    bool more = false;
+    for (QTextBlock block = textView_->document()->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        const qsizetype at = line.indexOf(needle, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            continue;
+        if (found == maxFindResults) {
+            more = true;
+            break;
+        }
+        ++found;
+        QString shown = line.trimmed();
+        if (shown.size() > 120)
+            shown = shown.left(120) + QChar(0x2026);
+        auto* item = new QListWidgetItem(QStringLiteral("%1: %2").arg(block.blockNumber() + 1).arg(shown), findResults_);
+        item->setData(Qt::UserRole, block.position() + int(at));
+        item->setData(Qt::UserRole + 1, int(needle.size()));
+    }
+    if (found == 0)
+        findCount_->setText(QStringLiteral("Not found"));
+    else if (more)
+        findCount_->setText(QStringLiteral("The first %1 lines").arg(found));
+    else
+        findCount_->setText(found == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(found));
+}
+
+void KTScriptViewController::showFindResult(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const int position = item->data(Qt::UserRole).toInt();
+    const int length = item->data(Qt::UserRole + 1).toInt();
+    QTextDocument* text = textView_->document();
+    QTextCursor cursor(text);
+    // The text may have changed since the list was made: a match no longer there is looked
+    // for again (from the event loop: the item is the list's, which may be telling of it now).
+    bool there = position + length < text->characterCount();
+    if (there) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        there = cursor.selectedText().compare(findField_->text(), Qt::CaseInsensitive) == 0;
+    }
+    if (!there) {
+        findTimer_->stop();
+        QMetaObject::invokeMethod(this, &KTScriptViewController::updateFindResults, Qt::QueuedConnection);
+        return;
+    }
+    textView_->setTextCursor(cursor);
+    textView_->centerCursor();
 }
 
 void KTScriptViewController::setSideView(QWidget* panel)
@@ -1139,6 +1250,7 @@ KTToolbarItem* KTScriptViewController::toolbarItemForItemIdentifier(KTToolbar*, 
         {"Debug", "Debug", "Debug", "Script_Debug", "debugButton"},
         {"Errors", "Errors", "Errors", "Script_ErrorsAndWarnings", "errorsButton"},
         {"Snippets", "Snippets", "Snippets", "Snippets", "snippetsButton"},
+        {"Find", "Find", "Find", "Find", "findButton"},
     };
     auto* item = new KTToolbarItem(identifier);
     toolbarItems_.removeIf([](const QPointer<KTToolbarItem>& i) { return !i; });

@@ -1,8 +1,8 @@
 #pragma once
 // The editor of one script, shown in a "ScriptEditor" tab: the script's text with indentation
 // help, line numbers and colouring by the current theme, a naming bar above it, a console pane
-// below it that shows the output of the editor's own runs, a side panel (errors, snippets) to
-// its right, and a toolbar of its own (Run, Edit Externally, Console, Clear, Rename, Delete).
+// below it that shows the output of the editor's own runs, a side panel (errors, snippets,
+// find) to its right, and a toolbar of its own (Run, Edit Externally, Console, Clear, Rename, Delete).
 //
 // The editor edits the script record ("Name", "Code String") in place; the document owns the
 // record. A new script has no record until it is named; leaving it unnamed stores it as
@@ -42,6 +42,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QSplitter;
 class QTimer;
@@ -99,6 +100,9 @@ public:
     QWidget* currentSideView() const { return currentView_; }
     QWidget* errorsView() const { return errorsView_; }
     QWidget* snippetsView() const { return snippetsView_; }
+    QWidget* findView() const { return findView_; }
+    QLineEdit* findPanelField() const { return findField_; }
+    QListWidget* findPanelResults() const { return findResults_; }
     bool attsIsOpen() const { return attsIsOpen_; }
     bool isRunning() const { return isRunning_; }
     bool consoleOut() const { return consoleOut_; }
@@ -142,6 +146,7 @@ public:
     void toggleSidebar();
     Q_INVOKABLE void errorsButton();
     Q_INVOKABLE void snippetsButton();
+    Q_INVOKABLE void findButton();
     void setSideView(QWidget* panel);
     // Inserts a function skeleton over the selection, the caret on its empty middle line.
     Q_INVOKABLE void addButton();
@@ -221,6 +226,15 @@ private:
     bool mayRun();
     // The find bar opens only while neither the naming bar shows nor an external edit runs.
     void updateFindOpenable();
+    // The find panel: every line of the script that holds the field's text (letter case
+    // ignored), at most maxFindResults of them; choosing one selects its match in the text.
+    void updateFindResults();
+    void showFindResult(QListWidgetItem* item);
+
+public:
+    static constexpr int maxFindResults = 1000;
+
+private:
 
     KTDocumentServices* document_ = nullptr;
     QPointer<QWidget> window_;
@@ -246,6 +260,11 @@ private:
     KTConsolePage* consoleView_ = nullptr;
     QWidget* errorsView_ = nullptr;
     QWidget* snippetsView_ = nullptr;
+    QWidget* findView_ = nullptr;
+    QLineEdit* findField_ = nullptr;
+    QListWidget* findResults_ = nullptr;
+    QLabel* findCount_ = nullptr;
+    QTimer* findTimer_ = nullptr;
     QWidget* currentView_ = nullptr;
     QListWidget* errorsTable_ = nullptr;
     int consoleHeight_ = 160;

@@ -8,6 +8,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTSettings.h"
 #include "platform/KTEnvironment.h"
+#include "scripting/console/KTConsoleSession.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTScriptConsent.h"
 #include "scripting/runner/KTScriptFormView.h"
@@ -496,7 +497,7 @@ QString KTJavascriptRunController::addSessionToConsole()
     if (scriptItemName_.isEmpty())
         return QString();
     auto session = std::make_shared<KTConsoleSession>();
-    session->setDocumentPath(document_ ? document_->filePath() : QString());
+    session->setDocumentPath(document_ ? KTConsoleSession::documentKey(document_->filePath(), document_->displayName()) : QString());
     session->setScriptName(scriptItemName_);
     session->setUid(DVUUID::generateFast().trimmed());
     session->setLocation(formView_ ? QStringLiteral("Form") : QStringLiteral("Other"));

@@ -1,5 +1,6 @@
 // Colour themes: colour strings, colour arithmetic, the theme store with its two folders, theme
 // files from outside, import and export, and the Script Editor pane's edits.
+#include "core/util/RNColor.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTPropertyList.h"
 #include "platform/KTSettings.h"
@@ -7,6 +8,7 @@
 #include "scripting/colouring/KTSyntaxPrefController.h"
 #include "scripting/colouring/KTSyntaxPrefSlider.h"
 #include "scripting/colouring/KTSyntaxPrefTableView.h"
+#include "scripting/colouring/SMLSyntaxColouring.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -295,4 +297,24 @@ TEST_F(ThemeStore, PaneEditsAndTheSaveQuestion)
     EXPECT_NEAR(NSColorOperations::hsl_lightness(Pref::colorForTitle("Background", true)),
                 1.0 - NSColorOperations::hsl_lightness(bg), 0.0011);  // black reads back as 0.001
     EXPECT_EQ(pane.table()->backgroundColour(), Pref::colorForTitle("Background", true).toQColor());
+}
+
+// Inverted, the Blank theme's current line stays readable: its highlight turns dark with the
+// background, under the light text.
+TEST_F(ThemeStore, InvertTakesTheCurrentLineHighlightAlong)
+{
+    SMLSyntaxColouring::registerEditorDefaults();
+    KTSettings::standard().remove("HighlightLineColourWell");
+    ASSERT_TRUE(Pref::setStyleNamed("Blank"));
+    Pref pane;
+    const auto lightness = [](const QColor& c) { return c.lightnessF(); };
+    const QColor before = RNColor::colorForKey("HighlightLineColourWell");
+    ASSERT_GT(lightness(before), 0.8);
+    pane.invert();
+    const QColor text = Pref::colorForTitle("Plain Text", true).toQColor();
+    const QColor line = RNColor::colorForKey("HighlightLineColourWell");
+    EXPECT_GT(lightness(text), 0.8);
+    EXPECT_LT(lightness(line), 0.2);
+    EXPECT_GT(std::abs(lightness(text) - lightness(line)), 0.6);
+    KTSettings::standard().remove("HighlightLineColourWell");
 }

@@ -131,6 +131,55 @@ TEST_F(Colouring, EditsRecolourOnlyWhatChangedAndWhatFollowsWhileStatesChange)
               SMLSyntaxColouring::Comments);
 }
 
+TEST_F(Colouring, OnlyTillTheEndOfLineEndsACommentWithoutEndMarkerAtItsLine)
+{
+    KTSettings::standard().setValue("OnlyColourTillTheEndOfLine", true);
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a /* open\nvar b", "..///////\nkkk.."},                      // no end anywhere: the line only
+        {"a /* b\nc */ d", "..////\n////.."},                             // an end below: still over lines
+        {"/* x */ y /* open\nvar z", "///////...///////\nkkk.."},       // the last opening has no end
+        {"/* one\n/* two\nvar */ x\nvar", "//////\n//////\n//////..\nkkk"},
+    };
+    for (const Case& c : cases) {
+        view.setPlainText(QString::fromUtf8(c.text));
+        EXPECT_EQ(categories(), c.expected) << c.text;
+    }
+    // Typing an end marker below runs the comment on to it; removing it ends the comment at its
+    // line again.
+    view.setPlainText("/* open\nvar a\nvar b");
+    EXPECT_EQ(categories(), "///////\nkkk..\nkkk..");
+    QTextCursor end(view.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(" */");
+    EXPECT_EQ(categories(), "///////\n/////\n////////");
+    end.movePosition(QTextCursor::End);
+    end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 3);
+    end.removeSelectedText();
+    EXPECT_EQ(categories(), "///////\nkkk..\nkkk..");
+    // A marker made by joining its two halves, and one broken by a letter typed into it.
+    end.movePosition(QTextCursor::End);
+    end.insertText(" *x/");
+    EXPECT_EQ(categories(), "///////\nkkk..\nkkk......");
+    end.movePosition(QTextCursor::Left);
+    end.deletePreviousChar();
+    EXPECT_EQ(categories(), "///////\n/////\n////////");
+    end.insertText("y");
+    EXPECT_EQ(categories(), "///////\nkkk..\nkkk......");
+    end.deletePreviousChar();
+    EXPECT_EQ(categories(), "///////\n/////\n////////");
+    end.movePosition(QTextCursor::End);
+    end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 3);
+    end.removeSelectedText();
+    // Turned off, the same text is a comment to its end.
+    KTSettings::standard().setValue("OnlyColourTillTheEndOfLine", false);
+    EXPECT_EQ(categories(), "///////\n/////\n/////");
+    KTSettings::standard().remove("OnlyColourTillTheEndOfLine");
+}
+
 TEST_F(Colouring, ThemeAndSwitchesRecolour)
 {
     view.setPlainText("var x = \"s\";");

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +123,16 @@ TEST_F(UsersWindow, TheEmailSheetStoresTheAddressOnlyWhenItsSwitchIsOn)
     users->emailCheckBox()->setChecked(false);
     users->hideEmailPasswordDialog(true);
     EXPECT_EQ(doc->users().dictAt(0).string("Email"), "");
+
+    // An address typed before the box is ticked ticks it and is kept.
+    ASSERT_GE(rows().indexOf("Bob"), 0);
+    users->selectRow(int(rows().indexOf("Bob")));
+    users->showEmailPasswordDialog();
+    ASSERT_FALSE(users->emailCheckBox()->isChecked());
+    QTest::keyClicks(users->emailField(), "bob@example.org");
+    EXPECT_TRUE(users->emailCheckBox()->isChecked());
+    users->hideEmailPasswordDialog(true);
+    EXPECT_EQ(doc->users().dictAt(1).string("Email"), "bob@example.org");
 }
 
 TEST_F(UsersWindow, TheLastAdministratorStaysOne)

@@ -221,6 +221,35 @@ TEST_F(SecuritySheets, MasterPasswordSheetAnswers)
 
 // The document keeps and saves only a salted digest; read back, it still opens with the
 // password. Without users the administrator's password is not asked for.
+TEST_F(SecuritySheets, TheAdminPasswordFieldSaysWhyItIsNotAsked)
+{
+    struct Case {
+        const char* what;
+        bool users;
+        bool loggedIn;
+        bool asked;
+        const char* placeholder;
+    };
+    const Case cases[] = {
+        {"no users", false, false, false, "Not needed without users"},
+        {"users, unrestricted login", true, false, false, "Not needed for this login"},
+        {"users, logged in", true, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        KTList users = KTList::make();
+        if (c.users)
+            users.append(person("Boss", "boss", true));
+        doc->setUsers(users);
+        if (c.loggedIn)  // else the document's own unrestricted login, as it opened
+            doc->login(std::make_shared<DVLogin>(users.dictAt(0)));
+        auto* sheet = new DVMasterPassword(doc, window);
+        EXPECT_EQ(sheet->adminPassword()->isEnabled(), c.asked) << c.what;
+        EXPECT_EQ(sheet->adminPassword()->placeholderText(), c.placeholder) << c.what;
+        sheet->cancel();
+        settle();
+    }
+}
+
 TEST_F(SecuritySheets, MasterPasswordIsSavedAsADigest)
 {
     auto* sheet = new DVMasterPassword(doc, window);

@@ -11,12 +11,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -506,6 +509,51 @@ void TBView::mouseMoveEvent(QMouseEvent* e)
         mouseDragged(layerEvent(e));
     else
         mouseMoved(layerEvent(e));
+}
+
+QString TBView::toolTipFor(const QString& label, const QString& type)
+{
+    static const QHash<QString, QString> views = {
+        {QStringLiteral("Table Design"), QStringLiteral("Table Design")},
+        {QStringLiteral("Table Edit"), QStringLiteral("Table Data")},
+        {QStringLiteral("Form Design"), QStringLiteral("Form Design")},
+        {QStringLiteral("Form Data"), QStringLiteral("Form")},
+        {QStringLiteral("Report"), QStringLiteral("Report")},
+        {QStringLiteral("ScriptEditor"), QStringLiteral("Script")},
+    };
+    const QString view = views.value(type);
+    if (view.isEmpty() || label.isEmpty())
+        return label;
+    return label + QStringLiteral(" \u2014 ") + view;
+}
+
+QString TBView::toolTipAt(const QPoint& location) const
+{
+    const QList<TBTabItemLayer*> layers = sublayers();
+    // The front-most tab under the point.
+    for (auto it = layers.crbegin(); it != layers.crend(); ++it) {
+        TBTabItemLayer* layer = *it;
+        if (!layer->isVisible() || !layer->geometry().contains(location))
+            continue;
+        TBTabItemIdentifier* ident = layer->ident();
+        KTTabViewItem* item = ident ? ident->item() : nullptr;
+        return item ? toolTipFor(item->label(), ident->type()) : QString();
+    }
+    return QString();
+}
+
+bool TBView::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void TBView::leaveEvent(QEvent* e)

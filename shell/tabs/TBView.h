@@ -95,6 +95,12 @@ public:
 
     static bool sortTabItem(KTTabViewItem* a, KTTabViewItem* b);
 
+    // The tip of the tab at a location of the bar: its label and, for an object's view, what
+    // the tab shows ("Books — Table Design", "Books — Table Data"), since the design,
+    // the grid and a form of one table all carry the table's name. Empty where no tab is.
+    QString toolTipAt(const QPoint& location) const;
+    static QString toolTipFor(const QString& label, const QString& type);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -103,6 +109,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 public:
     // The mouse handlers, callable with a location in the bar's coordinates.
