@@ -1105,6 +1105,15 @@ void MyDocument::reconcileObjects()
             refusal = Refusal{right, singular, name};
         reload = true;
     };
+    // A rename kept carries the object's permission switches to its new name.
+    auto keepOrTakeBackRename = [&](const KTObjectLedger::Change& change) {
+        if (mayPerform(Right::Rename, change.singular, change.oldName)) {
+            carryPermissions(change.singular, change.oldName, change.newName);
+        } else {
+            KTDict(change.record).set(QStringLiteral("Name"), change.oldName);
+            refuse(Right::Rename, change.singular, change.oldName);
+        }
+    };
     for (const KTObjectLedger::Change& change : changes) {
         KTList list = listOfKind(change.singular);
         auto indexOf = [&list](const KTDict& record) {
@@ -1128,12 +1137,7 @@ void MyDocument::reconcileObjects()
             }
             break;
         case KTObjectLedger::Change::Renamed:
-            if (mayPerform(Right::Rename, change.singular, change.oldName)) {
-                carryPermissions(change.singular, change.oldName, change.newName);
-            } else {
-                KTDict(change.record).set(QStringLiteral("Name"), change.oldName);
-                refuse(Right::Rename, change.singular, change.oldName);
-            }
+            keepOrTakeBackRename(change);
             break;
         case KTObjectLedger::Change::Replaced:
             if (!mayPerform(Right::Design, change.singular, change.oldName)) {
@@ -1141,12 +1145,7 @@ void MyDocument::reconcileObjects()
                     list.replace(at, change.previous);
                 refuse(Right::Design, change.singular, change.oldName);
             } else if (change.oldName != change.newName) {
-                if (mayPerform(Right::Rename, change.singular, change.oldName)) {
-                    carryPermissions(change.singular, change.oldName, change.newName);
-                } else {
-                    KTDict(change.record).set(QStringLiteral("Name"), change.oldName);
-                    refuse(Right::Rename, change.singular, change.oldName);
-                }
+                keepOrTakeBackRename(change);
             }
             break;
         }

@@ -195,19 +195,24 @@ QString KTFieldFormatting::textForStored(const QString& stored) const
     return text(stored);
 }
 
-QDateTime KTFieldFormatting::dateFromText(const QString& text) const
+QDateTime KTFieldFormatting::dateFromISOText(const QString& typed)
 {
-    const QString typed = text.trimmed();
-    if (typed.isEmpty())
-        return QDateTime();
     for (const char* form : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
         const QDateTime date = QDateTime::fromString(typed, QLatin1String(form));
         if (date.isValid())
             return date;
     }
     const QDate day = QDate::fromString(typed, QStringLiteral("yyyy-MM-dd"));
-    if (day.isValid())
-        return day.startOfDay();
+    return day.isValid() ? day.startOfDay() : QDateTime();
+}
+
+QDateTime KTFieldFormatting::dateFromText(const QString& text) const
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return QDateTime();
+    if (const QDateTime iso = dateFromISOText(typed); iso.isValid())
+        return iso;
     // The field's own form, when it reads the whole text (a lenient reading of a part of it
     // would take another date).
     if (const auto* dates = dynamic_cast<const KTDateFormatter*>(formatter_.get())) {

@@ -47,6 +47,8 @@ public:
     // text), or the ISO form "yyyy-MM-dd", "yyyy-MM-dd HH:mm" or "yyyy-MM-dd HH:mm:ss" (a "T"
     // may stand for the space) in local time. An invalid date when the text is neither.
     QDateTime dateFromText(const QString& text) const;
+    // Only the ISO forms above, of a text already trimmed.
+    static QDateTime dateFromISOText(const QString& typed);
 
     // The formatter a field's options ask for: a number formatter for "Number", a date
     // formatter for "Date", none for other types.

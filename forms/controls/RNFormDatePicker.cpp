@@ -1,5 +1,7 @@
 #include "forms/controls/RNFormDatePicker.h"
 
+#include "core/data/KTFieldFormatting.h"
+
 #include "platform/KTEnvironment.h"
 
 #include <QApplication>
@@ -64,14 +66,8 @@ QDateTime RNFormDatePicker::dateFromTypedText(const QString& text) const
     const QString typed = text.simplified();
     if (typed.isEmpty())
         return QDateTime();
-    for (const char* form : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
-        const QDateTime date = QDateTime::fromString(typed, QLatin1String(form));
-        if (date.isValid())
-            return date;
-    }
-    const QDate day = QDate::fromString(typed, QStringLiteral("yyyy-MM-dd"));
-    if (day.isValid())
-        return day.startOfDay();
+    if (const QDateTime iso = KTFieldFormatting::dateFromISOText(typed); iso.isValid())
+        return iso;
     // The form the picker shows, and the locale's short and long forms.
     if (!displayFormat().isEmpty()) {
         const QDateTime shown = QDateTime::fromString(typed, displayFormat());
