@@ -346,8 +346,10 @@ TEST_F(CsvDocument, WrittenTextReadsBackToTheStoredValues)
     for (const QChar separator : {QLatin1Char(','), QLatin1Char('\t')}) {
         const QByteArray text = separator == QLatin1Char(',') ? DVCSVImporterExporter::exportTable("T", db)
                                                              : DVTSVImporterExporter::exportTable("T", db);
-        EXPECT_FALSE(text.endsWith('\n'));
-        const Records back = DVCSVParser::parseAll(QString::fromUtf8(text), separator);
+        EXPECT_TRUE(text.endsWith("\n")) << "every line, the last too, ends with a line feed";
+        Records back = DVCSVParser::parseAll(QString::fromUtf8(text), separator);
+        if (!back.isEmpty() && back.last() == QStringList{""})
+            back.removeLast();  // the parser's empty record after the last line feed
         ASSERT_EQ(back.size(), notes.size() + 1) << text.toStdString();
         for (int i = 0; i < notes.size(); ++i)
             EXPECT_EQ(back[i], QStringList({QString::number(i + 1), notes[i], "<image>", "2"}));
@@ -363,6 +365,36 @@ TEST_F(CsvDocument, WrittenTextReadsBackToTheStoredValues)
     EXPECT_FALSE(tableExists("X"));
 }
 
+
+TEST_F(CsvDocument, ALargeTableIsWrittenWholeAndInOrderAcrossTheWritersBuffer)
+{
+    // Rows of every size around the writer's buffer (256 KiB): many small ones, values just
+    // under, at and over its size, quoted ones among them.
+    KTList fields = KTList::make();
+    for (const auto& [name, type] : QList<std::pair<QString, QString>>{{"id", "Primary Key"}, {"Note", "Text"}})
+        fields.append(KTDict{{"Name", name}, {"Type", type}});
+    KTDict design{{"Name", "Big"}, {"Fields", fields}};
+    ASSERT_TRUE(db->createTableFromDesign(design));
+    doc->tables().append(design);
+    QStringList notes;
+    for (int i = 0; i < 20000; ++i)
+        notes << QStringLiteral("note %1").arg(i);
+    for (const qsizetype size : {qsizetype(256 * 1024 - 3), qsizetype(256 * 1024), qsizetype(600 * 1024)})
+        notes.insert(int(size % 9000), QString(size, QLatin1Char('a' + size % 7)));
+    notes.insert(7000, QString(300 * 1024, QLatin1Char('q')) + QStringLiteral(",\"quoted\""));
+    db->beginTransaction();
+    for (const QString& note : notes)
+        db->executeQuery("INSERT INTO Big (Note) VALUES (?)", {note});
+    db->commit();
+    const QByteArray text = DVCSVImporterExporter::exportTable("Big", db);
+    EXPECT_TRUE(text.endsWith("\n"));
+    Records back = DVCSVParser::parseAll(QString::fromUtf8(text), QLatin1Char(','));
+    if (!back.isEmpty() && back.last() == QStringList{""})
+        back.removeLast();  // the parser's empty record after the last line feed
+    ASSERT_EQ(back.size(), notes.size());
+    for (int i = 0; i < notes.size(); ++i)
+        ASSERT_EQ(back[i], QStringList({QString::number(i + 1), notes[i]})) << "row " << i;
+}
 
 TEST_F(CsvDocument, AnExportedTableImportsBackEqual)
 {
