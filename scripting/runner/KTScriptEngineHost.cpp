@@ -38,7 +38,7 @@ const char* const kBridgeMaker = R"JS((function (b, ops, g) {
         t.IDAtIndex = function (index) { return c('knIDAtIndex__', [name, index]); };
         t.typeForField = function (field) { return c('knTypeForTableField__', [name, field]); };
         t.valuesArray = function (field) { return c('knDataValuesArray__', [name, field]); };
-        t.valueAtIndex = function (field, index) { return c('knDataValue___', [name, field, t.IDAtIndex(index)]); };
+        t.valueAtIndex = function (field, index) { return c('knDataValueAtIndex___', [name, field, index]); };
         t.valueWithID = function (field, id) { return c('knDataValue___', [name, field, id]); };
         t.removeRowAtIndex = function (index) { c('knRemoveRowWithID__', [name, t.IDAtIndex(index)]); };
         t.removeRowWithID = function (id) { c('knRemoveRowWithID__', [name, id]); };
@@ -213,7 +213,8 @@ QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& argumen
 {
     KTScriptEngineHost::Budget budget;
     KTScriptWire::Message call;
-    call.kind = KTScriptWire::Kind::Call;
+    const bool posted = KTScriptWire::isPosted(name);
+    call.kind = posted ? KTScriptWire::Kind::Post : KTScriptWire::Kind::Call;
     call.text = name;
     const double length = arguments.property(QStringLiteral("length")).toNumber();
     const int n = std::isfinite(length) ? int(qBound(0.0, length, 16.0)) : 0;
@@ -225,6 +226,8 @@ QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& argumen
     }
     if (!KTScriptWire::writeAll(output_, KTScriptWire::frame(call)))
         lostTheApplication();
+    if (posted)
+        return QJSValue(QJSValue::UndefinedValue);  // the write answers nothing: no need to wait
     const std::optional<QByteArray> payload = KTScriptWire::readFrame(input_);
     const std::optional<KTScriptWire::Message> answer = payload ? KTScriptWire::parse(*payload) : std::nullopt;
     if (!answer || answer->kind != KTScriptWire::Kind::Answer)

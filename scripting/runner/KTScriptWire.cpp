@@ -187,6 +187,12 @@ private:
 
 }  // namespace
 
+bool isPosted(const QString& operation)
+{
+    return operation == QLatin1String("knSetDataValue____") || operation == QLatin1String("knAddRowAtEnd_")
+        || operation == QLatin1String("knRemoveRowWithID__");
+}
+
 QByteArray frame(const Message& message)
 {
     Writer w;
@@ -203,6 +209,7 @@ QByteArray frame(const Message& message)
         break;
     case Kind::Answer: w.value(message.values.value(0)); break;
     case Kind::Call:
+    case Kind::Post:
         w.text(message.text);
         w.u32(quint32(message.values.size()));
         for (const QVariant& v : message.values)
@@ -242,8 +249,9 @@ std::optional<Message> parse(const QByteArray& payload)
         m.kind = Kind::Answer;
         m.values.append(r.value(0));
         break;
-    case quint8(Kind::Call): {
-        m.kind = Kind::Call;
+    case quint8(Kind::Call):
+    case quint8(Kind::Post): {
+        m.kind = Kind(kind);
         m.text = r.text();
         const quint32 n = r.count();
         for (quint32 i = 0; r.ok() && i < n; ++i)
