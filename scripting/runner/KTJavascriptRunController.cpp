@@ -379,7 +379,10 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
         holdWrites();
     else if (!tableOperations.contains(name))
         endWrites(false);
+    QPointer<KTJavascriptRunController> self(this);
     QVariant answer = dispatch(name, a);
+    if (!self)
+        return QVariant();  // the run ended and went while a report was evaluated
     if (write) {
         if (KTDatabase* db = database(); db && db->handle())
             changesAfterOwnWrite_ = sqlite3_total_changes64(db->handle());
@@ -392,6 +395,14 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
     if (answer.typeId() == qMetaTypeId<KTJSTable>())
         return QVariant(answer.value<KTJSTable>().xtableName);
     return answer;
+}
+
+KTReportEvaluation::Progress KTJavascriptRunController::evaluationProgress()
+{
+    // The window's events go on meanwhile: the run may be stopped, and may even end and be
+    // deleted, before the evaluation returns.
+    QPointer<KTJavascriptRunController> self(this);
+    return [self](float) { return self && !self->stopRequested_ && !self->ended_; };
 }
 
 void KTJavascriptRunController::holdWrites()
@@ -1714,8 +1725,11 @@ QVariant KTJavascriptRunController::knEvaluateFormula(const QVariant&, const QVa
     const QString t = checkString(text);
     if (t.isEmpty() || !database())
         return KTScriptNull();
-    const std::unique_ptr<QTextDocument> output = KTReportEvaluation::evaluate(t, QVariant(), QString(), database(), nullptr);
-    if (!output)
+    // Evaluated off the window's thread while the script waits; stopping the run cancels it.
+    QPointer<KTJavascriptRunController> self(this);
+    const std::unique_ptr<QTextDocument> output =
+        KTReportEvaluation::evaluate(t, QVariant(), QString(), database(), nullptr, evaluationProgress());
+    if (!self || !output)
         return KTScriptNull();
     return output->toPlainText();
 }
@@ -1734,10 +1748,12 @@ void KTJavascriptRunController::knPrintReport(const QVariant& name)
     }
     if (report.isNull())
         return;
+    // Evaluated off the window's thread while the script waits; stopping the run cancels it.
+    QPointer<KTJavascriptRunController> self(this);
     std::shared_ptr<QTextDocument> output(KTReportEvaluation::evaluate(
         report.value(QStringLiteral("Attributed String")), report.value(QStringLiteral("Print Info")),
-        report.string(QStringLiteral("Content Table")), database(), nullptr));
-    if (!output)
+        report.string(QStringLiteral("Content Table")), database(), nullptr, evaluationProgress()));
+    if (!self || !output || stopRequested_)
         return;
     // The print dialog waits for the user: from the event loop, never inside the script's call.
     QPointer<QWidget> on = window();

@@ -14,6 +14,7 @@
 #include "scripting/runner/KTJSTable.h"
 #include "scripting/runner/KTScriptDocument.h"
 #include "scripting/runner/KTScriptProcess.h"
+#include "shell/window/KTReportEvaluation.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -306,6 +307,8 @@ private:
     // The run's writes share one transaction of the document's database (see bridgeCall()).
     QVariant bridgeCall(const QString& name, const QVariantList& arguments);
     void holdWrites();
+    // The progress callback of a report the script evaluates: false once the run is stopped.
+    KTReportEvaluation::Progress evaluationProgress();
     // A position given by a script (a number's whole part); nothing for a negative one.
     static std::optional<qint64> positionOf(const QVariant& index);
     // The id of the row at a position, and with a column that row's stored text of it (nothing
