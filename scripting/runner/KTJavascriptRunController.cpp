@@ -852,11 +852,12 @@ QVariant KTJavascriptRunController::knDataValueAtIndex(const QVariant& table, co
     // What knDataValue answers for the id knIDAtIndex answers, in one read.
     const QString t = checkString(table);
     const QString f = checkString(field);
-    if (t.isEmpty() || f.isEmpty() || !isListedTable(t))
-        return KTScriptNull();
     KTDatabase* db = database();
+    if (t.isEmpty() || f.isEmpty() || !db)
+        return KTScriptNull();
+    // A field's type is found only for a listed table that has the field.
     const QString type = db->typeForTable(t, f);
-    if (type.isEmpty() || !db->allNamesForTable(t).contains(f))
+    if (type.isEmpty())
         return KTScriptNull();
     const std::optional<qint64> position = positionOf(index);
     std::optional<QString> text;
