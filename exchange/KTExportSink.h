@@ -39,17 +39,6 @@ public:
     void append(const char* text) { append(QByteArrayView(text, qsizetype(std::strlen(text)))); }
     void appendText(const QString& text) { append(QByteArrayView(text.toUtf8())); }
 
-    // Room for at most n more bytes (n <= chunk()), written at the pointer answered and then
-    // kept with commit(the number written).
-    char* space(qsizetype n)
-    {
-        if (n > kChunk - used_)
-            flush();
-        return data_ + used_;
-    }
-    void commit(qsizetype written) { used_ += written; }
-    static constexpr qsizetype chunk() { return kChunk; }
-
     // Writes the buffer out; false once any write failed.
     bool flush();
     bool failed() const { return failed_; }
