@@ -373,7 +373,8 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
     static const QSet<QString> tableOperations = {
         "knTableNames", "knFieldNamesForTable_", "knRowCountForTable_", "knTypeForTableField__",
         "knDatatypeForTable_field_", "knIndexOfID__", "knIDAtIndex__", "knDataValuesArray__", "knDataValue___",
-        "knSetDataValue____", "knAddRowAtEnd_", "knRemoveRowWithID__", "knJSTableNamed_", "knDataValueAtIndex___"};
+        "knSetDataValue____", "knAddRowAtEnd_", "knRemoveRowWithID__", "knJSTableNamed_", "knDataValueAtIndex___",
+        "knDataValuesAtIndex____"};
     const bool write = KTScriptWire::isPosted(name);
     if (write)
         holdWrites();
@@ -648,6 +649,8 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
         {"knDataValue___", [](auto* r, auto& x) { return r->knDataValue(x(0), x(1), x(2)); }},
         // Not an operation of scripts: the table object's valueAtIndex() in one call.
         {"knDataValueAtIndex___", [](auto* r, auto& x) { return r->knDataValueAtIndex(x(0), x(1), x(2)); }},
+        // Nor this: the values of a walk's next positions, read ahead by the script host.
+        {"knDataValuesAtIndex____", [](auto* r, auto& x) { return r->knDataValuesAtIndex(x(0), x(1), x(2), x(3)); }},
         {"knSetDataValue____", [](auto* r, auto& x) { r->knSetDataValue(x(0), x(1), x(2), x(3)); return QVariant(); }},
         {"knAddRowAtEnd_", [](auto* r, auto& x) { r->knAddRowAtEnd(x(0)); return QVariant(); }},
         {"knRemoveRowWithID__", [](auto* r, auto& x) { r->knRemoveRowWithID(x(0), x(1)); return QVariant(); }},
@@ -864,6 +867,42 @@ QVariant KTJavascriptRunController::knDataValueAtIndex(const QVariant& table, co
     if (!position || !rowAtPosition(t, *position, f, &text))
         return KTScriptNull();
     return nativeAnswer(text, type);
+}
+
+QVariant KTJavascriptRunController::knDataValuesAtIndex(const QVariant& table, const QVariant& field, const QVariant& index,
+                                                       const QVariant& count)
+{
+    // What knDataValueAtIndex answers for the position and the ones after it, as many as asked
+    // (up to 256) and the table has: a list, empty past the last row; null for no such field.
+    const QString t = checkString(table);
+    const QString f = checkString(field);
+    KTDatabase* db = database();
+    if (t.isEmpty() || f.isEmpty() || !db)
+        return KTScriptNull();
+    const QString type = db->typeForTable(t, f);
+    if (type.isEmpty())
+        return KTScriptNull();
+    const std::optional<qint64> position = positionOf(index);
+    std::optional<QString> text;
+    const std::optional<qint64> first = position ? rowAtPosition(t, *position, f, &text) : std::nullopt;
+    QVariantList values;
+    if (!first)
+        return values;
+    values.append(nativeAnswer(text, type));
+    const int more = int(qBound(1.0, checkNumber(count), 256.0)) - 1;
+    if (more > 0 && indexAnchor_) {
+        const DBCursorRef rows = db->executeQuery(QStringLiteral("SELECT `id`, %1 FROM %2 WHERE `id` > ? ORDER BY `id` LIMIT ?")
+                                                      .arg(DBDatabase::quoteIdentifier(f), DBDatabase::qualifiedName(t)),
+                                                  {*first, more});
+        for (int i = 0; rows && i < rows->rowCount(); ++i) {
+            const DBRow row = rows->rowAtIndex(i);
+            values.append(nativeAnswer(row.isNullAt(1) ? std::nullopt : std::optional<QString>(row.stringAt(1)), type));
+            // The walk stands at the last row read.
+            indexAnchor_->position = *position + i + 1;
+            indexAnchor_->id = row.stringAt(0).toLongLong();
+        }
+    }
+    return values;
 }
 
 QVariant KTJavascriptRunController::nativeAnswer(const std::optional<QString>& text, const QString& type) const

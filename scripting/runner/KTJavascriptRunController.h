@@ -165,6 +165,9 @@ public:
     // The table object's valueAtIndex() in one call (not an operation scripts see): what
     // knDataValue answers for the id that knIDAtIndex answers for the index.
     QVariant knDataValueAtIndex(const QVariant& table, const QVariant& field, const QVariant& index);
+    // The same for the position and the ones after it, up to count of them (the script host's
+    // read-ahead of a walk): a list, empty past the last row.
+    QVariant knDataValuesAtIndex(const QVariant& table, const QVariant& field, const QVariant& index, const QVariant& count);
     void knSetDataValue(const QVariant& table, const QVariant& field, const QVariant& id, const QVariant& value);
     void knAddRowAtEnd(const QVariant& table);
     void knRemoveRowWithID(const QVariant& table, const QVariant& id);

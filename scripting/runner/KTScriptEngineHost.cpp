@@ -6,6 +6,7 @@
 #include <QJSEngine>
 #include <QJSValueIterator>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -209,8 +210,79 @@ QString KTScriptEngineHost::budgetMessage(const QString& operation)
         .arg(kMaxTextUnits);
 }
 
+namespace {
+
+// The table operations that only read: a read-ahead stays good across them.
+bool onlyReads(const QString& name)
+{
+    static const QStringList reads = {"knTableNames",        "knFieldNamesForTable_",     "knRowCountForTable_",
+                                      "knTypeForTableField__", "knDatatypeForTable_field_", "knIndexOfID__",
+                                      "knIDAtIndex__",       "knDataValuesArray__",       "knDataValue___",
+                                      "knJSTableNamed_",     "knDataValueAtIndex___"};
+    return reads.contains(name);
+}
+
+}  // namespace
+
+QVariant KTScriptHostBridge::call(const QString& name, const QVariantList& values)
+{
+    KTScriptWire::Message message;
+    message.kind = KTScriptWire::Kind::Call;
+    message.text = name;
+    message.values = values;
+    if (!KTScriptWire::writeAll(output_, KTScriptWire::frame(message)))
+        lostTheApplication();
+    const std::optional<QByteArray> payload = KTScriptWire::readFrame(input_);
+    const std::optional<KTScriptWire::Message> answer = payload ? KTScriptWire::parse(*payload) : std::nullopt;
+    if (!answer || answer->kind != KTScriptWire::Kind::Answer)
+        lostTheApplication();
+    return answer->values.value(0);
+}
+
+std::optional<QJSValue> KTScriptHostBridge::valueAtIndex(const QJSValue& arguments)
+{
+    const QJSValue table = arguments.property(0);
+    const QJSValue field = arguments.property(1);
+    const QJSValue index = arguments.property(2);
+    if (!table.isString() || !field.isString() || !index.isNumber())
+        return std::nullopt;
+    const double d = index.toNumber();
+    if (!std::isfinite(d) || d < 0 || d > 9007199254740992.0 || d != std::floor(d))
+        return std::nullopt;
+    const qint64 position = qint64(d);
+    ReadAhead& r = readAhead_;
+    const bool same = r.table == table.toString() && r.field == field.toString();
+    if (same && r.start >= 0 && position >= r.start && position < r.start + r.values.size() && r.age.isValid()
+        && r.age.elapsed() < KTScriptHostBridge::kReadAheadMs) {
+        r.lastIndex = position;
+        return KTScriptEngineHost::toScript(*engine_, r.values.at(position - r.start));
+    }
+    // Positions one after another read ahead more each time; any other step reads one value.
+    r.pageSize = same && position == r.lastIndex + 1 ? std::min(r.pageSize * 2, kMaxReadAhead) : 1;
+    r.table = table.toString();
+    r.field = field.toString();
+    r.lastIndex = position;
+    r.start = -1;
+    r.values.clear();
+    const QVariant answer = call(QStringLiteral("knDataValuesAtIndex____"), {r.table, r.field, double(position), double(r.pageSize)});
+    if (answer.typeId() != QMetaType::QVariantList)
+        return KTScriptEngineHost::toScript(*engine_, answer);  // no such table or field: null
+    r.values = answer.toList();
+    if (r.values.isEmpty())
+        return QJSValue(QJSValue::NullValue);  // no row at that position
+    r.start = position;
+    r.age.start();
+    return KTScriptEngineHost::toScript(*engine_, r.values.at(0));
+}
+
 QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& arguments)
 {
+    if (name == QLatin1String("knDataValueAtIndex___")) {
+        if (const std::optional<QJSValue> value = valueAtIndex(arguments))
+            return *value;
+    } else if (!onlyReads(name)) {
+        readAhead_ = ReadAhead();  // the table may change: nothing read ahead is answered after this
+    }
     KTScriptEngineHost::Budget budget;
     KTScriptWire::Message call;
     const bool posted = KTScriptWire::isPosted(name);
@@ -224,15 +296,12 @@ QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& argumen
         engine_->throwError(QJSValue::RangeError, KTScriptEngineHost::budgetMessage(name));
         return QJSValue(QJSValue::UndefinedValue);
     }
-    if (!KTScriptWire::writeAll(output_, KTScriptWire::frame(call)))
-        lostTheApplication();
-    if (posted)
+    if (posted) {
+        if (!KTScriptWire::writeAll(output_, KTScriptWire::frame(call)))
+            lostTheApplication();
         return QJSValue(QJSValue::UndefinedValue);  // the write answers nothing: no need to wait
-    const std::optional<QByteArray> payload = KTScriptWire::readFrame(input_);
-    const std::optional<KTScriptWire::Message> answer = payload ? KTScriptWire::parse(*payload) : std::nullopt;
-    if (!answer || answer->kind != KTScriptWire::Kind::Answer)
-        lostTheApplication();
-    return KTScriptEngineHost::toScript(*engine_, answer->values.value(0));
+    }
+    return KTScriptEngineHost::toScript(*engine_, this->call(name, call.values));
 }
 
 void KTScriptEngineHost::limitProcess(int argc, char** argv)

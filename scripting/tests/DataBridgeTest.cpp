@@ -323,8 +323,14 @@ TEST_F(DataBridge, AWalkByPositionFollowsTheRowsAsTheyChange)
         k.knAddRowAtEnd_('People');
         out.push(ids([26, 27, 1]));
         out.push(t.valueAtIndex('Name', 0) + ' ' + t.valueAtIndex('Age', 1) + ' ' + t.valueAtIndex('Name', 27));
+        // A walk one position after another (read ahead by the host), then a write to a row
+        // the walk has passed: read again, the row shows the value written.
+        var codes = [];
+        for (var i = 0; i < 28; ++i) codes.push(t.valueAtIndex('Code', i));
+        k.knSetDataValue____('People', 'Code', 58, 'late');
+        out.push(codes.slice(24).join(',') + ' ' + t.valueAtIndex('Code', 26) + ' ' + t.valueAtIndex('Code', 25));
         show(out);
     )JS"));
     // (A position past the last row answers null, which join() writes as nothing.)
-    EXPECT_EQ(log.lines.join("|").toStdString(), R"(["1 2 5 10 12 10 10 58 5 1  14","5 10 12","58 59 5","Ann 0 undefined"])");
+    EXPECT_EQ(log.lines.join("|").toStdString(), R"(["1 2 5 10 12 10 10 58 5 1  14","5 10 12","58 59 5","Ann 0 undefined","c,c,c, late c"])");
 }
