@@ -185,6 +185,19 @@ QJSValue KTScriptEngineHost::toScript(QJSEngine& engine, const QVariant& value)
     }
     case QMetaType::QVariantList: {
         const QVariantList items = value.toList();
+        // A list of plain values (a whole column) is made by the engine in one go.
+        const bool plain = std::all_of(items.begin(), items.end(), [](const QVariant& item) {
+            switch (item.typeId()) {
+            case QMetaType::Nullptr:
+            case QMetaType::Bool:
+            case QMetaType::Double:
+            case QMetaType::QString:
+            case QMetaType::QDateTime: return true;
+            default: return false;
+            }
+        });
+        if (plain)
+            return engine.toScriptValue(items);
         QJSValue a = engine.newArray(quint32(items.size()));
         for (int i = 0; i < items.size(); ++i)
             a.setProperty(quint32(i), toScript(engine, items.at(i)));

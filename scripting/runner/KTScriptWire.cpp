@@ -13,6 +13,8 @@ enum Tag : quint8 { Undefined = 0, Null, Bool, Number, Text, Date, List, Map };
 
 class Writer {
 public:
+    // The frame's length comes first: its place is kept and filled in by take().
+    Writer() { bytes_.append(sizeof(quint32), '\0'); }
     void u8(quint8 v) { bytes_.append(char(v)); }
     void u32(quint32 v) { raw(&v, sizeof v); }
     void i64(qint64 v) { raw(&v, sizeof v); }
@@ -85,7 +87,12 @@ public:
         default: u8(Undefined); return;
         }
     }
-    QByteArray take() { return std::move(bytes_); }
+    QByteArray take()
+    {
+        const quint32 length = quint32(bytes_.size() - qsizetype(sizeof(quint32)));
+        std::memcpy(bytes_.data(), &length, sizeof length);
+        return std::move(bytes_);
+    }
 
 private:
     void raw(const void* p, size_t n) { bytes_.append(static_cast<const char*>(p), qsizetype(n)); }
@@ -220,11 +227,7 @@ QByteArray frame(const Message& message)
         w.i64(message.line);
         break;
     }
-    const QByteArray payload = w.take();
-    const quint32 length = quint32(payload.size());
-    QByteArray out(reinterpret_cast<const char*>(&length), sizeof length);
-    out.append(payload);
-    return out;
+    return w.take();  // length first, then the payload
 }
 
 std::optional<Message> parse(const QByteArray& payload)
