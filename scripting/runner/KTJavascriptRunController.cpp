@@ -929,6 +929,9 @@ QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, con
     const QString type = db->typeForTable(t, f);
     const bool number = type == QLatin1String("Number");
     const bool date = type == QLatin1String("Date");
+    // Fields whose native value is the stored text itself.
+    const bool plainText = type == QLatin1String("Text") || type == QLatin1String("Options")
+        || type == QLatin1String("File Path") || type == QLatin1String("Relationship") || type == QLatin1String("Primary Key");
     const QByteArray sql =
         QStringLiteral("SELECT %1 FROM %2").arg(DBDatabase::quoteIdentifier(f), DBDatabase::qualifiedName(t)).toUtf8();
     sqlite3_stmt* stmt = nullptr;
@@ -956,7 +959,11 @@ QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, con
             }
         } else {
             const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            v = db->dbToNative(chars ? QString::fromUtf8(chars, sqlite3_column_bytes(stmt, 0)) : QString(), type);
+            const int bytes = sqlite3_column_bytes(stmt, 0);
+            if (plainText)
+                v = chars && bytes > 0 ? QVariant(QString::fromUtf8(chars, bytes)) : QVariant();
+            else
+                v = db->dbToNative(chars ? QString::fromUtf8(chars, bytes) : QString(), type);
         }
         values.append(v.isValid() ? v : KTScriptNull());
     }

@@ -1,6 +1,7 @@
 #include "scripting/runner/KTScriptWire.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
@@ -14,8 +15,12 @@ enum Tag : quint8 { Undefined = 0, Null, Bool, Number, Text, Date, List, Map };
 class Writer {
 public:
     // The frame's length comes first: its place is kept and filled in by take().
-    Writer() { bytes_.append(sizeof(quint32), '\0'); }
-    void u8(quint8 v) { bytes_.append(char(v)); }
+    Writer() { size_ = sizeof(quint32); grow(256); }
+    void u8(quint8 v)
+    {
+        grow(1);
+        data_[size_++] = char(v);
+    }
     void u32(quint32 v) { raw(&v, sizeof v); }
     void i64(qint64 v) { raw(&v, sizeof v); }
     void f64(double v) { raw(&v, sizeof v); }
@@ -47,7 +52,7 @@ public:
             return;
         case QMetaType::QString:
             u8(Text);
-            text(v.toString());
+            text(*static_cast<const QString*>(v.constData()));
             return;
         case QMetaType::QDateTime: {
             const QDateTime d = v.toDateTime();
@@ -67,7 +72,7 @@ public:
             return;
         }
         case QMetaType::QVariantList: {
-            const QVariantList items = v.toList();
+            const QVariantList& items = *static_cast<const QVariantList*>(v.constData());
             u8(List);
             u32(quint32(items.size()));
             for (const QVariant& item : items)
@@ -89,14 +94,30 @@ public:
     }
     QByteArray take()
     {
-        const quint32 length = quint32(bytes_.size() - qsizetype(sizeof(quint32)));
+        bytes_.resize(qsizetype(size_));
+        const quint32 length = quint32(size_ - sizeof(quint32));
         std::memcpy(bytes_.data(), &length, sizeof length);
         return std::move(bytes_);
     }
 
 private:
-    void raw(const void* p, size_t n) { bytes_.append(static_cast<const char*>(p), qsizetype(n)); }
+    // Bytes are copied into room made ahead (doubling), not appended one piece at a time.
+    void grow(size_t n)
+    {
+        if (size_ + n <= size_t(bytes_.size()))
+            return;
+        bytes_.resize(qsizetype(std::max(size_ + n, size_t(bytes_.size()) * 2)));
+        data_ = bytes_.data();
+    }
+    void raw(const void* p, size_t n)
+    {
+        grow(n);
+        std::memcpy(data_ + size_, p, n);
+        size_ += n;
+    }
     QByteArray bytes_;
+    char* data_ = nullptr;
+    size_t size_ = 0;
 };
 
 class Reader {
