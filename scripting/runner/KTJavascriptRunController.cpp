@@ -387,7 +387,7 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
     if (write) {
         if (KTDatabase* db = database(); db && db->handle())
             changesAfterOwnWrite_ = sqlite3_total_changes64(db->handle());
-        if (heldWrites_ >= 20000 || (heldSince_.isValid() && heldSince_.elapsed() >= 500))
+        if (heldWrites_ >= 20000 || (heldSince_.isValid() && heldSince_.elapsed() >= kHoldWritesMs))
             endWrites(false);
     }
     if (KTScriptProcess::isDeferredAnswer(answer))
@@ -417,12 +417,19 @@ void KTJavascriptRunController::holdWrites()
         if (!db->beginHeldTransaction())
             return;  // another transaction is open: the write joins it
         heldSince_.start();
+        // Also when the script goes on without writing or calling anything: the transaction
+        // stays open half a second at most.
+        QTimer::singleShot(kHoldWritesMs, this, [this, held = ++heldTransactions_] {
+            if (held == heldTransactions_)
+                endWrites(false);
+        });
     }
     ++heldWrites_;
 }
 
 void KTJavascriptRunController::endWrites(bool crashed)
 {
+    ++heldTransactions_;  // the timer of the transaction that ends here does nothing
     heldWrites_ = 0;
     heldSince_.invalidate();
     KTDatabase* db = database();

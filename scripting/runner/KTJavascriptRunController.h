@@ -341,7 +341,9 @@ private:
     // The transaction the run's writes share: when it began, how many writes it holds, and the
     // connection's count of changes after the run's last write (to tell whether anyone else
     // wrote in it meanwhile).
+    static constexpr int kHoldWritesMs = 500;
     QElapsedTimer heldSince_;
+    quint64 heldTransactions_ = 0;  // counts the transactions begun and ended
     int heldWrites_ = 0;
     qint64 changesAfterOwnWrite_ = -1;
     // Where the last walk by position stood: the position, its row's id, the table and the

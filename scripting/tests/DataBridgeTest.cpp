@@ -263,7 +263,7 @@ TEST_F(DataBridge, TheWritesOfARunShareOneTransactionKeptAtItsEnd)
     EXPECT_LT(commitCount, 30);
 }
 
-TEST_F(DataBridge, AQuestionOrAStopCommitsWhatTheScriptWroteBefore)
+TEST_F(DataBridge, AQuestionAStopOrAPauseCommitsWhatTheScriptWroteBefore)
 {
     // A question: the rows written before it are committed while the user is asked.
     {
@@ -297,6 +297,8 @@ TEST_F(DataBridge, AQuestionOrAStopCommitsWhatTheScriptWroteBefore)
             const DBCursorRef c = doc->db->executeQuery(QStringLiteral("SELECT COUNT(*) FROM People WHERE Code = 'c' AND id >= 16"));
             return c && c->rowCount() && c->rowAtIndex(0).stringAt(0) == QLatin1String("10");
         }));
+        // A script that goes on without writing keeps its transaction open half a second at most.
+        EXPECT_TRUE(waitUntil([&] { return committedRows(doc->db->path(), "Name LIKE 'Row %'") == 20; }));
         r->stop();
         ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
         EXPECT_EQ(ended, std::optional<bool>(false));
