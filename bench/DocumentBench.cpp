@@ -1,5 +1,7 @@
-// Opening and saving a document whose database is about 200 MB, against a plain copy of the
-// same bytes made in the same run.
+// Opening and saving a document whose database is about 200 MB of long texts, against a plain
+// copy of the same bytes made in the same run; and saving a document of ordinary rows (1,000,000
+// rows of five typed fields: Text, Text, Number, Date, Text) against copying and syncing its
+// bytes, in alternated rounds (BM_SaveOrdinaryRows, KTBenchRounds).
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "platform/KTFileSystem.h"
@@ -8,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include "KTBenchRounds.h"
 
 namespace {
 
@@ -35,6 +40,73 @@ struct BigPackage {
         databaseBytes = QFileInfo(package + "/MainDatabase").size();
     }
 };
+
+// 1,000,000 ordinary rows of five typed fields.
+struct OrdinaryPackage {
+    QTemporaryDir dir;
+    QString package;
+    qint64 databaseBytes = 0;
+
+    OrdinaryPackage()
+    {
+        package = dir.filePath("Ordinary.kelto");
+        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+        KTDatabase* db = doc->database();
+        KTList fields = KTList::make();
+        for (const auto& [name, type] : QList<QPair<QString, QString>>{
+                 {"id", "Primary Key"}, {"Name", "Text"}, {"City", "Text"}, {"Amount", "Number"}, {"Born", "Date"}, {"Notes", "Text"}})
+            fields.append(KTDict{{"Name", name}, {"Type", type}});
+        const KTDict design{{"Name", "People"}, {"Fields", fields}};
+        db->createTableFromDesign(design);
+        db->createTableDesign(design);
+        sqlite3* h = db->handle();
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(h, "INSERT INTO People (Name, City, Amount, Born, Notes) VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr);
+        for (int i = 0; i < 1000000; ++i) {
+            const QByteArray name = "Person " + QByteArray::number(i);
+            const QByteArray notes = "Plain note number " + QByteArray::number(i);
+            sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, i % 7 ? "Springfield" : "Paris, Texas", -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 3, i * 0.25);
+            sqlite3_bind_double(insert, 4, 86400.0 * (i % 30000) - 1577923200.0);
+            sqlite3_bind_text(insert, 5, notes.constData(), int(notes.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        QString error;
+        if (!doc->saveToPath(package, "Kelto", KTDocumentBase::SaveAs, &error))
+            qFatal("could not save the benchmark document: %s", qPrintable(error));
+        doc->close();
+        databaseBytes = QFileInfo(package + "/MainDatabase").size();
+    }
+};
+
+void BM_SaveOrdinaryRows(benchmark::State& state)
+{
+    static OrdinaryPackage p;
+    MyDocument doc;
+    QString error;
+    doc.readFromPath(p.package, "Kelto", &error);
+    const QString target = p.dir.filePath("Saved.kelto");
+    const QString copy = p.dir.filePath("copy.db");
+    for (auto _ : state)
+        KTBenchRounds::run(
+            state, 5,
+            [&] {
+                if (!doc.saveToPath(target, "Kelto", KTDocumentBase::SaveTo, &error))
+                    state.SkipWithError("save failed");
+            },
+            [&] {
+                QFile::remove(copy);
+                QFile::copy(p.package + "/MainDatabase", copy);
+                KTFileSystem::syncPath(copy);
+            });
+    doc.close();
+    state.SetBytesProcessed(state.iterations() * p.databaseBytes);
+}
 
 BigPackage& big()
 {
@@ -100,4 +172,5 @@ void BM_PlainFileCopyNoSync(benchmark::State& state)
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveOrdinaryRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlainFileCopyNoSync)->Unit(benchmark::kMillisecond)->Iterations(5);

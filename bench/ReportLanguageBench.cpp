@@ -1,12 +1,22 @@
 // The report language on large tables, each beside the same work done by one plain SQL query
 // (or one bc run) in the same run: a mail merge of 10,000 rows x 5 fields, total and median
 // over 100,000 rows, a text table of 1,000 rows x 20 fields, and 1,000 calculations.
+// BM_MailMergeTyped/N: the merge of N rows of five typed fields (Text, Text, Number, Date,
+// Text) as the report editor's preview runs it (off the window's thread, DVReportEvaluationJob,
+// the window's thread waiting in its event loop), against stepping the plain rows query of the
+// same fields as the project's other plain queries read it (one cursor of every row; alternated
+// rounds, KTBenchRounds); longest_turn_ms: the longest the window's
+// thread was kept from its events meanwhile.
 // Peak memory: run one benchmark per process (--benchmark_filter) and read "peak_MB".
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "reports/language/DVCalculator.h"
+#include "reports/language/DVReportEvaluationJob.h"
 #include "reports/language/DVReportParser.h"
+#include "KTBenchRounds.h"
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QProcess>
@@ -42,6 +52,8 @@ struct Library {
         db->open();
     }
 
+    void addTypedTable(const QString& name, int rows);
+
     void addTable(const QString& name, int fields, int rows, bool numbers)
     {
         KTList list = KTList::make();
@@ -69,6 +81,37 @@ struct Library {
     }
 };
 
+void Library::addTypedTable(const QString& name, int rows)
+{
+    KTList list = KTList::make();
+    list.append(KTDict{{"Name", "id"}, {"Type", "Primary Key"}});
+    for (const auto& [field, type] : QList<QPair<QString, QString>>{
+             {"Name", "Text"}, {"City", "Text"}, {"Amount", "Number"}, {"Born", "Date"}, {"Notes", "Text"}})
+        list.append(KTDict{{"Name", field}, {"Type", type}});
+    KTDict design{{"Name", name}, {"Fields", list}};
+    db->createTableFromDesign(design);
+    doc.tables().append(design);
+    sqlite3* h = db->handle();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    const QByteArray sql = "INSERT INTO " + DBDatabase::quoteIdentifier(name).toUtf8()
+        + " (Name, City, Amount, Born, Notes) VALUES (?, ?, ?, ?, ?)";
+    sqlite3_prepare_v2(h, sql.constData(), -1, &insert, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray person = "Person " + QByteArray::number(i);
+        const QByteArray notes = "Plain note number " + QByteArray::number(i) + " for this row";
+        sqlite3_bind_text(insert, 1, person.constData(), int(person.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, i % 7 ? "Springfield" : "Paris, Texas", -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 3, i * 0.25);
+        sqlite3_bind_double(insert, 4, 86400.0 * (i % 30000) - 1577923200.0);
+        sqlite3_bind_text(insert, 5, notes.constData(), int(notes.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 Library& library()
 {
     static Library* lib = [] {
@@ -77,6 +120,8 @@ Library& library()
         l->addTable(QStringLiteral("Merge"), 5, 10000, false);
         l->addTable(QStringLiteral("Numbers"), 1, 100000, true);
         l->addTable(QStringLiteral("Wide"), 20, 1000, false);
+        l->addTypedTable(QStringLiteral("Typed10k"), 10000);
+        l->addTypedTable(QStringLiteral("Typed100k"), 100000);
         return l;
     }();
     return *lib;
@@ -114,6 +159,30 @@ void BM_MailMerge10kx5_PlainSQL(benchmark::State& state)
     state.counters["peak_MB"] = peakMB();
 }
 BENCHMARK(BM_MailMerge10kx5_PlainSQL)->Unit(benchmark::kMillisecond);
+
+void BM_MailMergeTyped(benchmark::State& state)
+{
+    Library& lib = library();
+    const QString table = state.range(0) >= 100000 ? QStringLiteral("Typed100k") : QStringLiteral("Typed10k");
+    QTextDocument input;
+    input.setPlainText(QStringLiteral("Dear <<Name>> of <<City>>, you owe <<Amount>> since <<Born>>. <<Notes>> page $CUR$"));
+    double longest = 0;
+    for (auto _ : state)
+        KTBenchRounds::run(
+            state, 3,
+            [&] {
+                DVReportEvaluationJob job(input, table, lib.db.get());
+                job.start();
+                longest = std::max(longest, longestTurnUntil([&] { return job.isFinished(); }));
+                const auto output = job.takeOutput();
+                if (!output || output->isEmpty())
+                    state.SkipWithError("the merge gave no pages");
+            },
+            [&] { stepAll("SELECT `id`, `Name`, `City`, `Amount`, `Born`, `Notes` FROM " + table); });
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["peak_MB"] = peakMB();
+}
+BENCHMARK(BM_MailMergeTyped)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Total100k(benchmark::State& state)
 {

@@ -1,10 +1,17 @@
-// Scripts reading a table through the bridge against plain SQLite stepping over the same
-// rows, and the console's reload of a large log.
+// Scripts reading and writing a table through the bridge against plain SQLite doing the same
+// work, and the console's reload of a large log. The table has five typed fields (Text, Text,
+// Number, Date, Text).
 //   BM_PlainSqliteStep/N          sqlite3_step over "SELECT Name FROM People"
 //   BM_BridgeValuesArray/N        one valuesArray('Name') call from a script
-//   BM_BridgeWalkByIndex/N        valueAtIndex('Name', i) for every row (two calls per row)
+//   BM_BridgeWalkByIndex/N        valueAtIndex('Name', i) for every row, against reading every
+//                                 row by its id with a prepared statement (alternated rounds,
+//                                 KTBenchRounds); per_call_us: the walk's time per row
+//   BM_BridgeFiveColumns/N        valuesArray() of the five fields, against the SELECT of them
+//   BM_BridgeWriteRows/N          N rows added with five values each (ids counted by the
+//                                 script), against the same statements in one transaction
 //   BM_ConsoleReload/N            filter + redraw of N sessions of three lines each
 #include "KTBenchApp.h"
+#include "KTBenchRounds.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "scripting/console/KTConsolePage.h"
@@ -34,16 +41,33 @@ public:
         doc.setDatabase(db.get());
         db->open();
         KTList fields = KTList::make();
-        fields.append(KTDict{{QStringLiteral("Name"), QStringLiteral("id")}, {QStringLiteral("Type"), QStringLiteral("Primary Key")}});
-        fields.append(KTDict{{QStringLiteral("Name"), QStringLiteral("Name")}, {QStringLiteral("Type"), QStringLiteral("Text")}});
-        KTDict table{{QStringLiteral("Name"), QStringLiteral("People")}, {QStringLiteral("Fields"), fields}};
-        db->createTableFromDesign(table);  // before the design is listed
-        doc.tables().append(table);
-        db->beginTransaction();
-        for (int i = 0; i < rows; ++i)
-            db->executeQuery(QStringLiteral("INSERT INTO People (Name) VALUES (?)"), {QStringLiteral("Person %1").arg(i)});
-        db->commit();
+        for (const auto& [name, type] : kFields)
+            fields.append(KTDict{{QStringLiteral("Name"), name}, {QStringLiteral("Type"), type}});
+        for (const QString& name : {QStringLiteral("People"), QStringLiteral("Written"), QStringLiteral("Plain")}) {
+            KTDict table{{QStringLiteral("Name"), name}, {QStringLiteral("Fields"), fields}};
+            db->createTableFromDesign(table);  // before the design is listed
+            doc.tables().append(table);
+        }
+        sqlite3* h = db->handle();
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(h, "INSERT INTO People (Name, City, Amount, Born, Notes) VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr);
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray name = "Person " + QByteArray::number(i);
+            const QByteArray notes = "Plain note number " + QByteArray::number(i);
+            sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, "Springfield", -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 3, i * 0.25);
+            sqlite3_bind_double(insert, 4, 86400.0 * (i % 9000));
+            sqlite3_bind_text(insert, 5, notes.constData(), int(notes.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     }
+    static inline const QList<QPair<QString, QString>> kFields = {
+        {"id", "Primary Key"}, {"Name", "Text"}, {"City", "Text"}, {"Amount", "Number"}, {"Born", "Date"}, {"Notes", "Text"}};
     KTDatabase* database() const override { return db.get(); }
     KTList scripts() const override { return KTList::make(); }
     QString filePath() const override { return {}; }
@@ -58,8 +82,13 @@ public:
 
 std::shared_ptr<BenchDocument> documentWithRows(int rows)
 {
-    static std::map<int, std::shared_ptr<BenchDocument>> made;
-    auto& d = made[rows];
+    // Kept to the end of the run (see removeFixtureFilesAtExit).
+    static auto* made = [] {
+        auto* m = new std::map<int, std::shared_ptr<BenchDocument>>;
+        removeFixtureFilesAtExit(m);
+        return m;
+    }();
+    auto& d = (*made)[rows];
     if (!d)
         d = std::make_shared<BenchDocument>(rows);
     return d;
@@ -111,13 +140,122 @@ void BM_BridgeValuesArray(benchmark::State& state)
         runScript(doc, QStringLiteral("var v = window.KeltoController.knJSTableNamed_('People').valuesArray('Name'); var n = v.length;"));
 }
 
+// Reads every row's Name by its id with one prepared statement: the plain read of a walk.
+void plainReadsById(sqlite3* h, int rows)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT Name FROM People WHERE id = ?", -1, &st, nullptr);
+    qint64 bytes = 0;
+    for (int i = 1; i <= rows; ++i) {
+        sqlite3_bind_int64(st, 1, i);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            bytes += sqlite3_column_bytes(st, 0);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(bytes);
+}
+
 void BM_BridgeWalkByIndex(benchmark::State& state)
+{
+    ensureApplication();
+    const int rows = int(state.range(0));
+    auto doc = documentWithRows(rows);
+    for (auto _ : state) {
+        const KTBenchRounds r = KTBenchRounds::run(
+            state, 3,
+            [&] {
+                runScript(doc, QStringLiteral("var t = window.KeltoController.knJSTableNamed_('People'); var n = t.numRows, s = 0;"
+                                              "for (var i = 0; i < n; ++i) s += t.valueAtIndex('Name', i).length;"));
+            },
+            [&] { plainReadsById(doc->db->handle(), rows); });
+        state.counters["per_call_us"] = r.oursMs * 1000.0 / rows;
+    }
+}
+
+void BM_BridgeFiveColumns(benchmark::State& state)
 {
     ensureApplication();
     auto doc = documentWithRows(int(state.range(0)));
     for (auto _ : state)
-        runScript(doc, QStringLiteral("var t = window.KeltoController.knJSTableNamed_('People'); var n = t.numRows, s = 0;"
-                                      "for (var i = 0; i < n; ++i) s += t.valueAtIndex('Name', i).length;"));
+        KTBenchRounds::run(
+            state, 3,
+            [&] {
+                runScript(doc, QStringLiteral("var t = window.KeltoController.knJSTableNamed_('People'); var n = 0;"
+                                              "['Name', 'City', 'Amount', 'Born', 'Notes'].forEach(function (f) {"
+                                              " n += t.valuesArray(f).length; });"));
+            },
+            [&] {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(doc->db->handle(), "SELECT Name, City, Amount, Born, Notes FROM People", -1, &st, nullptr);
+                qint64 bytes = 0;
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    for (int i = 0; i < 5; ++i)
+                        bytes += sqlite3_column_bytes(st, i);
+                sqlite3_finalize(st);
+                benchmark::DoNotOptimize(bytes);
+            });
+}
+
+void BM_BridgeWriteRows(benchmark::State& state)
+{
+    ensureApplication();
+    const int rows = int(state.range(0));
+    auto doc = documentWithRows(1000);
+    KTDatabase& db = *doc->db;
+    // Both sides start from an empty table whose ids begin at 1.
+    auto empty = [&] {
+        db.executeQuery(QStringLiteral("DELETE FROM Written"));
+        db.executeQuery(QStringLiteral("DELETE FROM Plain"));
+        db.executeQuery(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN ('Written', 'Plain')"));
+    };
+    const QString script = QStringLiteral(
+        "var k = window.KeltoController, t = k.knJSTableNamed_('Written');"
+        "for (var i = 1; i <= %1; ++i) { t.addRow(0);"
+        " k.knSetDataValue____('Written', 'Name', i, 'Person ' + i);"
+        " k.knSetDataValue____('Written', 'City', i, 'Springfield');"
+        " k.knSetDataValue____('Written', 'Amount', i, i / 4);"
+        " k.knSetDataValue____('Written', 'Born', i, 86400000 * i);"
+        " k.knSetDataValue____('Written', 'Notes', i, 'Plain note number ' + i); }").arg(rows);
+    for (auto _ : state)
+        KTBenchRounds::run(
+            state, 3,
+            [&] {
+                runScript(doc, script);
+                if (db.integersForQuery(QStringLiteral("SELECT COUNT(*) FROM Written WHERE Notes IS NOT NULL")) != std::vector<qint64>{rows})
+                    state.SkipWithError("the script did not write every row");
+            },
+            [&] {
+                sqlite3* h = db.handle();
+                sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+                sqlite3_stmt* add = nullptr;
+                sqlite3_stmt* set[5] = {};
+                sqlite3_prepare_v2(h, "INSERT INTO Plain (id) VALUES (NULL)", -1, &add, nullptr);
+                const char* fields[5] = {"Name", "City", "Amount", "Born", "Notes"};
+                for (int f = 0; f < 5; ++f)
+                    sqlite3_prepare_v2(h, QByteArray("UPDATE Plain SET ") + fields[f] + " = ? WHERE id = ?", -1, &set[f], nullptr);
+                for (int i = 1; i <= rows; ++i) {
+                    sqlite3_step(add);
+                    sqlite3_reset(add);
+                    const QByteArray name = "Person " + QByteArray::number(i);
+                    const QByteArray notes = "Plain note number " + QByteArray::number(i);
+                    sqlite3_bind_text(set[0], 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(set[1], 1, "Springfield", -1, SQLITE_STATIC);
+                    sqlite3_bind_double(set[2], 1, i / 4.0);
+                    sqlite3_bind_double(set[3], 1, 86400.0 * i - 978307200.0);
+                    sqlite3_bind_text(set[4], 1, notes.constData(), int(notes.size()), SQLITE_TRANSIENT);
+                    for (int f = 0; f < 5; ++f) {
+                        sqlite3_bind_int64(set[f], 2, i);
+                        sqlite3_step(set[f]);
+                        sqlite3_reset(set[f]);
+                    }
+                }
+                sqlite3_finalize(add);
+                for (auto* st : set)
+                    sqlite3_finalize(st);
+                sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            },
+            empty);
 }
 
 void BM_ConsoleReload(benchmark::State& state)
@@ -152,5 +290,7 @@ void BM_ConsoleReload(benchmark::State& state)
 
 BENCHMARK(BM_PlainSqliteStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BridgeValuesArray)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BridgeWalkByIndex)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BridgeWalkByIndex)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BridgeFiveColumns)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BridgeWriteRows)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConsoleReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -46,6 +46,39 @@ KTDict importedField(const QString& name, const QString& type, bool key)
     return field;
 }
 
+// Appends a stored value, quoted when it holds the separator, a double quote or a line break
+// (LF, VT, FF, CR, U+0085, U+2028, U+2029), with its double quotes doubled.
+void appendQuotedUtf8(KTExportSink& sink, QByteArrayView utf8, char separator)
+{
+    const auto* p = reinterpret_cast<const uchar*>(utf8.data());
+    const qsizetype n = utf8.size();
+    bool quote = false;
+    for (qsizetype i = 0; i < n && !quote; ++i) {
+        const uchar c = p[i];
+        if (c == uchar(separator) || c == '"' || (c >= 0x0A && c <= 0x0D))
+            quote = true;
+        else if (c == 0xC2 && i + 1 < n && p[i + 1] == 0x85)
+            quote = true;
+        else if (c == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9))
+            quote = true;
+    }
+    if (!quote) {
+        sink.append(utf8);
+        return;
+    }
+    sink.append('"');
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '"')
+            continue;
+        sink.append(utf8.sliced(from, i + 1 - from));
+        sink.append('"');
+        from = i + 1;
+    }
+    sink.append(utf8.sliced(from));
+    sink.append('"');
+}
+
 }  // namespace
 
 QString DVCSVImporterExporter::sepValsSeparator()
@@ -145,48 +178,64 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
         result.status = KTExportResult::Cancelled;
         return result;
     }
-    // Rows are written as they are read, gathered into large writes: the text of a large
-    // table is never held whole here.
-    // Every line, the last one too, ends with a line break.
+    // Rows are written as they are read, straight into the output buffer as UTF-8: the text of
+    // a large table is never held whole here, and no text is made for a stored value on its way.
+    // Every line, the last included, ends with a line feed.
     KTExportSink sink(out);
-    QString line;
+    const bool asciiSeparator = separator.unicode() < 0x80;
+    const char separatorByte = asciiSeparator ? char(separator.unicode()) : ',';
+    const QByteArray separatorUtf8 = QString(separator).toUtf8();
+    std::vector<QByteArray> placeholderBytes;
+    for (const QString& placeholder : placeholders)
+        placeholderBytes.push_back(placeholder.toUtf8());
+    auto appendValue = [&](QByteArrayView utf8) {
+        if (asciiSeparator)
+            appendQuotedUtf8(sink, utf8, separatorByte);
+        else
+            sink.appendText(quotedValue(QString::fromUtf8(utf8), separator));
+    };
     if (fieldNames) {
         for (int i = 0; i < names.size(); ++i) {
             if (i)
-                line.append(separator);
-            line.append(quotedValue(names.at(i), separator));
+                sink.append(separatorUtf8);
+            sink.appendText(quotedValue(names.at(i), separator));
         }
-        line.append(QLatin1Char('\n'));
-        sink.appendText(line);
+        sink.append('\n');
     }
+    QByteArray number;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        line.resize(0);
         for (int i = 0; i < names.size(); ++i) {
             if (i)
-                line.append(separator);
-            const int storage = sqlite3_column_type(stmt, i);
+                sink.append(separatorUtf8);
             if (media.at(i) && !formatted) {
-                line.append(placeholders.at(i));
+                sink.append(placeholderBytes[size_t(i)]);
                 continue;
             }
+            const int storage = sqlite3_column_type(stmt, i);
             if (storage == SQLITE_NULL)  // an SQL NULL is written as an empty value
                 continue;
-            QString value;
+            QByteArrayView stored;
             if (storage == SQLITE_FLOAT) {
                 // SQLite gives a whole number of a REAL column as "34.0" and keeps 15 digits;
                 // the stored form is "34", and other numbers are written in full.
-                value = KTDatabase::decimalText(sqlite3_column_double(stmt, i));
+                number.resize(0);
+                KTTableRowReader::appendDecimal(number, sqlite3_column_double(stmt, i));
+                stored = number;
             } else {
-                const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
-                value = text ? QString::fromUtf16(text, sqlite3_column_bytes16(stmt, i) / 2) : QString();
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                stored = text ? QByteArrayView(text, sqlite3_column_bytes(stmt, i)) : QByteArrayView();
             }
-            if (formatted)
-                value = KTTableRowReader::isNoValue(value.toUtf8()) ? QString() : formattings[size_t(i)].textForStored(value);
-            line.append(quotedValue(value, separator));
+            if (formatted) {
+                const QString value = KTTableRowReader::isNoValue(stored)
+                    ? QString()
+                    : formattings[size_t(i)].textForStored(QString::fromUtf8(stored));
+                sink.appendText(quotedValue(value, separator));
+            } else {
+                appendValue(stored);
+            }
         }
-        line.append(QLatin1Char('\n'));
-        sink.appendText(line);
+        sink.append('\n');
         if (sink.failed())
             break;
         ++result.rows;

@@ -480,16 +480,18 @@ KTExportResult DVExportController::exportToDevice(QIODevice* device)
             result.error = QStringLiteral("This format cannot be written.");
         }
     } else if (offersReports()) {
-        // A report is evaluated and written in one step: no rows to count.
-        progress_->setRange(0, 0);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The report is evaluated off the window's thread, which shows the progress and takes
+        // Cancel meanwhile.
         QString error;
+        const KTReportEvaluation::Progress evaluation = [this](float done) {
+            progress_->setValue(int(qBound(0.0f, done, 1.0f) * 1000));
+            return !cancel_ && document_;
+        };
         if (!DVReportImporterExporter::exportReport(name, document_.get(), DVReportImporterExporter::formatForIndex(format),
-                                                    device, &error)) {
-            result.status = KTExportResult::Failed;
+                                                    device, &error, evaluation)) {
+            result.status = error.isEmpty() ? KTExportResult::Cancelled : KTExportResult::Failed;
             result.error = error;
         }
-        progress_->setRange(0, 1000);
     } else {
         result.status = KTExportResult::Failed;
         result.error = QStringLiteral("Reports cannot be exported.");

@@ -368,7 +368,8 @@ QByteArray DVReportImporterExporter::exportReport(const QString& reportName, KTD
 }
 
 bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumentServices* document, Format format,
-                                            QIODevice* device, QString* error)
+                                            QIODevice* device, QString* error,
+                                            const KTReportEvaluation::Progress& progress)
 {
     auto fail = [error](const QString& message) {
         if (error)
@@ -392,7 +393,9 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
     KTEvaluatedReport page;
     const std::unique_ptr<QTextDocument> output =
         KTReportEvaluation::evaluate(text, record.value(QStringLiteral("Print Info")),
-                                     record.string(QStringLiteral("Content Table")), document->database(), &page);
+                                     record.string(QStringLiteral("Content Table")), document->database(), &page, progress);
+    if (!output && progress && !progress(1.0f))
+        return false;  // cancelled
     if (!output)
         return fail(tr("The report \"%1\" could not be evaluated.").arg(reportName));
 

@@ -11,6 +11,7 @@
 // The evaluation comes from the reports subsystem through KTReportEvaluation, which the
 // application registers at start.
 
+#include "shell/window/KTReportEvaluation.h"
 #include <QByteArray>
 #include <QMarginsF>
 #include <QSizeF>
@@ -37,8 +38,11 @@ public:
     // the user in error, when the document has no such report, the report has no text, the
     // report language is not available, the format cannot be written or the device refuses
     // the bytes (nothing is then meant to be kept: write through a QSaveFile).
+    // With a progress callback the report is evaluated off the window's thread, the callback
+    // told of the progress; its false cancels the export (false, and no error).
     static bool exportReport(const QString& reportName, KTDocumentServices* document, Format format,
-                             QIODevice* device, QString* error = nullptr);
+                             QIODevice* device, QString* error = nullptr,
+                             const KTReportEvaluation::Progress& progress = {});
     // The document's bytes; empty when the export failed.
     static QByteArray exportReport(const QString& reportName, KTDocumentServices* document, Format format,
                                    QString* error = nullptr);

@@ -3,7 +3,9 @@
 #include "core/data/KTDatabase.h"
 #include "exchange/KTTableExportRun.h"
 
+#include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -127,30 +129,40 @@ QByteArray postgresLiteral(QByteArrayView utf8)
 
 // The stored date text as whole seconds since 1970, to the nearest second; false when the
 // text is no number.
-bool secondsSince1970(QByteArrayView stored, qint64* seconds)
+bool secondsFromSince2001(double since2001, qint64* seconds)
 {
-    bool ok = false;
-    const double since2001 = stored.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(since2001) || std::fabs(since2001) > 1e15)
+    if (!std::isfinite(since2001) || std::fabs(since2001) > 1e15)
         return false;
     *seconds = std::llround(since2001 + double(kReferenceOffset));
     return true;
 }
 
-// Most values need no escape: they go into the line between plain quotes, with no text made
+bool secondsSince1970(QByteArrayView stored, qint64* seconds)
+{
+    bool ok = false;
+    const double since2001 = stored.trimmed().toDouble(&ok);
+    return ok && secondsFromSince2001(since2001, seconds);
+}
+
+// Most values need no escape: they go into the output between plain quotes, with no text made
 // on the way; the others take the dialect's literal.
-void appendTextLiteral(QByteArray& line, QByteArrayView utf8, Dialect dialect)
+void appendTextLiteral(KTExportSink& out, QByteArrayView utf8, Dialect dialect)
 {
     for (char c : utf8) {
         if (c == '\'' || c == '\\' || uchar(c) < 0x20) {
-            line.append(DVSQLImporterExporter::textLiteral(utf8, dialect));
+            out.append(DVSQLImporterExporter::textLiteral(utf8, dialect));
             return;
         }
     }
     if (dialect == Dialect::MSSQLServer)
-        line.append('N');
-    line.append('\'').append(utf8).append('\'');
+        out.append('N');
+    out.append('\'');
+    out.append(utf8);
+    out.append('\'');
 }
+
+// What a column's values are written as.
+enum class ColumnKind { Text, Media, Date, Number };
 
 }  // namespace
 
@@ -319,45 +331,72 @@ KTExportResult DVSQLImporterExporter::exportTable(const QString& table, KTDataba
     if (identityInsert)
         out.append("\nSET IDENTITY_INSERT " + tableName + " ON;\n\n");
 
-    QByteArray line;
+    std::vector<ColumnKind> kinds;
+    std::vector<QByteArray> placeholders;
+    for (const QString& type : types) {
+        placeholders.push_back(textLiteral(QByteArray('<' + type.toLower().toUtf8() + '>'), dialect));
+        if (KTTableExportRun::isMediaType(type))
+            kinds.push_back(ColumnKind::Media);
+        else if (type == QLatin1String("Date"))
+            kinds.push_back(ColumnKind::Date);
+        else if (type == QLatin1String("Number") || type == QLatin1String("Yes/No"))
+            kinds.push_back(ColumnKind::Number);
+        else
+            kinds.push_back(ColumnKind::Text);
+    }
+    // Dates in the SQLite form and unknown dialects are plain quoted numbers.
+    const bool quotedDates = dialect == Dialect::SQLite || dialect == Dialect::Other;
+
+    // Each row goes straight into the output buffer, piece by piece.
     auto writeRow = [&] {
-        line = insertHead;
-        for (int i = 0; i < columns.size(); ++i) {
-            if (i)
-                line.append(", ");
+        out.append(insertHead);
+        for (int i = 0; i < int(kinds.size()); ++i) {
+            if (i) {
+                out.append(',');
+                out.append(' ');
+            }
             if (reader.isNull(i)) {
-                line.append("NULL");
+                out.append(QByteArrayView("NULL"));
                 continue;
             }
-            const QString& type = types[i];
-            if (KTTableExportRun::isMediaType(type)) {
+            const ColumnKind kind = kinds[size_t(i)];
+            if (kind == ColumnKind::Media) {
                 // Media values are not exported: a quoted placeholder names the kind.
                 if (reader.isBinary(i) ? reader.bytes(i).isEmpty() : KTTableRowReader::isNoValue(reader.utf8(i)))
-                    line.append("NULL");
+                    out.append(QByteArrayView("NULL"));
                 else
-                    line.append(textLiteral(QByteArray('<' + type.toLower().toUtf8() + '>'), dialect));
+                    out.append(placeholders[size_t(i)]);
                 continue;
             }
             if (reader.isBinary(i)) {
-                line.append(binaryLiteral(reader.bytes(i), dialect));
+                out.append(binaryLiteral(reader.bytes(i), dialect));
                 continue;
             }
-            const QByteArrayView stored = reader.utf8(i);
-            if (type == QLatin1String("Date") || type == QLatin1String("Number") || type == QLatin1String("Yes/No")) {
-                if (KTTableRowReader::isNoValue(stored)) {
-                    line.append("NULL");
-                    continue;
-                }
+            if (kind == ColumnKind::Date) {
+                double since2001 = 0;
                 qint64 seconds = 0;
-                if (type == QLatin1String("Date") && secondsSince1970(stored, &seconds)) {
-                    line.append(dateLiteral(seconds, dialect));
+                if (reader.number(i, &since2001) ? secondsFromSince2001(since2001, &seconds)
+                                                 : secondsSince1970(reader.utf8(i), &seconds)) {
+                    if (quotedDates) {
+                        char digits[24];
+                        const auto end = std::to_chars(digits, digits + sizeof digits, seconds).ptr;
+                        out.append('\'');
+                        out.append(QByteArrayView(digits, end - digits));
+                        out.append('\'');
+                    } else {
+                        out.append(dateLiteral(seconds, dialect));
+                    }
                     continue;
                 }
             }
-            appendTextLiteral(line, stored, dialect);
+            const QByteArrayView stored = reader.utf8(i);
+            if (kind != ColumnKind::Text && KTTableRowReader::isNoValue(stored)) {
+                out.append(QByteArrayView("NULL"));
+                continue;
+            }
+            appendTextLiteral(out, stored, dialect);
         }
-        line.append(");\n");
-        out.append(line);
+        out.append(QByteArrayView(");\n"));
     };
     auto writeEnd = [&](qint64 rows) {
         if (identityInsert)

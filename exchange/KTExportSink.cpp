@@ -4,8 +4,9 @@
 
 KTExportSink::KTExportSink(QIODevice* device)
     : device_(device)
+    , buffer_(kChunk, Qt::Uninitialized)
 {
-    buffer_.reserve(kChunk + 4096);
+    data_ = buffer_.data();
     if (!device_ || !device_->isWritable()) {
         failed_ = true;
         error_ = QStringLiteral("The file is not open for writing.");
@@ -17,22 +18,42 @@ KTExportSink::~KTExportSink()
     flush();
 }
 
-bool KTExportSink::flush()
+void KTExportSink::appendLarge(QByteArrayView bytes)
 {
-    if (failed_) {
-        buffer_.clear();
-        return false;
+    flush();
+    if (bytes.size() <= kChunk) {
+        std::memcpy(data_, bytes.data(), size_t(bytes.size()));
+        used_ = bytes.size();
+        return;
     }
+    // A piece larger than the buffer goes straight to the device.
+    if (!failed_)
+        write(bytes.data(), bytes.size());
+}
+
+bool KTExportSink::write(const char* bytes, qsizetype size)
+{
     qsizetype done = 0;
-    while (done < buffer_.size()) {
-        const qint64 n = device_->write(buffer_.constData() + done, buffer_.size() - done);
+    while (done < size) {
+        const qint64 n = device_->write(bytes + done, size - done);
         if (n <= 0) {
             failed_ = true;
             error_ = QStringLiteral("The file could not be written: %1").arg(device_->errorString());
-            break;
+            return false;
         }
         done += n;
     }
-    buffer_.clear();
+    return true;
+}
+
+bool KTExportSink::flush()
+{
+    // The buffer is only emptied, never given back: the next chunk fills the same pages.
+    const qsizetype size = used_;
+    used_ = 0;
+    if (failed_)
+        return false;
+    if (size > 0)
+        write(data_, size);
     return !failed_;
 }

@@ -2,6 +2,8 @@
 
 #include "core/data/KTDatabase.h"
 
+#include <charconv>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace {
@@ -73,39 +75,46 @@ bool KTTableRowReader::next()
     if (!stmt_)
         return false;
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        const int count = sqlite3_data_count(stmt_);
+        types_.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            types_[size_t(i)] = static_cast<unsigned char>(sqlite3_column_type(stmt_, i));
         return true;
+    }
+    types_.clear();
     if (rc != SQLITE_DONE)
         error_ = QStringLiteral("Reading the table failed: %1").arg(sqliteError(sqlite3_db_handle(stmt_)));
     return false;
-}
-
-bool KTTableRowReader::isNull(int column) const
-{
-    return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-
-bool KTTableRowReader::isBinary(int column) const
-{
-    return stmt_ && sqlite3_column_type(stmt_, column) == SQLITE_BLOB;
 }
 
 QByteArrayView KTTableRowReader::utf8(int column) const
 {
     if (isNull(column))
         return {};
-    if (sqlite3_column_type(stmt_, column) == SQLITE_FLOAT) {
+    if (type(column) == kFloat) {
         // SQLite's own text of a REAL keeps 15 digits: 9007199254740993 would come back as
         // 9.00719925474099e+15 and the largest double as a number past it. The shortest text
         // that reads back as the same double is written instead.
         if (numbers_.size() <= size_t(column))
             numbers_.resize(size_t(column) + 1);
-        numbers_[size_t(column)] = KTDatabase::decimalText(sqlite3_column_double(stmt_, column)).toUtf8();
-        return numbers_[size_t(column)];
+        QByteArray& text = numbers_[size_t(column)];
+        text.resize(0);
+        appendDecimal(text, sqlite3_column_double(stmt_, column));
+        return text;
     }
     const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int size = sqlite3_column_bytes(stmt_, column);
     return chars ? QByteArrayView(chars, size) : QByteArrayView();
+}
+
+bool KTTableRowReader::number(int column, double* value) const
+{
+    const int t = type(column);
+    if (t != kInteger && t != kFloat)
+        return false;
+    *value = sqlite3_column_double(stmt_, column);
+    return true;
 }
 
 QByteArrayView KTTableRowReader::bytes(int column) const
@@ -115,6 +124,18 @@ QByteArrayView KTTableRowReader::bytes(int column) const
     const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
     const int size = sqlite3_column_bytes(stmt_, column);
     return data ? QByteArrayView(data, size) : QByteArrayView();
+}
+
+void KTTableRowReader::appendDecimal(QByteArray& out, double value)
+{
+    // Whole numbers (most dates and amounts) without making a text on the way.
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, qint64(value)).ptr;
+        out.append(digits, end - digits);
+        return;
+    }
+    out.append(KTDatabase::decimalText(value).toLatin1());
 }
 
 bool KTTableRowReader::isNoValue(QByteArrayView text)

@@ -33,8 +33,8 @@ public:
     // Steps to the next row; false at the end, or on a read error (error() is then set).
     bool next();
 
-    bool isNull(int column) const;
-    bool isBinary(int column) const;
+    bool isNull(int column) const { return type(column) == kNull; }
+    bool isBinary(int column) const { return type(column) == kBlob; }
     // The value as stored text (a REAL in its shortest exact form); empty for NULL.
     QByteArrayView utf8(int column) const;
     QString text(int column) const { return QString::fromUtf8(utf8(column)); }
@@ -44,8 +44,23 @@ public:
     // Stored text that reads as no value: empty, "<null>" or "(null)".
     static bool isNoValue(QByteArrayView text);
 
+    // A value stored as a number (INTEGER or REAL), as a double; false for other values.
+    bool number(int column, double* value) const;
+    // Whether the value of the current row is a REAL (read with its shortest text).
+    bool isReal(int column) const { return type(column) == kFloat; }
+    // Appends the shortest text of a double that reads back as the same double.
+    static void appendDecimal(QByteArray& out, double value);
+
 private:
+    // SQLite's storage classes (SQLITE_INTEGER .. SQLITE_NULL), read once per row and column.
+    enum : unsigned char { kInteger = 1, kFloat = 2, kText = 3, kBlob = 4, kNull = 5 };
+    int type(int column) const
+    {
+        return column >= 0 && size_t(column) < types_.size() ? types_[size_t(column)] : int(kNull);
+    }
+
     sqlite3_stmt* stmt_ = nullptr;
+    std::vector<unsigned char> types_;  // the storage class of each value of the current row
     mutable std::vector<QByteArray> numbers_;  // the text of each REAL read in this row
     QString error_;
     qint64 rowCount_ = 0;

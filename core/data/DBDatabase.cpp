@@ -139,6 +139,7 @@ void DBDatabase::close()
 {
     if (!db_)
         return;
+    endHeldTransaction(true);
     finalizeCachedStatements();
     forgetRowCounts();
     dataVersion_ = -1;
@@ -448,8 +449,30 @@ bool DBDatabase::runTransactionStatement(const char* sql)
     return true;
 }
 
+bool DBDatabase::beginHeldTransaction()
+{
+    if (holdsTransaction())
+        return true;
+    held_ = false;
+    if (inTransaction() || !runTransactionStatement("BEGIN DEFERRED TRANSACTION"))
+        return false;
+    held_ = true;
+    return true;
+}
+
+bool DBDatabase::endHeldTransaction(bool keep)
+{
+    if (!holdsTransaction()) {
+        held_ = false;
+        return true;
+    }
+    held_ = false;
+    return keep ? commit() : rollback();
+}
+
 bool DBDatabase::beginTransaction()
 {
+    endHeldTransaction(true);
     if (inTransaction())
         return true;
     return runTransactionStatement("BEGIN DEFERRED TRANSACTION");
@@ -457,6 +480,7 @@ bool DBDatabase::beginTransaction()
 
 bool DBDatabase::beginExclusiveTransaction()
 {
+    endHeldTransaction(true);
     if (inTransaction())
         return true;
     tellOpenReadersOfWrite();
@@ -465,6 +489,7 @@ bool DBDatabase::beginExclusiveTransaction()
 
 bool DBDatabase::commit()
 {
+    held_ = false;
     if (!inTransaction())
         return true;
     if (!runTransactionStatement("COMMIT TRANSACTION"))
@@ -475,6 +500,7 @@ bool DBDatabase::commit()
 
 bool DBDatabase::rollback()
 {
+    held_ = false;
     if (!inTransaction())
         return true;
     releaseOpenReaders();
@@ -572,6 +598,8 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         return fail(QStringLiteral("database is not open"));
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return fail(QStringLiteral("“%1” already exists").arg(target));
+    // The writes of a run that holds a transaction belong to the copy.
+    endHeldTransaction(true);
 
     // With a write pending here, the committed database is read through a connection of its
     // own (the backup API refuses a source in the middle of a write).

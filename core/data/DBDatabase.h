@@ -65,6 +65,15 @@ public:
     bool commit();
     bool rollback();
     bool inTransaction() const;
+    // A transaction held open across the calls of one long run of writes (a script's), so that
+    // they share one commit. Whatever else happens on the connection comes first: a transaction
+    // anyone else begins, a copy of the file and closing commit it before they start, and a
+    // commit or rollback of anyone ends it with the rest. Beginning answers false when another
+    // transaction is open (the writes then run in that one).
+    bool beginHeldTransaction();
+    // Ends the held transaction, when it is still open: committed, or rolled back.
+    bool endHeldTransaction(bool keep);
+    bool holdsTransaction() const { return held_ && inTransaction(); }
 
     // Commits edits made through cursors: there are none, so this changes nothing.
     bool save();
@@ -155,6 +164,7 @@ private:
     std::vector<DBOpenReader*> readers_;
     QHash<QString, qint64> rowCounts_;
     quint64 rowSetVersion_ = 0;
+    bool held_ = false;  // the open transaction is a held one
     qint64 dataVersion_ = -1;
 
     QString path_;

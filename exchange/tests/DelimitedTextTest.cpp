@@ -384,6 +384,36 @@ TEST_F(CsvDocument, WrittenTextReadsBackToTheStoredValues)
 }
 
 
+TEST_F(CsvDocument, ALargeTableIsWrittenWholeAndInOrderAcrossTheWritersBuffer)
+{
+    // Rows of every size around the writer's buffer (256 KiB): many small ones, values just
+    // under, at and over its size, quoted ones among them.
+    KTList fields = KTList::make();
+    for (const auto& [name, type] : QList<std::pair<QString, QString>>{{"id", "Primary Key"}, {"Note", "Text"}})
+        fields.append(KTDict{{"Name", name}, {"Type", type}});
+    KTDict design{{"Name", "Big"}, {"Fields", fields}};
+    ASSERT_TRUE(db->createTableFromDesign(design));
+    doc->tables().append(design);
+    QStringList notes;
+    for (int i = 0; i < 20000; ++i)
+        notes << QStringLiteral("note %1").arg(i);
+    for (const qsizetype size : {qsizetype(256 * 1024 - 3), qsizetype(256 * 1024), qsizetype(600 * 1024)})
+        notes.insert(int(size % 9000), QString(size, QLatin1Char('a' + size % 7)));
+    notes.insert(7000, QString(300 * 1024, QLatin1Char('q')) + QStringLiteral(",\"quoted\""));
+    db->beginTransaction();
+    for (const QString& note : notes)
+        db->executeQuery("INSERT INTO Big (Note) VALUES (?)", {note});
+    db->commit();
+    const QByteArray text = DVCSVImporterExporter::exportTable("Big", db);
+    EXPECT_TRUE(text.endsWith("\n"));
+    Records back = DVCSVParser::parseAll(QString::fromUtf8(text), QLatin1Char(','));
+    if (!back.isEmpty() && back.last() == QStringList{""})
+        back.removeLast();  // the parser's empty record after the last line feed
+    ASSERT_EQ(back.size(), notes.size());
+    for (int i = 0; i < notes.size(); ++i)
+        ASSERT_EQ(back[i], QStringList({QString::number(i + 1), notes[i]})) << "row " << i;
+}
+
 TEST_F(CsvDocument, AnExportedTableImportsBackEqual)
 {
     KTSettings::standard().registerDefaults({{"DVUIDateFormat", 2}, {"DVUITimeFormat", 2}});

@@ -1,5 +1,6 @@
 #include "exchange/DVCSVParser.h"
 #include "exchange/DVExportController.h"
+#include "reports/print/DVReportPrintableMailMerge.h"
 #include "exchange/tests/TableExportTestSupport.h"
 #include "platform/KTEnvironment.h"
 #include "shell/window/KTReportEvaluation.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -298,7 +300,7 @@ TEST_F(ExportWindow, ReportsAreEvaluatedAndWrittenInTheChosenFormat)
     f.doc.reports().append(KTDict{{"Name", "Blank"}});
     QString evaluatedTable;
     KTReportEvaluation::setEvaluator([&](const QVariant&, const QVariant&, const QString& table, KTDatabase*,
-                                         KTEvaluatedReport* page) {
+                                         KTEvaluatedReport* page, const KTReportEvaluation::Progress&) {
         evaluatedTable = table;
         page->paperSize = QSizeF(595, 842);
         return std::make_unique<QTextDocument>(QStringLiteral("Dear Anna"));
@@ -328,6 +330,43 @@ TEST_F(ExportWindow, ReportsAreEvaluatedAndWrittenInTheChosenFormat)
     EXPECT_TRUE(finished.ok) << finished.error.toStdString();
     EXPECT_EQ(evaluatedTable, "People");
     EXPECT_TRUE(read(path("Letters.html")).contains("Dear Anna"));
+    delete controller.data();
+}
+
+TEST_F(ExportWindow, AReportsMergeRunsOffTheWindowsThreadAndCancelStopsIt)
+{
+    f.exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+           "INSERT INTO People SELECT i, 'name ' || i, 'note' FROM n");
+    KTReportEvaluation::setEvaluator(&DVReportPrintableMailMerge::evaluateForExport);
+    f.doc.reports().append(KTDict{{"Name", "Letters"}, {"Attributed String", "Dear <<Name>>, page $CUR$"}, {"Content Table", "People"}});
+    QPointer<DVExportController> controller = sheet();
+    controller->exportWindow()->findChild<QAction*>("Report")->trigger();
+    controller->selectObject("Letters");
+    controller->setFormatIndex(2);  // plain text
+    // Once the merge is under way the window's thread is free: its events (a second turn of the
+    // event loop after the export began) are handled, and Cancel among them.
+    bool exportingSeen = false;
+    QTimer::singleShot(0, controller, [&] {
+        QTimer::singleShot(0, controller, [&] {
+            exportingSeen = controller->isExporting();
+            controller->exportWindow()->findChild<QPushButton*>("miniCancel")->click();
+        });
+    });
+    finished = {};
+    controller->exportToPath(path("Letters.txt"));
+    EXPECT_TRUE(exportingSeen);
+    EXPECT_TRUE(finished.heard);
+    EXPECT_FALSE(finished.ok);
+    EXPECT_FALSE(QFile::exists(path("Letters.txt")));
+    EXPECT_TRUE(controller->exportWindow()->findChild<QLabel*>("message")->text().contains("cancelled"));
+
+    // Left alone, the same export writes every page.
+    finished = {};
+    controller->exportToPath(path("Letters.txt"));
+    EXPECT_TRUE(finished.ok) << finished.error.toStdString();
+    const QByteArray text = read(path("Letters.txt"));
+    const QString pages = QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()), text.size() / 2);
+    EXPECT_TRUE(pages.contains(QStringLiteral("Dear name 3000, page 2994"))) << pages.right(80).toStdString();
     delete controller.data();
 }
 

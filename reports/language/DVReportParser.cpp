@@ -17,7 +17,10 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <atomic>
+#include <limits>
 #include <optional>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,70 @@ const QRegularExpression& calculationPattern()
     static const QRegularExpression re(QStringLiteral("!!([^!\\n]+)!!"));
     return re;
 }
+
+// The rows of a mail merge, read a batch at a time in the table's order (the order of its ids,
+// in which an unsorted read gives them): only one batch is held whatever the table's size, and
+// no statement of the merge stays open while the formulas of a page run (a query formula drops
+// its temporary table, which SQLite refuses while a statement is part-way through).
+class MergeRows {
+public:
+    MergeRows(sqlite3* db, const QString& fields, const QString& from)
+        : db_(db)
+        , sql_(QStringLiteral("SELECT `id`%1 FROM %2 WHERE `id` > ? ORDER BY `id` LIMIT %3")
+                   .arg(fields, from)
+                   .arg(kBatch)
+                   .toUtf8())
+    {
+    }
+
+    // The next row's merged values (a cell without a value is empty text); false at the end.
+    bool next(QStringList* values)
+    {
+        if (at_ >= batch_.size()) {
+            if (done_ || !fill())
+                return false;
+        }
+        *values = std::move(batch_[at_++]);
+        return true;
+    }
+
+private:
+    static constexpr int kBatch = 512;
+
+    bool fill()
+    {
+        batch_.clear();
+        at_ = 0;
+        sqlite3_stmt* stmt = nullptr;
+        if (!db_ || sqlite3_prepare_v2(db_, sql_.constData(), int(sql_.size()), &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            done_ = true;
+            return false;
+        }
+        sqlite3_bind_int64(stmt, 1, last_);
+        const int columns = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            last_ = sqlite3_column_int64(stmt, 0);
+            QStringList values;
+            values.reserve(columns - 1);
+            for (int i = 1; i < columns; ++i) {
+                const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                values.append(chars ? QString::fromUtf8(chars, sqlite3_column_bytes(stmt, i)) : QString(QLatin1String("")));
+            }
+            batch_.push_back(std::move(values));
+        }
+        sqlite3_finalize(stmt);
+        done_ = qsizetype(batch_.size()) < kBatch;
+        return !batch_.empty();
+    }
+
+    sqlite3* db_;
+    QByteArray sql_;
+    std::vector<QStringList> batch_;
+    size_t at_ = 0;
+    qint64 last_ = std::numeric_limits<qint64>::min();
+    bool done_ = false;
+};
 
 int countMatches(const QRegularExpression& re, const QString& text)
 {
@@ -266,12 +333,13 @@ int DVReportParser::parse()
             if (!name.isEmpty() && !fields.contains(name) && data_.isField(contentTable_, name))
                 fields << name;
         }
-        QString select = QStringLiteral("SELECT `id`");
+        QString select;
         for (const QString& field : fields)
             select += QLatin1Char(',') + DBDatabase::quoteIdentifier(field);
-        select += QStringLiteral(" FROM ") + data_.sqlName(contentTable_);
-        const DBCursorRef rows = data_.database()->executeQuery(select);
-        const int pages = rows ? rows->rowCount() : 0;
+        const QString from = data_.sqlName(contentTable_);
+        const std::vector<qint64> counted = data_.database()->integersForQuery(QStringLiteral("SELECT COUNT(*) FROM ") + from);
+        const int pages = counted.empty() ? 0 : int(qMin<qint64>(counted.front(), std::numeric_limits<int>::max()));
+        MergeRows rows(data_.database()->handle(), select, from);
         numberOfMatches_ *= qMax(1, pages);
         pages_ = pages;
         pagesMade_ = 0;
@@ -283,11 +351,11 @@ int DVReportParser::parse()
         DVReportPlainPage::Writer out(result.get());
         // One edit block: the pages share one paragraph, which is laid out once, not per page.
         out.cursor().beginEditBlock();
-        for (int i = 0; i < pages && !shouldStop(); ++i) {
-            const DBRow row = rows->rowAtIndex(i);
+        QStringList texts;
+        for (int i = 0; !shouldStop() && rows.next(&texts); ++i) {
             QHash<QString, QString> values;
-            for (int f = 0; f < fields.size(); ++f)
-                values.insert(fields.at(f), row.isNullAt(f + 1) ? QString(QLatin1String("")) : row.stringAt(f + 1));
+            for (int f = 0; f < fields.size() && f < texts.size(); ++f)
+                values.insert(fields.at(f), texts.at(f));
             currentIndex_ = QString::number(i + 1);
             merging_ = true;
             std::unique_ptr<QTextDocument> page;

@@ -2,12 +2,15 @@
 
 #include "core/data/KTDocumentServices.h"
 #include "reports/editor/DVReportView.h"
+#include "reports/language/DVReportEvaluationJob.h"
 #include "reports/language/DVReportParser.h"
 #include "reports/print/DVReportPageSetup.h"
 #include "reports/print/DVReportTextView.h"
 #include "shell/window/KTReportEvaluation.h"
 
+#include <QEventLoop>
 #include <QTextDocument>
+#include <QTimer>
 
 DVReportPrintableMailMerge::DVReportPrintableMailMerge(const KTDict& record, const QTextDocument& evaluated)
     : dict_(record), reportTv_(new DVReportTextView)
@@ -67,20 +70,48 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
                                                                              const QVariant& printInfo,
                                                                              const QString& contentTable,
                                                                              KTDatabase* database,
-                                                                             KTEvaluatedReport* page)
+                                                                             KTEvaluatedReport* page,
+                                                                             const KTReportEvaluation::Progress& progress)
 {
     if (!database || !text.isValid() || text.isNull())
         return nullptr;
     QTextDocument source;
     DVReportView::readRecordText(text, &source);
-    DVReportParser parser(source, contentTable, database);
-    parser.parse();
-    if (!parser.output())
+    std::unique_ptr<QTextDocument> output;
+    if (progress) {
+        // Off the window's thread: the window draws and answers (its Cancel among the rest)
+        // while the formulas run; the callback hears of the progress and may cancel.
+        DVReportEvaluationJob job(source, contentTable, database);
+        QEventLoop loop;
+        QObject::connect(&job, &DVReportEvaluationJob::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&job, &DVReportEvaluationJob::progressChanged, &loop, [&job, &progress](float done) {
+            if (!progress(done))
+                job.cancel();
+        });
+        // Asked again now and then, for a cancel between two reports of progress.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&job, &progress] {
+            if (!progress(job.progress()))
+                job.cancel();
+        });
+        poll.start(100);
+        job.start();
+        if (!job.isFinished())
+            loop.exec(QEventLoop::AllEvents);
+        if (job.interruption() == DVReportParser::Interruption::Cancelled)
+            return nullptr;
+        output = job.takeOutput();
+    } else {
+        DVReportParser parser(source, contentTable, database);
+        parser.parse();
+        output = parser.takeOutput();
+    }
+    if (!output)
         return nullptr;
     if (page) {
         const DVReportPageSetup setup = DVReportPageSetup::fromVariant(printInfo);
         page->paperSize = setup.paperSize;
         page->margins = setup.margins;
     }
-    return std::unique_ptr<QTextDocument>(parser.output()->clone());
+    return output;
 }

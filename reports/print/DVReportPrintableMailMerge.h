@@ -4,13 +4,13 @@
 // application-wide default) and prints every page.
 
 #include "platform/KTDict.h"
+#include "shell/window/KTReportEvaluation.h"
 
 #include <QString>
 #include <memory>
 
 class KTDatabase;
 class QTextDocument;
-struct KTEvaluatedReport;
 class QWidget;
 class DVReportTextView;
 
@@ -33,10 +33,13 @@ public:
     static void printEvaluated(const KTDict& record, const QString& evaluatedHtml);
     // Evaluating a report record for an export (registered as the application's report
     // evaluator): the evaluated text, and the record's page setup (or the default) into page.
-    // Nothing when the record holds no text.
+    // Nothing when the record holds no text. With a progress callback the evaluation runs off
+    // the window's thread (DVReportEvaluationJob) while the window's events go on, and the
+    // callback's false cancels it (nothing is answered then).
     static std::unique_ptr<QTextDocument> evaluateForExport(const QVariant& text, const QVariant& printInfo,
                                                             const QString& contentTable, KTDatabase* database,
-                                                            KTEvaluatedReport* page);
+                                                            KTEvaluatedReport* page,
+                                                            const KTReportEvaluation::Progress& progress = {});
 
 private:
     KTDict dict_;

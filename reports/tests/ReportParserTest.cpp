@@ -88,6 +88,23 @@ TEST(ReportParser, MailMergeOfEmptyTableAndOnePage)
     EXPECT_EQ(input.toPlainText(), "<<Name>> $CUR$");
 }
 
+TEST(ReportParser, MailMergeOfManyRowsKeepsTheirOrderWithAQueryFormulaOnEveryPage)
+{
+    // More rows than the merge reads at once, ids out of the order they were written in, and a
+    // query formula on each page (its temporary table is dropped while the merge goes on).
+    ReportFixture f;
+    f.addTable("Many", {{"Name", "Text"}});
+    f.addQuery("Cheap", "Books", "`Books`.`Price` < '10'");
+    QStringList expected;
+    f.db->beginTransaction();
+    for (int i = 600; i >= 1; --i)
+        f.run(QStringLiteral("INSERT INTO `Many` (`id`, `Name`) VALUES (%1, 'n%1')").arg(i * 3));
+    f.db->commit();
+    for (int i = 1; i <= 600; ++i)
+        expected << QStringLiteral("n%1 %2 2").arg(i * 3).arg(i);
+    EXPECT_EQ(f.evaluate("<<Name>> $CUR$ @?Cheap.:count?@", "Many"), expected.join(QChar(0x0C)));
+}
+
 TEST(ReportParser, MailMergePageWithLineBreaksInItsValues)
 {
     ReportFixture f;

@@ -12,6 +12,7 @@
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTScriptConsent.h"
 #include "scripting/runner/KTScriptFormView.h"
+#include "scripting/runner/KTScriptWire.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/window/KTReportEvaluation.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -33,8 +34,11 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QWidget>
 #include <cmath>
+#include <limits>
+#include <sqlite3.h>
 #include <algorithm>
 
 namespace {
@@ -180,8 +184,9 @@ KTJavascriptRunController::~KTJavascriptRunController()
         question_->disconnect(this);
         question_->close();
     }
-    // Ends a script that is still running, without waiting for it.
+    // Ends a script that is still running, without waiting for it; what it wrote is kept.
     delete process_;
+    endWrites(false);
 }
 
 void KTJavascriptRunController::setFormView(KTScriptFormView* formView)
@@ -329,15 +334,7 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
     const qsizetype end = page.lastIndexOf(QStringLiteral("</script>"));
     const QString program = page.mid(start, end - start);
 
-    process_ = new KTScriptProcess(
-        [this](const QString& name, const QVariantList& a) {
-            const QVariant answer = dispatch(name, a);
-            // A table travels as its name; the bridge library makes the script's table object.
-            if (answer.typeId() == qMetaTypeId<KTJSTable>())
-                return QVariant(answer.value<KTJSTable>().xtableName);
-            return answer;
-        },
-        this);
+    process_ = new KTScriptProcess([this](const QString& name, const QVariantList& a) { return bridgeCall(name, a); }, this);
     connect(process_, &KTScriptProcess::ended, this, &KTJavascriptRunController::processEnded);
     // Closing the document ends its runs.
     if (KTDocumentBase* base = document_ ? document_->documentBase() : nullptr) {
@@ -365,15 +362,97 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
     });
 }
 
+QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVariantList& a)
+{
+    // The writes of a run share one transaction, so that a script writing many values pays for
+    // one commit, not one per value. It is committed when the run ends (also when it is stopped
+    // or its host ends for its memory), before the script waits for a question to the user, before
+    // any call other than the table operations (the window, the document, reports, other
+    // scripts), and at least every half second or every 20,000 writes; anything else that begins
+    // a transaction, copies or closes the database commits it first (DBDatabase). It is rolled
+    // back only when the script host crashes, and then only when nothing but the run wrote in it.
+    static const QSet<QString> tableOperations = {
+        "knTableNames", "knFieldNamesForTable_", "knRowCountForTable_", "knTypeForTableField__",
+        "knDatatypeForTable_field_", "knIndexOfID__", "knIDAtIndex__", "knDataValuesArray__", "knDataValue___",
+        "knSetDataValue____", "knAddRowAtEnd_", "knRemoveRowWithID__", "knJSTableNamed_", "knDataValueAtIndex___",
+        "knDataValuesAtIndex____"};
+    const bool write = KTScriptWire::isPosted(name);
+    if (write)
+        holdWrites();
+    else if (!tableOperations.contains(name))
+        endWrites(false);
+    QPointer<KTJavascriptRunController> self(this);
+    QVariant answer = dispatch(name, a);
+    if (!self)
+        return QVariant();  // the run ended and went while a report was evaluated
+    if (write) {
+        if (KTDatabase* db = database(); db && db->handle())
+            changesAfterOwnWrite_ = sqlite3_total_changes64(db->handle());
+        if (heldWrites_ >= 20000 || (heldSince_.isValid() && heldSince_.elapsed() >= kHoldWritesMs))
+            endWrites(false);
+    }
+    if (KTScriptProcess::isDeferredAnswer(answer))
+        endWrites(false);  // the script waits for the user: its writes so far are kept
+    // A table travels as its name; the bridge library makes the script's table object.
+    if (answer.typeId() == qMetaTypeId<KTJSTable>())
+        return QVariant(answer.value<KTJSTable>().xtableName);
+    return answer;
+}
+
+KTReportEvaluation::Progress KTJavascriptRunController::evaluationProgress()
+{
+    // The window's events go on meanwhile: the run may be stopped, and may even end and be
+    // deleted, before the evaluation returns.
+    QPointer<KTJavascriptRunController> self(this);
+    return [self](float) { return self && !self->stopRequested_ && !self->ended_; };
+}
+
+void KTJavascriptRunController::holdWrites()
+{
+    KTDatabase* db = database();
+    if (!db)
+        return;
+    if (!db->holdsTransaction()) {
+        heldWrites_ = 0;
+        heldSince_.invalidate();
+        if (!db->beginHeldTransaction())
+            return;  // another transaction is open: the write joins it
+        heldSince_.start();
+        // Also when the script goes on without writing or calling anything: the transaction
+        // stays open half a second at most.
+        QTimer::singleShot(kHoldWritesMs, this, [this, held = ++heldTransactions_] {
+            if (held == heldTransactions_)
+                endWrites(false);
+        });
+    }
+    ++heldWrites_;
+}
+
+void KTJavascriptRunController::endWrites(bool crashed)
+{
+    ++heldTransactions_;  // the timer of the transaction that ends here does nothing
+    heldWrites_ = 0;
+    heldSince_.invalidate();
+    KTDatabase* db = database();
+    if (!db || !db->holdsTransaction())
+        return;
+    // After a crash the run's writes are taken back, unless others wrote in the same
+    // transaction meanwhile: their work is kept, and the run's with it.
+    const bool onlyOurs = db->handle() && sqlite3_total_changes64(db->handle()) == changesAfterOwnWrite_;
+    db->endHeldTransaction(!(crashed && onlyOurs));
+}
+
 void KTJavascriptRunController::stop()
 {
     stopRequested_ = true;
+    endWrites(false);
     if (process_)
         process_->stop();
 }
 
 void KTJavascriptRunController::processEnded(KTScriptProcess::Outcome outcome, const QString& message, qint64 line)
 {
+    endWrites(outcome == KTScriptProcess::Outcome::Failed);
     switch (outcome) {
     case KTScriptProcess::Outcome::Completed:
         if (!message.isEmpty() && line >= 0)
@@ -576,6 +655,10 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
         {"knIDAtIndex__", [](auto* r, auto& x) { return r->knIDAtIndex(x(0), x(1)); }},
         {"knDataValuesArray__", [](auto* r, auto& x) { return r->knDataValuesArray(x(0), x(1)); }},
         {"knDataValue___", [](auto* r, auto& x) { return r->knDataValue(x(0), x(1), x(2)); }},
+        // Not an operation of scripts: the table object's valueAtIndex() in one call.
+        {"knDataValueAtIndex___", [](auto* r, auto& x) { return r->knDataValueAtIndex(x(0), x(1), x(2)); }},
+        // Nor this: the values of a walk's next positions, read ahead by the script host.
+        {"knDataValuesAtIndex____", [](auto* r, auto& x) { return r->knDataValuesAtIndex(x(0), x(1), x(2), x(3)); }},
         {"knSetDataValue____", [](auto* r, auto& x) { r->knSetDataValue(x(0), x(1), x(2), x(3)); return QVariant(); }},
         {"knAddRowAtEnd_", [](auto* r, auto& x) { r->knAddRowAtEnd(x(0)); return QVariant(); }},
         {"knRemoveRowWithID__", [](auto* r, auto& x) { r->knRemoveRowWithID(x(0), x(1)); return QVariant(); }},
@@ -715,23 +798,131 @@ QVariant KTJavascriptRunController::knIndexOfID(const QVariant& table, const QVa
     return at < 0 ? KTScriptNull() : QVariant(double(at));
 }
 
+std::optional<qint64> KTJavascriptRunController::positionOf(const QVariant& index)
+{
+    const double d = isNumber(index) ? std::trunc(index.toDouble()) : 0.0;
+    if (!std::isfinite(d) || d < 0)
+        return std::nullopt;
+    return d >= 9.2e18 ? std::numeric_limits<qint64>::max() : qint64(d);
+}
+
+std::optional<qint64> KTJavascriptRunController::rowAtPosition(const QString& table, qint64 position, const QString& column,
+                                                               std::optional<QString>* text)
+{
+    KTDatabase* db = database();
+    // Rows come in the order of their ids (an unsorted read of a table gives them so). A walk by
+    // position steps on from where the last call stood, as long as no row was added or removed
+    // since (the database's row-set version): each step costs the same whatever the table's
+    // size, and a walk over every row is linear, not one scan from the first row per call.
+    const quint64 rowSet = db->rowSetVersion();
+    const QString from = DBDatabase::qualifiedName(table);
+    const QString columns = column.isEmpty() ? QStringLiteral("`id`") : QStringLiteral("`id`, ") + DBDatabase::quoteIdentifier(column);
+    QString sql;
+    QVariantList bindings;
+    const std::optional<IndexAnchor>& anchor = indexAnchor_;
+    const bool anchored = anchor && anchor->table == table && anchor->rowSet == rowSet;
+    if (anchored && position > anchor->position) {
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE `id` > ? ORDER BY `id` LIMIT 1 OFFSET ?").arg(columns, from);
+        bindings = {anchor->id, position - anchor->position - 1};
+    } else if (anchored && position == anchor->position) {
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(columns, from);
+        bindings = {anchor->id};
+    } else if (anchored && anchor->position - position < position) {
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE `id` < ? ORDER BY `id` DESC LIMIT 1 OFFSET ?").arg(columns, from);
+        bindings = {anchor->id, anchor->position - position - 1};
+    } else {
+        sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY `id` LIMIT 1 OFFSET ?").arg(columns, from);
+        bindings = {position};
+    }
+    const DBCursorRef cursor = db->executeQuery(sql, bindings);
+    if (!cursor || cursor->rowCount() == 0)
+        return std::nullopt;
+    const DBRow row = cursor->rowAtIndex(0);
+    bool ok = false;
+    const qint64 id = row.stringAt(0).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    indexAnchor_ = IndexAnchor{table, rowSet, position, id};
+    if (text)
+        *text = column.isEmpty() || row.isNullAt(1) ? std::nullopt : std::optional<QString>(row.stringAt(1));
+    return id;
+}
+
 QVariant KTJavascriptRunController::knIDAtIndex(const QVariant& table, const QVariant& index)
 {
     const QString t = checkString(table);
     if (!isListedTable(t))
         return KTScriptNull();
-    const double d = isNumber(index) ? std::trunc(index.toDouble()) : 0.0;
-    if (!std::isfinite(d) || d < 0)
+    const std::optional<qint64> position = positionOf(index);
+    const std::optional<qint64> id = position ? rowAtPosition(t, *position) : std::nullopt;
+    return id ? QVariant(QString::number(*id)) : KTScriptNull();
+}
+
+QVariant KTJavascriptRunController::knDataValueAtIndex(const QVariant& table, const QVariant& field, const QVariant& index)
+{
+    // What knDataValue answers for the id knIDAtIndex answers, in one read.
+    const QString t = checkString(table);
+    const QString f = checkString(field);
+    KTDatabase* db = database();
+    if (t.isEmpty() || f.isEmpty() || !db)
         return KTScriptNull();
-    const qint64 position = qint64(d);
-    const DBCursorRef cursor = database()->executeQuery(
-        QStringLiteral("SELECT `id` FROM %1 LIMIT ?, 1").arg(DBDatabase::quoteIdentifier(t)), {position});
-    if (!cursor || cursor->rowCount() == 0)
+    // A field's type is found only for a listed table that has the field.
+    const QString type = db->typeForTable(t, f);
+    if (type.isEmpty())
         return KTScriptNull();
-    const QString id = cursor->rowAtIndex(0).stringAt(0);
-    if (id.isEmpty() || id == QLatin1String("<null>"))
+    const std::optional<qint64> position = positionOf(index);
+    std::optional<QString> text;
+    if (!position || !rowAtPosition(t, *position, f, &text))
         return KTScriptNull();
-    return id;
+    return nativeAnswer(text, type);
+}
+
+QVariant KTJavascriptRunController::knDataValuesAtIndex(const QVariant& table, const QVariant& field, const QVariant& index,
+                                                       const QVariant& count)
+{
+    // What knDataValueAtIndex answers for the position and the ones after it, as many as asked
+    // (up to 256) and the table has: a list, empty past the last row; null for no such field.
+    const QString t = checkString(table);
+    const QString f = checkString(field);
+    KTDatabase* db = database();
+    if (t.isEmpty() || f.isEmpty() || !db)
+        return KTScriptNull();
+    const QString type = db->typeForTable(t, f);
+    if (type.isEmpty())
+        return KTScriptNull();
+    const std::optional<qint64> position = positionOf(index);
+    std::optional<QString> text;
+    const std::optional<qint64> first = position ? rowAtPosition(t, *position, f, &text) : std::nullopt;
+    QVariantList values;
+    if (!first)
+        return values;
+    values.append(nativeAnswer(text, type));
+    const int more = int(qBound(1.0, checkNumber(count), 256.0)) - 1;
+    if (more > 0 && indexAnchor_) {
+        const DBCursorRef rows = db->executeQuery(QStringLiteral("SELECT `id`, %1 FROM %2 WHERE `id` > ? ORDER BY `id` LIMIT ?")
+                                                      .arg(DBDatabase::quoteIdentifier(f), DBDatabase::qualifiedName(t)),
+                                                  {*first, more});
+        for (int i = 0; rows && i < rows->rowCount(); ++i) {
+            const DBRow row = rows->rowAtIndex(i);
+            values.append(nativeAnswer(row.isNullAt(1) ? std::nullopt : std::optional<QString>(row.stringAt(1)), type));
+            // The walk stands at the last row read.
+            indexAnchor_->position = *position + i + 1;
+            indexAnchor_->id = row.stringAt(0).toLongLong();
+        }
+    }
+    return values;
+}
+
+QVariant KTJavascriptRunController::nativeAnswer(const std::optional<QString>& text, const QString& type) const
+{
+    const QVariant value = text ? database()->dbToNative(*text, type) : QVariant();
+    if (type == QLatin1String("Date")) {
+        // Milliseconds since 1970, the unit knSetDataValue takes: a value read and written
+        // back keeps its date. An empty date is null.
+        const QDateTime date = value.toDateTime();
+        return date.isValid() ? QVariant(double(date.toMSecsSinceEpoch())) : KTScriptNull();
+    }
+    return value;
 }
 
 QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, const QVariant& field)
@@ -741,17 +932,52 @@ QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, con
     if (f.isEmpty() || !isListedTable(t) || !database()->allNamesForTable(t).contains(f))
         return KTScriptNull();
     KTDatabase* db = database();
-    const DBCursorRef cursor = db->executeQuery(
-        QStringLiteral("SELECT %1 FROM %2").arg(DBDatabase::quoteIdentifier(f), DBDatabase::quoteIdentifier(t)));
-    if (!cursor || cursor->rowCount() == 0)
+    // The column is stepped through once, each value made straight from what SQLite holds: the
+    // field's type is looked up once, not per value, and numbers and dates need no text.
+    const QString type = db->typeForTable(t, f);
+    const bool number = type == QLatin1String("Number");
+    const bool date = type == QLatin1String("Date");
+    // Fields whose native value is the stored text itself.
+    const bool plainText = type == QLatin1String("Text") || type == QLatin1String("Options")
+        || type == QLatin1String("File Path") || type == QLatin1String("Relationship") || type == QLatin1String("Primary Key");
+    const QByteArray sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(DBDatabase::quoteIdentifier(f), DBDatabase::qualifiedName(t)).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db->handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
         return KTScriptNull();
-    QVariantList values;
-    values.reserve(cursor->rowCount());
-    for (int i = 0; i < cursor->rowCount(); ++i) {
-        const DBRow row = cursor->rowAtIndex(i);
-        const QVariant v = row.isNullAt(0) ? QVariant() : db->dbToNative(row.stringAt(0), t, f);
-        values.append(v.isValid() ? v : KTScriptNull());  // an empty value is null in the list
     }
+    QVariantList values;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const int storage = sqlite3_column_type(stmt, 0);
+        QVariant v;
+        if (storage == SQLITE_NULL) {
+            // an empty value is null in the list
+        } else if ((number || date) && (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)) {
+            const double x = sqlite3_column_double(stmt, 0);
+            if (number) {
+                v = x;
+            } else if (std::isfinite(x) && std::fabs(x) < 1e13) {
+                // Seconds since 2001-01-01 to the nearest second, as the stored form reads.
+                const qint64 seconds = qint64(std::llround(x)) + 978307200;
+                v = QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
+            } else {
+                v = db->dbToNative(KTDatabase::decimalText(x), type);
+            }
+        } else {
+            const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            const int bytes = sqlite3_column_bytes(stmt, 0);
+            if (plainText)
+                v = chars && bytes > 0 ? QVariant(QString::fromUtf8(chars, bytes)) : QVariant();
+            else
+                v = db->dbToNative(chars ? QString::fromUtf8(chars, bytes) : QString(), type);
+        }
+        values.append(v.isValid() ? v : KTScriptNull());
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE || values.isEmpty())
+        return KTScriptNull();
     return values;
 }
 
@@ -776,14 +1002,7 @@ QVariant KTJavascriptRunController::knDataValue(const QVariant& table, const QVa
     if (!cursor || cursor->rowCount() == 0)
         return KTScriptNull();
     const DBRow row = cursor->rowAtIndex(0);
-    const QVariant value = row.isNullAt(0) ? QVariant() : db->dbToNative(row.stringAt(0), t, f);
-    if (type == QLatin1String("Date")) {
-        // Milliseconds since 1970, the unit knSetDataValue takes: a value read and written
-        // back keeps its date. An empty date is null.
-        const QDateTime date = value.toDateTime();
-        return date.isValid() ? QVariant(double(date.toMSecsSinceEpoch())) : KTScriptNull();
-    }
-    return value;
+    return nativeAnswer(row.isNullAt(0) ? std::nullopt : std::optional<QString>(row.stringAt(0)), type);
 }
 
 void KTJavascriptRunController::knSetDataValue(const QVariant& table, const QVariant& field, const QVariant& id, const QVariant& value)
@@ -1561,8 +1780,11 @@ QVariant KTJavascriptRunController::knEvaluateFormula(const QVariant&, const QVa
     const QString t = checkString(text);
     if (t.isEmpty() || !database())
         return KTScriptNull();
-    const std::unique_ptr<QTextDocument> output = KTReportEvaluation::evaluate(t, QVariant(), QString(), database(), nullptr);
-    if (!output)
+    // Evaluated off the window's thread while the script waits; stopping the run cancels it.
+    QPointer<KTJavascriptRunController> self(this);
+    const std::unique_ptr<QTextDocument> output =
+        KTReportEvaluation::evaluate(t, QVariant(), QString(), database(), nullptr, evaluationProgress());
+    if (!self || !output)
         return KTScriptNull();
     return output->toPlainText();
 }
@@ -1581,10 +1803,12 @@ void KTJavascriptRunController::knPrintReport(const QVariant& name)
     }
     if (report.isNull())
         return;
+    // Evaluated off the window's thread while the script waits; stopping the run cancels it.
+    QPointer<KTJavascriptRunController> self(this);
     std::shared_ptr<QTextDocument> output(KTReportEvaluation::evaluate(
         report.value(QStringLiteral("Attributed String")), report.value(QStringLiteral("Print Info")),
-        report.string(QStringLiteral("Content Table")), database(), nullptr));
-    if (!output)
+        report.string(QStringLiteral("Content Table")), database(), nullptr, evaluationProgress()));
+    if (!self || !output || stopRequested_)
         return;
     // The print dialog waits for the user: from the event loop, never inside the script's call.
     QPointer<QWidget> on = window();

@@ -14,8 +14,10 @@
 #include "scripting/runner/KTJSTable.h"
 #include "scripting/runner/KTScriptDocument.h"
 #include "scripting/runner/KTScriptProcess.h"
+#include "shell/window/KTReportEvaluation.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRectF>
 #include <QObject>
 #include <QPointer>
@@ -160,6 +162,12 @@ public:
     QVariant knIDAtIndex(const QVariant& table, const QVariant& index);
     QVariant knDataValuesArray(const QVariant& table, const QVariant& field);
     QVariant knDataValue(const QVariant& table, const QVariant& field, const QVariant& id);
+    // The table object's valueAtIndex() in one call (not an operation scripts see): what
+    // knDataValue answers for the id that knIDAtIndex answers for the index.
+    QVariant knDataValueAtIndex(const QVariant& table, const QVariant& field, const QVariant& index);
+    // The same for the position and the ones after it, up to count of them (the script host's
+    // read-ahead of a walk): a list, empty past the last row.
+    QVariant knDataValuesAtIndex(const QVariant& table, const QVariant& field, const QVariant& index, const QVariant& count);
     void knSetDataValue(const QVariant& table, const QVariant& field, const QVariant& id, const QVariant& value);
     void knAddRowAtEnd(const QVariant& table);
     void knRemoveRowWithID(const QVariant& table, const QVariant& id);
@@ -299,6 +307,20 @@ private:
     void pageMessage(const QString& message, qint64 pageLine);
     void processEnded(KTScriptProcess::Outcome outcome, const QString& message, qint64 line);
     void runEnded(bool completed);
+    // The run's writes share one transaction of the document's database (see bridgeCall()).
+    QVariant bridgeCall(const QString& name, const QVariantList& arguments);
+    void holdWrites();
+    // The progress callback of a report the script evaluates: false once the run is stopped.
+    KTReportEvaluation::Progress evaluationProgress();
+    // A position given by a script (a number's whole part); nothing for a negative one.
+    static std::optional<qint64> positionOf(const QVariant& index);
+    // The id of the row at a position, and with a column that row's stored text of it (nothing
+    // for no value); nothing when there is no such row.
+    std::optional<qint64> rowAtPosition(const QString& table, qint64 position, const QString& column = QString(),
+                                        std::optional<QString>* text = nullptr);
+    // A value read for a script: the native value of the stored text (a date in milliseconds).
+    QVariant nativeAnswer(const std::optional<QString>& text, const QString& type) const;
+    void endWrites(bool crashed);
 
     QString scriptItemName_;
     QString script_;
@@ -316,4 +338,21 @@ private:
     KTScriptProcess* process_ = nullptr;
     QPointer<QProgressDialog> progress_;
     QPointer<QMessageBox> question_;
+    // The transaction the run's writes share: when it began, how many writes it holds, and the
+    // connection's count of changes after the run's last write (to tell whether anyone else
+    // wrote in it meanwhile).
+    static constexpr int kHoldWritesMs = 500;
+    QElapsedTimer heldSince_;
+    quint64 heldTransactions_ = 0;  // counts the transactions begun and ended
+    int heldWrites_ = 0;
+    qint64 changesAfterOwnWrite_ = -1;
+    // Where the last walk by position stood: the position, its row's id, the table and the
+    // database's row-set version then (see knIDAtIndex).
+    struct IndexAnchor {
+        QString table;
+        quint64 rowSet = 0;
+        qint64 position = -1;
+        qint64 id = 0;
+    };
+    std::optional<IndexAnchor> indexAnchor_;
 };

@@ -6,6 +6,7 @@
 #include <QJSEngine>
 #include <QJSValueIterator>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,7 @@ const char* const kBridgeMaker = R"JS((function (b, ops, g) {
         t.IDAtIndex = function (index) { return c('knIDAtIndex__', [name, index]); };
         t.typeForField = function (field) { return c('knTypeForTableField__', [name, field]); };
         t.valuesArray = function (field) { return c('knDataValuesArray__', [name, field]); };
-        t.valueAtIndex = function (field, index) { return c('knDataValue___', [name, field, t.IDAtIndex(index)]); };
+        t.valueAtIndex = function (field, index) { return c('knDataValueAtIndex___', [name, field, index]); };
         t.valueWithID = function (field, id) { return c('knDataValue___', [name, field, id]); };
         t.removeRowAtIndex = function (index) { c('knRemoveRowWithID__', [name, t.IDAtIndex(index)]); };
         t.removeRowWithID = function (id) { c('knRemoveRowWithID__', [name, id]); };
@@ -184,6 +185,19 @@ QJSValue KTScriptEngineHost::toScript(QJSEngine& engine, const QVariant& value)
     }
     case QMetaType::QVariantList: {
         const QVariantList items = value.toList();
+        // A list of plain values (a whole column) is made by the engine in one go.
+        const bool plain = std::all_of(items.begin(), items.end(), [](const QVariant& item) {
+            switch (item.typeId()) {
+            case QMetaType::Nullptr:
+            case QMetaType::Bool:
+            case QMetaType::Double:
+            case QMetaType::QString:
+            case QMetaType::QDateTime: return true;
+            default: return false;
+            }
+        });
+        if (plain)
+            return engine.toScriptValue(items);
         QJSValue a = engine.newArray(quint32(items.size()));
         for (int i = 0; i < items.size(); ++i)
             a.setProperty(quint32(i), toScript(engine, items.at(i)));
@@ -209,11 +223,83 @@ QString KTScriptEngineHost::budgetMessage(const QString& operation)
         .arg(kMaxTextUnits);
 }
 
+namespace {
+
+// The table operations that only read: a read-ahead stays good across them.
+bool onlyReads(const QString& name)
+{
+    static const QStringList reads = {"knTableNames",        "knFieldNamesForTable_",     "knRowCountForTable_",
+                                      "knTypeForTableField__", "knDatatypeForTable_field_", "knIndexOfID__",
+                                      "knIDAtIndex__",       "knDataValuesArray__",       "knDataValue___",
+                                      "knJSTableNamed_",     "knDataValueAtIndex___"};
+    return reads.contains(name);
+}
+
+}  // namespace
+
+QVariant KTScriptHostBridge::call(const QString& name, const QVariantList& values)
+{
+    KTScriptWire::Message message;
+    message.kind = KTScriptWire::Kind::Call;
+    message.text = name;
+    message.values = values;
+    if (!KTScriptWire::writeAll(output_, KTScriptWire::frame(message)))
+        lostTheApplication();
+    const std::optional<QByteArray> payload = KTScriptWire::readFrame(input_);
+    const std::optional<KTScriptWire::Message> answer = payload ? KTScriptWire::parse(*payload) : std::nullopt;
+    if (!answer || answer->kind != KTScriptWire::Kind::Answer)
+        lostTheApplication();
+    return answer->values.value(0);
+}
+
+std::optional<QJSValue> KTScriptHostBridge::valueAtIndex(const QJSValue& arguments)
+{
+    const QJSValue table = arguments.property(0);
+    const QJSValue field = arguments.property(1);
+    const QJSValue index = arguments.property(2);
+    if (!table.isString() || !field.isString() || !index.isNumber())
+        return std::nullopt;
+    const double d = index.toNumber();
+    if (!std::isfinite(d) || d < 0 || d > 9007199254740992.0 || d != std::floor(d))
+        return std::nullopt;
+    const qint64 position = qint64(d);
+    ReadAhead& r = readAhead_;
+    const bool same = r.table == table.toString() && r.field == field.toString();
+    if (same && r.start >= 0 && position >= r.start && position < r.start + r.values.size() && r.age.isValid()
+        && r.age.elapsed() < KTScriptHostBridge::kReadAheadMs) {
+        r.lastIndex = position;
+        return KTScriptEngineHost::toScript(*engine_, r.values.at(position - r.start));
+    }
+    // Positions one after another read ahead more each time; any other step reads one value.
+    r.pageSize = same && position == r.lastIndex + 1 ? std::min(r.pageSize * 2, kMaxReadAhead) : 1;
+    r.table = table.toString();
+    r.field = field.toString();
+    r.lastIndex = position;
+    r.start = -1;
+    r.values.clear();
+    const QVariant answer = call(QStringLiteral("knDataValuesAtIndex____"), {r.table, r.field, double(position), double(r.pageSize)});
+    if (answer.typeId() != QMetaType::QVariantList)
+        return KTScriptEngineHost::toScript(*engine_, answer);  // no such table or field: null
+    r.values = answer.toList();
+    if (r.values.isEmpty())
+        return QJSValue(QJSValue::NullValue);  // no row at that position
+    r.start = position;
+    r.age.start();
+    return KTScriptEngineHost::toScript(*engine_, r.values.at(0));
+}
+
 QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& arguments)
 {
+    if (name == QLatin1String("knDataValueAtIndex___")) {
+        if (const std::optional<QJSValue> value = valueAtIndex(arguments))
+            return *value;
+    } else if (!onlyReads(name)) {
+        readAhead_ = ReadAhead();  // the table may change: nothing read ahead is answered after this
+    }
     KTScriptEngineHost::Budget budget;
     KTScriptWire::Message call;
-    call.kind = KTScriptWire::Kind::Call;
+    const bool posted = KTScriptWire::isPosted(name);
+    call.kind = posted ? KTScriptWire::Kind::Post : KTScriptWire::Kind::Call;
     call.text = name;
     const double length = arguments.property(QStringLiteral("length")).toNumber();
     const int n = std::isfinite(length) ? int(qBound(0.0, length, 16.0)) : 0;
@@ -223,13 +309,12 @@ QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& argumen
         engine_->throwError(QJSValue::RangeError, KTScriptEngineHost::budgetMessage(name));
         return QJSValue(QJSValue::UndefinedValue);
     }
-    if (!KTScriptWire::writeAll(output_, KTScriptWire::frame(call)))
-        lostTheApplication();
-    const std::optional<QByteArray> payload = KTScriptWire::readFrame(input_);
-    const std::optional<KTScriptWire::Message> answer = payload ? KTScriptWire::parse(*payload) : std::nullopt;
-    if (!answer || answer->kind != KTScriptWire::Kind::Answer)
-        lostTheApplication();
-    return KTScriptEngineHost::toScript(*engine_, answer->values.value(0));
+    if (posted) {
+        if (!KTScriptWire::writeAll(output_, KTScriptWire::frame(call)))
+            lostTheApplication();
+        return QJSValue(QJSValue::UndefinedValue);  // the write answers nothing: no need to wait
+    }
+    return KTScriptEngineHost::toScript(*engine_, this->call(name, call.values));
 }
 
 void KTScriptEngineHost::limitProcess(int argc, char** argv)

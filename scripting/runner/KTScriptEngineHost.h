@@ -13,10 +13,12 @@
 //
 // This class uses Qt Core and Qt Qml only.
 
+#include <QElapsedTimer>
 #include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 class QJSEngine;
 
@@ -66,8 +68,30 @@ public:
     }
     Q_INVOKABLE QJSValue invoke(const QString& name, const QJSValue& arguments);
 
+    // A walk by position (valueAtIndex with the positions one after another) reads ahead: the
+    // values of the next positions come with the one asked for, in pages that double up to
+    // kMaxReadAhead, and are answered from here while they are fresh: for kReadAheadMs at most,
+    // and only until the script calls anything but a reading table operation (a write, a
+    // question, another script...). A read ahead thus answers what the table held at most that
+    // long before, never anything older than the script's own last write.
+    static constexpr int kMaxReadAhead = 256;
+    static constexpr int kReadAheadMs = 50;
+
 private:
+    // The answer of valueAtIndex(field, index) of a table, through the read-ahead; nothing when
+    // the arguments are not plain (the call then goes as it is).
+    std::optional<QJSValue> valueAtIndex(const QJSValue& arguments);
+    QVariant call(const QString& name, const QVariantList& values);
+
     QJSEngine* engine_;
     int input_;
     int output_;
+    struct ReadAhead {
+        QString table, field;
+        qint64 start = -1;      // the position of values[0]
+        QVariantList values;
+        QElapsedTimer age;
+        qint64 lastIndex = -2;  // the last position asked for
+        int pageSize = 1;
+    } readAhead_;
 };

@@ -129,22 +129,31 @@ void KTScriptProcess::readOutput()
         return;
     QPointer<KTScriptProcess> self(this);
     reading_ = true;
+    // Frames are read where they lie; what was read is dropped from the buffer once, at the end.
+    qsizetype at = 0;
     for (;;) {
+        if (at == buffer_.size()) {
+            buffer_.resize(0);
+            at = 0;
+        }
         buffer_.append(process_->readAllStandardOutput());
-        if (buffer_.size() < qsizetype(sizeof(quint32)))
+        if (buffer_.size() - at < qsizetype(sizeof(quint32)))
             break;
         quint32 length = 0;
-        std::memcpy(&length, buffer_.constData(), sizeof length);
+        std::memcpy(&length, buffer_.constData() + at, sizeof length);
         if (length > KTScriptWire::kMaxFrameBytes) {
             reading_ = false;
             fail(tr("The script host sent a message larger than Kelto accepts."));
             return;
         }
-        if (buffer_.size() - qsizetype(sizeof length) < qsizetype(length))
+        if (buffer_.size() - at - qsizetype(sizeof length) < qsizetype(length))
             break;
-        const std::optional<KTScriptWire::Message> message = KTScriptWire::parse(buffer_.mid(sizeof length, length));
-        buffer_.remove(0, qsizetype(sizeof length) + qsizetype(length));
-        if (!message || (message->kind != KTScriptWire::Kind::Call && message->kind != KTScriptWire::Kind::End)) {
+        const std::optional<KTScriptWire::Message> message =
+            KTScriptWire::parse(QByteArray::fromRawData(buffer_.constData() + at + qsizetype(sizeof length), qsizetype(length)));
+        at += qsizetype(sizeof length) + qsizetype(length);
+        if (!message
+            || (message->kind != KTScriptWire::Kind::Call && message->kind != KTScriptWire::Kind::Post
+                && message->kind != KTScriptWire::Kind::End)) {
             reading_ = false;
             fail(tr("The script host sent a message Kelto does not understand."));
             return;
@@ -153,6 +162,18 @@ void KTScriptProcess::readOutput()
             gotEnd_ = true;
             endMessage_ = message->text;
             endLine_ = message->line;
+            continue;
+        }
+        if (message->kind == KTScriptWire::Kind::Post) {
+            // A write the script made before it was ended counts: it is made even while the
+            // host is being ended, in its order, and answers nothing.
+            if (!KTScriptWire::isPosted(message->text))
+                continue;
+            dispatcher_(message->text, message->values);
+            if (!self)
+                return;
+            if (finished_)
+                break;
             continue;
         }
         // A call from a host that is being ended (or has died) is not made.
@@ -173,6 +194,7 @@ void KTScriptProcess::readOutput()
             return;
         }
     }
+    buffer_.remove(0, at);
     reading_ = false;
 }
 

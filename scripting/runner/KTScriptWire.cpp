@@ -1,6 +1,7 @@
 #include "scripting/runner/KTScriptWire.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +14,13 @@ enum Tag : quint8 { Undefined = 0, Null, Bool, Number, Text, Date, List, Map };
 
 class Writer {
 public:
-    void u8(quint8 v) { bytes_.append(char(v)); }
+    // The frame's length comes first: its place is kept and filled in by take().
+    Writer() { size_ = sizeof(quint32); grow(256); }
+    void u8(quint8 v)
+    {
+        grow(1);
+        data_[size_++] = char(v);
+    }
     void u32(quint32 v) { raw(&v, sizeof v); }
     void i64(qint64 v) { raw(&v, sizeof v); }
     void f64(double v) { raw(&v, sizeof v); }
@@ -45,7 +52,7 @@ public:
             return;
         case QMetaType::QString:
             u8(Text);
-            text(v.toString());
+            text(*static_cast<const QString*>(v.constData()));
             return;
         case QMetaType::QDateTime: {
             const QDateTime d = v.toDateTime();
@@ -65,7 +72,7 @@ public:
             return;
         }
         case QMetaType::QVariantList: {
-            const QVariantList items = v.toList();
+            const QVariantList& items = *static_cast<const QVariantList*>(v.constData());
             u8(List);
             u32(quint32(items.size()));
             for (const QVariant& item : items)
@@ -85,11 +92,32 @@ public:
         default: u8(Undefined); return;
         }
     }
-    QByteArray take() { return std::move(bytes_); }
+    QByteArray take()
+    {
+        bytes_.resize(qsizetype(size_));
+        const quint32 length = quint32(size_ - sizeof(quint32));
+        std::memcpy(bytes_.data(), &length, sizeof length);
+        return std::move(bytes_);
+    }
 
 private:
-    void raw(const void* p, size_t n) { bytes_.append(static_cast<const char*>(p), qsizetype(n)); }
+    // Bytes are copied into room made ahead (doubling), not appended one piece at a time.
+    void grow(size_t n)
+    {
+        if (size_ + n <= size_t(bytes_.size()))
+            return;
+        bytes_.resize(qsizetype(std::max(size_ + n, size_t(bytes_.size()) * 2)));
+        data_ = bytes_.data();
+    }
+    void raw(const void* p, size_t n)
+    {
+        grow(n);
+        std::memcpy(data_ + size_, p, n);
+        size_ += n;
+    }
     QByteArray bytes_;
+    char* data_ = nullptr;
+    size_t size_ = 0;
 };
 
 class Reader {
@@ -187,6 +215,12 @@ private:
 
 }  // namespace
 
+bool isPosted(const QString& operation)
+{
+    return operation == QLatin1String("knSetDataValue____") || operation == QLatin1String("knAddRowAtEnd_")
+        || operation == QLatin1String("knRemoveRowWithID__");
+}
+
 QByteArray frame(const Message& message)
 {
     Writer w;
@@ -203,6 +237,7 @@ QByteArray frame(const Message& message)
         break;
     case Kind::Answer: w.value(message.values.value(0)); break;
     case Kind::Call:
+    case Kind::Post:
         w.text(message.text);
         w.u32(quint32(message.values.size()));
         for (const QVariant& v : message.values)
@@ -213,11 +248,7 @@ QByteArray frame(const Message& message)
         w.i64(message.line);
         break;
     }
-    const QByteArray payload = w.take();
-    const quint32 length = quint32(payload.size());
-    QByteArray out(reinterpret_cast<const char*>(&length), sizeof length);
-    out.append(payload);
-    return out;
+    return w.take();  // length first, then the payload
 }
 
 std::optional<Message> parse(const QByteArray& payload)
@@ -242,8 +273,9 @@ std::optional<Message> parse(const QByteArray& payload)
         m.kind = Kind::Answer;
         m.values.append(r.value(0));
         break;
-    case quint8(Kind::Call): {
-        m.kind = Kind::Call;
+    case quint8(Kind::Call):
+    case quint8(Kind::Post): {
+        m.kind = Kind(kind);
         m.text = r.text();
         const quint32 n = r.count();
         for (quint32 i = 0; r.ok() && i < n; ++i)

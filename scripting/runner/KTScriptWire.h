@@ -29,21 +29,27 @@ enum class Kind : quint8 {
     Run = 'R',     // application → host: the program, its first line and the bridge operations
     Answer = 'A',  // application → host: the answer of the call the host waits for
     Call = 'C',    // host → application: a bridge call
+    Post = 'P',    // host → application: a bridge call whose answer the host does not wait for
     End = 'E',     // host → application: the program has ended
 };
 
 struct Message {
     Kind kind = Kind::End;
-    // Run: the program text. Call: the operation's name. End: the error message (empty when the
+    // Run: the program text. Call, Post: the operation's name. End: the error message (empty when the
     // program ended without an error).
     QString text;
     // Run: the program's first line. End: the line of the error (-1 for none).
     qint64 line = -1;
     // Run: the bridge operations with their number of arguments.
     QList<QPair<QString, int>> operations;
-    // Call: the arguments. Answer: one value, the answer.
+    // Call, Post: the arguments. Answer: one value, the answer.
     QVariantList values;
 };
+
+// The bridge operations that answer nothing and write to the document's data (a value, a new
+// row, a removed row): the host posts them and goes on without waiting, the application makes
+// them in the order they came, before any later call, and a run of them shares one transaction.
+bool isPosted(const QString& operation);
 
 // The frame of a message, length first.
 QByteArray frame(const Message& message);

@@ -3,7 +3,11 @@
 
 #include "ScriptTestSupport.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 using Runner = KTJavascriptRunController;
@@ -195,4 +199,140 @@ TEST_F(DataBridge, RefusedWritesAreReportedAndChangeNothing)
         EXPECT_EQ(stored("Name", 1), QStringLiteral("Ann")) << c.statement;
         EXPECT_EQ(doc->db->rowCountForTable("People"), 3);
     }
+}
+
+namespace {
+
+// The rows of People another connection to the file sees: what the document's connection has
+// committed.
+int committedRows(const QString& path, const QString& where = QStringLiteral("1"))
+{
+    sqlite3* other = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* count = nullptr;
+        const QByteArray sql = "SELECT COUNT(*) FROM People WHERE " + where.toUtf8();
+        if (sqlite3_prepare_v2(other, sql.constData(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+            rows = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+    }
+    sqlite3_close(other);
+    return rows;
+}
+
+QMessageBox* shownScriptQuestion()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == "scriptQuestion")
+            return box;
+    return nullptr;
+}
+
+int commitCount = 0;
+int countCommit(void*)
+{
+    ++commitCount;
+    return 0;
+}
+
+// A script adding n rows of People with a Name each ("Row 1" ...), ids counted from `first`.
+QString writeRows(int n, int first)
+{
+    return QStringLiteral("for (var i = 0; i < %1; ++i) { k.knAddRowAtEnd_('People');"
+                          " k.knSetDataValue____('People', 'Name', %2 + i, 'Row ' + i);"
+                          " k.knSetDataValue____('People', 'Code', %2 + i, 'c'); }\n")
+        .arg(n)
+        .arg(first);
+}
+
+}  // namespace
+
+TEST_F(DataBridge, TheWritesOfARunShareOneTransactionKeptAtItsEnd)
+{
+    commitCount = 0;
+    sqlite3_commit_hook(doc->db->handle(), &countCommit, nullptr);
+    const RecordingLog log = run(writeRows(100, 6) + QStringLiteral("show(k.knRowCountForTable_('People'));"));
+    sqlite3_commit_hook(doc->db->handle(), nullptr, nullptr);
+    EXPECT_TRUE(log.errors.isEmpty()) << log.errors.join("; ").toStdString();
+    // The script's own reads see its writes; every one of them is committed by the end.
+    EXPECT_EQ(log.lines, QStringList{"103"});
+    EXPECT_EQ(committedRows(doc->db->path(), "Name LIKE 'Row %'"), 100);
+    EXPECT_FALSE(doc->db->inTransaction());
+    // 300 writes, not 300 commits (one, or a few on a slow machine: one at least every half second).
+    EXPECT_GE(commitCount, 1);
+    EXPECT_LT(commitCount, 30);
+}
+
+TEST_F(DataBridge, AQuestionAStopOrAPauseCommitsWhatTheScriptWroteBefore)
+{
+    // A question: the rows written before it are committed while the user is asked.
+    {
+        std::unique_ptr<Runner> r(Runner::initWithScript(
+            QStringLiteral("var k = window.KeltoController;\n") + writeRows(10, 6) + QStringLiteral("k.knAlert__('Done?', 'Ten rows');\n"),
+            QString(), doc));
+        RecordingLog log;
+        r->setLogView(&log);
+        r->setDeletesWhenFinished(false);
+        std::optional<bool> ended;
+        QObject::connect(r.get(), &Runner::finished, r.get(), [&](bool ok) { ended = ok; });
+        r->run();
+        ASSERT_TRUE(waitUntil([] { return shownScriptQuestion() != nullptr; }));
+        EXPECT_EQ(committedRows(doc->db->path(), "Name LIKE 'Row %'"), 10);
+        EXPECT_FALSE(doc->db->inTransaction());
+        shownScriptQuestion()->defaultButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+    }
+    // A stop: the rows written before it are committed, the run ends as a stopped one.
+    {
+        std::unique_ptr<Runner> r(Runner::initWithScript(QStringLiteral("var k = window.KeltoController;\n") + writeRows(10, 16)
+                                                             + QStringLiteral("for (;;) {}\n"),
+                                                         QString(), doc));
+        RecordingLog log;
+        r->setLogView(&log);
+        r->setDeletesWhenFinished(false);
+        std::optional<bool> ended;
+        QObject::connect(r.get(), &Runner::finished, r.get(), [&](bool ok) { ended = ok; });
+        r->run();
+        ASSERT_TRUE(waitUntil([&] {
+            const DBCursorRef c = doc->db->executeQuery(QStringLiteral("SELECT COUNT(*) FROM People WHERE Code = 'c' AND id >= 16"));
+            return c && c->rowCount() && c->rowAtIndex(0).stringAt(0) == QLatin1String("10");
+        }));
+        // A script that goes on without writing keeps its transaction open half a second at most.
+        EXPECT_TRUE(waitUntil([&] { return committedRows(doc->db->path(), "Name LIKE 'Row %'") == 20; }));
+        r->stop();
+        ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+        EXPECT_EQ(ended, std::optional<bool>(false));
+        EXPECT_EQ(committedRows(doc->db->path(), "Name LIKE 'Row %'"), 20);
+        EXPECT_FALSE(doc->db->inTransaction());
+    }
+}
+
+TEST_F(DataBridge, AWalkByPositionFollowsTheRowsAsTheyChange)
+{
+    // Steps forwards, backwards, on the spot and far, with rows added and removed between the
+    // steps: every answer is the row the position names at that moment.
+    KTDatabase* db = doc->db.get();
+    db->beginTransaction();
+    for (int id = 10; id < 60; id += 2)
+        db->executeQuery(QStringLiteral("INSERT INTO People (id, Code) VALUES (?, 'c')"), {id});
+    db->commit();
+    const RecordingLog log = run(QStringLiteral(R"JS(
+        var t = k.knJSTableNamed_('People'), out = [];
+        function ids(list) { return list.map(function (p) { return t.IDAtIndex(p); }).join(' '); }
+        out.push(ids([0, 1, 2, 3, 4, 3, 3, 27, 2, 0, 28, 5]));
+        k.knRemoveRowWithID__('People', 2);
+        out.push(ids([1, 2, 3]));
+        k.knAddRowAtEnd_('People');
+        out.push(ids([26, 27, 1]));
+        out.push(t.valueAtIndex('Name', 0) + ' ' + t.valueAtIndex('Age', 1) + ' ' + t.valueAtIndex('Name', 27));
+        // A walk one position after another (read ahead by the host), then a write to a row
+        // the walk has passed: read again, the row shows the value written.
+        var codes = [];
+        for (var i = 0; i < 28; ++i) codes.push(t.valueAtIndex('Code', i));
+        k.knSetDataValue____('People', 'Code', 58, 'late');
+        out.push(codes.slice(24).join(',') + ' ' + t.valueAtIndex('Code', 26) + ' ' + t.valueAtIndex('Code', 25));
+        show(out);
+    )JS"));
+    // (A position past the last row answers null, which join() writes as nothing.)
+    EXPECT_EQ(log.lines.join("|").toStdString(), R"(["1 2 5 10 12 10 10 58 5 1  14","5 10 12","58 59 5","Ann 0 undefined","c,c,c, late c"])");
 }

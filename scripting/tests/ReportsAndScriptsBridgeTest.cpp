@@ -92,6 +92,34 @@ TEST_F(ReportsAndScripts, ANamedReportIsEvaluatedOverItsTableAndPrinted)
     EXPECT_EQ(printed[0].text, QStringLiteral("Count: 3"));
 }
 
+TEST_F(ReportsAndScripts, AReportOfAScriptIsEvaluatedOffTheWindowsThreadAndStoppingCancelsIt)
+{
+    doc->doc.reports().append(KTDict{{QStringLiteral("Name"), QStringLiteral("Letters")},
+                                     {QStringLiteral("Content Table"), QStringLiteral("People")},
+                                     {QStringLiteral("Attributed String"), QStringLiteral("Dear <<Name>>")}});
+    int printed = 0;
+    KTReportEvaluation::setPrinter([&printed](const KTDict&, const QTextDocument&, QWidget*) { ++printed; });
+    // The evaluation is asked for with a progress callback (the evaluator then runs it off the
+    // window's thread); it answers yes while the run goes on and no once it is stopped.
+    std::unique_ptr<Runner> r(Runner::initWithScript(
+        QStringLiteral("var k = window.KeltoController;\nk.knPrintReport_('Letters');\nk.knLog_('after');"), QStringLiteral("Caller"), doc));
+    QList<bool> answers;
+    KTReportEvaluation::setEvaluator([&](const QVariant& text, const QVariant& info, const QString& table, KTDatabase* db,
+                                         KTEvaluatedReport* page, const KTReportEvaluation::Progress& progress) {
+        answers.append(progress && progress(0.5f));
+        r->stop();
+        answers.append(progress && progress(0.5f));
+        return DVReportPrintableMailMerge::evaluateForExport(text, info, table, db, page, progress);
+    });
+    RecordingLog log;
+    r->setLogView(&log);
+    EXPECT_EQ(runAndWait(r.get()), std::optional<bool>(false));
+    EXPECT_EQ(answers, (QList<bool>{true, false}));
+    EXPECT_TRUE(log.lines.isEmpty()) << lines(log.lines);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(printed, 0) << "a cancelled report is not printed";
+}
+
 TEST_F(ReportsAndScripts, AnotherScriptRunsOnItsOwnWhileTheCallerGoesOn)
 {
     // The callee waits on a question: the caller has ended before anyone answered it.

@@ -27,11 +27,11 @@ bool KTReportEvaluation::hasEvaluator()
 
 std::unique_ptr<QTextDocument> KTReportEvaluation::evaluate(const QVariant& storedText, const QVariant& printInfo,
                                                             const QString& contentTable, KTDatabase* database,
-                                                            KTEvaluatedReport* page)
+                                                            KTEvaluatedReport* page, const Progress& progress)
 {
     if (!evaluator())
         return nullptr;
-    return evaluator()(storedText, printInfo, contentTable, database, page);
+    return evaluator()(storedText, printInfo, contentTable, database, page, progress);
 }
 
 void KTReportEvaluation::setPrinter(Printer p) { printer() = std::move(p); }

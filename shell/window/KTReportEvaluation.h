@@ -24,16 +24,21 @@ struct KTEvaluatedReport {
 
 namespace KTReportEvaluation {
 
+// Told how far an evaluation has come (0 to 1), now and then; answers false to cancel it.
+using Progress = std::function<bool(float done)>;
+
 // Evaluates a report record's "Attributed String" over its "Content Table" (the record itself
 // is left unchanged) and fills the page setup from its "Print Info". Nothing when the record
-// holds no text.
+// holds no text, or when the evaluation was cancelled. With a progress callback the formulas
+// run off the window's thread, which keeps handling its events meanwhile.
 using Evaluator = std::function<std::unique_ptr<QTextDocument>(const QVariant& storedText, const QVariant& printInfo,
                                                                const QString& contentTable, KTDatabase* database,
-                                                               KTEvaluatedReport* page)>;
+                                                               KTEvaluatedReport* page, const Progress& progress)>;
 void setEvaluator(Evaluator evaluator);  // an empty one unregisters
 bool hasEvaluator();
 std::unique_ptr<QTextDocument> evaluate(const QVariant& storedText, const QVariant& printInfo,
-                                        const QString& contentTable, KTDatabase* database, KTEvaluatedReport* page);
+                                        const QString& contentTable, KTDatabase* database, KTEvaluatedReport* page,
+                                        const Progress& progress = {});
 
 // Prints evaluated text with the report record's page setup ("Print Info"), asking on the
 // window's print dialog first.
