@@ -388,8 +388,10 @@ TEST_F(JourneyRecords, AFormOverALargeTableListsItsRecordsAndKeepsOneAdded)
     DVFormDataController* form = openCard(doc);
     ASSERT_NE(form, nullptr);
     FESourceList* bar = form->recordBar();
-    EXPECT_FALSE(bar->isCounted());  // the rest is counted while the window goes on
+    // The rest is counted while the window goes on: what shows at once is what is counted so
+    // far (all of it, on a machine quick enough to be done already).
     EXPECT_GT(bar->count(), 0);
+    EXPECT_TRUE(!bar->isCounted() || bar->count() == total);
     EXPECT_EQ(form->shownRecord(), "1");
     settleUntil([&] { return bar->isCounted(); });
     ASSERT_EQ(bar->count(), total);
