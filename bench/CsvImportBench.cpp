@@ -2,18 +2,27 @@
 // columns) imported into a new table of a document (read
 // in pieces, parsed, bound inserts in one transaction), against plain SQLite reading the same
 // rows from memory with one prepared INSERT in one transaction, in the same run. Also the
-// export of the imported table.
+// export of the imported table. BM_CsvImportDates imports 1,000,000 rows whose Date column
+// holds each form a file may carry (ISO with and without a time, the display form), rounds
+// alternating with sqlite3 .import of the same file.
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "exchange/DVCSVImporterExporter.h"
+#include "platform/KTFormatter.h"
+#include "platform/KTSettings.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -138,6 +147,55 @@ void BM_CsvImportTypedColumns(benchmark::State& state)
 }
 BENCHMARK(BM_CsvImportTypedColumns)->Arg(kRows)->Arg(10 * kRows)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The dates of a Date column in each form a file may carry them, 1,000,000 rows of Text, Text,
+// Number, Date, Text with quoted texts holding commas: ISO with a time (form 0), ISO without a
+// time (1) and the field's display form, as the imported column shows its dates (2). Each form
+// against sqlite3 .import of the same file in the same run (BM_PlainSqlite3DotImportDates).
+const QStringList kDatedNames{"Name", "City", "Amount", "Born", "Note"};
+const QStringList kDatedTypes{"Text", "Text", "Number", "Date", "Text"};
+
+const char* dateFormName(int form)
+{
+    return form == 0 ? "ISO date and time" : form == 1 ? "ISO date" : "display form";
+}
+
+QString datedCsvFile(int rows, int form)
+{
+    static auto* files = [] {
+        auto* made = new std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>>;
+        return made;
+    }();
+    auto& dir = (*files)[{rows, form}];
+    if (dir)
+        return dir->filePath("dated.csv");
+    // The display form as the app's default date and time styles give it.
+    KTSettings::standard().registerDefaults({{QStringLiteral("DVUIDateFormat"), 2}, {QStringLiteral("DVUITimeFormat"), 2}});
+    const std::unique_ptr<KTFormatter> shown = DVCSVImportJob::formatterForColumn(QStringLiteral("Date"));
+    dir = std::make_unique<QTemporaryDir>();
+    QFile out(dir->filePath("dated.csv"));
+    out.open(QIODevice::WriteOnly);
+    QByteArray t = "Name,City,Amount,Born,Note\n";
+    const QDateTime first(QDate(1950, 1, 1), QTime(8, 30), Qt::UTC);
+    for (int i = 0; i < rows; ++i) {
+        const QDateTime at = first.addSecs(qint64(i) * 7919);
+        QByteArray date;
+        if (form == 0)
+            date = at.toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+        else if (form == 1)
+            date = at.date().toString(Qt::ISODate).toUtf8();
+        else
+            date = '"' + shown->stringForObjectValue(QDateTime(at.date(), at.time())).toUtf8() + '"';
+        t += "Person " + QByteArray::number(i) + ",\"City, " + QByteArray::number(i % 97) + "\"," +
+             QByteArray::number(i * 1.25) + "," + date + ",\"a note, of some length\"\n";
+        if (t.size() > (1 << 24)) {
+            out.write(t);
+            t.clear();
+        }
+    }
+    out.write(t);
+    return out.fileName();
+}
+
 // Processor time (user and system) of the finished child processes so far.
 double childCpuSeconds()
 {
@@ -172,5 +230,57 @@ void BM_PlainSqlite3DotImport(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_PlainSqlite3DotImport)->Arg(kRows)->Arg(10 * kRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Rounds alternate between the import into a document and sqlite3 .import of the same file
+// (into a table of the same columns), so that a busy spell of the machine meets both; the time
+// reported is the import's, with the medians of both and their ratio as counters.
+void BM_CsvImportDates(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const int form = int(state.range(1));
+    const QString path = datedCsvFile(rows, form);
+    QTemporaryDir dir;
+    std::vector<double> kelto, plain;
+    int round = 0;
+    for (auto _ : state) {
+        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = DVCSVImporterExporter::importDevice(file, QLatin1Char(','), QStringLiteral("T%1").arg(++round),
+                                                                kDatedNames, kDatedTypes, QList<bool>(5, true), doc->database());
+        kelto.push_back(clock.nsecsElapsed() / 1e6);
+        if (!result.ok || result.rows != rows)
+            state.SkipWithError("the import failed");
+        doc->close();
+        const QString db = dir.filePath(QStringLiteral("dot%1.sqlite").arg(round));
+        QProcess sqlite;
+        clock.restart();
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {db, QStringLiteral("CREATE TABLE T (Name TEXT, City TEXT, Amount REAL, Born TEXT, Note TEXT)"),
+                      QStringLiteral(".mode csv"), QStringLiteral(".import --skip 1 \"%1\" T").arg(path)});
+        if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
+            state.SkipWithError("sqlite3 failed");
+        plain.push_back(clock.nsecsElapsed() / 1e6);
+        state.SetIterationTime(kelto.back() / 1e3);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["kelto_ms"] = median(kelto);
+    state.counters["sqlite3_ms"] = median(plain);
+    state.counters["ratio"] = median(plain) > 0 ? median(kelto) / median(plain) : 0;
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.SetLabel(dateFormName(form));
+}
+
+void datedForms(benchmark::internal::Benchmark* b)
+{
+    for (int form : {0, 1, 2})
+        b->Args({10 * kRows, form});
+}
+BENCHMARK(BM_CsvImportDates)->Apply(datedForms)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,16 +5,23 @@
 // ids and labels read again). Opening is measured over 1,000,000 records as well (no image): the
 // record bar counts its rows in turns after the first screen, so opening stays flat; the whole
 // count, which those turns share, is measured on its own at 100,000 and 1,000,000 records.
+// BM_FormDataOpenShown opens a generated form over 1,000,000 records as its tab shows it (the
+// view alone, and in its container), to its first record drawn, beside a keyset read of that
+// record and the same window drawn once more.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
+#include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataController.h"
 #include "forms/data/FESourceList.h"
+#include "forms/design/FDFormGenerator.h"
 #include "platform/KTList.h"
 #include "platform/KTSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -59,6 +66,10 @@ Fixture& fixture(int rows, bool image)
     f->db->createTableFromDesign(design);
     f->doc.tables().append(design);
     f->doc.forms().append(KTDict{{"Name", "People"}, {"Content Table", "People"}, {"Controls", KTList::make()}});
+    // The form a person makes for the table: one labelled control per field.
+    KTDict card = FDFormGenerator::formRecord(f->db.get(), QStringLiteral("People"));
+    card.set(QStringLiteral("Name"), QStringLiteral("People Card"));
+    f->doc.forms().append(card);
     f->db->beginTransaction();
     f->db->executeQuery(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
                                        "INSERT INTO People (Name, %2Age) SELECT 'Person ' || x, %3x % 90 FROM c")
@@ -167,6 +178,126 @@ void BM_FormDataCounting(benchmark::State& state)
     state.counters["all_ms"] = all / double(state.iterations());
 }
 
+// Paints a widget as a shown window repaints it: into one image kept from paint to paint.
+void paint(QWidget* widget)
+{
+    static QImage* image = new QImage(1200, 900, QImage::Format_ARGB32_Premultiplied);
+    widget->render(image);
+    benchmark::DoNotOptimize(image->constBits());
+}
+
+// The form data view of a generated form over 1,000,000 records as its tab shows it: made,
+// placed in a shown window, its first record shown and the window drawn once. Beside it, the
+// floor: the first record read by keyset in plain SQLite (BM_PlainSqliteFirstRecord) and the
+// same window drawn once more (BM_FormDataDrawOnce).
+struct ShownForm {
+    explicit ShownForm(Fixture& f)
+        : view(std::make_unique<DVFormDataController>(QStringLiteral("People Card"), f.db.get(), &window))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view->view());
+        window.resize(900, 700);
+        view->superviewDidChange(nullptr);
+        view->superviewDidChange(nullptr, KTDict());
+        window.show();
+        view->gotoFirstRow();
+    }
+    ~ShownForm()
+    {
+        view->view()->setParent(nullptr);
+        view.reset();
+    }
+    QWidget window;
+    std::unique_ptr<DVFormDataController> view;
+};
+
+// The same in the form data container a tab holds (path bar, inner tabs, the view placed and
+// refreshed as the document shows a tab).
+struct ShownContainer {
+    explicit ShownContainer(Fixture& f)
+        : container(std::make_unique<DVFormDataContainer>(QStringLiteral("People Card"), f.db.get(), &window, &f.doc))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(container->view());
+        window.resize(900, 700);
+        container->superviewDidChange(nullptr);
+        window.show();
+        container->refresh();
+    }
+    ~ShownContainer()
+    {
+        container->view()->setParent(nullptr);
+        container.reset();
+    }
+    QWidget window;
+    std::unique_ptr<DVFormDataContainer> container;
+};
+
+void BM_FormDataOpenShown(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)), false);
+    const bool inContainer = state.range(1) != 0;
+    for (auto _ : state) {
+        std::unique_ptr<ShownForm> shown;
+        std::unique_ptr<ShownContainer> held;
+        QWidget* window = nullptr;
+        DVFormDataController* view = nullptr;
+        if (inContainer) {
+            held = std::make_unique<ShownContainer>(f);
+            window = &held->window;
+            view = held->container->activeEditor();
+        } else {
+            shown = std::make_unique<ShownForm>(f);
+            window = &shown->window;
+            view = shown->view.get();
+        }
+        if (!view || view->shownRecord() != QLatin1String("1"))
+            state.SkipWithError("the first record is not shown");
+        paint(window);
+        state.PauseTiming();
+        shown.reset();
+        held.reset();
+        app().processEvents();
+        state.ResumeTiming();
+    }
+    state.SetLabel(inContainer ? "in its container" : "the view");
+}
+
+void BM_FormDataDrawOnce(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)), false);
+    if (state.range(1) != 0) {
+        ShownContainer shown(f);
+        paint(&shown.window);
+        for (auto _ : state)
+            paint(&shown.window);
+        state.SetLabel("in its container");
+        return;
+    }
+    ShownForm shown(f);
+    paint(&shown.window);
+    for (auto _ : state)
+        paint(&shown.window);
+    state.SetLabel("the view");
+}
+
+void BM_PlainSqliteFirstRecord(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)), false);
+    sqlite3* db = f.db->handle();
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM People WHERE id >= ? ORDER BY id LIMIT 1", -1, &stmt, nullptr);
+        sqlite3_bind_int64(stmt, 1, 0);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        sqlite3_finalize(stmt);
+    }
+}
+
 void stepAll(sqlite3* db, const char* sql, int bindInt = -1)
 {
     sqlite3_stmt* stmt = nullptr;
@@ -221,3 +352,6 @@ void cases(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_FormDataCounting)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormDataView)->Apply(cases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSqlite)->Apply(cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormDataOpenShown)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FormDataDrawOnce)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainSqliteFirstRecord)->Arg(1000000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -32,6 +32,8 @@
 
 #include <QApplication>
 #include <QVBoxLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -343,6 +345,67 @@ void BM_WidgetCounting(benchmark::State& state)
     state.counters["all_ms"] = all / double(state.iterations());
 }
 
+// The end asked for as soon as the grid shows its first screen, while its rows are still
+// counted: Ctrl+End (kind 0), the scroll bar taken to its end (1), the last row's number typed
+// into the row field (2). The time runs until the table's true last row is on screen (selected,
+// or at the bottom for the scroll bar) and drawn. Its floor: every id of the table read in
+// plain SQLite (BM_PlainSqliteEveryId) and one screen drawn (BM_WidgetDrawScreen).
+void BM_WidgetEndWhileCounting(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const int kind = int(state.range(1));
+    Fixture& f = widgetFixture(rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<ShownGrid>(f.db.get(), false);
+        app().processEvents();
+        grid->view.refresh();
+        grid->view.redisplayTable();
+        grid->draw();
+        DVTableDataTableView* table = grid->view.tableView();
+        QScrollBar* bar = table->verticalScrollBar();
+        if (grid->counted())
+            state.SkipWithError("the rows were counted at once");
+        state.ResumeTiming();
+        if (kind == 0) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(table, &press);
+        } else if (kind == 1) {
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        } else {
+            grid->view.rowTextField()->setText(QString::number(rows));
+            grid->view.gotoRowTextField();
+        }
+        longestTurnUntil([&] {
+            if (!grid->counted())
+                return false;
+            return kind == 1 ? bar->value() == bar->maximum() && bar->maximum() > 0
+                             : grid->view.selectedRow() == rows - 1;
+        });
+        grid->draw();
+        state.PauseTiming();
+        if (table->rowAt(table->viewport()->height() - 2) != rows - 1 && table->rowAt(table->viewport()->height() / 2) != rows - 1
+            && !table->viewport()->rect().intersects(table->visualRect(grid->view.index(rows - 1, 0))))
+            state.SkipWithError("the last row is not on screen");
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kind == 0 ? "Ctrl+End" : kind == 1 ? "scroll bar to its end" : "last row typed");
+}
+
+// Every id of the table in its order, by plain SQLite.
+void BM_PlainSqliteEveryId(benchmark::State& state)
+{
+    Fixture& f = widgetFixture(int(state.range(0)));
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(f.db->handle(), "SELECT rowid FROM Wide ORDER BY rowid", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+}
+
 // One page of 64 rows by plain SQLite: by rowid (where 0: the first page, 1: the middle, 2:
 // the last) with a keyset condition, and with OFFSET (range 2 == 1).
 void BM_PlainSqlitePage(benchmark::State& state)
@@ -459,6 +522,13 @@ void widgetJumps(benchmark::internal::Benchmark* b)
             b->Args({rows, where});
 }
 
+void endWhileCounting(benchmark::internal::Benchmark* b)
+{
+    for (int rows : {1000000, 2000000})
+        for (int kind : {0, 1, 2})
+            b->Args({rows, kind});
+}
+
 void plainPages(benchmark::internal::Benchmark* b)
 {
     for (int rows : {100000, 1000000, 2000000})
@@ -484,6 +554,8 @@ BENCHMARK(BM_WidgetJump)->Apply(widgetJumps)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_WidgetRefreshAfterJump)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetCounting)->Apply(widgetSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetDrawScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetEndWhileCounting)->Apply(endWhileCounting)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainSqliteEveryId)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainSqlitePage)->Apply(plainPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetSortedOrFiltered)->Apply(sortedOrFiltered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainSqliteSortedOrFiltered)->Apply(sortedOrFiltered)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);

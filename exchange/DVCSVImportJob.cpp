@@ -4,6 +4,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTFieldFormatting.h"
 #include "exchange/DVCSVParser.h"
+#include "platform/KTDateFormatter.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -117,24 +118,10 @@ int steadyOffsetOfDay(const QTimeZone& zone, qint64 julianDay)
     return offset;
 }
 
-bool localIsoSeconds(QStringView text, const QTimeZone& zone, qint64* seconds)
+// The stored form (seconds since 2001) of a local date and time on a day whose offset holds
+// through the whole day; false on a day the zone changes its offset.
+bool localSeconds(const QDate& date, int hour, int minute, int second, const QTimeZone& zone, qint64* seconds)
 {
-    // "yyyy-MM-dd HH:mm" or "yyyy-MM-dd HH:mm:ss", a space or a T between; anything else (a
-    // zone, a fraction, an hour 24) is read the long way.
-    const qsizetype n = text.size();
-    if ((n != 16 && n != 19) || text.at(13) != QLatin1Char(':') || (n == 19 && text.at(16) != QLatin1Char(':')))
-        return false;
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    const int hour = digitsAt(text, 11, 2);
-    const int minute = digitsAt(text, 14, 2);
-    const int second = n == 19 ? digitsAt(text, 17, 2) : 0;
-    if (year < 1 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return false;
-    const QDate date(year, month, day);
-    if (!date.isValid())
-        return false;
     const int offset = steadyOffsetOfDay(zone, date.toJulianDay());
     if (offset == kChanging)
         return false;
@@ -142,6 +129,41 @@ bool localIsoSeconds(QStringView text, const QTimeZone& zone, qint64* seconds)
     const qint64 local = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400 + hour * 3600 + minute * 60 + second;
     *seconds = local - offset - kReferenceSinceEpoch;
     return true;
+}
+
+bool localIsoSeconds(QStringView text, const QTimeZone& zone, qint64* seconds)
+{
+    // "yyyy-MM-dd" (the day's start), "yyyy-MM-dd HH:mm" or "yyyy-MM-dd HH:mm:ss", a space or
+    // a T between; anything else (a zone, a fraction, an hour 24) is read the long way.
+    const qsizetype n = text.size();
+    if (n != 10 && n != 16 && n != 19)
+        return false;
+    if (text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return false;
+    if (n > 10
+        && ((text.at(10) != QLatin1Char(' ') && text.at(10) != QLatin1Char('T')) || text.at(13) != QLatin1Char(':')
+            || (n == 19 && text.at(16) != QLatin1Char(':'))))
+        return false;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = n > 10 ? digitsAt(text, 11, 2) : 0;
+    const int minute = n > 10 ? digitsAt(text, 14, 2) : 0;
+    const int second = n == 19 ? digitsAt(text, 17, 2) : 0;
+    if (year < 1 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return false;
+    const QDate date(year, month, day);
+    return date.isValid() && localSeconds(date, hour, minute, second, zone, seconds);
+}
+
+// Digits (after a sign) followed by "-": text Qt's ISO and "yyyy-MM-dd" readings may take.
+bool beginsLikeIso(QStringView text)
+{
+    qsizetype i = !text.isEmpty() && (text.at(0) == QLatin1Char('-') || text.at(0) == QLatin1Char('+')) ? 1 : 0;
+    const qsizetype digits = i;
+    while (i < text.size() && text.at(i).isDigit())
+        ++i;
+    return i > digits && i < text.size() && text.at(i) == QLatin1Char('-');
 }
 
 }  // namespace
@@ -192,12 +214,21 @@ QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTForma
     // The system's zone as Qt reads it once per thread: a date made or converted in local
     // time has the C library read the time-zone file again, for every value.
     thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    // ISO date (the day's start) or date and time without a zone, the common forms: placed in
+    // the system's zone.
+    qint64 seconds = 0;
+    if (zone.isValid() && localIsoSeconds(trimmed, zone, &seconds))
+        return QString::number(seconds);
+    // The form the column shows its dates in (an export of shown values), read without ICU's
+    // parser when it is exactly that form. Text that begins like an ISO date is left to the
+    // readings below, which come first.
+    if (const auto* dates = dynamic_cast<const KTDateFormatter*>(shown); dates && zone.isValid() && !beginsLikeIso(trimmed)) {
+        const std::optional<KTDateFormatter::LocalDateTime> read = dates->readOwnForm(trimmed);
+        if (read && localSeconds(read->date, read->hour, read->minute, read->second, zone, &seconds))
+            return QString::number(seconds);
+    }
     if (zone.isValid() && trimmed.size() >= 16 && trimmed.at(4) == QLatin1Char('-') && trimmed.at(7) == QLatin1Char('-')
         && (trimmed.at(10) == QLatin1Char(' ') || trimmed.at(10) == QLatin1Char('T'))) {
-        // ISO date and time without a zone, the common form: placed in the system's zone.
-        qint64 seconds = 0;
-        if (localIsoSeconds(trimmed, zone, &seconds))
-            return QString::number(seconds);
         const QStringView time = QStringView(trimmed).mid(11);
         if (!time.contains(QLatin1Char('Z')) && !time.contains(QLatin1Char('+')) && !time.contains(QLatin1Char('-'))) {
             const QDate day = QDate::fromString(QStringView(trimmed).left(10), Qt::ISODate);

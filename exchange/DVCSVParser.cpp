@@ -24,8 +24,15 @@ bool DVCSVParser::append(QChar c)
 
 bool DVCSVParser::endField()
 {
-    if (record_.size() < limits_.maxFields)
-        record_.append(field_);
+    // The field takes the place of the same field of the last record, whose text buffer then
+    // holds the next field: unless the handler kept the record, no field allocates.
+    if (fields_ < limits_.maxFields) {
+        if (fields_ < record_.size())
+            record_[fields_].swap(field_);
+        else
+            record_.append(std::move(field_));
+        ++fields_;
+    }
     field_.resize(0);
     fieldStarted_ = false;
     return true;
@@ -35,8 +42,10 @@ bool DVCSVParser::endRecord()
 {
     endField();
     ++records_;
+    if (record_.size() > fields_)
+        record_.resize(fields_);
     const bool go = handler_ ? handler_(record_) : true;
-    record_.clear();
+    fields_ = 0;
     recordStarted_ = false;
     quoting_ = afterClosingQuote_ = pendingQuote_ = false;
     if (!go)

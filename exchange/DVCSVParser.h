@@ -68,7 +68,8 @@ private:
     Limits limits_;
     RecordHandler handler_;
     QString field_;
-    QStringList record_;
+    QStringList record_;  // the fields of the current record, past fields_ those of an earlier one
+    int fields_ = 0;
     bool quoting_ = false;
     bool afterClosingQuote_ = false;  // the last character closed a quoted section
     bool pendingQuote_ = false;       // an unquoted quote mid-value, waiting for its neighbour

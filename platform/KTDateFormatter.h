@@ -7,6 +7,8 @@
 #include "platform/KTFormatter.h"
 
 #include <QDateTime>
+#include <QStringList>
+#include <QStringView>
 #include <memory>
 #include <optional>
 
@@ -38,9 +40,26 @@ public:
     QString stringForObjectValue(const QVariant& value) const override;
     QVariant objectValueForString(const QString& text) const override;
 
+    // A local date and time as written, not yet placed in a zone.
+    struct LocalDateTime {
+        QDate date;
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+    };
+    // Reads text in exactly the form this formatter writes (its digits, month names, day periods
+    // and literal text) without ICU's parser, which takes microseconds a value: nothing for any
+    // other text (ICU's lenient reading is then the one to ask), and nothing at all for a pattern
+    // with parts it does not read (two-digit years, names of days, eras, zones, fractions of a
+    // second, fields written without text between them).
+    std::optional<LocalDateTime> readOwnForm(QStringView text) const;
+
 private:
     struct Handle;
     Handle* handle() const;
+    struct Reader;
+    const Reader* reader() const;
+    mutable std::unique_ptr<Reader> reader_;
 
     Style dateStyle_ = NoStyle;
     Style timeStyle_ = NoStyle;

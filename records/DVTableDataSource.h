@@ -25,6 +25,8 @@ public:
     // After an allowed move, once the grid has put its sections back in model order: the model
     // now lays its columns out in the new order.
     virtual void columnDidMove(int from, int to) {}
+    // The grid went to its last row by a key (Ctrl+End).
+    virtual void gridWentToLastRow() {}
     // The data panel of the holding container, or none.
     virtual QObject* dataPanel() const { return nullptr; }
 };

@@ -311,7 +311,16 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
         pointPanel(columnIdentifier(editingcolumn_), editingrow_);
         showPanel();
     }
+    const bool toLastRow = key == Qt::Key_End && (event->modifiers() & Qt::ControlModifier);
+    // Without a current cell the table would move to the first one: Ctrl+End goes to the end
+    // from the first cell.
+    if (toLastRow && !currentIndex().isValid() && model() && model()->rowCount() > 0 && selectionModel())
+        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QTableView::keyPressEvent(event);
+    // To the last row: while the rows are still counted, the source keeps the grid there.
+    if (toLastRow)
+        if (DVTableDataSource* ds = dataSource())
+            ds->gridWentToLastRow();
 }
 
 bool DVTableDataTableView::startsTyping(const QKeyEvent* event) const

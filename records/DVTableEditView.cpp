@@ -29,10 +29,12 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <climits>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -98,12 +100,7 @@ DVTableEditView::DVTableEditView(const QString& name, KTDatabase* database, QWid
         beginInsertRows(QModelIndex(), first, last);
         apply();
         endInsertRows();
-        if (cache_.isCounted())
-            followLast_ = false;
-        if (follow) {
-            selectRowAlone(rowCount() - 1);
-            refreshValueOfTextField();
-        }
+        followCount(follow);
         emit rowsCounted();
     });
     if (!relationship_.isNull()) {
@@ -213,6 +210,67 @@ void DVTableEditView::buildView()
         if (cache_.isCounted())
             updateLoadingIndicator();
     });
+
+    // The scroll bar taken to its end (dragged, clicked or wheeled there) while the rows are
+    // still counted keeps the grid at the end as they come in; any other position lets it be.
+    QScrollBar* scroller = tableView_->verticalScrollBar();
+    connect(scroller, &QAbstractSlider::actionTriggered, this, [this, scroller](int) {
+        followBottom_ = hasResult_ && !cache_.isCounted() && scroller->sliderPosition() >= scroller->maximum();
+        updateHurry();
+    });
+    connect(scroller, &QAbstractSlider::valueChanged, this, [this, scroller](int value) {
+        if (followBottom_ && value < scroller->maximum() && !scroller->isSliderDown()) {
+            followBottom_ = false;
+            updateHurry();
+        }
+    });
+}
+
+void DVTableEditView::followCount(bool followLast)
+{
+    const bool counted = cache_.isCounted();
+    if (counted)
+        followLast_ = false;
+    if (followLast) {
+        selectRowAlone(rowCount() - 1);
+        refreshValueOfTextField();
+    }
+    if (pendingRow_ >= 0) {
+        if (selectedRow() != pendingFrom_) {
+            pendingRow_ = -1;  // another move came first
+        } else if (pendingRow_ < rowCount()) {
+            selectRowAlone(std::exchange(pendingRow_, -1));
+        } else if (counted) {
+            pendingRow_ = -1;
+            KTEnvironment::beep();  // fewer rows than the number typed
+        }
+    }
+    if (followBottom_ && tableView_)
+        tableView_->scrollToBottom();
+    if (counted)
+        followBottom_ = false;
+    updateHurry();
+}
+
+void DVTableEditView::updateHurry()
+{
+    cache_.setHurried(!cache_.isCounted() && (followLast_ || followBottom_ || pendingRow_ >= 0));
+}
+
+bool DVTableEditView::selectRowOnceCounted(int row)
+{
+    if (!hasResult_ || cache_.isCounted() || row < rowCount())
+        return false;
+    pendingRow_ = row;
+    pendingFrom_ = selectedRow();
+    updateHurry();
+    return true;
+}
+
+void DVTableEditView::gridWentToLastRow()
+{
+    followLast_ = hasResult_ && !cache_.isCounted() && selectedRow() == rowCount() - 1;
+    updateHurry();
 }
 
 QString DVTableEditView::loadingText() const
@@ -377,6 +435,8 @@ void DVTableEditView::requery()
             widths << tableView_->columnWidth(c);
     ++requeries_;
     followLast_ = false;
+    followBottom_ = false;
+    pendingRow_ = -1;
     beginResetModel();
     hasResult_ = false;
     queryFields_.clear();
@@ -1083,8 +1143,9 @@ void DVTableEditView::gotoNextRow(QObject*)
 void DVTableEditView::gotoLastRow(QObject*)
 {
     if (rowCount() > 0) {
-        followLast_ = !cache_.isCounted();
         selectRowAlone(rowCount() - 1);
+        followLast_ = !cache_.isCounted();
+        updateHurry();
         refreshValueOfTextField();
     } else {
         KTEnvironment::beep();
@@ -1112,7 +1173,7 @@ void DVTableEditView::gotoRowTextField()
     const int n = rowTextField_ ? rowTextField_->text().trimmed().toInt() : 0;
     if (rowCount() > 0 && n >= 1 && n <= rowCount())
         selectRowAlone(n - 1);
-    else
+    else if (n < 1 || !selectRowOnceCounted(n - 1))
         KTEnvironment::beep();
 }
 
@@ -1139,8 +1200,9 @@ void DVTableEditView::forwardButton(QObject*)
 void DVTableEditView::gotoEndButton(QObject*)
 {
     if (switcher_ && switcher_->isShown()) {
-        followLast_ = !cache_.isCounted();
         selectRowAlone(rowCount() - 1);
+        followLast_ = !cache_.isCounted();
+        updateHurry();
     }
 }
 
@@ -1152,7 +1214,8 @@ void DVTableEditView::gotoSheetButton(QObject*)
     sheet->setObjectName(QStringLiteral("askForRecord"));
     sheet->setLabelText(QStringLiteral("Go to record:"));
     sheet->setInputMode(QInputDialog::IntInput);
-    sheet->setIntRange(1, qMax(1, rowCount()));
+    // While the rows are counted, a number past them waits for the count.
+    sheet->setIntRange(1, hasResult_ && !cache_.isCounted() ? INT_MAX : qMax(1, rowCount()));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QInputDialog::intValueSelected, this, [this](int n) { gotoSheetFinished(n - 1); });
@@ -1161,7 +1224,8 @@ void DVTableEditView::gotoSheetButton(QObject*)
 
 void DVTableEditView::gotoSheetFinished(int row)
 {
-    selectRowAlone(row);
+    if (!selectRowOnceCounted(row))
+        selectRowAlone(row);
 }
 
 // ---- Sorting -------------------------------------------------------------------------------------

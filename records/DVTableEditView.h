@@ -106,6 +106,9 @@ public:
     bool moveColumnAtIndex(int from, int to) override;
     void columnDidMove(int from, int to) override;
     QObject* dataPanel() const override;
+    // Ctrl+End in the grid: while the rows are still counted, the selection follows to the
+    // last row as they come in.
+    void gridWentToLastRow() override;
     // The record id of a row; -1 when there is none.
     qint64 rowidAt(int row);
     // The field names and types of the grid's columns, in order.
@@ -214,6 +217,12 @@ private:
     void openNested(const QString& field, int row);
     bool isNested() const { return !relationship_.isNull(); }
     void selectRowAlone(int row);
+    // A row past the rows counted so far: selected when the count reaches it, a beep when the
+    // count ends before it. False when every row is counted (the row is not there).
+    bool selectRowOnceCounted(int row);
+    // After a turn of the count: the moves that wait for it follow.
+    void followCount(bool followLast);
+    void updateHurry();
     void unlinkSelected();
     QString selectedLinkedId();
     void deleteSelected();
@@ -261,6 +270,9 @@ private:
     int requeries_ = 0;          // queries run so far
     bool holdRequery_ = false;   // while the bar opens or closes
     bool followLast_ = false;    // "last row" asked for before every row was counted
+    bool followBottom_ = false;  // the scroll bar taken to its end before every row was counted
+    int pendingRow_ = -1;        // a row typed past the rows counted so far, selected once counted
+    int pendingFrom_ = -1;       // the row selected when it was typed (another move drops it)
     QPointer<QMessageBox> sheet_;
     QPointer<QWidget> insertSheet_;
     QPointer<QLineEdit> rowTextField_;

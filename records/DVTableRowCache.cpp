@@ -13,6 +13,12 @@
 
 
 int DVTableRowCache::stepBudget_ = DVTableRowCache::kDefaultStepBudget;
+bool DVTableRowCache::countHeld_ = false;
+
+bool DVTableRowCache::setCountHeld(bool held)
+{
+    return std::exchange(countHeld_, held);
+}
 
 int DVTableRowCache::setStepBudget(int steps)
 {
@@ -84,6 +90,7 @@ void DVTableRowCache::clear()
     handOff_ = false;
     restartLoader_ = false;
     stopped_ = false;
+    hurried_ = false;
     finalizeAll();
     counter_.stop();
     keyed_ = false;
@@ -263,8 +270,12 @@ void DVTableRowCache::countTurn()
     }
     if (counted_ || loading_)
         return;
+    if (countHeld_) {
+        counter_.start(5);
+        return;
+    }
     limitSteps(stepBudget_);
-    const bool all = countOn(INT_MAX, 4);
+    const bool all = countOn(INT_MAX, hurried_ ? kHurriedTurnMilliseconds : kTurnMilliseconds);
     unlimitSteps();
     if (handOff_) {
         startLoader();

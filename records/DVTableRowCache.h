@@ -129,6 +129,13 @@ public:
     // read off it (at the query, and again in each counting turn); 0: no limit. Returns the
     // old value.
     static int setStepBudget(int steps);
+    // Tests hold the count between turns (the rows counted so far stay the rows shown) to act
+    // while it runs; answers the old value.
+    static bool setCountHeld(bool held);
+    // A person waits for the end of the count (a jump to the last row): the turns are longer,
+    // so that fewer of them (each ending in a redrawn grid) share the count.
+    void setHurried(bool hurried) { hurried_ = hurried; }
+    bool isHurried() const { return hurried_; }
     // Whether the statement was let go of and has to find its place again.
     bool isReleased() const { return released_; }
 
@@ -136,6 +143,8 @@ public:
     static constexpr int kMaxPages = 64;        // 4096 rows at most in memory
     static constexpr int kCountedAtOnce = 4096;  // rows counted before the query returns
     static constexpr int kDefaultStepBudget = 200000;
+    static constexpr int kTurnMilliseconds = 4;
+    static constexpr int kHurriedTurnMilliseconds = 32;
 
 private:
     struct Page {
@@ -173,6 +182,7 @@ private:
     void takeLoaded();
 
     static int stepBudget_;
+    static bool countHeld_;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stream_ = nullptr;
@@ -224,6 +234,7 @@ private:
     std::unique_ptr<DVTableRowLoader> loader_;
     bool loading_ = false;
     bool stopped_ = false;
+    bool hurried_ = false;
     bool handOff_ = false;  // the step limit stopped the statement: the loader takes over
     bool restartLoader_ = false;  // the loader stopped for a write and starts again
     int stepsLeft_ = 0;     // in thousands of SQLite's steps, while limited

@@ -18,6 +18,7 @@
 #include "records/DVTableRowCache.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "platform/KTToolbar.h"
+#include "shell/bars/KTRecordSwitcherController.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -25,6 +26,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 // A step budget far below the sort of a journey's table, so that its rows are read aside.
@@ -370,6 +374,79 @@ TEST_F(JourneyRecords, StopWhileASortedBigTableReadsKeepsTheRowsReadSoFar)
     settleUntil([&] { return container->activeEditor()->rowCache().isCounted(); });
     EXPECT_EQ(grid->model()->rowCount(), total);
     EXPECT_FALSE(container->activeEditor()->loadingIndicator()->isVisible());
+}
+
+// A large table's grid asked for its end before every row was counted ends at the table's true
+// last row once the count is in: Ctrl+End selects it, the scroll bar dragged to its end shows it
+// at the bottom, and its number typed into the row field (Return) selects it.
+TEST_F(JourneyRecords, TheEndAskedForWhileRowsAreCountedIsTheTablesLastRow)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const int total = addContacts(doc->database(), 3 * DVTableRowCache::kCountedAtOnce);
+    enum Gesture { CtrlEnd, ScrollBarToEnd, RowTyped };
+    for (Gesture gesture : {CtrlEnd, ScrollBarToEnd, RowTyped}) {
+        // The count stands still after its first rows until the gesture is made.
+        const bool held = DVTableRowCache::setCountHeld(true);
+        DVTableDataTableView* grid = openContacts(doc);
+        ASSERT_NE(grid, nullptr);
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        ASSERT_TRUE(container && container->activeEditor());
+        DVTableEditView* view = container->activeEditor();
+        ASSERT_FALSE(view->rowCache().isCounted());
+        ASSERT_LT(grid->model()->rowCount(), total);
+        QScrollBar* bar = grid->verticalScrollBar();
+        if (gesture == CtrlEnd) {
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        } else if (gesture == ScrollBarToEnd) {
+            // The handle pressed and dragged past the bar's bottom.
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            option.subControls = QStyle::SC_All;
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            ASSERT_FALSE(handle.isEmpty());
+            QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, handle.center());
+            QMouseEvent move(QEvent::MouseMove, QPointF(handle.center().x(), bar->height() + 40),
+                             bar->mapToGlobal(QPointF(handle.center().x(), bar->height() + 40)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(handle.center().x(), bar->height() + 40));
+            ASSERT_EQ(bar->value(), bar->maximum());
+        } else {
+            QTest::mouseClick(view->rowButton(), Qt::LeftButton);
+            settleUntil([&] { return view->recordSwitcher()->isShown(); });
+            QLineEdit* field = view->rowTextField();
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::number(total));
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        settle();
+        ASSERT_FALSE(view->rowCache().isCounted());
+        DVTableRowCache::setCountHeld(held);
+
+        const auto atEnd = [&] {
+            if (!view->rowCache().isCounted())
+                return false;
+            if (gesture == ScrollBarToEnd)
+                return bar->maximum() > 0 && bar->value() == bar->maximum();
+            return view->selectedRow() == total - 1;
+        };
+        EXPECT_TRUE(settleUntil(atEnd)) << gesture;
+        EXPECT_EQ(grid->model()->rowCount(), total);
+        const int name = columnNamed(grid->model(), QStringLiteral("Name"));
+        const QRect last = grid->visualRect(grid->model()->index(total - 1, name));
+        EXPECT_TRUE(grid->viewport()->rect().intersects(last)) << gesture;
+        EXPECT_EQ(grid->model()->index(total - 1, name).data().toString(),
+                  stored(doc->database(), "SELECT Name FROM Contacts ORDER BY id DESC LIMIT 1"));
+        clickTabClose(doc, QStringLiteral("Contacts"));
+    }
 }
 
 // A form over a large table: the record bar shows its first records at once and counts the rest

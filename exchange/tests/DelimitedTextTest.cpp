@@ -265,13 +265,25 @@ TEST(CsvImportDates, LocalTimesAroundZoneChangesAreStoredAsTheZonePlacesThem)
                 if (stored != KTDatabase::stringFromDate(placed))
                     wrong << text + " -> " + stored + " not " + KTDatabase::stringFromDate(placed);
             };
+            // A date alone is the day's start (the first moment of a day whose midnight is skipped).
+            auto checkDay = [&](const QDate& day) {
+                if (!day.startOfDay(zone).isValid())
+                    return;  // a day the zone skipped
+                const QString text = day.toString(Qt::ISODate);
+                const QString stored = DVCSVImportJob::storedForm(text, "Date");
+                ++checked;
+                if (stored != KTDatabase::stringFromDate(day.startOfDay(zone)))
+                    wrong << text + " -> " + stored + " not " + KTDatabase::stringFromDate(day.startOfDay(zone));
+            };
             const auto changes = zone.transitions(QDateTime(QDate(1960, 1, 1), QTime(0, 0), Qt::UTC),
                                                   QDateTime(QDate(2040, 1, 1), QTime(0, 0), Qt::UTC));
             for (const QTimeZone::OffsetData& change : changes) {
                 const QDate changed = change.atUtc.toTimeZone(zone).date();
-                for (int shift = -1; shift <= 1; ++shift)
+                for (int shift = -1; shift <= 1; ++shift) {
                     for (const char* time : times)
                         check(changed.addDays(shift), time, shift ? QLatin1Char('T') : QLatin1Char(' '));
+                    checkDay(changed.addDays(shift));
+                }
             }
             // Past the zone's listed changes its rule goes on (summer times after 2037).
             for (QDate day(2036, 1, 1); day.year() < 2044; day = day.addDays(5))
@@ -284,6 +296,31 @@ TEST(CsvImportDates, LocalTimesAroundZoneChangesAreStoredAsTheZonePlacesThem)
         qunsetenv("TZ");
     else
         qputenv("TZ", saved);
+}
+
+// Dates in the form the imported column shows them (the default styles) are stored as ICU reads
+// them, in several locales; so are those the quick reading of that form leaves to ICU.
+TEST(CsvImportDates, DatesInTheColumnsShownFormAreStoredAsICUReadsThem)
+{
+    KTSettings::standard().setValue("DVUIDateFormat", 2);
+    KTSettings::standard().setValue("DVUITimeFormat", 2);
+    const QLocale saved;
+    for (const char* name : {"en_US", "de_DE", "ja_JP"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const auto shown = DVCSVImportJob::formatterForColumn("Date");
+        for (int i = 0; i < 400; ++i) {
+            const QDateTime date(QDate(1950, 1, 1).addDays(i * 97), QTime(0, 0).addSecs(i * 7919 % 86400));
+            const QString text = shown->stringForObjectValue(date);
+            ASSERT_FALSE(text.isEmpty());
+            const QDateTime icu = shown->objectValueForString(text).toDateTime();
+            ASSERT_TRUE(icu.isValid()) << text.toStdString();
+            EXPECT_EQ(DVCSVImportJob::storedForm(text, "Date", shown.get()), KTDatabase::stringFromDate(icu))
+                << name << " " << text.toStdString();
+        }
+    }
+    QLocale::setDefault(saved);
+    KTSettings::standard().remove("DVUIDateFormat");
+    KTSettings::standard().remove("DVUITimeFormat");
 }
 
 // Numbers the C locale reads stay as written, whatever the column's formatter would make of

@@ -3,6 +3,8 @@
 #include "platform/KTNumberFormatter.h"
 
 #include <QLocale>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,3 +64,62 @@ TEST(KTFormatter, DateStylesAndPatterns)
 }
 
 }  // namespace
+
+// The quick reading of a formatter's own form gives what ICU's reading of the same text gives,
+// in several locales, every pair of styles and some patterns, or nothing (then ICU reads it);
+// the common forms are read quickly, and text in another form is not read.
+TEST(KTFormatter, OwnFormReadsAsICUReads)
+{
+    const QLocale saved;
+    const char* locales[] = {"en_US", "de_DE", "fr_FR", "ja_JP", "C"};
+    const QDateTime dates[] = {QDateTime(QDate(1950, 1, 1), QTime(8, 30, 15)), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)),
+                               QDateTime(QDate(2024, 5, 9), QTime(0, 0, 1)), QDateTime(QDate(2031, 9, 17), QTime(12, 5, 0)),
+                               QDateTime(QDate(1987, 7, 4), QTime(12, 0, 0))};
+    int quick = 0;
+    for (const char* name : locales) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        std::vector<std::unique_ptr<KTDateFormatter>> formatters;
+        for (int d = 0; d <= 4; ++d)
+            for (int t = 0; t <= 4; ++t) {
+                auto f = std::make_unique<KTDateFormatter>();
+                f->setDateStyle(KTDateFormatter::Style(d));
+                f->setTimeStyle(KTDateFormatter::Style(t));
+                formatters.push_back(std::move(f));
+            }
+        for (const char* pattern : {"yyyy-MM-dd HH:mm", "d.M.y H:mm:ss", "MMMM d, y 'at' h:mm a", "LLL d y", "dd/MM/yy", "yyyyMMdd"}) {
+            auto f = std::make_unique<KTDateFormatter>();
+            f->setDateFormat(QString::fromLatin1(pattern));
+            formatters.push_back(std::move(f));
+        }
+        for (const auto& f : formatters) {
+            f->setLenient(true);
+            for (const QDateTime& date : dates) {
+                const QString text = f->stringFromDate(date);
+                const auto read = f->readOwnForm(text);
+                if (!read)
+                    continue;
+                ++quick;
+                const std::optional<QDateTime> icu = f->dateFromString(text);
+                ASSERT_TRUE(icu.has_value()) << name << " " << text.toStdString();
+                const QDateTime local = icu->toLocalTime();
+                EXPECT_EQ(read->date, local.date()) << name << " " << text.toStdString();
+                EXPECT_EQ(QTime(read->hour, read->minute, read->second), local.time()) << name << " " << text.toStdString();
+            }
+        }
+    }
+    QLocale::setDefault(saved);
+    EXPECT_GT(quick, 100);
+
+    UsLocale us;
+    KTDateFormatter medium;
+    medium.setDateStyle(KTDateFormatter::MediumStyle);
+    medium.setTimeStyle(KTDateFormatter::MediumStyle);
+    const QString text = medium.stringFromDate(dates[0]);
+    ASSERT_TRUE(medium.readOwnForm(text).has_value()) << text.toStdString();
+    for (const QString& other : {QString("1950-01-01 08:30:15"), text + " ", text.toLower(), QString("Jan 32, 1950, 8:30:15\u202FAM"),
+                                 QString("Jan 1, 1950, 13:30:15\u202FPM"), QString(), QString("Jan")})
+        EXPECT_FALSE(medium.readOwnForm(other).has_value()) << other.toStdString();
+    KTDateFormatter twoDigits;
+    twoDigits.setDateFormat("M/d/yy");  // the century is ICU's choice: left to ICU
+    EXPECT_FALSE(twoDigits.readOwnForm(twoDigits.stringFromDate(dates[0])).has_value());
+}

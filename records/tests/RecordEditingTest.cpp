@@ -230,12 +230,22 @@ TEST(RecordEditing, EditsWhileCountingKeepEveryRowInPlace)
 
 // "Last row" asked for before the count came in ends on the last row once it is in, whether the
 // count is finished at once or comes in turn by turn: a large table's rows come into the grid a
-// turn's worth at a time (never all in one pass), and the selection follows each turn.
+// turn's worth at a time (never all in one pass), and the selection follows each turn. While a
+// person waits for the last row the turns are longer (fewer redraws share the count).
 TEST(RecordEditing, LastRowFollowsTheCount)
 {
     constexpr int kRows = 100000;
     RecordsDocument doc;
     doc.addNumberedTable("Big", kRows);
+    {
+        DVTableEditView view("Big", doc.db.get(), nullptr);
+        view.refresh();
+        int inserts = 0;
+        QObject::connect(&view, &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+        EXPECT_FALSE(view.rowCache().isHurried());
+        EXPECT_TRUE(KTTestWait::until([&] { return view.rowCache().isCounted(); }));
+        EXPECT_GE(inserts, 2);
+    }
     for (bool atOnce : {true, false}) {
         DVTableEditView view("Big", doc.db.get(), nullptr);
         view.refresh();
@@ -246,12 +256,14 @@ TEST(RecordEditing, LastRowFollowsTheCount)
                          [&] { followed = followed && view.selectedRow() == view.rowCount() - 1; });
         view.gotoLastRow();
         EXPECT_EQ(view.selectedRow(), DVTableRowCache::kCountedAtOnce - 1);
+        EXPECT_TRUE(view.rowCache().isHurried());
         if (atOnce) {
             view.rowCache().countAll();
         } else {
             EXPECT_TRUE(KTTestWait::until([&] { return view.rowCache().isCounted(); }));
-            EXPECT_GE(inserts, 2);
+            EXPECT_GE(inserts, 1);
         }
+        EXPECT_FALSE(view.rowCache().isHurried());
         EXPECT_TRUE(followed) << atOnce;
         EXPECT_EQ(view.selectedRow(), kRows - 1) << atOnce;
         EXPECT_EQ(view.objectValue("Title", view.selectedRow(), true).toString(), QString("Row %1").arg(kRows));
