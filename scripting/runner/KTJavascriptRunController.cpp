@@ -858,17 +858,24 @@ QVariant KTJavascriptRunController::knIDAtIndex(const QVariant& table, const QVa
     return id ? QVariant(QString::number(*id)) : KTScriptNull();
 }
 
+bool KTJavascriptRunController::tableField(const QVariant& table, const QVariant& field, QString* t, QString* f,
+                                           QString* type)
+{
+    *t = checkString(table);
+    *f = checkString(field);
+    KTDatabase* db = database();
+    if (t->isEmpty() || f->isEmpty() || !db)
+        return false;
+    // A field's type is found only for a listed table that has the field.
+    *type = db->typeForTable(*t, *f);
+    return !type->isEmpty();
+}
+
 QVariant KTJavascriptRunController::knDataValueAtIndex(const QVariant& table, const QVariant& field, const QVariant& index)
 {
     // What knDataValue answers for the id knIDAtIndex answers, in one read.
-    const QString t = checkString(table);
-    const QString f = checkString(field);
-    KTDatabase* db = database();
-    if (t.isEmpty() || f.isEmpty() || !db)
-        return KTScriptNull();
-    // A field's type is found only for a listed table that has the field.
-    const QString type = db->typeForTable(t, f);
-    if (type.isEmpty())
+    QString t, f, type;
+    if (!tableField(table, field, &t, &f, &type))
         return KTScriptNull();
     const std::optional<qint64> position = positionOf(index);
     std::optional<QString> text;
@@ -882,13 +889,8 @@ QVariant KTJavascriptRunController::knDataValuesAtIndex(const QVariant& table, c
 {
     // What knDataValueAtIndex answers for the position and the ones after it, as many as asked
     // (up to 256) and the table has: a list, empty past the last row; null for no such field.
-    const QString t = checkString(table);
-    const QString f = checkString(field);
-    KTDatabase* db = database();
-    if (t.isEmpty() || f.isEmpty() || !db)
-        return KTScriptNull();
-    const QString type = db->typeForTable(t, f);
-    if (type.isEmpty())
+    QString t, f, type;
+    if (!tableField(table, field, &t, &f, &type))
         return KTScriptNull();
     const std::optional<qint64> position = positionOf(index);
     std::optional<QString> text;
@@ -899,9 +901,9 @@ QVariant KTJavascriptRunController::knDataValuesAtIndex(const QVariant& table, c
     values.append(nativeAnswer(text, type));
     const int more = int(qBound(1.0, checkNumber(count), 256.0)) - 1;
     if (more > 0 && indexAnchor_) {
-        const DBCursorRef rows = db->executeQuery(QStringLiteral("SELECT `id`, %1 FROM %2 WHERE `id` > ? ORDER BY `id` LIMIT ?")
-                                                      .arg(DBDatabase::quoteIdentifier(f), DBDatabase::qualifiedName(t)),
-                                                  {*first, more});
+        const QString next = QStringLiteral("SELECT `id`, %1 FROM %2 WHERE `id` > ? ORDER BY `id` LIMIT ?")
+                                 .arg(DBDatabase::quoteIdentifier(f), DBDatabase::qualifiedName(t));
+        const DBCursorRef rows = database()->executeQuery(next, {*first, more});
         for (int i = 0; rows && i < rows->rowCount(); ++i) {
             const DBRow row = rows->rowAtIndex(i);
             values.append(nativeAnswer(row.isNullAt(1) ? std::nullopt : std::optional<QString>(row.stringAt(1)), type));

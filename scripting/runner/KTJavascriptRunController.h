@@ -314,6 +314,8 @@ private:
     KTReportEvaluation::Progress evaluationProgress();
     // A position given by a script (a number's whole part); nothing for a negative one.
     static std::optional<qint64> positionOf(const QVariant& index);
+    // The table and field names a call gives, and the field's type: no when either is missing.
+    bool tableField(const QVariant& table, const QVariant& field, QString* t, QString* f, QString* type);
     // The id of the row at a position, and with a column that row's stored text of it (nothing
     // for no value); nothing when there is no such row.
     std::optional<qint64> rowAtPosition(const QString& table, qint64 position, const QString& column = QString(),
