@@ -43,23 +43,6 @@ protected:
         settle();
     }
 
-    // Clicks the middle of the tab with the label in the tab bar.
-    void clickTab(MyDocument* doc, const QString& label)
-    {
-        TBTabManager* manager = doc->tabManager();
-        ASSERT_NE(manager, nullptr);
-        TBTabItemIdentifier* ident = nullptr;
-        for (TBTabItemIdentifier* i : manager->openItems())
-            if (i->name() == label)
-                ident = i;
-        ASSERT_NE(ident, nullptr) << "no tab " << label.toStdString();
-        const QRectF frame = ident->view()->frame();
-        const QPoint at(int(frame.center().x()), manager->tabbar()->height() / 2);
-        QTest::mousePress(manager->tabbar(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(manager->tabbar(), Qt::LeftButton, Qt::NoModifier, at);
-        settle();
-    }
-
     // The form designer in front with its naming bar open, after a double click on FORMS.
     DVFormDesignController* newFormFromHeading(MyDocument* doc)
     {

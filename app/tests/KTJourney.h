@@ -260,17 +260,36 @@ protected:
         return view ? view->controller() : nullptr;
     }
 
+    // The open tab with the label (the last of that label), or nothing.
+    static TBTabItemIdentifier* tabNamed(MyDocument* doc, const QString& label)
+    {
+        TBTabItemIdentifier* ident = nullptr;
+        if (TBTabManager* manager = doc->tabManager())
+            for (TBTabItemIdentifier* i : manager->openItems())
+                if (i->name() == label)
+                    ident = i;
+        return ident;
+    }
+
+    // Clicks the middle of the tab with the label in the tab bar.
+    void clickTab(MyDocument* doc, const QString& label)
+    {
+        TBTabItemIdentifier* ident = tabNamed(doc, label);
+        ASSERT_NE(ident, nullptr) << "no tab " << label.toStdString();
+        TBTabManager* manager = doc->tabManager();
+        const QRectF frame = ident->view()->frame();
+        const QPoint at(int(frame.center().x()), manager->tabbar()->height() / 2);
+        QTest::mousePress(manager->tabbar(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(manager->tabbar(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
+
     // Presses and releases the mouse on the × of the tab with the label.
     void clickTabClose(MyDocument* doc, const QString& label)
     {
-        TBTabManager* manager = doc->tabManager();
-        ASSERT_NE(manager, nullptr);
-        TBTabItemIdentifier* ident = nullptr;
-        for (TBTabItemIdentifier* i : manager->openItems())
-            if (i->name() == label)
-                ident = i;
+        TBTabItemIdentifier* ident = tabNamed(doc, label);
         ASSERT_NE(ident, nullptr) << "no tab " << label.toStdString();
-        TBView* bar = manager->tabbar();
+        TBView* bar = doc->tabManager()->tabbar();
         ASSERT_NE(bar, nullptr);
         TBTabItemLayer* layer = ident->view();
         ASSERT_NE(layer, nullptr);
