@@ -6,6 +6,7 @@
 #include "exchange/DVTSVImporterExporter.h"
 #include "exchange/DVXLSImporterExporter.h"
 #include "exchange/KTExportOptions.h"
+#include "exchange/tests/PeopleTable.h"
 #include "platform/KTSettings.h"
 
 #include <QBuffer>
@@ -453,34 +454,9 @@ TEST_F(CsvDocument, ALargeTableIsWrittenWholeAndInOrderAcrossTheWritersBuffer)
 
 TEST_F(CsvDocument, AnExportedTableImportsBackEqual)
 {
-    KTSettings::standard().registerDefaults({{"DVUIDateFormat", 2}, {"DVUITimeFormat", 2}});
-    KTList fields = KTList::make();
-    fields.append(KTDict{{"Name", "id"}, {"Type", "Primary Key"}});
-    fields.append(KTDict{{"Name", "Name"}, {"Type", "Text"}});
-    fields.append(KTDict{{"Name", "Born"}, {"Type", "Date"}});
-    fields.append(KTDict{{"Name", "Member"}, {"Type", "Yes/No"}, {"Yes Value", "Yes"}, {"No Value", "No"}});
-    fields.append(KTDict{{"Name", "Score"}, {"Type", "Number"}, {"Format", "Decimal"}});
-    KTDict design{{"Name", "People"}, {"Fields", fields}};
-    ASSERT_TRUE(db->createTableFromDesign(design));
-    doc->tables().append(design);
-    struct Row {
-        QString name;
-        QVariant born, member, score;
-    } people[] = {
-        {"Ann, \"the\" first", QDateTime(QDate(1990, 5, 1), QTime(0, 35)), true, 34},
-        {"two\nlines", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)), false, 1234.5},
-        {"nothing else", QVariant(), QVariant(), QVariant()},
-        {"tiny", QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), false, -0.125},
-    };
-    for (const Row& row : people) {
-        // A field without a value holds none (NULL), as a cleared cell does.
-        db->executeQuery("INSERT INTO People (Name, Born, Member, Score) VALUES (NULL, NULL, NULL, NULL)");
-        const QString id = QString::number(db->lastInsertRowId());
-        for (const auto& [column, value] : QList<std::pair<QString, QVariant>>{
-                 {"Name", row.name}, {"Born", row.born}, {"Member", row.member}, {"Score", row.score}})
-            if (value.isValid())
-                ASSERT_FALSE(db->insertNativeValue(value, "People", column, id)) << column.toStdString();
-    }
+    makePeopleTable(doc.get());
+    if (HasFatalFailure())
+        return;
     const QString columns = "quote(Name), quote(Born), quote(Member), quote(Score)";
     const QStringList original = rows("SELECT " + columns + " FROM People ORDER BY id");
 

@@ -3,6 +3,7 @@
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVImportController.h"
 #include "exchange/KTExportOptions.h"
+#include "exchange/tests/PeopleTable.h"
 #include "platform/KTSettings.h"
 #include "platform/KTEnvironment.h"
 #include "platform/testing/KTTestWait.h"
@@ -211,34 +212,10 @@ TEST_F(ImportSheet, AFailedOrCancelledImportAddsNothingAndSaysSo)
 // only gives the columns their types and imports an equal table.
 TEST_F(ImportSheet, TheProgramsOwnExportImportsBackEqualWithNothingUnticked)
 {
-    KTSettings::standard().registerDefaults({{"DVUIDateFormat", 2}, {"DVUITimeFormat", 2}});
+    makePeopleTable(doc.get());
+    if (HasFatalFailure())
+        return;
     KTDatabase* db = doc->database();
-    KTList fields = KTList::make();
-    fields.append(KTDict{{"Name", "id"}, {"Type", "Primary Key"}});
-    fields.append(KTDict{{"Name", "Name"}, {"Type", "Text"}});
-    fields.append(KTDict{{"Name", "Born"}, {"Type", "Date"}});
-    fields.append(KTDict{{"Name", "Member"}, {"Type", "Yes/No"}, {"Yes Value", "Yes"}, {"No Value", "No"}});
-    fields.append(KTDict{{"Name", "Score"}, {"Type", "Number"}, {"Format", "Decimal"}});
-    KTDict design{{"Name", "People"}, {"Fields", fields}};
-    ASSERT_TRUE(db->createTableFromDesign(design));
-    doc->tables().append(design);
-    const struct {
-        QString name;
-        QVariant born, member, score;
-    } people[] = {
-        {"Ann, \"the\" first", QDateTime(QDate(1990, 5, 1), QTime(0, 35)), true, 34},
-        {"two\nlines", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)), false, 1234.5},
-        {"nothing else", QVariant(), QVariant(), QVariant()},
-        {"tiny", QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), false, -0.125},
-    };
-    for (const auto& row : people) {
-        db->executeQuery("INSERT INTO People (Name, Born, Member, Score) VALUES (NULL, NULL, NULL, NULL)");
-        const QString id = QString::number(db->lastInsertRowId());
-        for (const auto& [column, value] : QList<std::pair<QString, QVariant>>{
-                 {"Name", row.name}, {"Born", row.born}, {"Member", row.member}, {"Score", row.score}})
-            if (value.isValid())
-                ASSERT_FALSE(db->insertNativeValue(value, "People", column, id)) << column.toStdString();
-    }
     auto rows = [db](const QString& table) {
         QStringList out;
         DBCursorRef cursor = db->executeQuery(
