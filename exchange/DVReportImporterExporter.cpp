@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <algorithm>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <QHash>
 #include <QIODevice>
 #include <QTextBlock>
@@ -400,12 +402,34 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
         return fail(tr("The report \"%1\" could not be evaluated.").arg(reportName));
 
     QByteArray bytes;
-    switch (format) {
-    case Format::PlainText: bytes = plainTextData(*output); break;
-    case Format::RTF: bytes = rtfData(*output, page.paperSize, page.margins); break;
-    case Format::HTML: bytes = htmlData(*output, page.paperSize, page.margins); break;
-    case Format::OpenDocument: bytes = odfData(*output, page.paperSize, page.margins); break;
-    case Format::Word: bytes = wordData(*output, page.paperSize, page.margins); break;
+    const auto write = [&bytes, &output, &page, format] {
+        switch (format) {
+        case Format::PlainText: bytes = plainTextData(*output); break;
+        case Format::RTF: bytes = rtfData(*output, page.paperSize, page.margins); break;
+        case Format::HTML: bytes = htmlData(*output, page.paperSize, page.margins); break;
+        case Format::OpenDocument: bytes = odfData(*output, page.paperSize, page.margins); break;
+        case Format::Word: bytes = wordData(*output, page.paperSize, page.margins); break;
+        }
+    };
+    if (progress) {
+        // Writing the evaluated text grows with its pages: off the window's thread too, the
+        // window answering meanwhile. Nothing here touches the text until the writer is done;
+        // a Cancel asked for meanwhile counts once it is.
+        writingThreadForTesting() = nullptr;
+        std::unique_ptr<QThread> writer(QThread::create([&write] {
+            writingThreadForTesting() = QThread::currentThread();
+            write();
+        }));
+        QEventLoop loop;
+        QObject::connect(writer.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        writer->start();
+        if (!writer->isFinished())
+            loop.exec(QEventLoop::AllEvents);
+        writer->wait();
+        if (!progress(1.0f))
+            return false;  // cancelled
+    } else {
+        write();
     }
     if (bytes.isEmpty())
         return fail(tr("The report \"%1\" could not be written in this format.").arg(reportName));
@@ -414,6 +438,12 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
     if (device->write(bytes) != bytes.size())
         return fail(tr("The file could not be written: %1").arg(device->errorString()));
     return true;
+}
+
+QThread*& DVReportImporterExporter::writingThreadForTesting()
+{
+    static QThread* thread = nullptr;
+    return thread;
 }
 
 QByteArray DVReportImporterExporter::plainTextData(const QTextDocument& text)

@@ -21,6 +21,7 @@
 class KTDocumentServices;
 class QIODevice;
 class QTextDocument;
+class QThread;
 
 class DVReportImporterExporter {
 public:
@@ -38,7 +39,7 @@ public:
     // the user in error, when the document has no such report, the report has no text, the
     // report language is not available, the format cannot be written or the device refuses
     // the bytes (nothing is then meant to be kept: write through a QSaveFile).
-    // With a progress callback the report is evaluated off the window's thread, the callback
+    // With a progress callback the report is evaluated and written off the window's thread, the callback
     // told of the progress; its false cancels the export (false, and no error).
     static bool exportReport(const QString& reportName, KTDocumentServices* document, Format format,
                              QIODevice* device, QString* error = nullptr,
@@ -48,6 +49,8 @@ public:
                                    QString* error = nullptr);
 
     // The writers of the finished text (paper size and margins in points).
+    // The thread that wrote the last report exported with a progress (the window's stays free).
+    static QThread*& writingThreadForTesting();
     static QByteArray plainTextData(const QTextDocument& text);
     static QByteArray rtfData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins);
     static QByteArray htmlData(const QTextDocument& text, const QSizeF& paperSize, const QMarginsF& margins);

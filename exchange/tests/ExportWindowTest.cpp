@@ -1,5 +1,6 @@
 #include "exchange/DVCSVParser.h"
 #include "exchange/DVExportController.h"
+#include "exchange/DVReportImporterExporter.h"
 #include "reports/print/DVReportPrintableMailMerge.h"
 #include "exchange/tests/TableExportTestSupport.h"
 #include "platform/KTEnvironment.h"
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
@@ -367,7 +370,36 @@ TEST_F(ExportWindow, AReportsMergeRunsOffTheWindowsThreadAndCancelStopsIt)
     const QByteArray text = read(path("Letters.txt"));
     const QString pages = QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()), text.size() / 2);
     EXPECT_TRUE(pages.contains(QStringLiteral("Dear name 3000, page 2994"))) << pages.right(80).toStdString();
+    // The pages were written in the file's format off the window's thread too.
+    EXPECT_NE(DVReportImporterExporter::writingThreadForTesting(), nullptr);
+    EXPECT_NE(DVReportImporterExporter::writingThreadForTesting(), QThread::currentThread());
+    for (const int format : {3, 4}) {  // the writers that copy the text (OpenDocument, HTML)
+        finished = {};
+        delete controller.data();  // a finished export's sheet goes of itself; a new one for each
+        controller = sheet();
+        controller->exportWindow()->findChild<QAction*>("Report")->trigger();
+        controller->selectObject("Letters");
+        controller->setFormatIndex(format);
+        const QString file = path("Letters." + DVReportImporterExporter::fileExtension(DVReportImporterExporter::formatForIndex(format)));
+        controller->exportToPath(file);
+        EXPECT_TRUE(finished.ok) << format << ": " << finished.error.toStdString();
+        EXPECT_GT(QFileInfo(file).size(), 1000) << format;
+    }
     delete controller.data();
+}
+
+// The Info panel's Print evaluates a mail merge as an export does, off the window's thread, and
+// hands back the pages' text; a window gone meanwhile cancels it.
+TEST_F(ExportWindow, PrintingFromTheInfoPanelEvaluatesTheMergeOfTheDocumentShown)
+{
+    f.exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+           "INSERT INTO People SELECT i, 'name ' || i, 'note' FROM n");
+    f.doc.makeWindowControllers();
+    QWidget* window = f.doc.mainWindow();
+    ASSERT_NE(window, nullptr);
+    const QString html = DVReportPrintableMailMerge::evaluateForPrinting("Dear <<Name>>.", "People", window);
+    EXPECT_TRUE(html.contains("Dear name 400.")) << html.right(200).toStdString();
+    EXPECT_TRUE(DVReportPrintableMailMerge::evaluateForPrinting("Dear <<Name>>.", "People", nullptr).isEmpty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "reports/print/DVReportPrintableMailMerge.h"
 
+#include <QPointer>
+
 #include "core/data/KTDocumentServices.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/language/DVReportEvaluationJob.h"
@@ -50,12 +52,12 @@ QString DVReportPrintableMailMerge::evaluateForPrinting(const QVariant& text, co
     KTDocumentServices* doc = KTDocumentServices::forWindow(window);
     if (!doc || !doc->database())
         return QString();
-    // The report's own rich text, so the printed pages keep its styling.
-    QTextDocument source;
-    DVReportView::readRecordText(text, &source);
-    DVReportParser parser(source, contentTable, doc->database());
-    parser.parse();
-    return parser.output() && !parser.output()->isEmpty() ? parser.output()->toHtml() : QString();
+    // The report's own rich text, so the printed pages keep its styling, evaluated off the
+    // window's thread as an export is (the window answers meanwhile; closing it cancels).
+    const QPointer<QWidget> shown(window);
+    const std::unique_ptr<QTextDocument> output =
+        evaluateForExport(text, QVariant(), contentTable, doc->database(), nullptr, [shown](float) { return !shown.isNull(); });
+    return output && !output->isEmpty() ? output->toHtml() : QString();
 }
 
 void DVReportPrintableMailMerge::printEvaluated(const KTDict& record, const QString& evaluatedHtml)
