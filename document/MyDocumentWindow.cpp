@@ -332,8 +332,7 @@ void MyDocument::windowControllerDidLoadNib(DVDocumentWindow* window)
     const LoginWindowFactory& loginFactory = loginWindowFactory();
     // The master login covers the window's content until the master password is typed; it
     // comes when the window is shown (after the users' login, when there is one).
-    if (hasMasterPassword())
-    {
+    if (hasMasterPassword()) {
         masterLoginPending_ = true;
         publishRules();
         // The typed password is checked against the stored digest on a worker.

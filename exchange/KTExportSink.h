@@ -36,7 +36,6 @@ public:
         data_[used_++] = c;
     }
     void append(const QByteArray& bytes) { append(QByteArrayView(bytes)); }
-    void append(const char* text) { append(QByteArrayView(text, qsizetype(std::strlen(text)))); }
     void appendText(const QString& text) { append(QByteArrayView(text.toUtf8())); }
 
     // Writes the buffer out; false once any write failed.

@@ -46,8 +46,6 @@ public:
 
     // A value stored as a number (INTEGER or REAL), as a double; false for other values.
     bool number(int column, double* value) const;
-    // Whether the value of the current row is a REAL (read with its shortest text).
-    bool isReal(int column) const { return type(column) == kFloat; }
     // Appends the shortest text of a double that reads back as the same double.
     static void appendDecimal(QByteArray& out, double value);
 

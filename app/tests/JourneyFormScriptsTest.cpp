@@ -95,8 +95,7 @@ TEST_F(Journey, AFormButtonsScriptReadsAControlAsksAndKeepsTheAnswerWithTheForm)
         ASSERT_FALSE(doc->isDocumentEdited());
         clickTabClose(doc, tabLabels(doc).first());
         choose(QStringLiteral("Close"));
-        settle(100);
-        ASSERT_TRUE(controller()->documents().isEmpty());
+        ASSERT_TRUE(settleUntil([this] { return controller()->documents().isEmpty(); }));
     }
 
     MyDocument* doc = open(path(QStringLiteral("Sample.kelto")));
@@ -137,8 +136,7 @@ TEST_F(Journey, AFormButtonsScriptReadsAControlAsksAndKeepsTheAnswerWithTheForm)
     for (const QString& label : tabLabels(doc))
         clickTabClose(doc, label);
     choose(QStringLiteral("Close"));
-    settle(100);
-    ASSERT_TRUE(controller()->documents().isEmpty());
+    ASSERT_TRUE(settleUntil([this] { return controller()->documents().isEmpty(); }));
     MyDocument* again = open(path(QStringLiteral("Sample.kelto")));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(formRecord(again).value(kAnswerKey), QVariant(QStringLiteral("Secondary")));
@@ -178,8 +176,7 @@ TEST_F(Journey, OpeningAFormCallsItsScriptsFormOpened)
         doc->setChanged(true);
         choose(QStringLiteral("Save"));
         choose(QStringLiteral("Close"));
-        settle(100);
-        ASSERT_TRUE(controller()->documents().isEmpty());
+        ASSERT_TRUE(settleUntil([this] { return controller()->documents().isEmpty(); }));
     }
 
     MyDocument* doc = open(path(QStringLiteral("Sample.kelto")));

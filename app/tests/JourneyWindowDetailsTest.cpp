@@ -121,14 +121,12 @@ TEST_F(JourneyWindowDetails, ANewTableIsListedOnceNamedAndItsTypeTakesOneClick)
 {
     DVTableDesignView::setResponder({});
     choose(QStringLiteral("New Database"));
-    settle(100);
+    ASSERT_TRUE(settleUntil([this] { return menu_->currentDocument() != nullptr; }));
     MyDocument* doc = menu_->currentDocument();
-    ASSERT_NE(doc, nullptr);
     QApplication::setActiveWindow(doc->window());
     doc->createNewTable(nullptr);
-    settle(100);
-    auto* d = dynamic_cast<DVTableDesignView*>(selectedController(doc));
-    ASSERT_NE(d, nullptr);
+    DVTableDesignView* d = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (d = dynamic_cast<DVTableDesignView*>(selectedController(doc))) != nullptr; }));
     // The naming bar: a name typed and ended with Return.
     QLineEdit* nameField = d->askForNameText();
     ASSERT_TRUE(settleUntil([&] { return nameField->isVisible() && nameField->isEnabled(); }));

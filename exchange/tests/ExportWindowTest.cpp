@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTimer>
@@ -346,14 +347,18 @@ TEST_F(ExportWindow, AReportsMergeRunsOffTheWindowsThreadAndCancelStopsIt)
     controller->exportWindow()->findChild<QAction*>("Report")->trigger();
     controller->selectObject("Letters");
     controller->setFormatIndex(2);  // plain text
-    // Once the merge is under way the window's thread is free: its events (a second turn of the
-    // event loop after the export began) are handled, and Cancel among them.
+    // Once the merge is under way the window's thread is free: Cancel is clicked at its first
+    // progress, however quickly the merge goes.
     bool exportingSeen = false;
-    QTimer::singleShot(0, controller, [&] {
-        QTimer::singleShot(0, controller, [&] {
-            exportingSeen = controller->isExporting();
-            controller->exportWindow()->findChild<QPushButton*>("miniCancel")->click();
-        });
+    auto* bar = controller->exportWindow()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMetaObject::Connection once;
+    once = QObject::connect(bar, &QProgressBar::valueChanged, controller, [&](int value) {
+        if (value <= 0)
+            return;
+        QObject::disconnect(once);
+        exportingSeen = controller->isExporting();
+        controller->exportWindow()->findChild<QPushButton*>("miniCancel")->click();
     });
     finished = {};
     controller->exportToPath(path("Letters.txt"));

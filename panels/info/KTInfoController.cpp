@@ -1,5 +1,7 @@
 #include "panels/info/KTInfoController.h"
 
+#include <QPointer>
+
 #include "core/data/KTDocumentServices.h"
 #include "core/util/DVListFunctions.h"
 #include "core/util/RNL.h"
@@ -500,12 +502,18 @@ void KTInfoController::report_print(const KTDict& r)
         cancelAction();
         return;
     }
-    const QString output = reportEvaluator()(r.value(QStringLiteral("Attributed String")), contentTable, documentWindow());
+    // The evaluation lets the window go on (another object may be shown meanwhile, the window
+    // closed): the report is the one asked for, and the panel must still be there to close up.
+    const KTDict report = r;
+    QPointer<KTInfoController> self(this);
+    const QString output = reportEvaluator()(report.value(QStringLiteral("Attributed String")), contentTable, documentWindow());
+    if (!self)
+        return;
     if (output.isEmpty()) {
         cancelAction();
         return;
     }
-    reportPrinter()(r, output);
+    reportPrinter()(report, output);
     closeUp();
 }
 

@@ -238,6 +238,8 @@ TEST(RecordEditing, LastRowFollowsTheCount)
     RecordsDocument doc;
     doc.addNumberedTable("Big", kRows);
     {
+        // A turn bounded by steps, not by time: the count takes more than one on any machine.
+        const int oldBudget = DVTableRowCache::setStepBudget(2000);
         DVTableEditView view("Big", doc.db.get(), nullptr);
         view.refresh();
         int inserts = 0;
@@ -245,6 +247,7 @@ TEST(RecordEditing, LastRowFollowsTheCount)
         EXPECT_FALSE(view.rowCache().isHurried());
         EXPECT_TRUE(KTTestWait::until([&] { return view.rowCache().isCounted(); }));
         EXPECT_GE(inserts, 2);
+        DVTableRowCache::setStepBudget(oldBudget);
     }
     for (bool atOnce : {true, false}) {
         DVTableEditView view("Big", doc.db.get(), nullptr);

@@ -421,8 +421,7 @@ void DVReportView::nameSheetEnded()
     if (document_ && !naming && !oldName.isEmpty() && name != oldName) {
         // A stored report is renamed by the document: the right, the permission switches, the
         // other tabs.
-        QString why;
-        if (!document_->renameObject(QStringLiteral("Reports"), dictionary_, name, this, &why)) {
+        if (!document_->renameObject(QStringLiteral("Reports"), dictionary_, name, this)) {
             QApplication::beep();
             return;
         }

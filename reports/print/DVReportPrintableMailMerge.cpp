@@ -100,6 +100,12 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
         job.start();
         if (!job.isFinished())
             loop.exec(QEventLoop::AllEvents);
+        // A loop ended from outside (the program quitting) leaves the job running: it is
+        // cancelled, and its destructor waits for it before anything of it is read.
+        if (!job.isFinished()) {
+            job.cancel();
+            return nullptr;
+        }
         if (job.interruption() == DVReportParser::Interruption::Cancelled)
             return nullptr;
         output = job.takeOutput();

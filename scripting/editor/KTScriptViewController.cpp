@@ -195,7 +195,9 @@ void KTScriptViewController::buildLayout()
         if (!modified || loadingText_)
             return;
         textView_->document()->setModified(false);
-        if (document_)
+        // Marked once: the mark stays until the document is saved or reverted.
+        KTDocumentBase* base = document_ ? document_->documentBase() : nullptr;
+        if (document_ && !(base && base->isDocumentEdited()))
             document_->setChanged(true);
     });
     sideSplit_->addWidget(textView_);
@@ -405,7 +407,9 @@ void KTScriptViewController::setText(const QString& text)
     textView_->document()->setModified(false);
     if (syntaxColouring_)
         syntaxColouring_->pageRecolour();
-    QMetaObject::invokeMethod(this, &KTScriptViewController::loadNextPiece, Qt::QueuedConnection);
+    // One chain of pieces at a time: a text given while another loads goes on with its chain.
+    if (!wasLoading)
+        QMetaObject::invokeMethod(this, &KTScriptViewController::loadNextPiece, Qt::QueuedConnection);
 }
 
 void KTScriptViewController::loadNextPiece()
@@ -549,8 +553,7 @@ bool KTScriptViewController::closeAskForName()
         storedText_ = textView_->toPlainText();
         if (document_) {
             // The document adds it, when the login may create scripts.
-            QString why;
-            if (!document_->addObject(QStringLiteral("Scripts"), dict_, &why)) {
+            if (!document_->addObject(QStringLiteral("Scripts"), dict_)) {
                 dict_ = KTDict();
                 name_.clear();
                 atts_->flash();
@@ -563,8 +566,7 @@ bool KTScriptViewController::closeAskForName()
         if (document_ && !dict_.isNull() && oldName != typed) {
             // The document renames: the right, the form controls that act on the script, the
             // permission switches kept under its name, the other tabs.
-            QString why;
-            if (!document_->renameObject(QStringLiteral("Scripts"), dict_, typed, this, &why)) {
+            if (!document_->renameObject(QStringLiteral("Scripts"), dict_, typed, this)) {
                 atts_->flash();
                 QApplication::beep();
                 return false;
@@ -572,7 +574,8 @@ bool KTScriptViewController::closeAskForName()
         } else if (!dict_.isNull()) {
             dict_.set(kName, typed);
         }
-        name_ = typed;
+        // The name as the document keeps it (it takes the spaces off the ends).
+        name_ = dict_.isNull() ? typed : dict_.string(kName);
         commonNamingUpkeep();
     }
     closeNamingBar();
@@ -673,6 +676,9 @@ void KTScriptViewController::refresh()
 {
     if (cancelling_ || name_.isEmpty())
         return;
+    // A Replace All still going in pieces ends first: the text compared is its whole result.
+    if (KTFileFindView* find = fileFindView())
+        find->finishReplacing();
     const KTDict record = scriptNamed(document_, name_);
     if (!record.isNull())
         dict_ = record;

@@ -16,6 +16,20 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Lets the events run and the manual animation clock move on by the seconds: the panel's steps
+// follow that clock, not the time the machine takes.
+void settle(double seconds)
+{
+        QApplication::processEvents();
+        RNAnimationClock::advance(seconds);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
 TEST(MasterLogin, DoorsSplitTheContentWithOnePointOverlap)
 {
     struct Case {
@@ -57,13 +71,6 @@ struct MasterLoginWindow : ::testing::Test {
     {
         KTEnvironment::setBeepOverride({});
         RNAnimationClock::setManual(false);
-    }
-    void settle(double seconds)
-    {
-        QApplication::processEvents();
-        RNAnimationClock::advance(seconds);
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void type(const QString& password)
     {
@@ -142,12 +149,6 @@ TEST(MasterLoginClosing, TheWindowClosedRightAfterTheRightPasswordLeavesNothingT
 {
     KTSettings::standard().setValue("Animations", false);
     RNAnimationClock::setManual(true);
-    auto settle = [](double seconds) {
-        QApplication::processEvents();
-        RNAnimationClock::advance(seconds);
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
     QObject owner;
     auto* window = new QMainWindow;
     window->setCentralWidget(new QWidget);
@@ -173,12 +174,6 @@ TEST(MasterLoginDigest, TheTypedPasswordIsComparedOnAWorkerOneAttemptAtATime)
     RNAnimationClock::setManual(true);
     int beeps = 0;
     KTEnvironment::setBeepOverride([&] { ++beeps; });
-    const auto settle = [](double seconds) {
-        QApplication::processEvents();
-        RNAnimationClock::advance(seconds);
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
     QMainWindow window;
     auto* content = new QWidget;
     window.setCentralWidget(content);
@@ -252,11 +247,8 @@ TEST(MasterLoginDigest, TheWindowClosedDuringACheckLeavesTheAnswerNothingToTouch
         ASSERT_TRUE(controller->isChecking());
         delete window;
         EXPECT_TRUE(KTTestWait::until([&] { return !controller->isChecking(); }));
-        for (int step = 0; step < 10; ++step) {
-            RNAnimationClock::advance(0.3);
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        for (int step = 0; step < 10; ++step)
+            settle(0.3);
         EXPECT_FALSE(controller->panel());
         EXPECT_EQ(accepted, QString(typed) == "open sesame" ? 1 : 0);
     }

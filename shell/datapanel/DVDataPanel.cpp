@@ -3,7 +3,6 @@
 #include "core/data/DBCursor.h"
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
-#include "platform/KTEnvironment.h"
 #include "platform/KTList.h"
 #include "platform/KTTargetAction.h"
 #include "shell/wells/RNAttachmentWell.h"
@@ -321,8 +320,6 @@ void DVDataPanel::makeKeyAndOrderFront()
 {
     if (!panel_->isVisible())
         placeOnScreen();
-    // On the screen whole, title bar included.
-    KTEnvironment::fitWindowOnScreen(panel_);
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
