@@ -381,13 +381,14 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
         holdWrites();
     else if (!tableOperations.contains(name))
         endWrites(false);
+    const qint64 changesBefore = write ? totalChanges() : 0;
     QPointer<KTJavascriptRunController> self(this);
     QVariant answer = dispatch(name, a);
     if (!self)
         return QVariant();  // the run ended and went while a report was evaluated
     if (write) {
-        if (KTDatabase* db = database(); db && db->handle())
-            changesAfterOwnWrite_ = sqlite3_total_changes64(db->handle());
+        if (heldBaseChanges_ >= 0)
+            heldOwnChanges_ += totalChanges() - changesBefore;
         if (heldWrites_ >= 20000 || (heldSince_.isValid() && heldSince_.elapsed() >= kHoldWritesMs))
             endWrites(false);
     }
@@ -407,6 +408,12 @@ KTReportEvaluation::Progress KTJavascriptRunController::evaluationProgress()
     return [self](float) { return self && !self->stopRequested_ && !self->ended_; };
 }
 
+qint64 KTJavascriptRunController::totalChanges()
+{
+    KTDatabase* db = database();
+    return db && db->handle() ? sqlite3_total_changes64(db->handle()) : 0;
+}
+
 void KTJavascriptRunController::holdWrites()
 {
     KTDatabase* db = database();
@@ -415,8 +422,11 @@ void KTJavascriptRunController::holdWrites()
     if (!db->holdsTransaction()) {
         heldWrites_ = 0;
         heldSince_.invalidate();
+        heldBaseChanges_ = -1;
+        heldOwnChanges_ = 0;
         if (!db->beginHeldTransaction())
             return;  // another transaction is open: the write joins it
+        heldBaseChanges_ = totalChanges();  // this run began it
         heldSince_.start();
         // Also when the script goes on without writing or calling anything: the transaction
         // stays open half a second at most.
@@ -436,9 +446,12 @@ void KTJavascriptRunController::endWrites(bool crashed)
     KTDatabase* db = database();
     if (!db || !db->holdsTransaction())
         return;
-    // After a crash the run's writes are taken back, unless others wrote in the same
-    // transaction meanwhile: their work is kept, and the run's with it.
-    const bool onlyOurs = db->handle() && sqlite3_total_changes64(db->handle()) == changesAfterOwnWrite_;
+    // After a crash the run's writes are taken back, unless the transaction was not the run's
+    // own or others wrote in it meanwhile (another run, an edit): their work is kept, and the
+    // run's with it.
+    const bool onlyOurs = heldBaseChanges_ >= 0 && totalChanges() - heldBaseChanges_ == heldOwnChanges_;
+    heldBaseChanges_ = -1;
+    heldOwnChanges_ = 0;
     db->endHeldTransaction(!(crashed && onlyOurs));
 }
 

@@ -340,14 +340,16 @@ private:
     KTScriptProcess* process_ = nullptr;
     QPointer<QProgressDialog> progress_;
     QPointer<QMessageBox> question_;
-    // The transaction the run's writes share: when it began, how many writes it holds, and the
-    // connection's count of changes after the run's last write (to tell whether anyone else
-    // wrote in it meanwhile).
+    // The transaction the run's writes share: when it began and how many writes it holds.
     static constexpr int kHoldWritesMs = 500;
     QElapsedTimer heldSince_;
     quint64 heldTransactions_ = 0;  // counts the transactions begun and ended
     int heldWrites_ = 0;
-    qint64 changesAfterOwnWrite_ = -1;
+    // The connection's count of changes when this run began the held transaction (-1: it did
+    // not), and the changes the run's own writes made in it since.
+    qint64 heldBaseChanges_ = -1;
+    qint64 heldOwnChanges_ = 0;
+    qint64 totalChanges();
     // Where the last walk by position stood: the position, its row's id, the table and the
     // database's row-set version then (see knIDAtIndex).
     struct IndexAnchor {
