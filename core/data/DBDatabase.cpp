@@ -19,6 +19,28 @@
 
 namespace {
 
+bool isSqlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Where the text goes on after a word (ASCII letters, any case) that it begins with after
+// white space; null when it does not begin so. A whole word must be followed by white space
+// (or, for a word at the end, by nothing else: whole words end there too).
+const char* sqlWordAt(const char* text, const char* word, bool whole)
+{
+    while (isSqlSpace(*text))
+        ++text;
+    for (; *word; ++word, ++text)
+        if (*text == '\0' || (*text | 0x20) != *word)
+            return nullptr;
+    if (!whole)
+        return text;
+    if (*text != '\0' && !isSqlSpace(*text))
+        return nullptr;
+    return text;
+}
+
 bool beginsWithWord(const QString& text, QLatin1StringView word)
 {
     int i = 0;
@@ -314,18 +336,18 @@ void DBDatabase::finalizeCachedStatements()
 
 void DBDatabase::noteStatementRun(sqlite3_stmt* stmt)
 {
+    // Read on the statement's own text, without a copy: this runs after every statement.
     const char* sql = sqlite3_sql(stmt);
-    const QString text = QString::fromUtf8(sql ? sql : "");
+    if (!sql)
+        sql = "";
     if (sqlite3_stmt_readonly(stmt)) {
         // A rollback may take back rows counted inside its transaction.
-        if (beginsWithWord(text, QLatin1StringView("rollback")))
+        if (sqlWordAt(sql, "rollback", false))
             forgetRowCounts();
         return;
     }
-    // A plain UPDATE changes values, never the number of rows.
-    static const QRegularExpression plainUpdate(QStringLiteral("^\\s*update\\s+(?!or\\b)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    if (plainUpdate.match(text).hasMatch())
+    // A plain UPDATE (not UPDATE OR ...) changes values, never the number of rows.
+    if (const char* rest = sqlWordAt(sql, "update", true); rest && !sqlWordAt(rest, "or", true))
         return;
     forgetRowCounts();
 }
@@ -684,16 +706,36 @@ bool DBDatabase::isValidIdentifier(const QString& name)
     return true;
 }
 
+namespace {
+// Appends the name in backquotes, every backquote in it doubled.
+void appendQuoted(QString& out, const QString& name)
+{
+    out += QLatin1Char('`');
+    if (name.contains(QLatin1Char('`'))) {
+        QString doubled = name;
+        out += doubled.replace(QLatin1Char('`'), QLatin1String("``"));
+    } else {
+        out += name;
+    }
+    out += QLatin1Char('`');
+}
+}  // namespace
+
 QString DBDatabase::quoteIdentifier(const QString& name)
 {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
-    return QLatin1Char('`') + quoted + QLatin1Char('`');
+    QString quoted;
+    quoted.reserve(name.size() + 2);
+    appendQuoted(quoted, name);
+    return quoted;
 }
 
 QString DBDatabase::qualifiedName(const QString& name)
 {
-    return QStringLiteral("main.") + quoteIdentifier(name);
+    QString qualified;
+    qualified.reserve(name.size() + 7);
+    qualified += QLatin1String("main.");
+    appendQuoted(qualified, name);
+    return qualified;
 }
 
 int DBDatabase::openConnection(const QString& path, int flags, sqlite3** db)

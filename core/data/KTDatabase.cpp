@@ -96,22 +96,34 @@ QStringList KTDatabase::tablesList() const
     return names;
 }
 
-KTDict KTDatabase::tableDesign(const QString& table) const
+namespace {
+
+// The first record of a list whose "Name" is the name; a null record when there is none. The
+// list is read where it lies, without copying its records.
+KTDict recordNamed(const KTList& list, const QString& name, const QString& nameKey)
 {
-    for (const KTDict& record : design().dicts()) {
-        if (record.contains(kName) && record.string(kName) == table)
+    if (list.isNull())
+        return KTDict();
+    for (const QVariant& item : list.items()) {
+        if (item.metaType().id() != qMetaTypeId<KTDict>())
+            continue;
+        const KTDict& record = *static_cast<const KTDict*>(item.constData());
+        if (record.contains(nameKey) && record.string(nameKey) == name)
             return record;
     }
     return KTDict();
 }
 
+}  // namespace
+
+KTDict KTDatabase::tableDesign(const QString& table) const
+{
+    return recordNamed(design(), table, kName);
+}
+
 KTDict KTDatabase::fieldDesign(const QString& table, const QString& column) const
 {
-    for (const KTDict& field : tableDesign(table).list(kFields).dicts()) {
-        if (field.contains(kName) && field.string(kName) == column)
-            return field;
-    }
-    return KTDict();
+    return recordNamed(tableDesign(table).list(kFields), column, kName);
 }
 
 QStringList KTDatabase::fieldStrings(const QString& table, const QString& key, int which) const
@@ -648,13 +660,17 @@ QString KTDatabase::nativeToDb(const QVariant& value, const QString& datatype, b
 QString KTDatabase::nativeToDb(const QVariant& value, const QString& table, const QString& column,
                                bool shouldEscape) const
 {
-    const QString type = typeForTable(table, column);
+    return nativeToDb(value, fieldDesign(table, column), shouldEscape);
+}
+
+QString KTDatabase::nativeToDb(const QVariant& value, const KTDict& field, bool shouldEscape) const
+{
+    const QString type = field.isNull() ? QString() : field.value(kType).toString();
     QVariant v = value;
     if (type == tOptions && isNumberValue(value)) {
-        const KTList options = objectForKey(QStringLiteral("Options"), table, column).value<KTList>();
-        const QStringList texts = options.isNull()
-            ? objectForKey(QStringLiteral("Options"), table, column).toStringList()
-            : options.toStringList();
+        const QVariant list = field.value(QStringLiteral("Options"));
+        const KTList options = list.value<KTList>();
+        const QStringList texts = options.isNull() ? list.toStringList() : options.toStringList();
         const double index = value.toDouble();
         if (!(index >= 0 && index < texts.size()))
             return QString();
@@ -702,11 +718,17 @@ KTAlert KTDatabase::makeAlert(const QString& message, const QString& informative
 KTAlert KTDatabase::insertNativeValue(const QVariant& value, const QString& table, const QString& column,
                                       const QString& row)
 {
-    if (typeForTable(table, column).isNull()) {
+    return insertNativeValue(value, table, column, row, fieldDesign(table, column));
+}
+
+KTAlert KTDatabase::insertNativeValue(const QVariant& value, const QString& table, const QString& column,
+                                      const QString& row, const KTDict& field)
+{
+    if (field.value(kType).toString().isNull()) {
         return makeAlert(QStringLiteral("Internal Error"),
                          QStringLiteral("An internal error occurred. Datatype is nil at DVQLQuery-768. Please report to quarnel"));
     }
-    return insertDbValue(nativeToDb(value, table, column, false), table, column, row, false);
+    return insertDbValue(nativeToDb(value, field, false), table, column, row, field, false);
 }
 
 namespace {
@@ -771,11 +793,16 @@ QString quoted(const QString& name)
 KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& table, const QString& column,
                                   const QString& row, bool escaped)
 {
+    return insertDbValue(storedText, table, column, row, fieldDesign(table, column), escaped);
+}
+
+KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& table, const QString& column,
+                                  const QString& row, const KTDict& field, bool escaped)
+{
     if (!KTDocumentRights::mayWriteTable(this, table))
         return makeAlert(QStringLiteral("Not Allowed"),
                          QStringLiteral("You are not allowed to change the data of the table \u201c%1\u201d.").arg(table));
     const QString fieldName = column;
-    const KTDict field = fieldDesign(table, column);
     const QString type = field.string(kType);
     // Values are bound, never written into SQL: undo the quote doubling of an escaped text.
     QString text = storedText;

@@ -170,6 +170,10 @@ public:
     // Converts, checks and stores one value; no alert when the value was stored.
     KTAlert insertNativeValue(const QVariant& value, const QString& table, const QString& column,
                               const QString& row);
+    // The same with the field's design as fieldDesign() answers it (looked up once by a caller
+    // that writes many values).
+    KTAlert insertNativeValue(const QVariant& value, const QString& table, const QString& column,
+                              const QString& row, const KTDict& field);
     // The checks and the write of a value that is already stored text. The escaped flag says
     // whether the text has its quotes doubled. A null text stores no value.
     KTAlert insertDbValue(const QString& text, const QString& table, const QString& column,
@@ -198,6 +202,10 @@ public:
     static KTAlert makeAlert(const QString& message, const QString& informative);
 
 private:
+    // nativeToDb and insertDbValue with the field's design looked up already.
+    QString nativeToDb(const QVariant& value, const KTDict& field, bool shouldEscape) const;
+    KTAlert insertDbValue(const QString& text, const QString& table, const QString& column, const QString& row,
+                          const KTDict& field, bool escaped);
     // Image, movie and file values; false when the value or type is not one of them.
     bool mediaToDb(const QVariant& value, const QString& datatype, QString* text) const;
     QVariant mediaFromDb(const QString& text, const QString& datatype) const;

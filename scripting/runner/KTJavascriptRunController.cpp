@@ -375,7 +375,7 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
         "knTableNames", "knFieldNamesForTable_", "knRowCountForTable_", "knTypeForTableField__",
         "knDatatypeForTable_field_", "knIndexOfID__", "knIDAtIndex__", "knDataValuesArray__", "knDataValue___",
         "knSetDataValue____", "knAddRowAtEnd_", "knRemoveRowWithID__", "knJSTableNamed_", "knDataValueAtIndex___",
-        "knDataValuesAtIndex____"};
+        "knDataRowsAtIndex____"};
     const bool write = KTScriptWire::isPosted(name);
     if (write)
         holdWrites();
@@ -670,8 +670,8 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
         {"knDataValue___", [](auto* r, auto& x) { return r->knDataValue(x(0), x(1), x(2)); }},
         // Not an operation of scripts: the table object's valueAtIndex() in one call.
         {"knDataValueAtIndex___", [](auto* r, auto& x) { return r->knDataValueAtIndex(x(0), x(1), x(2)); }},
-        // Nor this: the values of a walk's next positions, read ahead by the script host.
-        {"knDataValuesAtIndex____", [](auto* r, auto& x) { return r->knDataValuesAtIndex(x(0), x(1), x(2), x(3)); }},
+        // Nor this: the ids and values of a walk's next positions, read ahead by the script host.
+        {"knDataRowsAtIndex____", [](auto* r, auto& x) { return r->knDataRowsAtIndex(x(0), x(1), x(2), x(3)); }},
         {"knSetDataValue____", [](auto* r, auto& x) { r->knSetDataValue(x(0), x(1), x(2), x(3)); return QVariant(); }},
         {"knAddRowAtEnd_", [](auto* r, auto& x) { r->knAddRowAtEnd(x(0)); return QVariant(); }},
         {"knRemoveRowWithID__", [](auto* r, auto& x) { r->knRemoveRowWithID(x(0), x(1)); return QVariant(); }},
@@ -740,7 +740,7 @@ KTDatabase* KTJavascriptRunController::database() const { return document_ ? doc
 bool KTJavascriptRunController::isListedTable(const QString& table) const
 {
     KTDatabase* db = database();
-    return db && !table.isEmpty() && db->tablesList().contains(table);
+    return db && !table.isEmpty() && !db->tableDesign(table).isNull();
 }
 
 void KTJavascriptRunController::refreshFormIfApplicable()
@@ -897,35 +897,54 @@ QVariant KTJavascriptRunController::knDataValueAtIndex(const QVariant& table, co
     return nativeAnswer(text, type);
 }
 
-QVariant KTJavascriptRunController::knDataValuesAtIndex(const QVariant& table, const QVariant& field, const QVariant& index,
-                                                       const QVariant& count)
+QVariant KTJavascriptRunController::knDataRowsAtIndex(const QVariant& table, const QVariant& fields, const QVariant& index,
+                                                     const QVariant& count)
 {
-    // What knDataValueAtIndex answers for the position and the ones after it, as many as asked
-    // (up to 256) and the table has: a list, empty past the last row; null for no such field.
-    QString t, f, type;
-    if (!tableField(table, field, &t, &f, &type))
+    // The rows at the position and the ones after it, as many as asked (up to 256) and the
+    // table has: a list of their ids, then for each field asked for the list of its values as
+    // knDataValue answers them (null for a field the table does not have); null for a table
+    // that is not listed.
+    const QString t = checkString(table);
+    if (!isListedTable(t))
         return KTScriptNull();
+    const QStringList names = checkStringArray(fields);
+    QStringList types;
+    QString columns = QStringLiteral("`id`");
+    for (const QString& f : names) {
+        QString tableName, fieldName, type;
+        types.append(tableField(t, f, &tableName, &fieldName, &type) ? type : QString());
+        if (!types.last().isEmpty())
+            columns += QStringLiteral(", ") + DBDatabase::quoteIdentifier(f);
+    }
+    QVariantList ids;
+    QList<QVariantList> values(names.size());
     const std::optional<qint64> position = positionOf(index);
-    std::optional<QString> text;
-    const std::optional<qint64> first = position ? rowAtPosition(t, *position, f, &text) : std::nullopt;
-    QVariantList values;
-    if (!first)
-        return values;
-    values.append(nativeAnswer(text, type));
-    const int more = int(qBound(1.0, checkNumber(count), 256.0)) - 1;
-    if (more > 0 && indexAnchor_) {
-        const QString next = QStringLiteral("SELECT `id`, %1 FROM %2 WHERE `id` > ? ORDER BY `id` LIMIT ?")
-                                 .arg(DBDatabase::quoteIdentifier(f), DBDatabase::qualifiedName(t));
-        const DBCursorRef rows = database()->executeQuery(next, {*first, more});
+    const std::optional<qint64> first = position ? rowAtPosition(t, *position) : std::nullopt;
+    const int n = int(qBound(1.0, checkNumber(count), 256.0));
+    if (first) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE `id` >= ? ORDER BY `id` LIMIT ?").arg(columns, DBDatabase::qualifiedName(t));
+        const DBCursorRef rows = database()->executeQuery(sql, {*first, n});
         for (int i = 0; rows && i < rows->rowCount(); ++i) {
             const DBRow row = rows->rowAtIndex(i);
-            values.append(nativeAnswer(row.isNullAt(1) ? std::nullopt : std::optional<QString>(row.stringAt(1)), type));
+            const qint64 id = row.stringAt(0).toLongLong();
+            ids.append(double(id));
+            for (int f = 0, column = 1; f < names.size(); ++f) {
+                if (types.at(f).isEmpty())
+                    continue;
+                values[f].append(nativeAnswer(row.isNullAt(column) ? std::nullopt : std::optional<QString>(row.stringAt(column)),
+                                              types.at(f)));
+                ++column;
+            }
             // The walk stands at the last row read.
-            indexAnchor_->position = *position + i + 1;
-            indexAnchor_->id = row.stringAt(0).toLongLong();
+            indexAnchor_->position = *position + i;
+            indexAnchor_->id = id;
         }
     }
-    return values;
+    QVariantList answer;
+    answer.append(QVariant(ids));
+    for (int f = 0; f < names.size(); ++f)
+        answer.append(types.at(f).isEmpty() ? KTScriptNull() : QVariant(values.at(f)));
+    return answer;
 }
 
 QVariant KTJavascriptRunController::nativeAnswer(const std::optional<QString>& text, const QString& type) const
@@ -1024,11 +1043,13 @@ void KTJavascriptRunController::knSetDataValue(const QVariant& table, const QVar
 {
     const QString t = checkString(table);
     const QString f = checkString(field);
-    if (t.isEmpty() || f.isEmpty() || !isListedTable(t))
-        return;
     KTDatabase* db = database();
-    const QString type = db->typeForTable(t, f);
-    if (type.isEmpty() || !db->allNamesForTable(t).contains(f))
+    if (t.isEmpty() || f.isEmpty() || !db)
+        return;
+    // A listed table's field (the design is looked up once: a script may write many values).
+    const KTDict design = db->fieldDesign(t, f);
+    const QString type = design.value(QStringLiteral("Type")).toString();
+    if (type.isEmpty())
         return;
     QVariant converted;
     if (type == QLatin1String("Text") || type == QLatin1String("Options") || type == QLatin1String("File Path"))
@@ -1046,7 +1067,7 @@ void KTJavascriptRunController::knSetDataValue(const QVariant& table, const QVar
         return;
     }
     const QString row = idText(id, QStringLiteral("0"), QStringLiteral("0"));
-    KTAlert refusal = db->insertNativeValue(converted, t, f, row);
+    KTAlert refusal = db->insertNativeValue(converted, t, f, row, design);
     if (refusal) {
         QString text = refusal->text();
         if (!refusal->informativeText().isEmpty())

@@ -165,9 +165,11 @@ public:
     // The table object's valueAtIndex() in one call (not an operation scripts see): what
     // knDataValue answers for the id that knIDAtIndex answers for the index.
     QVariant knDataValueAtIndex(const QVariant& table, const QVariant& field, const QVariant& index);
-    // The same for the position and the ones after it, up to count of them (the script host's
-    // read-ahead of a walk): a list, empty past the last row.
-    QVariant knDataValuesAtIndex(const QVariant& table, const QVariant& field, const QVariant& index, const QVariant& count);
+    // The ids of the rows at the position and the ones after it, up to count of them, and the
+    // values of the fields in them (the script host's read-ahead of a walk): a list of the ids,
+    // then one list of values per field, each value as knDataValue answers it (null for a
+    // field the table does not have); null for a table that is not listed.
+    QVariant knDataRowsAtIndex(const QVariant& table, const QVariant& fields, const QVariant& index, const QVariant& count);
     void knSetDataValue(const QVariant& table, const QVariant& field, const QVariant& id, const QVariant& value);
     void knAddRowAtEnd(const QVariant& table);
     void knRemoveRowWithID(const QVariant& table, const QVariant& id);

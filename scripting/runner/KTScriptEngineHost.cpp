@@ -7,11 +7,15 @@
 #include <QJSValueIterator>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <sys/resource.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -237,13 +241,98 @@ bool onlyReads(const QString& name)
 
 }  // namespace
 
+// ---- The output --------------------------------------------------------------------------------
+
+struct KTScriptHostOutput::Shared {
+    int fd = -1;
+    std::mutex mutex;
+    std::condition_variable wake;
+    QByteArray gathered;
+    std::chrono::steady_clock::time_point since;  // when the first gathered frame came
+    bool ending = false;
+    std::thread writer;
+
+    // With the mutex held.
+    void flush()
+    {
+        if (gathered.isEmpty())
+            return;
+        if (!KTScriptWire::writeAll(fd, gathered))
+            lostTheApplication();
+        gathered.resize(0);
+    }
+};
+
+KTScriptHostOutput::KTScriptHostOutput(int output)
+    : shared_(std::make_unique<Shared>())
+{
+    Shared* s = shared_.get();
+    s->fd = output;
+    s->gathered.reserve(kPostBytes + 4096);
+    s->writer = std::thread([s] {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        while (!s->ending) {
+            if (s->gathered.isEmpty()) {
+                s->wake.wait(lock);
+                continue;
+            }
+            const auto due = s->since + std::chrono::milliseconds(kPostDelayMs);
+            if (std::chrono::steady_clock::now() >= due)
+                s->flush();
+            else
+                s->wake.wait_until(lock, due);
+        }
+    });
+}
+
+KTScriptHostOutput::~KTScriptHostOutput()
+{
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->ending = true;
+        shared_->flush();
+    }
+    shared_->wake.notify_one();
+    shared_->writer.join();
+}
+
+void KTScriptHostOutput::post(const QByteArray& frame)
+{
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        if (shared_->gathered.isEmpty()) {
+            first = true;
+            shared_->since = std::chrono::steady_clock::now();
+        }
+        shared_->gathered.append(frame);
+        if (shared_->gathered.size() >= kPostBytes)
+            shared_->flush();
+    }
+    if (first)
+        shared_->wake.notify_one();
+}
+
+bool KTScriptHostOutput::send(const QByteArray& frame)
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->gathered.isEmpty())
+        return KTScriptWire::writeAll(shared_->fd, frame);
+    shared_->gathered.append(frame);
+    const bool written = KTScriptWire::writeAll(shared_->fd, shared_->gathered);
+    shared_->gathered.resize(0);
+    return written;
+}
+
+// ---- The bridge ---------------------------------------------------------------------------------
+
 QVariant KTScriptHostBridge::call(const QString& name, const QVariantList& values)
 {
     KTScriptWire::Message message;
     message.kind = KTScriptWire::Kind::Call;
     message.text = name;
     message.values = values;
-    if (!KTScriptWire::writeAll(output_, KTScriptWire::frame(message)))
+    if (!output_->send(KTScriptWire::frame(message)))
         lostTheApplication();
     const std::optional<QByteArray> payload = KTScriptWire::readFrame(input_);
     const std::optional<KTScriptWire::Message> answer = payload ? KTScriptWire::parse(*payload) : std::nullopt;
@@ -252,50 +341,157 @@ QVariant KTScriptHostBridge::call(const QString& name, const QVariantList& value
     return answer->values.value(0);
 }
 
+namespace {
+
+// A position or id given as a whole number the read-ahead can answer for.
+std::optional<qint64> wholeNumber(const QJSValue& value)
+{
+    if (!value.isNumber())
+        return std::nullopt;
+    const double d = value.toNumber();
+    if (!std::isfinite(d) || d < 0 || d > 9007199254740992.0 || d != std::floor(d))
+        return std::nullopt;
+    return qint64(d);
+}
+
+}  // namespace
+
+bool KTScriptHostBridge::Page::holds(const QString& t, qint64 position) const
+{
+    return start >= 0 && position >= start && position < start + ids.size() && age.isValid() && age.elapsed() < kReadAheadMs
+        && table == t;
+}
+
+bool KTScriptHostBridge::pageAt(const QString& table, const QString& field, qint64 position)
+{
+    Page& p = page_;
+    const bool sameTable = p.table == table;
+    if (p.holds(table, position) && (field.isEmpty() || p.values.contains(field))) {
+        p.lastIndex = position;
+        return true;
+    }
+    // Positions one after another read more ahead each time, in the walk's direction (another
+    // field of the position last asked for keeps the walk as it is); any other step reads one
+    // row.
+    int direction = 0;
+    if (sameTable && position == p.lastIndex + 1)
+        direction = 1;
+    else if (sameTable && position == p.lastIndex - 1)
+        direction = -1;
+    else if (sameTable && position == p.lastIndex)
+        direction = p.direction;
+    if (direction == 0)
+        p.size = 1;
+    else if (direction != p.direction)
+        p.size = 2;
+    else if (position != p.lastIndex)
+        p.size = std::min(p.size * 2, kMaxReadAhead);
+    // A walk backwards reads the rows before the position, the position last.
+    const qint64 first = direction < 0 ? std::max<qint64>(0, position - p.size + 1) : position;
+    const int count = int(direction < 0 ? position - first + 1 : p.size);
+    // The values of the fields the walk read from the page before come along.
+    QStringList fields;
+    if (!field.isEmpty())
+        fields.append(field);
+    if (sameTable)
+        for (auto it = p.values.cbegin(); it != p.values.cend(); ++it)
+            if (it.key() != field && fields.size() < kMaxPageFields)
+                fields.append(it.key());
+    // The answer: the ids, then each field's values (null for a field the table does not have);
+    // null for a table that does not exist.
+    const QVariant answer = call(QStringLiteral("knDataRowsAtIndex____"), {table, fields, double(first), double(count)});
+    p = Page{table, -1, {}, {}, {}, position, direction, p.size};
+    const QVariantList parts = answer.toList();
+    if (answer.typeId() != QMetaType::QVariantList || parts.size() != fields.size() + 1)
+        return false;
+    const QVariantList ids = parts.at(0).toList();
+    p.ids.reserve(ids.size());
+    for (const QVariant& id : ids)
+        p.ids.append(qint64(id.toDouble()));
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (parts.at(i + 1).typeId() != QMetaType::QVariantList) {
+            if (i == 0 && !field.isEmpty())
+                return false;
+            continue;
+        }
+        QVariantList values = parts.at(i + 1).toList();
+        if (values.size() != p.ids.size())
+            return false;
+        p.values.insert(fields.at(i), std::move(values));
+    }
+    p.start = first;
+    p.age.start();
+    return true;
+}
+
+std::optional<QJSValue> KTScriptHostBridge::idAtIndex(const QJSValue& arguments)
+{
+    const QJSValue table = arguments.property(0);
+    const std::optional<qint64> position = wholeNumber(arguments.property(1));
+    if (!table.isString() || !position)
+        return std::nullopt;
+    if (!pageAt(table.toString(), QString(), *position))
+        return QJSValue(QJSValue::NullValue);  // no such table
+    if (!page_.holds(page_.table, *position))
+        return QJSValue(QJSValue::NullValue);  // no row at that position
+    return QJSValue(QString::number(page_.ids.at(*position - page_.start)));
+}
+
 std::optional<QJSValue> KTScriptHostBridge::valueAtIndex(const QJSValue& arguments)
 {
     const QJSValue table = arguments.property(0);
     const QJSValue field = arguments.property(1);
-    const QJSValue index = arguments.property(2);
-    if (!table.isString() || !field.isString() || !index.isNumber())
+    const std::optional<qint64> position = wholeNumber(arguments.property(2));
+    if (!table.isString() || !field.isString() || !position)
         return std::nullopt;
-    const double d = index.toNumber();
-    if (!std::isfinite(d) || d < 0 || d > 9007199254740992.0 || d != std::floor(d))
+    const QString f = field.toString();
+    if (f.isEmpty())
         return std::nullopt;
-    const qint64 position = qint64(d);
-    ReadAhead& r = readAhead_;
-    const bool same = r.table == table.toString() && r.field == field.toString();
-    if (same && r.start >= 0 && position >= r.start && position < r.start + r.values.size() && r.age.isValid()
-        && r.age.elapsed() < KTScriptHostBridge::kReadAheadMs) {
-        r.lastIndex = position;
-        return KTScriptEngineHost::toScript(*engine_, r.values.at(position - r.start));
-    }
-    // Positions one after another read ahead more each time; any other step reads one value.
-    r.pageSize = same && position == r.lastIndex + 1 ? std::min(r.pageSize * 2, kMaxReadAhead) : 1;
-    r.table = table.toString();
-    r.field = field.toString();
-    r.lastIndex = position;
-    r.start = -1;
-    r.values.clear();
-    const QVariant answer = call(QStringLiteral("knDataValuesAtIndex____"), {r.table, r.field, double(position), double(r.pageSize)});
-    if (answer.typeId() != QMetaType::QVariantList)
-        return KTScriptEngineHost::toScript(*engine_, answer);  // no such table or field: null
-    r.values = answer.toList();
-    if (r.values.isEmpty())
-        return QJSValue(QJSValue::NullValue);  // no row at that position
-    r.start = position;
-    r.age.start();
-    return KTScriptEngineHost::toScript(*engine_, r.values.at(0));
+    if (!pageAt(table.toString(), f, *position) || !page_.holds(page_.table, *position))
+        return QJSValue(QJSValue::NullValue);  // no such table, field or row
+    return KTScriptEngineHost::toScript(*engine_, page_.values.value(f).at(*position - page_.start));
+}
+
+std::optional<QJSValue> KTScriptHostBridge::valueWithID(const QJSValue& arguments)
+{
+    // Only the id of the position last asked for (the pair IDAtIndex, valueWithID), given as
+    // the text IDAtIndex answered or as its number.
+    const QJSValue table = arguments.property(0);
+    const QJSValue field = arguments.property(1);
+    const QJSValue id = arguments.property(2);
+    Page& p = page_;
+    if (!table.isString() || !field.isString() || !p.holds(table.toString(), p.lastIndex))
+        return std::nullopt;
+    const qint64 expected = p.ids.at(p.lastIndex - p.start);
+    const std::optional<qint64> number = wholeNumber(id);
+    if (!(number ? *number == expected : id.isString() && id.toString() == QString::number(expected)))
+        return std::nullopt;
+    const QString f = field.toString();
+    if (f.isEmpty())
+        return std::nullopt;
+    const qint64 position = p.lastIndex;
+    if (!pageAt(p.table, f, position))
+        return QJSValue(QJSValue::NullValue);  // no such field
+    // The page read again may hold another row at the position (the table changed): the id
+    // then goes to the application as it is.
+    if (!p.holds(p.table, position) || p.ids.at(position - p.start) != expected)
+        return std::nullopt;
+    return KTScriptEngineHost::toScript(*engine_, p.values.value(f).at(position - p.start));
 }
 
 QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& arguments)
 {
-    if (name == QLatin1String("knDataValueAtIndex___")) {
-        if (const std::optional<QJSValue> value = valueAtIndex(arguments))
-            return *value;
-    } else if (!onlyReads(name)) {
-        readAhead_ = ReadAhead();  // the table may change: nothing read ahead is answered after this
-    }
+    std::optional<QJSValue> readAhead;
+    if (name == QLatin1String("knDataValueAtIndex___"))
+        readAhead = valueAtIndex(arguments);
+    else if (name == QLatin1String("knIDAtIndex__"))
+        readAhead = idAtIndex(arguments);
+    else if (name == QLatin1String("knDataValue___"))
+        readAhead = valueWithID(arguments);
+    else if (!onlyReads(name))
+        page_ = Page();  // the table may change: nothing read ahead is answered after this
+    if (readAhead)
+        return *readAhead;
     KTScriptEngineHost::Budget budget;
     KTScriptWire::Message call;
     const bool posted = KTScriptWire::isPosted(name);
@@ -310,8 +506,7 @@ QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& argumen
         return QJSValue(QJSValue::UndefinedValue);
     }
     if (posted) {
-        if (!KTScriptWire::writeAll(output_, KTScriptWire::frame(call)))
-            lostTheApplication();
+        output_->post(KTScriptWire::frame(call));
         return QJSValue(QJSValue::UndefinedValue);  // the write answers nothing: no need to wait
     }
     return KTScriptEngineHost::toScript(*engine_, this->call(name, call.values));
@@ -357,8 +552,9 @@ int KTScriptEngineHost::serve(int input, int output)
     if (!run || run->kind != KTScriptWire::Kind::Run)
         return 2;
 
+    KTScriptHostOutput out(output);
     QJSEngine engine;  // no extensions installed: no console, no timers, no XMLHttpRequest
-    auto* bridge = new KTScriptHostBridge(&engine, input, output);
+    auto* bridge = new KTScriptHostBridge(&engine, input, &out);
     QJSEngine::setObjectOwnership(bridge, QJSEngine::CppOwnership);
     QJSValue ops = engine.newArray();
     quint32 i = 0;
@@ -384,7 +580,7 @@ int KTScriptEngineHost::serve(int input, int output)
     // A thrown value may be any text at all: the message is cut to a readable length.
     if (end.text.size() > kMaxMessageUnits)
         end.text = end.text.left(kMaxMessageUnits) + QChar(0x2026);
-    const bool written = KTScriptWire::writeAll(output, KTScriptWire::frame(end));
+    const bool written = out.send(KTScriptWire::frame(end));
     delete bridge;
     return written ? 0 : 3;
 }

@@ -17,7 +17,10 @@
 #include <QJSValue>
 #include <QObject>
 #include <QString>
+#include <QHash>
+#include <QList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 class QJSEngine;
@@ -57,41 +60,79 @@ public:
     static int serve(int input, int output);
 };
 
+// Frames the host writes to the application. Posted writes (which answer nothing) are
+// gathered and written together: when kPostBytes have gathered, before any call that waits for
+// an answer, at the end of the run, and kPostDelayMs after the first of them at the latest (a
+// thread of its own writes them then, whatever the script does meanwhile). Frames reach the
+// application in the order they were made.
+class KTScriptHostOutput {
+public:
+    static constexpr qsizetype kPostBytes = 64 * 1024;
+    static constexpr int kPostDelayMs = 10;
+
+    explicit KTScriptHostOutput(int output);
+    ~KTScriptHostOutput();  // writes what is gathered
+    KTScriptHostOutput(const KTScriptHostOutput&) = delete;
+    KTScriptHostOutput& operator=(const KTScriptHostOutput&) = delete;
+
+    void post(const QByteArray& frame);
+    // Writes what is gathered and then the frame; false when the application is gone.
+    bool send(const QByteArray& frame);
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+};
+
 // The object behind the bridge in the host: reachable only from the bridge library's closure,
 // never by scripts.
 class KTScriptHostBridge : public QObject {
     Q_OBJECT
 public:
-    KTScriptHostBridge(QJSEngine* engine, int input, int output)
+    KTScriptHostBridge(QJSEngine* engine, int input, KTScriptHostOutput* output)
         : engine_(engine), input_(input), output_(output)
     {
     }
     Q_INVOKABLE QJSValue invoke(const QString& name, const QJSValue& arguments);
 
-    // A walk by position (valueAtIndex with the positions one after another) reads ahead: the
-    // values of the next positions come with the one asked for, in pages that double up to
-    // kMaxReadAhead, and are answered from here while they are fresh: for kReadAheadMs at most,
-    // and only until the script calls anything but a reading table operation (a write, a
-    // question, another script...). A read ahead thus answers what the table held at most that
-    // long before, never anything older than the script's own last write.
+    // Walks by position read ahead: IDAtIndex and valueAtIndex with the positions one after
+    // another (forwards or backwards), and valueWithID with the id IDAtIndex answered last. The
+    // ids and values of the next positions in the walk's direction come with the one asked for,
+    // in pages that double up to kMaxReadAhead rows, and are answered from here while they are
+    // fresh: for kReadAheadMs at most, and only until the script calls anything but a reading
+    // table operation (a write, a question, another script...). A value read ahead thus
+    // answers what the table held at most that long before, never anything older than the
+    // script's own last write.
     static constexpr int kMaxReadAhead = 256;
     static constexpr int kReadAheadMs = 50;
+    // The fields whose values a page holds at most.
+    static constexpr int kMaxPageFields = 4;
 
 private:
-    // The answer of valueAtIndex(field, index) of a table, through the read-ahead; nothing when
-    // the arguments are not plain (the call then goes as it is).
+    // The answers from the read-ahead; nothing when the arguments are not plain (the call then
+    // goes as it is).
+    std::optional<QJSValue> idAtIndex(const QJSValue& arguments);
     std::optional<QJSValue> valueAtIndex(const QJSValue& arguments);
+    std::optional<QJSValue> valueWithID(const QJSValue& arguments);
+    // The page that holds the position (and the field's values, unless field is empty), read
+    // when it is not held; false when the table or field does not exist (answer null).
+    bool pageAt(const QString& table, const QString& field, qint64 position);
     QVariant call(const QString& name, const QVariantList& values);
 
     QJSEngine* engine_;
     int input_;
-    int output_;
-    struct ReadAhead {
-        QString table, field;
-        qint64 start = -1;      // the position of values[0]
-        QVariantList values;
+    KTScriptHostOutput* output_;
+    // The rows of a table read ahead: ids of the positions start, start + 1 ..., and the values
+    // of fields in those rows.
+    struct Page {
+        QString table;
+        qint64 start = -1;
+        QList<qint64> ids;
+        QHash<QString, QVariantList> values;
         QElapsedTimer age;
         qint64 lastIndex = -2;  // the last position asked for
-        int pageSize = 1;
-    } readAhead_;
+        int direction = 0;      // of the walk: 1 forwards, -1 backwards
+        int size = 1;           // of the next page
+        bool holds(const QString& t, qint64 position) const;
+    } page_;
 };

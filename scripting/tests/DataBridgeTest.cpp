@@ -2,6 +2,8 @@
 // afterwards in the database itself.
 
 #include "ScriptTestSupport.h"
+#include "scripting/runner/KTScriptEngineHost.h"
+#include "scripting/runner/KTScriptProcess.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -335,4 +337,88 @@ TEST_F(DataBridge, AWalkByPositionFollowsTheRowsAsTheyChange)
     )JS"));
     // (A position past the last row answers null, which join() writes as nothing.)
     EXPECT_EQ(log.lines.join("|").toStdString(), R"(["1 2 5 10 12 10 10 58 5 1  14","5 10 12","58 59 5","Ann 0 undefined","c,c,c, late c"])");
+}
+
+TEST_F(DataBridge, WalksBackwardsAndByIdFollowTheRowsAsTheyChange)
+{
+    // Read ahead by the host in either direction, as pairs of IDAtIndex and valueWithID (the id
+    // as text and as a number, two fields a row), with rows removed and values written by the
+    // script between the steps: every answer is what the table holds at that moment.
+    KTDatabase* db = doc->db.get();
+    db->beginTransaction();
+    for (int id = 10; id < 60; id += 2)
+        db->executeQuery(QStringLiteral("INSERT INTO People (id, Code) VALUES (?, 'c')"), {id});
+    db->executeQuery(QStringLiteral("UPDATE People SET Name = 'n' || id"));
+    db->commit();
+    const RecordingLog log = run(QStringLiteral(R"JS(
+        var t = k.knJSTableNamed_('People'), out = [];
+        var back = [];
+        for (var i = 27; i >= 0; --i) back.push(t.valueAtIndex('Name', i));
+        out.push(back.slice(0, 3).join(' ') + ' .. ' + back.slice(25).join(' '));
+        var pairs = [];
+        for (var i = 27; i >= 18; --i) {
+            var id = t.IDAtIndex(i);
+            pairs.push(t.valueWithID('Name', id) + '/' + t.valueWithID('Code', id));
+            if (i == 20) k.knRemoveRowWithID__('People', 5);
+        }
+        out.push(pairs.join(' '));
+        var ahead = [];
+        for (var i = 0; i < 5; ++i) {
+            var id = t.IDAtIndex(i);
+            ahead.push(id + '=' + t.valueWithID('Name', +id));
+            if (i == 1) k.knSetDataValue____('People', 'Name', 10, 'new');
+        }
+        out.push(ahead.join(' '));
+        show(out);
+    )JS"));
+    EXPECT_EQ(log.lines.join("|").toStdString(),
+              R"(["n58 n56 n54 .. n5 n2 n1","n58/c n56/c n54/c n52/c n50/c n48/c n46/c n44/c n44/c n42/c",)"
+              R"("1=n1 2=n2 10=new 12=n12 14=n14"])");
+}
+
+TEST(ScriptReadAhead, AValueReadAheadIsNeverOlderThanItsBound)
+{
+    // A table of the application's (ten rows, ids 1 to 10) that changes while the script holds
+    // a page of it read ahead; the script then lets more than the bound pass and reads on.
+    QStringList names;
+    for (int i = 1; i <= 10; ++i)
+        names.append(QStringLiteral("n%1").arg(i));
+    QStringList logged;
+    int pages = 0;
+    KTScriptProcess process([&](const QString& operation, const QVariantList& a) -> QVariant {
+        if (operation == QLatin1String("knJSTableNamed_"))
+            return a.value(0);
+        if (operation == QLatin1String("knRowCountForTable_")) {
+            names[5] = QStringLiteral("changed");  // another window edits row 6 meanwhile
+            return 10.0;
+        }
+        if (operation == QLatin1String("knLog_"))
+            logged.append(a.value(0).toString());
+        if (operation != QLatin1String("knDataRowsAtIndex____"))
+            return QVariant();
+        ++pages;
+        QVariantList ids, values;
+        for (qsizetype i = qsizetype(a.value(2).toDouble()); i < names.size() && ids.size() < a.value(3).toDouble(); ++i) {
+            ids.append(double(i + 1));
+            values.append(names.at(i));
+        }
+        return QVariantList{QVariant(ids), QVariant(values)};
+    });
+    std::optional<KTScriptProcess::Outcome> outcome;
+    QObject::connect(&process, &KTScriptProcess::ended, [&](KTScriptProcess::Outcome o, const QString&, qint64) { outcome = o; });
+    process.start(QStringLiteral(R"JS(
+        var k = window.KeltoController, t = k.knJSTableNamed_('T'), a = [];
+        for (var i = 0; i < 4; ++i) a.push(t.valueAtIndex('Name', i));
+        k.knRowCountForTable_('T');
+        var since = Date.now();
+        while (Date.now() - since <= 2 * %1) {}
+        a.push(t.valueAtIndex('Name', 4), t.valueAtIndex('Name', 5));
+        k.knLog_(a.join(' '));
+    )JS").arg(KTScriptHostBridge::kReadAheadMs),
+                  1, {{QStringLiteral("knJSTableNamed_"), 1}, {QStringLiteral("knRowCountForTable_"), 1}, {QStringLiteral("knLog_"), 1}});
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, KTScriptProcess::Outcome::Completed);
+    // Positions 3 to 6 came in one page before the change; 4 and 5 were read again after it.
+    EXPECT_EQ(logged, QStringList{QStringLiteral("n1 n2 n3 n4 n5 changed")});
+    EXPECT_EQ(pages, 4);
 }
