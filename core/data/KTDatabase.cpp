@@ -724,11 +724,20 @@ KTAlert KTDatabase::insertNativeValue(const QVariant& value, const QString& tabl
 KTAlert KTDatabase::insertNativeValue(const QVariant& value, const QString& table, const QString& column,
                                       const QString& row, const KTDict& field)
 {
+    QString stored;
+    if (KTAlert refusal = checkNativeValue(value, table, column, row, field, &stored))
+        return refusal;
+    return writeStoredValues(table, row, {column}, {stored});
+}
+
+KTAlert KTDatabase::checkNativeValue(const QVariant& value, const QString& table, const QString& column,
+                                     const QString& row, const KTDict& field, QString* stored)
+{
     if (field.value(kType).toString().isNull()) {
         return makeAlert(QStringLiteral("Internal Error"),
                          QStringLiteral("An internal error occurred. Datatype is nil at DVQLQuery-768. Please report to quarnel"));
     }
-    return insertDbValue(nativeToDb(value, field, false), table, column, row, field, false);
+    return checkDbValue(nativeToDb(value, field, false), table, column, row, field, false, stored);
 }
 
 namespace {
@@ -798,6 +807,15 @@ KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& tabl
 
 KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& table, const QString& column,
                                   const QString& row, const KTDict& field, bool escaped)
+{
+    QString stored;
+    if (KTAlert refusal = checkDbValue(storedText, table, column, row, field, escaped, &stored))
+        return refusal;
+    return writeStoredValues(table, row, {column}, {stored});
+}
+
+KTAlert KTDatabase::checkDbValue(const QString& storedText, const QString& table, const QString& column,
+                                 const QString& row, const KTDict& field, bool escaped, QString* storedOut)
 {
     if (!KTDocumentRights::mayWriteTable(this, table))
         return makeAlert(QStringLiteral("Not Allowed"),
@@ -876,9 +894,27 @@ KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& tabl
         }
     }
 
-    // 5. Write.
-    executeQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE `id` = ?").arg(qualifiedName(table), quoted(column)),
-                 {stored.isNull() ? QVariant() : QVariant(stored), rowId});
+    *storedOut = stored;
+    return nullptr;
+}
+
+KTAlert KTDatabase::writeStoredValues(const QString& table, const QString& row, const QStringList& columns,
+                                      const QStringList& stored)
+{
+    const qint64 rowId = leadingInteger(row);
+    // 5. Write: one statement for every value of the row.
+    QString sql = QStringLiteral("UPDATE ") + qualifiedName(table) + QStringLiteral(" SET ");
+    QVariantList bindings;
+    bindings.reserve(columns.size() + 1);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += quoted(columns.at(i)) + QStringLiteral(" = ?");
+        bindings.append(stored.at(i).isNull() ? QVariant() : QVariant(stored.at(i)));
+    }
+    sql += QStringLiteral(" WHERE `id` = ?");
+    bindings.append(rowId);
+    executeQuery(sql, bindings);
     if (!lastError().isEmpty()) {
         return makeAlert(QStringLiteral("Internal Error"),
                          QStringLiteral("The database encountered an unknown error. It's probably a bug in the "

@@ -174,6 +174,12 @@ public:
     // that writes many values).
     KTAlert insertNativeValue(const QVariant& value, const QString& table, const QString& column,
                               const QString& row, const KTDict& field);
+    // The two halves of insertNativeValue, for a caller writing several values of one row:
+    // the conversion and checks of a value (its stored text in *stored when it passes), and
+    // the write of the stored texts of the values that passed, in one statement.
+    KTAlert checkNativeValue(const QVariant& value, const QString& table, const QString& column, const QString& row,
+                             const KTDict& field, QString* stored);
+    KTAlert writeStoredValues(const QString& table, const QString& row, const QStringList& columns, const QStringList& stored);
     // The checks and the write of a value that is already stored text. The escaped flag says
     // whether the text has its quotes doubled. A null text stores no value.
     KTAlert insertDbValue(const QString& text, const QString& table, const QString& column,
@@ -206,6 +212,8 @@ private:
     QString nativeToDb(const QVariant& value, const KTDict& field, bool shouldEscape) const;
     KTAlert insertDbValue(const QString& text, const QString& table, const QString& column, const QString& row,
                           const KTDict& field, bool escaped);
+    KTAlert checkDbValue(const QString& text, const QString& table, const QString& column, const QString& row,
+                         const KTDict& field, bool escaped, QString* stored);
     // Image, movie and file values; false when the value or type is not one of them.
     bool mediaToDb(const QVariant& value, const QString& datatype, QString* text) const;
     QVariant mediaFromDb(const QString& text, const QString& datatype) const;

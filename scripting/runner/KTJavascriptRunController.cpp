@@ -375,7 +375,7 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
         "knTableNames", "knFieldNamesForTable_", "knRowCountForTable_", "knTypeForTableField__",
         "knDatatypeForTable_field_", "knIndexOfID__", "knIDAtIndex__", "knDataValuesArray__", "knDataValue___",
         "knSetDataValue____", "knAddRowAtEnd_", "knRemoveRowWithID__", "knJSTableNamed_", "knDataValueAtIndex___",
-        "knDataRowsAtIndex____"};
+        "knDataRowsAtIndex____", "knSetDataValuesInRow___"};
     const bool write = KTScriptWire::isPosted(name);
     if (write)
         holdWrites();
@@ -673,6 +673,8 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
         // Nor this: the ids and values of a walk's next positions, read ahead by the script host.
         {"knDataRowsAtIndex____", [](auto* r, auto& x) { return r->knDataRowsAtIndex(x(0), x(1), x(2), x(3)); }},
         {"knSetDataValue____", [](auto* r, auto& x) { r->knSetDataValue(x(0), x(1), x(2), x(3)); return QVariant(); }},
+        // Nor this: values the script wrote one after another into one row, posted together by the host.
+        {"knSetDataValuesInRow___", [](auto* r, auto& x) { r->knSetDataValuesInRow(x(0), x(1), x(2)); return QVariant(); }},
         {"knAddRowAtEnd_", [](auto* r, auto& x) { r->knAddRowAtEnd(x(0)); return QVariant(); }},
         {"knRemoveRowWithID__", [](auto* r, auto& x) { r->knRemoveRowWithID(x(0), x(1)); return QVariant(); }},
         {"knJSTableNamed_", [](auto* r, auto& x) { return r->knJSTableNamed(x(0)); }},
@@ -1041,42 +1043,81 @@ QVariant KTJavascriptRunController::knDataValue(const QVariant& table, const QVa
 
 void KTJavascriptRunController::knSetDataValue(const QVariant& table, const QVariant& field, const QVariant& id, const QVariant& value)
 {
+    knSetDataValuesInRow(table, id, QVariantList{field, value});
+}
+
+namespace {
+QString refusalText(const KTAlert& refusal)
+{
+    QString text = refusal->text();
+    if (!refusal->informativeText().isEmpty())
+        text += QLatin1Char(' ') + refusal->informativeText();
+    return text;
+}
+}  // namespace
+
+void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, const QVariant& id, const QVariant& fieldsAndValues)
+{
+    // Each value is converted and checked as knSetDataValue's own (a refused one is reported and
+    // left out); those that pass are written in one statement, a field given twice with its
+    // later value.
     const QString t = checkString(table);
-    const QString f = checkString(field);
     KTDatabase* db = database();
-    if (t.isEmpty() || f.isEmpty() || !db)
+    if (t.isEmpty() || !db)
         return;
-    // A listed table's field (the design is looked up once: a script may write many values).
-    const KTDict design = db->fieldDesign(t, f);
-    const QString type = design.value(QStringLiteral("Type")).toString();
-    if (type.isEmpty())
-        return;
-    QVariant converted;
-    if (type == QLatin1String("Text") || type == QLatin1String("Options") || type == QLatin1String("File Path"))
-        converted = checkString(value);
-    else if (type == QLatin1String("Number"))
-        converted = checkNumber(value);
-    else if (type == QLatin1String("Date"))
-        converted = checkDate(value);
-    else if (type == QLatin1String("Yes/No"))
-        converted = checkNumber(value) != 0.0;
-    else if (type == QLatin1String("List"))
-        converted = checkStringArray(value);
-    else {
-        printErrorToConsole(tr("The field “%1” of “%2” holds %3 values, which scripts cannot set.").arg(f, t, type));
-        return;
-    }
     const QString row = idText(id, QStringLiteral("0"), QStringLiteral("0"));
-    KTAlert refusal = db->insertNativeValue(converted, t, f, row, design);
-    if (refusal) {
-        QString text = refusal->text();
-        if (!refusal->informativeText().isEmpty())
-            text += QLatin1Char(' ') + refusal->informativeText();
-        printErrorToConsole(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, text));
-    } else if (document_) {
-        document_->setChanged(true);
+    const QVariantList pairs = fieldsAndValues.toList();
+    QStringList columns, stored;
+    bool reached = false;
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+        const QString f = checkString(pairs.at(i));
+        const QVariant& value = pairs.at(i + 1);
+        if (f.isEmpty())
+            continue;
+        // A listed table's field (the design is looked up once a value).
+        const KTDict design = db->fieldDesign(t, f);
+        const QString type = design.value(QStringLiteral("Type")).toString();
+        if (type.isEmpty())
+            continue;
+        QVariant converted;
+        if (type == QLatin1String("Text") || type == QLatin1String("Options") || type == QLatin1String("File Path"))
+            converted = checkString(value);
+        else if (type == QLatin1String("Number"))
+            converted = checkNumber(value);
+        else if (type == QLatin1String("Date"))
+            converted = checkDate(value);
+        else if (type == QLatin1String("Yes/No"))
+            converted = checkNumber(value) != 0.0;
+        else if (type == QLatin1String("List"))
+            converted = checkStringArray(value);
+        else {
+            printErrorToConsole(tr("The field “%1” of “%2” holds %3 values, which scripts cannot set.").arg(f, t, type));
+            continue;
+        }
+        reached = true;
+        QString text;
+        if (KTAlert refusal = db->checkNativeValue(converted, t, f, row, design, &text)) {
+            printErrorToConsole(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
+            continue;
+        }
+        const qsizetype at = columns.indexOf(f);
+        if (at >= 0) {
+            stored[at] = text;
+        } else {
+            columns.append(f);
+            stored.append(text);
+        }
     }
-    refreshFormIfApplicable();
+    if (!columns.isEmpty()) {
+        if (KTAlert refusal = db->writeStoredValues(t, row, columns, stored)) {
+            for (const QString& f : columns)
+                printErrorToConsole(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
+        } else if (document_) {
+            document_->setChanged(true);
+        }
+    }
+    if (reached)
+        refreshFormIfApplicable();
 }
 
 void KTJavascriptRunController::knAddRowAtEnd(const QVariant& table)

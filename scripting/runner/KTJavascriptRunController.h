@@ -171,6 +171,11 @@ public:
     // field the table does not have); null for a table that is not listed.
     QVariant knDataRowsAtIndex(const QVariant& table, const QVariant& fields, const QVariant& index, const QVariant& count);
     void knSetDataValue(const QVariant& table, const QVariant& field, const QVariant& id, const QVariant& value);
+    // Values written into one row (not an operation scripts see: the host's form of
+    // knSetDataValue calls one after another for the same row): the table, the row's id and a
+    // list of fields and values in turn. The same as those calls in their order, the values that
+    // pass their checks written in one statement.
+    void knSetDataValuesInRow(const QVariant& table, const QVariant& id, const QVariant& fieldsAndValues);
     void knAddRowAtEnd(const QVariant& table);
     void knRemoveRowWithID(const QVariant& table, const QVariant& id);
     QVariant knJSTableNamed(const QVariant& table);

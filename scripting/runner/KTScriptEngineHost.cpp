@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJSEngine>
 #include <QJSValueIterator>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
@@ -36,9 +37,12 @@ constexpr qsizetype kMaxMessageUnits = 10'000;
 // the maker of table objects. Everything it builds is frozen; the bridge object stays inside.
 const char* const kBridgeMaker = R"JS((function (b, ops, g) {
     'use strict';
+    // The bridge object's method, looked up once (a lookup on the object makes a new function
+    // object every time).
+    var invoke = b.invoke;
     function table(name) {
         var t = Object.create(null);
-        function c(op, args) { return b.invoke(op, args); }
+        function c(op, args) { return invoke(op, args); }
         t.indexOfID = function (id) { return c('knIndexOfID__', [name, id]); };
         t.IDAtIndex = function (index) { return c('knIDAtIndex__', [name, index]); };
         t.typeForField = function (field) { return c('knTypeForTableField__', [name, field]); };
@@ -67,7 +71,7 @@ const char* const kBridgeMaker = R"JS((function (b, ops, g) {
             k[n] = function () {
                 var args = [];
                 for (var j = 0; j < arity; ++j) args.push(arguments[j]);
-                var r = b.invoke(n, args);
+                var r = invoke(n, args);
                 if (n === 'knJSTableNamed_' && typeof r === 'string') return table(r);
                 if (n === 'knFormControlFrame__') return into(args[1], r, ['x', 'y', 'width', 'height']);
                 if (n === 'knAlertShow_') {
@@ -232,10 +236,10 @@ namespace {
 // The table operations that only read: a read-ahead stays good across them.
 bool onlyReads(const QString& name)
 {
-    static const QStringList reads = {"knTableNames",        "knFieldNamesForTable_",     "knRowCountForTable_",
-                                      "knTypeForTableField__", "knDatatypeForTable_field_", "knIndexOfID__",
-                                      "knIDAtIndex__",       "knDataValuesArray__",       "knDataValue___",
-                                      "knJSTableNamed_",     "knDataValueAtIndex___"};
+    static const QSet<QString> reads = {"knTableNames",        "knFieldNamesForTable_",     "knRowCountForTable_",
+                                        "knTypeForTableField__", "knDatatypeForTable_field_", "knIndexOfID__",
+                                        "knIDAtIndex__",       "knDataValuesArray__",       "knDataValue___",
+                                        "knJSTableNamed_",     "knDataValueAtIndex___"};
     return reads.contains(name);
 }
 
@@ -243,18 +247,75 @@ bool onlyReads(const QString& name)
 
 // ---- The output --------------------------------------------------------------------------------
 
+namespace {
+
+bool setsOneValue(const KTScriptWire::Message& message)
+{
+    return message.text == QLatin1String("knSetDataValue____") && message.values.size() == 4;
+}
+
+// About the bytes a value takes in a frame.
+qsizetype frameBytes(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString ? 8 + 2 * static_cast<const QString*>(value.constData())->size() : 16;
+}
+
+}  // namespace
+
 struct KTScriptHostOutput::Shared {
     int fd = -1;
     std::mutex mutex;
     std::condition_variable wake;
     QByteArray gathered;
+    // Values written one after another into one row: table, id and the fields and values, not
+    // yet in a frame (more may come).
+    std::optional<KTScriptWire::Message> row;
+    QVariantList rowValues;
+    qsizetype rowBytes = 0;
     std::chrono::steady_clock::time_point since;  // when the first gathered frame came
     bool ending = false;
     std::thread writer;
 
-    // With the mutex held.
+    // With the mutex held, as every member function here.
+    bool isEmpty() const { return gathered.isEmpty() && !row; }
+    void closeRow()
+    {
+        if (!row)
+            return;
+        if (rowValues.size() == 2) {  // one value: the plain write
+            row->text = QStringLiteral("knSetDataValue____");
+            row->values = {row->values.at(0), rowValues.at(0), row->values.at(1), rowValues.at(1)};
+        } else {
+            row->values.append(QVariant(rowValues));
+        }
+        gathered.append(KTScriptWire::frame(*row));
+        row.reset();
+        rowValues.clear();
+        rowBytes = 0;
+    }
+    void add(const KTScriptWire::Message& message)
+    {
+        if (!setsOneValue(message)) {
+            closeRow();
+            gathered.append(KTScriptWire::frame(message));
+            return;
+        }
+        const QVariantList& v = message.values;  // table, field, id, value
+        if (row && (row->values.at(0) != v.at(0) || row->values.at(1) != v.at(2)))
+            closeRow();
+        if (!row) {
+            row = KTScriptWire::Message{KTScriptWire::Kind::Post, QStringLiteral("knSetDataValuesInRow___"), -1, {}, {v.at(0), v.at(2)}};
+            rowBytes = frameBytes(v.at(0)) + frameBytes(v.at(2));
+        }
+        rowValues.append(v.at(1));
+        rowValues.append(v.at(3));
+        rowBytes += frameBytes(v.at(1)) + frameBytes(v.at(3));
+        if (rowBytes >= kPostBytes)
+            closeRow();
+    }
     void flush()
     {
+        closeRow();
         if (gathered.isEmpty())
             return;
         if (!KTScriptWire::writeAll(fd, gathered))
@@ -272,7 +333,7 @@ KTScriptHostOutput::KTScriptHostOutput(int output)
     s->writer = std::thread([s] {
         std::unique_lock<std::mutex> lock(s->mutex);
         while (!s->ending) {
-            if (s->gathered.isEmpty()) {
+            if (s->isEmpty()) {
                 s->wake.wait(lock);
                 continue;
             }
@@ -296,16 +357,16 @@ KTScriptHostOutput::~KTScriptHostOutput()
     shared_->writer.join();
 }
 
-void KTScriptHostOutput::post(const QByteArray& frame)
+void KTScriptHostOutput::post(const KTScriptWire::Message& message)
 {
     bool first = false;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
-        if (shared_->gathered.isEmpty()) {
+        if (shared_->isEmpty()) {
             first = true;
             shared_->since = std::chrono::steady_clock::now();
         }
-        shared_->gathered.append(frame);
+        shared_->add(message);
         if (shared_->gathered.size() >= kPostBytes)
             shared_->flush();
     }
@@ -316,6 +377,7 @@ void KTScriptHostOutput::post(const QByteArray& frame)
 bool KTScriptHostOutput::send(const QByteArray& frame)
 {
     std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->closeRow();
     if (shared_->gathered.isEmpty())
         return KTScriptWire::writeAll(shared_->fd, frame);
     shared_->gathered.append(frame);
@@ -506,7 +568,7 @@ QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& argumen
         return QJSValue(QJSValue::UndefinedValue);
     }
     if (posted) {
-        output_->post(KTScriptWire::frame(call));
+        output_->post(call);
         return QJSValue(QJSValue::UndefinedValue);  // the write answers nothing: no need to wait
     }
     return KTScriptEngineHost::toScript(*engine_, this->call(name, call.values));

@@ -24,6 +24,9 @@
 #include <optional>
 
 class QJSEngine;
+namespace KTScriptWire {
+struct Message;
+}
 
 class KTScriptEngineHost {
 public:
@@ -63,8 +66,9 @@ public:
 // Frames the host writes to the application. Posted writes (which answer nothing) are
 // gathered and written together: when kPostBytes have gathered, before any call that waits for
 // an answer, at the end of the run, and kPostDelayMs after the first of them at the latest (a
-// thread of its own writes them then, whatever the script does meanwhile). Frames reach the
-// application in the order they were made.
+// thread of its own writes them then, whatever the script does meanwhile). Values written one
+// after another into the same row travel as one write of them all (knSetDataValuesInRow___).
+// Frames reach the application in the order they were made.
 class KTScriptHostOutput {
 public:
     static constexpr qsizetype kPostBytes = 64 * 1024;
@@ -75,7 +79,7 @@ public:
     KTScriptHostOutput(const KTScriptHostOutput&) = delete;
     KTScriptHostOutput& operator=(const KTScriptHostOutput&) = delete;
 
-    void post(const QByteArray& frame);
+    void post(const KTScriptWire::Message& message);
     // Writes what is gathered and then the frame; false when the application is gone.
     bool send(const QByteArray& frame);
 

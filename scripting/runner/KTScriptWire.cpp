@@ -218,7 +218,7 @@ private:
 bool isPosted(const QString& operation)
 {
     return operation == QLatin1String("knSetDataValue____") || operation == QLatin1String("knAddRowAtEnd_")
-        || operation == QLatin1String("knRemoveRowWithID__");
+        || operation == QLatin1String("knRemoveRowWithID__") || operation == QLatin1String("knSetDataValuesInRow___");
 }
 
 QByteArray frame(const Message& message)

@@ -47,8 +47,10 @@ struct Message {
 };
 
 // The bridge operations that answer nothing and write to the document's data (a value, a new
-// row, a removed row): the host posts them and goes on without waiting, the application makes
-// them in the order they came, before any later call, and a run of them shares one transaction.
+// row, a removed row, and knSetDataValuesInRow___: the host's form of values written one after
+// another into one row, its arguments the table, the row's id and a list of fields and values
+// in turn): the host posts them and goes on without waiting, the application makes them in the
+// order they came, before any later call, and a run of them shares one transaction.
 bool isPosted(const QString& operation);
 
 // The frame of a message, length first.

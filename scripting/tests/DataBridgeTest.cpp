@@ -179,6 +179,31 @@ TEST_F(DataBridge, AddingAndRemovingRows)
     EXPECT_TRUE(doc->changed);
 }
 
+TEST_F(DataBridge, ValuesWrittenOneAfterAnotherIntoARowAreEachCheckedAndKeptInOrder)
+{
+    // The host sends such a run as one write: every value is still checked on its own, a
+    // refused one is reported and leaves the others, a field given twice keeps the later value.
+    const RecordingLog log = run(QStringLiteral(R"JS(
+        k.knSetDataValue____('People', 'Name', 2, 'first');
+        k.knSetDataValue____('People', 'Code', 2, '');
+        k.knSetDataValue____('People', 'Age', 2, 7);
+        k.knSetDataValue____('People', 'Name', 2, 'second');
+        k.knSetDataValue____('People', 'Photo', 2, 'x');
+        k.knSetDataValue____('People', 'Name', 5, 'other');
+        k.knSetDataValue____('People', 'Age', 99, 1);
+        k.knSetDataValue____('People', 'Age', 5, 8);
+        show(k.knDataValue___('People', 'Name', 2));
+    )JS"));
+    EXPECT_EQ(log.lines, QStringList{"\"second\""});
+    EXPECT_EQ(log.errors.size(), 3) << log.errors.join("; ").toStdString();  // Code required, Photo, row 99
+    EXPECT_EQ(stored("Name", 2), QStringLiteral("second"));
+    EXPECT_EQ(stored("Code", 2), QStringLiteral("c"));
+    EXPECT_EQ(stored("Age", 2).toDouble(), 7.0);
+    EXPECT_EQ(stored("Name", 5), QStringLiteral("other"));
+    EXPECT_EQ(stored("Age", 5).toDouble(), 8.0);
+    EXPECT_EQ(doc->db->rowCountForTable("People"), 3);
+}
+
 TEST_F(DataBridge, RefusedWritesAreReportedAndChangeNothing)
 {
     struct Case {
