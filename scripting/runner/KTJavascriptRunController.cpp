@@ -983,38 +983,43 @@ QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, con
         sqlite3_finalize(stmt);
         return KTScriptNull();
     }
-    QVariantList values;
+    // Written straight into the answer's wire form: no value of its own per row.
+    KTScriptWire::ListEncoder values;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const int storage = sqlite3_column_type(stmt, 0);
-        QVariant v;
         if (storage == SQLITE_NULL) {
-            // an empty value is null in the list
+            values.appendNull();  // an empty value is null in the list
         } else if ((number || date) && (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)) {
             const double x = sqlite3_column_double(stmt, 0);
             if (number) {
-                v = x;
+                values.appendNumber(x);
             } else if (std::isfinite(x) && std::fabs(x) < 1e13) {
                 // Seconds since 2001-01-01 to the nearest second, as the stored form reads.
                 const qint64 seconds = qint64(std::llround(x)) + 978307200;
-                v = QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
+                values.appendDate(seconds * 1000);
             } else {
-                v = db->dbToNative(KTDatabase::decimalText(x), type);
+                const QVariant v = db->dbToNative(KTDatabase::decimalText(x), type);
+                values.appendValue(v.isValid() ? v : KTScriptNull());
             }
         } else {
             const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             const int bytes = sqlite3_column_bytes(stmt, 0);
-            if (plainText)
-                v = chars && bytes > 0 ? QVariant(QString::fromUtf8(chars, bytes)) : QVariant();
-            else
-                v = db->dbToNative(chars ? QString::fromUtf8(chars, bytes) : QString(), type);
+            if (plainText) {
+                if (chars && bytes > 0)
+                    values.appendText(chars, bytes);
+                else
+                    values.appendNull();
+            } else {
+                const QVariant v = db->dbToNative(chars ? QString::fromUtf8(chars, bytes) : QString(), type);
+                values.appendValue(v.isValid() ? v : KTScriptNull());
+            }
         }
-        values.append(v.isValid() ? v : KTScriptNull());
     }
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE || values.isEmpty())
+    if (rc != SQLITE_DONE || values.count() == 0)
         return KTScriptNull();
-    return values;
+    return values.take();
 }
 
 QVariant KTJavascriptRunController::knDataValue(const QVariant& table, const QVariant& field, const QVariant& id)

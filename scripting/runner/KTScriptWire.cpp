@@ -1,11 +1,24 @@
 #include "scripting/runner/KTScriptWire.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <algorithm>
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+
+namespace KTScriptWire {
+namespace {
+
+// The value ListEncoder answers: a list in the wire's form.
+struct EncodedList {
+    QByteArray bytes;
+};
+
+}  // namespace
+}  // namespace KTScriptWire
+Q_DECLARE_METATYPE(KTScriptWire::EncodedList)
 
 namespace KTScriptWire {
 namespace {
@@ -89,9 +102,16 @@ public:
             }
             return;
         }
-        default: u8(Undefined); return;
+        default:
+            if (v.typeId() == qMetaTypeId<EncodedList>())
+                encoded(v.value<EncodedList>().bytes);
+            else
+                u8(Undefined);
+            return;
         }
     }
+    // Bytes already in the wire's form.
+    void encoded(const QByteArray& bytes) { raw(bytes.constData(), size_t(bytes.size())); }
     QByteArray take()
     {
         bytes_.resize(qsizetype(size_));
@@ -214,6 +234,65 @@ private:
 };
 
 }  // namespace
+
+ListEncoder::ListEncoder()
+{
+    bytes_.reserve(64 * 1024);
+    bytes_.append(char(List));
+    bytes_.append(sizeof(quint32), '\0');  // the count, filled in by take()
+}
+
+void ListEncoder::appendNull()
+{
+    bytes_.append(char(Null));
+    ++count_;
+}
+
+void ListEncoder::appendNumber(double value)
+{
+    bytes_.append(char(Number));
+    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    ++count_;
+}
+
+void ListEncoder::appendDate(qint64 msecsSinceEpoch)
+{
+    bytes_.append(char(Date));
+    bytes_.append(char(1));
+    bytes_.append(reinterpret_cast<const char*>(&msecsSinceEpoch), sizeof msecsSinceEpoch);
+    ++count_;
+}
+
+void ListEncoder::appendText(const char* utf8, qsizetype bytes)
+{
+    // Decoded in place: a UTF-8 byte never makes more than one UTF-16 unit.
+    static thread_local QStringDecoder decoder(QStringDecoder::Utf8,
+                                               QStringDecoder::Flag::Stateless);
+    const qsizetype at = bytes_.size();
+    bytes_.resize(at + 1 + qsizetype(sizeof(quint32)) + 2 * bytes);
+    char* p = bytes_.data() + at;
+    *p = char(Text);
+    auto* units = reinterpret_cast<QChar*>(p + 1 + sizeof(quint32));
+    const quint32 n = quint32(decoder.appendToBuffer(units, QByteArrayView(utf8, bytes)) - units);
+    std::memcpy(p + 1, &n, sizeof n);
+    bytes_.resize(at + 1 + qsizetype(sizeof(quint32)) + 2 * qsizetype(n));
+    ++count_;
+}
+
+void ListEncoder::appendValue(const QVariant& value)
+{
+    Writer w;
+    w.value(value);
+    const QByteArray one = w.take();
+    bytes_.append(one.constData() + sizeof(quint32), one.size() - qsizetype(sizeof(quint32)));
+    ++count_;
+}
+
+QVariant ListEncoder::take()
+{
+    std::memcpy(bytes_.data() + 1, &count_, sizeof count_);
+    return QVariant::fromValue(EncodedList{std::move(bytes_)});
+}
 
 bool isPosted(const QString& operation)
 {

@@ -53,6 +53,26 @@ struct Message {
 // order they came, before any later call, and a run of them shares one transaction.
 bool isPosted(const QString& operation);
 
+// A list value already in the wire's form, written item by item straight from where the
+// values lie (a whole column read from the database): no value of its own per item. take()
+// answers a value that a message carries like any other.
+class ListEncoder {
+public:
+    ListEncoder();
+    void appendNull();
+    void appendNumber(double value);
+    void appendDate(qint64 msecsSinceEpoch);
+    // Text given as UTF-8 (read as QString::fromUtf8 reads it).
+    void appendText(const char* utf8, qsizetype bytes);
+    void appendValue(const QVariant& value);
+    quint32 count() const { return count_; }
+    QVariant take();
+
+private:
+    QByteArray bytes_;
+    quint32 count_ = 0;
+};
+
 // The frame of a message, length first.
 QByteArray frame(const Message& message);
 // The message of a frame's bytes (without the length); nothing when they are not one.

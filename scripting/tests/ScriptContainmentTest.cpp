@@ -187,3 +187,40 @@ TEST(ScriptContainment, DamagedFramesReadAsNothing)
     EXPECT_FALSE(KTScriptWire::parse(QByteArray("Z")));
     EXPECT_FALSE(KTScriptWire::parse(payload + QByteArray(1, '\0'))) << "bytes after the message";
 }
+
+TEST(ScriptContainment, AColumnWrittenInPlaceReadsAsTheSameValues)
+{
+    // A whole column is written straight into the frame: it must read back exactly as the
+    // same values written one by one do (text as QString::fromUtf8 reads it, bad bytes too).
+    const QByteArray texts[] = {"Ann", "Zo\xc3\xab \xe6\x97\xa5\xf0\x9f\x98\x80", "cut \xe6\x97", "\xef\xbb\xbf" "bom", ""};
+    KTScriptWire::ListEncoder column;
+    QVariantList expected;
+    for (const QByteArray& t : texts) {
+        column.appendText(t.constData(), t.size());
+        expected.append(QString::fromUtf8(t));
+    }
+    column.appendNull();
+    expected.append(KTScriptNull());
+    column.appendNumber(-2.5);
+    expected.append(-2.5);
+    column.appendDate(86400000);
+    expected.append(QDateTime::fromMSecsSinceEpoch(86400000, Qt::UTC));
+    column.appendValue(QStringList{"a", "b"});
+    expected.append(QVariant(QVariantList{"a", "b"}));
+    EXPECT_EQ(column.count(), quint32(expected.size()));
+
+    KTScriptWire::Message answer;
+    answer.kind = KTScriptWire::Kind::Answer;
+    answer.values = {column.take()};
+    const QByteArray frame = KTScriptWire::frame(answer);
+    const std::optional<KTScriptWire::Message> back = KTScriptWire::parse(frame.mid(4));
+    ASSERT_TRUE(back);
+    const QVariantList read = back->values.value(0).toList();
+    ASSERT_EQ(read.size(), expected.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (KTScriptIsNull(expected[i]))
+            EXPECT_TRUE(KTScriptIsNull(read[i])) << i;
+        else
+            EXPECT_EQ(read[i], expected[i]) << i;
+    }
+}
