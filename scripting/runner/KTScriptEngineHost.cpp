@@ -532,11 +532,12 @@ std::optional<QJSValue> KTScriptHostBridge::valueWithID(const QJSValue& argument
     if (f.isEmpty())
         return std::nullopt;
     const qint64 position = p.lastIndex;
-    if (!pageAt(p.table, f, position))
+    const QString t = p.table;  // the page is read anew below
+    if (!pageAt(t, f, position))
         return QJSValue(QJSValue::NullValue);  // no such field
     // The page read again may hold another row at the position (the table changed): the id
     // then goes to the application as it is.
-    if (!p.holds(p.table, position) || p.ids.at(position - p.start) != expected)
+    if (!p.holds(t, position) || p.ids.at(position - p.start) != expected)
         return std::nullopt;
     return KTScriptEngineHost::toScript(*engine_, p.values.value(f).at(position - p.start));
 }
