@@ -644,6 +644,7 @@ int KTScriptEngineHost::serve(int input, int output)
     if (end.text.size() > kMaxMessageUnits)
         end.text = end.text.left(kMaxMessageUnits) + QChar(0x2026);
     const bool written = out.send(KTScriptWire::frame(end));
-    delete bridge;
-    return written ? 0 : 3;
+    // Everything is said: the process ends here, without taking apart the engine and all the
+    // script made (the application hears of the run's end when the process has ended).
+    std::_Exit(written ? 0 : 3);
 }

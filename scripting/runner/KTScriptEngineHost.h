@@ -59,7 +59,9 @@ public:
     // of the memory limit and a margin. Reads the limit from the command line.
     static void limitProcess(int argc, char** argv);
     // Serves one run: reads the Run message from input, runs the program, passes bridge calls
-    // to output and reads their answers, and writes the End message. Answers the exit code.
+    // to output and reads their answers, writes the End message and ends the process (exit code
+    // 0, or 3 when the End message could not be written). Answers an exit code only when no
+    // run came.
     static int serve(int input, int output);
 };
 
