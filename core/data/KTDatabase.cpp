@@ -747,6 +747,14 @@ bool isNoOperator(const QString& op)
     return op.isEmpty() || op.startsWith(QLatin1Char('x'));
 }
 
+// Whether the field has a bound at all (without one every number passes: the number need not
+// be read).
+bool hasBounds(const KTDict& field)
+{
+    return !isNoOperator(field.string(QStringLiteral("CheckLowerBoundOperator")))
+        || !isNoOperator(field.string(QStringLiteral("CheckUpperBoundOperator")));
+}
+
 // Whether v passes the field's bounds. A missing lower operator leaves the decision to the
 // upper one; "=" and "≠" decide alone.
 bool passesBounds(double v, const KTDict& field)
@@ -887,7 +895,7 @@ KTAlert KTDatabase::checkDbValue(const QString& storedText, const QString& table
     if (type == tNumber) {
         if (stored != text)
             KTEnvironment::beep();
-        if (!passesBounds(leadingDouble(stored), field)) {
+        if (hasBounds(field) && !passesBounds(leadingDouble(stored), field)) {
             return makeAlert(QStringLiteral("Number is invalid"),
                              QStringLiteral("The number you entered did not pass the validation checks required by field \"%1\"")
                                  .arg(fieldName));
