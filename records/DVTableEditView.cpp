@@ -623,6 +623,20 @@ bool comparedBeforeWrite(const QString& type)
 
 }  // namespace
 
+QDateTime DVTableEditView::typedDate(int column, const QString& text) const
+{
+    return size_t(column) < formattings_.size() ? formattings_[size_t(column)].dateFromText(text)
+                                                : KTFieldFormatting::dateFromLocaleText(text);
+}
+
+bool DVTableEditView::acceptsTypedText(const QString& identifier, const QString& text) const
+{
+    const int column = int(fields_.indexOf(identifier));
+    if (column < 0 || types_.value(column) != QLatin1String("Date") || text.trimmed().isEmpty())
+        return true;
+    return typedDate(column, text).isValid();
+}
+
 void DVTableEditView::setObjectValue(const QVariant& value, const QString& identifier, int row)
 {
     if (!database_ || identifier == QLatin1String("id"))
@@ -636,12 +650,11 @@ void DVTableEditView::setObjectValue(const QVariant& value, const QString& ident
         return;
     }
     if (type == QLatin1String("Date") && value.typeId() == QMetaType::QString) {
-        // Typed into the cell: the field's own form or an ISO date; empty text clears it.
+        // Typed into the cell: any form a date is typed in; empty text clears it.
         const QString typed = value.toString();
         QVariant date;
         if (!typed.trimmed().isEmpty()) {
-            const QDateTime read = size_t(column) < formattings_.size() ? formattings_[size_t(column)].dateFromText(typed)
-                                                                        : QDateTime();
+            const QDateTime read = typedDate(column, typed);
             if (!read.isValid()) {
                 // Not a date: nothing is written, and the cell shows the stored date again.
                 KTEnvironment::beep();
