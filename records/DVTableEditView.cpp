@@ -363,9 +363,14 @@ QString DVTableEditView::standardQuery(bool allColumns) const
     else if (nested)
         sql += QStringLiteral(" WHERE id IN (%1) ").arg(inString_);
     if (!sortField_.isEmpty())
-        sql += QStringLiteral("ORDER BY %1 %2").arg(DBDatabase::quoteIdentifier(sortField_),
-                                                    sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+        sql += QStringLiteral("ORDER BY %1 %2").arg(sortKey(), sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     return sql;
+}
+
+QString DVTableEditView::sortKey() const
+{
+    // Empty cells sort together whether they hold the empty text or NULL.
+    return KTSavedQuery::sortKey(sortField_, datatypeForColumn(sortField_));
 }
 
 DVTableRowCache::Query DVTableEditView::boundQuery() const
@@ -399,7 +404,7 @@ DVTableRowCache::Query DVTableEditView::boundQuery() const
     // Rows of equal value stay in the order of their ids, so that every run of the query (on
     // this connection or the loader's) lists them alike.
     if (!sortField_.isEmpty() && DBDatabase::isValidIdentifier(sortField_))
-        order = QStringLiteral(" ORDER BY %1 %2%3").arg(DBDatabase::quoteIdentifier(sortField_),
+        order = QStringLiteral(" ORDER BY %1 %2%3").arg(sortKey(),
                                                         sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"),
                                                         sortField_ == QLatin1String("id") ? QString() : QStringLiteral(", `id`"));
     q.select = QStringLiteral("SELECT %1 FROM %2%3%4").arg(columns, table, where, order);

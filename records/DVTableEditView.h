@@ -209,6 +209,8 @@ private:
     // The date typed into a Date column (its own form or any form a date is typed in); an
     // invalid date when the text is none.
     QDateTime typedDate(int column, const QString& text) const;
+    // The ORDER BY key of the sorted column.
+    QString sortKey() const;
     void buildView();
     void updateLoadingIndicator();
     QWidget* sheetWindow() const;
