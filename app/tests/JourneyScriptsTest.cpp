@@ -257,8 +257,8 @@ QList<pid_t> scriptHosts()
     return hosts;
 }
 
-// What any other connection finds in the database file (what is committed): the tables a person
-// made, sorted, and one answer of a query.
+// What any other connection finds in the database file, that is what is committed: the tables a
+// person made, sorted, and the first answer of a query.
 QStringList committedTables(const QString& path)
 {
     DBDatabase file(path);
@@ -418,10 +418,10 @@ TEST_F(Journey, AScriptHostKilledTakesBackNothingDoneMeanwhile)
                       doc->database()->allNamesForTable(table).join(QLatin1Char(',')))
                 << table.toStdString();
         EXPECT_EQ(doc->database()->allNamesForTable(QStringLiteral("Notes")), c.notesFields);
-        for (const char* row : {"Contacts", "People"})
-            EXPECT_EQ(committedAnswer(path, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(row))),
-                      qstrcmp(row, c.contactsAs) == 0 ? QStringLiteral("4") : QStringLiteral("(nothing)"))
-                << row;
+        for (const char* name : {"Contacts", "People"})
+            EXPECT_EQ(committedAnswer(path, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(name))),
+                      qstrcmp(name, c.contactsAs) == 0 ? QStringLiteral("4") : QStringLiteral("(nothing)"))
+                << name;
         // What the script wrote before its host died is kept.
         EXPECT_GT(committedAnswer(path, QStringLiteral("SELECT COUNT(*) FROM Orders")).toInt(), 3);
 
