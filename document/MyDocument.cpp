@@ -1690,7 +1690,7 @@ void MyDocument::switchToReportView(const QString& name, QObject*)
     // over a fresh record that is not added, so that repeated opens leave the list as it was.
     KTDict record = name.isEmpty() ? KTDict() : firstNamed(reports_, QStringLiteral("Name"), name);
     // A report over a table shows its rows: the table's own right decides too.
-    const QString table = record.string(QStringLiteral("Content Table"));
+    const QString table = KTDocumentRights::reportTable(this, record);
     if (!table.isEmpty() && !checkRight(Right::Open, QStringLiteral("Table"), table))
         return;
     if (record.isNull()) {
