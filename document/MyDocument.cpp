@@ -6,6 +6,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTRelationshipAudit.h"
 #include "core/util/DVUUID.h"
+#include "document/DVChooserView.h"
 #include "exchange/DVExportController.h"
 #include "exchange/DVImportController.h"
 #include "exchange/KTTemplatePanel.h"
@@ -1788,6 +1789,8 @@ void MyDocument::switchToChooserView()
                       QStringLiteral("Chooser 16"));
 }
 
+void MyDocument::switchToChooserViewButton(QObject*) { switchToChooserView(); }
+
 void MyDocument::switchToScriptRun(const QString& name)
 {
     if (!checkRight(Right::Open, QStringLiteral("Script"), name))
@@ -2026,6 +2029,8 @@ bool MyDocument::validateUserInterfaceItem(const QString& action) const
     }
     if (action == QLatin1String("print:"))
         return dynamic_cast<DVTabPrint*>(controllerOfView(selectedView(*this)));
+    if (action == QLatin1String("switchToChooserViewButton:"))
+        return DVChooserView::listsMode(myMode());
     return true;
 }
 
