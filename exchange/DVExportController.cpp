@@ -2,7 +2,6 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentRights.h"
-#include "core/data/KTTableGate.h"
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVExchangeSheet.h"
 #include "exchange/DVHTMLImporterExporter.h"
@@ -462,8 +461,6 @@ KTExportResult DVExportController::exportToDevice(QIODevice* device)
     const KTExportProgress progress = [this](qint64 rows, qint64 total) { return reportProgress(rows, total); };
     const KTDict options = options_;
     const int format = formatIndex();
-    // The table writers read on this thread: a statement the gate refuses is noted here.
-    KTTableGate::clearLastRefusal();
     if (pane_ == Tables) {
         switch (format) {
         case 0:
@@ -506,12 +503,6 @@ KTExportResult DVExportController::exportToDevice(QIODevice* device)
     // A cancel asked for in the last slice counts even when the writer had just finished.
     if (result.ok() && cancel_)
         result.status = KTExportResult::Cancelled;
-    if (const std::optional<KTTableGate::Refusal> refusal = KTTableGate::lastRefusal();
-        result.status == KTExportResult::Failed && pane_ == Tables && refusal) {
-        result.status = KTExportResult::Refused;
-        result.error = QStringLiteral("You are not allowed to %1 the table \u201c%2\u201d.")
-                           .arg(KTTableGate::verb(refusal->right), refusal->table);
-    }
     exporting_ = false;
     progress_->hide();
     updateButtons();
