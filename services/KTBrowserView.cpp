@@ -177,9 +177,10 @@ QUrl KTBrowserView::addressForTypedText(const QString& typed)
     if (text.isEmpty())
         return QUrl();
     // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":"; "host:8080" is a host
-    // with a port, so a scheme either opens "://" or is one of those written without slashes.
+    // with a port, so a scheme either opens "://" or is one of those written without slashes (the
+    // program's own pages, "qrc:/help/index.html", among them: the field shows them so).
     static const QRegularExpression withSlashes(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    static const QRegularExpression bare(QStringLiteral("^(about|mailto|data|javascript|view-source):"),
+    static const QRegularExpression bare(QStringLiteral("^(about|mailto|data|javascript|view-source|qrc|file):"),
                                          QRegularExpression::CaseInsensitiveOption);
     if (withSlashes.match(text).hasMatch() || bare.match(text).hasMatch())
         return QUrl(text);

@@ -35,6 +35,7 @@ TEST(BrowserView, TypedAddressesGetASchemeWhenTheyHaveNone)
         {"https://example.org/x", "https://example.org/x"},
         {"ftp://files.example.org/", "ftp://files.example.org/"},
         {"about:blank", "about:blank"},
+        {"qrc:/help/keyboard.html", "qrc:/help/keyboard.html"},
         {"", ""},
     };
     for (const auto& [typed, address] : cases)

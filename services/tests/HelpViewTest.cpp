@@ -191,6 +191,8 @@ TEST(HelpPages, TheViewLoadsThemAndSendsTheWebOutside)
         EXPECT_TRUE(loaded.last().value(0).toBool());
         EXPECT_EQ(page->url(), DVHelpViewerController::homePage());
         EXPECT_EQ(page->title(), "Kelto Help");
+        if (!web)  // drawn in the pages' own style
+            EXPECT_TRUE(page->textView()->toHtml().contains("#244e73"));
 
         // The second link of the first page, clicked (by the keyboard in the plain page).
         loaded.clear();
