@@ -61,14 +61,69 @@ TEST_F(Journey, HelpPagesOpenInAWindowOrATab)
     EXPECT_EQ(selectedTabType(doc), "Help");
 }
 
-// On an X server: the help pages in a tab and in a window of their own, each window drawn and
-// put on the screen at once. Runs only on the xcb platform (the test below starts it there).
-class JourneyOnX : public Journey {};
+namespace {
+class JourneyOnX : public Journey {
+protected:
+    void helpShowsItsPages();
+};
+}  // namespace
 
-TEST_F(JourneyOnX, HelpKeyboardCommandsAndHelpPagesShowTheirPages)
+// On an X server without OpenGL (as on a display without GLX): Kelto Help (F1), Keyboard Commands
+// and Help Pages open, drawn as plain pages, and the program ends well. The test starts a private
+// X server and runs itself there, in a test program of its own.
+TEST_F(JourneyOnX, HelpOnAnXServerWithoutOpenGL)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "runs on an X server (see HelpOnAnXServerWithoutOpenGL)";
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        helpShowsItsPages();
+        return;
+    }
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    QProcess server;
+    int display = 0;
+    for (int n = 140; n < 240 && !display; ++n) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFileInfo::exists(socket))
+            continue;
+        server.start(xvfb, {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        // Up once it listens; a server that lost the number to another ends at once.
+        KTTestWait::until([&] { return server.state() == QProcess::NotRunning || QFileInfo::exists(socket); });
+        if (server.state() != QProcess::NotRunning)
+            display = n;
+    }
+    ASSERT_NE(display, 0) << "no X server started";
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+    env.insert("QT_XCB_GL_INTEGRATION", "none");
+    env.remove("QT_QUICK_BACKEND");
+    env.remove("QMLSCENE_DEVICE");
+    env.insert("KELTO_EXPECT_PLAIN_PAGES", "1");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=JourneyOnX.HelpOnAnXServerWithoutOpenGL"});
+    QByteArray output;
+    KTTestWait::until([&] {
+        output += run.readAll();
+        return run.state() == QProcess::NotRunning;
+    });
+    output += run.readAll();
+    server.terminate();
+    KTTestWait::until([&] { return server.state() == QProcess::NotRunning; });
+
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.right(6000).toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << output.right(6000).toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(6000).toStdString();
+    EXPECT_FALSE(output.contains("[  SKIPPED ]"));
+}
+
+// In Help, each window drawn and put on the screen at once: in tabs of a document's window and in
+// windows of their own.
+void JourneyOnX::helpShowsItsPages()
+{
     const bool web = KTPageView::webPagesDrawable();
     EXPECT_EQ(web, !qEnvironmentVariableIsSet("KELTO_EXPECT_PLAIN_PAGES"));
     // The page is on the screen: drawn and flushed to the window system now.
@@ -126,53 +181,6 @@ TEST_F(JourneyOnX, HelpKeyboardCommandsAndHelpPagesShowTheirPages)
         window->close();
         settle();
     }
-}
-
-// The test above in a test program of its own on a private X server, with OpenGL turned off as
-// on a display without GLX: the help opens, drawn as plain pages, and the program ends well.
-TEST_F(Journey, HelpOnAnXServerWithoutOpenGL)
-{
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    QProcess server;
-    int display = 0;
-    for (int n = 140; n < 240 && !display; ++n) {
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFileInfo::exists(socket))
-            continue;
-        server.start(xvfb, {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        // Up once it listens; a server that lost the number to another ends at once.
-        KTTestWait::until([&] { return server.state() == QProcess::NotRunning || QFileInfo::exists(socket); });
-        if (server.state() != QProcess::NotRunning)
-            display = n;
-    }
-    ASSERT_NE(display, 0) << "no X server started";
-
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
-    env.insert("QT_XCB_GL_INTEGRATION", "none");
-    env.remove("QT_QUICK_BACKEND");
-    env.remove("QMLSCENE_DEVICE");
-    env.insert("KELTO_EXPECT_PLAIN_PAGES", "1");
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=JourneyOnX.*"});
-    QByteArray output;
-    KTTestWait::until([&] {
-        output += run.readAll();
-        return run.state() == QProcess::NotRunning;
-    });
-    output += run.readAll();
-    server.terminate();
-    KTTestWait::until([&] { return server.state() == QProcess::NotRunning; });
-
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.right(6000).toStdString();
-    EXPECT_EQ(run.exitCode(), 0) << output.right(6000).toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(6000).toStdString();
-    EXPECT_FALSE(output.contains("[  SKIPPED ]"));
 }
 
 TEST_F(Journey, TheSetupAssistantRunsFromTheHelpMenu)
