@@ -69,7 +69,7 @@ DVLoginController::DVLoginController(KTDocumentServices* document, const KTList&
         buildTiled(screen);
     updateForgotButton();
     window_->installEventFilter(this);
-    // However the document closes (its window, File ▸ Close, Quit, a revert that drops it), the
+    // However the document closes (its window, File ▸ Close, Quit, or from the program), the
     // login window goes with it and the answer of a check still running is for nobody.
     if (document_)
         connect(document_->documentBase(), &KTDocumentBase::documentClosed, this, [this] {

@@ -1,11 +1,11 @@
 #include "services/KTBrowserView.h"
-#include "services/KTPageView.h"
 
 #include "core/util/DVWindowHelpers.h"
 #include "platform/KTNamedImage.h"
 #include "platform/KTSettings.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
+#include "services/KTPageView.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/tabs/TBTabItemIdentifier.h"

@@ -2,12 +2,13 @@
 // The page of the documentation browser and of the help view: a web view where this display can
 // draw web pages, and otherwise a plain text browser of the same pages.
 //
-// Qt WebEngine draws its pages through a Qt Quick widget, which on a window system needs OpenGL:
-// on a display without it (an X server without GLX, QT_XCB_GL_INTEGRATION=none, a remote or
-// virtual display) showing such a widget ends the program. Whether web pages can be drawn is
-// decided once, when the first page view is made (webPagesDrawable()); without them the page view
-// shows the program's own help pages (qrc: and local files) as rich text, with links, history,
-// text size and printing, and hands an address on the web to the desktop's web browser.
+// Qt WebEngine draws its pages through a Qt Quick widget, which on a window system needs OpenGL
+// unless Qt Quick draws in software: on a display without it (an X server without GLX,
+// QT_XCB_GL_INTEGRATION=none, a remote or virtual display) showing such a widget ends the
+// program. Whether web pages can be drawn is decided once, when the first page view is made
+// (webPagesDrawable()); without them the page view shows the program's own help pages (qrc: and
+// local files) as rich text, with links, history, text size and printing, and hands an address on
+// the web to the desktop's web browser.
 //
 // Either way the view keeps to the pages its owner allows: a navigation rule, when one is given,
 // answers for every address the view is asked to show (and, for web pages, every frame's).
@@ -33,8 +34,9 @@ public:
     explicit KTPageView(QWidget* parent = nullptr, NavigationRule rule = {});
     ~KTPageView() override;
 
-    // Whether this display can draw web pages: an OpenGL context can be made on it, or the
-    // platform composes its windows in memory (offscreen). Decided at the first call.
+    // Whether this display can draw web pages: Qt Quick draws in software (QT_QUICK_BACKEND),
+    // the platform composes its windows in memory (offscreen), or an OpenGL context can be made
+    // on it. Decided at the first call.
     static bool webPagesDrawable();
     // Tests: decide for the page views made from now on (nothing: probe the display again).
     static void setWebPagesDrawable(std::optional<bool> drawable);
