@@ -81,6 +81,8 @@ public:
     {
         setOpenLinks(true);
         setOpenExternalLinks(false);
+        // A page's own margins (padding in its style) are not drawn here: the view keeps a margin.
+        document()->setDocumentMargin(16);
     }
 
 protected:
