@@ -349,6 +349,9 @@ void MyDocument::showWindows()
 
 void MyDocument::login(std::shared_ptr<DVLogin> login)
 {
+    // A closed document's window and lists are going: no login reaches them.
+    if (isClosed())
+        return;
     const bool someone = login != nullptr;
     if (login) {
         login_ = std::move(login);
