@@ -418,6 +418,7 @@ DVTableRowCache::Query DVTableEditView::boundQuery() const
         q.keysetIds = QStringLiteral("SELECT rowid FROM %1%2").arg(table, keyed);
     }
     q.byId = QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(columns, table);
+    q.table = pureName_;
     q.idColumn = int(fields.indexOf(QStringLiteral("id")));
     return q;
 }
@@ -429,6 +430,15 @@ int DVTableEditView::cacheColumn(const QString& field) const
 
 void DVTableEditView::requery()
 {
+    // A refresh over rows that stayed as they were counted reads again only what is shown: the
+    // grid keeps its rows, its place and its selection.
+    if (refreshing_ && hasResult_ && tableIsKnown() && cache_.keepRowsFor(boundQuery())) {
+        ++requeries_;
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        emit rowsRequeried();
+        return;
+    }
     QList<int> widths;
     if (tableView_)
         for (int c = 0; c < fields_.size(); ++c)
@@ -474,6 +484,7 @@ void DVTableEditView::requery()
 
 void DVTableEditView::refresh()
 {
+    refreshing_ = true;
     resetColumns();
     redisplay_ = true;
     // The bar's refresh ends in one notice, which queries again; query here only without it.
@@ -482,6 +493,7 @@ void DVTableEditView::refresh()
         queryView_->refresh();
     if (requeries_ == before)
         requery();
+    refreshing_ = false;
     if (tableView_)
         tableView_->setToNA();
 }
@@ -507,14 +519,23 @@ void DVTableEditView::resetColumns()
         clearResultsTableView();
         return;
     }
-    beginResetModel();
-    fields_ = database_->allNamesForTable(pureName_);
-    types_ = database_->allTypesForTable(pureName_);
-    headerCells_.clear();
+    const QStringList fields = database_->allNamesForTable(pureName_);
+    const QStringList types = database_->allTypesForTable(pureName_);
+    // A refresh over the same columns keeps the grid as it stands: its rows and place (see
+    // requery), its headers (with the sort shown) and widths, which the width pass after the
+    // refresh measures again. Only the formats and options are read again.
+    const bool sameColumns = refreshing_ && hasResult_ && fields == fields_ && types == types_;
+    if (!sameColumns) {
+        beginResetModel();
+        fields_ = fields;
+        types_ = types;
+        headerCells_.clear();
+        for (const QString& field : fields_)
+            headerCells_.push_back(std::make_unique<DVTableDataHeaderCell>(field));
+    }
     formattings_.clear();
     options_.clear();
     for (int i = 0; i < fields_.size(); ++i) {
-        headerCells_.push_back(std::make_unique<DVTableDataHeaderCell>(fields_[i]));
         formattings_.emplace_back(*database_, pureName_, fields_[i]);
         QStringList titles;
         if (types_.value(i) == QLatin1String("Options")) {
@@ -523,6 +544,8 @@ void DVTableEditView::resetColumns()
         }
         options_ << titles;
     }
+    if (sameColumns)
+        return;
     ++generation_;
     endResetModel();
     if (!tableView_)
@@ -1349,6 +1372,8 @@ void DVTableEditView::buildAutosizingInformation()
     // The rows measured: distinct rows picked at random, every row when there are no more than
     // the sample size (a random pick with repeats could miss the widest of a few values).
     std::vector<int>& order = held;
+    QHeaderView* header = tableView_->horizontalHeader();
+    const int stretched = header->stretchLastSection() ? header->logicalIndex(header->count() - 1) : -1;
     for (int c = 0; c < columns; ++c) {
         DVTableDataHeaderCell* cell = headerCell(c);
         const qreal width = (cell ? cell->idealWidth() : 0) + 6;
@@ -1373,10 +1398,12 @@ void DVTableEditView::buildAutosizingInformation()
             best = qMax(best, isText ? 8 + metrics.horizontalAdvance(text) : 42.0);
         }
         const qreal chosen = qMax(width, best);
-        if (types_.value(c) == QLatin1String("Relationship"))
-            tableView_->setColumnWidth(c, int(std::ceil(qMax(chosen, 42.0))));
-        else
-            tableView_->setColumnWidth(c, int(std::ceil(chosen)));
+        const int measured = int(std::ceil(types_.value(c) == QLatin1String("Relationship") ? qMax(chosen, 42.0) : chosen));
+        // The last column stretched wider than its measure keeps its width: set to the measure,
+        // it would shrink and stretch again, and the whole grid be laid out and drawn twice.
+        if (c == stretched && tableView_->columnWidth(c) >= measured)
+            continue;
+        tableView_->setColumnWidth(c, measured);
     }
 }
 
