@@ -521,21 +521,19 @@ void DVTableEditView::resetColumns()
     }
     const QStringList fields = database_->allNamesForTable(pureName_);
     const QStringList types = database_->allTypesForTable(pureName_);
-    // A refresh over the same columns keeps the grid as it stands: its rows and place (see
-    // requery), its headers (with the sort shown) and widths, which the width pass after the
-    // refresh measures again. Only the formats and options are read again.
+    // A refresh over the same columns keeps the grid's rows and place (see requery) and its
+    // widths, which the width pass after the refresh measures again; the headers are made
+    // anew (no sort shown) and the formats and options read again.
     const bool sameColumns = refreshing_ && hasResult_ && fields == fields_ && types == types_;
-    if (!sameColumns) {
+    if (!sameColumns)
         beginResetModel();
-        fields_ = fields;
-        types_ = types;
-        headerCells_.clear();
-        for (const QString& field : fields_)
-            headerCells_.push_back(std::make_unique<DVTableDataHeaderCell>(field));
-    }
+    fields_ = fields;
+    types_ = types;
+    headerCells_.clear();
     formattings_.clear();
     options_.clear();
     for (int i = 0; i < fields_.size(); ++i) {
+        headerCells_.push_back(std::make_unique<DVTableDataHeaderCell>(fields_[i]));
         formattings_.emplace_back(*database_, pureName_, fields_[i]);
         QStringList titles;
         if (types_.value(i) == QLatin1String("Options")) {
@@ -544,9 +542,13 @@ void DVTableEditView::resetColumns()
         }
         options_ << titles;
     }
-    if (sameColumns)
-        return;
     ++generation_;
+    if (sameColumns) {
+        // The same titles: the new headers are drawn again, the grid is not laid out again.
+        if (tableView_)
+            tableView_->horizontalHeader()->viewport()->update();
+        return;
+    }
     endResetModel();
     if (!tableView_)
         return;

@@ -279,11 +279,12 @@ TEST_F(ImportSheet, TheSheetStoresWhatTheOneCallImportStores)
     DVImportController* sheet = sheetFor(path);
     for (int c = 0; c < types.size(); ++c)
         sheet->setColumnType(c, types[c]);
+    const QStringList names = sheet->columnNames();  // the sheet goes once it imported
     const Finished finished = waitForImport(sheet, [sheet] { sheet->import(); });
     ASSERT_TRUE(finished.ok) << finished.error.toStdString();
     QFile device(path);
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
-    const auto once = DVCSVImporterExporter::importDevice(device, QLatin1Char(','), "Once", sheet->columnNames(), types,
+    const auto once = DVCSVImporterExporter::importDevice(device, QLatin1Char(','), "Once", names, types,
                                                           QList<bool>(4, true), db);
     ASSERT_TRUE(once.ok) << once.error.toStdString();
     EXPECT_EQ(once.rows, 4503);
