@@ -337,12 +337,11 @@ void DBDatabase::noteStatementRun(sqlite3_stmt* stmt)
     // A plain UPDATE changes values, never the number of rows.
     static const QRegularExpression plainUpdate(QStringLiteral("^\\s*update\\s+(?!or\\b)"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    if (plainUpdate.match(text).hasMatch())
-        return;
-    forgetRowCounts();
-    // The tables whose rows a statement added or removed are stamped row by row as it runs;
-    // what cannot be told that way (a change of the schema, a table emptied at once) may have
-    // changed any table.
+    if (!plainUpdate.match(text).hasMatch())
+        forgetRowCounts();
+    // The tables whose rows a statement changed are stamped row by row as it runs; what cannot
+    // be told that way (a change of the schema, a table emptied at once, a table without row
+    // ids) may have changed any table.
     static const QRegularExpression rowsByRow(QStringLiteral("^\\s*(insert|replace|delete|update)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
     if (!rowsByRow.match(text).hasMatch() || sqlite3_changes64(db_) > rowsSeen_)

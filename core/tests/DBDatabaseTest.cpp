@@ -76,7 +76,8 @@ TEST_F(DBDatabaseTest, CursorNamesColumnsAndReadsNullAsText)
 // changed them, whichever way it came.
 TEST_F(DBDatabaseTest, ATablesChangeStampMovesWithEveryChangeOfItsRowsAndOnlyThen)
 {
-    db->executeQuery("CREATE TABLE t (a TEXT); CREATE TABLE other (b TEXT); INSERT INTO t VALUES ('1'), ('2')");
+    db->executeQuery("CREATE TABLE t (a TEXT); CREATE TABLE other (b TEXT); INSERT INTO t VALUES ('1'), ('2'); "
+                     "CREATE TABLE keyed (k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID; INSERT INTO keyed VALUES ('a', '1')");
     ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
     auto raw = [this](const char* sql) {
         ASSERT_EQ(sqlite3_exec(db->handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
@@ -103,6 +104,8 @@ TEST_F(DBDatabaseTest, ATablesChangeStampMovesWithEveryChangeOfItsRowsAndOnlyThe
          },
          true},
         {"a change of the schema", [&] { db->executeQuery("CREATE TABLE third (c TEXT)"); }, true},
+        // SQLite tells of no row of a table without row ids: any table may have changed.
+        {"a table without row ids", [&] { db->executeQuery("UPDATE keyed SET v = '2'"); }, true},
         {"another connection's commit",
          [&] {
              sqlite3* other = nullptr;
