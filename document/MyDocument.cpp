@@ -6,6 +6,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTRelationshipAudit.h"
 #include "core/util/DVUUID.h"
+#include "document/DVChooserView.h"
 #include "exchange/DVExportController.h"
 #include "exchange/DVImportController.h"
 #include "exchange/KTTemplatePanel.h"
@@ -1690,7 +1691,7 @@ void MyDocument::switchToReportView(const QString& name, QObject*)
     // over a fresh record that is not added, so that repeated opens leave the list as it was.
     KTDict record = name.isEmpty() ? KTDict() : firstNamed(reports_, QStringLiteral("Name"), name);
     // A report over a table shows its rows: the table's own right decides too.
-    const QString table = record.string(QStringLiteral("Content Table"));
+    const QString table = KTDocumentRights::reportTable(this, record);
     if (!table.isEmpty() && !checkRight(Right::Open, QStringLiteral("Table"), table))
         return;
     if (record.isNull()) {
@@ -1787,6 +1788,8 @@ void MyDocument::switchToChooserView()
     openInSelectedTab(*this, request(*this, "DVChooserView", DVTabType::Chooser), QStringLiteral("%1 Chooser").arg(mode),
                       QStringLiteral("Chooser 16"));
 }
+
+void MyDocument::switchToChooserViewButton(QObject*) { switchToChooserView(); }
 
 void MyDocument::switchToScriptRun(const QString& name)
 {
@@ -2026,6 +2029,8 @@ bool MyDocument::validateUserInterfaceItem(const QString& action) const
     }
     if (action == QLatin1String("print:"))
         return dynamic_cast<DVTabPrint*>(controllerOfView(selectedView(*this)));
+    if (action == QLatin1String("switchToChooserViewButton:"))
+        return DVChooserView::listsMode(myMode());
     return true;
 }
 

@@ -363,9 +363,14 @@ QString DVTableEditView::standardQuery(bool allColumns) const
     else if (nested)
         sql += QStringLiteral(" WHERE id IN (%1) ").arg(inString_);
     if (!sortField_.isEmpty())
-        sql += QStringLiteral("ORDER BY %1 %2").arg(DBDatabase::quoteIdentifier(sortField_),
-                                                    sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+        sql += QStringLiteral("ORDER BY %1 %2").arg(sortKey(), sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     return sql;
+}
+
+QString DVTableEditView::sortKey() const
+{
+    // Empty cells sort together whether they hold the empty text or NULL.
+    return KTSavedQuery::sortKey(sortField_, datatypeForColumn(sortField_));
 }
 
 DVTableRowCache::Query DVTableEditView::boundQuery() const
@@ -399,7 +404,7 @@ DVTableRowCache::Query DVTableEditView::boundQuery() const
     // Rows of equal value stay in the order of their ids, so that every run of the query (on
     // this connection or the loader's) lists them alike.
     if (!sortField_.isEmpty() && DBDatabase::isValidIdentifier(sortField_))
-        order = QStringLiteral(" ORDER BY %1 %2%3").arg(DBDatabase::quoteIdentifier(sortField_),
+        order = QStringLiteral(" ORDER BY %1 %2%3").arg(sortKey(),
                                                         sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"),
                                                         sortField_ == QLatin1String("id") ? QString() : QStringLiteral(", `id`"));
     q.select = QStringLiteral("SELECT %1 FROM %2%3%4").arg(columns, table, where, order);
@@ -648,6 +653,20 @@ bool comparedBeforeWrite(const QString& type)
 
 }  // namespace
 
+QDateTime DVTableEditView::typedDate(int column, const QString& text) const
+{
+    return size_t(column) < formattings_.size() ? formattings_[size_t(column)].dateFromText(text)
+                                                : KTFieldFormatting::dateFromLocaleText(text);
+}
+
+bool DVTableEditView::acceptsTypedText(const QString& identifier, const QString& text) const
+{
+    const int column = int(fields_.indexOf(identifier));
+    if (column < 0 || types_.value(column) != QLatin1String("Date") || text.trimmed().isEmpty())
+        return true;
+    return typedDate(column, text).isValid();
+}
+
 void DVTableEditView::setObjectValue(const QVariant& value, const QString& identifier, int row)
 {
     if (!database_ || identifier == QLatin1String("id"))
@@ -661,12 +680,11 @@ void DVTableEditView::setObjectValue(const QVariant& value, const QString& ident
         return;
     }
     if (type == QLatin1String("Date") && value.typeId() == QMetaType::QString) {
-        // Typed into the cell: the field's own form or an ISO date; empty text clears it.
+        // Typed into the cell: any form a date is typed in; empty text clears it.
         const QString typed = value.toString();
         QVariant date;
         if (!typed.trimmed().isEmpty()) {
-            const QDateTime read = size_t(column) < formattings_.size() ? formattings_[size_t(column)].dateFromText(typed)
-                                                                        : QDateTime();
+            const QDateTime read = typedDate(column, typed);
             if (!read.isValid()) {
                 // Not a date: nothing is written, and the cell shows the stored date again.
                 KTEnvironment::beep();

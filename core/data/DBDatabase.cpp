@@ -62,6 +62,31 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
     }
 }
 
+// The first word of a statement's text, in capitals, after any blanks and comments.
+QByteArray firstWord(const char* sql)
+{
+    if (!sql)
+        return {};
+    const char* p = sql;
+    for (;;) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v' || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            break;
+        }
+    }
+    const char* end = p;
+    while ((*end >= 'A' && *end <= 'Z') || (*end >= 'a' && *end <= 'z'))
+        ++end;
+    return QByteArray(p, int(end - p)).toUpper();
+}
+
 bool onlySpace(const char* from, const char* end)
 {
     for (; from && from < end; ++from)
@@ -146,7 +171,7 @@ void DBDatabase::close()
 {
     if (!db_)
         return;
-    endHeldTransaction(true);
+    commitHeldTransaction();
     finalizeCachedStatements();
     sqlite3_finalize(dataVersionStmt_);
     dataVersionStmt_ = nullptr;
@@ -259,6 +284,11 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
                 continue;
             keep = first && onlySpace(rest, text.constData() + text.size());
         }
+        // A write that is not the held transaction's own, or a savepoint (which would nest in
+        // it), never lands in it: the held transaction is committed first.
+        if (held_ && heldWriters_ == 0
+            && (!sqlite3_stmt_readonly(stmt) || firstWord(sqlite3_sql(stmt)) == "SAVEPOINT"))
+            commitHeldTransaction();
         if (!readers_.empty() && needsReadersReleased(sqlite3_sql(stmt)))
             releaseOpenReaders();
         if (!readers_.empty() && !sqlite3_stmt_readonly(stmt))
@@ -453,27 +483,7 @@ void DBDatabase::tellOpenReadersOfWrite()
 
 bool DBDatabase::needsReadersReleased(const char* sql)
 {
-    if (!sql)
-        return false;
-    const char* p = sql;
-    // Blanks and comments before the first word.
-    for (;;) {
-        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v' || *p == ';') {
-            ++p;
-        } else if (p[0] == '-' && p[1] == '-') {
-            while (*p && *p != '\n')
-                ++p;
-        } else if (p[0] == '/' && p[1] == '*') {
-            const char* end = std::strstr(p + 2, "*/");
-            p = end ? end + 2 : p + std::strlen(p);
-        } else {
-            break;
-        }
-    }
-    const char* end = p;
-    while ((*end >= 'A' && *end <= 'Z') || (*end >= 'a' && *end <= 'z'))
-        ++end;
-    const QByteArray word = QByteArray(p, int(end - p)).toUpper();
+    const QByteArray word = firstWord(sql);
     return word == "DROP" || word == "ALTER" || word == "VACUUM" || word == "ROLLBACK";
 }
 
@@ -515,19 +525,31 @@ bool DBDatabase::beginHeldTransaction()
     return true;
 }
 
-bool DBDatabase::endHeldTransaction(bool keep)
+bool DBDatabase::commitHeldTransaction()
 {
     if (!holdsTransaction()) {
         held_ = false;
         return true;
     }
-    held_ = false;
-    return keep ? commit() : rollback();
+    return commit();
+}
+
+DBDatabase::HeldWrites::HeldWrites(DBDatabase* db)
+    : db_(db)
+{
+    if (db_)
+        ++db_->heldWriters_;
+}
+
+DBDatabase::HeldWrites::~HeldWrites()
+{
+    if (db_)
+        --db_->heldWriters_;
 }
 
 bool DBDatabase::beginTransaction()
 {
-    endHeldTransaction(true);
+    commitHeldTransaction();
     if (inTransaction())
         return true;
     return runTransactionStatement("BEGIN DEFERRED TRANSACTION");
@@ -535,7 +557,7 @@ bool DBDatabase::beginTransaction()
 
 bool DBDatabase::beginExclusiveTransaction()
 {
-    endHeldTransaction(true);
+    commitHeldTransaction();
     if (inTransaction())
         return true;
     tellOpenReadersOfWrite();
@@ -654,7 +676,7 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return fail(QStringLiteral("“%1” already exists").arg(target));
     // The writes of a run that holds a transaction belong to the copy.
-    endHeldTransaction(true);
+    commitHeldTransaction();
 
     // With a write pending here, the committed database is read through a connection of its
     // own (the backup API refuses a source in the middle of a write).

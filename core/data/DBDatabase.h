@@ -66,14 +66,28 @@ public:
     bool rollback();
     bool inTransaction() const;
     // A transaction held open across the calls of one long run of writes (a script's), so that
-    // they share one commit. Whatever else happens on the connection comes first: a transaction
-    // anyone else begins, a copy of the file and closing commit it before they start, and a
-    // commit or rollback of anyone ends it with the rest. Beginning answers false when another
-    // transaction is open (the writes then run in that one).
+    // they share one commit. Only the run's own writes go into it, each made while a HeldWrites
+    // of the connection lives. Whatever else happens on the connection comes first: any other
+    // statement that writes or opens a savepoint, a transaction anyone else begins, a copy of
+    // the file and closing commit it before they start, and a commit or rollback of anyone ends
+    // it with the rest. Beginning answers false when another transaction is open (the writes
+    // then run in that one).
     bool beginHeldTransaction();
-    // Ends the held transaction, when it is still open: committed, or rolled back.
-    bool endHeldTransaction(bool keep);
+    // Commits the held transaction, when it is still open. It is never taken back: what the run
+    // wrote stays, like everything written beside it.
+    bool commitHeldTransaction();
     bool holdsTransaction() const { return held_ && inTransaction(); }
+    // Marks the statements run while it lives as the held transaction's own.
+    class HeldWrites {
+    public:
+        explicit HeldWrites(DBDatabase* db);
+        ~HeldWrites();
+        HeldWrites(const HeldWrites&) = delete;
+        HeldWrites& operator=(const HeldWrites&) = delete;
+
+    private:
+        DBDatabase* db_;
+    };
 
     // Commits edits made through cursors: there are none, so this changes nothing.
     bool save();
@@ -177,6 +191,7 @@ private:
     QHash<QString, qint64> rowCounts_;
     quint64 rowSetVersion_ = 0;
     bool held_ = false;  // the open transaction is a held one
+    int heldWriters_ = 0;  // HeldWrites alive
     qint64 dataVersion_ = -1;
     sqlite3_stmt* dataVersionStmt_ = nullptr;
     // Change stamps: one clock for all; the last table stamped is kept apart (a statement

@@ -186,6 +186,59 @@ TEST_F(DBDatabaseTest, TransactionsNestAsOneAndRollBack)
     EXPECT_EQ(db->rowCountForTable(QStringLiteral("t")), 1);
 }
 
+// A held transaction holds only the writes made as its own: any other write, schema change or
+// savepoint commits it first, and a savepoint's work stays its own (taken back alone).
+TEST_F(DBDatabaseTest, AHeldTransactionHoldsOnlyItsOwnWrites)
+{
+    db->executeQuery(QStringLiteral("CREATE TABLE t (a TEXT)"));
+    db->executeQuery(QStringLiteral("CREATE TABLE gone (a TEXT)"));
+    DBDatabase other(db->path());  // sees what is committed
+    ASSERT_TRUE(other.open());
+    auto committed = [&](const QString& sql) {
+        const DBCursorRef c = other.executeQuery(sql);
+        return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(nothing)");
+    };
+    auto ownWrite = [&](const QString& value) {
+        const DBDatabase::HeldWrites own(db.get());
+        db->executeQuery(QStringLiteral("INSERT INTO t VALUES (?)"), {value});
+    };
+    struct Case {
+        const char* name;
+        QStringList statements;
+        const char* check;  // a query of the committed database
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a row", {"INSERT INTO t VALUES ('other')"}, "SELECT COUNT(*) FROM t WHERE a = 'other'", "1"},
+        {"a new table", {"CREATE TABLE fresh (a TEXT)"}, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'fresh'", "1"},
+        {"a rename", {"ALTER TABLE fresh RENAME TO renamed"}, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'renamed'",
+         "1"},
+        {"a drop", {"DROP TABLE gone"}, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'gone'", "0"},
+        {"a savepoint kept", {"SAVEPOINT s", "CREATE TABLE saved (a TEXT)", "RELEASE s"},
+         "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'saved'", "1"},
+        {"a savepoint taken back", {"SAVEPOINT s", "CREATE TABLE fleeting (a TEXT)", "ROLLBACK TO s", "RELEASE s"},
+         "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'fleeting'", "0"},
+    };
+    int held = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(db->beginHeldTransaction()) << c.name;
+        ownWrite(QStringLiteral("held %1").arg(++held));
+        ownWrite(QStringLiteral("held %1").arg(++held));
+        EXPECT_TRUE(db->holdsTransaction()) << c.name << ": its own writes join it";
+        db->executeQuery(QStringLiteral("SELECT COUNT(*) FROM t"));  // a read joins it too
+        EXPECT_TRUE(db->holdsTransaction()) << c.name;
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM t WHERE a LIKE 'held %'"), QString::number(held - 2)) << c.name;
+        for (const QString& statement : c.statements) {
+            db->executeQuery(statement);
+            EXPECT_TRUE(db->lastSucceeded()) << c.name << ": " << statement.toStdString() << ": "
+                                             << db->lastError().toStdString();
+        }
+        EXPECT_FALSE(db->inTransaction()) << c.name;
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM t WHERE a LIKE 'held %'"), QString::number(held)) << c.name;
+        EXPECT_EQ(committed(QString::fromLatin1(c.check)), QString::fromLatin1(c.expected)) << c.name;
+    }
+}
+
 TEST_F(DBDatabaseTest, NamesAndQuotes)
 {
     struct Case {

@@ -104,11 +104,11 @@ TEST(RowQuery, SelectTextsAndTheRowsTheyGive)
         {"top, open, nothing filled in", QString(), true, {KTSavedQuery::emptyCondition()}, {}, true,
          "SELECT " + nonMedia + " FROM `Books` ", {1, 2, 3, 4}},
         {"top, open", QString(), true, {condition("Price", "Number", "> greater than", "10")}, {}, true,
-         "SELECT " + nonMedia + " FROM `Books`  WHERE `Books`.`Price` >'10' ", {1, 4}},
+         "SELECT " + nonMedia + " FROM `Books`  WHERE (`Books`.`Price` >'10' AND `Books`.`Price` <>'') ", {1, 4}},
         {"nested, closed", "1,4", false, {condition("Price", "Number", "> greater than", "20")}, {}, true,
          "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('1','4') ", {1, 4}},
         {"nested, open", "1,4", true, {condition("Price", "Number", "> greater than", "20")}, "Price", true,
-         "SELECT " + nonMedia + " FROM `Books`  WHERE (`Books`.`Price` >'20') AND (id IN ('1','4')) ORDER BY `Price` ASC", {4}},
+         "SELECT " + nonMedia + " FROM `Books`  WHERE ((`Books`.`Price` >'20' AND `Books`.`Price` <>'')) AND (id IN ('1','4')) ORDER BY NULLIF(`Price`,'') ASC", {4}},
         {"nested, open, nothing filled in", "2", true, {KTSavedQuery::emptyCondition()}, {}, true,
          "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('2') ", {2}},
         {"nested on a row without links", "", false, {}, {}, true,
@@ -187,7 +187,7 @@ TEST(RowQuery, HeaderClicksCycleAscendingDescendingUnsorted)
         {title, "ORDER BY `Title` DESC", 1, -1, {2, 1, 4, 3}},
         {title, "FROM `Books` ", -1, -1, {1, 2, 3, 4}},
         {title, "ORDER BY `Title` ASC", 0, -1, {3, 4, 1, 2}},
-        {price, "ORDER BY `Price` ASC", -1, 0, {3, 2, 1, 4}},
+        {price, "ORDER BY NULLIF(`Price`,'') ASC", -1, 0, {3, 2, 1, 4}},
     };
     for (const Step& s : steps) {
         view.tableViewDidClickTableColumn(s.click);
@@ -199,10 +199,10 @@ TEST(RowQuery, HeaderClicksCycleAscendingDescendingUnsorted)
     // A refresh keeps the order but makes new headers: the next click sorts ascending again.
     view.tableViewDidClickTableColumn(price);  // descending
     view.refresh();
-    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY `Price` DESC"));
+    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY NULLIF(`Price`,'') DESC"));
     EXPECT_EQ(view.headerCell(price)->sortType(), -1);
     view.tableViewDidClickTableColumn(price);
-    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY `Price` ASC"));
+    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY NULLIF(`Price`,'') ASC"));
 }
 
 TEST(RowQuery, CellValuesByType)
