@@ -499,7 +499,9 @@ TEST_F(JourneyRecords, BackOnALargeGridItStaysOnItsLastRowAndShowsARowAddedMeanw
     int total = addContacts(db, 3 * DVTableRowCache::kCountedAtOnce);
     DVTableDataTableView* grid = openContacts(doc);
     ASSERT_NE(grid, nullptr);
-    DVTableEditView* view = qobject_cast<DVTableEditContainer*>(selectedController(doc))->activeEditor();
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_TRUE(container && container->activeEditor());
+    DVTableEditView* view = container->activeEditor();
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && view->selectedRow() == total - 1; }));
     const int name = columnNamed(grid->model(), QStringLiteral("Name"));
@@ -515,7 +517,8 @@ TEST_F(JourneyRecords, BackOnALargeGridItStaysOnItsLastRowAndShowsARowAddedMeanw
         if (added)
             db->executeQuery("INSERT INTO Contacts (Name) VALUES ('Added meanwhile')");
         clickTab(doc, QStringLiteral("Contacts"));
-        ASSERT_EQ(qobject_cast<DVTableEditContainer*>(selectedController(doc))->activeEditor(), view);
+        ASSERT_EQ(selectedController(doc), container);
+        ASSERT_EQ(container->activeEditor(), view);
         if (!added) {
             EXPECT_TRUE(view->rowCache().isCounted());
             EXPECT_EQ(grid->model()->rowCount(), total);
