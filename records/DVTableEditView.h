@@ -254,6 +254,7 @@ private:
     KTDict relationship_;
     bool isBackwards_ = false;
     bool redisplay_ = true;
+    bool refreshing_ = false;  // within refresh()
     QString sortField_;
     bool sortIsAscending_ = false;
     int sortColumnIndex_ = -1;

@@ -488,6 +488,53 @@ TEST_F(JourneyRecords, TheEndAskedForWhileRowsAreCountedIsTheTablesLastRow)
     }
 }
 
+// Each tab switch refreshes the grid. Back on a large table whose rows were all counted, the
+// grid stays on the last row it showed, with every row, at once; a row added meanwhile comes in
+// as the table's last row.
+TEST_F(JourneyRecords, BackOnALargeGridItStaysOnItsLastRowAndShowsARowAddedMeanwhile)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    int total = addContacts(db, 3 * DVTableRowCache::kCountedAtOnce);
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_TRUE(container && container->activeEditor());
+    DVTableEditView* view = container->activeEditor();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && view->selectedRow() == total - 1; }));
+    const int name = columnNamed(grid->model(), QStringLiteral("Name"));
+    const auto lastRowShown = [&] {
+        return grid->viewport()->rect().intersects(grid->visualRect(grid->model()->index(total - 1, name)));
+    };
+    ASSERT_TRUE(lastRowShown());
+
+    for (const bool added : {false, true}) {
+        SCOPED_TRACE(added ? "a row added meanwhile" : "nothing changed");
+        openFromSourceList(doc, QStringLiteral("Orders"));
+        ASSERT_NE(tabNamed(doc, QStringLiteral("Orders")), nullptr);
+        if (added)
+            db->executeQuery("INSERT INTO Contacts (Name) VALUES ('Added meanwhile')");
+        clickTab(doc, QStringLiteral("Contacts"));
+        ASSERT_EQ(selectedController(doc), container);
+        ASSERT_EQ(container->activeEditor(), view);
+        if (!added) {
+            EXPECT_TRUE(view->rowCache().isCounted());
+            EXPECT_EQ(grid->model()->rowCount(), total);
+            EXPECT_EQ(view->selectedRow(), total - 1);
+            EXPECT_TRUE(lastRowShown());
+        } else {
+            ++total;
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && view->selectedRow() == total - 1; }));
+            EXPECT_EQ(grid->model()->index(total - 1, name).data().toString(), "Added meanwhile");
+            EXPECT_TRUE(lastRowShown());
+        }
+        clickTabClose(doc, QStringLiteral("Orders"));
+    }
+}
+
 // A form over a large table: the record bar shows its first records at once and counts the rest
 // while the window goes on; clicking a record there shows it and its number, the last-record
 // button reaches the last one, and a record added there is kept through Save and reopening.

@@ -150,6 +150,13 @@ bool DBDatabase::open()
     }
     db_ = db;
     sqlite3_busy_timeout(db_, 2000);
+    sqlite3_update_hook(
+        db_,
+        [](void* self, int, const char* database, const char* table, sqlite3_int64) {
+            if (database && table && std::strcmp(database, "main") == 0)
+                static_cast<DBDatabase*>(self)->noteRowChange(table);
+        },
+        this);
     clearError();
 
     DBCursorRef tables = executeQuery(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"));
@@ -166,7 +173,9 @@ void DBDatabase::close()
         return;
     commitHeldTransaction();
     finalizeCachedStatements();
-    forgetRowCounts();
+    sqlite3_finalize(dataVersionStmt_);
+    dataVersionStmt_ = nullptr;
+    forgetEverything();
     dataVersion_ = -1;
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -194,15 +203,17 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
         }
         void row(sqlite3_stmt* stmt) override
         {
-            std::vector<std::optional<QString>> values(static_cast<size_t>(columns));
+            // No text is NULL (an empty text is ""); one call less a value than asking the type.
             for (int i = 0; i < columns; ++i) {
-                if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
-                    continue;
                 const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                const int bytes = sqlite3_column_bytes(stmt, i);
-                values[size_t(i)] = chars ? QString::fromUtf8(chars, bytes) : QStringLiteral("");
+                if (chars)
+                    cursor->appendText(chars, sqlite3_column_bytes(stmt, i));
+                else if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+                    cursor->appendNull();
+                else
+                    cursor->appendText("", 0);  // a zero-length blob
             }
-            cursor->appendRow(std::move(values));
+            cursor->endRow();
         }
     };
     const bool wantsRows =
@@ -288,6 +299,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
 
         // Columns are read after the first step: a kept statement is prepared again there
         // when the schema changed since it was made.
+        rowsSeen_ = 0;
         int rc = sqlite3_step(stmt);
         if (rows)
             rows->begin(stmt, sqlite3_column_count(stmt));
@@ -349,15 +361,21 @@ void DBDatabase::noteStatementRun(sqlite3_stmt* stmt)
     if (sqlite3_stmt_readonly(stmt)) {
         // A rollback may take back rows counted inside its transaction.
         if (beginsWithWord(text, QLatin1StringView("rollback")))
-            forgetRowCounts();
+            forgetEverything();
         return;
     }
     // A plain UPDATE changes values, never the number of rows.
     static const QRegularExpression plainUpdate(QStringLiteral("^\\s*update\\s+(?!or\\b)"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    if (plainUpdate.match(text).hasMatch())
-        return;
-    forgetRowCounts();
+    if (!plainUpdate.match(text).hasMatch())
+        forgetRowCounts();
+    // The tables whose rows a statement changed are stamped row by row as it runs; what cannot
+    // be told that way (a change of the schema, a table emptied at once, a table without row
+    // ids) may have changed any table.
+    static const QRegularExpression rowsByRow(QStringLiteral("^\\s*(insert|replace|delete|update)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!rowsByRow.match(text).hasMatch() || sqlite3_changes64(db_) > rowsSeen_)
+        epoch_ = ++clock_;
 }
 
 void DBDatabase::forgetRowCounts()
@@ -366,20 +384,57 @@ void DBDatabase::forgetRowCounts()
     ++rowSetVersion_;
 }
 
+void DBDatabase::forgetEverything()
+{
+    forgetRowCounts();
+    epoch_ = ++clock_;
+}
+
+void DBDatabase::noteRowChange(const char* table)
+{
+    ++rowsSeen_;
+    const quint64 now = ++clock_;
+    if (lastTable_.isNull() || qstricmp(table, lastTable_.constData()) != 0) {
+        if (!lastTable_.isNull())
+            stamps_.insert(lastTable_, lastStamp_);
+        lastTable_ = QByteArray(table).toLower();
+    }
+    lastStamp_ = now;
+}
+
+quint64 DBDatabase::changeStampOfDatabase()
+{
+    if (db_)
+        checkOtherConnections();
+    return clock_;
+}
+
+quint64 DBDatabase::changeStampOfTable(const QString& table)
+{
+    if (db_)
+        checkOtherConnections();
+    const QByteArray key = table.toUtf8().toLower();
+    quint64 stamp = std::max(epoch_, stamps_.value(key));
+    if (key == lastTable_)
+        stamp = std::max(stamp, lastStamp_);
+    return stamp;
+}
+
 void DBDatabase::checkOtherConnections()
 {
-    // "data_version" changes when another connection commits to the file.
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        forgetRowCounts();
+    // "data_version" changes when another connection commits to the file. Asked before each
+    // count and page: its statement is prepared once.
+    if (!dataVersionStmt_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersionStmt_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(dataVersionStmt_);
+        dataVersionStmt_ = nullptr;
+        forgetEverything();
         return;
     }
-    const qint64 version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
+    const qint64 version = sqlite3_step(dataVersionStmt_) == SQLITE_ROW ? sqlite3_column_int64(dataVersionStmt_, 0) : -1;
+    sqlite3_reset(dataVersionStmt_);
     if (version != dataVersion_ || version < 0) {
         dataVersion_ = version;
-        forgetRowCounts();
+        forgetEverything();
     }
 }
 
@@ -526,7 +581,7 @@ bool DBDatabase::rollback()
     if (!inTransaction())
         return true;
     releaseOpenReaders();
-    forgetRowCounts();
+    forgetEverything();
     return runTransactionStatement("ROLLBACK TRANSACTION");
 }
 
@@ -744,7 +799,7 @@ void DBDatabase::harden(sqlite3* db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
 }
 
-qint64 DBDatabase::rowCountForTable(const QString& table)
+qint64 DBDatabase::rowCountForTable(const QString& table, quint64* version)
 {
     if (!isValidIdentifier(table)) {
         setError(SQLITE_ERROR, QStringLiteral("invalid table name"));
@@ -752,6 +807,8 @@ qint64 DBDatabase::rowCountForTable(const QString& table)
     }
     if (db_)
         checkOtherConnections();
+    if (version)
+        *version = rowSetVersion_;
     const auto kept = rowCounts_.constFind(table);
     if (kept != rowCounts_.constEnd()) {
         clearError();

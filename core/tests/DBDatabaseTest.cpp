@@ -3,6 +3,7 @@
 #include "core/data/DBDatabase.h"
 
 #include <QScopeGuard>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -60,6 +61,67 @@ TEST_F(DBDatabaseTest, CursorNamesColumnsAndReadsNullAsText)
     EXPECT_TRUE(cursor->rowAtIndex(1).stringForColumn(QStringLiteral("first name")).isNull());
     EXPECT_TRUE(cursor->rowAtIndex(2).isNull());
     EXPECT_EQ(cursor->valuesForColumn(QStringLiteral("My Table.id")), (QStringList{"1", "2"}));
+
+    // An empty text is no NULL; texts beyond ASCII come back whole.
+    auto texts = db->executeQuery(QStringLiteral("SELECT '', NULL, ?"), {QString::fromUtf8("Zoë \u00e9t\u00e9")});
+    ASSERT_TRUE(texts);
+    EXPECT_FALSE(texts->rowAtIndex(0).isNullAt(0));
+    EXPECT_TRUE(texts->rowAtIndex(0).stringAt(0).isEmpty());
+    EXPECT_FALSE(texts->rowAtIndex(0).stringAt(0).isNull());
+    EXPECT_TRUE(texts->rowAtIndex(0).isNullAt(1));
+    EXPECT_EQ(texts->rowAtIndex(0).stringAt(2), QString::fromUtf8("Zoë \u00e9t\u00e9"));
+}
+
+// A table's change stamp stays while nothing touches its rows, and moves with whatever may have
+// changed them, whichever way it came.
+TEST_F(DBDatabaseTest, ATablesChangeStampMovesWithEveryChangeOfItsRowsAndOnlyThen)
+{
+    db->executeQuery("CREATE TABLE t (a TEXT); CREATE TABLE other (b TEXT); INSERT INTO t VALUES ('1'), ('2'); "
+                     "CREATE TABLE keyed (k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID; INSERT INTO keyed VALUES ('a', '1')");
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    auto raw = [this](const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const std::vector<Case> cases{
+        {"a read", [&] { db->executeQuery("SELECT * FROM t"); }, false},
+        {"another table's rows", [&] { db->executeQuery("INSERT INTO other VALUES ('x')"); }, false},
+        {"another table's rows, raw", [&] { raw("DELETE FROM other WHERE b = 'x'"); }, false},
+        {"an insert", [&] { db->executeQuery("INSERT INTO t VALUES ('3')"); }, true},
+        {"a raw insert", [&] { raw("INSERT INTO t VALUES ('4')"); }, true},
+        {"an update", [&] { db->executeQuery("UPDATE t SET a = 'x' WHERE a = '4'"); }, true},
+        {"a delete", [&] { db->executeQuery("DELETE FROM t WHERE a = 'x'"); }, true},
+        {"a table emptied at once", [&] { db->executeQuery("DELETE FROM t"); }, true},
+        {"a rollback",
+         [&] {
+             db->beginTransaction();
+             db->executeQuery("INSERT INTO other VALUES ('y')");
+             db->rollback();
+         },
+         true},
+        {"a change of the schema", [&] { db->executeQuery("CREATE TABLE third (c TEXT)"); }, true},
+        // SQLite tells of no row of a table without row ids: any table may have changed.
+        {"a table without row ids", [&] { db->executeQuery("UPDATE keyed SET v = '2'"); }, true},
+        {"another connection's commit",
+         [&] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(DBDatabase::openConnection(db->path(), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+             sqlite3_exec(other, "INSERT INTO other VALUES ('z')", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        const quint64 before = db->changeStampOfTable("T");  // names in any letter case
+        const quint64 all = db->changeStampOfDatabase();
+        c.change();
+        EXPECT_EQ(db->changeStampOfTable("t") != before, c.moves) << c.what;
+        EXPECT_EQ(db->changeStampOfDatabase() != all, c.moves || std::string(c.what) != "a read") << c.what;
+    }
 }
 
 TEST_F(DBDatabaseTest, BoundValuesAreNeverSql)
