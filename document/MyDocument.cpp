@@ -851,9 +851,10 @@ bool MyDocument::renameObject(const QString& kind, const KTDict& record, const Q
         return fail(QStringLiteral("A name cannot be empty."));
     if (name == oldName)
         return true;
-    // A refusal is said on the document's window: the callers only beep.
+    // A refusal is said on the document's window, once: no error text, so that no caller says
+    // it a second time (they only beep).
     if (!checkRight(Right::Rename, singular, oldName))
-        return fail(QStringLiteral("You are not allowed to rename the %1 \u201c%2\u201d.").arg(singular.toLower(), oldName));
+        return fail(QString());
     for (const KTDict& other : list.dicts())
         if (!other.isSame(record) && other.string(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0)
             return fail(QStringLiteral("There is already a %1 named “%2”.").arg(singular.toLower(), name));

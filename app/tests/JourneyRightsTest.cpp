@@ -10,6 +10,7 @@
 #include "core/util/NSArray_ItemGetting.h"
 #include "design/DVRelationshipsBox.h"
 #include "design/DVRelationshipsView.h"
+#include "design/DVTableDesignView.h"
 #include "document/DVChooserView.h"
 #include "queries/DVSearchMenuView.h"
 #include "security/DVLoginController.h"
@@ -24,6 +25,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -344,6 +347,47 @@ TEST_F(JourneyRights, TheObjectChooserOpensFromTheViewMenuAndItsButtonsKeepTheLo
     EXPECT_EQ(selectedTabType(reader), DVTabType::TableEdit);
     clickTabClose(reader, QStringLiteral("Tables Chooser"));
     EXPECT_FALSE(tabLabels(reader).contains(QStringLiteral("Tables Chooser")));
+}
+
+// A login that may see Contacts' design but not change it renames it in the designer: one
+// "Not Allowed" says so, no second alert comes with it, and the table keeps its name.
+TEST_F(JourneyRights, ARefusedTableRenameIsSaidByOneAlert)
+{
+    const KTDict designReader{{"Name", "Designer"},
+                              {"ClassDefaultPermissions", KTDict{{"Overview", true}, {"Tables", true}}},
+                              {"Permissions", KTDict{{"Table/Contacts/design/Read", true},
+                                                     {"Table/Contacts/design/Write", false}}}};
+    MyDocument* doc = openAs(designReader);
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contacts"), Qt::AltModifier);
+    auto* designer = dynamic_cast<DVTableDesignView*>(selectedController(doc));
+    ASSERT_NE(designer, nullptr);
+
+    QToolButton* rename = nullptr;
+    for (auto* button : doc->window()->toolbar()->widget()->findChildren<QToolButton*>())
+        if (button->objectName() == QLatin1String("Rename") && button->isVisible())
+            rename = button;
+    ASSERT_NE(rename, nullptr);
+    ASSERT_TRUE(rename->isEnabled());
+    QTest::mouseClick(rename, Qt::LeftButton);
+    settle();
+    QLineEdit* name = designer->askForNameText();
+    ASSERT_TRUE(name->isVisible());
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("People"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([] { return refusals() > 0; }));
+    settle(100);
+    QStringList alerts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            alerts << box->text();
+    EXPECT_EQ(alerts.size(), 1) << alerts.join(" | ").toStdString();
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_EQ(shownAlertText(), QString()) << "a second alert waited behind the first";
+    EXPECT_TRUE(doc->database()->tablesList().contains(QStringLiteral("Contacts")));
+    EXPECT_EQ(designer->pureName(), QStringLiteral("Contacts"));
+    EXPECT_EQ(rows(doc, "Contacts"), 4);
 }
 
 TEST_F(JourneyRights, AGuestWhoMayCreateNothingFindsTheCommandsThatAddDimmed)
