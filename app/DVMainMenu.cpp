@@ -153,6 +153,9 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addItem(view, QStringLiteral("Close Tab"), QStringLiteral("CloseTab:"), QStringLiteral("Ctrl+W"));
     addItem(view, QStringLiteral("Previous Tab"), QStringLiteral("PreviousTab:"), QStringLiteral("Ctrl+PgUp"));
     addItem(view, QStringLiteral("Next Tab"), QStringLiteral("NextTab:"), QStringLiteral("Ctrl+PgDown"));
+    // The objects of the kind chosen in the source list, as a list with Add, Design, Edit and
+    // Remove; with Ctrl held, in a new tab.
+    addItem(view, QStringLiteral("Object Chooser"), QStringLiteral("switchToChooserViewButton:"));
     view->addSeparator();
     addItem(view, QStringLiteral("Open in Text Editor"), QStringLiteral("Open_In_Text_Editor:"));
     addItem(view, QStringLiteral("Inspector"), QStringLiteral("Inspector:"));

@@ -1,6 +1,7 @@
 #include "app/DVMenu.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTLoginRules.h"
 #include "platform/KTActivationRelay.h"
 #include "platform/KTCompositor.h"
 #include "platform/KTModalAlert.h"
@@ -474,6 +475,7 @@ KT_DOCUMENT_OP(opAddTab, doc->addNewTab(static_cast<QObject*>(nullptr)));
 KT_DOCUMENT_OP(opCloseTab, doc->closeTabButton(static_cast<QObject*>(nullptr)));
 KT_DOCUMENT_OP(opPreviousTab, doc->previousTab(static_cast<QObject*>(nullptr)));
 KT_DOCUMENT_OP(opNextTab, doc->nextTab(static_cast<QObject*>(nullptr)));
+KT_DOCUMENT_OP(opChooser, doc->switchToChooserViewButton(static_cast<QObject*>(nullptr)));
 KT_DOCUMENT_OP(opSourceList, doc->toggleSourceList());
 KT_DOCUMENT_OP(opTabBar, doc->toggleTabBar(nullptr));
 KT_DOCUMENT_OP(opOverview, doc->switchToOverview());
@@ -577,6 +579,8 @@ const QHash<QString, DVMenu::CommandRight>& commandRights()
         {QStringLiteral("Import:"), kind(R::Create, "Table")},
         {QStringLiteral("Export:"), kind(R::Open, "Table")},
         {QStringLiteral("Relationships:"), kind(R::Design, "Table")},
+        // The chooser lists the objects of the kind the source list has chosen.
+        {QStringLiteral("switchToChooserViewButton:"), {S::ChosenKind, R::Open, ""}},
         // Templates add objects of their kinds (each is asked for when they are added).
         {QStringLiteral("Queries:"), {S::AnyKind, R::Create, ""}},
         {QStringLiteral("Add_Items_from_Template:"), {S::AnyKind, R::Create, ""}},
@@ -663,6 +667,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("CloseTab:"), documentOffers(opCloseTab)},
         {QStringLiteral("PreviousTab:"), documentOffers(opPreviousTab)},
         {QStringLiteral("NextTab:"), documentOffers(opNextTab)},
+        {QStringLiteral("switchToChooserViewButton:"), documentOffers(opChooser)},
         {QStringLiteral("Open_In_Text_Editor:"), false},  // the table data view
         {QStringLiteral("Source_List:"), documentOffers(opSourceList)},
         {QStringLiteral("Options:"), documentOffers(opTabBar)},
@@ -718,6 +723,7 @@ bool DVMenu::validateUserInterfaceItem(const QString& action) const
         {QStringLiteral("CloseTab:"), QStringLiteral("closeTabButton:")},
         {QStringLiteral("PreviousTab:"), QStringLiteral("previousTab:")},
         {QStringLiteral("NextTab:"), QStringLiteral("nextTab:")},
+        {QStringLiteral("switchToChooserViewButton:"), QStringLiteral("switchToChooserViewButton:")},
         {QStringLiteral("PageSetup:"), QStringLiteral("runPageLayout:")},
         {QStringLiteral("Print:"), QStringLiteral("print:")},
     };
@@ -799,6 +805,7 @@ const QHash<QString, Action>& actionTable()
         {QStringLiteral("CloseTab:"), &DVMenu::CloseTab},
         {QStringLiteral("PreviousTab:"), &DVMenu::PreviousTab},
         {QStringLiteral("NextTab:"), &DVMenu::NextTab},
+        {QStringLiteral("switchToChooserViewButton:"), &DVMenu::switchToChooserViewButton},
         {QStringLiteral("Open_In_Text_Editor:"), &DVMenu::Open_In_Text_Editor},
         {QStringLiteral("Source_List:"), &DVMenu::Source_List},
         {QStringLiteral("Options:"), &DVMenu::Options},
@@ -909,6 +916,8 @@ bool DVMenu::loginAllows(MyDocument* doc, const CommandRight& needed)
             if (doc->mayPerform(needed.right, QString::fromLatin1(kind)))
                 return true;
         return false;
+    case S::ChosenKind:
+        return doc->mayPerform(needed.right, KTLoginRules::kindOfSection(doc->myMode()));
     }
     return false;
 }
@@ -940,7 +949,9 @@ bool DVMenu::performAction(const QString& action, QObject* sender)
         MyDocument* doc = currentDocument();
         if (const std::optional<CommandRight> needed = commandRight(action);
             needed && !doc->awaitingLogin() && !doc->awaitingMasterLogin())
-            doc->tellRefused(needed->right, QString::fromLatin1(needed->kind));
+            doc->tellRefused(needed->right, needed->scope == CommandRight::Scope::ChosenKind
+                                                ? KTLoginRules::kindOfSection(doc->myMode())
+                                                : QString::fromLatin1(needed->kind));
         return true;
     }
     if (QWidget* focus = focusTakingAction(action)) {
@@ -1070,6 +1081,10 @@ void DVMenu::PreviousTab(QObject* sender)
 void DVMenu::NextTab(QObject* sender)
 {
     forward(this, [sender](auto* doc) -> decltype(opNextTab(doc)) { return doc->nextTab(sender); });
+}
+void DVMenu::switchToChooserViewButton(QObject* sender)
+{
+    forward(this, [sender](auto* doc) -> decltype(opChooser(doc)) { return doc->switchToChooserViewButton(sender); });
 }
 void DVMenu::Open_In_Text_Editor(QObject*) {}
 void DVMenu::Source_List(QObject*) { forward(this, opSourceList); }

@@ -120,6 +120,7 @@ public:
             Kind,         // the right over the kind ("Table" ...), or an administrator's
             EveryTable,   // the right over every table of the document (a whole copy of it)
             AnyKind,      // the right over at least one kind (adding a template's objects)
+            ChosenKind,   // the right over the kind chosen in the source list (the object chooser)
         };
         Scope scope = Scope::Nothing;
         KTDocumentRights::Right right = KTDocumentRights::Right::Open;
@@ -160,6 +161,8 @@ public:
     void CloseTab(QObject* sender);
     void PreviousTab(QObject* sender);
     void NextTab(QObject* sender);
+    // The object chooser of the kind chosen in the source list (a new tab first with Ctrl held).
+    void switchToChooserViewButton(QObject* sender);
     void Open_In_Text_Editor(QObject* sender);
     void Source_List(QObject* sender);
     void Options(QObject* sender);

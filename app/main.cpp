@@ -12,6 +12,18 @@
 
 #include <unistd.h>
 
+// GCC names an AddressSanitizer build by a macro, Clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELTO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELTO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef KELTO_ADDRESS_SANITIZER
+#define KELTO_ADDRESS_SANITIZER 0
+#endif
+
 // Qt WebEngine's Chromium frees some of its objects with a sized delete of another size, which
 // AddressSanitizer would stop the program for; that one check is off, every other stays. (Only
 // a sanitizer build asks for this function.)
@@ -23,7 +35,7 @@ int main(int argc, char** argv)
     // the superuser; only there does it go.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#if defined(__SANITIZE_ADDRESS__)
+#if KELTO_ADDRESS_SANITIZER
     // Under AddressSanitizer, Mesa's driver set-up hangs in the sanitizer's regexec: the sanitizer
     // build draws web pages and Qt Quick in software and asks for no OpenGL at all.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))

@@ -4,14 +4,20 @@
 // rows from memory with one prepared INSERT in one transaction, in the same run. Also the
 // export of the imported table. BM_CsvImportDates imports 1,000,000 rows whose Date column
 // holds each form a file may carry (ISO with and without a time, the display form), rounds
-// alternating with sqlite3 .import of the same file.
+// alternating with sqlite3 .import of the same file. BM_ImportSheet drives the import sheet
+// itself, as a person does, over the same 1,000,000 rows with ISO dates.
+#include "KTBenchApp.h"
+#include "KTBenchRounds.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "exchange/DVCSVImporterExporter.h"
+#include "exchange/DVImportController.h"
 #include "platform/KTFormatter.h"
 #include "platform/KTSettings.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -282,5 +288,63 @@ void datedForms(benchmark::internal::Benchmark* b)
         b->Args({10 * kRows, form});
 }
 BENCHMARK(BM_CsvImportDates)->Apply(datedForms)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The import sheet as a person uses it: the file chosen (the sheet reads its first records), the
+// types set to Text, Text, Number, Date, Text, then Import, timed until the sheet tells that the
+// import ended (the table made, its rows stored and committed, the design adopted), with the
+// event loop running as the window runs it. Rounds alternate with the sqlite3 program's
+// `.import --csv` of the same file into a new table; max_turn_ms is the longest pass of the
+// window's event loop during the import (what a keystroke could wait).
+void BM_ImportSheet(benchmark::State& state)
+{
+    keltoBenchApp();
+    const int rows = int(state.range(0));
+    const QString path = datedCsvFile(rows, 1);
+    QTemporaryDir dir;
+    std::vector<double> sheetMs, plainMs, ratios;
+    double longestTurn = 0;
+    int round = 0;
+    for (auto _ : state) {
+        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+        // The sheet for the file, as the open panel or an opened file makes it.
+        auto* sheet = new DVImportController(doc.get(), nullptr, path, false);
+        sheet->importWindow()->show();
+        for (int c = 0; c < kDatedTypes.size(); ++c)
+            sheet->setColumnType(c, kDatedTypes[c]);
+        sheet->setTableName(QStringLiteral("T%1").arg(++round));
+        bool ended = false, ok = false;
+        QObject::connect(sheet, &DVImportController::importFinished, [&](bool good, const QString&) {
+            ended = true;
+            ok = good;
+        });
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        sheet->import();
+        longestTurn = std::max(longestTurn, longestTurnUntil([&] { return ended; }));
+        sheetMs.push_back(clock.nsecsElapsed() / 1e6);
+        if (!ok || doc->database()->rowCountForTable(QStringLiteral("T%1").arg(round)) != rows)
+            state.SkipWithError("the import failed");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        doc->close();
+
+        const QString db = dir.filePath(QStringLiteral("sheet%1.sqlite").arg(round));
+        QProcess sqlite;
+        clock.restart();
+        sqlite.start(QStringLiteral("sqlite3"), {db, QStringLiteral(".import --csv \"%1\" t").arg(path)});
+        if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
+            state.SkipWithError("sqlite3 failed");
+        plainMs.push_back(clock.nsecsElapsed() / 1e6);
+        ratios.push_back(sheetMs.back() / plainMs.back());
+        QFile::remove(db);
+        state.SetIterationTime(sheetMs.back() / 1e3);
+    }
+    state.counters["sheet_ms"] = KTBenchRounds::median(sheetMs);
+    state.counters["sqlite3_ms"] = KTBenchRounds::median(plainMs);
+    state.counters["ratio"] = KTBenchRounds::median(ratios);
+    state.counters["max_turn_ms"] = longestTurn;
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_ImportSheet)->Arg(10 * kRows)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

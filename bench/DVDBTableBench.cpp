@@ -2,8 +2,10 @@
 // rows (and of 1,000,000 rows with every tenth row deleted): what DVDBTable does, against plain
 // SQLite's keyset read (WHERE rowid >= ? LIMIT 2000) in the same run. Also one value outside
 // the page against WHERE rowid = ?, and the page count against max(rowid).
+// BM_DVDBTablePageVsKeyset sets the last page against the keyset read in alternated rounds.
 #include "core/data/DVDBTable.h"
 #include "core/data/KTDatabase.h"
+#include "KTBenchRounds.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -87,31 +89,80 @@ void BM_KeysetPageSameLayer(benchmark::State& state)
     state.SetLabel(label(int(state.range(0)), int(state.range(1))));
 }
 
+// The row id that begins a page, as DVDBTable reads it.
+qint64 firstIdOfPage(BigTable& t, int page)
+{
+    DVDBTable table(t.db.get(), QStringLiteral("Big"), QStringLiteral("SELECT * FROM `Big`"));
+    table.setPage(page);
+    return table.cursor()->rowAtIndex(0).stringForColumn(QStringLiteral("Big.id")).toLongLong();
+}
+
+sqlite3_stmt* plainKeysetStatement(BigTable& t)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(t.db->handle(), "SELECT * FROM `Big` WHERE rowid >= ? ORDER BY rowid LIMIT ?", -1, &stmt, nullptr);
+    return stmt;
+}
+
+// One page from a row id on, every value read as text.
+void plainKeysetRead(sqlite3_stmt* stmt, qint64 firstId)
+{
+    sqlite3_bind_int64(stmt, 1, firstId);
+    sqlite3_bind_int(stmt, 2, kPageSize);
+    int n = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < 3; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        ++n;
+    }
+    sqlite3_reset(stmt);
+    benchmark::DoNotOptimize(n);
+}
+
 // The reference: plain SQLite reading the same page by row id through a prepared statement.
 void BM_PlainKeysetPage(benchmark::State& state)
 {
     BigTable& t = bigTable(int(state.range(0)));
+    const qint64 firstId = firstIdOfPage(t, pageFor(t, int(state.range(1))));
+    sqlite3_stmt* stmt = plainKeysetStatement(t);
+    for (auto _ : state)
+        plainKeysetRead(stmt, firstId);
+    sqlite3_finalize(stmt);
+    state.SetLabel(label(int(state.range(0)), int(state.range(1))));
+}
+
+// The page set by DVDBTable against plain SQLite's keyset read of the same rows (prepared once,
+// every value read as text), in alternated rounds of 20 reads each: the counters give the
+// median time of one read of each and the median of the rounds' ratios.
+void BM_DVDBTablePageVsKeyset(benchmark::State& state)
+{
+    BigTable& t = bigTable(int(state.range(0)));
     DVDBTable table(t.db.get(), QStringLiteral("Big"), QStringLiteral("SELECT * FROM `Big`"));
     const int page = pageFor(t, int(state.range(1)));
-    table.setPage(page);
-    const qint64 firstId = table.cursor()->rowAtIndex(0).stringForColumn(QStringLiteral("Big.id")).toLongLong();
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(t.db->handle(), "SELECT * FROM `Big` WHERE rowid >= ? ORDER BY rowid LIMIT ?", -1, &stmt, nullptr);
+    const qint64 firstId = firstIdOfPage(t, page);
+    sqlite3_stmt* stmt = plainKeysetStatement(t);
+    constexpr int kReads = 20;
     for (auto _ : state) {
-        sqlite3_bind_int64(stmt, 1, firstId);
-        sqlite3_bind_int(stmt, 2, kPageSize);
-        int n = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < 3; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-            ++n;
-        }
-        sqlite3_reset(stmt);
-        benchmark::DoNotOptimize(n);
+        const KTBenchRounds r = KTBenchRounds::run(
+            state, 15,
+            [&] {
+                for (int i = 0; i < kReads; ++i) {
+                    table.setPage(page);
+                    benchmark::DoNotOptimize(table.cursor()->rowCount());
+                }
+            },
+            [&] {
+                for (int i = 0; i < kReads; ++i)
+                    plainKeysetRead(stmt, firstId);
+            });
+        state.counters["ours_ms"] = r.oursMs / kReads;
+        state.counters["plain_ms"] = r.plainMs / kReads;
+        state.SetIterationTime(r.oursMs / kReads / 1e3);
     }
     sqlite3_finalize(stmt);
     state.SetLabel(label(int(state.range(0)), int(state.range(1))));
 }
+BENCHMARK(BM_DVDBTablePageVsKeyset)->Args({0, 2})->Args({1, 2})->Args({2, 2})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The page that the view used to read (LIMIT offset), kept to show the difference.
 void BM_OffsetPage(benchmark::State& state)

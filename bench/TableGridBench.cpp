@@ -18,6 +18,7 @@
 // keystroke or a scroll could wait at most), all_ms the time until every row was counted.
 // BM_PlainSqliteSortedOrFiltered runs the same SELECT in plain SQLite to its first screen.
 #include "KTBenchApp.h"
+#include "KTBenchRounds.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "platform/KTList.h"
@@ -310,6 +311,40 @@ void BM_WidgetRefreshAfterJump(benchmark::State& state)
     }
 }
 
+// A refresh (each tab switch refreshes) of a grid whose rows were all counted, scrolled to its
+// last row: refresh(), the viewport repainted and the events settled (whatever the refresh left
+// to a later turn done), against the same grid repainting its viewport with nothing changed
+// and the events settled, in alternated rounds. last_row_shown is 1 when the last row was still
+// on screen after every refresh.
+void BM_WidgetRefreshCounted(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ShownGrid grid(widgetFixture(rows).db.get());
+    DVTableDataTableView* table = grid.view.tableView();
+    QWidget* viewport = table->viewport();
+    grid.view.gotoLastRow();
+    grid.settle();
+    viewport->repaint();
+    bool lastShown = true;
+    for (auto _ : state) {
+        const KTBenchRounds r = KTBenchRounds::run(
+            state, 15,
+            [&] {
+                grid.view.refresh();
+                viewport->repaint();
+                grid.settle();
+            },
+            [&] {
+                viewport->repaint();
+                grid.settle();
+            });
+        lastShown = lastShown && grid.view.rowCount() == rows
+                    && table->rowAt(viewport->height() - 2) >= rows - 2;
+        state.SetIterationTime(r.oursMs / 1e3);
+    }
+    state.counters["last_row_shown"] = lastShown ? 1 : 0;
+}
+
 // Drawing one screen whose rows are read already: the floor of every step above.
 void BM_WidgetDrawScreen(benchmark::State& state)
 {
@@ -553,6 +588,7 @@ BENCHMARK(BM_WidgetFirstScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_WidgetJump)->Apply(widgetJumps)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetRefreshAfterJump)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetCounting)->Apply(widgetSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WidgetRefreshCounted)->Arg(1000000)->Arg(2000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WidgetDrawScreen)->Apply(widgetSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WidgetEndWhileCounting)->Apply(endWhileCounting)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainSqliteEveryId)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

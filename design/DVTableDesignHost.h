@@ -42,7 +42,8 @@ public:
     virtual bool removeTableNamed(const QString& name) = 0;
     // Renames a stored table through the document (its right, its stored table, design, lines,
     // the objects that name it and the permission switches follow; every other tab hears of it).
-    // A table not stored yet has nothing to follow: YES. NO (and error) when refused.
+    // A table not stored yet has nothing to follow: YES. NO (and error) when refused; an empty
+    // error when the document has said why on its window already.
     virtual bool renameTable(const QString& oldName, const QString& newName, QObject* sender, QString* error) = 0;
 
     // The table's other views.

@@ -1163,7 +1163,9 @@ bool DVTableDesignView::renameTableTo(const QString& newName)
         if (!host_->renameTable(oldName, newName, this, &why)) {
             KTEnvironment::beep();
             atts_->flash();
-            alert(QStringLiteral("The table was not renamed"), why);
+            // Without a reason the document has said why already (a missing right).
+            if (!why.isEmpty())
+                alert(QStringLiteral("The table was not renamed"), why);
             return false;
         }
     } else if (!newTable_ && database_) {

@@ -164,6 +164,11 @@ void DVChooserView::registerWithTabs()
     });
 }
 
+bool DVChooserView::listsMode(const QString& mode)
+{
+    return mode == kTables || mode == kQueries || mode == kReports || mode == kScripts;
+}
+
 QString DVChooserView::modeOf(QWidget* window)
 {
     // The kind of the source-list row last clicked, kept by the document window.
@@ -322,7 +327,7 @@ void DVChooserView::removeButton(QObject*)
 
 bool DVChooserView::setObjectValue(const QString& value, int row)
 {
-    if (myMode_ != kTables && myMode_ != kQueries && myMode_ != kReports && myMode_ != kScripts)
+    if (!listsMode(myMode_))
         return false;
     KTDocumentServices* services = document_.data();
     if (!services)

@@ -29,6 +29,9 @@ public:
     ~DVChooserView() override;
     // The document opens the chooser tab through the tab controller factory.
     static void registerWithTabs();
+    // Whether a chooser of the mode lists anything ("Tables", "Queries", "Reports", "Scripts");
+    // in any other mode its list stays empty and its buttons do nothing.
+    static bool listsMode(const QString& mode);
 
     DVIdentifiedView* view() override { return mainView_; }
     void cleanUp() override {}

@@ -6,6 +6,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTRelationshipAudit.h"
 #include "core/util/DVUUID.h"
+#include "document/DVChooserView.h"
 #include "exchange/DVExportController.h"
 #include "exchange/DVImportController.h"
 #include "exchange/KTTemplatePanel.h"
@@ -348,6 +349,9 @@ void MyDocument::showWindows()
 
 void MyDocument::login(std::shared_ptr<DVLogin> login)
 {
+    // A closed document's window and lists are going: no login reaches them.
+    if (isClosed())
+        return;
     const bool someone = login != nullptr;
     if (login) {
         login_ = std::move(login);
@@ -847,9 +851,10 @@ bool MyDocument::renameObject(const QString& kind, const KTDict& record, const Q
         return fail(QStringLiteral("A name cannot be empty."));
     if (name == oldName)
         return true;
-    // A refusal is said on the document's window: the callers only beep.
+    // A refusal is said on the document's window, once: no error text, so that no caller says
+    // it a second time (they only beep).
     if (!checkRight(Right::Rename, singular, oldName))
-        return fail(QStringLiteral("You are not allowed to rename the %1 \u201c%2\u201d.").arg(singular.toLower(), oldName));
+        return fail(QString());
     for (const KTDict& other : list.dicts())
         if (!other.isSame(record) && other.string(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0)
             return fail(QStringLiteral("There is already a %1 named “%2”.").arg(singular.toLower(), name));
@@ -1690,7 +1695,7 @@ void MyDocument::switchToReportView(const QString& name, QObject*)
     // over a fresh record that is not added, so that repeated opens leave the list as it was.
     KTDict record = name.isEmpty() ? KTDict() : firstNamed(reports_, QStringLiteral("Name"), name);
     // A report over a table shows its rows: the table's own right decides too.
-    const QString table = record.string(QStringLiteral("Content Table"));
+    const QString table = KTDocumentRights::reportTable(this, record);
     if (!table.isEmpty() && !checkRight(Right::Open, QStringLiteral("Table"), table))
         return;
     if (record.isNull()) {
@@ -1787,6 +1792,8 @@ void MyDocument::switchToChooserView()
     openInSelectedTab(*this, request(*this, "DVChooserView", DVTabType::Chooser), QStringLiteral("%1 Chooser").arg(mode),
                       QStringLiteral("Chooser 16"));
 }
+
+void MyDocument::switchToChooserViewButton(QObject*) { switchToChooserView(); }
 
 void MyDocument::switchToScriptRun(const QString& name)
 {
@@ -2026,6 +2033,8 @@ bool MyDocument::validateUserInterfaceItem(const QString& action) const
     }
     if (action == QLatin1String("print:"))
         return dynamic_cast<DVTabPrint*>(controllerOfView(selectedView(*this)));
+    if (action == QLatin1String("switchToChooserViewButton:"))
+        return DVChooserView::listsMode(myMode());
     return true;
 }
 

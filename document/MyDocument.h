@@ -267,6 +267,9 @@ public:
     void switchToFindView(const QString& searchText) override;
     void switchToUsersGroups(const QString& name, bool isUser) override;
     void switchToChooserView() override;
+    // The View menu's "Object Chooser": the chooser of the kind chosen in the source list, in a
+    // new tab when Ctrl is held. Enabled only for a kind the chooser lists.
+    void switchToChooserViewButton(QObject* sender = nullptr);
     void switchToScriptRun(const QString& name) override;
     void createNewTable(QObject* sender = nullptr) override;
     void createNewForm(QObject* sender = nullptr) override;
@@ -291,7 +294,8 @@ public:
     virtual void previousTab(QObject* sender = nullptr);
     virtual void nextTab(QObject* sender = nullptr);
     // For the actions "closeTabButton:", "previousTab:", "nextTab:", "runPageLayout:" (a report
-    // tab shown) and "print:" (the shown tab prints); YES for every other.
+    // tab shown), "print:" (the shown tab prints) and "switchToChooserViewButton:" (the source
+    // list has chosen a kind the chooser lists); YES for every other.
     bool validateUserInterfaceItem(const QString& action) const;
     // Prints the shown tab's view, when it prints.
     void printShownView();

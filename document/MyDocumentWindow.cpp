@@ -29,7 +29,6 @@
 #include "document/DVModeTableModel.h"
 #include "shell/sourcelist/SourceListTableView.h"
 #include "shell/window/KTAlphaBarController.h"
-#include "shell/window/KTDocumentAlertSheet.h"
 #include "security/DVMasterController.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
@@ -812,22 +811,17 @@ QString MyDocument::selectedSourceListTitle() const
 
 void MyDocument::addButton(QObject*)
 {
-    // A new object of the selected kind, through the add menu's operations.
+    // A new object of the selected kind, through the add menu's operations. Saved queries are
+    // made from a grid's filter bar and users in the Users window: their headings make nothing.
     const QString kind = myMode();
     const struct {
         const char *pattern, *operation;
     } kinds[] = {{"Table*", "add_table"}, {"Form*", "add_form"}, {"Report*", "add_report"}, {"Script*", "add_script"}};
     for (const auto& k : kinds)
-        if (DVIsCaseInsensitiveLike(kind, QLatin1String(k.pattern)) && performObjectOperation(k.operation, QString()))
+        if (DVIsCaseInsensitiveLike(kind, QLatin1String(k.pattern))) {
+            performObjectOperation(k.operation, QString());
             return;
-    // Without such an operation the sample sheet is shown; its buttons end it.
-    auto* sheet = new KTDocumentAlertSheet(this);
-    sheet->setIcon(KTImage::named(QStringLiteral("ActionMenu_Rename 32")));
-    sheet->setTitle({{QStringLiteral("Rename "), false}, {selectedSourceListTitle(), true}});
-    sheet->setMainButtonTitle(QStringLiteral("Rename"));
-    sheet->setCancelButtonTitle(QStringLiteral("Cancel"));
-    connect(sheet, &KTDocumentAlertSheet::didEnd, sheet, &QObject::deleteLater);
-    sheet->runModalForWindow(window_, this);
+        }
 }
 
 void MyDocument::removeButton(QObject*)

@@ -20,16 +20,18 @@ constexpr qint64 kChunk = 256 * 1024;
 
 QString sqliteError(DBDatabase& db) { return QString::fromUtf8(sqlite3_errmsg(db.handle())); }
 
-// The UTF-8 form of a text into a buffer kept from value to value (most values are ASCII).
-void utf8Into(QStringView text, QByteArray* out)
+// Appends the UTF-8 form of a text (most values are ASCII: copied as they are).
+void appendUtf8(QStringView text, QByteArray* out)
 {
     const qsizetype n = text.size();
-    out->resize(n);
-    char* to = out->data();
+    const qsizetype at = out->size();
+    out->resize(at + n);
+    char* to = out->data() + at;
     const char16_t* from = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
         if (from[i] >= 0x80) {
-            *out = text.toUtf8();
+            out->resize(at);
+            out->append(text.toUtf8());
             return;
         }
         to[i] = char(from[i]);
@@ -269,6 +271,53 @@ QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTForma
     return KTDatabase::stringFromDate(date);
 }
 
+void DVCSVImportJob::Rows::clear()
+{
+    bytes.resize(0);
+    lengths.clear();
+    records.clear();
+}
+
+DVCSVImportJob::Converter::Converter(const Request& request)
+{
+    const qsizetype positions =
+        std::min({request.columnNames.size(), request.columnTypes.size(), request.columnEnabled.size()});
+    for (int i = 0; i < positions; ++i) {
+        if (!request.columnEnabled.at(i))
+            continue;
+        used_.append(i);
+        kinds_.push_back(kindOfType(request.columnTypes.at(i)));
+        shown_.push_back(std::shared_ptr<KTFormatter>(formatterForColumn(request.columnTypes.at(i))));
+    }
+}
+
+bool DVCSVImportJob::Converter::add(const QStringList& record, qint64 number, Rows* rows) const
+{
+    const qsizetype bytesBefore = rows->bytes.size();
+    const size_t lengthsBefore = rows->lengths.size();
+    bool any = false;
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        const int position = used_.at(qsizetype(k));
+        const QString& text = position < record.size() ? record.at(position) : QString();
+        const qsizetype at = rows->bytes.size();
+        if (kinds_[k] == Kind::Text || text.isEmpty())
+            appendUtf8(text, &rows->bytes);
+        else
+            appendUtf8(storedForm(text, kinds_[k], shown_[k].get()), &rows->bytes);
+        const qsizetype length = rows->bytes.size() - at;
+        any = any || length > 0;
+        // An empty number, date or Yes/No is no value (NULL), not an empty text.
+        rows->lengths.push_back(length == 0 && kinds_[k] != Kind::Text ? -1 : qint32(length));
+    }
+    if (!any) {
+        rows->bytes.resize(bytesBefore);
+        rows->lengths.resize(lengthsBefore);
+        return false;
+    }
+    rows->records.push_back(number);
+    return true;
+}
+
 DVCSVImportJob::DVCSVImportJob(DBDatabase& db, const Request& request)
     : db_(db)
     , request_(request)
@@ -288,7 +337,7 @@ void DVCSVImportJob::undo()
     sqlite3_finalize(insert_);
     sqlite3_finalize(batchInsert_);
     insert_ = batchInsert_ = nullptr;
-    pending_ = 0;
+    pending_.clear();
     if (nested_) {
         db_.executeQuery(QStringLiteral("ROLLBACK TO kelto_import"));
         db_.executeQuery(QStringLiteral("RELEASE kelto_import"));
@@ -327,12 +376,8 @@ bool DVCSVImportJob::begin()
         used_.append(i);
         quotedNames.append(DBDatabase::quoteIdentifier(request_.columnNames.at(i)));
     }
-    shown_.clear();
-    kinds_.clear();
-    for (const int position : used_) {
-        shown_.push_back(std::shared_ptr<KTFormatter>(formatterForColumn(request_.columnTypes.at(position))));
-        kinds_.push_back(kindOfType(request_.columnTypes.at(position)));
-    }
+    converter_ = std::make_unique<Converter>(request_);
+    pending_.clear();
 
     // The table and its rows are one transaction (a savepoint when one is open already).
     nested_ = db_.inTransaction();
@@ -353,9 +398,6 @@ bool DVCSVImportJob::begin()
     // (its cursor, the key's sequence) is paid once per batch.
     const int columns = int(used_.size());
     batchRows_ = columns ? qBound(1, sqlite3_limit(db_.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1) / columns, kBatchRows) : 1;
-    values_.assign(size_t(batchRows_) * size_t(columns), QByteArray());
-    pendingRecords_.assign(size_t(batchRows_), 0);
-    pending_ = 0;
     if (columns) {
         const QString row = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
         const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
@@ -377,59 +419,71 @@ bool DVCSVImportJob::insert(const QStringList& record)
 {
     if (!begun_)
         return false;
-    ++records_;
-    const qsizetype columns = used_.size();
-    QByteArray* row = values_.data() + size_t(pending_) * size_t(columns);
-    bool any = false;
-    for (qsizetype k = 0; k < columns; ++k) {
-        const int position = used_.at(k);
-        const QString value = storedForm(position < record.size() ? record.at(position) : QString(), kinds_[size_t(k)],
-                                         shown_[size_t(k)].get());
-        any = any || !value.isEmpty();
-        utf8Into(value, &row[k]);
-    }
-    if (!any)
-        return true;  // nothing to store: a blank or delimiters-only line
-    pendingRecords_[size_t(pending_)] = records_;
-    return ++pending_ < batchRows_ || store();
+    if (!converter_->add(record, ++records_, &pending_) || pending_.count() < batchRows_)
+        return true;
+    const bool stored = store(pending_);
+    pending_.clear();
+    return stored;
 }
 
-bool DVCSVImportJob::store()
+void DVCSVImportJob::bind(sqlite3_stmt* statement, const Rows& rows, int first, int count,
+                          const std::vector<qsizetype>& starts) const
 {
-    const int columns = int(used_.size());
-    auto bind = [this, columns](sqlite3_stmt* statement, int first, int count) {
-        for (int r = 0; r < count; ++r)
-            for (int k = 0; k < columns; ++k) {
-                const QByteArray& value = values_[size_t(first + r) * size_t(columns) + size_t(k)];
-                // An empty number, date or Yes/No is no value (NULL), not an empty text.
-                if (value.isEmpty() && kinds_[size_t(k)] != Kind::Text)
-                    sqlite3_bind_null(statement, r * columns + k + 1);
-                else
-                    sqlite3_bind_text(statement, r * columns + k + 1, value.constData(), int(value.size()), SQLITE_STATIC);
-            }
-    };
-    const int count = pending_;
-    pending_ = 0;
-    if (count == batchRows_ && batchInsert_) {
-        bind(batchInsert_, 0, count);
+    const size_t columns = used_.size();
+    for (int r = 0; r < count; ++r)
+        for (size_t k = 0; k < columns; ++k) {
+            const size_t value = size_t(first + r) * columns + k;
+            const int parameter = int(size_t(r) * columns + k + 1);
+            const qint32 length = rows.lengths[value];
+            if (length < 0)
+                sqlite3_bind_null(statement, parameter);
+            else
+                sqlite3_bind_text(statement, parameter, rows.bytes.constData() + starts[value], length, SQLITE_STATIC);
+        }
+}
+
+bool DVCSVImportJob::store(const Rows& rows)
+{
+    if (!begun_)
+        return false;
+    const size_t columns = used_.size();
+    const int count = rows.count();
+    if (count == 0)
+        return true;
+    if (rows.lengths.size() != size_t(count) * columns) {
+        error_ = QStringLiteral("The rows do not match the columns.");
+        return false;
+    }
+    std::vector<qsizetype> starts(rows.lengths.size());
+    qsizetype at = 0;
+    for (size_t v = 0; v < starts.size(); ++v) {
+        starts[v] = at;
+        at += qMax<qint32>(rows.lengths[v], 0);
+    }
+    sqlite3* handle = db_.handle();
+    int r = 0;
+    // Whole batches by the one statement of many rows; the rest, and a batch that failed (to
+    // find the record that fails), a row at a time.
+    while (batchInsert_ && count - r >= batchRows_) {
+        bind(batchInsert_, rows, r, batchRows_, starts);
         const int rc = sqlite3_step(batchInsert_);
         sqlite3_reset(batchInsert_);
-        if (rc == SQLITE_DONE) {
-            rows_ += count;
-            return true;
+        if (rc != SQLITE_DONE) {
+            if (sqlite3_get_autocommit(handle)) {  // the failure ended the transaction
+                error_ = QStringLiteral("Record %1 could not be stored: %2").arg(rows.records[size_t(r)]).arg(sqliteError(db_));
+                return false;
+            }
+            break;
         }
-        if (sqlite3_get_autocommit(db_.handle())) {  // the failure ended the transaction
-            error_ = QStringLiteral("Record %1 could not be stored: %2").arg(pendingRecords_.front()).arg(sqliteError(db_));
-            return false;
-        }
-        // The batch stored nothing: its rows one at a time find the record that fails.
+        r += batchRows_;
+        rows_ += batchRows_;
     }
-    for (int r = 0; r < count; ++r) {
-        bind(insert_, r, 1);
+    for (; r < count; ++r) {
+        bind(insert_, rows, r, 1, starts);
         const int rc = sqlite3_step(insert_);
         sqlite3_reset(insert_);
         if (rc != SQLITE_DONE) {
-            error_ = QStringLiteral("Record %1 could not be stored: %2").arg(pendingRecords_[size_t(r)]).arg(sqliteError(db_));
+            error_ = QStringLiteral("Record %1 could not be stored: %2").arg(rows.records[size_t(r)]).arg(sqliteError(db_));
             return false;
         }
         ++rows_;
@@ -450,11 +504,12 @@ DVCSVImportJob::Result DVCSVImportJob::finish(const QString& failure, bool cance
         undo();
         return result;
     }
-    if (!store()) {
+    if (!store(pending_)) {
         result.error = error_;
         undo();
         return result;
     }
+    pending_.clear();
     sqlite3_finalize(insert_);
     sqlite3_finalize(batchInsert_);
     insert_ = batchInsert_ = nullptr;

@@ -6,8 +6,9 @@
 // as no value (NULL), as the grid stores a cleared cell; a Text column keeps the empty text.
 //
 // run() does all of it from a device read a piece at a time. The import sheet drives the same
-// steps itself (begin, insert, finish) on the document's own connection, a slice at a time on
-// the window's thread, while a DVCSVRecordReader reads and cuts the file on a worker thread.
+// steps itself (begin, store, finish) on the document's own connection, a slice at a time on
+// the window's thread, while a DVCSVRecordReader reads and cuts the file on a worker thread and
+// turns its records into Rows there: the window's thread only binds and steps.
 
 #include "platform/KTDict.h"
 
@@ -45,6 +46,33 @@ public:
         QString error;  // what went wrong, for the user
         qint64 rows = 0;
     };
+    enum class Kind { Text, Number, Date, YesNo };
+
+    // Records in the stored forms of the columns the table keeps, in UTF-8, ready to be bound.
+    struct Rows {
+        QByteArray bytes;              // every value, one after another
+        std::vector<qint32> lengths;   // per row and kept column; -1: no value (NULL)
+        std::vector<qint64> records;   // per row: its record's number in the file (the header is 0)
+        int count() const { return int(records.size()); }
+        void clear();
+    };
+
+    // Turns records of the file into Rows: made from a request on the window's thread (it
+    // makes the formatters there), then used by one thread at a time.
+    class Converter {
+    public:
+        explicit Converter(const Request& request);
+        // Adds the record in the stored forms of the kept columns; a record without any value
+        // (a blank or delimiters-only line) is left out (false).
+        bool add(const QStringList& record, qint64 number, Rows* rows) const;
+        int columns() const { return int(used_.size()); }
+
+    private:
+        QList<int> used_;
+        std::vector<Kind> kinds_;
+        std::vector<std::shared_ptr<KTFormatter>> shown_;
+    };
+
     // Progress: bytes read so far and the device's size (0 when unknown).
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
@@ -61,6 +89,8 @@ public:
     // Records wait and are stored a batch at a time: false (see error(), which names the
     // record) when storing a batch failed, here or in finish().
     bool insert(const QStringList& record);
+    // Stores rows the request's Converter made (in its records' order, after any insert()ed).
+    bool store(const Rows& rows);
     // Commits, or rolls back when a failure or a cancel is given (or the commit fails).
     Result finish(const QString& failure = QString(), bool cancelled = false);
     QString error() const { return error_; }
@@ -84,7 +114,6 @@ public:
     // its values with (formatterForColumn); none leaves that step out.
     static QString storedForm(const QString& text, const QString& type, const KTFormatter* shown = nullptr);
     // The same for a column type read once (kindOfType).
-    enum class Kind { Text, Number, Date, YesNo };
     static Kind kindOfType(const QString& type);
     static QString storedForm(const QString& text, Kind kind, const KTFormatter* shown = nullptr);
     // The formatter with which the imported table shows a column of that type (none for types
@@ -94,20 +123,17 @@ public:
 private:
     static constexpr int kBatchRows = 64;
     void undo();
-    // Stores the rows waiting in values_.
-    bool store();
+    // Binds `count` rows of `rows` from `first` on to a statement of as many rows.
+    void bind(sqlite3_stmt* statement, const Rows& rows, int first, int count, const std::vector<qsizetype>& starts) const;
 
     DBDatabase& db_;
     Request request_;
     QList<int> used_;
-    std::vector<QByteArray> values_;                   // per waiting row and used column, in UTF-8
-    std::vector<std::shared_ptr<KTFormatter>> shown_;  // per used column
-    std::vector<Kind> kinds_;                          // per used column
+    std::unique_ptr<Converter> converter_;  // for insert()
+    Rows pending_;                          // rows insert()ed, waiting for a batch
     sqlite3_stmt* insert_ = nullptr;       // one row
     sqlite3_stmt* batchInsert_ = nullptr;  // batchRows_ rows
     int batchRows_ = 1;
-    int pending_ = 0;                        // rows waiting in values_
-    std::vector<qint64> pendingRecords_;     // their record numbers
     bool begun_ = false;
     bool nested_ = false;
     qint64 records_ = 0;

@@ -309,12 +309,13 @@ void DVExportController::switchToReports()
     }
     formats_->setCurrentIndex(qMax(0, first));
     formats_->blockSignals(false);
+    // Only the reports the login may open: a report over a table it may not read is left out.
     QStringList names;
     if (document_) {
         const KTList reports = document_->reports();
         for (int i = 0; i < reports.count(); ++i) {
             const QString name = reports.dictAt(i).value(QStringLiteral("Name")).toString();
-            if (KTDocumentRights::may(document_, KTDocumentRights::Right::Open, QStringLiteral("Report"), name))
+            if (KTDocumentRights::mayOpenReport(document_, name))
                 names.append(name);
         }
     }
@@ -483,13 +484,16 @@ KTExportResult DVExportController::exportToDevice(QIODevice* device)
         // The report is evaluated off the window's thread, which shows the progress and takes
         // Cancel meanwhile.
         QString error;
+        bool refused = false;
         const KTReportEvaluation::Progress evaluation = [this](float done) {
             progress_->setValue(int(qBound(0.0f, done, 1.0f) * 1000));
             return !cancel_ && document_;
         };
         if (!DVReportImporterExporter::exportReport(name, document_.get(), DVReportImporterExporter::formatForIndex(format),
-                                                    device, &error, evaluation)) {
-            result.status = error.isEmpty() ? KTExportResult::Cancelled : KTExportResult::Failed;
+                                                    device, &error, evaluation, &refused)) {
+            result.status = refused ? KTExportResult::Refused
+                            : error.isEmpty() ? KTExportResult::Cancelled
+                                              : KTExportResult::Failed;
             result.error = error;
         }
     } else {
@@ -508,6 +512,11 @@ KTExportResult DVExportController::exportToDevice(QIODevice* device)
         emit exportFinished(false, QString());
     } else if (result.status == KTExportResult::Failed) {
         showError(result.error);
+        emit exportFinished(false, result.error);
+    } else if (result.status == KTExportResult::Refused) {
+        // The document's "Not Allowed" has said so: the sheet only notes it.
+        message_->setText(QStringLiteral("%1 No file was written.").arg(result.error));
+        message_->show();
         emit exportFinished(false, result.error);
     }
     return result;

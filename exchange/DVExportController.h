@@ -4,8 +4,11 @@
 // table and the report pane; the SQL and HTML formats show their options. "Next" asks for the
 // file, then the writer streams the rows into it with progress and Cancel.
 //
-// The file is written through a QSaveFile: it appears, or replaces an older file, only when
-// the whole export succeeded; a cancelled or failed export leaves nothing behind. The writers
+// Each pane offers only what the login may open: the tables it may read, the reports it may
+// open over a table it may read (or none). The file is written through a QSaveFile: it appears,
+// or replaces an older file, only when the whole export succeeded; a cancelled, failed or
+// refused export leaves nothing behind (a refusal the document has told the user; the sheet
+// notes it without a second alert). The writers
 // read through the document's own connection, so they run on the window's thread; the sheet
 // takes the events waiting every few milliseconds while they run, so the window stays live
 // and Cancel is heard.

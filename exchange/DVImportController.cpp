@@ -465,30 +465,35 @@ void DVImportController::import()
         finishImport(result, design);
         return;
     }
-    reader_ = std::make_unique<DVCSVRecordReader>(filePath_, delimiter(), int(columnNames_.size()), request.maxFieldLength);
-    reader_->start();
+    reader_ = std::make_unique<DVCSVRecordReader>(filePath_, delimiter(), int(columnNames_.size()), request.maxFieldLength,
+                                                  std::make_unique<DVCSVImportJob::Converter>(request));
+    reader_->setReadyHandler([this] {
+        if (waiting_.exchange(false))
+            QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+    });
+    waiting_ = false;
     if (!pump_) {
         pump_ = new QTimer(this);
+        pump_->setSingleShot(true);
         connect(pump_, &QTimer::timeout, this, [this] { pump(); });
     }
+    reader_->start();
     pump_->start(0);
     updateButtons();
 }
 
 void DVImportController::pump()
 {
-    if (!job_ || !reader_) {
-        pump_->stop();
+    pump_->stop();
+    if (!job_ || !reader_)
         return;
-    }
     if (!document_) {  // the document closed under the sheet
-        pump_->stop();
         reader_.reset();
         (void)job_.release();
         return;
     }
     auto end = [this](const QString& failure, bool cancelled) {
-        pump_->stop();
+        waiting_ = false;
         reader_.reset();
         const DVCSVImportJob::Result result = job_->finish(failure, cancelled);
         job_.reset();
@@ -500,25 +505,29 @@ void DVImportController::pump()
     }
     QElapsedTimer slice;
     slice.start();
-    QList<QStringList> batch;
-    bool stored = false;
-    while (slice.elapsed() < kSliceMs && reader_->take(&batch)) {
-        stored = true;
-        for (const QStringList& record : batch) {
-            if (!job_->insert(record)) {
-                end(job_->error(), false);
+    for (;;) {
+        if (slice.elapsed() >= kSliceMs) {
+            pump_->start(0);  // the window's turn; the rows go on after it
+            break;
+        }
+        // Marked before asking, so that a batch coming right after the question wakes the pump.
+        waiting_ = true;
+        if (!reader_->take(&batch_)) {
+            if (reader_->atEnd()) {
+                end(reader_->error(), false);
                 return;
             }
+            break;  // the reader's next batch starts the pump again
+        }
+        waiting_ = false;
+        if (!job_->store(batch_)) {
+            end(job_->error(), false);
+            return;
         }
     }
     const qint64 total = reader_->totalBytes();
     if (total > 0)
         progress_->setValue(int(reader_->bytesRead() * 1000 / total));
-    if (reader_->atEnd()) {
-        end(reader_->error(), false);
-        return;
-    }
-    pump_->setInterval(stored ? 0 : 5);  // waiting for the reader: do not spin
 }
 
 void DVImportController::finishImport(const DVCSVImportJob::Result& result, const KTDict& design)
@@ -566,6 +575,8 @@ void DVImportController::cancel()
         cancel_ = true;
         if (reader_)
             reader_->cancel();
+        if (pump_)
+            pump_->start(0);
         if (importWindow_ && !importWindow_->isVisible())
             importWindow_->open();  // Escape closed it: it stays until the import stops
         return;

@@ -3,9 +3,10 @@
 // picks the file (or opened it as a document), the file's first record names the columns, and
 // the sheet lets the user rename, retype and leave out columns, name the table and see the
 // first records; Import then creates the table and its rows, with progress and Cancel, and
-// opens the new table. A worker thread reads and cuts the file; the rows are stored through the
-// document's own connection a slice at a time, so the window never waits long (and a grid that
-// is still reading a table on that connection does not lock the import out).
+// opens the new table. A worker thread reads and cuts the file and turns its records into the
+// stored forms of the columns; the rows are stored through the document's own connection a
+// slice at a time, so the window never waits long (and a grid that is still reading a table on
+// that connection does not lock the import out).
 //
 // The controller deletes itself when its sheet closes.
 
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 #include <QDialog>
@@ -112,7 +114,10 @@ private:
 
     std::unique_ptr<DVCSVImportJob> job_;
     std::unique_ptr<DVCSVRecordReader> reader_;
+    DVCSVImportJob::Rows batch_;
     QTimer* pump_ = nullptr;
+    // The pump found no batch waiting: the reader's next batch (or its end) starts it again.
+    std::atomic_bool waiting_{false};
     KTDict design_;
     bool cancel_ = false;
 };

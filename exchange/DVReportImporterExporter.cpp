@@ -1,5 +1,6 @@
 #include "exchange/DVReportImporterExporter.h"
 
+#include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "core/util/NSArray_ItemGetting.h"
 #include "shell/tabs/DVIdentifiedView.h"
@@ -371,12 +372,17 @@ QByteArray DVReportImporterExporter::exportReport(const QString& reportName, KTD
 
 bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumentServices* document, Format format,
                                             QIODevice* device, QString* error,
-                                            const KTReportEvaluation::Progress& progress)
+                                            const KTReportEvaluation::Progress& progress, bool* refused)
 {
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
         return false;
+    };
+    auto refuse = [&fail, refused](const QString& message) {
+        if (refused)
+            *refused = true;
+        return fail(message);
     };
     if (!isAvailable(format))
         return fail(tr("This document format cannot be written."));
@@ -386,6 +392,13 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
     const KTDict record = NSArray_ItemGetting::objectWithName(document->reports(), reportName);
     if (record.isNull())
         return fail(tr("The document has no report named \"%1\".").arg(reportName));
+    // Only what the login may open leaves the program (the document says so when it may not).
+    if (!KTDocumentRights::check(document, KTDocumentRights::Right::Open, QStringLiteral("Report"), reportName))
+        return refuse(tr("You are not allowed to open the report \u201c%1\u201d.").arg(reportName));
+    if (const QString table = KTDocumentRights::reportTable(document, record);
+        !table.isEmpty() && !KTDocumentRights::check(document, KTDocumentRights::Right::Open, QStringLiteral("Table"), table))
+        return refuse(tr("The report \u201c%1\u201d shows the table \u201c%2\u201d, which you are not allowed to read.")
+                          .arg(reportName, table));
     const QVariant text = record.value(QStringLiteral("Attributed String"));
     if (!text.isValid() || text.isNull())
         return fail(tr("The report \"%1\" has no text to export.").arg(reportName));
@@ -400,6 +413,9 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
         return false;  // cancelled
     if (!output)
         return fail(tr("The report \"%1\" could not be evaluated.").arg(reportName));
+    // Text that falls short of the report (a refused table, the time limit) is not written.
+    if (!page.failure.isEmpty())
+        return page.refused ? refuse(page.failure) : fail(page.failure);
 
     QByteArray bytes;
     const auto write = [&bytes, &output, &page, format] {

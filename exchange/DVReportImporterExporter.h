@@ -41,9 +41,13 @@ public:
     // the bytes (nothing is then meant to be kept: write through a QSaveFile).
     // With a progress callback the report is evaluated and written off the window's thread, the callback
     // told of the progress; its false cancels the export (false, and no error).
+    // A report the login may not open, or over a table it may not read, is refused before it
+    // is evaluated; an evaluation whose statements the login's rights refused (a formula
+    // reading such a table) or that stopped at its time limit writes nothing either. The
+    // document tells the user of a refusal; refused says it was one.
     static bool exportReport(const QString& reportName, KTDocumentServices* document, Format format,
                              QIODevice* device, QString* error = nullptr,
-                             const KTReportEvaluation::Progress& progress = {});
+                             const KTReportEvaluation::Progress& progress = {}, bool* refused = nullptr);
     // The document's bytes; empty when the export failed.
     static QByteArray exportReport(const QString& reportName, KTDocumentServices* document, Format format,
                                    QString* error = nullptr);

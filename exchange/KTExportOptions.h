@@ -38,7 +38,8 @@ using KTExportProgress = std::function<bool(qint64 rowsWritten, qint64 rowCount)
 
 // The outcome of one export to a device.
 struct KTExportResult {
-    enum Status { Done, Cancelled, Failed };
+    // Refused: the login's rights stopped it; the document has said so to the user.
+    enum Status { Done, Cancelled, Failed, Refused };
     Status status = Done;
     QString error;    // why it failed, for the user; empty otherwise
     qint64 rows = 0;  // rows written

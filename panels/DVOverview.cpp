@@ -302,6 +302,12 @@ void DVOverview::awakeFromNib()
     QTimer::singleShot(0, this, [this] { setTitleField(); });
 }
 
+void DVOverview::itemDidRename(const QString&, const QString&, const QString&)
+{
+    for (KTOverviewObjectView* list : lists_)
+        list->reloadData();
+}
+
 void DVOverview::refresh()
 {
     for (KTOverviewObjectView* list : lists_)

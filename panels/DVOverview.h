@@ -30,6 +30,7 @@ class DVOverview : public QObject,
                    public DVTabController,
                    public DVTabRefresh,
                    public DVTabCleanUp,
+                   public DVTabItemRename,
                    public DVOverviewLogin,
                    public KTOverviewObjectViewDataSource,
                    public KTOverviewObjectViewDelegate {
@@ -55,6 +56,9 @@ public:
     void awakeFromNib();
     void refresh() override;
     void cleanUp() override {}
+    // An object renamed anywhere (the Inspector, a designer, the chooser): the lists show its
+    // new name at once.
+    void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;
     void setTitleField(QObject* sender = nullptr);
     void userDidLogin() override;
 

@@ -43,6 +43,24 @@ void DVDataSearchThread::cancel()
         sqlite3_interrupt(connection_);
 }
 
+QString DVDataSearchThread::Table::holdingText(const QString& text) const
+{
+    // The empty text is like a pattern only when it is made of "%" alone; NULL is like none.
+    // Only then is the empty text passed over, so that every other search scans as it is.
+    bool onlyPercent = true;
+    for (const QChar c : text)
+        onlyPercent = onlyPercent && c == QLatin1Char('%');
+    QStringList conditions;
+    for (const QString& column : columns) {
+        const QString quoted = DBDatabase::quoteIdentifier(column);
+        conditions << (onlyPercent ? QStringLiteral("(%1 LIKE ?1 AND %1 <>'')").arg(quoted) : quoted + QStringLiteral(" LIKE ?1"));
+    }
+    if (conditions.isEmpty())
+        return QString();
+    return QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+        .arg(DBDatabase::quoteIdentifier(name), conditions.join(QStringLiteral(" OR ")));
+}
+
 std::optional<QStringList> DVDataSearchThread::tablesHoldingText(sqlite3* db, const QString& text,
                                                                 const QList<Table>& tables,
                                                                 const std::function<bool()>& shouldStop)
@@ -53,14 +71,9 @@ std::optional<QStringList> DVDataSearchThread::tablesHoldingText(sqlite3* db, co
     for (const Table& table : tables) {
         if (shouldStop())
             return std::nullopt;
-        QStringList conditions;
-        for (const QString& column : table.columns)
-            conditions << DBDatabase::quoteIdentifier(column) + QStringLiteral(" LIKE ?1");
-        if (conditions.isEmpty())
+        const QByteArray sql = table.holdingText(text).toUtf8();
+        if (sql.isEmpty())
             continue;  // no field holds typed text: nothing to search
-        const QByteArray sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
-                                   .arg(DBDatabase::quoteIdentifier(table.name), conditions.join(QStringLiteral(" OR ")))
-                                   .toUtf8();
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
             sqlite3_finalize(stmt);

@@ -27,6 +27,10 @@ public:
     struct Table {
         QString name;
         QStringList columns;
+        // "SELECT 1 FROM `T` WHERE ... LIMIT 1" for a search text: any column LIKE the bound
+        // pattern ?1 ("%" around the text), an empty cell (the empty text or NULL) never taken;
+        // empty when there is no column.
+        QString holdingText(const QString& text) const;
     };
 
     explicit DVDataSearchThread(QObject* parent = nullptr);

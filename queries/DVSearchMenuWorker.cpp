@@ -169,13 +169,9 @@ void DVSearchMenuWorker::initWithDataString(const QString& text, KTDocumentServi
     // LIKE wildcards, as they always had in this search.
     const QVariantList bindings{QVariant(QLatin1Char('%') + text + QLatin1Char('%'))};
     for (const DVDataSearchThread::Table& table : dataSearchTables(database)) {
-        QStringList conditions;
-        for (const QString& column : table.columns)
-            conditions << DBDatabase::quoteIdentifier(column) + QStringLiteral(" LIKE ?1");
-        if (conditions.isEmpty())
+        const QString sql = table.holdingText(text);
+        if (sql.isEmpty())
             continue;  // no field holds typed text: nothing to search
-        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
-                                .arg(DBDatabase::quoteIdentifier(table.name), conditions.join(QStringLiteral(" OR ")));
         const DBCursorRef cursor = database->executeQuery(sql, bindings);
         if (cursor && cursor->rowCount() > 0)
             append(results, QStringLiteral("Tables"), table.name);

@@ -1,7 +1,11 @@
 #include "records/DVTableDataCellDelegate.h"
 
+#include "records/DVTableDataSource.h"
+#include "platform/KTEnvironment.h"
+
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +21,9 @@ QString typeOf(const QModelIndex& index)
 
 // Option titles of an Options column (the model gives them under this role).
 constexpr int kOptionsRole = Qt::UserRole + 2;
+
+// The cell a Date editor edits (other editors carry none).
+constexpr const char* kDateCell = "ktDateCell";
 
 }  // namespace
 
@@ -142,6 +149,8 @@ QWidget* DVTableDataCellDelegate::createEditor(QWidget* parent, const QStyleOpti
     auto* field = new QLineEdit(parent);
     field->setObjectName(type == QLatin1String("List") ? QStringLiteral("tokenEditor") : QStringLiteral("cellEditor"));
     field->setFrame(false);
+    if (type == QLatin1String("Date"))
+        field->setProperty(kDateCell, QVariant::fromValue(QPersistentModelIndex(index)));
     Q_UNUSED(option);
     return field;
 }
@@ -213,4 +222,24 @@ bool DVTableDataCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* mod
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool DVTableDataCellDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        auto* field = qobject_cast<QLineEdit*>(object);
+        const QPersistentModelIndex cell = field ? field->property(kDateCell).value<QPersistentModelIndex>()
+                                                 : QPersistentModelIndex();
+        if (ends && cell.isValid()) {
+            const auto* source = dynamic_cast<const DVTableDataSource*>(cell.model());
+            const QString identifier = cell.model()->headerData(cell.column(), Qt::Horizontal, Qt::UserRole).toString();
+            if (source && !source->acceptsTypedText(identifier, field->text())) {
+                KTEnvironment::beep();
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

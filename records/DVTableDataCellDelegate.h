@@ -22,6 +22,10 @@ public:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 
+    // Return, Enter, Tab and Shift-Tab in a Date cell's editor whose text is no date beep and
+    // keep the editor open with the text (nothing is handed to the model).
+    bool eventFilter(QObject* editor, QEvent* event) override;
+
     // Where a Yes/No cell draws its box.
     static QRect checkBoxRect(const QRect& cell);
 

@@ -16,6 +16,9 @@ class DVTableDataSource : public DVDataPanelSource {
 public:
     // The field type of a column ("Text", "Number" ...); empty for an unknown column.
     virtual QString datatypeForColumn(const QString& identifier) const = 0;
+    // Whether text typed into a cell of the column can be stored: a Date cell takes a date or
+    // the empty text, and keeps its editor open for anything else.
+    virtual bool acceptsTypedText(const QString& identifier, const QString& text) const { return true; }
     // Appends an empty record as the last row.
     virtual void addButton(QObject* sender) = 0;
     // After every end of in-place editing.

@@ -363,9 +363,14 @@ QString DVTableEditView::standardQuery(bool allColumns) const
     else if (nested)
         sql += QStringLiteral(" WHERE id IN (%1) ").arg(inString_);
     if (!sortField_.isEmpty())
-        sql += QStringLiteral("ORDER BY %1 %2").arg(DBDatabase::quoteIdentifier(sortField_),
-                                                    sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+        sql += QStringLiteral("ORDER BY %1 %2").arg(sortKey(), sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     return sql;
+}
+
+QString DVTableEditView::sortKey() const
+{
+    // Empty cells sort together whether they hold the empty text or NULL.
+    return KTSavedQuery::sortKey(sortField_, datatypeForColumn(sortField_));
 }
 
 DVTableRowCache::Query DVTableEditView::boundQuery() const
@@ -399,7 +404,7 @@ DVTableRowCache::Query DVTableEditView::boundQuery() const
     // Rows of equal value stay in the order of their ids, so that every run of the query (on
     // this connection or the loader's) lists them alike.
     if (!sortField_.isEmpty() && DBDatabase::isValidIdentifier(sortField_))
-        order = QStringLiteral(" ORDER BY %1 %2%3").arg(DBDatabase::quoteIdentifier(sortField_),
+        order = QStringLiteral(" ORDER BY %1 %2%3").arg(sortKey(),
                                                         sortIsAscending_ ? QStringLiteral("ASC") : QStringLiteral("DESC"),
                                                         sortField_ == QLatin1String("id") ? QString() : QStringLiteral(", `id`"));
     q.select = QStringLiteral("SELECT %1 FROM %2%3%4").arg(columns, table, where, order);
@@ -418,6 +423,7 @@ DVTableRowCache::Query DVTableEditView::boundQuery() const
         q.keysetIds = QStringLiteral("SELECT rowid FROM %1%2").arg(table, keyed);
     }
     q.byId = QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(columns, table);
+    q.table = pureName_;
     q.idColumn = int(fields.indexOf(QStringLiteral("id")));
     return q;
 }
@@ -429,6 +435,15 @@ int DVTableEditView::cacheColumn(const QString& field) const
 
 void DVTableEditView::requery()
 {
+    // A refresh over rows that stayed as they were counted reads again only what is shown: the
+    // grid keeps its rows, its place and its selection.
+    if (refreshing_ && hasResult_ && tableIsKnown() && cache_.keepRowsFor(boundQuery())) {
+        ++requeries_;
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        emit rowsRequeried();
+        return;
+    }
     QList<int> widths;
     if (tableView_)
         for (int c = 0; c < fields_.size(); ++c)
@@ -474,6 +489,7 @@ void DVTableEditView::requery()
 
 void DVTableEditView::refresh()
 {
+    refreshing_ = true;
     resetColumns();
     redisplay_ = true;
     // The bar's refresh ends in one notice, which queries again; query here only without it.
@@ -482,6 +498,7 @@ void DVTableEditView::refresh()
         queryView_->refresh();
     if (requeries_ == before)
         requery();
+    refreshing_ = false;
     if (tableView_)
         tableView_->setToNA();
 }
@@ -507,9 +524,16 @@ void DVTableEditView::resetColumns()
         clearResultsTableView();
         return;
     }
-    beginResetModel();
-    fields_ = database_->allNamesForTable(pureName_);
-    types_ = database_->allTypesForTable(pureName_);
+    const QStringList fields = database_->allNamesForTable(pureName_);
+    const QStringList types = database_->allTypesForTable(pureName_);
+    // A refresh over the same columns keeps the grid's rows and place (see requery) and its
+    // widths, which the width pass after the refresh measures again; the headers are made
+    // anew (no sort shown) and the formats and options read again.
+    const bool sameColumns = refreshing_ && hasResult_ && fields == fields_ && types == types_;
+    if (!sameColumns)
+        beginResetModel();
+    fields_ = fields;
+    types_ = types;
     headerCells_.clear();
     formattings_.clear();
     options_.clear();
@@ -524,6 +548,12 @@ void DVTableEditView::resetColumns()
         options_ << titles;
     }
     ++generation_;
+    if (sameColumns) {
+        // The same titles: the new headers are drawn again, the grid is not laid out again.
+        if (tableView_)
+            tableView_->horizontalHeader()->viewport()->update();
+        return;
+    }
     endResetModel();
     if (!tableView_)
         return;
@@ -623,6 +653,20 @@ bool comparedBeforeWrite(const QString& type)
 
 }  // namespace
 
+QDateTime DVTableEditView::typedDate(int column, const QString& text) const
+{
+    return size_t(column) < formattings_.size() ? formattings_[size_t(column)].dateFromText(text)
+                                                : KTFieldFormatting::dateFromLocaleText(text);
+}
+
+bool DVTableEditView::acceptsTypedText(const QString& identifier, const QString& text) const
+{
+    const int column = int(fields_.indexOf(identifier));
+    if (column < 0 || types_.value(column) != QLatin1String("Date") || text.trimmed().isEmpty())
+        return true;
+    return typedDate(column, text).isValid();
+}
+
 void DVTableEditView::setObjectValue(const QVariant& value, const QString& identifier, int row)
 {
     if (!database_ || identifier == QLatin1String("id"))
@@ -636,12 +680,11 @@ void DVTableEditView::setObjectValue(const QVariant& value, const QString& ident
         return;
     }
     if (type == QLatin1String("Date") && value.typeId() == QMetaType::QString) {
-        // Typed into the cell: the field's own form or an ISO date; empty text clears it.
+        // Typed into the cell: any form a date is typed in; empty text clears it.
         const QString typed = value.toString();
         QVariant date;
         if (!typed.trimmed().isEmpty()) {
-            const QDateTime read = size_t(column) < formattings_.size() ? formattings_[size_t(column)].dateFromText(typed)
-                                                                        : QDateTime();
+            const QDateTime read = typedDate(column, typed);
             if (!read.isValid()) {
                 // Not a date: nothing is written, and the cell shows the stored date again.
                 KTEnvironment::beep();
@@ -1349,6 +1392,8 @@ void DVTableEditView::buildAutosizingInformation()
     // The rows measured: distinct rows picked at random, every row when there are no more than
     // the sample size (a random pick with repeats could miss the widest of a few values).
     std::vector<int>& order = held;
+    QHeaderView* header = tableView_->horizontalHeader();
+    const int stretched = header->stretchLastSection() ? header->logicalIndex(header->count() - 1) : -1;
     for (int c = 0; c < columns; ++c) {
         DVTableDataHeaderCell* cell = headerCell(c);
         const qreal width = (cell ? cell->idealWidth() : 0) + 6;
@@ -1373,10 +1418,12 @@ void DVTableEditView::buildAutosizingInformation()
             best = qMax(best, isText ? 8 + metrics.horizontalAdvance(text) : 42.0);
         }
         const qreal chosen = qMax(width, best);
-        if (types_.value(c) == QLatin1String("Relationship"))
-            tableView_->setColumnWidth(c, int(std::ceil(qMax(chosen, 42.0))));
-        else
-            tableView_->setColumnWidth(c, int(std::ceil(chosen)));
+        const int measured = int(std::ceil(types_.value(c) == QLatin1String("Relationship") ? qMax(chosen, 42.0) : chosen));
+        // The last column stretched wider than its measure keeps its width: set to the measure,
+        // it would shrink and stretch again, and the whole grid be laid out and drawn twice.
+        if (c == stretched && tableView_->columnWidth(c) >= measured)
+            continue;
+        tableView_->setColumnWidth(c, measured);
     }
 }
 

@@ -69,6 +69,7 @@ public:
     QString indices() const { return inString_; }
     KTDatabase* database() const override { return database_; }
     QString datatypeForColumn(const QString& identifier) const override;
+    bool acceptsTypedText(const QString& identifier, const QString& text) const override;
     void cleanUp() {}
 
     // ---- The row query ------------------------------------------------------------------------
@@ -205,6 +206,11 @@ signals:
     void rowsCounted();
 
 private:
+    // The date typed into a Date column (its own form or any form a date is typed in); an
+    // invalid date when the text is none.
+    QDateTime typedDate(int column, const QString& text) const;
+    // The ORDER BY key of the sorted column.
+    QString sortKey() const;
     void buildView();
     void updateLoadingIndicator();
     QWidget* sheetWindow() const;
@@ -248,6 +254,7 @@ private:
     KTDict relationship_;
     bool isBackwards_ = false;
     bool redisplay_ = true;
+    bool refreshing_ = false;  // within refresh()
     QString sortField_;
     bool sortIsAscending_ = false;
     int sortColumnIndex_ = -1;

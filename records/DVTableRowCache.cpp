@@ -107,6 +107,7 @@ void DVTableRowCache::clear()
     appendedIds_.clear();
     appended_.clear();
     pages_.clear();
+    query_ = Query();
 }
 
 bool DVTableRowCache::prepare(const QString& sql, const QVariantList& bindings, sqlite3_stmt** stmt)
@@ -123,6 +124,24 @@ bool DVTableRowCache::prepare(const QString& sql, const QVariantList& bindings, 
     return true;
 }
 
+quint64 DVTableRowCache::changeStamp(const Query& query) const
+{
+    DBDatabase* database = openReaderDatabase();
+    if (!database)
+        return 0;
+    return query.keysetPage.isEmpty() || query.table.isEmpty() ? database->changeStampOfDatabase()
+                                                               : database->changeStampOfTable(query.table);
+}
+
+bool DVTableRowCache::keepRowsFor(const Query& query)
+{
+    if (!db_ || !openReaderDatabase() || !counted_ || stopped_ || loading_ || restartLoader_ || !lastError_.isEmpty()
+        || (!keyed_ && !stream_) || !(query == query_) || changeStamp(query) != stamp_)
+        return false;
+    pages_.clear();
+    return true;
+}
+
 bool DVTableRowCache::setQuery(const Query& query)
 {
     clear();
@@ -131,6 +150,8 @@ bool DVTableRowCache::setQuery(const Query& query)
         lastError_ = QStringLiteral("no database");
         return false;
     }
+    query_ = query;
+    stamp_ = changeStamp(query);
     keyed_ = !query.keysetPage.isEmpty() && !query.keysetIds.isEmpty();
     if (keyed_ && !(prepare(query.keysetPage, {}, &keyPage_) && prepare(query.keysetIds, {}, &keyIds_))) {
         // A table without rowid: its rows are stepped.

@@ -24,7 +24,9 @@
 // a connection inside a transaction (whose rows another connection cannot see), steps on.
 //
 // An edit re-reads the one row it changed; an appended row is added at the end, and a deleted
-// row taken out, without running the query again.
+// row taken out, without running the query again. A refresh of the same query keeps the rows
+// counted (their number and positions) while nothing they were read from changed since the
+// query ran, as the database's change stamps tell: only the values held are read again.
 //
 // A statement standing part-way holds the connection's read: the database asks the cache to let
 // go before it drops or alters a table (DBOpenReader). The cache then resets the statement;
@@ -70,6 +72,11 @@ public:
         // The ids alone in the order of `select` (with its bindings), read off the window's
         // thread when `select` takes long; empty: `select` is always stepped.
         QString ids;
+        // The table read. A keyset read reads nothing else: its count holds while that table
+        // does not change. Any other read holds while nothing in the database changes.
+        QString table;
+
+        bool operator==(const Query& other) const = default;
     };
 
     explicit DVTableRowCache(DBDatabase* database = nullptr);
@@ -83,6 +90,10 @@ public:
     void databaseWillWrite() override;
     // Runs a new query; false (and no rows) when SQLite refuses it.
     bool setQuery(const Query& query);
+    // For a refresh: when the query is the one whose rows were all counted and nothing it
+    // reads changed since it ran, drops the values held (they are read again when shown) and
+    // answers true: the count and positions stay. Otherwise changes nothing (false).
+    bool keepRowsFor(const Query& query);
     void clear();
     QString lastError() const { return lastError_; }
 
@@ -161,6 +172,7 @@ private:
     void loadKeyedPage(int start, int end, Page& into);
     bool stepTo(int position);  // steps the statement until `position` rows were passed
     bool stepOne(Row* full);    // one more row of the statement; its values when asked
+    quint64 changeStamp(const Query& query) const;
     bool resume();              // runs a released statement again up to where it stood
     Row readCurrent(sqlite3_stmt* stmt) const;
     Row readById(qint64 id);
@@ -231,6 +243,8 @@ private:
     QString databasePath_;
     QString idsSql_;
     QVariantList bindings_;
+    Query query_;          // the query run
+    quint64 stamp_ = 0;    // the database's change stamp for it when it ran
     std::unique_ptr<DVTableRowLoader> loader_;
     bool loading_ = false;
     bool stopped_ = false;

@@ -69,6 +69,13 @@ DVLoginController::DVLoginController(KTDocumentServices* document, const KTList&
         buildTiled(screen);
     updateForgotButton();
     window_->installEventFilter(this);
+    // However the document closes (its window, File ▸ Close, Quit, or from the program), the
+    // login window goes with it and the answer of a check still running is for nobody.
+    if (document_)
+        connect(document_->documentBase(), &KTDocumentBase::documentClosed, this, [this] {
+            abandonCheck();
+            closeWindow();
+        });
     window_->show();
     window_->raise();
     if (userTxtField_)
@@ -434,10 +441,10 @@ void DVLoginController::checkAnswered(const QString& failureKey, int index, cons
     failures_.remove(failureKey);
     KTDict user = users_.dictAt(index);
     // The digest of the older form gives way to a new one, unless the record changed meanwhile.
-    if (!upgradedDigest.isEmpty() && user.string(kPassword) == checkedDigest) {
+    // Logging in changes nothing the person did: the new digest is written with the next save,
+    // and a login that only reads leaves nothing to save.
+    if (!upgradedDigest.isEmpty() && user.string(kPassword) == checkedDigest)
         user.set(kPassword, upgradedDigest);
-        document_->setChanged(true);
-    }
     closeWindow();
     if (QWidget* window = document_->mainWindow()) {
         window->show();

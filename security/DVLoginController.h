@@ -18,9 +18,9 @@
 // The comparison runs on a worker thread (DVPasswordCheck): meanwhile the window shows "Checking…",
 // takes no other attempt and keeps answering, and the window or its document may be closed, which
 // drops the answer. A stored digest of the older form is replaced by a new one at the user's next
-// successful login, and the document is marked changed. Repeated wrong passwords for one user make
-// the window wait before it takes the next attempt (waitMilliseconds()); the window keeps working
-// meanwhile.
+// successful login, which the next save writes: logging in does not mark the document changed.
+// Repeated wrong passwords for one user make the window wait before it takes the next attempt
+// (waitMilliseconds()); the window keeps working meanwhile.
 //
 // Frames here are in the desktop convention (origin at the bottom left, y upwards): the window's
 // in screen coordinates of the primary screen, its subviews' in the window.

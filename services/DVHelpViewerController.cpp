@@ -1,49 +1,27 @@
 #include "services/DVHelpViewerController.h"
 
 #include "services/C9MainView.h"
+#include "services/KTPageView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "toolkit/controls/DVWash.h"
 
-#include <QDebug>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
 constexpr int kSkyHeight = 140;
 constexpr int kPageMargin = 18;
 
-std::function<void(const QUrl&)>& externalOpener()
-{
-    static std::function<void(const QUrl&)> opener;
-    return opener;
-}
-
 // Keeps the view on the help pages: any other address goes to the desktop's web browser.
-class HelpPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (url.scheme() == QLatin1String("qrc") && url.path().startsWith(QLatin1String("/help/")))
-            return true;
-        if (!isMainFrame)
-            return false;
-        if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")
-            || url.scheme() == QLatin1String("mailto")) {
-            if (externalOpener())
-                externalOpener()(url);
-            else
-                QDesktopServices::openUrl(url);
-        }
-        return false;
-    }
-};
+bool helpNavigation(const QUrl& url, bool isMainFrame)
+{
+    if (url.scheme() == QLatin1String("qrc") && url.path().startsWith(QLatin1String("/help/")))
+        return true;
+    if (isMainFrame)
+        KTPageView::openOutside(url);
+    return false;
+}
 
 }  // namespace
 
@@ -59,9 +37,8 @@ DVHelpViewerController::DVHelpViewerController(QObject* parent) : QObject(parent
     wash_ = new DVWash(view->rect(), QColor::fromRgbF(0.894f, 0.953f, 1.0f, 1.0f), view);
     wash_->setObjectName(QStringLiteral("wash"));
     cloudView_ = new C9MainView(view);
-    pageView_ = new QWebEngineView(view);
+    pageView_ = new KTPageView(view, &helpNavigation);
     pageView_->setObjectName(QStringLiteral("helpPage"));
-    pageView_->setPage(new HelpPage(pageView_));
     pageView_->setContextMenuPolicy(Qt::NoContextMenu);
     view->installEventFilter(this);
     layOut();
@@ -81,11 +58,6 @@ void DVHelpViewerController::registerWithTabs()
                                           [](const DVTabControllerRequest&) -> QObject* { return new DVHelpViewerController; });
 }
 
-void DVHelpViewerController::setExternalOpener(std::function<void(const QUrl&)> opener)
-{
-    externalOpener() = std::move(opener);
-}
-
 QUrl DVHelpViewerController::pageAddress(const QString& fileName)
 {
     return QUrl(QStringLiteral("qrc:/help/") + fileName);
@@ -96,7 +68,7 @@ QUrl DVHelpViewerController::homePage() { return pageAddress(QStringLiteral("ind
 void DVHelpViewerController::showPage(const QUrl& address)
 {
     if (pageView_)
-        pageView_->setUrl(address);
+        pageView_->load(address);
 }
 
 void DVHelpViewerController::refresh()

@@ -1,8 +1,9 @@
 #pragma once
 // The help view (tab type "Help"): a pale blue wash, an animated sky along the top in which
 // clouds drift behind an info bubble, and below it the program's help pages (resources under
-// ":/help/", shown in a page view). Links between help pages stay in the view; a link to the
-// web opens in the desktop's web browser.
+// ":/help/", shown in a page view: a web view, or a plain text view where this display cannot draw
+// web pages). Links between help pages stay in the view; a link to the web opens in the desktop's
+// web browser (KTPageView::openOutside).
 //
 // The sky runs while the view is shown: refresh() (the tab is shown) builds it and cleanUp()
 // (the tab is left) stops and hides it. The view may also stand alone in a window of its own.
@@ -13,11 +14,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <functional>
 
 class C9MainView;
 class DVWash;
-class QWebEngineView;
+class KTPageView;
 
 class DVHelpViewerController : public QObject,
                                public DVTabController,
@@ -36,7 +36,7 @@ public:
 
     C9MainView* cloudView() const { return cloudView_; }
     DVWash* wash() const { return wash_; }
-    QWebEngineView* pageView() const { return pageView_; }
+    KTPageView* pageView() const { return pageView_; }
     QObject* window() const { return window_; }
 
     // The first help page, and the address of a help page by its file name.
@@ -47,8 +47,6 @@ public:
 
     // Lets the document's tabs open the help view.
     static void registerWithTabs();
-    // How links to the web are opened (tests); empty: the desktop's web browser.
-    static void setExternalOpener(std::function<void(const QUrl&)> opener);
 
 private:
     void layOut();
@@ -57,6 +55,6 @@ private:
     QPointer<DVIdentifiedView> view_;
     DVWash* wash_ = nullptr;
     C9MainView* cloudView_ = nullptr;
-    QWebEngineView* pageView_ = nullptr;
+    KTPageView* pageView_ = nullptr;
     QPointer<QObject> window_;
 };

@@ -5,6 +5,7 @@
 #include "platform/KTSettings.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
+#include "services/KTPageView.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
@@ -23,8 +24,6 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <memory>
 
@@ -143,18 +142,20 @@ KTBrowserView::KTBrowserView(const QString& url, QObject* parent) : QObject(pare
     row->addWidget(windowButton_);
     layout->addWidget(bar);
 
-    webView_ = new QWebEngineView(view);
+    // Where this display cannot draw web pages, the page shows the program's own pages plainly
+    // and hands the web to the desktop's browser.
+    webView_ = new KTPageView(view);
     webView_->setObjectName(QStringLiteral("webView"));
     layout->addWidget(webView_, 1);
-    connect(webView_, &QWebEngineView::urlChanged, this, [this](const QUrl& u) { urlField_->setText(u.toString()); });
-    connect(webView_, &QWebEngineView::titleChanged, this, &KTBrowserView::pageTitleChanged);
-    connect(webView_, &QWebEngineView::iconChanged, this, &KTBrowserView::pageIconChanged);
-    connect(webView_, &QWebEngineView::loadStarted, this, [this] {
+    connect(webView_, &KTPageView::urlChanged, this, [this](const QUrl& u) { urlField_->setText(u.toString()); });
+    connect(webView_, &KTPageView::titleChanged, this, &KTBrowserView::pageTitleChanged);
+    connect(webView_, &KTPageView::iconChanged, this, &KTBrowserView::pageIconChanged);
+    connect(webView_, &KTPageView::loadStarted, this, [this] {
         loading_ = true;
         stopReload_->setIcon(stopReload_->style()->standardIcon(QStyle::SP_BrowserStop));
         stopReload_->setToolTip(QStringLiteral("Stop"));
     });
-    connect(webView_, &QWebEngineView::loadFinished, this, [this] {
+    connect(webView_, &KTPageView::loadFinished, this, [this] {
         loading_ = false;
         stopReload_->setIcon(stopReload_->style()->standardIcon(QStyle::SP_BrowserReload));
         stopReload_->setToolTip(QStringLiteral("Reload"));
@@ -176,9 +177,10 @@ QUrl KTBrowserView::addressForTypedText(const QString& typed)
     if (text.isEmpty())
         return QUrl();
     // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":"; "host:8080" is a host
-    // with a port, so a scheme either opens "://" or is one of those written without slashes.
+    // with a port, so a scheme either opens "://" or is one of those written without slashes (the
+    // program's own pages, "qrc:/help/index.html", among them: the field shows them so).
     static const QRegularExpression withSlashes(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    static const QRegularExpression bare(QStringLiteral("^(about|mailto|data|javascript|view-source):"),
+    static const QRegularExpression bare(QStringLiteral("^(about|mailto|data|javascript|view-source|qrc|file):"),
                                          QRegularExpression::CaseInsensitiveOption);
     if (withSlashes.match(text).hasMatch() || bare.match(text).hasMatch())
         return QUrl(text);
@@ -222,6 +224,9 @@ void KTBrowserView::loadAddress(const QUrl& url)
         return;
     urlField_->setText(url.toString());
     webView_->load(url);
+    // A page the view does not show (handed to the desktop) leaves the field on the page shown.
+    if (!webView_->webView() && webView_->url() != url)
+        urlField_->setText(webView_->url().toString());
 }
 
 void KTBrowserView::backForwardButton(int tag)
@@ -270,12 +275,7 @@ void KTBrowserView::printPage()
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     auto* dialog = new QPrintDialog(printer.get(), view_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, printer] {
-        // The printer stays until the page has been printed on it.
-        auto done = std::make_shared<QMetaObject::Connection>();
-        *done = connect(webView_, &QWebEngineView::printFinished, this, [printer, done](bool) { disconnect(*done); });
-        webView_->print(printer.get());
-    });
+    connect(dialog, &QDialog::accepted, this, [this, printer] { webView_->print(printer); });
     dialog->open();
 }
 

@@ -2,7 +2,8 @@
 // A small web browser for the documentation, shown in a document tab (tab type "Browser View")
 // or alone in a window: address field, back and forward, home, text size, stop and reload,
 // print, a search field with search scopes, the page's icon, and a button that moves the page
-// into a window of its own.
+// into a window of its own. Where this display cannot draw web pages (KTPageView), it shows the
+// program's own help pages plainly and hands addresses on the web to the desktop's web browser.
 
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
@@ -17,7 +18,7 @@ class DVIdentifiedView;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class QWebEngineView;
+class KTPageView;
 class QWidget;
 
 class KTBrowserView : public QObject, public DVTabController, public DVTabCleanUp, public DVTabRefresh {
@@ -31,7 +32,8 @@ public:
     void refresh() override {}
     void cleanUp() override {}
 
-    QWebEngineView* webView() const { return webView_; }
+    // The page: a web view, or a plain view of the program's own pages (KTPageView).
+    KTPageView* webView() const { return webView_; }
     QLineEdit* urlField() const { return urlField_; }
     QLineEdit* searchField() const { return searchField_; }
     QWidget* windowButton() const;
@@ -71,7 +73,7 @@ private:
     void pageIconChanged(const QIcon& icon);
 
     QPointer<DVIdentifiedView> view_;
-    QWebEngineView* webView_ = nullptr;
+    KTPageView* webView_ = nullptr;
     QLineEdit* urlField_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QLabel* favicon_ = nullptr;

@@ -1,6 +1,8 @@
 // Help ▸ Help Pages opens the help view in a window of its own without a document and in a
 // "Help" tab of the document's window with one; leaving the tab stops its sky and closing it
-// leaves the window working. Help ▸ Setup Assistant… runs the assistant to its end.
+// leaves the window working. On an X server without OpenGL, Kelto Help (F1), Keyboard Commands
+// and Help Pages show the help pages plainly instead of ending the program. Help ▸ Setup
+// Assistant… runs the assistant to its end.
 
 #include "KTJourney.h"
 
@@ -8,9 +10,15 @@
 #include "services/C9MainView.h"
 #include "services/DVHelpViewerController.h"
 #include "services/DVSetupAssistant.h"
+#include "services/KTBrowserView.h"
+#include "services/KTPageView.h"
 #include "toolkit/controls/ImagePushButton.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextBrowser>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QPushButton>
@@ -51,6 +59,128 @@ TEST_F(Journey, HelpPagesOpenInAWindowOrATab)
     EXPECT_FALSE(tabLabels(doc).contains("Help"));
     choose("Help Pages");
     EXPECT_EQ(selectedTabType(doc), "Help");
+}
+
+namespace {
+class JourneyOnX : public Journey {
+protected:
+    void helpShowsItsPages();
+};
+}  // namespace
+
+// On an X server without OpenGL (as on a display without GLX): Kelto Help (F1), Keyboard Commands
+// and Help Pages open, drawn as plain pages, and the program ends well. The test starts a private
+// X server and runs itself there, in a test program of its own.
+TEST_F(JourneyOnX, HelpOnAnXServerWithoutOpenGL)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        helpShowsItsPages();
+        return;
+    }
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    QProcess server;
+    int display = 0;
+    for (int n = 140; n < 240 && !display; ++n) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFileInfo::exists(socket))
+            continue;
+        server.start(xvfb, {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        // Up once it listens; a server that lost the number to another ends at once.
+        KTTestWait::until([&] { return server.state() == QProcess::NotRunning || QFileInfo::exists(socket); });
+        if (server.state() != QProcess::NotRunning)
+            display = n;
+    }
+    ASSERT_NE(display, 0) << "no X server started";
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+    env.insert("QT_XCB_GL_INTEGRATION", "none");
+    env.remove("QT_QUICK_BACKEND");
+    env.remove("QMLSCENE_DEVICE");
+    env.insert("KELTO_EXPECT_PLAIN_PAGES", "1");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=JourneyOnX.HelpOnAnXServerWithoutOpenGL"});
+    QByteArray output;
+    KTTestWait::until([&] {
+        output += run.readAll();
+        return run.state() == QProcess::NotRunning;
+    });
+    output += run.readAll();
+    server.terminate();
+    KTTestWait::until([&] { return server.state() == QProcess::NotRunning; });
+
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.right(6000).toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << output.right(6000).toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(6000).toStdString();
+    EXPECT_FALSE(output.contains("[  SKIPPED ]"));
+}
+
+// In Help, each window drawn and put on the screen at once: in tabs of a document's window and in
+// windows of their own.
+void JourneyOnX::helpShowsItsPages()
+{
+    const bool web = KTPageView::webPagesDrawable();
+    EXPECT_EQ(web, !qEnvironmentVariableIsSet("KELTO_EXPECT_PLAIN_PAGES"));
+    // The page is on the screen: drawn and flushed to the window system now.
+    auto shows = [&](QWidget* window, KTPageView* page, const QString& title) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->webView() == nullptr, !web);
+        EXPECT_EQ(page->textView() == nullptr, web);
+        EXPECT_TRUE(settleUntil([&] { return page->title() == title; })) << page->title().toStdString();
+        window->repaint();
+        settle();
+    };
+    auto browserIn = [](QObject* controller) {
+        auto* browser = qobject_cast<KTBrowserView*>(controller);
+        return browser ? browser->webView() : nullptr;
+    };
+
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(doc->window()));
+    choose("Kelto Help");  // F1
+    EXPECT_EQ(selectedTabType(doc), "Browser View");
+    shows(doc->window(), browserIn(selectedController(doc)), "Kelto Help");
+
+    choose("Keyboard Commands");
+    EXPECT_EQ(selectedTabType(doc), "Browser View");
+    KTPageView* keys = browserIn(selectedController(doc));
+    shows(doc->window(), keys, "Keyboard commands");
+    // A link back to the first page is followed in the view (by the keyboard where plain).
+    if (!web) {
+        keys->textView()->setFocus();
+        QTest::keyClick(keys->textView(), Qt::Key_Tab);
+        QTest::keyClick(keys->textView(), Qt::Key_Return);
+        EXPECT_TRUE(settleUntil([&] { return keys->url() == QUrl("qrc:/help/index.html"); })) << keys->url().toString().toStdString();
+    }
+
+    choose("Help Pages");
+    EXPECT_EQ(selectedTabType(doc), "Help");
+    auto* help = dynamic_cast<DVHelpViewerController*>(selectedController(doc));
+    ASSERT_NE(help, nullptr);
+    shows(doc->window(), help->pageView(), "Kelto Help");
+
+    // Without a document each opens a window of its own.
+    doc->close();
+    settle();
+    for (const char* item : {"Kelto Help", "Help Pages"}) {
+        SCOPED_TRACE(item);
+        choose(item);
+        QWidget* window = QApplication::activeWindow();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if ((w->objectName() == "BrowserWindow" || w->objectName() == "HelpWindow") && w->isVisible())
+                window = w;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        shows(window, window->findChild<KTPageView*>(), "Kelto Help");
+        window->close();
+        settle();
+    }
 }
 
 TEST_F(Journey, TheSetupAssistantRunsFromTheHelpMenu)

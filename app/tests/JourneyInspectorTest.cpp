@@ -1,13 +1,16 @@
 // The Inspector serves every window and follows the one in front: with two documents open,
 // what it shows for one is gone as soon as the other's window comes to the front, and a rename
 // typed into it then changes nothing in either document. Back in the first window, it shows
-// that window's choice again.
+// that window's choice again. A rename typed into it shows in the document's Overview at once.
 
 #include "app/tests/KTJourney.h"
 
 #include "panels/DVInspector.h"
+#include "panels/DVOverview.h"
+#include "panels/KTOverviewObjectView.h"
 
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -76,5 +79,39 @@ TEST_F(Journey, TheInspectorFollowsTheWindowInFrontAndNeverEditsAnotherDocument)
     ASSERT_TRUE(bringToFront(second->window()));
     ASSERT_TRUE(bringToFront(first->window()));
     EXPECT_TRUE(inspector->object().isNull());
+    inspector->hide();
+}
+
+// A query renamed in the Inspector is shown by its new name at once wherever the document
+// lists it: the Overview in front, from whose list it was chosen, and the source list.
+TEST_F(Journey, AQueryRenamedInTheInspectorTakesItsNewNameInTheOverview)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(bringToFront(doc->window()));
+    auto* overview = qobject_cast<DVOverview*>(selectedController(doc));
+    ASSERT_NE(overview, nullptr) << "the Overview is in front";
+    const QString oldName = queryNames(doc).value(0);
+    ASSERT_FALSE(oldName.isEmpty());
+    KTOverviewObjectView* queries = overview->list(DVOverview::Queries);
+    ASSERT_EQ(queries->objectAt(0).toString(), oldName);
+
+    choose(QStringLiteral("Show Inspector"));
+    DVInspector* inspector = DVInspector::sharedInspector();
+    QTest::mouseClick(queries, Qt::LeftButton, Qt::NoModifier, queries->rectOfRow(0).center().toPoint());
+    settle();
+    ASSERT_TRUE(inspector->object().isSame(doc->queries().dicts().first())) << "the click chose the query";
+
+    QTest::mouseClick(inspector->nameEditButton(), Qt::LeftButton);
+    QLineEdit* name = inspector->nameFieldView();
+    ASSERT_FALSE(name->isReadOnly());
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Club Members"));
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+
+    EXPECT_EQ(queryNames(doc).value(0), QStringLiteral("Club Members"));
+    EXPECT_TRUE(sourceListRows(doc).contains(QStringLiteral("Club Members")));
+    EXPECT_EQ(queries->objectAt(0).toString(), QStringLiteral("Club Members")) << "the Overview keeps the old name";
     inspector->hide();
 }

@@ -17,12 +17,14 @@
 #include "records/DVTableEditView.h"
 #include "records/DVTableRowCache.h"
 #include "shell/datapanel/DVDataPanel.h"
+#include "platform/KTEnvironment.h"
 #include "platform/KTToolbar.h"
 #include "shell/bars/KTRecordSwitcherController.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -169,11 +171,21 @@ TEST_F(JourneyRecords, ADateTypedIntoADoubleClickedCellIsStoredWhole)
         const char* what;
         QString typed;
         QDateTime stored;
+        bool pickerForm;  // a form the form's date picker reads too
     } cases[] = {
-        {"the form the cell shows", shown.text(mayDay), mayDay},
-        {"the form with its time", QStringLiteral("May 1, 1990, 12:00:00"), mayDay},
-        {"an ISO date", QStringLiteral("1990-05-01 00:00:00"), midnight},
+        {"the form the cell shows", shown.text(mayDay), mayDay, false},
+        {"the form with its time", QStringLiteral("May 1, 1990, 12:00:00"), mayDay, false},
+        {"an ISO date", QStringLiteral("1990-05-01 00:00:00"), midnight, true},
+        // Every form the form's date picker reads: the written date without a time, the ISO
+        // date alone, the picker's own short form.
+        {"the written date alone", QStringLiteral("May 1, 1990"), midnight, true},
+        {"the ISO date alone", QStringLiteral("1990-05-01"), midnight, true},
+        {"the picker's form", QLocale().toString(QDate(1990, 5, 1), KTFieldFormatting::shortDateFormat()), midnight, true},
     };
+    RNFormDatePicker picker;
+    for (const auto& c : cases)
+        if (c.pickerForm)
+            EXPECT_EQ(picker.dateFromTypedText(c.typed), c.stored) << "the form's picker reads " << c.typed.toStdString();
     // The person has the Data window open too.
     KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
     ASSERT_NE(data, nullptr);
@@ -184,9 +196,10 @@ TEST_F(JourneyRecords, ADateTypedIntoADoubleClickedCellIsStoredWhole)
     const QRect screen = panel->panel()->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(panel->panel()->frameGeometry())) << "the Data window opens whole on the screen";
 
-    int row = 0;
+    int typedIn = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const int row = typedIn++ % model->rowCount();  // the sample has four contacts
         const QRect cell = grid->visualRect(model->index(row, birthday));
         QApplication::setActiveWindow(grid->window());  // as the click on the document window does
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -204,8 +217,34 @@ TEST_F(JourneyRecords, ADateTypedIntoADoubleClickedCellIsStoredWhole)
         EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts WHERE id = " + id)), c.stored)
             << c.typed.toStdString();
         EXPECT_EQ(model->index(row, birthday).data().toString(), shown.text(c.stored));
-        ++row;
     }
+
+    // Text that is no date: Return beeps and keeps the editor open with the text, and the
+    // stored date stays; the text mended into a date, Return stores it.
+    int beeps = 0;
+    KTEnvironment::setBeepOverride([&beeps] { ++beeps; });
+    const QString id = stored(db, "SELECT id FROM Contacts ORDER BY id LIMIT 1");
+    const QString before = stored(db, "SELECT Birthday FROM Contacts WHERE id = " + id);
+    const QRect cell = grid->visualRect(model->index(0, birthday));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    settle();
+    type(grid, QStringLiteral("May 41, 1990"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        press(grid, key);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "the editor stays open";
+        EXPECT_TRUE(grid->isAncestorOf(editor));
+        EXPECT_EQ(editor->text(), QStringLiteral("May 41, 1990"));
+    }
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(stored(db, "SELECT Birthday FROM Contacts WHERE id = " + id), before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    type(grid, QStringLiteral("May 4, 1990"));
+    press(grid, Qt::Key_Return);
+    KTEnvironment::setBeepOverride({});
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts WHERE id = " + id)),
+              QDate(1990, 5, 4).startOfDay());
 }
 
 // A date typed into the form's empty date picker of a new record is stored from its first key,
@@ -446,6 +485,53 @@ TEST_F(JourneyRecords, TheEndAskedForWhileRowsAreCountedIsTheTablesLastRow)
         EXPECT_EQ(grid->model()->index(total - 1, name).data().toString(),
                   stored(doc->database(), "SELECT Name FROM Contacts ORDER BY id DESC LIMIT 1"));
         clickTabClose(doc, QStringLiteral("Contacts"));
+    }
+}
+
+// Each tab switch refreshes the grid. Back on a large table whose rows were all counted, the
+// grid stays on the last row it showed, with every row, at once; a row added meanwhile comes in
+// as the table's last row.
+TEST_F(JourneyRecords, BackOnALargeGridItStaysOnItsLastRowAndShowsARowAddedMeanwhile)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    int total = addContacts(db, 3 * DVTableRowCache::kCountedAtOnce);
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_TRUE(container && container->activeEditor());
+    DVTableEditView* view = container->activeEditor();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && view->selectedRow() == total - 1; }));
+    const int name = columnNamed(grid->model(), QStringLiteral("Name"));
+    const auto lastRowShown = [&] {
+        return grid->viewport()->rect().intersects(grid->visualRect(grid->model()->index(total - 1, name)));
+    };
+    ASSERT_TRUE(lastRowShown());
+
+    for (const bool added : {false, true}) {
+        SCOPED_TRACE(added ? "a row added meanwhile" : "nothing changed");
+        openFromSourceList(doc, QStringLiteral("Orders"));
+        ASSERT_NE(tabNamed(doc, QStringLiteral("Orders")), nullptr);
+        if (added)
+            db->executeQuery("INSERT INTO Contacts (Name) VALUES ('Added meanwhile')");
+        clickTab(doc, QStringLiteral("Contacts"));
+        ASSERT_EQ(selectedController(doc), container);
+        ASSERT_EQ(container->activeEditor(), view);
+        if (!added) {
+            EXPECT_TRUE(view->rowCache().isCounted());
+            EXPECT_EQ(grid->model()->rowCount(), total);
+            EXPECT_EQ(view->selectedRow(), total - 1);
+            EXPECT_TRUE(lastRowShown());
+        } else {
+            ++total;
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && view->selectedRow() == total - 1; }));
+            EXPECT_EQ(grid->model()->index(total - 1, name).data().toString(), "Added meanwhile");
+            EXPECT_TRUE(lastRowShown());
+        }
+        clickTabClose(doc, QStringLiteral("Orders"));
     }
 }
 

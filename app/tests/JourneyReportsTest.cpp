@@ -37,18 +37,29 @@ QString boldText(QTextDocument* text)
 
 }  // namespace
 
-TEST_F(Journey, ANewReportTypedSavedAndReopenedKeepsItsStyledText)
+class JourneyReports : public Journey {
+protected:
+    // File ▸ New Object ▸ Report, named and given its content table in the name sheet.
+    DVReportView* newReport(MyDocument* doc, const QString& name, const QString& table)
+    {
+        choose(QStringLiteral("Report"));
+        DVReportView* report = shownReport(selectedController(doc));
+        if (!report || !report->nameWindow()->isVisible())
+            return nullptr;
+        QTest::keyClicks(report->nameField(), name);
+        report->mainField()->setCurrentText(table);
+        report->nameWindow()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        settle();
+        return report;
+    }
+};
+
+TEST_F(JourneyReports, ANewReportTypedSavedAndReopenedKeepsItsStyledText)
 {
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
-    choose(QStringLiteral("Report"));  // File ▸ New Object ▸ Report
-    DVReportView* report = shownReport(selectedController(doc));
+    DVReportView* report = newReport(doc, QStringLiteral("Quarterly"), QStringLiteral("Contacts"));
     ASSERT_NE(report, nullptr);
-    ASSERT_TRUE(report->nameWindow()->isVisible());
-    QTest::keyClicks(report->nameField(), QStringLiteral("Quarterly"));
-    report->mainField()->setCurrentText(QStringLiteral("Contacts"));
-    report->nameWindow()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    settle();
     ASSERT_FALSE(report->nameWindow()->isVisible());
     EXPECT_TRUE(sourceListRows(doc).contains(QStringLiteral("Quarterly"))) << "named, the report is listed before any save";
 
@@ -205,4 +216,28 @@ TEST_F(Journey, AnExportWritesTheReportTextTheEditorShowsBeforeAnySave)
     const QString html = QString::fromUtf8(written.readAll());
     EXPECT_TRUE(html.contains(QStringLiteral("Thanks for reading"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("Grace Hopper"))) << "the report is evaluated";
+}
+
+// A report over Orders merges each order's Number fields as the grid shows them: a quantity of
+// 3 prints as 3, never as the database's "3.0", and a price of 4.5 as 4.5.
+TEST_F(JourneyReports, TheMergePrintsNumbersAsTheGridShowsThem)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    DVReportView* report = newReport(doc, QStringLiteral("Order Lines"), QStringLiteral("Orders"));
+    ASSERT_NE(report, nullptr);
+    QTextEdit* text = report->textView();
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("<<Item>>: <<Quantity>> at <<Price>>;"));
+    settle();
+
+    KTToolbarItem* preview = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Formulas"));
+    ASSERT_NE(preview, nullptr);
+    auto* toggle = qobject_cast<QAbstractButton*>(preview->view());
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
+    // The pages as the view shows them, one line each (a page break reads as a line break).
+    const QStringList pages = report->textView()->toPlainText().replace(QChar(0x0C), QChar('\n')).split(QChar('\n'));
+    EXPECT_EQ(pages, (QStringList{"Notebook: 3 at 4.5;", "Pencil: 12 at 0.8;", "Desk lamp: 1 at 24.9;"}));
 }

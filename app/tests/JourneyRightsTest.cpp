@@ -10,14 +10,23 @@
 #include "core/util/NSArray_ItemGetting.h"
 #include "design/DVRelationshipsBox.h"
 #include "design/DVRelationshipsView.h"
+#include "design/DVTableDesignView.h"
 #include "document/DVChooserView.h"
 #include "queries/DVSearchMenuView.h"
 #include "security/DVLoginController.h"
 #include "security/NSString_Cryptography.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -71,6 +80,23 @@ protected:
         return answer(QStringLiteral("OK"));
     }
 
+    // Clicks the chooser's row of the name, then its button.
+    void clickChooser(DVChooserView* chooser, const QString& name, QPushButton* button)
+    {
+        QTableView* list = chooser->tableView();
+        int row = -1;
+        for (int r = 0; r < chooser->numberOfRowsInTableView(); ++r)
+            if (chooser->nameAtRow(r) == name)
+                row = r;
+        ASSERT_GE(row, 0) << "the chooser lists no " << name.toStdString();
+        // (A click on the row already selected would start renaming it.)
+        if (chooser->selectedName() != name)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        ASSERT_EQ(chooser->selectedName(), name);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+
     static int rows(MyDocument* doc, const QString& table)
     {
         KTTableGate::Trusted look;
@@ -100,10 +126,12 @@ const KTDict kGuest{{"Name", "Guest"},
 TEST_F(JourneyRights, AReaderRefusedATableMeetsEveryDoorClosed)
 {
     // Orders gets a relationship field, from which the diagram draws lines.
+    // A report over no table counts the contacts in a formula.
     MyDocument* doc = openAs(kReader, [](MyDocument* doc) {
         doc->database()->executeQuery(QStringLiteral("ALTER TABLE Orders ADD COLUMN Buyer TEXT"));
         KTDict orders = NSArray_ItemGetting::objectWithName(doc->tables(), QStringLiteral("Orders"));
         orders.list(QStringLiteral("Fields")).append(QVariant(KTDict{{"Name", "Buyer"}, {"Type", "Relationship"}}));
+        doc->reports().append(KTDict{{"Name", "Contact Count"}, {"Attributed String", "Contacts: @@Contacts.:count@@"}});
     });
     ASSERT_NE(doc, nullptr);
     const int contacts = rows(doc, "Contacts");
@@ -118,7 +146,8 @@ TEST_F(JourneyRights, AReaderRefusedATableMeetsEveryDoorClosed)
         EXPECT_EQ(tabLabels(doc), tabs);
     }
 
-    // File ▸ Export… offers the other table only.
+    // File ▸ Export… offers the other table only, and of the reports only the one over no
+    // table; that one's formula reads the table, so its export is refused and writes nothing.
     choose(QStringLiteral("Export…"));
     QComboBox* objects = nullptr;
     ASSERT_TRUE(settleUntil([&] {
@@ -127,11 +156,36 @@ TEST_F(JourneyRights, AReaderRefusedATableMeetsEveryDoorClosed)
                 objects = found;
         return objects != nullptr;
     }));
-    QStringList offered;
-    for (int i = 0; i < objects->count(); ++i)
-        offered << objects->itemText(i);
-    EXPECT_EQ(offered, QStringList{QStringLiteral("Orders")});
-    objects->window()->close();
+    auto offered = [&] {
+        QStringList names;
+        for (int i = 0; i < objects->count(); ++i)
+            names << objects->itemText(i);
+        return names;
+    };
+    EXPECT_EQ(offered(), QStringList{QStringLiteral("Orders")});
+    QPointer<QDialog> sheet = qobject_cast<QDialog*>(objects->window());
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QAction*>(QStringLiteral("Report"))->trigger();
+    settle();
+    EXPECT_EQ(offered(), QStringList{QStringLiteral("Contact Count")});
+    sheet->findChild<QComboBox*>(QStringLiteral("miniFileFormat"))->setCurrentIndex(0);  // Word
+    sheet->findChild<QPushButton*>(QStringLiteral("miniNext"))->click();
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (panel = sheet->findChild<QFileDialog*>(QStringLiteral("ExportSavePanel"))) != nullptr; }));
+    const QString file = path(QStringLiteral("Contact Count.docx"));
+    panel->selectFile(file);
+    static_cast<QDialog*>(panel)->accept();  // as the Save button does
+    EXPECT_TRUE(refused());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QDir(QFileInfo(file).path()).entryList({QStringLiteral("Contact Count*")}, QDir::Files).isEmpty())
+        << "no partial file is left";
+    // The sheet stays, saying why (a written file would have closed it).
+    ASSERT_FALSE(sheet.isNull());
+    auto* message = sheet->findChild<QLabel*>(QStringLiteral("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(settleUntil([&] { return message->isVisible() && message->text().contains(QStringLiteral("No file")); }))
+        << message->text().toStdString();
+    sheet->close();
     settle();
 
     // The quick search, typed into the toolbar's field, finds no table by a contact's name.
@@ -157,9 +211,7 @@ TEST_F(JourneyRights, AReaderRefusedATableMeetsEveryDoorClosed)
 
     // The object chooser: Remove and a rename typed into its list are refused; the table stays.
     openFromSourceList(doc, QStringLiteral("Orders"));  // the chooser shows the kind last clicked
-    settle();
-    doc->switchToChooserView();
-    settle();
+    choose(QStringLiteral("Object Chooser"));
     auto* chooser = qobject_cast<DVChooserView*>(selectedController(doc));
     ASSERT_NE(chooser, nullptr);
     int row = -1;
@@ -208,6 +260,136 @@ TEST_F(JourneyRights, AReaderRefusedATableMeetsEveryDoorClosed)
     EXPECT_EQ(rows(doc, "Contacts"), contacts);
 }
 
+// View ▸ Object Chooser lists the objects of the kind chosen in the source list; it stands dimmed
+// while the chosen kind is one it cannot list. Its buttons open what they name for a login that
+// may, and are refused for one that may not; Ctrl held opens it in a new tab; × closes it.
+TEST_F(JourneyRights, TheObjectChooserOpensFromTheViewMenuAndItsButtonsKeepTheLoginsRights)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    clickInSourceList(doc, QStringLiteral("Contact Card"));  // forms: the chooser lists none
+    EXPECT_FALSE(menuItemEnabled(QStringLiteral("Object Chooser")));
+    clickInSourceList(doc, QStringLiteral("Orders"));
+    choose(QStringLiteral("Object Chooser"));
+    QPointer<DVChooserView> chooser = qobject_cast<DVChooserView*>(selectedController(doc));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->myMode(), QStringLiteral("Tables"));
+    EXPECT_EQ(doc->tabView()->selectedTabViewItem()->label(), QStringLiteral("Tables Chooser"));
+    QStringList listed;
+    for (int r = 0; r < chooser->numberOfRowsInTableView(); ++r)
+        listed << chooser->nameAtRow(r);
+    EXPECT_EQ(listed, doc->database()->tablesList());
+
+    // Edit opens the table's records, Design its design, Add a new table's design.
+    const struct {
+        QPushButton* button;
+        const char* label;
+        QString type;
+    } buttons[] = {{chooser->editButtonControl(), "Contacts", DVTabType::TableEdit},
+                   {chooser->designButtonControl(), "Contacts", DVTabType::TableDesign},
+                   {chooser->addButtonControl(), "New Table", DVTabType::TableDesign}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.label);
+        clickTab(doc, QStringLiteral("Tables Chooser"));
+        ASSERT_EQ(selectedController(doc), chooser.data());
+        if (b.button == chooser->addButtonControl()) {
+            QTest::mouseClick(b.button, Qt::LeftButton);
+            settle();
+        } else {
+            clickChooser(chooser, QStringLiteral("Contacts"), b.button);
+        }
+        EXPECT_EQ(doc->tabView()->selectedTabViewItem()->label(), QString::fromUtf8(b.label));
+        EXPECT_EQ(selectedTabType(doc), b.type);
+    }
+
+    // With Ctrl held a second chooser comes in a new tab; the first stays.
+    const int tabs = doc->tabView()->numberOfTabViewItems();
+    KTEnvironment::setModifiersOverride([] { return Qt::ControlModifier; });
+    choose(QStringLiteral("Object Chooser"));
+    KTEnvironment::setModifiersOverride({});
+    EXPECT_EQ(doc->tabView()->numberOfTabViewItems(), tabs + 1);
+    QPointer<DVChooserView> second = qobject_cast<DVChooserView*>(selectedController(doc));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, chooser);
+    ASSERT_FALSE(chooser.isNull());
+
+    // Each tab's × closes it, and its chooser goes with it (the newer tab first, the last of
+    // that label).
+    for (QPointer<DVChooserView>* closing : {&second, &chooser}) {
+        const int before = doc->tabView()->numberOfTabViewItems();
+        clickTabClose(doc, QStringLiteral("Tables Chooser"));
+        EXPECT_EQ(doc->tabView()->numberOfTabViewItems(), before - 1);
+        EXPECT_TRUE(settleUntil([&] { return closing->isNull(); }));
+    }
+    EXPECT_FALSE(tabLabels(doc).contains(QStringLiteral("Tables Chooser")));
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    doc->close();
+    settle();
+
+    // The reader may read Orders but not Contacts: Edit and Design are refused for Contacts and
+    // open nothing; Edit opens Orders.
+    MyDocument* reader = openAs(kReader);
+    ASSERT_NE(reader, nullptr);
+    clickInSourceList(reader, QStringLiteral("Orders"));
+    choose(QStringLiteral("Object Chooser"));
+    chooser = qobject_cast<DVChooserView*>(selectedController(reader));
+    ASSERT_NE(chooser, nullptr);
+    const QStringList shown = tabLabels(reader);
+    for (QPushButton* button : {chooser->editButtonControl(), chooser->designButtonControl()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        clickChooser(chooser, QStringLiteral("Contacts"), button);
+        EXPECT_TRUE(refused());
+        EXPECT_EQ(tabLabels(reader), shown);
+        EXPECT_EQ(selectedController(reader), chooser.data());
+    }
+    clickChooser(chooser, QStringLiteral("Orders"), chooser->editButtonControl());
+    EXPECT_EQ(reader->tabView()->selectedTabViewItem()->label(), QStringLiteral("Orders"));
+    EXPECT_EQ(selectedTabType(reader), DVTabType::TableEdit);
+    clickTabClose(reader, QStringLiteral("Tables Chooser"));
+    EXPECT_FALSE(tabLabels(reader).contains(QStringLiteral("Tables Chooser")));
+}
+
+// A login that may see Contacts' design but not change it renames it in the designer: one
+// "Not Allowed" says so, no second alert comes with it, and the table keeps its name.
+TEST_F(JourneyRights, ARefusedTableRenameIsSaidByOneAlert)
+{
+    const KTDict designReader{{"Name", "Designer"},
+                              {"ClassDefaultPermissions", KTDict{{"Overview", true}, {"Tables", true}}},
+                              {"Permissions", KTDict{{"Table/Contacts/design/Read", true},
+                                                     {"Table/Contacts/design/Write", false}}}};
+    MyDocument* doc = openAs(designReader);
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contacts"), Qt::AltModifier);
+    auto* designer = dynamic_cast<DVTableDesignView*>(selectedController(doc));
+    ASSERT_NE(designer, nullptr);
+
+    QToolButton* rename = nullptr;
+    for (auto* button : doc->window()->toolbar()->widget()->findChildren<QToolButton*>())
+        if (button->objectName() == QLatin1String("Rename") && button->isVisible())
+            rename = button;
+    ASSERT_NE(rename, nullptr);
+    ASSERT_TRUE(rename->isEnabled());
+    QTest::mouseClick(rename, Qt::LeftButton);
+    settle();
+    QLineEdit* name = designer->askForNameText();
+    ASSERT_TRUE(name->isVisible());
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("People"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([] { return refusals() > 0; }));
+    settle(100);
+    QStringList alerts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            alerts << box->text();
+    EXPECT_EQ(alerts.size(), 1) << alerts.join(" | ").toStdString();
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_EQ(shownAlertText(), QString()) << "a second alert waited behind the first";
+    EXPECT_TRUE(doc->database()->tablesList().contains(QStringLiteral("Contacts")));
+    EXPECT_EQ(designer->pureName(), QStringLiteral("Contacts"));
+    EXPECT_EQ(rows(doc, "Contacts"), 4);
+}
+
 TEST_F(JourneyRights, AGuestWhoMayCreateNothingFindsTheCommandsThatAddDimmed)
 {
     MyDocument* doc = openAs(kGuest);
@@ -225,6 +407,12 @@ TEST_F(JourneyRights, AGuestWhoMayCreateNothingFindsTheCommandsThatAddDimmed)
     // The query the guest may open still opens.
     openFromSourceList(doc, QStringLiteral("Members"));
     EXPECT_TRUE(settleUntil([&] { return tabLabels(doc).contains(QStringLiteral("Contacts")); }));
+    // The chooser would list every query, and the section of queries is closed to the guest.
+    EXPECT_EQ(doc->myMode(), QStringLiteral("Queries"));
+    EXPECT_FALSE(menuItemEnabled(QStringLiteral("Object Chooser")));
+    menu_->performAction(QStringLiteral("switchToChooserViewButton:"), nullptr);
+    EXPECT_TRUE(refused());
+    EXPECT_EQ(qobject_cast<DVChooserView*>(selectedController(doc)), nullptr);
 }
 
 // Every command of every menu has an entry in the rights the menus and the commands share, and

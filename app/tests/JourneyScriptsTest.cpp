@@ -1,5 +1,6 @@
 // Scripts as a person runs them: every script of the sample started from the source list ends
-// without an error and writes what it counts to the script console.
+// without an error and writes what it counts to the script console; a script host that dies
+// takes back nothing a person did while it ran.
 
 #include "app/tests/KTJourney.h"
 
@@ -12,9 +13,16 @@
 #include "scripting/editor/KTScriptViewController.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 
+#include "core/data/KTDatabase.h"
+#include "design/DVTableDesignView.h"
 #include "shell/sourcelist/KTNewSourceList.h"
+#include "toolkit/controls/RNEasyTableView.h"
 
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTreeWidget>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -222,4 +230,210 @@ TEST_F(Journey, ALongScriptOpensInPiecesAndChangesNothing)
     EXPECT_FALSE(editor->textView()->isReadOnly());
     clickTabClose(doc, QStringLiteral("Long Script"));
     EXPECT_FALSE(doc->isDocumentEdited()) << "opening a script changed nothing";
+}
+
+namespace {
+
+// The script hosts this program started, as the system lists its processes.
+QList<pid_t> scriptHosts()
+{
+    QList<pid_t> hosts;
+    const QByteArray me = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isProcess = false;
+        const pid_t pid = pid_t(entry.toInt(&isProcess));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isProcess || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ..."
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (text.mid(open + 1, close - open - 1) == "KTScriptHost" && rest.size() > 1 && rest.at(1) == me)
+            hosts.append(pid);
+    }
+    return hosts;
+}
+
+// What any other connection finds in the database file, that is what is committed: the tables a
+// person made, sorted, and the first answer of a query.
+QStringList committedTables(const QString& path)
+{
+    DBDatabase file(path);
+    if (!file.open())
+        return {QStringLiteral("(unreadable)")};
+    const DBCursorRef c = file.executeQuery(QStringLiteral(
+        "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "AND name NOT LIKE 'DBL\\_%' ESCAPE '\\' AND name NOT LIKE 'DV\\_%' ESCAPE '\\' ORDER BY name"));
+    if (!c)
+        return {QStringLiteral("(no answer)")};
+    QStringList names;
+    for (int row = 0; row < c->rowCount(); ++row)
+        names << c->rowAtIndex(row).stringAt(0);
+    return names;
+}
+
+QString committedAnswer(const QString& path, const QString& sql)
+{
+    DBDatabase file(path);
+    const DBCursorRef c = file.open() ? file.executeQuery(sql) : nullptr;
+    return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(nothing)");
+}
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+// A script writes without end; meanwhile a person renames, creates, drops or redesigns a table;
+// then the script host is killed. The person's change stays, in the document's lists and in its
+// database alike (also after Save and reopening), and so do the rows the script wrote.
+TEST_F(Journey, AScriptHostKilledTakesBackNothingDoneMeanwhile)
+{
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    DVTableDesignView::setResponder([](const QString&, const QString&, const QStringList& buttons) {
+        return buttons.contains(QStringLiteral("Don't Create")) ? QStringLiteral("Don't Create") : buttons.value(0);
+    });
+    KTModalAlert::setResponder([](const QString&, const QString&, const QStringList& buttons) {
+        return buttons.contains(QStringLiteral("Delete")) ? QStringLiteral("Delete") : buttons.value(0);
+    });
+    const auto answeredByPeople = qScopeGuard([] {
+        KTModalAlert::setResponder({});
+        DVTableDesignView::setResponder({});
+        KTJavascriptRunController::setConsentQuestion({});
+    });
+    // A new table named in the designer's naming bar: the table exists once Return is typed.
+    auto designerOf = [](MyDocument* doc) { return dynamic_cast<DVTableDesignView*>(selectedController(doc)); };
+    auto nameNewTable = [&](MyDocument* doc) {
+        doc->createNewTable(nullptr);
+        DVTableDesignView* d = nullptr;
+        EXPECT_TRUE(settleUntil([&] { return (d = designerOf(doc)) != nullptr; }));
+        QLineEdit* name = d ? d->askForNameText() : nullptr;
+        EXPECT_TRUE(name && settleUntil([&] { return name->isVisible() && name->isEnabled(); }));
+        if (name)
+            QTest::keyClicks(name, QStringLiteral("Notes"));
+        return name;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(MyDocument*)> before;  // before the run
+        std::function<void(MyDocument*)> during;  // while the script writes, up to its last step
+        std::function<void(MyDocument*)> change;  // the step that changes the database
+        QStringList tables;
+        const char* contactsAs;  // where the 4 rows of Contacts are (null: dropped)
+        QStringList notesFields;  // of the table Notes, when there is one
+    };
+    QPointer<QLineEdit> naming;
+    const Case cases[] = {
+        {"rename", {}, {},
+         [](MyDocument* doc) {
+             QString why;
+             KTDict contacts;
+             for (const KTDict& t : doc->tables().dicts())
+                 if (t.string(QStringLiteral("Name")) == QLatin1String("Contacts"))
+                     contacts = t;
+             EXPECT_TRUE(doc->renameObject(QStringLiteral("Tables"), contacts, QStringLiteral("People"), nullptr, &why))
+                 << why.toStdString();
+         },
+         {"Orders", "People"}, "People", {}},
+        {"create", {}, [&](MyDocument* doc) { naming = nameNewTable(doc); },
+         [&](MyDocument*) {
+             ASSERT_FALSE(naming.isNull());
+             QTest::keyClick(naming, Qt::Key_Return);
+         },
+         {"Contacts", "Notes", "Orders"}, "Contacts", {"id"}},
+        {"drop", {}, {},
+         [](MyDocument* doc) {
+             EXPECT_TRUE(static_cast<KTDocumentServices*>(doc)->removeTableNamed(QStringLiteral("Contacts")));
+         },
+         {"Orders"}, nullptr, {}},
+        {"design change of an empty table",
+         [&](MyDocument* doc) {
+             if (QLineEdit* name = nameNewTable(doc))
+                 QTest::keyClick(name, Qt::Key_Return);
+             ASSERT_TRUE(settleUntil([&] { return doc->database()->tablesList().contains(QStringLiteral("Notes")); }));
+             clickTabClose(doc, QStringLiteral("Notes"));
+         },
+         [&](MyDocument* doc) {
+             openFromSourceList(doc, QStringLiteral("Notes"), Qt::AltModifier);
+             DVTableDesignView* designer = designerOf(doc);
+             ASSERT_NE(designer, nullptr);
+             designer->addRowButtonPressed(nullptr);
+             RNEasyTableView* grid = designer->tableView();
+             QLineEdit* editor = nullptr;
+             ASSERT_TRUE(settleUntil([&] {
+                 return (editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(1, 0)))) != nullptr;
+             }));
+             QTest::keyClicks(editor, QStringLiteral("Title"));
+             QTest::keyClick(editor, Qt::Key_Return);
+             ASSERT_TRUE(settleUntil([&] { return designer->objectValue(QStringLiteral("Name"), 1) == "Title"; }));
+         },
+         // Leaving the designer (the document tells it so) commits the design.
+         [&](MyDocument* doc) { designerOf(doc)->cleanUp(); },
+         {"Contacts", "Notes", "Orders"}, "Contacts", {"id", "Title"}},
+    };
+    const QString script = QStringLiteral("Keep Writing");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')) + ".kelto";
+        MyDocument* doc = openSample(file);
+        ASSERT_NE(doc, nullptr);
+        const QString path = doc->database()->path();
+        if (c.before)
+            c.before(doc);
+        QString error;
+        const QString code = QStringLiteral("while (true) KeltoController.knAddRowAtEnd_('Orders');");
+        ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"), KTDict{{"Name", script}, {"Code String", code}}, &error))
+            << error.toStdString();
+        const qsizetype runs = runsOf(script).size();
+        openFromSourceList(doc, script, Qt::AltModifier);  // Alt: run
+        ASSERT_TRUE(settleUntil([&] { return doc->database()->holdsTransaction(); })) << "the script writes";
+        if (c.during)
+            c.during(doc);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        // The change lands while the script's writes are held in their transaction, and the host
+        // dies right after it.
+        ASSERT_TRUE(settleUntil([&] { return doc->database()->holdsTransaction(); }));
+        c.change(doc);
+        const QList<pid_t> hosts = scriptHosts();
+        ASSERT_EQ(hosts.size(), 1);
+        ASSERT_EQ(::kill(hosts.first(), SIGKILL), 0);
+        ASSERT_TRUE(settleUntil([&] { return runsOf(script).size() > runs && runsOf(script).last()->endDate(); }));
+        QStringList said;
+        for (const KTConsoleMessage& m : runsOf(script).last()->messages())
+            said << m.message();
+        EXPECT_TRUE(said.contains(QStringLiteral("The script ended unexpectedly."))) << said.join(" | ").toStdString();
+
+        // The lists and the database agree, on the person's change.
+        EXPECT_EQ(sorted(doc->database()->tablesList()), c.tables);
+        EXPECT_EQ(committedTables(path), c.tables);
+        for (const QString& table : c.tables)
+            EXPECT_EQ(committedAnswer(path, QStringLiteral("SELECT group_concat(name) FROM pragma_table_info('%1')").arg(table)),
+                      doc->database()->allNamesForTable(table).join(QLatin1Char(',')))
+                << table.toStdString();
+        EXPECT_EQ(doc->database()->allNamesForTable(QStringLiteral("Notes")), c.notesFields);
+        for (const char* name : {"Contacts", "People"})
+            EXPECT_EQ(committedAnswer(path, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(name))),
+                      qstrcmp(name, c.contactsAs) == 0 ? QStringLiteral("4") : QStringLiteral("(nothing)"))
+                << name;
+        // What the script wrote before its host died is kept.
+        EXPECT_GT(committedAnswer(path, QStringLiteral("SELECT COUNT(*) FROM Orders")).toInt(), 3);
+
+        // Saved and opened again, the document still lists what its database holds.
+        MyDocument* again = saveCloseAndReopen(doc, file);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(sorted(again->database()->tablesList()), c.tables);
+        EXPECT_EQ(committedTables(again->database()->path()), c.tables);
+        if (c.contactsAs)
+            EXPECT_EQ(again->database()->rowCountForTable(QString::fromLatin1(c.contactsAs)), 4);
+        again->updateChangeCount(KTDocumentBase::ChangeCleared);
+        again->close();
+        settle();
+    }
 }

@@ -1,5 +1,6 @@
 // Tabs as a person uses them: every kind opened from the source list or the menus and closed
-// with its × button, the View buttons switched back and forth, Revert to Saved over open tabs.
+// with its × button, the View buttons switched back and forth, Revert to Saved over open tabs,
+// a heading of the source list double-clicked.
 
 #include "app/tests/KTJourney.h"
 
@@ -178,4 +179,30 @@ TEST_F(Journey, TypingSnakeOnTheOverviewOpensTheGameWhichAClickStarts)
     }
     clickTabClose(doc, QStringLiteral("Snake"));
     EXPECT_FALSE(tabLabels(doc).contains(QStringLiteral("Snake")));
+}
+
+// A double click on the QUERIES heading with a grid in front: a heading is no object, nothing
+// is renamed or opened there, and no sheet (once an empty "Rename" sheet) comes up.
+TEST_F(Journey, ADoubleClickOnTheQueriesHeadingOpensNoSheet)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    ASSERT_EQ(selectedTabType(doc), DVTabType::TableEdit);
+    const QStringList labels = tabLabels(doc);
+    const QStringList rows = sourceListRows(doc);
+    ASSERT_TRUE(rows.contains(QStringLiteral("QUERIES")));
+
+    openFromSourceList(doc, QStringLiteral("QUERIES"));
+    settle(100);
+    QStringList shown;
+    for (QWidget* w : doc->window()->findChildren<QWidget*>())
+        if (w->isVisible() && w->isWindow())
+            shown << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->windowTitle();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(tabLabels(doc), labels);
+    EXPECT_EQ(selectedTabType(doc), DVTabType::TableEdit);
+    EXPECT_EQ(sourceListRows(doc), rows);
+    EXPECT_FALSE(doc->isDocumentEdited());
 }

@@ -213,6 +213,15 @@ protected:
     // Alt held: its other view, the designer of a table or form).
     void openFromSourceList(MyDocument* doc, const QString& text, Qt::KeyboardModifiers modifiers = {})
     {
+        clickSourceListRow(doc, text, modifiers, true);
+    }
+
+    // One click on the source-list row that shows the text, without opening it: its kind becomes
+    // the chosen one (the kind the object chooser lists).
+    void clickInSourceList(MyDocument* doc, const QString& text) { clickSourceListRow(doc, text, {}, false); }
+
+    void clickSourceListRow(MyDocument* doc, const QString& text, Qt::KeyboardModifiers modifiers, bool twice)
+    {
         KTNewSourceList* list = doc->sourceList();
         ASSERT_NE(list, nullptr);
         int row = -1;
@@ -224,7 +233,8 @@ protected:
         const QPoint at = list->rectOfRow(row).center() - QPoint(list->viewport()->width() / 4, 0);
         KTEnvironment::setModifiersOverride([modifiers] { return modifiers; });
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, modifiers, at);
+        if (twice)
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, modifiers, at);
         KTEnvironment::setModifiersOverride({});
         settle();
     }

@@ -14,6 +14,7 @@
 #include "document/DVChooserView.h"
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVExportController.h"
+#include "exchange/DVReportImporterExporter.h"
 #include "exchange/KTTemplateMerge.h"
 #include "exchange/KTTemplatePanel.h"
 #include "forms/design/FDFormGenerator.h"
@@ -60,8 +61,9 @@ KTDict restrictedUser(Refused refused)
     const struct {
         const char* kind;
         const char* name;
-    } objects[] = {{"Table", "Contacts"}, {"Table", "Orders"},     {"Query", "Members"},
-                   {"Form", "Contact Card"}, {"Report", "Contact List"}, {"Script", "Count Orders"}};
+    } objects[] = {{"Table", "Contacts"},     {"Table", "Orders"},        {"Query", "Members"},
+                   {"Form", "Contact Card"},  {"Report", "Contact List"}, {"Report", "Contact Count"},
+                   {"Script", "Count Orders"}};
     for (const auto& o : objects)
         for (const char* right : {"data/Read", "data/Write", "design/Read", "design/Write", "design/Delete"})
             permissions.set(QStringLiteral("%1/%2/%3").arg(o.kind, o.name, right), true);
@@ -104,6 +106,8 @@ protected:
         }
         doc = openSample(QStringLiteral("Sample%1.kelto").arg(++copies));
         ASSERT_NE(doc, nullptr);
+        // A report over no table whose formula reads the table.
+        ASSERT_TRUE(doc->addObject("Reports", KTDict{{"Name", "Contact Count"}, {"Attributed String", "Contacts: @@Contacts.:count@@"}}));
         KTDict user = restrictedUser(GetParam());
         doc->users().append(user);
         doc->login(std::make_shared<DVLogin>(user));
@@ -220,6 +224,24 @@ TEST_P(RightsEveryPath, EachPathIsRefusedWhereTheRightIsMissingAndChangesNothing
              DVExportController sheet(doc, doc->window());
              sheet.switchToTables();
              return sheet.objectNames().contains("Contacts");
+         }},
+        {"the export sheet lists the report over the table", {Refused::Read}, [&] {
+             DVExportController sheet(doc, doc->window());
+             sheet.switchToReports();
+             return sheet.objectNames().contains("Contact List");
+         }},
+        {"the report writer, over the table", {Refused::Read}, [&] {
+             QBuffer out;
+             out.open(QIODevice::WriteOnly);
+             return DVReportImporterExporter::exportReport("Contact List", doc, DVReportImporterExporter::Format::PlainText, &out)
+                 && !out.data().isEmpty();
+         }},
+        {"the report writer, a formula that reads the table (off the window's thread)", {Refused::Read}, [&] {
+             QBuffer out;
+             out.open(QIODevice::WriteOnly);
+             return DVReportImporterExporter::exportReport("Contact Count", doc, DVReportImporterExporter::Format::PlainText,
+                                                           &out, nullptr, [](float) { return true; })
+                 && !out.data().isEmpty();
          }},
         {"the CSV writer", {Refused::Read}, [&] {
              QBuffer out;

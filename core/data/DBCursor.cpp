@@ -7,7 +7,7 @@ DBCursor::DBCursor()
 
 int DBCursor::rowCount() const
 {
-    return int(d_->rows.size());
+    return d_->rows;
 }
 
 DBRow DBCursor::rowAtIndex(int index) const
@@ -54,8 +54,23 @@ void DBCursor::setColumns(const QStringList& names)
     }
 }
 
-void DBCursor::appendRow(std::vector<std::optional<QString>> values)
+void DBCursor::appendText(const char* utf8, int bytes)
 {
-    values.resize(size_t(d_->columns.size()));
-    d_->rows.push_back(std::move(values));
+    const qsizetype start = d_->bytes.size();
+    if (bytes > 0)
+        d_->bytes.append(utf8, bytes);
+    d_->values.push_back({start, qMax(bytes, 0)});
+}
+
+void DBCursor::appendNull()
+{
+    d_->values.push_back({});
+}
+
+void DBCursor::endRow()
+{
+    // A row short of the columns is filled with no values; one past them is cut.
+    const size_t end = size_t(d_->rows + 1) * size_t(d_->columns.size());
+    d_->values.resize(end);
+    ++d_->rows;
 }

@@ -26,9 +26,13 @@ public:
     // The result's columns in select order, each as the result names it (may repeat).
     QStringList orderedColumnNames() const;
 
-    // Building (the database layer fills a cursor while it steps a statement).
+    // Building (the database layer fills a cursor while it steps a statement): the columns,
+    // then the values of each row in column order, each a UTF-8 text or no value (SQL NULL),
+    // each row ended by endRow().
     void setColumns(const QStringList& names);
-    void appendRow(std::vector<std::optional<QString>> values);
+    void appendText(const char* utf8, int bytes);
+    void appendNull();
+    void endRow();
 
 private:
     std::shared_ptr<DBRow::Data> d_;

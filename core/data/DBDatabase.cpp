@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cctype>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -84,6 +85,31 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
     }
 }
 
+// The first word of a statement's text, in capitals, after any blanks and comments.
+QByteArray firstWord(const char* sql)
+{
+    if (!sql)
+        return {};
+    const char* p = sql;
+    for (;;) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v' || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            break;
+        }
+    }
+    const char* end = p;
+    while ((*end >= 'A' && *end <= 'Z') || (*end >= 'a' && *end <= 'z'))
+        ++end;
+    return QByteArray(p, int(end - p)).toUpper();
+}
+
 bool onlySpace(const char* from, const char* end)
 {
     for (; from && from < end; ++from)
@@ -147,6 +173,13 @@ bool DBDatabase::open()
     }
     db_ = db;
     sqlite3_busy_timeout(db_, 2000);
+    sqlite3_update_hook(
+        db_,
+        [](void* self, int, const char* database, const char* table, sqlite3_int64) {
+            if (database && table && std::strcmp(database, "main") == 0)
+                static_cast<DBDatabase*>(self)->noteRowChange(table);
+        },
+        this);
     clearError();
 
     DBCursorRef tables = executeQuery(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"));
@@ -161,9 +194,11 @@ void DBDatabase::close()
 {
     if (!db_)
         return;
-    endHeldTransaction(true);
+    commitHeldTransaction();
     finalizeCachedStatements();
-    forgetRowCounts();
+    sqlite3_finalize(dataVersionStmt_);
+    dataVersionStmt_ = nullptr;
+    forgetEverything();
     dataVersion_ = -1;
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -191,15 +226,17 @@ DBCursorRef DBDatabase::executeQuery(const QString& sql, const QVariantList& bin
         }
         void row(sqlite3_stmt* stmt) override
         {
-            std::vector<std::optional<QString>> values(static_cast<size_t>(columns));
+            // No text is NULL (an empty text is ""); one call less a value than asking the type.
             for (int i = 0; i < columns; ++i) {
-                if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
-                    continue;
                 const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                const int bytes = sqlite3_column_bytes(stmt, i);
-                values[size_t(i)] = chars ? QString::fromUtf8(chars, bytes) : QStringLiteral("");
+                if (chars)
+                    cursor->appendText(chars, sqlite3_column_bytes(stmt, i));
+                else if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+                    cursor->appendNull();
+                else
+                    cursor->appendText("", 0);  // a zero-length blob
             }
-            cursor->appendRow(std::move(values));
+            cursor->endRow();
         }
     };
     const bool wantsRows =
@@ -270,6 +307,11 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
                 continue;
             keep = first && onlySpace(rest, text.constData() + text.size());
         }
+        // A write that is not the held transaction's own, or a savepoint (which would nest in
+        // it), never lands in it: the held transaction is committed first.
+        if (held_ && heldWriters_ == 0
+            && (!sqlite3_stmt_readonly(stmt) || firstWord(sqlite3_sql(stmt)) == "SAVEPOINT"))
+            commitHeldTransaction();
         if (!readers_.empty() && needsReadersReleased(sqlite3_sql(stmt)))
             releaseOpenReaders();
         if (!readers_.empty() && !sqlite3_stmt_readonly(stmt))
@@ -280,6 +322,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
 
         // Columns are read after the first step: a kept statement is prepared again there
         // when the schema changed since it was made.
+        rowsSeen_ = 0;
         int rc = sqlite3_step(stmt);
         if (rows)
             rows->begin(stmt, sqlite3_column_count(stmt));
@@ -343,13 +386,24 @@ void DBDatabase::noteStatementRun(sqlite3_stmt* stmt)
     if (sqlite3_stmt_readonly(stmt)) {
         // A rollback may take back rows counted inside its transaction.
         if (sqlWordAt(sql, "rollback", false))
-            forgetRowCounts();
+            forgetEverything();
         return;
     }
     // A plain UPDATE (not UPDATE OR ...) changes values, never the number of rows.
-    if (const char* rest = sqlWordAt(sql, "update", true); rest && !sqlWordAt(rest, "or", true))
-        return;
-    forgetRowCounts();
+    const char* afterUpdate = sqlWordAt(sql, "update", true);
+    if (!afterUpdate || sqlWordAt(afterUpdate, "or", true))
+        forgetRowCounts();
+    // The tables whose rows a statement changed are stamped row by row as it runs; what cannot
+    // be told that way (a change of the schema, a table emptied at once, a table without row
+    // ids) may have changed any table.
+    auto beginsWithKeyword = [sql](const char* word) {
+        const char* after = sqlWordAt(sql, word, false);
+        return after && !(std::isalnum(static_cast<unsigned char>(*after)) || *after == '_');
+    };
+    const bool rowsByRow = beginsWithKeyword("insert") || beginsWithKeyword("replace") || beginsWithKeyword("delete")
+        || beginsWithKeyword("update");
+    if (!rowsByRow || sqlite3_changes64(db_) > rowsSeen_)
+        epoch_ = ++clock_;
 }
 
 void DBDatabase::forgetRowCounts()
@@ -358,20 +412,57 @@ void DBDatabase::forgetRowCounts()
     ++rowSetVersion_;
 }
 
+void DBDatabase::forgetEverything()
+{
+    forgetRowCounts();
+    epoch_ = ++clock_;
+}
+
+void DBDatabase::noteRowChange(const char* table)
+{
+    ++rowsSeen_;
+    const quint64 now = ++clock_;
+    if (lastTable_.isNull() || qstricmp(table, lastTable_.constData()) != 0) {
+        if (!lastTable_.isNull())
+            stamps_.insert(lastTable_, lastStamp_);
+        lastTable_ = QByteArray(table).toLower();
+    }
+    lastStamp_ = now;
+}
+
+quint64 DBDatabase::changeStampOfDatabase()
+{
+    if (db_)
+        checkOtherConnections();
+    return clock_;
+}
+
+quint64 DBDatabase::changeStampOfTable(const QString& table)
+{
+    if (db_)
+        checkOtherConnections();
+    const QByteArray key = table.toUtf8().toLower();
+    quint64 stamp = std::max(epoch_, stamps_.value(key));
+    if (key == lastTable_)
+        stamp = std::max(stamp, lastStamp_);
+    return stamp;
+}
+
 void DBDatabase::checkOtherConnections()
 {
-    // "data_version" changes when another connection commits to the file.
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        forgetRowCounts();
+    // "data_version" changes when another connection commits to the file. Asked before each
+    // count and page: its statement is prepared once.
+    if (!dataVersionStmt_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersionStmt_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(dataVersionStmt_);
+        dataVersionStmt_ = nullptr;
+        forgetEverything();
         return;
     }
-    const qint64 version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
+    const qint64 version = sqlite3_step(dataVersionStmt_) == SQLITE_ROW ? sqlite3_column_int64(dataVersionStmt_, 0) : -1;
+    sqlite3_reset(dataVersionStmt_);
     if (version != dataVersion_ || version < 0) {
         dataVersion_ = version;
-        forgetRowCounts();
+        forgetEverything();
     }
 }
 
@@ -420,27 +511,7 @@ void DBDatabase::tellOpenReadersOfWrite()
 
 bool DBDatabase::needsReadersReleased(const char* sql)
 {
-    if (!sql)
-        return false;
-    const char* p = sql;
-    // Blanks and comments before the first word.
-    for (;;) {
-        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v' || *p == ';') {
-            ++p;
-        } else if (p[0] == '-' && p[1] == '-') {
-            while (*p && *p != '\n')
-                ++p;
-        } else if (p[0] == '/' && p[1] == '*') {
-            const char* end = std::strstr(p + 2, "*/");
-            p = end ? end + 2 : p + std::strlen(p);
-        } else {
-            break;
-        }
-    }
-    const char* end = p;
-    while ((*end >= 'A' && *end <= 'Z') || (*end >= 'a' && *end <= 'z'))
-        ++end;
-    const QByteArray word = QByteArray(p, int(end - p)).toUpper();
+    const QByteArray word = firstWord(sql);
     return word == "DROP" || word == "ALTER" || word == "VACUUM" || word == "ROLLBACK";
 }
 
@@ -482,19 +553,31 @@ bool DBDatabase::beginHeldTransaction()
     return true;
 }
 
-bool DBDatabase::endHeldTransaction(bool keep)
+bool DBDatabase::commitHeldTransaction()
 {
     if (!holdsTransaction()) {
         held_ = false;
         return true;
     }
-    held_ = false;
-    return keep ? commit() : rollback();
+    return commit();
+}
+
+DBDatabase::HeldWrites::HeldWrites(DBDatabase* db)
+    : db_(db)
+{
+    if (db_)
+        ++db_->heldWriters_;
+}
+
+DBDatabase::HeldWrites::~HeldWrites()
+{
+    if (db_)
+        --db_->heldWriters_;
 }
 
 bool DBDatabase::beginTransaction()
 {
-    endHeldTransaction(true);
+    commitHeldTransaction();
     if (inTransaction())
         return true;
     return runTransactionStatement("BEGIN DEFERRED TRANSACTION");
@@ -502,7 +585,7 @@ bool DBDatabase::beginTransaction()
 
 bool DBDatabase::beginExclusiveTransaction()
 {
-    endHeldTransaction(true);
+    commitHeldTransaction();
     if (inTransaction())
         return true;
     tellOpenReadersOfWrite();
@@ -526,7 +609,7 @@ bool DBDatabase::rollback()
     if (!inTransaction())
         return true;
     releaseOpenReaders();
-    forgetRowCounts();
+    forgetEverything();
     return runTransactionStatement("ROLLBACK TRANSACTION");
 }
 
@@ -621,7 +704,7 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return fail(QStringLiteral("“%1” already exists").arg(target));
     // The writes of a run that holds a transaction belong to the copy.
-    endHeldTransaction(true);
+    commitHeldTransaction();
 
     // With a write pending here, the committed database is read through a connection of its
     // own (the backup API refuses a source in the middle of a write).
@@ -764,7 +847,7 @@ void DBDatabase::harden(sqlite3* db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
 }
 
-qint64 DBDatabase::rowCountForTable(const QString& table)
+qint64 DBDatabase::rowCountForTable(const QString& table, quint64* version)
 {
     if (!isValidIdentifier(table)) {
         setError(SQLITE_ERROR, QStringLiteral("invalid table name"));
@@ -772,6 +855,8 @@ qint64 DBDatabase::rowCountForTable(const QString& table)
     }
     if (db_)
         checkOtherConnections();
+    if (version)
+        *version = rowSetVersion_;
     const auto kept = rowCounts_.constFind(table);
     if (kept != rowCounts_.constEnd()) {
         clearError();

@@ -66,14 +66,28 @@ public:
     bool rollback();
     bool inTransaction() const;
     // A transaction held open across the calls of one long run of writes (a script's), so that
-    // they share one commit. Whatever else happens on the connection comes first: a transaction
-    // anyone else begins, a copy of the file and closing commit it before they start, and a
-    // commit or rollback of anyone ends it with the rest. Beginning answers false when another
-    // transaction is open (the writes then run in that one).
+    // they share one commit. Only the run's own writes go into it, each made while a HeldWrites
+    // of the connection lives. Whatever else happens on the connection comes first: any other
+    // statement that writes or opens a savepoint, a transaction anyone else begins, a copy of
+    // the file and closing commit it before they start, and a commit or rollback of anyone ends
+    // it with the rest. Beginning answers false when another transaction is open (the writes
+    // then run in that one).
     bool beginHeldTransaction();
-    // Ends the held transaction, when it is still open: committed, or rolled back.
-    bool endHeldTransaction(bool keep);
+    // Commits the held transaction, when it is still open. It is never taken back: what the run
+    // wrote stays, like everything written beside it.
+    bool commitHeldTransaction();
     bool holdsTransaction() const { return held_ && inTransaction(); }
+    // Marks the statements run while it lives as the held transaction's own.
+    class HeldWrites {
+    public:
+        explicit HeldWrites(DBDatabase* db);
+        ~HeldWrites();
+        HeldWrites(const HeldWrites&) = delete;
+        HeldWrites& operator=(const HeldWrites&) = delete;
+
+    private:
+        DBDatabase* db_;
+    };
 
     // Commits edits made through cursors: there are none, so this changes nothing.
     bool save();
@@ -104,10 +118,19 @@ public:
     // Row count of a table; 0 when it fails. Counts are kept until a statement that may add
     // or remove rows runs here (anything that writes but a plain UPDATE), a rollback, or
     // another connection changes the file: paging a large table does not count it each time.
-    qint64 rowCountForTable(const QString& table);
+    // With `version`, also the row-set version (rowSetVersion()) from the same look at the
+    // other connections.
+    qint64 rowCountForTable(const QString& table, quint64* version = nullptr);
     // Grows whenever the kept counts are dropped: a reader that keeps row positions (page
     // boundaries) keeps them while this stays the same.
     quint64 rowSetVersion();
+    // Changes whenever a row of the table may have been added, removed or changed: by any
+    // statement of this connection (rows are stamped as they change), a rollback, a change of
+    // the schema, or a commit of another connection; stays the same otherwise. A reader that
+    // keeps what it found in a table (a grid's count of its rows) keeps it while this does.
+    quint64 changeStampOfTable(const QString& table);
+    // The same for every table at once: changes whenever anything may have changed.
+    quint64 changeStampOfDatabase();
     // Column names of a table in column order (from the table's own schema); empty when the
     // table does not exist.
     QStringList columnsForTable(const QString& table);
@@ -154,6 +177,9 @@ private:
     // Drops the kept row counts after a statement that may have added or removed rows.
     void noteStatementRun(sqlite3_stmt* stmt);
     void forgetRowCounts();
+    // Also takes every table's stamp forward (a change no table's rows told of).
+    void forgetEverything();
+    void noteRowChange(const char* table);
     void checkOtherConnections();
 
     struct CachedStatement {
@@ -165,7 +191,17 @@ private:
     QHash<QString, qint64> rowCounts_;
     quint64 rowSetVersion_ = 0;
     bool held_ = false;  // the open transaction is a held one
+    int heldWriters_ = 0;  // HeldWrites alive
     qint64 dataVersion_ = -1;
+    sqlite3_stmt* dataVersionStmt_ = nullptr;
+    // Change stamps: one clock for all; the last table stamped is kept apart (a statement
+    // changing many rows of one table stamps it without a look-up each row).
+    quint64 clock_ = 0;
+    quint64 epoch_ = 0;  // a change that may have touched any table
+    QHash<QByteArray, quint64> stamps_;
+    QByteArray lastTable_;
+    quint64 lastStamp_ = 0;
+    qint64 rowsSeen_ = 0;  // rows the running statement changed (stamped)
 
     QString path_;
     sqlite3* db_ = nullptr;

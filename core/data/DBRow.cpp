@@ -20,17 +20,19 @@ QString DBRow::stringAt(int column) const
 {
     if (!d_ || column < 0 || column >= d_->columns.size())
         return QString();
-    const auto& value = d_->rows[size_t(row_)][size_t(column)];
-    if (!value)
+    const Data::Value& value = d_->values[size_t(row_) * size_t(d_->columns.size()) + size_t(column)];
+    if (value.length < 0)
         return QStringLiteral("<null>");
-    return value->isNull() ? QStringLiteral("") : *value;
+    if (value.length == 0)
+        return QStringLiteral("");
+    return QString::fromUtf8(d_->bytes.constData() + value.start, value.length);
 }
 
 bool DBRow::isNullAt(int column) const
 {
     if (!d_ || column < 0 || column >= d_->columns.size())
         return true;
-    return !d_->rows[size_t(row_)][size_t(column)].has_value();
+    return d_->values[size_t(row_) * size_t(d_->columns.size()) + size_t(column)].length < 0;
 }
 
 int DBRow::columnCount() const

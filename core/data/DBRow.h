@@ -1,6 +1,7 @@
 #pragma once
 // One row of a DBCursor. A row keeps its cursor's data alive, so it may outlive the cursor.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -10,10 +11,18 @@
 
 class DBRow {
 public:
+    // The values are kept as SQLite gave them, in UTF-8, one after another in one buffer, and
+    // made texts only when asked for: reading a page costs little more than stepping it.
     struct Data {
-        QStringList columns;               // in select order, as named by the result
-        QHash<QString, int> index;         // first column of each name
-        std::vector<std::vector<std::optional<QString>>> rows;
+        struct Value {
+            qsizetype start = 0;
+            qint32 length = -1;  // -1: SQL NULL
+        };
+        QStringList columns;        // in select order, as named by the result
+        QHash<QString, int> index;  // first column of each name
+        QByteArray bytes;           // the values' texts
+        std::vector<Value> values;  // row after row, columns.size() each
+        int rows = 0;
     };
 
     DBRow() = default;  // null row

@@ -70,18 +70,16 @@ DVDBTable::Range DVDBTable::range() const
     return r;
 }
 
-std::optional<qint64> DVDBTable::rowIdAtPosition(qint64 position)
+std::optional<qint64> DVDBTable::rowIdAtPosition(qint64 position, quint64 version, qint64 n)
 {
     if (!database_ || position < 0)
         return std::nullopt;
     const QString table = DBDatabase::qualifiedName(table_);
-    const quint64 version = database_->rowSetVersion();
     if (version != rowSetVersion_ || rowIds_.empty()) {
         rowIds_.clear();
         rowSetVersion_ = version;
         // Row ids without gaps (no row ever deleted) give any position at once.
         DBCursorRef ends = database_->executeQuery(QStringLiteral("SELECT min(_rowid_), max(_rowid_) FROM %1").arg(table));
-        const qint64 n = tableRowCount();
         if (!ends || ends->rowCount() == 0 || n == 0) {
             dense_ = false;
             rowIds_[-1] = kNoRowId;  // marks the kept state as read
@@ -92,7 +90,7 @@ std::optional<qint64> DVDBTable::rowIdAtPosition(qint64 position)
         rowIds_[-1] = kNoRowId;
     }
     if (dense_)
-        return position < tableRowCount() ? std::optional<qint64>(firstRowId_ + position) : std::nullopt;
+        return position < n ? std::optional<qint64>(firstRowId_ + position) : std::nullopt;
     // Walk on from the nearest position found before: paging forward walks one page.
     auto known = rowIds_.upper_bound(position);
     --known;  // the entry at -1 is always there
@@ -111,11 +109,12 @@ std::optional<qint64> DVDBTable::rowIdAtPosition(qint64 position)
 void DVDBTable::setPage(int page)
 {
     page_ = page;
-    pageRowCount_ = tableRowCount();
+    quint64 version = 0;
+    pageRowCount_ = database_ ? database_->rowCountForTable(table_, &version) : 0;
     const Range r = range();
     DBCursorRef rows;
     if (database_ && byRowId_) {
-        const qint64 first = r.length > 0 ? rowIdAtPosition(r.location).value_or(std::numeric_limits<qint64>::max())
+        const qint64 first = r.length > 0 ? rowIdAtPosition(r.location, version, pageRowCount_).value_or(std::numeric_limits<qint64>::max())
                                           : std::numeric_limits<qint64>::max();
         rows = database_->executeQuery(query_ + QStringLiteral(" WHERE _rowid_ >= ? ORDER BY _rowid_ LIMIT ?"),
                                        {first, r.length});
@@ -158,7 +157,9 @@ QString DVDBTable::dbValueForColumn(const QString& column, qint64 row)
         return QString();
     DBCursorRef one;
     if (byRowId_) {
-        const std::optional<qint64> id = rowIdAtPosition(row);
+        quint64 version = 0;
+        const qint64 n = database_->rowCountForTable(table_, &version);
+        const std::optional<qint64> id = rowIdAtPosition(row, version, n);
         if (!id)
             return QString();
         one = database_->executeQuery(query_ + QStringLiteral(" WHERE _rowid_ = ?"), {*id});

@@ -53,8 +53,9 @@ public:
 
 private:
     qint64 tableRowCount() const;
-    // The row id of the row at that position in row id order; no value past the end.
-    std::optional<qint64> rowIdAtPosition(qint64 position);
+    // The row id of the row at that position in row id order; no value past the end. `version`
+    // and `n` are the database's row-set version and the table's row count, read just before.
+    std::optional<qint64> rowIdAtPosition(qint64 position, quint64 version, qint64 n);
 
     KTDatabase* database_;
     QString table_;

@@ -17,6 +17,32 @@ bool KTDocumentRights::check(KTDocumentServices* document, Right right, const QS
     return !rights || rights->checkRight(right, kind, name);
 }
 
+QString KTDocumentRights::reportTable(KTDocumentServices* document, const KTDict& report)
+{
+    const QString table = report.isNull() ? QString() : report.string(QStringLiteral("Content Table"));
+    KTDatabase* database = document ? document->database() : nullptr;
+    if (table.isEmpty() || !database)
+        return QString();
+    // SQLite matches table names without regard to case.
+    for (const QString& name : database->tablesList())
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return name;
+    return QString();
+}
+
+bool KTDocumentRights::mayOpenReport(KTDocumentServices* document, const QString& name)
+{
+    if (!document || !may(document, Right::Open, QStringLiteral("Report"), name))
+        return false;
+    for (const KTDict& report : document->reports().dicts()) {
+        if (report.string(QStringLiteral("Name")) != name)
+            continue;
+        const QString table = reportTable(document, report);
+        return table.isEmpty() || may(document, Right::Open, QStringLiteral("Table"), table);
+    }
+    return false;
+}
+
 bool KTDocumentRights::mayWriteTable(const KTDatabase* database, const QString& table, bool tell)
 {
     KTDocumentServices* document = database ? database->document() : nullptr;

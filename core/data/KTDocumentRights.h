@@ -9,6 +9,8 @@
 // the SQL console, uploads). Every one of the document's operations asks before it acts; all are
 // refused while a login window waits for a login.
 
+#include "platform/KTDict.h"
+
 #include <QString>
 
 class KTDatabase;
@@ -30,6 +32,12 @@ public:
                     const QString& name = QString());
     static bool check(KTDocumentServices* document, Right right, const QString& kind = QString(),
                       const QString& name = QString());
+    // The table a report shows: its "Content Table" when the document's database has a table of
+    // that name; empty for a report over none ("None", nothing).
+    static QString reportTable(KTDocumentServices* document, const KTDict& report);
+    // Whether the login may open the document's report named so: the report's own right, and
+    // the right to read the table it shows. NO for a report the document does not have.
+    static bool mayOpenReport(KTDocumentServices* document, const QString& name);
     // Whether the database's document lets its current login change the table's data; with
     // tell, a refusal is shown on the document's window.
     static bool mayWriteTable(const KTDatabase* database, const QString& table, bool tell = false);

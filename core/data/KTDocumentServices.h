@@ -99,7 +99,8 @@ public:
     // groups' permission switches that name it and the source list follow (for a table also its
     // stored table, its relationship lines and the queries, forms and reports that name it);
     // every tab but the sender's hears of it; the document is marked changed. NO (and error)
-    // when the name is refused.
+    // when the name is refused; a missing right the document has said on its window already, and
+    // its error is empty: the caller says nothing more.
     virtual bool renameObject(const QString& kind, const KTDict& record, const QString& newName, QObject* sender,
                               QString* error = nullptr) = 0;
     // Adds a new object's record to its list (the Create right of the kind; a name no other

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 
 namespace {
 
@@ -206,20 +207,79 @@ QDateTime KTFieldFormatting::dateFromISOText(const QString& typed)
     return day.isValid() ? day.startOfDay() : QDateTime();
 }
 
-QDateTime KTFieldFormatting::dateFromText(const QString& text) const
+namespace {
+
+// The date a formatter reads from the whole of a text (a strict or lenient reading of a part of
+// it would take another date).
+QDateTime wholeDate(const KTDateFormatter& formatter, const QString& typed)
 {
-    const QString typed = text.trimmed();
+    int consumed = 0;
+    const std::optional<QDateTime> date = formatter.dateFromString(typed, &consumed);
+    return date && date->isValid() && consumed == typed.size() ? *date : QDateTime();
+}
+
+}  // namespace
+
+QString KTFieldFormatting::shortDateFormat()
+{
+    QString date = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!date.contains(QLatin1String("yyyy")))
+        date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return date;
+}
+
+QDateTime KTFieldFormatting::dateFromLocaleText(const QString& text)
+{
+    const QString typed = text.simplified();
     if (typed.isEmpty())
         return QDateTime();
     if (const QDateTime iso = dateFromISOText(typed); iso.isValid())
         return iso;
-    // The field's own form, when it reads the whole text (a lenient reading of a part of it
-    // would take another date).
-    if (const auto* dates = dynamic_cast<const KTDateFormatter*>(formatter_.get())) {
-        int consumed = 0;
-        const std::optional<QDateTime> date = dates->dateFromString(typed, &consumed);
-        if (date && date->isValid() && consumed == typed.size())
-            return *date;
+    const QLocale locale;
+    // The short form with the whole year, alone or with the short time.
+    const QString shortForm = shortDateFormat();
+    if (const QDateTime withTime = locale.toDateTime(typed, shortForm + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat));
+        withTime.isValid())
+        return withTime;
+    if (const QDate day = locale.toDate(typed, shortForm); day.isValid())
+        return day.startOfDay();
+    for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        if (const QDateTime date = locale.toDateTime(typed, format); date.isValid())
+            return date;
+        if (const QDate day = locale.toDate(typed, format); day.isValid())
+            return day.startOfDay();
+    }
+    // The written forms of the locale's date styles ("May 1, 1990", "Tuesday, May 1, 1990"),
+    // read strictly: a lenient reading would roll "13/45/1990" into some other date.
+    for (const auto style : {KTDateFormatter::ShortStyle, KTDateFormatter::MediumStyle, KTDateFormatter::LongStyle,
+                             KTDateFormatter::FullStyle}) {
+        KTDateFormatter formatter;
+        formatter.setDateStyle(style);
+        if (const QDateTime date = wholeDate(formatter, typed); date.isValid())
+            return date;
     }
     return QDateTime();
+}
+
+QDateTime KTFieldFormatting::dateFromText(const QString& text) const
+{
+    const QString typed = text.simplified();
+    if (typed.isEmpty())
+        return QDateTime();
+    if (const QDateTime iso = dateFromISOText(typed); iso.isValid())
+        return iso;
+    // The field's own form, and its date part without the time.
+    if (const auto* dates = dynamic_cast<const KTDateFormatter*>(formatter_.get())) {
+        if (const QDateTime date = wholeDate(*dates, typed); date.isValid())
+            return date;
+        const RNAdditions::StyleChoice shown = RNAdditions::dateStyleForString(field_.string(QStringLiteral("Date Format")));
+        KTDateFormatter dayOnly;
+        if (!shown.pattern.isEmpty())
+            dayOnly.setDateFormat(shown.pattern);
+        else if (shown.style && *shown.style > 0)
+            dayOnly.setDateStyle(static_cast<KTDateFormatter::Style>(*shown.style));
+        if (const QDateTime date = wholeDate(dayOnly, typed); date.isValid())
+            return date;
+    }
+    return dateFromLocaleText(typed);
 }

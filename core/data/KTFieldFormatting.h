@@ -43,12 +43,21 @@ public:
     // The display text of a value as the table stores it (a null or empty text shows empty).
     QString textForStored(const QString& stored) const;
 
-    // The date a person typed for a Date field: the field's own display form (all of the
-    // text), or the ISO form "yyyy-MM-dd", "yyyy-MM-dd HH:mm" or "yyyy-MM-dd HH:mm:ss" (a "T"
-    // may stand for the space) in local time. An invalid date when the text is neither.
+    // The date a person typed for a Date field: the field's own display form or its date part
+    // alone (all of the text), or any form dateFromLocaleText() reads. An invalid date when the
+    // text is none of them.
     QDateTime dateFromText(const QString& text) const;
+    // The forms of a date typed anywhere (a cell, the form's date picker), in local time: the ISO
+    // forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm" and "yyyy-MM-dd HH:mm:ss" (a "T" may stand for the
+    // space); the locale's short form with the whole year, alone or with the short time; the
+    // locale's short and long forms with or without their time; and the written forms of the
+    // four date styles ("May 1, 1990" in English). An invalid date for any other text.
+    static QDateTime dateFromLocaleText(const QString& text);
     // Only the ISO forms above, of a text already trimmed.
     static QDateTime dateFromISOText(const QString& typed);
+    // The locale's short date form with the whole year ("M/d/yyyy" in English): the form the
+    // form's date picker shows.
+    static QString shortDateFormat();
 
     // The formatter a field's options ask for: a number formatter for "Number", a date
     // formatter for "Date", none for other types.

@@ -33,6 +33,14 @@ QString KTLoginRules::sectionOfKind(const QString& kind)
     return sections.value(kind);
 }
 
+QString KTLoginRules::kindOfSection(const QString& section)
+{
+    for (const char* kind : {"Table", "Query", "Form", "Report", "Script"})
+        if (sectionOfKind(QString::fromLatin1(kind)) == section)
+            return QString::fromLatin1(kind);
+    return QString();
+}
+
 QString KTLoginRules::permissionKey(Right right, const QString& kind, const QString& name)
 {
     const char* key = nullptr;

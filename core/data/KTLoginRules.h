@@ -32,6 +32,8 @@ public:
 
     // The section of a kind: "Table" → "Tables" ... "Script" → "Scripts"; empty for another.
     static QString sectionOfKind(const QString& kind);
+    // The other way: "Tables" → "Table" ... "Scripts" → "Script"; empty for another.
+    static QString kindOfSection(const QString& section);
     // The key of an object's switch for a right ("Table/Contacts/data/Read"); empty for a right
     // that has none (Create, Administer).
     static QString permissionKey(KTDocumentRights::Right right, const QString& kind, const QString& name);

@@ -154,6 +154,49 @@ Fragment fragmentFor(const QString& label, const QVariant& operand, const QStrin
     return {QString::fromLatin1(c->op), value, QString()};
 }
 
+// An empty cell holds either the empty text (the DEFAULT '' of a designed table, a cleared value)
+// or no value at all (NULL, as an import stores an empty Number, Date or Yes/No). A condition
+// treats both alike: it takes an empty cell exactly when it takes the empty text compared as text
+// ("is equal to" nothing, "is not equal to" something, a pattern of "%" alone, the "=''" of a
+// label that does not fit), and never by an order comparison.
+enum class Empty { AsItComes, Taken, Left };
+
+Empty emptyCell(const Fragment& f, const QString& datatype)
+{
+    if (datatype == QLatin1String("Primary Key"))
+        return Empty::AsItComes;  // never empty; its comparisons go by the rowid
+    if (f.op.isEmpty())
+        return f.fixed == QLatin1String("=''") ? Empty::Taken : Empty::AsItComes;
+    if (f.op == QLatin1String("="))
+        return f.value.isEmpty() ? Empty::Taken : Empty::AsItComes;
+    if (f.op == QLatin1String("<>"))
+        return f.value.isEmpty() ? Empty::AsItComes : Empty::Taken;
+    if (f.op == QLatin1String("LIKE")) {
+        for (const QChar c : f.value)
+            if (c != QLatin1Char('%'))
+                return Empty::AsItComes;
+        return Empty::Taken;
+    }
+    // An order comparison: SQLite ranks the empty text above every number, so "greater" would
+    // take it, and "less" only against an operand that is no number.
+    if (f.op.startsWith(QLatin1Char('<'))) {
+        bool number = false;
+        f.value.toDouble(&number);
+        return number ? Empty::AsItComes : Empty::Left;
+    }
+    return Empty::Left;
+}
+
+QString withEmpties(const QString& comparison, const QString& column, Empty empty)
+{
+    switch (empty) {
+    case Empty::Taken: return QStringLiteral("(%1 OR %2 IS NULL)").arg(comparison, column);
+    case Empty::Left: return QStringLiteral("(%1 AND %2 <>'')").arg(comparison, column);
+    case Empty::AsItComes: break;
+    }
+    return comparison;
+}
+
 bool isComplete(const KTDict& condition)
 {
     for (const QString& key : {Table, Field, CompareOp, Datatype})
@@ -191,8 +234,8 @@ DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool b
             use = false;
         if (use) {
             const Fragment f = fragmentFor(condition.string(CompareOp), condition.value(Operand), datatype);
-            QString text = DBDatabase::quoteIdentifier(table) + QLatin1Char('.') + DBDatabase::quoteIdentifier(field)
-                           + QLatin1Char(' ');
+            const QString column = DBDatabase::quoteIdentifier(table) + QLatin1Char('.') + DBDatabase::quoteIdentifier(field);
+            QString text = column + QLatin1Char(' ');
             if (f.op.isEmpty())
                 text += f.fixed;
             else if (bound) {
@@ -200,7 +243,7 @@ DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool b
                 clause.bindings.append(f.value);
             } else
                 text += f.op + QLatin1Char('\'') + sqlEscape(f.value) + QLatin1Char('\'');
-            clause.text += text;
+            clause.text += withEmpties(text, column, emptyCell(f, datatype));
         }
         if (use && i + 1 < n)
             clause.text += joiner;
@@ -226,6 +269,14 @@ QString sqlLast(const QString& compareOp, const QVariant& operand, const QString
 }
 
 namespace KTSavedQuery {
+
+QString sortKey(const QString& field, const QString& datatype)
+{
+    const QString column = DBDatabase::quoteIdentifier(field);
+    const bool numeric = datatype == QLatin1String("Number") || datatype == QLatin1String("Date")
+        || datatype == QLatin1String("Yes/No");
+    return numeric ? QStringLiteral("NULLIF(%1,'')").arg(column) : column;
+}
 
 QString whereText(const KTDict& savedQuery, const KTDatabase* database, bool skipEmptyNumbers)
 {

@@ -59,7 +59,17 @@ KTDict tableDefault(const KTDatabase* database, const QString& table);
 // Names go into SQL only through DBDatabase::quoteIdentifier, after DBDatabase::isValidIdentifier
 // and, with a database, a look in its table designs; a condition whose names fail is left out.
 // With skipEmptyNumbers a Number or Primary Key condition whose operand is empty is left out.
+//
+// An empty cell is the same to a condition whether it holds the empty text or NULL: "is equal
+// to" nothing, "is not equal to" a value and a pattern of "%" alone take both, every other
+// comparison neither (an order comparison never takes an empty cell).
 QString whereText(const KTDict& savedQuery, const KTDatabase* database = nullptr, bool skipEmptyNumbers = false);
 DVWhereClause whereClause(const KTDict& savedQuery, const KTDatabase* database = nullptr, bool skipEmptyNumbers = false);
+
+// What a grid sorts a field by: the column itself where the empty text and NULL already sort
+// together at the start (text columns, NULL first, then the empty text, whose index keeps
+// serving the sort), the column with the empty text read as NULL for Number, Date and Yes/No,
+// where SQLite would rank the empty text after every number ("NULLIF(`Price`,'')").
+QString sortKey(const QString& field, const QString& datatype);
 
 }  // namespace KTSavedQuery

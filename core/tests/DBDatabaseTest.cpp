@@ -3,6 +3,7 @@
 #include "core/data/DBDatabase.h"
 
 #include <QScopeGuard>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -60,6 +61,67 @@ TEST_F(DBDatabaseTest, CursorNamesColumnsAndReadsNullAsText)
     EXPECT_TRUE(cursor->rowAtIndex(1).stringForColumn(QStringLiteral("first name")).isNull());
     EXPECT_TRUE(cursor->rowAtIndex(2).isNull());
     EXPECT_EQ(cursor->valuesForColumn(QStringLiteral("My Table.id")), (QStringList{"1", "2"}));
+
+    // An empty text is no NULL; texts beyond ASCII come back whole.
+    auto texts = db->executeQuery(QStringLiteral("SELECT '', NULL, ?"), {QString::fromUtf8("Zoë \u00e9t\u00e9")});
+    ASSERT_TRUE(texts);
+    EXPECT_FALSE(texts->rowAtIndex(0).isNullAt(0));
+    EXPECT_TRUE(texts->rowAtIndex(0).stringAt(0).isEmpty());
+    EXPECT_FALSE(texts->rowAtIndex(0).stringAt(0).isNull());
+    EXPECT_TRUE(texts->rowAtIndex(0).isNullAt(1));
+    EXPECT_EQ(texts->rowAtIndex(0).stringAt(2), QString::fromUtf8("Zoë \u00e9t\u00e9"));
+}
+
+// A table's change stamp stays while nothing touches its rows, and moves with whatever may have
+// changed them, whichever way it came.
+TEST_F(DBDatabaseTest, ATablesChangeStampMovesWithEveryChangeOfItsRowsAndOnlyThen)
+{
+    db->executeQuery("CREATE TABLE t (a TEXT); CREATE TABLE other (b TEXT); INSERT INTO t VALUES ('1'), ('2'); "
+                     "CREATE TABLE keyed (k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID; INSERT INTO keyed VALUES ('a', '1')");
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    auto raw = [this](const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const std::vector<Case> cases{
+        {"a read", [&] { db->executeQuery("SELECT * FROM t"); }, false},
+        {"another table's rows", [&] { db->executeQuery("INSERT INTO other VALUES ('x')"); }, false},
+        {"another table's rows, raw", [&] { raw("DELETE FROM other WHERE b = 'x'"); }, false},
+        {"an insert", [&] { db->executeQuery("INSERT INTO t VALUES ('3')"); }, true},
+        {"a raw insert", [&] { raw("INSERT INTO t VALUES ('4')"); }, true},
+        {"an update", [&] { db->executeQuery("UPDATE t SET a = 'x' WHERE a = '4'"); }, true},
+        {"a delete", [&] { db->executeQuery("DELETE FROM t WHERE a = 'x'"); }, true},
+        {"a table emptied at once", [&] { db->executeQuery("DELETE FROM t"); }, true},
+        {"a rollback",
+         [&] {
+             db->beginTransaction();
+             db->executeQuery("INSERT INTO other VALUES ('y')");
+             db->rollback();
+         },
+         true},
+        {"a change of the schema", [&] { db->executeQuery("CREATE TABLE third (c TEXT)"); }, true},
+        // SQLite tells of no row of a table without row ids: any table may have changed.
+        {"a table without row ids", [&] { db->executeQuery("UPDATE keyed SET v = '2'"); }, true},
+        {"another connection's commit",
+         [&] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(DBDatabase::openConnection(db->path(), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+             sqlite3_exec(other, "INSERT INTO other VALUES ('z')", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        const quint64 before = db->changeStampOfTable("T");  // names in any letter case
+        const quint64 all = db->changeStampOfDatabase();
+        c.change();
+        EXPECT_EQ(db->changeStampOfTable("t") != before, c.moves) << c.what;
+        EXPECT_EQ(db->changeStampOfDatabase() != all, c.moves || std::string(c.what) != "a read") << c.what;
+    }
 }
 
 TEST_F(DBDatabaseTest, BoundValuesAreNeverSql)
@@ -122,6 +184,59 @@ TEST_F(DBDatabaseTest, TransactionsNestAsOneAndRollBack)
     db->executeQuery(QStringLiteral("INSERT INTO t VALUES ('b')"));
     EXPECT_TRUE(db->rollback());
     EXPECT_EQ(db->rowCountForTable(QStringLiteral("t")), 1);
+}
+
+// A held transaction holds only the writes made as its own: any other write, schema change or
+// savepoint commits it first, and a savepoint's work stays its own (taken back alone).
+TEST_F(DBDatabaseTest, AHeldTransactionHoldsOnlyItsOwnWrites)
+{
+    db->executeQuery(QStringLiteral("CREATE TABLE t (a TEXT)"));
+    db->executeQuery(QStringLiteral("CREATE TABLE gone (a TEXT)"));
+    DBDatabase other(db->path());  // sees what is committed
+    ASSERT_TRUE(other.open());
+    auto committed = [&](const QString& sql) {
+        const DBCursorRef c = other.executeQuery(sql);
+        return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(nothing)");
+    };
+    auto ownWrite = [&](const QString& value) {
+        const DBDatabase::HeldWrites own(db.get());
+        db->executeQuery(QStringLiteral("INSERT INTO t VALUES (?)"), {value});
+    };
+    struct Case {
+        const char* name;
+        QStringList statements;
+        const char* check;  // a query of the committed database
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a row", {"INSERT INTO t VALUES ('other')"}, "SELECT COUNT(*) FROM t WHERE a = 'other'", "1"},
+        {"a new table", {"CREATE TABLE fresh (a TEXT)"}, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'fresh'", "1"},
+        {"a rename", {"ALTER TABLE fresh RENAME TO renamed"}, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'renamed'",
+         "1"},
+        {"a drop", {"DROP TABLE gone"}, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'gone'", "0"},
+        {"a savepoint kept", {"SAVEPOINT s", "CREATE TABLE saved (a TEXT)", "RELEASE s"},
+         "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'saved'", "1"},
+        {"a savepoint taken back", {"SAVEPOINT s", "CREATE TABLE fleeting (a TEXT)", "ROLLBACK TO s", "RELEASE s"},
+         "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'fleeting'", "0"},
+    };
+    int held = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(db->beginHeldTransaction()) << c.name;
+        ownWrite(QStringLiteral("held %1").arg(++held));
+        ownWrite(QStringLiteral("held %1").arg(++held));
+        EXPECT_TRUE(db->holdsTransaction()) << c.name << ": its own writes join it";
+        db->executeQuery(QStringLiteral("SELECT COUNT(*) FROM t"));  // a read joins it too
+        EXPECT_TRUE(db->holdsTransaction()) << c.name;
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM t WHERE a LIKE 'held %'"), QString::number(held - 2)) << c.name;
+        for (const QString& statement : c.statements) {
+            db->executeQuery(statement);
+            EXPECT_TRUE(db->lastSucceeded()) << c.name << ": " << statement.toStdString() << ": "
+                                             << db->lastError().toStdString();
+        }
+        EXPECT_FALSE(db->inTransaction()) << c.name;
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM t WHERE a LIKE 'held %'"), QString::number(held)) << c.name;
+        EXPECT_EQ(committed(QString::fromLatin1(c.check)), QString::fromLatin1(c.expected)) << c.name;
+    }
 }
 
 TEST_F(DBDatabaseTest, NamesAndQuotes)

@@ -259,15 +259,40 @@ TEST(KTDatabaseValues, DateDisplayMixesAPatternWithATimeStyle)
             EXPECT_EQ(typed.date(), when.date()) << c.dateFormat.toStdString();
     }
 
-    // Typed dates: the ISO forms in local time, the field's own form, and nothing else.
-    f.addTable("T", {KTDatabaseFixture::field("D", "Date", KTDict{{"Date Format", "Medium"}, {"Time Format", "Medium"}})});
-    const KTFieldFormatting date(*f.db, "T", "D");
-    EXPECT_EQ(date.dateFromText("1990-05-01 00:00:00"), QDateTime(QDate(1990, 5, 1), QTime(0, 0)));
-    EXPECT_EQ(date.dateFromText(" 1990-05-01T13:45 "), QDateTime(QDate(1990, 5, 1), QTime(13, 45)));
-    EXPECT_EQ(date.dateFromText("1990-05-01"), QDateTime(QDate(1990, 5, 1), QTime(0, 0)));
-    EXPECT_EQ(date.dateFromText(date.text(when)), when);
-    for (const char* refused : {"", "No Date", "1990-05-01 00:00:00 and more", "13/45/1990", "9900501"})
-        EXPECT_FALSE(date.dateFromText(refused).isValid()) << refused;
+    // Typed dates: the field's own form with or without its time, and every form the form's
+    // date picker reads (ISO, the short form with the whole year, the written date styles), in
+    // local time; nothing else, and no date rolled over from a day that does not exist.
+    f.addTable("T", {KTDatabaseFixture::field("D", "Date", KTDict{{"Date Format", "Medium"}, {"Time Format", "Medium"}}),
+                     KTDatabaseFixture::field("P", "Date", KTDict{{"Date Format", "dd.MM.yyyy"}, {"Time Format", "Short"}})});
+    const KTFieldFormatting medium(*f.db, "T", "D");
+    const KTFieldFormatting pattern(*f.db, "T", "P");
+    const QDateTime midnight(QDate(1990, 5, 1), QTime(0, 0));
+    struct Typed {
+        const KTFieldFormatting& field;
+        QString text;
+        QDateTime date;  // invalid: refused
+    } typed[] = {
+        {medium, "1990-05-01 00:00:00", midnight},
+        {medium, " 1990-05-01T13:45 ", QDateTime(QDate(1990, 5, 1), QTime(13, 45))},
+        {medium, "1990-05-01", midnight},
+        {medium, medium.text(when), when},
+        {medium, "May 1, 1990", midnight},
+        {medium, "Tuesday, May 1, 1990", midnight},
+        {medium, "5/1/1990", midnight},
+        {medium, "5/1/1990 12:35 AM", when},
+        {pattern, "01.05.1990", midnight},
+        {pattern, "May 1, 1990", midnight},
+        {pattern, "1990-05-01", midnight},
+        {medium, "", {}},
+        {medium, "No Date", {}},
+        {medium, "1990-05-01 00:00:00 and more", {}},
+        {medium, "13/45/1990", {}},
+        {medium, "May 41, 1990", {}},
+        {medium, "9900501", {}},
+        {pattern, "31.02.1990", {}},
+    };
+    for (const Typed& t : typed)
+        EXPECT_EQ(t.field.dateFromText(t.text), t.date) << t.text.toStdString();
 }
 
 }  // namespace

@@ -521,11 +521,12 @@ TEST_F(DocumentTabs, ANonAdministratorIsRefusedByEachProtectedOperation)
     EXPECT_EQ(doc.forms().count(), 1);
     EXPECT_EQ(doc.reports().count(), 1);
 
-    // A rename is refused with its reason, said on the window; the record keeps its name.
-    QString why;
+    // A rename is refused, said once on the window: no reason comes back for the caller to say
+    // a second time; the record keeps its name.
+    QString why = QStringLiteral("unset");
     EXPECT_FALSE(doc.renameObject("Queries", doc.queries().dictAt(0), "Old", nullptr, &why));
     EXPECT_EQ(doc.queries().dictAt(0).string("Name"), "Recent");
-    EXPECT_FALSE(why.isEmpty());
+    EXPECT_TRUE(why.isEmpty());
     EXPECT_EQ(refusals(), 1);
 
     // Data writes: by the table's own switch, else the section's default.

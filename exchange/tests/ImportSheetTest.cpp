@@ -42,6 +42,20 @@ Finished waitForImport(DVImportController* sheet, const std::function<void()>& s
     return f;
 }
 
+// Every row of a query, its values joined by "|".
+QStringList rowsOf(KTDatabase* db, const QString& sql)
+{
+    QStringList out;
+    DBCursorRef cursor = db->executeQuery(sql);
+    for (int r = 0; cursor && r < cursor->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < cursor->columnCount(); ++c)
+            cells << cursor->rowAtIndex(r).stringAt(c);
+        out << cells.join("|");
+    }
+    return out;
+}
+
 // A document with a table "Clients", a folder for files to import, and beeps counted.
 class ImportSheet : public ::testing::Test {
 protected:
@@ -217,16 +231,9 @@ TEST_F(ImportSheet, TheProgramsOwnExportImportsBackEqualWithNothingUnticked)
         return;
     KTDatabase* db = doc->database();
     auto rows = [db](const QString& table) {
-        QStringList out;
-        DBCursorRef cursor = db->executeQuery(
-            "SELECT id, quote(Name), quote(Born), quote(Member), quote(Score) FROM " + table + " ORDER BY id");
-        for (int r = 0; cursor && r < cursor->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < cursor->columnCount(); ++c)
-                cells << cursor->rowAtIndex(r).stringAt(c);
-            out << cells.join("|");
-        }
-        return out.join("\n").toStdString();
+        return rowsOf(db, "SELECT id, quote(Name), quote(Born), quote(Member), quote(Score) FROM " + table + " ORDER BY id")
+            .join("\n")
+            .toStdString();
     };
     const std::string original = rows("People");
 
@@ -254,6 +261,45 @@ TEST_F(ImportSheet, TheProgramsOwnExportImportsBackEqualWithNothingUnticked)
             EXPECT_EQ(rows(table), original) << text.toStdString();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+}
+
+// The sheet (the file cut and its values made ready off the window's thread, stored a slice at a
+// time) and the one-call import give the same table from the same file: empty numbers and dates
+// as no value, empty texts kept, lines without any value left out, short records filled, and
+// more records than one batch of the reader.
+TEST_F(ImportSheet, TheSheetStoresWhatTheOneCallImportStores)
+{
+    QByteArray file = "Name,Amount,Born,Note\nx,,,\n\n,,,\n\"a, b\",5,2020-01-02,\"\"\nshort\n";
+    for (int i = 0; i < 4500; ++i)
+        file += "n" + QByteArray::number(i) + "," + QByteArray::number(i) + ".25,1999-12-31,\n";
+    const QString path = write("Both.csv", file);
+    const QStringList types{"Text", "Number", "Date", "Text"};
+    KTDatabase* db = doc->database();
+
+    DVImportController* sheet = sheetFor(path);
+    for (int c = 0; c < types.size(); ++c)
+        sheet->setColumnType(c, types[c]);
+    const QStringList names = sheet->columnNames();  // the sheet goes once it imported
+    const Finished finished = waitForImport(sheet, [sheet] { sheet->import(); });
+    ASSERT_TRUE(finished.ok) << finished.error.toStdString();
+    QFile device(path);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const auto once = DVCSVImporterExporter::importDevice(device, QLatin1Char(','), "Once", names, types,
+                                                          QList<bool>(4, true), db);
+    ASSERT_TRUE(once.ok) << once.error.toStdString();
+    EXPECT_EQ(once.rows, 4503);
+
+    auto rows = [db](const QString& table) {
+        return rowsOf(db, "SELECT id, quote(Name), quote(Amount), quote(Born), quote(Note) FROM " + table + " ORDER BY id");
+    };
+    const QStringList both = rows("Both");
+    ASSERT_EQ(both.size(), 4503);
+    EXPECT_EQ(both[0], "1|'x'|NULL|NULL|''");
+    EXPECT_TRUE(both[1].startsWith("2|'a, b'|5")) << both[1].toStdString();
+    EXPECT_FALSE(both[1].contains("NULL")) << both[1].toStdString();
+    EXPECT_EQ(both[2], "3|'short'|NULL|NULL|''");
+    EXPECT_EQ(both, rows("Once"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "exchange/tests/RealReaderSupport.h"
 #include "exchange/tests/TableExportTestSupport.h"
 #include "platform/KTAttributedString.h"
+#include "reports/language/DVReportParser.h"
 #include "reports/print/DVReportPrintableMailMerge.h"
 #include "shell/window/KTReportEvaluation.h"
 
@@ -263,15 +264,22 @@ TEST_F(ReportExport, OtherProgramsReadTheFiles)
 TEST_F(ReportExport, FailuresWriteNothingAndSayWhy)
 {
     f.doc.reports().append(KTDict{{"Name", "Empty"}});
+    // A formula that runs past the evaluation's time limit: what the report would show is not
+    // all there, so nothing is written.
+    f.doc.reports().append(KTDict{{"Name", "Runaway"}, {"Attributed String", "<<Name>> !!2^9999999!!"}, {"Content Table", "Authors"}});
+    const int limit = DVReportParser::timeLimit();
+    DVReportParser::setTimeLimit(300);
     struct Case {
         const char* name;
         Format format;
-    } cases[] = {{"Missing", Format::RTF}, {"Empty", Format::Word}};
+        const char* error;
+    } cases[] = {{"Missing", Format::RTF, "no report"}, {"Empty", Format::Word, "no text"}, {"Runaway", Format::HTML, "Stopped after"}};
     for (const Case& c : cases) {
         QString error;
         EXPECT_TRUE(DVReportImporterExporter::exportReport(c.name, &f.doc, c.format, &error).isEmpty()) << c.name;
-        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << c.name << ": " << error.toStdString();
     }
+    DVReportParser::setTimeLimit(limit);
     QString error;
     EXPECT_TRUE(DVReportImporterExporter::exportReport("Letter", nullptr, Format::RTF, &error).isEmpty());
 

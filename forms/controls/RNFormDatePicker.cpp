@@ -66,24 +66,14 @@ QDateTime RNFormDatePicker::dateFromTypedText(const QString& text) const
     const QString typed = text.simplified();
     if (typed.isEmpty())
         return QDateTime();
-    if (const QDateTime iso = KTFieldFormatting::dateFromISOText(typed); iso.isValid())
-        return iso;
-    // The form the picker shows, and the locale's short and long forms.
+    // The form the picker shows (a time alone, too), then every form a Date cell of the grid
+    // reads as well.
     if (!displayFormat().isEmpty()) {
         const QDateTime shown = QDateTime::fromString(typed, displayFormat());
         if (shown.isValid())
             return shown;
     }
-    const QLocale locale;
-    for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QDateTime date = locale.toDateTime(typed, format);
-        if (date.isValid())
-            return date;
-        const QDate onlyDay = locale.toDate(typed, format);
-        if (onlyDay.isValid())
-            return onlyDay.startOfDay();
-    }
-    return QDateTime();
+    return KTFieldFormatting::dateFromLocaleText(typed);
 }
 
 QValidator::State RNFormDatePicker::validate(QString& input, int& pos) const
@@ -229,10 +219,7 @@ void RNFormDatePicker::applyFormat()
     const QLocale locale;
     QStringList parts;
     if (showsDate()) {
-        QString date = locale.dateFormat(QLocale::ShortFormat);
-        if (!date.contains(QLatin1String("yyyy")))
-            date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        parts.append(date);
+        parts.append(KTFieldFormatting::shortDateFormat());
     }
     if (showsTime())
         parts.append(locale.timeFormat(QLocale::ShortFormat));

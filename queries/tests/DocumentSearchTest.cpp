@@ -84,6 +84,7 @@ TEST(DocumentSearch, WildcardsDifferBetweenNamesAndRows)
     f.addTable("abc", {"Value"}, {{"zzz"}});
     f.addTable("Data", {"Value"}, {{"a_c"}, {"aXc"}});
     f.addTable("Blank", {"Value"}, {{""}});
+    f.db->executeQuery("INSERT INTO `Blank` (`Value`) VALUES (NULL)");
     // Relationship fields only: nothing to search in its rows.
     f.doc.tables().append(KTDict{{"Name", "Links"}, {"Fields", KTList{KTDict{{"Name", "Other"}, {"Type", "Relationship"}}}}});
     f.db->executeQuery("CREATE TABLE `Links` (`Other` TEXT)");
@@ -95,7 +96,7 @@ TEST(DocumentSearch, WildcardsDifferBetweenNamesAndRows)
     } cases[] = {
         {"a?c", {"abc"}},             // "?" is one character in names, itself in rows
         {"a_c", {"Data"}},            // "_" is one character in rows, itself in names
-        {"%%", {"abc", "Data", "Blank"}},  // every table with a row holding a searchable value
+        {"%%", {"abc", "Data"}},  // every table with a row holding a searchable value: an empty one holds none
         {"*", {"abc", "Data", "Blank", "Links"}},  // every name, by both name passes
     };
     for (const Case& c : cases)

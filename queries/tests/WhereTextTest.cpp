@@ -100,15 +100,15 @@ TEST(WhereText, JoinsOnlyCompleteConditions)
     } cases[] = {
         {KTDict{{"Parameter Boolean", "any"}}, ""},
         {query({}), ""},
-        {query({age, active}), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
-        {query({age, active}, "any"), "`Customers`.`Age` >'30' OR `Customers`.`Active` ='1'"},
-        {query({age, active}, "all"), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
-        {query({age, active}, "ANY"), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
-        {query({age, active}, QString()), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
-        {query({age, incomplete, active}), "`Customers`.`Age` >'30' AND `Customers`.`Active` ='1'"},
-        {query({age, active, incomplete}, "any"), "`Customers`.`Age` >'30' OR `Customers`.`Active` ='1'"},
-        {query({age, incomplete, noOperand}, "any"), "`Customers`.`Age` >'30'"},
-        {query({incomplete, age}), "`Customers`.`Age` >'30'"},
+        {query({age, active}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
+        {query({age, active}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') OR `Customers`.`Active` ='1'"},
+        {query({age, active}, "all"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
+        {query({age, active}, "ANY"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
+        {query({age, active}, QString()), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
+        {query({age, incomplete, active}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
+        {query({age, active, incomplete}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') OR `Customers`.`Active` ='1'"},
+        {query({age, incomplete, noOperand}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')"},
+        {query({incomplete, age}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')"},
         // Names that are not plain identifiers never reach the SQL text.
         {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}), "`Customers`.`Active` ='1'"},
         {query({condition("Age", "Number", "= equal to", "1", "Cust'omers")}), ""},
@@ -225,13 +225,71 @@ TEST_F(WhereOnTable, SelectsTheRowsOfAnIndependentFilter)
     }
 }
 
+// An empty cell holds NULL (an import's empty Number, Date or Yes/No) or the empty text (the
+// DEFAULT '' of a designed table, a value cleared): every operator takes both or neither, as
+// text and bound, and leaves the other rows as the plain comparison does.
+TEST_F(WhereOnTable, BothKindsOfEmptyCellAreTakenAlike)
+{
+    db->executeQuery("INSERT INTO Customers (Name, Age, Active, Joined, Tags, Kind, Photo) VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+    db->executeQuery("INSERT INTO Customers (Name, Age, Active, Joined, Tags, Kind, Photo) VALUES ('', '', '', '', '', '', '')");
+    const QList<qint64> empties{6, 7};
+    using Pred = std::function<bool(const Row&)>;
+    const Pred none = [](const Row&) { return false; };
+    struct Case {
+        KTDict condition;
+        bool takesEmpty;
+        Pred keep;  // of the five rows that hold values
+    } cases[] = {
+        {condition("Name", "Text", "is equal to", "Ann"), false, [](const Row& r) { return r.name == "Ann"; }},
+        {condition("Name", "Text", "is equal to", ""), true, none},
+        {condition("Name", "Text", "is not equal to", "Ann"), true, [](const Row& r) { return r.name != "Ann"; }},
+        {condition("Name", "Text", "is not equal to", ""), false, [](const Row&) { return true; }},
+        {condition("Name", "Text", "is case insensitive equal to", ""), true, none},
+        {condition("Name", "Text", "contains", ""), true, [](const Row&) { return true; }},
+        {condition("Name", "Text", "contains", "o"), false, [](const Row& r) { return r.name.contains('o', Qt::CaseInsensitive); }},
+        {condition("Kind", "Options", "starts with", "G"), false, [](const Row& r) { return r.kind.startsWith('G', Qt::CaseInsensitive); }},
+        {condition("Age", "Number", "= equal to", "30"), false, [](const Row& r) { return r.age == 30; }},
+        {condition("Age", "Number", "= equal to", ""), true, none},
+        {condition("Age", "Number", kNe, "30"), true, [](const Row& r) { return r.age != 30; }},
+        {condition("Age", "Number", "< less than", "31"), false, [](const Row& r) { return r.age < 31; }},
+        {condition("Age", "Number", "> greater than", "30"), false, [](const Row& r) { return r.age > 30; }},
+        {condition("Age", "Number", kLe, "30"), false, [](const Row& r) { return r.age <= 30; }},
+        {condition("Age", "Number", "< less than", "x"), false, [](const Row&) { return true; }},  // text ranks above numbers
+        {condition("Age", "Number", kGe, "0"), false, [](const Row&) { return true; }},
+        {condition("Joined", "Date", "is equal to", reference(100)), false, [](const Row& r) { return r.joined == 100; }},
+        {condition("Joined", "Date", "is not equal to", reference(100)), true, [](const Row& r) { return r.joined != 100; }},
+        {condition("Joined", "Date", "is before", reference(300000000)), false, [](const Row& r) { return r.joined < 300000000; }},
+        {condition("Joined", "Date", "is after", reference(0)), false, [](const Row&) { return true; }},
+        {condition("Joined", "Date", "is after or equal to", reference(300000000)), false, [](const Row& r) { return r.joined >= 300000000; }},
+        {condition("Active", "Yes/No", "is yes"), false, [](const Row& r) { return r.active; }},
+        {condition("Active", "Yes/No", "is no"), false, [](const Row& r) { return !r.active; }},
+        {condition("Tags", "List", "is not equal to", QStringList{"blue"}), true, [](const Row& r) { return r.tags != "blue"; }},
+        {condition("Tags", "List", "is equal to", QStringList{}), true, [](const Row& r) { return r.tags.isEmpty(); }},
+        {condition("Photo", "Image", "is equal to", "x"), true, [](const Row&) { return true; }},  // "=''": every Photo is empty
+    };
+    for (const Case& c : cases) {
+        const KTDict q = query({c.condition});
+        QList<qint64> expected;
+        for (int i = 0; i < rows.size(); ++i)
+            if (c.keep(rows[i]))
+                expected << i + 1;
+        if (c.takesEmpty)
+            expected << empties;
+        const QString text = DVQueryFilterView::whereSQLForQueryDictionary(q, db.get());
+        const DVWhereClause bound = DVQueryFilterView::whereForQueryDictionary(q, db.get());
+        EXPECT_EQ(idsWhere(text), expected) << text.toStdString();
+        EXPECT_EQ(idsWhere(bound.text, bound.bindings), expected) << bound.text.toStdString();
+    }
+}
+
 TEST_F(WhereOnTable, NamesMustBeInTheDesigns)
 {
     const KTDict q = query({condition("Age", "Number", "> greater than", "30"), condition("Salary", "Number", "> greater than", "1"),
                             condition("Name", "Text", "contains", "b", "Suppliers")});
-    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(q, db.get()), "`Customers`.`Age` >'30'");
+    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(q, db.get()), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')");
     // Without a database only the form of the names is checked.
-    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(q).count(" AND "), 2);
+    const QString unchecked = DVQueryFilterView::whereSQLForQueryDictionary(q);
+    EXPECT_TRUE(unchecked.contains("`Salary`") && unchecked.contains("`Suppliers`.`Name`")) << unchecked.toStdString();
 }
 
 struct BarOwner : DVQueryFilterOwner {

@@ -119,3 +119,66 @@ TEST(FilterGrid, EachChangeOfTheBarQueriesTheRowsOnce)
     }
     EXPECT_EQ(view.rowCount(), 5);  // closed: every row
 }
+
+// An empty cell made by an import (NULL) and one made by Add Record (the empty text) look alike
+// in the grid, and the grid treats them alike: a filter takes both or neither, and a sort puts
+// them together, in the order of their ids, at the start (ascending) or the end (descending).
+TEST(FilterGrid, BothKindsOfEmptyCellFilterAndSortAlike)
+{
+    Shop shop;
+    shop.addTable("Stock", {"Name:Text", "Price:Number", "Due:Date", "Sold:Yes/No"});
+    shop.addRows("Stock", {"Name", "Price", "Due", "Sold"}, {{"Apple", "3", "100", "1"}});
+    shop.db->executeQuery("INSERT INTO Stock (Name, Price, Due, Sold) VALUES ('Imported', NULL, NULL, NULL)");
+    shop.db->executeQuery("INSERT INTO Stock (Name, Price, Due, Sold) VALUES ('Added', '', '', '')");
+    shop.addRows("Stock", {"Name", "Price", "Due", "Sold"}, {{"Pear", "-2", "-50", "0"}});
+    const qint64 apple = 1, imported = 2, added = 3, pear = 4;
+
+    DVTableEditView view("Stock", shop.db.get(), nullptr, QString(), &shop.doc);
+    view.refresh();
+    const auto shown = [&view] {
+        EXPECT_TRUE(KTTestWait::until([&] { return view.rowCache().isCounted(); }));
+        QList<qint64> ids;
+        for (int r = 0; r < view.rowCount(); ++r)
+            ids << view.rowidAt(r);
+        return ids;
+    };
+
+    // Sorting each kind of column, ascending then descending.
+    for (const int column : {2, 3, 4}) {
+        SCOPED_TRACE(column);
+        view.tableViewDidClickTableColumn(column);
+        EXPECT_EQ(shown(), (QList<qint64>{imported, added, pear, apple}));
+        view.tableViewDidClickTableColumn(column);
+        EXPECT_EQ(shown(), (QList<qint64>{apple, pear, imported, added}));
+        view.tableViewDidClickTableColumn(column);  // unsorted again
+    }
+
+    const QString ne = QString::fromUtf16(u"\u2260 not equal to");
+    const QString ge = QString::fromUtf16(u"\u2265 greater than or equal to");
+    const QDateTime seconds100 = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(100);
+    struct Case {
+        QString field, op;
+        QVariant operand;
+        QList<qint64> ids;
+    } cases[] = {
+        {"Price", ne, "3", {imported, added, pear}},
+        {"Price", "> greater than", "0", {apple}},
+        {"Price", ge, "-5", {apple, pear}},
+        {"Due", "is not equal to", seconds100, {imported, added, pear}},
+        {"Due", "is after", seconds100.addSecs(-100), {apple}},
+        {"Sold", "is no", QVariant(), {pear}},
+    };
+    for (const Case& c : cases) {
+        KTDict condition{{"Type", "Parameters"}, {"Field", c.field}, {"Compare Op", c.op}};
+        if (c.operand.isValid())
+            condition.set("Operand", c.operand);
+        KTList list = KTList::make();
+        list.append(condition);
+        view.superviewDidChange(nullptr, KTDict{{"Parameters", list}});
+        view.queryView()->setOpen(true);
+        view.requery();
+        QList<qint64> ids = shown();
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.ids) << c.field.toStdString() << " " << c.op.toStdString();
+    }
+}

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <sqlite3.h>
 #include <QImage>
 #include <QPixmap>
 #include <gtest/gtest.h>
@@ -54,6 +56,26 @@ QList<qint64> idsOfText(KTDatabase& db, const QString& sql)
     return ids;
 }
 
+// A document with the tables "Big" (numbered rows) and "Other" (three), and a grid on Big in
+// the order of its ids (read by keyset) or sorted by the price (stepped).
+struct BigGrid {
+    BigGrid(int rows, bool sorted)
+        : view("Big", fill(rows), nullptr)
+    {
+        view.refresh();
+        if (sorted)
+            view.tableViewDidClickTableColumn(2);
+    }
+    KTDatabase* fill(int rows)
+    {
+        doc.addNumberedTable("Big", rows);
+        doc.addNumberedTable("Other", 3);
+        return doc.db.get();
+    }
+    RecordsDocument doc;
+    DVTableEditView view;
+};
+
 KTDict condition(const QString& field, const QString& type, const QString& op, const QString& operand)
 {
     return KTDict{{"Type", "Parameters"}, {"Table", "Books"}, {"Field", field}, {"Datatype", type}, {"Compare Op", op},
@@ -82,11 +104,11 @@ TEST(RowQuery, SelectTextsAndTheRowsTheyGive)
         {"top, open, nothing filled in", QString(), true, {KTSavedQuery::emptyCondition()}, {}, true,
          "SELECT " + nonMedia + " FROM `Books` ", {1, 2, 3, 4}},
         {"top, open", QString(), true, {condition("Price", "Number", "> greater than", "10")}, {}, true,
-         "SELECT " + nonMedia + " FROM `Books`  WHERE `Books`.`Price` >'10' ", {1, 4}},
+         "SELECT " + nonMedia + " FROM `Books`  WHERE (`Books`.`Price` >'10' AND `Books`.`Price` <>'') ", {1, 4}},
         {"nested, closed", "1,4", false, {condition("Price", "Number", "> greater than", "20")}, {}, true,
          "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('1','4') ", {1, 4}},
         {"nested, open", "1,4", true, {condition("Price", "Number", "> greater than", "20")}, "Price", true,
-         "SELECT " + nonMedia + " FROM `Books`  WHERE (`Books`.`Price` >'20') AND (id IN ('1','4')) ORDER BY `Price` ASC", {4}},
+         "SELECT " + nonMedia + " FROM `Books`  WHERE ((`Books`.`Price` >'20' AND `Books`.`Price` <>'')) AND (id IN ('1','4')) ORDER BY NULLIF(`Price`,'') ASC", {4}},
         {"nested, open, nothing filled in", "2", true, {KTSavedQuery::emptyCondition()}, {}, true,
          "SELECT " + nonMedia + " FROM `Books`  WHERE id IN ('2') ", {2}},
         {"nested on a row without links", "", false, {}, {}, true,
@@ -165,7 +187,7 @@ TEST(RowQuery, HeaderClicksCycleAscendingDescendingUnsorted)
         {title, "ORDER BY `Title` DESC", 1, -1, {2, 1, 4, 3}},
         {title, "FROM `Books` ", -1, -1, {1, 2, 3, 4}},
         {title, "ORDER BY `Title` ASC", 0, -1, {3, 4, 1, 2}},
-        {price, "ORDER BY `Price` ASC", -1, 0, {3, 2, 1, 4}},
+        {price, "ORDER BY NULLIF(`Price`,'') ASC", -1, 0, {3, 2, 1, 4}},
     };
     for (const Step& s : steps) {
         view.tableViewDidClickTableColumn(s.click);
@@ -177,10 +199,10 @@ TEST(RowQuery, HeaderClicksCycleAscendingDescendingUnsorted)
     // A refresh keeps the order but makes new headers: the next click sorts ascending again.
     view.tableViewDidClickTableColumn(price);  // descending
     view.refresh();
-    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY `Price` DESC"));
+    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY NULLIF(`Price`,'') DESC"));
     EXPECT_EQ(view.headerCell(price)->sortType(), -1);
     view.tableViewDidClickTableColumn(price);
-    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY `Price` ASC"));
+    EXPECT_TRUE(view.queriedStdSelect().endsWith("ORDER BY NULLIF(`Price`,'') ASC"));
 }
 
 TEST(RowQuery, CellValuesByType)
@@ -327,13 +349,9 @@ TEST(RowQuery, SchemaChangesRunWithAGridHalfReadAndTheGridReadsOn)
     constexpr int kRows = DVTableRowCache::kCountedAtOnce + 300;
     for (bool sorted : {true, false})
         for (const QStringList& statements : cases) {
-            RecordsDocument doc;
-            doc.addNumberedTable("Big", kRows);
-            doc.addNumberedTable("Other", 3);
-            DVTableEditView view("Big", doc.db.get(), nullptr);
-            view.refresh();
-            if (sorted)
-                view.tableViewDidClickTableColumn(2);
+            BigGrid grid(kRows, sorted);
+            RecordsDocument& doc = grid.doc;
+            DVTableEditView& view = grid.view;
             EXPECT_EQ(view.objectValue("Title", 0, true).toString(), "Row 1");  // one page read
             view.addButton(nullptr);  // row kRows + 1, shown last
             for (const QString& sql : statements) {
@@ -489,4 +507,60 @@ TEST(RowQuery, TableRenameFollowsAndQueriesAgain)
     view.itemDidRename("Tables", "Books", "Volumes");
     EXPECT_EQ(view.pureName(), "Volumes");
     EXPECT_EQ(view.rowCount(), 4);
+}
+
+// A refresh (each tab switch refreshes) keeps the rows counted, the place and the selection
+// while nothing the query reads changed since it ran, reading again only what is shown; any
+// change that may have touched them runs the query again and shows it.
+TEST(RowQuery, ARefreshKeepsTheCountedRowsUntilWhatTheyWereReadFromChanges)
+{
+    constexpr int kRows = DVTableRowCache::kCountedAtOnce + 300;
+    struct Case {
+        const char* what;
+        std::function<void(RecordsDocument&)> change;
+        bool keptUnsorted;  // read by keyset: only its own table counts
+        bool keptSorted;    // stepped: any change counts
+        int rows;
+        QString last;  // the last row's title, in the order of the ids or of the prices
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](RecordsDocument&) {}, true, true, kRows, QString("Row %1").arg(kRows)},
+        {"another table's rows", [](RecordsDocument& d) { d.db->executeQuery("INSERT INTO Other (Title) VALUES ('x')"); },
+         true, false, kRows, QString("Row %1").arg(kRows)},
+        {"a value of its own",
+         [](RecordsDocument& d) { d.db->executeQuery("UPDATE Big SET Title = 'Changed' WHERE id = ?", {kRows}); }, false,
+         false, kRows, "Changed"},
+        {"a row added by another connection",
+         [](RecordsDocument& d) {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(DBDatabase::openConnection(d.db->path(), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+             sqlite3_exec(other, "INSERT INTO Big (Title, Price) VALUES ('Added', 1e9)", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+         },
+         false, false, kRows + 1, "Added"},
+    };
+    for (const bool sorted : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (sorted ? ", sorted" : ""));
+            BigGrid grid(kRows, sorted);
+            RecordsDocument& doc = grid.doc;
+            DVTableEditView& view = grid.view;
+            view.rowCache().countAll();
+            view.gotoLastRow();
+            ASSERT_EQ(view.selectedRow(), kRows - 1);
+            const QString before = view.objectValue("Title", kRows - 1, true).toString();
+            c.change(doc);
+            const qint64 read = view.rowCache().rowsRead();
+            view.refresh();
+            const bool kept = sorted ? c.keptSorted : c.keptUnsorted;
+            EXPECT_EQ(view.rowCache().isCounted(), kept);
+            if (kept) {
+                EXPECT_EQ(view.selectedRow(), kRows - 1);
+                EXPECT_EQ(view.objectValue("Title", kRows - 1, true).toString(), before);
+                EXPECT_LE(view.rowCache().rowsRead() - read, DVTableRowCache::kPageSize);
+            }
+            view.rowCache().countAll();
+            EXPECT_EQ(view.rowCount(), c.rows);
+            EXPECT_EQ(view.objectValue("Title", c.rows - 1, true).toString(), c.last);
+        }
 }

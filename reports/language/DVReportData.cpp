@@ -1,6 +1,7 @@
 #include "reports/language/DVReportData.h"
 
 #include <QSet>
+#include <cmath>
 
 namespace {
 
@@ -124,15 +125,26 @@ QString DVReportData::canonicalId(const QString& rowid)
     return ok ? QString::number(n) : rowid;
 }
 
+QString DVReportData::storedForm(const QString& text, const QString& type)
+{
+    if (type != QLatin1String("Number") && type != QLatin1String("Date"))
+        return text;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok && std::isfinite(number) ? KTDatabase::decimalText(number) : text;
+}
+
 QHash<QString, QStringList> DVReportData::rows(const QString& table, const QStringList& columns,
                                                const QStringList& rowids) const
 {
     QHash<QString, QStringList> found;
     if (!database_ || !isTable(table))
         return found;
+    QStringList types;
     for (const QString& column : columns) {
         if (!isField(table, column))
             return found;
+        types << typeForTable(table, column);
     }
     QString select = QStringLiteral("SELECT `id`");
     for (const QString& column : columns)
@@ -161,7 +173,7 @@ QHash<QString, QStringList> DVReportData::rows(const QString& table, const QStri
             QStringList values;
             values.reserve(columns.size());
             for (int c = 0; c < columns.size(); ++c)
-                values << (row.isNullAt(c + 1) ? QString(QLatin1String("")) : row.stringAt(c + 1));
+                values << (row.isNullAt(c + 1) ? QString(QLatin1String("")) : storedForm(row.stringAt(c + 1), types.at(c)));
             found.insert(id, values);
         }
         return found;
@@ -181,7 +193,7 @@ QHash<QString, QStringList> DVReportData::rows(const QString& table, const QStri
             QStringList values;
             values.reserve(columns.size());
             for (int c = 0; c < columns.size(); ++c)
-                values << (row.isNullAt(c + 1) ? QString(QLatin1String("")) : row.stringAt(c + 1));
+                values << (row.isNullAt(c + 1) ? QString(QLatin1String("")) : storedForm(row.stringAt(c + 1), types.at(c)));
             found.insert(row.stringAt(0), values);
         }
     }

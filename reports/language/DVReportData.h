@@ -67,6 +67,10 @@ public:
                                      const QStringList& rowids) const;
     // A row id as the database writes it ("007" and " 7" are 7).
     static QString canonicalId(const QString& rowid);
+    // The stored form of a cell read back: the REAL columns of "Number" and "Date" fields give
+    // a whole number as "500.0", which was stored, and is printed, as "500". Other texts are
+    // kept as they are.
+    static QString storedForm(const QString& text, const QString& type);
 
     // Temporary tables of query formulas.
     void addTemporary(const QString& name, const QString& sourceTable);

@@ -63,7 +63,10 @@ void DVReportEvaluationJob::evaluate(KTDatabase* database)
         if (reportedPercent_.exchange(percent) != percent)
             QMetaObject::invokeMethod(this, [this] { emit progressChanged(progress_.load()); }, Qt::QueuedConnection);
     });
+    // The gate notes a refusal on the thread whose statement it refused: this one.
+    KTTableGate::clearLastRefusal();
     parser.parse();
+    refusal_ = KTTableGate::lastRefusal();
     output_ = parser.takeOutput();
     interruption_ = parser.interruption();
     message_ = parser.interruptionMessage();

@@ -12,12 +12,14 @@
 // A database without a file of its own (in memory) is evaluated on the calling thread at
 // start() instead.
 
+#include "core/data/KTTableGate.h"
 #include "reports/language/DVReportParser.h"
 
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class DVReportSnapshot;
 class KTDatabase;
@@ -45,6 +47,9 @@ public:
     std::unique_ptr<QTextDocument> takeOutput();
     DVReportParser::Interruption interruption() const { return interruption_; }
     QString message() const { return message_; }
+    // A statement of the evaluation that the login's rights refused (its formulas then show
+    // less than the report holds); nothing when none was.
+    std::optional<KTTableGate::Refusal> refusal() const { return refusal_; }
 
 signals:
     void progressChanged(float progress);
@@ -68,4 +73,5 @@ private:
     std::unique_ptr<QTextDocument> output_;
     DVReportParser::Interruption interruption_ = DVReportParser::Interruption::None;
     QString message_;
+    std::optional<KTTableGate::Refusal> refusal_;
 };

@@ -351,11 +351,14 @@ int DVReportParser::parse()
         DVReportPlainPage::Writer out(result.get());
         // One edit block: the pages share one paragraph, which is laid out once, not per page.
         out.cursor().beginEditBlock();
+        QStringList types;
+        for (const QString& field : fields)
+            types << data_.typeForTable(contentTable_, field);
         QStringList texts;
         for (int i = 0; !shouldStop() && rows.next(&texts); ++i) {
             QHash<QString, QString> values;
             for (int f = 0; f < fields.size() && f < texts.size(); ++f)
-                values.insert(fields.at(f), texts.at(f));
+                values.insert(fields.at(f), DVReportData::storedForm(texts.at(f), types.at(f)));
             currentIndex_ = QString::number(i + 1);
             merging_ = true;
             std::unique_ptr<QTextDocument> page;

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/data/KTDocumentServices.h"
+#include "core/data/KTTableGate.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/language/DVReportEvaluationJob.h"
 #include "reports/language/DVReportParser.h"
@@ -80,6 +81,8 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
     QTextDocument source;
     DVReportView::readRecordText(text, &source);
     std::unique_ptr<QTextDocument> output;
+    std::optional<KTTableGate::Refusal> refusal;
+    QString failure;
     if (progress) {
         // Off the window's thread: the window draws and answers (its Cancel among the rest)
         // while the formulas run; the callback hears of the progress and may cancel.
@@ -109,14 +112,26 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
         if (job.interruption() == DVReportParser::Interruption::Cancelled)
             return nullptr;
         output = job.takeOutput();
+        refusal = job.refusal();
+        failure = job.message();
     } else {
         DVReportParser parser(source, contentTable, database);
+        KTTableGate::clearLastRefusal();
         parser.parse();
+        refusal = KTTableGate::lastRefusal();
         output = parser.takeOutput();
+        failure = parser.interruptionMessage();
     }
     if (!output)
         return nullptr;
     if (page) {
+        if (refusal)
+            failure = refusal->table.isEmpty()
+                          ? QStringLiteral("Only an administrator of the document may run what the report asks.")
+                          : QStringLiteral("The report reads the table \u201c%1\u201d, which your login may not %2.")
+                                .arg(refusal->table, KTTableGate::verb(refusal->right));
+        page->failure = failure;
+        page->refused = refusal.has_value();
         const DVReportPageSetup setup = DVReportPageSetup::fromVariant(printInfo);
         page->paperSize = setup.paperSize;
         page->margins = setup.margins;

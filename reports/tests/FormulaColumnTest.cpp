@@ -80,7 +80,7 @@ TEST(FormulaColumn, PrintedResults)
         {{"1", "2", "3", "4"}, "@@N.V.:count@@", "4"},
         {{"1", "2", "3", "4"}, "@@N.V.:total@@", "10"},
         {{"abc", "", "5"}, "@@N.V.:average@@", "1.666666666666667"},
-        {{"3", "1", "3", "2"}, "@@N.V.:mode@@", "3.0"},  // the stored text, as the column holds it
+        {{"3", "1", "3", "2"}, "@@N.V.:mode@@", "3"},  // the stored text: the number's decimal text
         {{}, "[@@N.V.:mode@@]", "[]"},
         {{}, "@@N.V.:count@@", "0"},
         {{}, "@@N.V.:total@@", "0"},
@@ -169,7 +169,7 @@ TEST(FormulaColumn, SlicesSortingAndDistinct)
         {"@@Books.Title.:first(1, 2)@@", "@@Books.Title.:first(1, 2)@@"},
         {"@@Books.Title.:sort.:list@@", "Dune, Emma, apple, it's"},  // capitals first
         {"@@Books.Title.:descending.:list@@", "it's, apple, Emma, Dune"},
-        {"@@Books.Price.:asc.:list@@", ", 4.0, 9.5, 12.0"},          // empty cells first
+        {"@@Books.Price.:asc.:list@@", ", 4, 9.5, 12"},          // empty cells first
         {"@@Books.Title.:first@@", "Dune"},
         {"@@Books.Title.:last@@", "apple"},
         {"@@Books.Title.2@@", "Emma"},
@@ -193,7 +193,7 @@ TEST(FormulaColumn, Filters)
         const char* formula;
         const char* expected;
     } cases[] = {
-        {"@@Books.Title.:equalTo(it's).Price@@", "12.0"},   // the quote reaches SQL safely
+        {"@@Books.Title.:equalTo(it's).Price@@", "12"},   // the quote reaches SQL safely
         {"@@Books.Title.:equalTo(zzz)@@", "No results"},
         {"@@Books.Title.:equalTo(Dune)@@", "@@Books.Title.:equalTo(Dune)@@"},  // a row is no text
         {"@@Books.Title.:isNotEqualTo(Dune).:count@@", "3"},
@@ -237,10 +237,10 @@ TEST(FormulaColumn, ManyRowsReadInBatches)
     } cases[] = {
         {"@@Many.V.:total@@", "721801"},
         {"@@Many.V.:median@@", "601"},
-        {"@@Many.V.:sort.:first@@", "1.0"},
-        {"@@Many.V.:sort.:last(2).:list@@", "1200.0, 1201.0"},
-        {"@@Many.V.:last@@", "1.0"},
-        {"@@Many.:sort(V).600.V@@", "600.0"},
+        {"@@Many.V.:sort.:first@@", "1"},
+        {"@@Many.V.:sort.:last(2).:list@@", "1200, 1201"},
+        {"@@Many.V.:last@@", "1"},
+        {"@@Many.:sort(V).600.V@@", "600"},
         {"@@Many.V.:greaterThan(1199).:count@@", "2"},
     };
     for (const auto& c : cases)

@@ -102,11 +102,11 @@ TEST(FormulaPath, ValueFunctions)
         {"@@N.5.V.:ln@@", "-inf"},
         {"@@N.5.V.:csc@@", "inf"},
         {"@@N.4.V.:sqrt.:sqrt@@", "1.681793"},         // a result is a number of the column too
-        {"@@N.4.V.Other.7@@", "8.0"},                  // other parts leave a value as it is
+        {"@@N.4.V.Other.7@@", "8"},                  // other parts leave a value as it is
         {"@@N.V.:count.:sqrt@@", "2.236068"},
         {"@@N.:count.:sqrt@@", "@@N.:count.:sqrt@@"},  // a grid's count has no column
         {"@@N.4.V.:column.:count@@", "5"},
-        {"@@N.4.V.:row.V@@", "8.0"},
+        {"@@N.4.V.:row.V@@", "8"},
         {"@@N.4.V.:grid.:count@@", "5"},
         {"@@N.:count.:column@@", "@@N.:count.:column@@"},
     });
@@ -125,7 +125,7 @@ TEST(FormulaPath, DisplayAndStoredForms)
         {"@@Books.1.Price.:unformat@@", "9.5"},
         {"@@Books.1.InStock@@", "Yes"},                // other types in their display form
         {"@@Books.2.InStock.:unformatted@@", "0"},
-        {"@@Books.2.Published.:unformat@@", "86400.0"},
+        {"@@Books.2.Published.:unformat@@", "86400"},
         {"[@@Books.4.Price@@]", "[]"},                 // an empty cell prints empty
         {"[@@Books.4.Title.:reverse@@]", "[elppa]"},
     });
@@ -136,7 +136,7 @@ TEST(FormulaPath, DisplayAndStoredForms)
     f.doc.tables().dictAt(2).list("Fields").dictAt(2).set("List Separator", " / ");
     EXPECT_EQ(f.evaluate("@@Paints.1.Colours@@ | @@Paints.1.Shades@@"), "red, blue | dark / pale");
     const QString date = f.evaluate("@@Books.2.Published@@");
-    EXPECT_NE(date, "86400.0");
+    EXPECT_NE(date, "86400");
     EXPECT_TRUE(date.contains("1/2/01")) << date.toStdString();
     QLocale::setDefault(QLocale::system());
 }

@@ -30,7 +30,7 @@ TEST(QueryFormula, Evaluates)
         {"@?Cheap.Price.:total?@", "13.5"},
         {"@?Cheap.Title.:list?@", "Dune, Emma"},
         {"@?Cheap.2.InStock?@", "No"},
-        {"@?Cheap.Title.:equalTo(Emma).Price?@", "4.0"},
+        {"@?Cheap.Title.:equalTo(Emma).Price?@", "4"},
         {"@?Cheap.1.Author.Name?@", "Herbert"},           // relationships reach the real tables
         {"@?All.:count?@", "4"},
         {"@?Broken.:count?@", "0"},

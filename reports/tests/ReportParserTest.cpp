@@ -62,10 +62,11 @@ TEST(ReportParser, MailMergePages)
         const char* expected;
     } cases[] = {
         {"<<Title>> $CUR$", "Books", "Dune 1\fEmma 2\fit's 3\fapple 4"},
-        {"<< Title >>:<<Price>>.", "Books", "Dune:9.5.\fEmma:4.0.\fit's:12.0.\fapple:."},  // empty, never <null>
+        // A Number as stored and as the grid shows it ("4", never SQLite's "4.0"); empty, never <null>.
+        {"<< Title >>:<<Price>>.", "Books", "Dune:9.5.\fEmma:4.\fit's:12.\fapple:."},
         {"<<Nope>>|<<>>|<< >>", "Authors", "|<<>>|<< >>\f|<<>>|<< >>"},
         {"$CURRENT$ of !!$CUR$*2!!", "Authors", "1 of 2\f2 of 4"},
-        {"<<Published>>", "Books", "0.0\f86400.0\f\f"},  // the stored form, not the display form
+        {"<<Published>>", "Books", "0\f86400\f\f"},  // the stored form (whole seconds), not the display form
         {"@@Books.$CUR$.Title@@", "Authors", "Dune\fEmma"},
         {"$CUR$", "", ""},                 // a mail merge without a content table: no pages
         {"<<Title>>", "Missing", ""},

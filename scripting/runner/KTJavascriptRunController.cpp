@@ -186,7 +186,7 @@ KTJavascriptRunController::~KTJavascriptRunController()
     }
     // Ends a script that is still running, without waiting for it; what it wrote is kept.
     delete process_;
-    endWrites(false);
+    endWrites();
 }
 
 void KTJavascriptRunController::setFormView(KTScriptFormView* formView)
@@ -368,9 +368,11 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
     // one commit, not one per value. It is committed when the run ends (also when it is stopped
     // or its host ends for its memory), before the script waits for a question to the user, before
     // any call other than the table operations (the window, the document, reports, other
-    // scripts), and at least every half second or every 20,000 writes; anything else that begins
-    // a transaction, copies or closes the database commits it first (DBDatabase). It is rolled
-    // back only when the script host crashes, and then only when nothing but the run wrote in it.
+    // scripts), and at least every half second or every 20,000 writes; any other write, anything
+    // that begins a transaction, copies or closes the database commits it first (DBDatabase), so
+    // that nothing of a person or another part of the program ever lands in it. It is never
+    // rolled back, also when the script host crashes: what the run wrote until then is kept, as
+    // after a stop.
     static const QSet<QString> tableOperations = {
         "knTableNames", "knFieldNamesForTable_", "knRowCountForTable_", "knTypeForTableField__",
         "knDatatypeForTable_field_", "knIndexOfID__", "knIDAtIndex__", "knDataValuesArray__", "knDataValue___",
@@ -380,20 +382,19 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
     if (write)
         holdWrites();
     else if (!tableOperations.contains(name))
-        endWrites(false);
-    const qint64 changesBefore = write ? totalChanges() : 0;
+        endWrites();
     QPointer<KTJavascriptRunController> self(this);
+    std::optional<DBDatabase::HeldWrites> own;
+    if (write)
+        own.emplace(database());
     QVariant answer = dispatch(name, a);
+    own.reset();
     if (!self)
         return QVariant();  // the run ended and went while a report was evaluated
-    if (write) {
-        if (heldBaseChanges_ >= 0)
-            heldOwnChanges_ += totalChanges() - changesBefore;
-        if (heldWrites_ >= 20000 || (heldSince_.isValid() && heldSince_.elapsed() >= kHoldWritesMs))
-            endWrites(false);
-    }
+    if (write && (heldWrites_ >= 20000 || (heldSince_.isValid() && heldSince_.elapsed() >= kHoldWritesMs)))
+        endWrites();
     if (KTScriptProcess::isDeferredAnswer(answer))
-        endWrites(false);  // the script waits for the user: its writes so far are kept
+        endWrites();  // the script waits for the user: its writes so far are kept
     // A table travels as its name; the bridge library makes the script's table object.
     if (answer.typeId() == qMetaTypeId<KTJSTable>())
         return QVariant(answer.value<KTJSTable>().xtableName);
@@ -408,12 +409,6 @@ KTReportEvaluation::Progress KTJavascriptRunController::evaluationProgress()
     return [self](float) { return self && !self->stopRequested_ && !self->ended_; };
 }
 
-qint64 KTJavascriptRunController::totalChanges()
-{
-    KTDatabase* db = database();
-    return db && db->handle() ? sqlite3_total_changes64(db->handle()) : 0;
-}
-
 void KTJavascriptRunController::holdWrites()
 {
     KTDatabase* db = database();
@@ -422,50 +417,39 @@ void KTJavascriptRunController::holdWrites()
     if (!db->holdsTransaction()) {
         heldWrites_ = 0;
         heldSince_.invalidate();
-        heldBaseChanges_ = -1;
-        heldOwnChanges_ = 0;
         if (!db->beginHeldTransaction())
             return;  // another transaction is open: the write joins it
-        heldBaseChanges_ = totalChanges();  // this run began it
         heldSince_.start();
         // Also when the script goes on without writing or calling anything: the transaction
         // stays open half a second at most.
         QTimer::singleShot(kHoldWritesMs, this, [this, held = ++heldTransactions_] {
             if (held == heldTransactions_)
-                endWrites(false);
+                endWrites();
         });
     }
     ++heldWrites_;
 }
 
-void KTJavascriptRunController::endWrites(bool crashed)
+void KTJavascriptRunController::endWrites()
 {
     ++heldTransactions_;  // the timer of the transaction that ends here does nothing
     heldWrites_ = 0;
     heldSince_.invalidate();
-    KTDatabase* db = database();
-    if (!db || !db->holdsTransaction())
-        return;
-    // After a crash the run's writes are taken back, unless the transaction was not the run's
-    // own or others wrote in it meanwhile (another run, an edit): their work is kept, and the
-    // run's with it.
-    const bool onlyOurs = heldBaseChanges_ >= 0 && totalChanges() - heldBaseChanges_ == heldOwnChanges_;
-    heldBaseChanges_ = -1;
-    heldOwnChanges_ = 0;
-    db->endHeldTransaction(!(crashed && onlyOurs));
+    if (KTDatabase* db = database())
+        db->commitHeldTransaction();
 }
 
 void KTJavascriptRunController::stop()
 {
     stopRequested_ = true;
-    endWrites(false);
+    endWrites();
     if (process_)
         process_->stop();
 }
 
 void KTJavascriptRunController::processEnded(KTScriptProcess::Outcome outcome, const QString& message, qint64 line)
 {
-    endWrites(outcome == KTScriptProcess::Outcome::Failed);
+    endWrites();
     switch (outcome) {
     case KTScriptProcess::Outcome::Completed:
         if (!message.isEmpty() && line >= 0)

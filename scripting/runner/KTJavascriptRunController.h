@@ -329,7 +329,7 @@ private:
                                         std::optional<QString>* text = nullptr);
     // A value read for a script: the native value of the stored text (a date in milliseconds).
     QVariant nativeAnswer(const std::optional<QString>& text, const QString& type) const;
-    void endWrites(bool crashed);
+    void endWrites();
 
     QString scriptItemName_;
     QString script_;
@@ -352,11 +352,6 @@ private:
     QElapsedTimer heldSince_;
     quint64 heldTransactions_ = 0;  // counts the transactions begun and ended
     int heldWrites_ = 0;
-    // The connection's count of changes when this run began the held transaction (-1: it did
-    // not), and the changes the run's own writes made in it since.
-    qint64 heldBaseChanges_ = -1;
-    qint64 heldOwnChanges_ = 0;
-    qint64 totalChanges();
     // Where the last walk by position stood: the position, its row's id, the table and the
     // database's row-set version then (see knIDAtIndex).
     struct IndexAnchor {

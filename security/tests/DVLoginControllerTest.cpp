@@ -335,6 +335,7 @@ TEST(DVLoginMouseoverView, ReleaseAsksTheControllerForThePasswordViewWhenItAnswe
     EXPECT_EQ(target.asked, QList<DVLoginMouseoverView*>{&tile});
 }
 
+// The new digest waits in the record for the next save: logging in marks nothing changed.
 TEST_F(LoginFixture, AnOlderDigestIsReplacedAtTheNextSuccessfulLogin)
 {
     open(KTList{KTDict{{"Name", "Old"}, {"Password", NSString_Cryptography::sha1("old")}}, user("New", "new")});
@@ -347,7 +348,7 @@ TEST_F(LoginFixture, AnOlderDigestIsReplacedAtTheNextSuccessfulLogin)
     bool needsUpgrade = true;
     EXPECT_TRUE(NSString_Cryptography::verifyPassword("old", upgraded, &needsUpgrade));
     EXPECT_FALSE(needsUpgrade);
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->isDocumentEdited());
 }
 
 TEST_F(LoginFixture, RepeatedWrongPasswordsMakeTheWindowWaitBeforeTheNextAttempt)

@@ -1,9 +1,11 @@
-// The documentation browser: typed addresses, the search scopes' addresses, and a real page view
-// that loads pages from a server on 127.0.0.1 and goes back and forward through them.
+// The documentation browser: typed addresses, the search scopes' addresses, a real page view
+// that loads pages from a server on 127.0.0.1 and goes back and forward through them, and the
+// plain page view of a display that cannot draw web pages.
 
 #include "platform/KTSettings.h"
 #include "platform/testing/KTTestWait.h"
 #include "services/KTBrowserView.h"
+#include "services/KTPageView.h"
 #include "services/tests/KTTestWebServer.h"
 #include "shell/tabs/DVIdentifiedView.h"
 
@@ -11,7 +13,7 @@
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <QWebEngineView>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +35,7 @@ TEST(BrowserView, TypedAddressesGetASchemeWhenTheyHaveNone)
         {"https://example.org/x", "https://example.org/x"},
         {"ftp://files.example.org/", "ftp://files.example.org/"},
         {"about:blank", "about:blank"},
+        {"qrc:/help/keyboard.html", "qrc:/help/keyboard.html"},
         {"", ""},
     };
     for (const auto& [typed, address] : cases)
@@ -87,7 +90,7 @@ TEST(BrowserView, LoadsPagesAndWalksItsHistory)
     window.show();
     EXPECT_EQ(browser->view()->identifier(), "Browser View");
 
-    QSignalSpy loaded(browser->webView(), &QWebEngineView::loadFinished);
+    QSignalSpy loaded(browser->webView(), &KTPageView::loadFinished);
     ASSERT_TRUE(waitForLoad(loaded));
     EXPECT_TRUE(loaded.takeFirst().value(0).toBool());
     EXPECT_EQ(browser->urlField()->text(), server.base() + "/a");
@@ -126,4 +129,48 @@ TEST(BrowserView, LoadsPagesAndWalksItsHistory)
 
     EXPECT_TRUE(browser->windowButton()->isHidden());
     KTSettings::standard().remove("DVWebsiteURL");
+}
+
+// Where web pages cannot be drawn the browser shows the program's own pages plainly: the home
+// page, its links and history; what it cannot show (a typed web address, a search) goes to the
+// desktop's web browser and the page stays.
+TEST(BrowserView, WithoutWebPagesShowsOurPagesAndSendsTheWebOutside)
+{
+    QList<QUrl> opened;
+    KTPageView::setExternalOpener([&](const QUrl& url) { opened.append(url); });
+    KTPageView::setWebPagesDrawable(false);
+    QWidget window;
+    auto* browser = new KTBrowserView(KTBrowserView::homePage(), &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(browser->view());
+    window.resize(640, 480);
+    window.show();
+    KTPageView* page = browser->webView();
+    ASSERT_NE(page->textView(), nullptr);
+    EXPECT_EQ(page->webView(), nullptr);
+    EXPECT_TRUE(KTTestWait::until([&] { return window.windowTitle() == "Kelto Help"; }));
+    EXPECT_EQ(browser->urlField()->text(), KTBrowserView::homePage());
+
+    browser->urlField()->setText("qrc:/help/keyboard.html");
+    browser->urlFieldAction();
+    EXPECT_TRUE(KTTestWait::until([&] { return window.windowTitle() == "Keyboard commands"; }));
+    browser->backForwardButton(0);
+    EXPECT_TRUE(KTTestWait::until([&] { return browser->urlField()->text() == KTBrowserView::homePage(); }));
+    browser->backForwardButton(1);
+    EXPECT_TRUE(KTTestWait::until([&] { return browser->urlField()->text() == "qrc:/help/keyboard.html"; }));
+
+    browser->urlField()->setText("example.org/page");
+    browser->urlFieldAction();
+    browser->searchField()->setText("a&b");
+    browser->searchFieldAction();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QUrl("http://example.org/page"));
+    EXPECT_EQ(opened[1], KTBrowserView::searchAddress("All Documentation", "a&b"));
+    EXPECT_EQ(page->url(), QUrl("qrc:/help/keyboard.html"));
+    EXPECT_EQ(browser->urlField()->text(), "qrc:/help/keyboard.html");
+
+    browser->homeButton();
+    EXPECT_EQ(page->url(), QUrl(KTBrowserView::homePage()));
+    KTPageView::setWebPagesDrawable(std::nullopt);
+    KTPageView::setExternalOpener({});
 }

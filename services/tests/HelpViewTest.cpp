@@ -7,6 +7,7 @@
 #include "scripting/completion/KTScriptKnowledgeBase.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "services/DVHelpViewerController.h"
+#include "services/KTPageView.h"
 #include "platform/testing/KTTestWait.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/controls/DVWash.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -168,33 +170,54 @@ TEST(HelpPages, EveryLinkLeadsToAPageOfOurs)
     }
 }
 
-// The page view shows the help pages and keeps to them: an address on the web goes to the
-// desktop's browser and the page stays.
+// The page view shows the help pages and keeps to them, drawn as web pages or, where the display
+// cannot draw those, plainly: a link between pages is followed in the view, an address on the web
+// goes to the desktop's browser and the page stays.
 TEST(HelpPages, TheViewLoadsThemAndSendsTheWebOutside)
 {
     QList<QUrl> opened;
-    DVHelpViewerController::setExternalOpener([&](const QUrl& url) { opened.append(url); });
-    auto help = std::make_unique<DVHelpViewerController>();
-    help->view()->resize(800, 600);
-    help->view()->show();
-    QWebEngineView* page = help->pageView();
-    QSignalSpy loaded(page, &QWebEngineView::loadFinished);
-    ASSERT_TRUE(KTTestWait::until([&] { return !loaded.isEmpty(); }));
-    EXPECT_TRUE(loaded.last().value(0).toBool());
-    EXPECT_EQ(page->url(), DVHelpViewerController::homePage());
-    EXPECT_EQ(page->title(), "Kelto Help");
+    KTPageView::setExternalOpener([&](const QUrl& url) { opened.append(url); });
+    for (const bool web : {true, false}) {
+        SCOPED_TRACE(web ? "web page" : "plain page");
+        opened.clear();
+        KTPageView::setWebPagesDrawable(web);
+        auto help = std::make_unique<DVHelpViewerController>();
+        help->view()->resize(800, 600);
+        help->view()->show();
+        KTPageView* page = help->pageView();
+        ASSERT_EQ(page->webView() != nullptr, web);
+        QSignalSpy loaded(page, &KTPageView::loadFinished);
+        ASSERT_TRUE(KTTestWait::until([&] { return !loaded.isEmpty(); }));
+        EXPECT_TRUE(loaded.last().value(0).toBool());
+        EXPECT_EQ(page->url(), DVHelpViewerController::homePage());
+        EXPECT_EQ(page->title(), "Kelto Help");
+        if (!web)  // drawn in the pages' own style
+            EXPECT_TRUE(page->textView()->toHtml().contains("#244e73"));
 
-    loaded.clear();
-    page->page()->runJavaScript(QStringLiteral("document.querySelector('a[href=\"tables.html\"]').click();"));
-    ASSERT_TRUE(KTTestWait::until([&] { return loaded.count() > 0; }));
-    EXPECT_EQ(page->title(), "Tables and records");
+        // The second link of the first page, clicked (by the keyboard in the plain page).
+        loaded.clear();
+        if (web) {
+            page->webView()->page()->runJavaScript(
+                QStringLiteral("document.querySelector('a[href=\"tables.html\"]').click();"));
+        } else {
+            page->textView()->setFocus();
+            QTest::keyClick(page->textView(), Qt::Key_Tab);
+            QTest::keyClick(page->textView(), Qt::Key_Tab);
+            QTest::keyClick(page->textView(), Qt::Key_Return);
+        }
+        ASSERT_TRUE(KTTestWait::until([&] { return loaded.count() > 0; }));
+        EXPECT_EQ(page->title(), "Tables and records");
 
-    page->page()->runJavaScript(QStringLiteral("location.href = 'https://example.org/more';"));
-    ASSERT_TRUE(KTTestWait::until([&] { return !opened.isEmpty(); }));
-    EXPECT_EQ(opened.value(0), QUrl("https://example.org/more"));
-    EXPECT_EQ(page->url(), DVHelpViewerController::pageAddress("tables.html"));
-    help.reset();
-    DVHelpViewerController::setExternalOpener({});
+        if (web)
+            page->webView()->page()->runJavaScript(QStringLiteral("location.href = 'https://example.org/more';"));
+        else
+            page->load(QUrl("https://example.org/more"));
+        ASSERT_TRUE(KTTestWait::until([&] { return !opened.isEmpty(); }));
+        EXPECT_EQ(opened.value(0), QUrl("https://example.org/more"));
+        EXPECT_EQ(page->url(), DVHelpViewerController::pageAddress("tables.html"));
+    }
+    KTPageView::setWebPagesDrawable(std::nullopt);
+    KTPageView::setExternalOpener({});
 }
 
 // The help pages are the program's whole documentation: the scripting reference documents every

@@ -1,13 +1,14 @@
 #include "shell/wells/RNAttachmentWell.h"
 
+#include "platform/KTModalAlert.h"
 #include "toolkit/controls/RNFilePathWell.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 
 RNAttachmentWell::RNAttachmentWell(QWidget* parent) : RNFileWell(parent)
 {
@@ -87,8 +88,12 @@ void RNAttachmentWell::saveButtonPressed()
     if (!has_)
         return;
     auto* panel = new QFileDialog(window(), QStringLiteral("Export Attachment"), attachment_.path());
+    panel->setObjectName(QStringLiteral("exportPanel"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
+    // A file is never replaced (exportToPath refuses an existing path), so the panel asks no
+    // question about replacing one.
+    panel->setOption(QFileDialog::DontConfirmOverwrite);
     panel->selectFile(QFileInfo(attachment_.path()).fileName().isEmpty() ? attachment_.name()
                                                                           : QFileInfo(attachment_.path()).fileName());
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -98,13 +103,28 @@ void RNAttachmentWell::saveButtonPressed()
 
 bool RNAttachmentWell::exportToPath(const QString& path) const
 {
-    if (!has_ || path.isEmpty())
+    if (!has_)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // As the grid's Save as File: an empty path, or one where a file (or anything else) stands
+    // already, is refused with the alert people know, and nothing is written.
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.exists() || info.isSymLink()) {
+        KTModalAlert::runModal(QString(), QStringLiteral("Invalide Location"),
+                               QStringLiteral("A file at this path already exists."), {QStringLiteral("OK")}, window());
         return false;
-    file.write(attachment_.data());
-    return file.commit();
+    }
+    // Made only when nothing stands there yet, so a file that appeared meanwhile is not
+    // replaced either; a write that fails leaves no part of the file behind.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const QByteArray contents = attachment_.data();
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        file.close();
+        file.remove();
+        return false;
+    }
+    return true;
 }
 
 bool RNAttachmentWell::hasUsableType(const QMimeData* data) const

@@ -33,10 +33,10 @@ public:
     void setAllowsExporting(bool allows);
     bool allowsExporting() const;
 
-    // The Export button's action: asks where to write the contents (the desktop's save panel
-    // asks before replacing a file) and writes them there.
+    // The Export button's action: asks where to write the contents and writes them there.
     Q_INVOKABLE void saveButtonPressed();
-    // The write itself, for a chosen path; false when it failed.
+    // The write itself, for a chosen path; false when it failed. An existing file is never
+    // replaced: the "Invalide Location" alert says so and nothing is written.
     bool exportToPath(const QString& path) const;
 
 protected:

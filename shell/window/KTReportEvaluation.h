@@ -20,6 +20,11 @@ struct KTEvaluatedReport {
     // Paper size and margins in points: the report's own page setup, else the default one.
     QSizeF paperSize;
     QMarginsF margins;
+    // Why the evaluated text falls short of the report, for the user: a statement the login's
+    // rights refused, the time limit, data that could not be read. Empty when it is whole.
+    QString failure;
+    // Whether the failure is the login's rights (the document has told the user then).
+    bool refused = false;
 };
 
 namespace KTReportEvaluation {
