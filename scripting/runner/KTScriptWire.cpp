@@ -242,25 +242,32 @@ ListEncoder::ListEncoder()
     bytes_.append(sizeof(quint32), '\0');  // the count, filled in by take()
 }
 
+char* ListEncoder::room(qsizetype bytes)
+{
+    const qsizetype at = bytes_.size();
+    bytes_.resize(at + bytes);
+    ++count_;
+    return bytes_.data() + at;
+}
+
 void ListEncoder::appendNull()
 {
-    bytes_.append(char(Null));
-    ++count_;
+    *room(1) = char(Null);
 }
 
 void ListEncoder::appendNumber(double value)
 {
-    bytes_.append(char(Number));
-    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
-    ++count_;
+    char* p = room(1 + sizeof value);
+    *p = char(Number);
+    std::memcpy(p + 1, &value, sizeof value);
 }
 
 void ListEncoder::appendDate(qint64 msecsSinceEpoch)
 {
-    bytes_.append(char(Date));
-    bytes_.append(char(1));
-    bytes_.append(reinterpret_cast<const char*>(&msecsSinceEpoch), sizeof msecsSinceEpoch);
-    ++count_;
+    char* p = room(2 + sizeof msecsSinceEpoch);
+    p[0] = char(Date);
+    p[1] = char(1);
+    std::memcpy(p + 2, &msecsSinceEpoch, sizeof msecsSinceEpoch);
 }
 
 void ListEncoder::appendText(const char* utf8, qsizetype bytes)
