@@ -378,6 +378,13 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
         "knDatatypeForTable_field_", "knIndexOfID__", "knIDAtIndex__", "knDataValuesArray__", "knDataValue___",
         "knSetDataValue____", "knAddRowAtEnd_", "knRemoveRowWithID__", "knJSTableNamed_", "knDataValueAtIndex___",
         "knDataRowsAtIndex____", "knSetDataValuesInRow___"};
+    // What a valuesArray kept of a table answers only the table reads that follow it directly.
+    static const QSet<QString> tableReads = {
+        "knTableNames", "knFieldNamesForTable_", "knRowCountForTable_", "knTypeForTableField__",
+        "knDatatypeForTable_field_", "knIndexOfID__", "knIDAtIndex__", "knDataValuesArray__", "knDataValue___",
+        "knJSTableNamed_", "knDataValueAtIndex___", "knDataRowsAtIndex____"};
+    if (!tableReads.contains(name))
+        keptColumns_.reset();
     const bool write = KTScriptWire::isPosted(name);
     if (write)
         holdWrites();
@@ -449,6 +456,7 @@ void KTJavascriptRunController::stop()
 
 void KTJavascriptRunController::processEnded(KTScriptProcess::Outcome outcome, const QString& message, qint64 line)
 {
+    keptColumns_.reset();
     endWrites();
     switch (outcome) {
     case KTScriptProcess::Outcome::Completed:
@@ -945,65 +953,170 @@ QVariant KTJavascriptRunController::nativeAnswer(const std::optional<QString>& t
     return value;
 }
 
+namespace {
+// One column of a valuesArray answer, written straight into the answer's wire form as SQLite
+// steps: the field's type is looked up once, not per value, and numbers and dates need no text.
+class ColumnAnswer {
+public:
+    ColumnAnswer(KTDatabase* db, const QString& name, const QString& type)
+        : db_(db), name_(name), type_(type), number_(type == QLatin1String("Number")), date_(type == QLatin1String("Date")),
+          // Fields whose native value is the stored text itself.
+          plainText_(type == QLatin1String("Text") || type == QLatin1String("Options") || type == QLatin1String("File Path")
+                     || type == QLatin1String("Relationship") || type == QLatin1String("Primary Key"))
+    {
+    }
+    const QString& name() const { return name_; }
+    const QString& type() const { return type_; }
+    qsizetype bytes() const { return values_.bytes(); }
+    void reserve(qsizetype bytes) { values_.reserve(bytes); }
+
+    void append(sqlite3_stmt* stmt, int column)
+    {
+        if (plainText_) {
+            // No text is null, and so is an empty one.
+            const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            const int bytes = chars ? sqlite3_column_bytes(stmt, column) : 0;
+            if (bytes > 0)
+                values_.appendText(chars, bytes);
+            else
+                values_.appendNull();
+            return;
+        }
+        const int storage = sqlite3_column_type(stmt, column);
+        if (storage == SQLITE_NULL) {
+            values_.appendNull();  // an empty value is null in the list
+        } else if ((number_ || date_) && (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)) {
+            const double x = sqlite3_column_double(stmt, column);
+            if (number_) {
+                values_.appendNumber(x);
+            } else if (std::isfinite(x) && std::fabs(x) < 1e13) {
+                // Seconds since 2001-01-01 to the nearest second, as the stored form reads.
+                const qint64 seconds = qint64(std::llround(x)) + 978307200;
+                values_.appendDate(seconds * 1000);
+            } else {
+                const QVariant v = db_->dbToNative(KTDatabase::decimalText(x), type_);
+                values_.appendValue(v.isValid() ? v : KTScriptNull());
+            }
+        } else {
+            const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            const int bytes = sqlite3_column_bytes(stmt, column);
+            const QVariant v = db_->dbToNative(chars ? QString::fromUtf8(chars, bytes) : QString(), type_);
+            values_.appendValue(v.isValid() ? v : KTScriptNull());
+        }
+    }
+    // The answer: the list, or null for a table without rows.
+    QVariant take() { return values_.count() == 0 ? KTScriptNull() : values_.take(); }
+
+private:
+    KTDatabase* db_;
+    QString name_;
+    QString type_;
+    bool number_;
+    bool date_;
+    bool plainText_;
+    KTScriptWire::ListEncoder values_;
+};
+
+// A statement for the given columns of a table in the order of its rows; none when it cannot be
+// prepared (the gate refuses the table, a column is gone).
+sqlite3_stmt* columnsStatement(KTDatabase* db, const QStringList& columns, const QString& table)
+{
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted.append(DBDatabase::quoteIdentifier(c));
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY `id`")
+                               .arg(quoted.join(QStringLiteral(", ")), DBDatabase::qualifiedName(table))
+                               .toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db->handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+}  // namespace
+
 QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, const QVariant& field)
 {
     const QString t = checkString(table);
     const QString f = checkString(field);
-    if (f.isEmpty() || !isListedTable(t) || !database()->allNamesForTable(t).contains(f))
+    if (f.isEmpty() || !isListedTable(t))
         return KTScriptNull();
     KTDatabase* db = database();
-    // The column is stepped through once, each value made straight from what SQLite holds: the
-    // field's type is looked up once, not per value, and numbers and dates need no text.
+    const QStringList names = db->allNamesForTable(t);
+    if (!names.contains(f))
+        return KTScriptNull();
     const QString type = db->typeForTable(t, f);
-    const bool number = type == QLatin1String("Number");
-    const bool date = type == QLatin1String("Date");
-    // Fields whose native value is the stored text itself.
-    const bool plainText = type == QLatin1String("Text") || type == QLatin1String("Options")
-        || type == QLatin1String("File Path") || type == QLatin1String("Relationship") || type == QLatin1String("Primary Key");
-    const QByteArray sql =
-        QStringLiteral("SELECT %1 FROM %2").arg(DBDatabase::quoteIdentifier(f), DBDatabase::qualifiedName(t)).toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db->handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
+    // The asked column's own statement is prepared each time, also when its values are kept:
+    // the gate decides on it as on any read, so a table refused meanwhile stays refused.
+    sqlite3_stmt* stmt = columnsStatement(db, {f}, t);
+    if (!stmt) {
+        keptColumns_.reset();
         return KTScriptNull();
     }
-    // Written straight into the answer's wire form: no value of its own per row.
-    KTScriptWire::ListEncoder values;
+    const quint64 stamp = db->changeStampOfTable(t);
+    if (keptColumns_ && keptColumns_->table == t && keptColumns_->stamp == stamp) {
+        const auto kept = keptColumns_->columns.find(f);
+        if (kept != keptColumns_->columns.end() && kept->type == type) {
+            sqlite3_finalize(stmt);
+            const QVariant answer = kept->answer;
+            keptColumns_->columns.erase(kept);  // each column is most often read once
+            return answer;
+        }
+    }
+    keptColumns_.reset();
+    // The table's other columns are read in the same scan and kept for the next calls (a script
+    // reading several columns one after another), while what they hold stays under a bound.
+    std::vector<ColumnAnswer> columns;
+    columns.emplace_back(db, f, type);
+    if (names.size() > 1) {
+        // The row ids are left out: a script rarely reads them as a column, and each would be
+        // made into text.
+        QStringList all{f};
+        for (const QString& name : names)
+            if (name != f && db->typeForTable(t, name) != QLatin1String("Primary Key"))
+                all.append(name);
+        if (sqlite3_stmt* wide = columnsStatement(db, all, t)) {
+            sqlite3_finalize(stmt);
+            stmt = wide;
+            for (int i = 1; i < all.size(); ++i)
+                columns.emplace_back(db, all.at(i), db->typeForTable(t, all.at(i)));
+        }
+    }
+    auto keptBytes = [&columns] {
+        qsizetype bytes = 0;
+        for (size_t i = 1; i < columns.size(); ++i)
+            bytes += columns[i].bytes();
+        return bytes;
+    };
     int rc;
+    qint64 rowsRead = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const int storage = sqlite3_column_type(stmt, 0);
-        if (storage == SQLITE_NULL) {
-            values.appendNull();  // an empty value is null in the list
-        } else if ((number || date) && (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)) {
-            const double x = sqlite3_column_double(stmt, 0);
-            if (number) {
-                values.appendNumber(x);
-            } else if (std::isfinite(x) && std::fabs(x) < 1e13) {
-                // Seconds since 2001-01-01 to the nearest second, as the stored form reads.
-                const qint64 seconds = qint64(std::llround(x)) + 978307200;
-                values.appendDate(seconds * 1000);
-            } else {
-                const QVariant v = db->dbToNative(KTDatabase::decimalText(x), type);
-                values.appendValue(v.isValid() ? v : KTScriptNull());
-            }
-        } else {
-            const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            const int bytes = sqlite3_column_bytes(stmt, 0);
-            if (plainText) {
-                if (chars && bytes > 0)
-                    values.appendText(chars, bytes);
-                else
-                    values.appendNull();
-            } else {
-                const QVariant v = db->dbToNative(chars ? QString::fromUtf8(chars, bytes) : QString(), type);
-                values.appendValue(v.isValid() ? v : KTScriptNull());
-            }
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i].append(stmt, int(i));
+        ++rowsRead;
+        if (columns.size() > 1 && keptBytes() > kKeptColumnsBytes)
+            columns.erase(columns.begin() + 1, columns.end());  // past the bound: the rest of the scan reads the asked column only
+        if (rowsRead == 1024) {
+            // Room for the whole table at the size of its first rows, not grown by copies; the
+            // other columns are left at once when they would pass the bound.
+            const qint64 rows = std::max<qint64>(db->rowCountForTable(t), rowsRead);
+            auto projected = [&](const ColumnAnswer& c) { return qint64(c.bytes()) * (rows / rowsRead + 1) * 9 / 8; };
+            if (columns.size() > 1 && qint64(keptBytes()) * (rows / rowsRead + 1) > kKeptColumnsBytes)
+                columns.erase(columns.begin() + 1, columns.end());
+            for (ColumnAnswer& c : columns)
+                c.reserve(qsizetype(std::min<qint64>(projected(c), kKeptColumnsBytes)));
         }
     }
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE || values.count() == 0)
+    if (rc != SQLITE_DONE)
         return KTScriptNull();
-    return values.take();
+    if (columns.size() > 1) {
+        keptColumns_ = KeptColumns{t, stamp, {}};
+        for (size_t i = 1; i < columns.size(); ++i)
+            keptColumns_->columns.insert(columns[i].name(), KeptColumn{columns[i].type(), columns[i].take()});
+    }
+    return columns.front().take();
 }
 
 QVariant KTJavascriptRunController::knDataValue(const QVariant& table, const QVariant& field, const QVariant& id)

@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRectF>
 #include <QObject>
 #include <QPointer>
@@ -361,4 +362,20 @@ private:
         qint64 id = 0;
     };
     std::optional<IndexAnchor> indexAnchor_;
+    // The other columns of the table the last valuesArray read, read in the same scan and kept
+    // for the next valuesArray calls (each answer as it goes on the wire, with the field's type
+    // when read): kept only while the table's change stamp stays the same, and dropped on any
+    // call that is not a table read and when the run ends.
+    struct KeptColumn {
+        QString type;
+        QVariant answer;
+    };
+    struct KeptColumns {
+        QString table;
+        quint64 stamp = 0;
+        QHash<QString, KeptColumn> columns;
+    };
+    std::optional<KeptColumns> keptColumns_;
+    // What the kept columns of one scan may hold at most; past it only the asked column is read.
+    static constexpr qsizetype kKeptColumnsBytes = 64 * 1024 * 1024;
 };

@@ -1,7 +1,6 @@
 #include "scripting/runner/KTScriptWire.h"
 
 #include <QDateTime>
-#include <QStringDecoder>
 #include <algorithm>
 #include <QStringList>
 #include <cerrno>
@@ -23,7 +22,9 @@ Q_DECLARE_METATYPE(KTScriptWire::EncodedList)
 namespace KTScriptWire {
 namespace {
 
-enum Tag : quint8 { Undefined = 0, Null, Bool, Number, Text, Date, List, Map };
+// Utf8Text: a text as UTF-8 bytes (a column's text as the database holds it), read as
+// QString::fromUtf8 reads it.
+enum Tag : quint8 { Undefined = 0, Null, Bool, Number, Text, Date, List, Map, Utf8Text };
 
 class Writer {
 public:
@@ -171,6 +172,18 @@ public:
         raw(s.data(), size_t(units) * sizeof(QChar));
         return s;
     }
+    QString utf8Text()
+    {
+        const quint32 bytes = u32();
+        if (!ok_ || size_t(bytes) > left_) {
+            ok_ = false;
+            return QString();
+        }
+        const QString s = QString::fromUtf8(p_, qsizetype(bytes));
+        p_ += bytes;
+        left_ -= bytes;
+        return s;
+    }
     // A count of items that each take at least one byte.
     quint32 count()
     {
@@ -191,6 +204,7 @@ public:
         case Bool: return QVariant(u8() != 0);
         case Number: return QVariant(f64());
         case Text: return QVariant(text());
+        case Utf8Text: return QVariant(utf8Text());
         case Date: {
             const bool valid = u8() != 0;
             const qint64 ms = i64();
@@ -242,41 +256,42 @@ ListEncoder::ListEncoder()
     bytes_.append(sizeof(quint32), '\0');  // the count, filled in by take()
 }
 
+char* ListEncoder::room(qsizetype bytes)
+{
+    const qsizetype at = bytes_.size();
+    bytes_.resize(at + bytes);
+    ++count_;
+    return bytes_.data() + at;
+}
+
 void ListEncoder::appendNull()
 {
-    bytes_.append(char(Null));
-    ++count_;
+    *room(1) = char(Null);
 }
 
 void ListEncoder::appendNumber(double value)
 {
-    bytes_.append(char(Number));
-    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
-    ++count_;
+    char* p = room(1 + sizeof value);
+    *p = char(Number);
+    std::memcpy(p + 1, &value, sizeof value);
 }
 
 void ListEncoder::appendDate(qint64 msecsSinceEpoch)
 {
-    bytes_.append(char(Date));
-    bytes_.append(char(1));
-    bytes_.append(reinterpret_cast<const char*>(&msecsSinceEpoch), sizeof msecsSinceEpoch);
-    ++count_;
+    char* p = room(2 + sizeof msecsSinceEpoch);
+    p[0] = char(Date);
+    p[1] = char(1);
+    std::memcpy(p + 2, &msecsSinceEpoch, sizeof msecsSinceEpoch);
 }
 
 void ListEncoder::appendText(const char* utf8, qsizetype bytes)
 {
-    // Decoded in place: a UTF-8 byte never makes more than one UTF-16 unit.
-    static thread_local QStringDecoder decoder(QStringDecoder::Utf8,
-                                               QStringDecoder::Flag::Stateless);
-    const qsizetype at = bytes_.size();
-    bytes_.resize(at + 1 + qsizetype(sizeof(quint32)) + 2 * bytes);
-    char* p = bytes_.data() + at;
-    *p = char(Text);
-    auto* units = reinterpret_cast<QChar*>(p + 1 + sizeof(quint32));
-    const quint32 n = quint32(decoder.appendToBuffer(units, QByteArrayView(utf8, bytes)) - units);
+    // Kept as UTF-8: the reader makes the text, with no copy of it in between.
+    const quint32 n = quint32(bytes);
+    char* p = room(1 + qsizetype(sizeof n) + bytes);
+    *p = char(Utf8Text);
     std::memcpy(p + 1, &n, sizeof n);
-    bytes_.resize(at + 1 + qsizetype(sizeof(quint32)) + 2 * qsizetype(n));
-    ++count_;
+    std::memcpy(p + 1 + sizeof n, utf8, size_t(bytes));
 }
 
 void ListEncoder::appendValue(const QVariant& value)

@@ -11,6 +11,7 @@
 //
 // This file belongs to both sides: it uses Qt Core only.
 
+#include <algorithm>
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -66,9 +67,13 @@ public:
     void appendText(const char* utf8, qsizetype bytes);
     void appendValue(const QVariant& value);
     quint32 count() const { return count_; }
+    qsizetype bytes() const { return bytes_.size(); }
+    void reserve(qsizetype bytes) { bytes_.reserve(std::max(bytes, bytes_.size())); }
     QVariant take();
 
 private:
+    // Room for one more value's bytes at the end.
+    char* room(qsizetype bytes);
     QByteArray bytes_;
     quint32 count_ = 0;
 };

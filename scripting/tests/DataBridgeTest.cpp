@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -399,6 +402,100 @@ TEST_F(DataBridge, WalksBackwardsAndByIdFollowTheRowsAsTheyChange)
     EXPECT_EQ(log.lines.join("|").toStdString(),
               R"(["n58 n56 n54 .. n5 n2 n1","n58/c n56/c n54/c n52/c n50/c n48/c n46/c n44/c n44/c n42/c",)"
               R"("1=n1 2=n2 10=new 12=n12 14=n14"])");
+}
+
+TEST_F(DataBridge, ColumnsReadTogetherAnswerAsEachReadAlone)
+{
+    // valuesArray calls one after another on a table are answered from one scan of it: each
+    // column as its own scan answers it (a non-table call between two reads makes each read
+    // scan alone), in the order of the rows, also for a field with an index of its own whose
+    // order differs.
+    using D = TestScriptDocument;
+    doc->addTable(QStringLiteral("Mixed"),
+                  {D::field("Name", "Text", KTDict{{QStringLiteral("Unique"), true}}), D::field("Amount", "Number"),
+                   D::field("Born", "Date"), D::field("Member", "Yes/No"), D::field("Notes", "Text")});
+    KTDatabase* db = doc->db.get();
+    const QString insert = QStringLiteral("INSERT INTO Mixed (id, Name, Amount, Born, Member, Notes) VALUES (?, ?, ?, ?, ?, ?)");
+    const QVariant null;
+    db->executeQuery(insert, {1, "b", 1.5, 0.0, 1, "x"});
+    db->executeQuery(insert, {2, "a", null, null, null, ""});
+    db->executeQuery(insert, {3, "", 0, 86400.0, 0, null});
+    db->executeQuery(insert, {4, null, -2, null, 1, "y"});
+    db->executeQuery(insert, {7, "c", 1e300, 1.0, null, "z"});
+    const RecordingLog log = run(QStringLiteral(R"JS(
+        var t = k.knJSTableNamed_('Mixed'), fields = ['Amount', 'Name', 'id', 'Born', 'Member', 'Notes', 'Amount'];
+        function read(f) { return JSON.stringify(t.valuesArray(f)); }
+        var together = fields.map(read);
+        var alone = fields.map(function (f) { k.knKeltoVersion(); return read(f); });
+        together.concat(alone).forEach(function (line) { k.knLog_(line); });
+    )JS"));
+    ASSERT_EQ(log.lines.size(), 14);
+    EXPECT_EQ(log.lines.mid(0, 7), log.lines.mid(7));
+    EXPECT_EQ(log.lines[0], R"([1.5,null,0,-2,1e+300])");
+    EXPECT_EQ(log.lines[1], R"(["b","a",null,null,"c"])");
+    EXPECT_EQ(log.lines[4], "[true,null,false,true,null]");
+}
+
+TEST_F(DataBridge, AColumnReadAfterAChangeShowsIt)
+{
+    // A script reads one column (the table's others are kept from the same scan), the table
+    // changes, the script reads another column: it shows the change, whoever made it. The
+    // document and another connection change it while the script waits on a table read.
+    KTDatabase* db = doc->db.get();
+    doc->addTable(QStringLiteral("Signal"), {TestScriptDocument::field("Name", "Text")});
+    const QByteArray file = sqlite3_db_filename(db->handle(), "main");
+    struct Case {
+        const char* who;
+        const char* between;
+        std::function<void()> change;
+    };
+    const char* waitForSignal = "var end = Date.now() + 60000;"
+                                " while (k.knRowCountForTable_('Signal') == 0 && Date.now() < end) {}";
+    const Case cases[] = {
+        {"the run's own write", "k.knSetDataValue____('People', 'Age', 2, 7);", nullptr},
+        {"the run's own write through Data", "Data.setValue('People', 'Age', 2, 7);", nullptr},
+        {"the document", waitForSignal,
+         [&] {
+             db->insertNativeValue(7.0, "People", "Age", "2");
+             db->executeQuery(QStringLiteral("INSERT INTO Signal (Name) VALUES ('go')"));
+         }},
+        {"another connection", waitForSignal,
+         [&] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(DBDatabase::openConnection(QString::fromUtf8(file), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other, "BEGIN; UPDATE People SET Age = 7 WHERE id = 2;"
+                                           " INSERT INTO Signal (Name) VALUES ('go'); COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        db->executeQuery(QStringLiteral("UPDATE People SET Age = 41.5 WHERE id = 2"));
+        db->executeQuery(QStringLiteral("DELETE FROM Signal"));
+        // The change is made once the script has read its first column (its first look at
+        // Signal's rows follows it).
+        bool looked = false, changed = false;
+        sqlite3_trace_v2(db->handle(), SQLITE_TRACE_STMT,
+                         [](unsigned, void* flag, void*, void* sql) {
+                             if (std::strstr(static_cast<const char*>(sql), "Signal"))
+                                 *static_cast<bool*>(flag) = true;
+                             return 0;
+                         },
+                         &looked);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (looked && !changed && c.change) {
+                changed = true;
+                c.change();
+            }
+        });
+        poll.start(1);
+        const RecordingLog log = run(QStringLiteral("var t = k.knJSTableNamed_('People'); var names = t.valuesArray('Name');\n%1\n"
+                                                    "show(t.valuesArray('Age')); show(names);")
+                                         .arg(QString::fromUtf8(c.between)));
+        sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(log.lines.join("|").toStdString(), R"([30,7,0]|["Ann",null,null])");
+    }
 }
 
 TEST(ScriptReadAhead, AValueReadAheadIsNeverOlderThanItsBound)
