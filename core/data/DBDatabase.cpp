@@ -25,13 +25,30 @@ bool isSqlSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Where the text goes on after a word (ASCII letters, any case) that it begins with after
-// white space; null when it does not begin so. A whole word must be followed by white space
-// (or, for a word at the end, by nothing else: whole words end there too).
+// The text after any blanks, semicolons and comments at its start.
+const char* skipBlanksAndComments(const char* p)
+{
+    for (;;) {
+        if (isSqlSpace(*p) || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            return p;
+        }
+    }
+}
+
+// Where the text goes on after a word (lower-case ASCII letters, matched in any case) that it
+// begins with after blanks and comments; null when it does not begin so. A whole word must be
+// followed by white space (or, for a word at the end, by nothing else: whole words end there too).
 const char* sqlWordAt(const char* text, const char* word, bool whole)
 {
-    while (isSqlSpace(*text))
-        ++text;
+    text = skipBlanksAndComments(text);
     for (; *word; ++word, ++text)
         if (*text == '\0' || (*text | 0x20) != *word)
             return nullptr;
@@ -40,6 +57,13 @@ const char* sqlWordAt(const char* text, const char* word, bool whole)
     if (*text != '\0' && !isSqlSpace(*text))
         return nullptr;
     return text;
+}
+
+// Whether the statement's text begins with the keyword (lower-case), not with a longer name.
+bool beginsWithKeyword(const char* sql, const char* word)
+{
+    const char* after = sql ? sqlWordAt(sql, word, false) : nullptr;
+    return after && !(std::isalnum(static_cast<unsigned char>(*after)) || *after == '_');
 }
 
 bool beginsWithWord(const QString& text, QLatin1StringView word)
@@ -83,31 +107,6 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
         return;
     }
     }
-}
-
-// The first word of a statement's text, in capitals, after any blanks and comments.
-QByteArray firstWord(const char* sql)
-{
-    if (!sql)
-        return {};
-    const char* p = sql;
-    for (;;) {
-        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v' || *p == ';') {
-            ++p;
-        } else if (p[0] == '-' && p[1] == '-') {
-            while (*p && *p != '\n')
-                ++p;
-        } else if (p[0] == '/' && p[1] == '*') {
-            const char* end = std::strstr(p + 2, "*/");
-            p = end ? end + 2 : p + std::strlen(p);
-        } else {
-            break;
-        }
-    }
-    const char* end = p;
-    while ((*end >= 'A' && *end <= 'Z') || (*end >= 'a' && *end <= 'z'))
-        ++end;
-    return QByteArray(p, int(end - p)).toUpper();
 }
 
 bool onlySpace(const char* from, const char* end)
@@ -310,7 +309,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
         // A write that is not the held transaction's own, or a savepoint (which would nest in
         // it), never lands in it: the held transaction is committed first.
         if (held_ && heldWriters_ == 0
-            && (!sqlite3_stmt_readonly(stmt) || firstWord(sqlite3_sql(stmt)) == "SAVEPOINT"))
+            && (!sqlite3_stmt_readonly(stmt) || beginsWithKeyword(sqlite3_sql(stmt), "savepoint")))
             commitHeldTransaction();
         if (!readers_.empty() && needsReadersReleased(sqlite3_sql(stmt)))
             releaseOpenReaders();
@@ -396,12 +395,8 @@ void DBDatabase::noteStatementRun(sqlite3_stmt* stmt)
     // The tables whose rows a statement changed are stamped row by row as it runs; what cannot
     // be told that way (a change of the schema, a table emptied at once, a table without row
     // ids) may have changed any table.
-    auto beginsWithKeyword = [sql](const char* word) {
-        const char* after = sqlWordAt(sql, word, false);
-        return after && !(std::isalnum(static_cast<unsigned char>(*after)) || *after == '_');
-    };
-    const bool rowsByRow = beginsWithKeyword("insert") || beginsWithKeyword("replace") || beginsWithKeyword("delete")
-        || beginsWithKeyword("update");
+    const bool rowsByRow = beginsWithKeyword(sql, "insert") || beginsWithKeyword(sql, "replace")
+        || beginsWithKeyword(sql, "delete") || beginsWithKeyword(sql, "update");
     if (!rowsByRow || sqlite3_changes64(db_) > rowsSeen_)
         epoch_ = ++clock_;
 }
@@ -511,8 +506,8 @@ void DBDatabase::tellOpenReadersOfWrite()
 
 bool DBDatabase::needsReadersReleased(const char* sql)
 {
-    const QByteArray word = firstWord(sql);
-    return word == "DROP" || word == "ALTER" || word == "VACUUM" || word == "ROLLBACK";
+    return beginsWithKeyword(sql, "drop") || beginsWithKeyword(sql, "alter") || beginsWithKeyword(sql, "vacuum")
+        || beginsWithKeyword(sql, "rollback");
 }
 
 qint64 DBDatabase::lastInsertRowId() const

@@ -373,11 +373,7 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
     // that nothing of a person or another part of the program ever lands in it. It is never
     // rolled back, also when the script host crashes: what the run wrote until then is kept, as
     // after a stop.
-    static const QSet<QString> tableOperations = {
-        "knTableNames", "knFieldNamesForTable_", "knRowCountForTable_", "knTypeForTableField__",
-        "knDatatypeForTable_field_", "knIndexOfID__", "knIDAtIndex__", "knDataValuesArray__", "knDataValue___",
-        "knSetDataValue____", "knAddRowAtEnd_", "knRemoveRowWithID__", "knJSTableNamed_", "knDataValueAtIndex___",
-        "knDataRowsAtIndex____", "knSetDataValuesInRow___"};
+    // The table operations are the table reads and the posted writes (KTScriptWire::isPosted).
     // What a valuesArray kept of a table answers only the table reads that follow it directly.
     static const QSet<QString> tableReads = {
         "knTableNames", "knFieldNamesForTable_", "knRowCountForTable_", "knTypeForTableField__",
@@ -388,7 +384,7 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
     const bool write = KTScriptWire::isPosted(name);
     if (write)
         holdWrites();
-    else if (!tableOperations.contains(name))
+    else if (!tableReads.contains(name))
         endWrites();
     QPointer<KTJavascriptRunController> self(this);
     std::optional<DBDatabase::HeldWrites> own;
@@ -1070,11 +1066,14 @@ QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, con
     std::vector<ColumnAnswer> columns;
     columns.emplace_back(db, f, type);
     if (names.size() > 1) {
-        // The row ids are left out: a script rarely reads them as a column, and each would be
-        // made into text.
+        // The row ids are left out (a script rarely reads them as a column, and each would be
+        // made into text), and so are pictures, sound, film and attachments: large stored texts
+        // that would fill the bound for a column seldom read whole.
+        static const QSet<QString> notKept = {QStringLiteral("Primary Key"), QStringLiteral("Image"), QStringLiteral("Audio"),
+                                              QStringLiteral("Video"), QStringLiteral("Attachment")};
         QStringList all{f};
         for (const QString& name : names)
-            if (name != f && db->typeForTable(t, name) != QLatin1String("Primary Key"))
+            if (name != f && !notKept.contains(db->typeForTable(t, name)))
                 all.append(name);
         if (sqlite3_stmt* wide = columnsStatement(db, all, t)) {
             sqlite3_finalize(stmt);
