@@ -109,7 +109,8 @@ TEST_F(JourneyLogin, ALoginThatOnlyReadsLeavesNothingToSave)
 
         const int quits = quits_;
         choose(QStringLiteral("Quit Kelto"));
-        settle(100);
+        // Either the program quits or it asks first.
+        settleUntil([&] { return quits_ > quits || shownButton(QStringLiteral("Save")) != nullptr; });
         const bool asked = shownButton(QStringLiteral("Save")) != nullptr;
         EXPECT_FALSE(asked);
         if (asked)

@@ -376,8 +376,7 @@ TEST_F(JourneyRights, ARefusedTableRenameIsSaidByOneAlert)
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("People"));
     QTest::keyClick(name, Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([] { return refusals() > 0; }));
-    settle(100);
+    ASSERT_TRUE(settleUntil([this] { return refusals() > 0 && !shownAlertText().isEmpty(); }));
     QStringList alerts;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
