@@ -154,6 +154,9 @@ bool MyDocument::openWorkingDatabase(const QString& databasePath, QString* error
             *error = QStringLiteral("The working database could not be opened: %1").arg(database->lastError());
         return false;
     }
+    // Readers (the grids' loaders, the search, the SQL console, exports, other programs) never
+    // make a commit of the working copy wait; the saved package stays a plain single file.
+    database->useWriteAheadLog();
     ownedDatabase_ = std::move(database);
     database_ = ownedDatabase_.get();
     path_ = databasePath;

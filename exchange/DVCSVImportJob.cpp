@@ -338,6 +338,7 @@ void DVCSVImportJob::undo()
     sqlite3_finalize(batchInsert_);
     insert_ = batchInsert_ = nullptr;
     pending_.clear();
+    const DBDatabase::OwnWrites own(&db_);
     if (nested_) {
         db_.executeQuery(QStringLiteral("ROLLBACK TO kelto_import"));
         db_.executeQuery(QStringLiteral("RELEASE kelto_import"));
@@ -379,15 +380,19 @@ bool DVCSVImportJob::begin()
     converter_ = std::make_unique<Converter>(request_);
     pending_.clear();
 
-    // The table and its rows are one transaction (a savepoint when one is open already).
-    nested_ = db_.inTransaction();
+    // The table and its rows are one transaction (a savepoint when the caller's own transaction
+    // is open already). It stays open while the rows are stored a slice at a time, and holds
+    // nothing but the import's own work: meanwhile a script's writes wait, and anyone else's
+    // are refused rather than taken back with a cancelled import.
+    nested_ = db_.inTransaction() && !db_.holdsTransaction();
     const bool opened = nested_ ? (db_.executeQuery(QStringLiteral("SAVEPOINT kelto_import")), db_.lastSucceeded())
-                                : db_.beginExclusiveTransaction();
+                                : db_.beginLongTransaction();
     if (!opened) {
         error_ = db_.lastError();
         return false;
     }
     begun_ = true;
+    const DBDatabase::OwnWrites own(&db_);
     db_.executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(DBDatabase::quoteIdentifier(request_.table), request_.columnsSql));
     if (!db_.lastSucceeded()) {
         error_ = db_.lastError();
@@ -513,7 +518,11 @@ DVCSVImportJob::Result DVCSVImportJob::finish(const QString& failure, bool cance
     sqlite3_finalize(insert_);
     sqlite3_finalize(batchInsert_);
     insert_ = batchInsert_ = nullptr;
-    const bool committed = nested_ ? (db_.executeQuery(QStringLiteral("RELEASE kelto_import")), db_.lastSucceeded()) : db_.commit();
+    bool committed = false;
+    {
+        const DBDatabase::OwnWrites own(&db_);
+        committed = nested_ ? (db_.executeQuery(QStringLiteral("RELEASE kelto_import")), db_.lastSucceeded()) : db_.commit();
+    }
     if (!committed) {
         result.error = db_.lastError();
         undo();

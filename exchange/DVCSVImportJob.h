@@ -1,7 +1,8 @@
 #pragma once
 // One import of delimited text into a new table: the table is created and every record after
 // the header is inserted inside one transaction, so that a failure, a malformed file or a
-// cancel leaves the database as it was. Values are bound to one prepared INSERT; names are
+// cancel leaves the database as it was. It is the connection's long transaction: nothing but
+// the import's own work ever goes into it, so its rollback takes back nothing else. Values are bound to one prepared INSERT; names are
 // quoted by the database layer. An empty field of a Number, Date or Yes/No column is stored
 // as no value (NULL), as the grid stores a cleared cell; a Text column keeps the empty text.
 //

@@ -367,7 +367,9 @@ void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
                                 QStringLiteral("Do you want to revert to the most recently saved version of the document “%1”?")
                                     .arg(displayName()),
                                 QMessageBox::NoButton, window());
-    box->setInformativeText(QStringLiteral("Your current changes will be lost."));
+    box->setInformativeText(scriptRuns_ > 0 ? QStringLiteral("Your current changes will be lost, and the scripts running "
+                                                             "in this document will be stopped.")
+                                            : QStringLiteral("Your current changes will be lost."));
     QPushButton* revert = box->addButton(QStringLiteral("Revert"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(revert);
@@ -380,7 +382,8 @@ void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
         bool ok = false;
         if (box->clickedButton() == revert) {
             QString error;
-            ok = self->revertToSaved(&error);
+            emit self->willRevert();
+            ok = self && self->revertToSaved(&error);
             if (!ok)
                 self->presentError(QStringLiteral("The document “%1” could not be reverted.").arg(self->displayName()), error);
         }

@@ -86,6 +86,11 @@ public:
     void beginBusyWork() { ++busyWork_; }
     void endBusyWork() { busyWork_ = busyWork_ > 0 ? busyWork_ - 1 : 0; }
     bool hasBusyWork() const { return busyWork_ > 0; }
+    // Script runs of the document: they end before it reverts (willRevert()) or closes, and the
+    // revert's question says so while any runs.
+    void beginScriptRun() { ++scriptRuns_; }
+    void endScriptRun() { scriptRuns_ = scriptRuns_ > 0 ? scriptRuns_ - 1 : 0; }
+    int scriptRuns() const { return scriptRuns_; }
 
     // Shows an error as a sheet on the document window (application-modal without one).
     void presentError(const QString& message, const QString& informativeText);
@@ -105,6 +110,9 @@ signals:
     void displayNameChanged();
     void saved(const QString& path);
     void documentClosed();
+    // The user chose to revert: whatever works on the document's contents ends now, before they
+    // are replaced.
+    void willRevert();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,5 +130,6 @@ private:
     bool closingWindows_ = false;
     bool askingToClose_ = false;
     int busyWork_ = 0;
+    int scriptRuns_ = 0;
     QList<QPointer<QWidget>> windows_;
 };

@@ -24,20 +24,6 @@
 #include <csignal>
 #include <sys/types.h>
 
-namespace {
-
-// The console's runs of the named script, newest last.
-QList<KTConsoleSessionRef> runsOf(const QString& script)
-{
-    QList<KTConsoleSessionRef> runs;
-    for (const KTConsoleSessionRef& s : KTGlobalScriptConsoleController::sharedController()->set().sessions())
-        if (s && s->scriptName() == script)
-            runs.append(s);
-    return runs;
-}
-
-}  // namespace
-
 TEST_F(Journey, EverySampleScriptRunsFromTheSourceListWithoutAnError)
 {
     MyDocument* doc = openSample();
@@ -273,13 +259,6 @@ QStringList committedTables(const QString& path)
     for (int row = 0; row < c->rowCount(); ++row)
         names << c->rowAtIndex(row).stringAt(0);
     return names;
-}
-
-QString committedAnswer(const QString& path, const QString& sql)
-{
-    DBDatabase file(path);
-    const DBCursorRef c = file.open() ? file.executeQuery(sql) : nullptr;
-    return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(nothing)");
 }
 
 QStringList sorted(QStringList names)

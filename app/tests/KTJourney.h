@@ -8,6 +8,7 @@
 #include "app/DVMainMenu.h"
 #include "app/DVMenu.h"
 #include "app/KTDocumentController.h"
+#include "core/data/DBDatabase.h"
 #include "document/MyDocument.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTEnvironment.h"
@@ -15,6 +16,8 @@
 #include "platform/KTSettings.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
+#include "scripting/console/KTConsoleSession.h"
+#include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
@@ -329,6 +332,34 @@ protected:
         QTest::mousePress(group, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(group, Qt::LeftButton, Qt::NoModifier, at);
         settle();
+    }
+
+    // ---- Scripts and what is committed ------------------------------------------------------------
+
+    // The console's runs of the named script, newest last.
+    static QList<KTConsoleSessionRef> runsOf(const QString& script)
+    {
+        QList<KTConsoleSessionRef> runs;
+        for (const KTConsoleSessionRef& s : KTGlobalScriptConsoleController::sharedController()->set().sessions())
+            if (s && s->scriptName() == script)
+                runs.append(s);
+        return runs;
+    }
+
+    // Whether the newest run of the script (after `before` runs) has ended.
+    static bool runEnded(const QString& script, qsizetype before)
+    {
+        const QList<KTConsoleSessionRef> runs = runsOf(script);
+        return runs.size() > before && runs.last()->endDate().has_value();
+    }
+
+    // The first answer of a query as any other connection finds it in the database file: what is
+    // committed.
+    static QString committedAnswer(const QString& path, const QString& sql)
+    {
+        DBDatabase file(path);
+        const DBCursorRef c = file.open() ? file.executeQuery(sql) : nullptr;
+        return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(nothing)");
     }
 
     DVMenu* menu_ = nullptr;

@@ -201,6 +201,7 @@ void DBDatabase::close()
     dataVersion_ = -1;
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    held_ = long_ = false;
 }
 
 DBCursorRef DBDatabase::executeQuery(const QString& sql)
@@ -306,11 +307,10 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
                 continue;
             keep = first && onlySpace(rest, text.constData() + text.size());
         }
-        // A write that is not the held transaction's own, or a savepoint (which would nest in
-        // it), never lands in it: the held transaction is committed first.
-        if (held_ && heldWriters_ == 0
-            && (!sqlite3_stmt_readonly(stmt) || beginsWithKeyword(sqlite3_sql(stmt), "savepoint")))
-            commitHeldTransaction();
+        if (!makeRoomFor(stmt)) {
+            sqlite3_finalize(stmt);
+            return false;
+        }
         if (!readers_.empty() && needsReadersReleased(sqlite3_sql(stmt)))
             releaseOpenReaders();
         if (!readers_.empty() && !sqlite3_stmt_readonly(stmt))
@@ -323,6 +323,10 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
         // when the schema changed since it was made.
         rowsSeen_ = 0;
         int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE && mustLetReadersGo()) {
+            sqlite3_reset(stmt);
+            rc = sqlite3_step(stmt);
+        }
         if (rows)
             rows->begin(stmt, sqlite3_column_count(stmt));
         for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
@@ -504,6 +508,17 @@ void DBDatabase::tellOpenReadersOfWrite()
             reader->databaseWillWrite();
 }
 
+bool DBDatabase::mustLetReadersGo()
+{
+    // With the write-ahead log, a reader of this connection stepped part-way keeps the snapshot
+    // it began with; once another connection has committed, a write cannot start from it. The
+    // readers let go (each reads on later as it sees fit) and the write is tried again.
+    if (readers_.empty() || sqlite3_extended_errcode(db_) != SQLITE_BUSY_SNAPSHOT)
+        return false;
+    releaseOpenReaders();
+    return true;
+}
+
 bool DBDatabase::needsReadersReleased(const char* sql)
 {
     return beginsWithKeyword(sql, "drop") || beginsWithKeyword(sql, "alter") || beginsWithKeyword(sql, "vacuum")
@@ -527,13 +542,66 @@ bool DBDatabase::runTransactionStatement(const char* sql)
         return false;
     }
     char* message = nullptr;
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK && mustLetReadersGo()) {
+        sqlite3_free(message);
+        message = nullptr;
+        rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    }
     if (rc != SQLITE_OK) {
         setError(rc, message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_free(message);
         return false;
     }
     clearError();
+    return true;
+}
+
+namespace {
+
+// Statements that begin, end or nest a transaction (read-only to SQLite, but they decide what
+// becomes of the writes around them).
+bool isTransactionControl(const char* sql)
+{
+    for (const char* word : {"begin", "commit", "end", "rollback", "savepoint", "release"})
+        if (beginsWithKeyword(sql, word))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+QString DBDatabase::busyWithLongTransactionText()
+{
+    return QStringLiteral("The document is busy storing an import. Try again when the import has ended.");
+}
+
+bool DBDatabase::makeRoomFor(sqlite3_stmt* stmt)
+{
+    if (ownWriters_ > 0 || !(held_ || long_) || !inTransaction())
+        return true;
+    const char* sql = sqlite3_sql(stmt);
+    if (sqlite3_stmt_readonly(stmt) && !isTransactionControl(sql ? sql : ""))
+        return true;  // a read joins any transaction
+    return mayControlTransaction();
+}
+
+bool DBDatabase::mayControlTransaction()
+{
+    if (ownWriters_ > 0)
+        return true;
+    // A long transaction is taken back whole when its work fails: nothing of anyone else may
+    // go into it, nor end it.
+    if (holdsLongTransaction()) {
+        setError(SQLITE_BUSY, busyWithLongTransactionText());
+        return false;
+    }
+    // The run's writes are committed before anyone else's; when that fails, the other's work
+    // waits rather than joining them.
+    if (holdsTransaction() && !commitHeldTransaction()) {
+        setError(lastErrorCode_, QStringLiteral("The changes of a running script could not be committed first: %1").arg(lastError_));
+        return false;
+    }
     return true;
 }
 
@@ -557,22 +625,38 @@ bool DBDatabase::commitHeldTransaction()
     return commit();
 }
 
-DBDatabase::HeldWrites::HeldWrites(DBDatabase* db)
+bool DBDatabase::beginLongTransaction()
+{
+    if (!mayControlTransaction())
+        return false;
+    if (inTransaction()) {
+        setError(SQLITE_BUSY, QStringLiteral("Another transaction is open."));
+        return false;
+    }
+    tellOpenReadersOfWrite();
+    if (!runTransactionStatement("BEGIN EXCLUSIVE TRANSACTION"))
+        return false;
+    long_ = true;
+    return true;
+}
+
+DBDatabase::OwnWrites::OwnWrites(DBDatabase* db)
     : db_(db)
 {
     if (db_)
-        ++db_->heldWriters_;
+        ++db_->ownWriters_;
 }
 
-DBDatabase::HeldWrites::~HeldWrites()
+DBDatabase::OwnWrites::~OwnWrites()
 {
     if (db_)
-        --db_->heldWriters_;
+        --db_->ownWriters_;
 }
 
 bool DBDatabase::beginTransaction()
 {
-    commitHeldTransaction();
+    if (!mayControlTransaction())
+        return false;
     if (inTransaction())
         return true;
     return runTransactionStatement("BEGIN DEFERRED TRANSACTION");
@@ -580,7 +664,8 @@ bool DBDatabase::beginTransaction()
 
 bool DBDatabase::beginExclusiveTransaction()
 {
-    commitHeldTransaction();
+    if (!mayControlTransaction())
+        return false;
     if (inTransaction())
         return true;
     tellOpenReadersOfWrite();
@@ -589,20 +674,45 @@ bool DBDatabase::beginExclusiveTransaction()
 
 bool DBDatabase::commit()
 {
-    held_ = false;
-    if (!inTransaction())
+    if (!inTransaction()) {
+        held_ = long_ = false;
         return true;
-    if (!runTransactionStatement("COMMIT TRANSACTION"))
+    }
+    if (long_ && ownWriters_ == 0) {
+        setError(SQLITE_BUSY, busyWithLongTransactionText());
         return false;
+    }
+    if (!runTransactionStatement("COMMIT TRANSACTION")) {
+        // A busy database leaves the transaction open as it was (a held one held), to be
+        // committed again; a failure that ended it (an I/O error, a full disk) took it back.
+        if (!inTransaction()) {
+            heldLost_ = heldLost_ || held_;
+            held_ = long_ = false;
+            forgetEverything();
+        }
+        return false;
+    }
+    if (held_)
+        heldLost_ = false;
+    held_ = long_ = false;
     announceCommit();
     return true;
 }
 
 bool DBDatabase::rollback()
 {
-    held_ = false;
-    if (!inTransaction())
+    if (!inTransaction()) {
+        held_ = long_ = false;
         return true;
+    }
+    // A run's writes are never taken back, also not by a rollback meant for other work.
+    if (held_)
+        return commitHeldTransaction();
+    if (long_ && ownWriters_ == 0) {
+        setError(SQLITE_BUSY, busyWithLongTransactionText());
+        return false;
+    }
+    held_ = long_ = false;
     releaseOpenReaders();
     forgetEverything();
     return runTransactionStatement("ROLLBACK TRANSACTION");
@@ -698,8 +808,10 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         return fail(QStringLiteral("database is not open"));
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return fail(QStringLiteral("“%1” already exists").arg(target));
-    // The writes of a run that holds a transaction belong to the copy.
-    commitHeldTransaction();
+    // The writes of a run that holds a transaction belong to the copy: a copy without them
+    // would lose them for good once the working copy goes.
+    if (!commitHeldTransaction())
+        return fail(QStringLiteral("the changes of a running script could not be committed first: %1").arg(lastError_));
 
     // With a write pending here, the committed database is read through a connection of its
     // own (the backup API refuses a source in the middle of a write).
@@ -717,10 +829,12 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
 
     // The file alone holds every committed page unless the log is kept beside it (WAL).
     bool fileHoldsAll = false;
+    bool logged = false;
     sqlite3_stmt* mode = nullptr;
     if (sqlite3_prepare_v2(source, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
-        fileHoldsAll = text && sqlite3_stricmp(text, "wal") != 0 && sqlite3_stricmp(text, "memory") != 0;
+        logged = text && sqlite3_stricmp(text, "wal") == 0;
+        fileHoldsAll = text && !logged && sqlite3_stricmp(text, "memory") != 0;
     }
     sqlite3_finalize(mode);
     if (fileHoldsAll && QFileInfo(path_).isFile()) {
@@ -755,13 +869,37 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         }
         rc = sqlite3_errcode(destination);
     }
+    // A copy of a logged database says so in its header: it is turned into a plain single file,
+    // as other tools expect to open it (nothing is logged yet, so this only rewrites the header).
+    if ((rc == SQLITE_OK || rc == SQLITE_DONE) && logged)
+        rc = sqlite3_exec(destination, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     const QString message = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));
     sqlite3_close(destination);
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         QFile::remove(target);
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(target + QLatin1String(suffix));
         return fail(message);
     }
     return true;
+}
+
+bool DBDatabase::useWriteAheadLog()
+{
+    if (!db_ || inTransaction())
+        return false;
+    sqlite3_stmt* stmt = nullptr;
+    bool logged = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        logged = text && sqlite3_stricmp(text, "wal") == 0;
+    }
+    sqlite3_finalize(stmt);
+    // With the log, a commit is safe from corruption without waiting for the disk; the working
+    // copy is not kept past a crash anyway (the saved package is what is flushed).
+    if (logged)
+        sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    return logged;
 }
 
 QString DBDatabase::escapeQuotes(const QString& text)

@@ -59,43 +59,74 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;  // rows changed by the last INSERT, UPDATE or DELETE
 
-    // Transactions. A begin while a transaction is open does nothing.
+    // Transactions. A begin while a transaction is open does nothing. A begin, a commit or a
+    // rollback that would end or join a long transaction (below) of someone else is refused.
     bool beginTransaction();
     bool beginExclusiveTransaction();
+    // Commits; false when the COMMIT failed. A COMMIT that fails because the database is busy
+    // leaves the transaction open, as it was (a held one stays held): it is committed again later,
+    // never forgotten.
     bool commit();
     bool rollback();
     bool inTransaction() const;
+
     // A transaction held open across the calls of one long run of writes (a script's), so that
-    // they share one commit. Only the run's own writes go into it, each made while a HeldWrites
+    // they share one commit. Only the run's own writes go into it, each made while an OwnWrites
     // of the connection lives. Whatever else happens on the connection comes first: any other
     // statement that writes or opens a savepoint, a transaction anyone else begins, a copy of
-    // the file and closing commit it before they start, and a commit or rollback of anyone ends
-    // it with the rest. Beginning answers false when another transaction is open (the writes
-    // then run in that one).
+    // the file and closing commit it before they start (and fail, leaving it held, when that
+    // commit fails: nothing of theirs ever lands in it). Beginning answers false when another
+    // transaction is open: the run's writes then wait until it ends, they never join it.
     bool beginHeldTransaction();
     // Commits the held transaction, when it is still open. It is never taken back: what the run
-    // wrote stays, like everything written beside it.
+    // wrote stays, like everything written beside it. False when the commit failed: the held
+    // transaction then stays open and held, to be committed by the next try (heldWritesLost()
+    // tells the rare failure that took it back).
     bool commitHeldTransaction();
     bool holdsTransaction() const { return held_ && inTransaction(); }
-    // Marks the statements run while it lives as the held transaction's own.
-    class HeldWrites {
+    // Whether the last failed commit of the held transaction took its writes back (an I/O error
+    // or a full disk makes SQLite roll back); cleared by the next successful commit.
+    bool heldWritesLost() const { return heldLost_; }
+
+    // A transaction of one piece of work that stays open across turns of the event loop (an
+    // import storing its rows a slice at a time), committed or taken back whole. Only its own
+    // statements go into it: those run while an OwnWrites of the connection lives, and the
+    // statements the work prepared itself. Any other statement that writes, or that begins,
+    // ends or nests a transaction, is refused while it is open (it would be taken back with
+    // it): see isBusyWithLongTransaction(); a script run's writes wait for it instead.
+    bool beginLongTransaction();
+    bool holdsLongTransaction() const { return long_ && inTransaction(); }
+    // The error text of a statement refused because a long transaction is open (its code is
+    // SQLITE_BUSY).
+    static QString busyWithLongTransactionText();
+
+    // Marks the statements run while it lives as those of the open held or long transaction.
+    class OwnWrites {
     public:
-        explicit HeldWrites(DBDatabase* db);
-        ~HeldWrites();
-        HeldWrites(const HeldWrites&) = delete;
-        HeldWrites& operator=(const HeldWrites&) = delete;
+        explicit OwnWrites(DBDatabase* db);
+        ~OwnWrites();
+        OwnWrites(const OwnWrites&) = delete;
+        OwnWrites& operator=(const OwnWrites&) = delete;
 
     private:
         DBDatabase* db_;
     };
 
+    // The working copy of a document reads and writes beside each other: with SQLite's
+    // write-ahead log, no reader (a grid, the search, the SQL console, another program) ever
+    // makes a commit wait or fail. False when the file system cannot keep the log (the database
+    // then goes on as before).
+    bool useWriteAheadLog();
+
     // Commits edits made through cursors: there are none, so this changes nothing.
     bool save();
 
-    // Writes a copy of the whole database to a new file (which must not exist). With no write
-    // pending, the file's bytes are copied while a shared lock keeps writers out; otherwise
-    // (or when that fails) the backup API copies every page in one step. Nothing is flushed to
-    // disk here: the caller flushes what it keeps.
+    // Writes a copy of the whole database to a new file (which must not exist): every committed
+    // write, the held transaction's too (it is committed first; the copy fails when it cannot
+    // be). Without a write-ahead log and with no write pending, the file's bytes are copied while
+    // a shared lock keeps writers out; otherwise (or when that fails) the backup API copies every
+    // page in one step. The copy is always a plain single file (no write-ahead log), which any
+    // tool opens. Nothing is flushed to disk here: the caller flushes what it keeps.
     bool copyTo(const QString& target, QString* error = nullptr);
 
     // A copy of the text with every "'" doubled; a null text stays null.
@@ -170,6 +201,14 @@ private:
     // rows go to the sink. False on an error, which is recorded.
     bool runStatements(const QString& sql, const QVariantList& bindings, RowSink* rows);
     bool runTransactionStatement(const char* sql);
+    // Whether a statement of someone else may run now: a statement that writes or controls a
+    // transaction never goes into a long transaction, and commits a held one first. False (the
+    // error recorded) when it must not run.
+    bool makeRoomFor(sqlite3_stmt* stmt);
+    // After a write failed: whether it failed for a snapshot an open reader of this connection
+    // keeps, which the readers then let go of (the write may be tried again).
+    bool mustLetReadersGo();
+    bool mayControlTransaction();
     // Prepared statements are kept for texts of one statement, most recently used last.
     sqlite3_stmt* takeCachedStatement(const QByteArray& sql);
     void keepStatement(const QByteArray& sql, sqlite3_stmt* stmt);
@@ -191,7 +230,9 @@ private:
     QHash<QString, qint64> rowCounts_;
     quint64 rowSetVersion_ = 0;
     bool held_ = false;  // the open transaction is a held one
-    int heldWriters_ = 0;  // HeldWrites alive
+    bool heldLost_ = false;  // a failed commit took the held transaction back
+    bool long_ = false;  // the open transaction is a long one
+    int ownWriters_ = 0;  // OwnWrites alive
     qint64 dataVersion_ = -1;
     sqlite3_stmt* dataVersionStmt_ = nullptr;
     // Change stamps: one clock for all; the last table stamped is kept apart (a statement

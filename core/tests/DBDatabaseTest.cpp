@@ -2,6 +2,7 @@
 // empty results, transactions and the table helpers.
 #include "core/data/DBDatabase.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <functional>
 #include <QTemporaryDir>
@@ -199,7 +200,7 @@ TEST_F(DBDatabaseTest, AHeldTransactionHoldsOnlyItsOwnWrites)
         return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(nothing)");
     };
     auto ownWrite = [&](const QString& value) {
-        const DBDatabase::HeldWrites own(db.get());
+        const DBDatabase::OwnWrites own(db.get());
         db->executeQuery(QStringLiteral("INSERT INTO t VALUES (?)"), {value});
     };
     struct Case {
@@ -237,6 +238,115 @@ TEST_F(DBDatabaseTest, AHeldTransactionHoldsOnlyItsOwnWrites)
         EXPECT_EQ(committed("SELECT COUNT(*) FROM t WHERE a LIKE 'held %'"), QString::number(held)) << c.name;
         EXPECT_EQ(committed(QString::fromLatin1(c.check)), QString::fromLatin1(c.expected)) << c.name;
     }
+}
+
+// A read held by another connection keeps a commit out of a file without a write-ahead log. The
+// held transaction's failed commit is never forgotten: it stays open and held, nothing of anyone
+// else joins it (their work fails instead), a copy refuses to leave it out, and it commits once
+// the reader is gone. With the log, the same commit goes through at once and the copy is still
+// a plain single file.
+TEST_F(DBDatabaseTest, AHeldCommitThatMeetsAReaderIsNeverForgotten)
+{
+    for (const bool logged : {false, true}) {
+        SCOPED_TRACE(logged ? "write-ahead log" : "rollback journal");
+        const QString path = dir.filePath(logged ? QStringLiteral("logged.sqlite") : QStringLiteral("plain.sqlite"));
+        DBDatabase base(path);
+        ASSERT_TRUE(base.open());
+        if (logged)
+            ASSERT_TRUE(base.useWriteAheadLog());
+        base.executeQuery(QStringLiteral("CREATE TABLE t (a TEXT)"));
+        sqlite3_busy_timeout(base.handle(), 0);
+        auto committed = [&] {
+            DBDatabase other(path);
+            const DBCursorRef c = other.open() ? other.executeQuery(QStringLiteral("SELECT group_concat(a) FROM t")) : nullptr;
+            return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(nothing)");
+        };
+
+        ASSERT_TRUE(base.beginHeldTransaction());
+        {
+            const DBDatabase::OwnWrites own(&base);
+            base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('run')"));
+        }
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString copy = dir.filePath(logged ? QStringLiteral("logged-copy") : QStringLiteral("plain-copy"));
+        if (logged) {
+            EXPECT_TRUE(base.commitHeldTransaction());
+        } else {
+            EXPECT_FALSE(base.commitHeldTransaction());
+            EXPECT_TRUE(base.holdsTransaction()) << "the failed commit leaves the run's writes held";
+            EXPECT_FALSE(base.heldWritesLost());
+            base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('person')"));
+            EXPECT_FALSE(base.lastSucceeded()) << "another's write never joins the run's";
+            EXPECT_FALSE(base.beginTransaction());
+            EXPECT_FALSE(base.rollback());
+            EXPECT_TRUE(base.holdsTransaction()) << "a rollback never takes the run's writes back";
+            QString why;
+            EXPECT_FALSE(base.copyTo(copy, &why));
+            EXPECT_TRUE(why.contains(QStringLiteral("running script"))) << why.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+            EXPECT_TRUE(base.commitHeldTransaction());
+        }
+        EXPECT_FALSE(base.inTransaction());
+        EXPECT_EQ(committed(), QStringLiteral("run"));
+        base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('person')"));
+        EXPECT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+        QString why;
+        EXPECT_TRUE(base.copyTo(copy, &why)) << why.toStdString();
+        sqlite3_close(reader);
+
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(20);
+        EXPECT_EQ(int(header.at(18)), 1) << "a plain single file";
+        EXPECT_EQ(int(header.at(19)), 1);
+        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-wal")));
+        DBDatabase copied(copy);
+        ASSERT_TRUE(copied.open());
+        const DBCursorRef rows = copied.executeQuery(QStringLiteral("SELECT group_concat(a) FROM t"));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->rowAtIndex(0).stringAt(0), QStringLiteral("run,person"));
+    }
+}
+
+// A long transaction (an import's) holds only its own work: anyone else's write, or anything
+// that would begin, end or nest a transaction, is refused while it is open, and a run's writes
+// cannot begin their held transaction (they wait); its rollback takes back its own work alone.
+TEST_F(DBDatabaseTest, ALongTransactionHoldsOnlyItsOwnWork)
+{
+    db->executeQuery(QStringLiteral("CREATE TABLE t (a TEXT)"));
+    ASSERT_TRUE(db->beginLongTransaction());
+    {
+        const DBDatabase::OwnWrites own(db.get());
+        db->executeQuery(QStringLiteral("CREATE TABLE imported (b TEXT); INSERT INTO imported VALUES ('x')"));
+        ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    }
+    for (const char* other : {"INSERT INTO t VALUES ('person')", "CREATE TABLE mine (c TEXT)", "SAVEPOINT s", "COMMIT",
+                              "ROLLBACK", "BEGIN", "DELETE FROM imported"}) {
+        db->executeQuery(QString::fromLatin1(other));
+        EXPECT_FALSE(db->lastSucceeded()) << other;
+        EXPECT_EQ(db->lastError(), DBDatabase::busyWithLongTransactionText()) << other;
+        EXPECT_TRUE(db->holdsLongTransaction()) << other;
+    }
+    EXPECT_FALSE(db->beginHeldTransaction());
+    EXPECT_TRUE(db->inTransaction()) << "the run's writes wait: the transaction is another's";
+    EXPECT_FALSE(db->beginTransaction());
+    EXPECT_FALSE(db->commit());
+    EXPECT_FALSE(db->rollback());
+    EXPECT_TRUE(db->holdsLongTransaction());
+    const DBCursorRef read = db->executeQuery(QStringLiteral("SELECT COUNT(*) FROM imported"));
+    ASSERT_TRUE(read) << "reads go on";
+    EXPECT_EQ(read->rowAtIndex(0).stringAt(0), QStringLiteral("1"));
+    {
+        const DBDatabase::OwnWrites own(db.get());
+        EXPECT_TRUE(db->rollback());
+    }
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_TRUE(db->columnsForTable(QStringLiteral("imported")).isEmpty());
+    db->executeQuery(QStringLiteral("INSERT INTO t VALUES ('person')"));
+    EXPECT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
 }
 
 TEST_F(DBDatabaseTest, NamesAndQuotes)
@@ -375,6 +485,36 @@ TEST_F(DBDatabaseTest, OpenReadersLetGoBeforeTheSchemaChangesAndOnlyThen)
     EXPECT_EQ(outliving->openReaderDatabase(), other.get());
     other.reset();
     EXPECT_EQ(outliving->openReaderDatabase(), nullptr);
+}
+
+// With the write-ahead log, a reader of the connection stepped part-way (a grid streaming its
+// rows) keeps an old snapshot once another connection (the SQL console) has committed: the
+// connection's next write, a transaction begun for writing included, still goes through, the
+// reader letting go for it.
+TEST_F(DBDatabaseTest, AWriteAfterAnotherConnectionsCommitGoesPastAnOpenReader)
+{
+    ASSERT_TRUE(db->useWriteAheadLog());
+    db->executeQuery("CREATE TABLE kept (a TEXT); INSERT INTO kept VALUES ('1'), ('2'), ('3')");
+    for (const char* write : {"INSERT INTO kept VALUES ('mine')", "BEGIN"}) {
+        HalfReadStatement reader(db.get());
+        ASSERT_TRUE(reader.isOpen());
+        DBDatabase console(db->path());
+        ASSERT_TRUE(console.open());
+        console.executeQuery("INSERT INTO kept VALUES ('console')");
+        ASSERT_TRUE(console.lastSucceeded()) << console.lastError().toStdString();
+        if (qstrcmp(write, "BEGIN") == 0)
+            EXPECT_TRUE(db->beginLongTransaction()) << db->lastError().toStdString();
+        else
+            db->executeQuery(QString::fromLatin1(write));
+        EXPECT_TRUE(db->lastSucceeded()) << write << ": " << db->lastError().toStdString();
+        EXPECT_EQ(reader.released, 1) << write;
+        if (db->inTransaction()) {
+            const DBDatabase::OwnWrites own(db.get());
+            db->executeQuery("INSERT INTO kept VALUES ('long')");
+            EXPECT_TRUE(db->commit()) << db->lastError().toStdString();
+        }
+    }
+    EXPECT_EQ(db->rowCountForTable("kept"), 7);
 }
 
 // fts3_tokenizer('simple', x'4141414141414141') would make the next FTS table call that

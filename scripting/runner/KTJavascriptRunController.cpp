@@ -8,6 +8,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTSettings.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTModalAlert.h"
 #include "scripting/console/KTConsoleSession.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTScriptConsent.h"
@@ -186,7 +187,9 @@ KTJavascriptRunController::~KTJavascriptRunController()
     }
     // Ends a script that is still running, without waiting for it; what it wrote is kept.
     delete process_;
-    endWrites();
+    endWrites(true);
+    if (runningIn_)
+        runningIn_->endScriptRun();
 }
 
 void KTJavascriptRunController::setFormView(KTScriptFormView* formView)
@@ -336,10 +339,17 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
 
     process_ = new KTScriptProcess([this](const QString& name, const QVariantList& a) { return bridgeCall(name, a); }, this);
     connect(process_, &KTScriptProcess::ended, this, &KTJavascriptRunController::processEnded);
-    // Closing the document ends its runs.
+    // Closing the document ends its runs; so does reverting it, and nothing of the run reaches
+    // the reverted document (writes still on their way included).
     if (KTDocumentBase* base = document_ ? document_->documentBase() : nullptr) {
         connect(base, &KTDocumentBase::documentClosed, this, &KTJavascriptRunController::stop);
         connect(base, &QObject::destroyed, this, &KTJavascriptRunController::stop);
+        connect(base, &KTDocumentBase::willRevert, this, [this] {
+            stop();
+            detached_ = true;
+        });
+        base->beginScriptRun();
+        runningIn_ = base;
     }
     process_->start(program, 2, bridgeOperations());
     if (stopRequested_)
@@ -381,13 +391,17 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
         "knJSTableNamed_", "knDataValueAtIndex___", "knDataRowsAtIndex____"};
     if (!tableReads.contains(name))
         keptColumns_.reset();
+    if (detached_)
+        return QVariant();  // the document was reverted under the run: nothing reaches it
     const bool write = KTScriptWire::isPosted(name);
-    if (write)
-        holdWrites();
-    else if (!tableReads.contains(name))
+    if (write) {
+        if (!holdWrites())
+            return KTScriptProcess::notNow();  // another's transaction is open: the write waits for it
+    } else if (!tableReads.contains(name)) {
         endWrites();
+    }
     QPointer<KTJavascriptRunController> self(this);
-    std::optional<DBDatabase::HeldWrites> own;
+    std::optional<DBDatabase::OwnWrites> own;
     if (write)
         own.emplace(database());
     QVariant answer = dispatch(name, a);
@@ -412,16 +426,16 @@ KTReportEvaluation::Progress KTJavascriptRunController::evaluationProgress()
     return [self](float) { return self && !self->stopRequested_ && !self->ended_; };
 }
 
-void KTJavascriptRunController::holdWrites()
+bool KTJavascriptRunController::holdWrites()
 {
     KTDatabase* db = database();
     if (!db)
-        return;
+        return true;
     if (!db->holdsTransaction()) {
         heldWrites_ = 0;
         heldSince_.invalidate();
         if (!db->beginHeldTransaction())
-            return;  // another transaction is open: the write joins it
+            return !db->inTransaction();  // another's transaction is open: never joined, waited for
         heldSince_.start();
         // Also when the script goes on without writing or calling anything: the transaction
         // stays open half a second at most.
@@ -431,15 +445,50 @@ void KTJavascriptRunController::holdWrites()
         });
     }
     ++heldWrites_;
+    return true;
 }
 
-void KTJavascriptRunController::endWrites()
+void KTJavascriptRunController::endWrites(bool last)
 {
     ++heldTransactions_;  // the timer of the transaction that ends here does nothing
     heldWrites_ = 0;
     heldSince_.invalidate();
-    if (KTDatabase* db = database())
-        db->commitHeldTransaction();
+    KTDatabase* db = database();
+    if (!db || db->commitHeldTransaction())
+        return;
+    // The commit failed. When the database was busy, the writes stay in the held transaction
+    // (no one else's join it) and the commit is tried again shortly, while the run lasts; the
+    // end of the run tells the person when it still fails.
+    if (db->heldWritesLost() || last) {
+        if (QCoreApplication::instance() && !QCoreApplication::closingDown())
+            tellOfFailedCommit(db);
+        return;
+    }
+    QTimer::singleShot(kRetryCommitMs, this, [this, held = heldTransactions_] {
+        if (held == heldTransactions_)
+            endWrites();
+    });
+}
+
+void KTJavascriptRunController::tellOfFailedCommit(KTDatabase* db)
+{
+    const bool lost = db->heldWritesLost();
+    const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
+    const QString message = lost ? tr("The last changes of %1 could not be written and were lost.").arg(name)
+                                 : tr("The last changes of %1 could not be written to the document’s database yet.").arg(name);
+    const QString detail = lost ? tr("The database answered: %1").arg(db->lastError())
+                                : tr("The database answered: %1. The changes are kept: Kelto writes them with the next "
+                                     "change, and Save writes them too.")
+                                      .arg(db->lastError());
+    printErrorToConsole(message + QLatin1Char(' ') + detail);
+    QWidget* parent = document_ ? document_->window() : nullptr;
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Script"), message, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("scriptCommitFailed"));
+    box->setInformativeText(detail);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    KTModalAlert::styleAlert(box);
+    box->open();
 }
 
 void KTJavascriptRunController::stop()
@@ -453,7 +502,7 @@ void KTJavascriptRunController::stop()
 void KTJavascriptRunController::processEnded(KTScriptProcess::Outcome outcome, const QString& message, qint64 line)
 {
     keptColumns_.reset();
-    endWrites();
+    endWrites(true);
     switch (outcome) {
     case KTScriptProcess::Outcome::Completed:
         if (!message.isEmpty() && line >= 0)
@@ -486,6 +535,9 @@ void KTJavascriptRunController::runEnded(bool completed)
         process_->deleteLater();
         process_ = nullptr;
     }
+    if (runningIn_)
+        runningIn_->endScriptRun();
+    runningIn_.clear();
     if (stopRequested_ && currentSession_)
         printErrorToConsole(tr("The script was stopped."));
     if (currentSession_)
@@ -725,7 +777,10 @@ QVariant KTJavascriptRunController::dispatch(const QString& name, const QVariant
     return QVariant();
 }
 
-KTDatabase* KTJavascriptRunController::database() const { return document_ ? document_->database() : nullptr; }
+KTDatabase* KTJavascriptRunController::database() const
+{
+    return document_ && !detached_ ? document_->database() : nullptr;
+}
 
 bool KTJavascriptRunController::isListedTable(const QString& table) const
 {

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+class KTDocumentBase;
 class KTDatabase;
 class KTFormScriptControl;
 class KTScriptFormView;
@@ -317,7 +318,12 @@ private:
     void runEnded(bool completed);
     // The run's writes share one transaction of the document's database (see bridgeCall()).
     QVariant bridgeCall(const QString& name, const QVariantList& arguments);
-    void holdWrites();
+    // Opens or joins the run's held transaction for a write; false when the write must wait
+    // (another's transaction is open).
+    bool holdWrites();
+    // An alert on the document's window (and the console) about a commit of the run's writes
+    // that failed at its end.
+    void tellOfFailedCommit(KTDatabase* db);
     // The progress callback of a report the script evaluates: false once the run is stopped.
     KTReportEvaluation::Progress evaluationProgress();
     // A position given by a script (a number's whole part); nothing for a negative one.
@@ -330,7 +336,9 @@ private:
                                         std::optional<QString>* text = nullptr);
     // A value read for a script: the native value of the stored text (a date in milliseconds).
     QVariant nativeAnswer(const std::optional<QString>& text, const QString& type) const;
-    void endWrites();
+    // Commits the run's held transaction. A commit that fails is tried again shortly while the
+    // run goes on; the last one (the run has ended) tells the person when it fails.
+    void endWrites(bool last = false);
 
     QString scriptItemName_;
     QString script_;
@@ -350,6 +358,9 @@ private:
     QPointer<QMessageBox> question_;
     // The transaction the run's writes share: when it began and how many writes it holds.
     static constexpr int kHoldWritesMs = 500;
+    static constexpr int kRetryCommitMs = 250;  // a failed commit is tried again after
+    bool detached_ = false;  // the document was reverted: the run reaches it no more
+    QPointer<KTDocumentBase> runningIn_;  // the document counting this run among its runs
     QElapsedTimer heldSince_;
     quint64 heldTransactions_ = 0;  // counts the transactions begun and ended
     int heldWrites_ = 0;

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kMemoryCheckMs = 100;
+// How soon a write that could not be made is offered again.
+constexpr int kRoomRetryMs = 20;
 // How long the end of a killed host is waited for when the object goes.
 constexpr int kKilledWaitMs = 1000;
 
@@ -54,6 +56,7 @@ KTScriptProcess::KTScriptProcess(Dispatcher dispatcher, QObject* parent)
 
 KTScriptProcess::~KTScriptProcess()
 {
+    setWaitingForRoom(false);
     if (!process_)
         return;
     process_->disconnect(this);
@@ -125,7 +128,7 @@ void KTScriptProcess::readOutput()
 {
     // A bridge call that shows a window runs an event loop of its own: output that arrives
     // meanwhile waits for the loop below. While a deferred answer is awaited, output waits too.
-    if (reading_ || awaiting_ || finished_ || !process_)
+    if (reading_ || awaiting_ || waitingForRoom_ || finished_ || !process_)
         return;
     QPointer<KTScriptProcess> self(this);
     reading_ = true;
@@ -150,6 +153,7 @@ void KTScriptProcess::readOutput()
             break;
         const std::optional<KTScriptWire::Message> message =
             KTScriptWire::parse(QByteArray::fromRawData(buffer_.constData() + at + qsizetype(sizeof length), qsizetype(length)));
+        const qsizetype messageAt = at;
         at += qsizetype(sizeof length) + qsizetype(length);
         if (!message
             || (message->kind != KTScriptWire::Kind::Call && message->kind != KTScriptWire::Kind::Post
@@ -169,11 +173,25 @@ void KTScriptProcess::readOutput()
             // host is being ended, in its order, and answers nothing.
             if (!KTScriptWire::isPosted(message->text))
                 continue;
-            dispatcher_(message->text, message->values);
+            const QVariant answer = dispatcher_(message->text, message->values);
             if (!self)
                 return;
             if (finished_)
                 break;
+            if (isNotNow(answer)) {
+                // Offered again in a moment, with everything after it.
+                at = messageAt;
+                setWaitingForRoom(true);
+                QTimer::singleShot(kRoomRetryMs, this, [this] {
+                    setWaitingForRoom(false);
+                    readOutput();
+                    if (endWaits_ && !waitingForRoom_) {
+                        endWaits_ = false;
+                        processFinished();
+                    }
+                });
+                break;
+            }
             continue;
         }
         // A call from a host that is being ended (or has died) is not made.
@@ -217,6 +235,28 @@ struct KTScriptDeferred {};
 }  // namespace
 Q_DECLARE_METATYPE(KTScriptDeferred)
 
+namespace {
+struct KTScriptNotNow {};
+}  // namespace
+Q_DECLARE_METATYPE(KTScriptNotNow)
+
+QVariant KTScriptProcess::notNow() { return QVariant::fromValue(KTScriptNotNow{}); }
+
+namespace {
+int waitingRuns = 0;
+}  // namespace
+
+int KTScriptProcess::runsWaitingForRoom() { return waitingRuns; }
+
+void KTScriptProcess::setWaitingForRoom(bool waiting)
+{
+    if (waiting != waitingForRoom_)
+        waitingRuns += waiting ? 1 : -1;
+    waitingForRoom_ = waiting;
+}
+
+bool KTScriptProcess::isNotNow(const QVariant& value) { return value.typeId() == qMetaTypeId<KTScriptNotNow>(); }
+
 QVariant KTScriptProcess::deferredAnswer() { return QVariant::fromValue(KTScriptDeferred{}); }
 
 bool KTScriptProcess::isDeferredAnswer(const QVariant& value) { return value.typeId() == qMetaTypeId<KTScriptDeferred>(); }
@@ -241,6 +281,10 @@ void KTScriptProcess::processFinished()
     readOutput();  // what the host wrote before it ended
     if (finished_)
         return;
+    if (waitingForRoom_) {  // its writes are made first
+        endWaits_ = true;
+        return;
+    }
     if (stopping_)
         finish(Outcome::Stopped, QString(), -1);
     else if (outOfMemory_

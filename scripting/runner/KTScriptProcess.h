@@ -54,6 +54,14 @@ public:
     // taken (the script is waiting anyway).
     static QVariant deferredAnswer();
     static bool isDeferredAnswer(const QVariant& value);
+    // A dispatcher's answer to a posted write that cannot be made now (the database is busy
+    // with work that must not hold it): the write, and everything after it, waits and is
+    // offered again a moment later, in its order. A run that ends meanwhile ends once they are
+    // made.
+    static QVariant notNow();
+    static bool isNotNow(const QVariant& value);
+    // How many runs have a write waiting so now.
+    static int runsWaitingForRoom();
     // The answer of the call that was deferred; nothing when none waits.
     void answer(const QVariant& value);
     bool isAwaitingAnswer() const { return awaiting_; }
@@ -79,6 +87,9 @@ private:
     QByteArray buffer_;
     bool reading_ = false;
     bool awaiting_ = false;
+    void setWaitingForRoom(bool waiting);
+    bool waitingForRoom_ = false;  // a posted write waits (notNow)
+    bool endWaits_ = false;        // the host ended while a write waited
     QString awaitedOperation_;
     bool stopping_ = false;
     bool outOfMemory_ = false;
