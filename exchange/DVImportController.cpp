@@ -533,6 +533,10 @@ void DVImportController::pump()
             end(job_->error(), false);
             return;
         }
+        const QPointer<DVImportController> alive(this);
+        emit rowsStored(job_->rows());
+        if (!alive || !job_ || !reader_)
+            return;
     }
     const qint64 total = reader_->totalBytes();
     if (total > 0)
