@@ -594,7 +594,8 @@ QStringList DVCSVImportJob::readFirstRecord(QIODevice& source, QChar delimiter, 
     return records.first();
 }
 
-QList<QStringList> DVCSVImportJob::readRecords(QIODevice& source, QChar delimiter, int count, qint64 maxBytes)
+QList<QStringList> DVCSVImportJob::readRecords(QIODevice& source, QChar delimiter, int count, qint64 maxBytes,
+                                               QString* error)
 {
     QList<QStringList> records;
     DVCSVParser::Limits limits;
@@ -607,14 +608,20 @@ QList<QStringList> DVCSVImportJob::readRecords(QIODevice& source, QChar delimite
     DVCSVParser::Decoder decoder;
     qint64 read = 0;
     bool going = count > 0;
+    bool ended = false;
     while (going && read < maxBytes) {
         const QByteArray bytes = source.read(qMin(kChunk, maxBytes - read));
-        if (bytes.isEmpty())
+        if (bytes.isEmpty()) {
+            ended = true;
             break;
+        }
         read += bytes.size();
         going = parser.feed(decoder.decode(bytes));
     }
-    if (going)
+    // Only the text's end ends its last record: one cut by maxBytes is not handed on.
+    if (going && (ended || source.atEnd()))
         parser.finish();
+    if (error)
+        *error = parser.error();
     return records;
 }

@@ -104,9 +104,10 @@ public:
     // The first record of a text (the column names), reading at most maxBytes of the device;
     // an empty text gives one empty name.
     static QStringList readFirstRecord(QIODevice& source, QChar delimiter, qint64 maxBytes = 16 * 1024 * 1024);
-    // The first records of a text (at most count), reading at most maxBytes.
+    // The first records of a text (at most count), reading at most maxBytes. error (when given)
+    // tells why the text could not be read so far: a quote still open at the text's end.
     static QList<QStringList> readRecords(QIODevice& source, QChar delimiter, int count,
-                                          qint64 maxBytes = 16 * 1024 * 1024);
+                                          qint64 maxBytes = 16 * 1024 * 1024, QString* error = nullptr);
 
     // A field text in the stored form of the column's type: dates written as ISO dates, in the
     // user's short form or as the shown formatter writes them become seconds since 2001,

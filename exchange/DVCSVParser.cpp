@@ -11,15 +11,33 @@ DVCSVParser::DVCSVParser(QChar delimiter, Limits limits)
 {
 }
 
+bool DVCSVParser::fieldTooLong()
+{
+    error_ = quoting_ ? QStringLiteral("A field of the file is longer than %1 characters: the quote that opens it on "
+                                       "line %2 may never close.")
+                            .arg(limits_.maxFieldLength)
+                            .arg(quoteLine_)
+                      : QStringLiteral("A field of the file is longer than %1 characters.").arg(limits_.maxFieldLength);
+    stopped_ = true;
+    return false;
+}
+
 bool DVCSVParser::append(QChar c)
 {
-    if (field_.size() >= limits_.maxFieldLength) {
-        error_ = QStringLiteral("A field of the file is longer than %1 characters.").arg(limits_.maxFieldLength);
-        stopped_ = true;
-        return false;
-    }
+    if (field_.size() >= limits_.maxFieldLength)
+        return fieldTooLong();
     field_.append(c);
     return true;
+}
+
+void DVCSVParser::countLines(QStringView run)
+{
+    for (const QChar c : run) {
+        const bool cr = c == QLatin1Char('\r');
+        if (cr || (c == QLatin1Char('\n') && !afterCR_))
+            ++line_;
+        afterCR_ = cr;
+    }
 }
 
 bool DVCSVParser::endField()
@@ -81,21 +99,21 @@ bool DVCSVParser::feed(QStringView text)
                 end = n;
             const qsizetype run = end - i;
             if (run > 0) {
-                if (field_.size() + run > limits_.maxFieldLength) {
-                    error_ = QStringLiteral("A field of the file is longer than %1 characters.").arg(limits_.maxFieldLength);
-                    stopped_ = true;
-                    return false;
-                }
+                if (field_.size() + run > limits_.maxFieldLength)
+                    return fieldTooLong();
                 field_.append(text.mid(i, run));
+                countLines(text.mid(i, run));
                 i = end;
                 continue;
             }
             quoting_ = false;
             afterClosingQuote_ = true;
+            afterCR_ = false;
             ++i;
             continue;
         }
         recordStarted_ = recordStarted_ || (c != QLatin1Char('\n') && c != QLatin1Char('\r'));
+        countLines(QStringView(&c, 1));  // a plain run after it holds no line break
         if (c == quote) {
             if (afterClosingQuote_) {  // "" inside a quoted value
                 afterClosingQuote_ = false;
@@ -104,6 +122,7 @@ bool DVCSVParser::feed(QStringView text)
                 quoting_ = true;
             } else if (!fieldStarted_) {
                 quoting_ = true;
+                quoteLine_ = line_;
             } else {
                 pendingQuote_ = true;
             }
@@ -131,11 +150,8 @@ bool DVCSVParser::feed(QStringView text)
                 break;
             ++end;
         }
-        if (field_.size() + (end - i) > limits_.maxFieldLength) {
-            error_ = QStringLiteral("A field of the file is longer than %1 characters.").arg(limits_.maxFieldLength);
-            stopped_ = true;
-            return false;
-        }
+        if (field_.size() + (end - i) > limits_.maxFieldLength)
+            return fieldTooLong();
         field_.append(text.mid(i, end - i));
         fieldStarted_ = true;
         i = end;
@@ -147,12 +163,18 @@ bool DVCSVParser::finish()
 {
     if (stopped_)
         return false;
+    if (quoting_) {
+        // The rest of the text went into the quoted field: the record is torn, not a record.
+        error_ = QStringLiteral("The file’s quoting never closes: a quote opened on line %1 is not closed.").arg(quoteLine_);
+        stopped_ = true;
+        return false;
+    }
     if (pendingQuote_) {
         pendingQuote_ = false;
         if (!append(QLatin1Char('"')))
             return false;
     }
-    if (recordStarted_ || quoting_)
+    if (recordStarted_)
         return endRecord();
     return true;
 }

@@ -9,6 +9,9 @@
 //   (say ""hi"" reads as say "hi").
 // - Outside quotes CR, LF and CR LF end a record; blank lines give no record.
 // - A record is handed on as soon as it ends; nothing of earlier records is kept.
+// - A quote still open when the text ends is an error naming the line where it opened (lines are
+//   counted as an editor counts them: CR, LF and CR LF each end one, inside quotes too); the
+//   record it tore is not handed on.
 // Limits keep hostile input bounded: a field longer than maxFieldLength stops the parse with an
 // error; fields past maxFields in one record are dropped.
 
@@ -34,7 +37,8 @@ public:
     void setHandler(RecordHandler handler) { handler_ = std::move(handler); }
     // Parses more text; false once the parse stopped (handler refused, or an error).
     bool feed(QStringView text);
-    // Ends the text: a last record without a line break is handed on.
+    // Ends the text: a last record without a line break is handed on; false (with the error)
+    // when a quote is still open.
     bool finish();
 
     bool failed() const { return !error_.isEmpty(); }
@@ -63,6 +67,8 @@ private:
     bool endField();
     bool endRecord();
     bool append(QChar c);
+    bool fieldTooLong();
+    void countLines(QStringView run);
 
     QChar delimiter_;
     Limits limits_;
@@ -76,6 +82,9 @@ private:
     bool fieldStarted_ = false;       // any character of the current field was read
     bool recordStarted_ = false;      // any character of the current record was read
     bool stopped_ = false;
+    bool afterCR_ = false;  // the last character read was a CR: an LF right after it ends no other line
+    qint64 line_ = 1;       // the line of the text being read
+    qint64 quoteLine_ = 0;  // the line where the open quoted section began
     qint64 records_ = 0;
     QString error_;
 };

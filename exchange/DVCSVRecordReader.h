@@ -3,6 +3,11 @@
 // rows of stored values there (DVCSVImportJob::Converter), handing them to the window's thread
 // in batches. At most a few batches wait at any time: the reader pauses while they do, so a file
 // of any size is read in bounded memory.
+//
+// The records must all come from one whole file: its size and identity are taken when the
+// reading begins, it is read up to that size, and the reading fails when the file ends sooner
+// or, at the end, has another size or modification time or is no longer the file at its path.
+// The last record is handed on only after that check.
 
 #include "exchange/DVCSVImportJob.h"
 
@@ -35,7 +40,8 @@ public:
     bool take(DVCSVImportJob::Rows* batch);
     // The reading ended and every batch was taken.
     bool atEnd();
-    // Why the reading stopped early (an unreadable file, a field past the limit); empty else.
+    // Why the reading failed (an unreadable file, a file cut short or changed while it was read,
+    // a field past the limit, a quote that never closes); empty else.
     QString error();
     qint64 bytesRead() const { return bytesRead_.load(); }
     qint64 totalBytes() const { return totalBytes_.load(); }

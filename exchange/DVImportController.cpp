@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int kPreviewRecords = 8;
+constexpr qint64 kPreviewBytes = 16 * 1024 * 1024;  // read at most for them
 constexpr int kMaxColumns = 1999;  // SQLite's 2000 columns, less the key
 
 // How long one slice of storing rows may keep the window's thread.
@@ -266,10 +267,18 @@ void DVImportController::setFile(const QString& path)
         if (!file.open(QIODevice::ReadOnly)) {
             problem = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
         } else {
-            QList<QStringList> records = DVCSVImportJob::readRecords(file, delimiter(), kPreviewRecords + 1);
+            QString unreadable;
+            QList<QStringList> records =
+                DVCSVImportJob::readRecords(file, delimiter(), kPreviewRecords + 1, kPreviewBytes, &unreadable);
             QStringList header = records.isEmpty() ? QStringList{QString()} : records.takeFirst();
             preview_ = records;
-            if (header.size() > kMaxColumns) {
+            if (!unreadable.isEmpty()) {
+                // The file ended inside a quote: whatever records it has are not the ones its
+                // writer meant, and nothing is offered to import.
+                problem = unreadable;
+                header.clear();
+                preview_.clear();
+            } else if (header.size() > kMaxColumns) {
                 // A table holds at most this many columns besides its key.
                 header = header.mid(0, kMaxColumns);
                 problem = QStringLiteral("The file has more columns than a table can hold: only the first %1 are offered.")
@@ -524,6 +533,10 @@ void DVImportController::pump()
             end(job_->error(), false);
             return;
         }
+        const QPointer<DVImportController> alive(this);
+        emit rowsStored(job_->rows());
+        if (!alive || !job_ || !reader_)
+            return;
     }
     const qint64 total = reader_->totalBytes();
     if (total > 0)

@@ -6,7 +6,10 @@
 // opens the new table. A worker thread reads and cuts the file and turns its records into the
 // stored forms of the columns; the rows are stored through the document's own connection a
 // slice at a time, so the window never waits long (and a grid that is still reading a table on
-// that connection does not lock the import out).
+// that connection does not lock the import out). A file that is cut short, written to or
+// replaced while it is read, or whose quoting never closes, fails the import and adds nothing; a
+// quote left open that the sheet's first reading already meets is told at once, with nothing
+// offered to import.
 //
 // The controller deletes itself when its sheet closes.
 
@@ -72,6 +75,9 @@ public:
     bool isImporting() const { return job_ != nullptr; }
 
 signals:
+    // After each batch of rows is stored (in the import's transaction, not yet committed): the
+    // rows stored so far.
+    void rowsStored(qint64 rows);
     void importFinished(bool ok, const QString& error);
 
 private:

@@ -6,7 +6,7 @@
 // The first byte of an input chooses the delimiter (its two lowest bits) and whether the records
 // are imported too (the next bit: an import costs far more than a parse), the second the size of
 // the pieces; the rest is the file. Besides crashes and hangs the target catches a parser whose
-// records depend on where the text was cut.
+// records or error depend on where the text was cut.
 #include "core/data/DBDatabase.h"
 #include "exchange/DVCSVImportJob.h"
 #include "exchange/DVCSVParser.h"
@@ -23,6 +23,7 @@ namespace {
 struct Parsed {
     QList<QStringList> records;
     bool ok = false;
+    QString error;  // names a line for a quote that never closes
 };
 
 Parsed parse(const QString& text, QChar delimiter, qsizetype piece)
@@ -40,6 +41,7 @@ Parsed parse(const QString& text, QChar delimiter, qsizetype piece)
     for (qsizetype at = 0; ok && at < text.size(); at += piece)
         ok = parser.feed(QStringView(text).mid(at, piece));
     out.ok = ok && parser.finish();
+    out.error = parser.error();
     return out;
 }
 
@@ -62,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype piece = 1 + data[1];
     const QByteArray bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
-    // The same text, whole and in pieces, gives the same records.
+    // The same text, whole and in pieces, gives the same records and the same error.
     DVCSVParser::Decoder decoder;
     const QString text = decoder.decode(bytes);
     const Parsed whole = parse(text, delimiter, qMax<qsizetype>(1, text.size()));
     const Parsed pieces = parse(text, delimiter, piece);
-    if (whole.ok != pieces.ok || whole.records != pieces.records)
+    if (whole.ok != pieces.ok || whole.records != pieces.records || whole.error != pieces.error)
         abort();
 
     // The bytes decoded a piece at a time, as the import reads a file.

@@ -35,6 +35,7 @@ struct ParseCase {
     QString text;
     Records expected;
     QChar delimiter = QLatin1Char(',');
+    int unclosedQuoteLine = 0;  // the text ends inside a quote opened on that line
 };
 
 TEST(CsvParser, CutsRecordsAsDelimitedTextIsWritten)
@@ -57,7 +58,12 @@ TEST(CsvParser, CutsRecordsAsDelimitedTextIsWritten)
         {"ragged rows kept as read", "a,b,c\n1\n1,2,3,4", {{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}}},
         {"no line break at all", "only", {{"only"}}},
         {"empty text", "", {}},
-        {"unclosed quote runs to the end", "a,\"b\nc", {{"a", "b\nc"}}},
+        {"unclosed quote is an error, not a record", "a,\"b\nc", {}, QLatin1Char(','), 1},
+        {"unclosed quote's line counted as an editor counts lines",
+         "x\r\n\"y\r\nz\",1\r\rw\n\n\"open\r\"\"more\r\n",
+         {{"x"}, {"y\r\nz", "1"}, {"w"}},
+         QLatin1Char(','),
+         7},
         {"tab delimiter leaves commas", "a,b\tc\n", {{"a,b", "c"}}, QLatin1Char('\t')},
         {"very long field", "a," + longValue + "\n", {{"a", longValue}}},
         {"non-ASCII text", QString::fromUtf8("名前,café\n"), {{QString::fromUtf8("名前"), QString::fromUtf8("café")}}},
@@ -74,8 +80,13 @@ TEST(CsvParser, CutsRecordsAsDelimitedTextIsWritten)
         });
         for (qsizetype i = 0; i < c.text.size(); ++i)
             parser.feed(QStringView(c.text).mid(i, 1));
-        parser.finish();
+        EXPECT_EQ(parser.finish(), c.unclosedQuoteLine == 0) << c.name;
         EXPECT_EQ(show(pieces), show(c.expected)) << c.name << " (in pieces)";
+        EXPECT_EQ(parser.error(), c.unclosedQuoteLine ? QStringLiteral("The file’s quoting never closes: a quote opened "
+                                                                       "on line %1 is not closed.")
+                                                            .arg(c.unclosedQuoteLine)
+                                                      : QString())
+            << c.name;
     }
 }
 
@@ -93,6 +104,7 @@ TEST(CsvParser, LimitsBoundHostileInput)
     EXPECT_TRUE(parser.feed(u"1,2,3,4,5\n"));  // fields past the limit are dropped
     EXPECT_FALSE(parser.feed(u"\"an unclosed quote that never ends"));
     EXPECT_TRUE(parser.failed());
+    EXPECT_TRUE(parser.error().endsWith("the quote that opens it on line 2 may never close.")) << parser.error().toStdString();
     EXPECT_FALSE(parser.finish());
     EXPECT_EQ(show(got), show({{"1", "2", "3"}}));
 
@@ -374,6 +386,15 @@ TEST_F(CsvDocument, AFailureHalfWayLeavesNoTable)
     request.maxFieldLength = 1000;
     auto bad = DVCSVImportJob::run(*db, buffer, request);
     EXPECT_FALSE(bad.ok);
+    EXPECT_FALSE(tableExists("Bad"));
+    // Within the limit, a quote still open at the end fails the import too: the torn last record
+    // is not stored.
+    QByteArray torn = "Name\nok\n\"never closed\nmore\n";
+    QBuffer tornBuffer(&torn);
+    tornBuffer.open(QIODevice::ReadOnly);
+    bad = DVCSVImportJob::run(*db, tornBuffer, request);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.error.contains("a quote opened on line 3 is not closed")) << bad.error.toStdString();
     EXPECT_FALSE(tableExists("Bad"));
 
     buffer.seek(0);

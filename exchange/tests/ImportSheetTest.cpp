@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -219,6 +221,82 @@ TEST_F(ImportSheet, AFailedOrCancelledImportAddsNothingAndSaysSo)
     EXPECT_TRUE(db->columnsForTable("many").isEmpty());
     EXPECT_TRUE(sheet->importWindow()->findChild<QLineEdit*>("tableName")->isEnabled());
     delete sheet;
+}
+
+// A file cut short, written to or replaced while the sheet imports it fails the import, says so
+// in the sheet and leaves no table. The change comes as the first batch of rows is stored: the
+// reader, which waits while a few batches wait for the window, is then at most half a megabyte
+// into the file, far from its end and from where it is cut.
+TEST_F(ImportSheet, AFileThatChangesWhileItIsReadFailsTheImport)
+{
+    QByteArray file = "Name,Amount\n";
+    for (int i = 0; i < 60000; ++i)
+        file += "row " + QByteArray::number(i) + " of the file," + QByteArray::number(i) + "\n";
+    ASSERT_GT(file.size(), 3 << 19);
+    const QString again = " Import it again once nothing is writing to it.";
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> change;
+        QString error;
+    };
+    const Case cases[] = {
+        {"cut short", [](const QString& path) { EXPECT_TRUE(QFile::resize(path, 1 << 20)); },
+         QStringLiteral("The file was cut short while it was read: it ended after 1048576 of its %1 bytes.").arg(file.size()) + again},
+        {"rewritten in place, same size",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(f.size() - 6);
+             f.write("12345\n");
+         },
+         "The file changed while it was read." + again},
+        {"grown",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("one more,1\n");
+         },
+         "The file changed while it was read." + again},
+        {"replaced by another file",
+         [this](const QString& path) {
+             const QString other = write("other.csv", "Name,Amount\nelse,1\n");
+             EXPECT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         "The file was replaced, moved or removed while it was read." + again},
+    };
+    KTDatabase* db = doc->database();
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QStringLiteral("Changing%1.csv").arg(++round), file);
+        {
+            // An old modification time, so that any write now gives another one.
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(old.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+        }
+        DVImportController* sheet = sheetFor(path);
+        qint64 firstBatch = 0;
+        QObject::connect(sheet, &DVImportController::rowsStored, sheet, [&](qint64 rows) {
+            if (!firstBatch) {
+                firstBatch = rows;
+                c.change(path);
+            }
+        });
+        const Finished finished = waitForImport(sheet, [sheet] {
+            sheet->importWindow()->findChild<QPushButton*>("import")->click();
+        });
+        ASSERT_TRUE(finished.heard);
+        EXPECT_GT(firstBatch, 0);
+        EXPECT_FALSE(finished.ok);
+        EXPECT_EQ(finished.error, c.error);
+        auto* message = sheet->importWindow()->findChild<QLabel*>("message");
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), "Nothing was imported. " + c.error);
+        EXPECT_TRUE(sheet->importWindow()->findChild<QDialog*>("ImportFailedAlert"));
+        EXPECT_EQ(db->tablesList(), QStringList({"Clients"}));
+        delete sheet;
+    }
 }
 
 // The program's own export, in either mode (stored values or values as shown) and with either

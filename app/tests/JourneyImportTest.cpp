@@ -1,0 +1,104 @@
+// Importing delimited text as a person does: a CSV file opened from the desktop comes up in the
+// import sheet of a new document; File ▸ Import… picks a file in the open panel for the sheet.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/KTDatabase.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+class JourneyImport : public Journey {
+protected:
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // The document's import sheet once it shows.
+    static QDialog* shownSheet(MyDocument* doc)
+    {
+        QDialog* sheet = nullptr;
+        settleUntil([&] { return (sheet = doc->window()->findChild<QDialog*>(QStringLiteral("Import"))) && sheet->isVisible(); });
+        return sheet;
+    }
+};
+
+// A quote that is opened and never closed: the sheet names the line where it opened and offers
+// nothing to import when its first reading meets the end of the file; when the quote opens
+// further on, the import itself fails with that line, and no table is added either way.
+TEST_F(JourneyImport, AQuoteThatNeverClosesNamesItsLineAndImportsNothing)
+{
+    const QString never = QStringLiteral("The file’s quoting never closes: a quote opened on line %1 is not closed.");
+
+    // File ▸ Import… of a file whose quote opens on line 5000, past the records the sheet shows.
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QStringList tables = doc->database()->tablesList();
+    QByteArray longer = "Item,Count\n";
+    for (int line = 2; line <= 6000; ++line)
+        longer += (line == 5000 ? "\"item " : "item ") + QByteArray::number(line) + "," + QByteArray::number(line) + "\n";
+    const QString longerPath = writeFile(QStringLiteral("Stock.csv"), longer);
+    choose(QStringLiteral("Import…"));
+    QFileDialog* panel = nullptr;
+    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
+    ASSERT_NE(panel, nullptr);
+    // The path typed into the panel's name field, then Return.
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, longerPath);
+    QTest::keyClick(name, Qt::Key_Return);
+    QDialog* sheet = shownSheet(doc);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QTableWidget*>(QStringLiteral("columns"))->rowCount(), 2);
+    auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
+    ASSERT_TRUE(import->isEnabled());
+    const QPointer<QDialog> stays = sheet;  // a sheet whose import succeeds goes
+    import->click();
+    settleUntil([&] { return !shownAlertText().isEmpty() || !stays; });
+    EXPECT_EQ(shownAlertText(), QStringLiteral("The table could not be imported.\n") + never.arg(5000));
+    EXPECT_EQ(doc->database()->tablesList(), tables);
+    if (stays) {
+        EXPECT_TRUE(answer(QStringLiteral("OK")));
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("message"))->text(),
+                  QStringLiteral("Nothing was imported. ") + never.arg(5000));
+        sheet->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+        settleUntil([&] { return !stays; });
+    }
+
+    // Opened from the desktop, a file that ends inside a quote opened on its first line.
+    const QString torn = writeFile(QStringLiteral("Torn.csv"), "\"A,B\n1,2\n3,4\n");
+    controller()->openPaths({torn});
+    settle();
+    MyDocument* opened = nullptr;
+    for (KTDocumentBase* d : controller()->documents())
+        if (d != doc)
+            opened = qobject_cast<MyDocument*>(d);
+    ASSERT_NE(opened, nullptr);
+    sheet = shownSheet(opened);
+    ASSERT_NE(sheet, nullptr);
+    auto* message = sheet->findChild<QLabel*>(QStringLiteral("message"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), never.arg(1));
+    EXPECT_EQ(sheet->findChild<QTableWidget*>(QStringLiteral("columns"))->rowCount(), 0) << "no columns are offered";
+    import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
+    EXPECT_FALSE(import->isEnabled());
+    // Return, which presses the default button, does nothing either.
+    const QPointer<QDialog> tornSheet = sheet;
+    QTest::keyClick(sheet, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(tornSheet && tornSheet->isVisible());
+    EXPECT_TRUE(shownAlertText().isEmpty());
+    EXPECT_TRUE(opened->database()->tablesList().isEmpty());
+}
+
+}  // namespace
