@@ -13,16 +13,6 @@ namespace {
 constexpr int kSkyHeight = 140;
 constexpr int kPageMargin = 18;
 
-// Keeps the view on the help pages: any other address goes to the desktop's web browser.
-bool helpNavigation(const QUrl& url, bool isMainFrame)
-{
-    if (url.scheme() == QLatin1String("qrc") && url.path().startsWith(QLatin1String("/help/")))
-        return true;
-    if (isMainFrame)
-        KTPageView::openOutside(url);
-    return false;
-}
-
 }  // namespace
 
 DVHelpViewerController::DVHelpViewerController(QObject* parent) : QObject(parent)
@@ -37,7 +27,8 @@ DVHelpViewerController::DVHelpViewerController(QObject* parent) : QObject(parent
     wash_ = new DVWash(view->rect(), QColor::fromRgbF(0.894f, 0.953f, 1.0f, 1.0f), view);
     wash_->setObjectName(QStringLiteral("wash"));
     cloudView_ = new C9MainView(view);
-    pageView_ = new KTPageView(view, &helpNavigation);
+    // The view keeps to the help pages: web and mail addresses go to the desktop.
+    pageView_ = new KTPageView(view, KTPageView::WebPages::Outside);
     pageView_->setObjectName(QStringLiteral("helpPage"));
     pageView_->setContextMenuPolicy(Qt::NoContextMenu);
     view->installEventFilter(this);

@@ -3,7 +3,7 @@
 // clouds drift behind an info bubble, and below it the program's help pages (resources under
 // ":/help/", shown in a page view: a web view, or a plain text view where this display cannot draw
 // web pages). Links between help pages stay in the view; a link to the web opens in the desktop's
-// web browser (KTPageView::openOutside).
+// web browser (KTPageView::openOutside); any other address is refused (KTPageView::destinationOf).
 //
 // The sky runs while the view is shown: refresh() (the tab is shown) builds it and cleanUp()
 // (the tab is left) stops and hides it. The view may also stand alone in a window of its own.

@@ -223,9 +223,9 @@ void KTBrowserView::loadAddress(const QUrl& url)
     if (!url.isValid())
         return;
     urlField_->setText(url.toString());
-    webView_->load(url);
-    // A page the view does not show (handed to the desktop) leaves the field on the page shown.
-    if (!webView_->webView() && webView_->url() != url)
+    // An address the view does not go to (handed to the desktop, or refused with a line over the
+    // page) leaves the field on the page shown.
+    if (!webView_->load(url))
         urlField_->setText(webView_->url().toString());
 }
 

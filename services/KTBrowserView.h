@@ -4,6 +4,9 @@
 // print, a search field with search scopes, the page's icon, and a button that moves the page
 // into a window of its own. Where this display cannot draw web pages (KTPageView), it shows the
 // program's own help pages plainly and hands addresses on the web to the desktop's web browser.
+// Either way it shows no local file nor any other address that is neither a help page nor the web
+// (KTPageView::destinationOf): a line over the page says so and the address field goes back to the
+// page shown.
 
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"

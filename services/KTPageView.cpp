@@ -1,13 +1,18 @@
 #include "services/KTPageView.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPrinter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -51,63 +56,114 @@ bool probeWebPages()
     return true;
 }
 
-bool isOwnPage(const QUrl& url)
-{
-    return url.scheme() == QLatin1String("qrc") || url.isLocalFile();
-}
+using Admit = std::function<bool(const QUrl& url, bool isMainFrame)>;
 
-// A web page that asks the view's rule before it goes anywhere.
+// A web page that asks the view before it goes anywhere, in every frame.
 class RuledWebPage : public QWebEnginePage {
 public:
-    RuledWebPage(KTPageView::NavigationRule rule, QObject* parent) : QWebEnginePage(parent), rule_(std::move(rule)) {}
+    RuledWebPage(Admit admit, QObject* parent) : QWebEnginePage(parent), admit_(std::move(admit)) {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
-        if (!rule_)
-            return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-        return rule_(url, isMainFrame);
+        return admit_(url, isMainFrame);
     }
 
 private:
-    KTPageView::NavigationRule rule_;
+    Admit admit_;
 };
 
-// The plain view: shows the program's own pages, asks the rule first, and hands the web to the
-// desktop.
+class PlainPage;
+
+// The plain view's document: its pictures and style sheets come through the view, which reads
+// only the program's own resources. (A text document left to itself would read a local file or
+// decode a data: address that a page names.)
+class PlainDocument : public QTextDocument {
+public:
+    PlainDocument(PlainPage* page);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    PlainPage* page_;
+};
+
+// The plain view: shows the program's own pages and asks the view before it goes anywhere.
 class PlainPage : public QTextBrowser {
 public:
-    PlainPage(KTPageView::NavigationRule rule, QWidget* parent) : QTextBrowser(parent), rule_(std::move(rule))
+    PlainPage(Admit admit, QWidget* parent) : QTextBrowser(parent), admit_(std::move(admit))
     {
+        setDocument(new PlainDocument(this));
         setOpenLinks(true);
         setOpenExternalLinks(false);
         // A page's own margins (padding in its style) are not drawn here: the view keeps a margin.
         document()->setDocumentMargin(16);
     }
 
+    // A page, picture or style sheet: read from the program's own resources, a page only from
+    // the help pages; nothing for any other address.
+    QVariant ownResourceData(int type, const QUrl& name) const
+    {
+        const QUrl url = name.isRelative() && !source().isEmpty() ? source().resolved(name) : name;
+        const bool part = type == QTextDocument::ImageResource || type == QTextDocument::StyleSheetResource;
+        if (!part && KTPageView::destinationOf(url) != KTPageView::Destination::OwnPage)
+            return QVariant();
+        const QString resource = KTPageView::ownResource(url);
+        QFile file(resource);
+        if (resource.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return QVariant();
+        return file.readAll();
+    }
+
+    QVariant loadResource(int type, const QUrl& name) override { return ownResourceData(type, name); }
+
 protected:
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override
     {
         const QUrl url = name.isRelative() && !source().isEmpty() ? source().resolved(name) : name;
-        if (rule_ && !rule_(url, true))
-            return;
-        if (!isOwnPage(url)) {
-            KTPageView::openOutside(url);
-            return;
-        }
-        QTextBrowser::doSetSource(url, type);
+        if (admit_(url, true))
+            QTextBrowser::doSetSource(url, type);
     }
 
 private:
-    KTPageView::NavigationRule rule_;
+    Admit admit_;
 };
+
+PlainDocument::PlainDocument(PlainPage* page) : QTextDocument(page), page_(page) {}
+
+QVariant PlainDocument::loadResource(int type, const QUrl& name) { return page_->ownResourceData(type, name); }
+
+// An address as the notice names it: one line of at most a hundred characters.
+QString shortAddress(const QUrl& url)
+{
+    constexpr int kLongest = 100;
+    QString text = url.toDisplayString().simplified();
+    if (text.size() > kLongest)
+        text = text.left(kLongest - 1) + QChar(0x2026);
+    return text;
+}
 
 }  // namespace
 
-KTPageView::KTPageView(QWidget* parent, NavigationRule rule) : QWidget(parent), rule_(std::move(rule))
+KTPageView::KTPageView(QWidget* parent, WebPages webPages) : QWidget(parent), webPages_(webPages)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("pageNotice"));
+    // The address is shown as written, never read as markup.
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setContentsMargins(8, 5, 8, 5);
+    notice_->setAutoFillBackground(true);
+    QPalette palette = notice_->palette();
+    palette.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xce));
+    palette.setColor(QPalette::WindowText, QColor(0x3d, 0x2e, 0x00));
+    notice_->setPalette(palette);
+    notice_->hide();
+    layout->addWidget(notice_);
     if (webPagesDrawable())
         makeWebView();
     else
@@ -124,6 +180,77 @@ bool KTPageView::webPagesDrawable()
 }
 
 void KTPageView::setWebPagesDrawable(std::optional<bool> drawable) { decided() = drawable; }
+
+QString KTPageView::ownResource(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("qrc") || !url.host().isEmpty())
+        return QString();
+    const QString path = QDir::cleanPath(url.path(QUrl::FullyDecoded));
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("/..")))
+        return QString();
+    // Only the program's resources are asked: a path starting ":/" never reaches the disk.
+    const QString resource = QLatin1Char(':') + path;
+    if (!QFileInfo(resource).isFile())
+        return QString();
+    return resource;
+}
+
+KTPageView::Destination KTPageView::destinationOf(const QUrl& url)
+{
+    if (ownResource(url).startsWith(QLatin1String(":/help/")))
+        return Destination::OwnPage;
+    const QString scheme = url.scheme();
+    if (url.isValid()
+        && (((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
+            || (scheme == QLatin1String("mailto") && !url.path().isEmpty())))
+        return Destination::Web;
+    return Destination::Refused;
+}
+
+QString KTPageView::refusalText(const QUrl& url, bool webInView)
+{
+    const QString address = shortAddress(url);
+    if (webInView)
+        return QStringLiteral("\u201c%1\u201d was not opened: this browser shows only Kelto\u2019s help pages and "
+                              "web pages.")
+            .arg(address);
+    return QStringLiteral("\u201c%1\u201d was not opened: Kelto\u2019s help shows only its own pages, and opens "
+                          "web and mail addresses in your browser or mail program.")
+        .arg(address);
+}
+
+bool KTPageView::admit(const QUrl& url, bool isMainFrame)
+{
+    const bool webInView = web_ && webPages_ == WebPages::InView;
+    switch (destinationOf(url)) {
+    case Destination::OwnPage:
+        if (isMainFrame)
+            setNotice(QString());
+        return true;
+    case Destination::Web:
+        if (webInView && url.scheme() != QLatin1String("mailto")) {
+            if (isMainFrame)
+                setNotice(QString());
+            return true;
+        }
+        if (isMainFrame)
+            openOutside(url);
+        return false;
+    case Destination::Refused:
+        break;
+    }
+    if (isMainFrame)
+        setNotice(refusalText(url, webInView));
+    return false;
+}
+
+void KTPageView::setNotice(const QString& text)
+{
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
+}
+
+QString KTPageView::notice() const { return notice_->text(); }
 
 void KTPageView::openOutside(const QUrl& url)
 {
@@ -143,8 +270,9 @@ void KTPageView::makeWebView()
 {
     web_ = new QWebEngineView(this);
     web_->setObjectName(QStringLiteral("webPage"));
-    if (rule_)
-        web_->setPage(new RuledWebPage(rule_, web_));
+    web_->setPage(new RuledWebPage([this](const QUrl& url, bool isMainFrame) { return admit(url, isMainFrame); }, web_));
+    // Our pages read nothing from the disk either.
+    web_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     layout()->addWidget(web_);
     connect(web_, &QWebEngineView::urlChanged, this, &KTPageView::urlChanged);
     connect(web_, &QWebEngineView::titleChanged, this, &KTPageView::titleChanged);
@@ -155,7 +283,7 @@ void KTPageView::makeWebView()
 
 void KTPageView::makeTextView()
 {
-    auto* text = new PlainPage(rule_, this);
+    auto* text = new PlainPage([this](const QUrl& url, bool isMainFrame) { return admit(url, isMainFrame); }, this);
     text->setObjectName(QStringLiteral("plainPage"));
     text_ = text;
     basePointSize_ = text->font().pointSizeF();
@@ -176,12 +304,16 @@ void KTPageView::makeTextView()
 
 QTextBrowser* KTPageView::textView() const { return text_; }
 
-void KTPageView::load(const QUrl& url)
+bool KTPageView::load(const QUrl& url)
 {
+    const QUrl target = text_ && url.isRelative() && !text_->source().isEmpty() ? text_->source().resolved(url) : url;
+    if (!admit(target, true))
+        return false;
     if (web_)
-        web_->load(url);
+        web_->load(target);
     else if (text_)
-        text_->setSource(url);
+        text_->setSource(target);
+    return true;
 }
 
 QUrl KTPageView::url() const

@@ -16,12 +16,15 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QPushButton>
+#include <sys/stat.h>
 
 TEST_F(Journey, HelpPagesOpenInAWindowOrATab)
 {
@@ -65,6 +68,7 @@ namespace {
 class JourneyOnX : public Journey {
 protected:
     void helpShowsItsPages();
+    void addressesThatAreNotItsPagesAreRefused(KTBrowserView* browser);
 };
 }  // namespace
 
@@ -158,6 +162,7 @@ void JourneyOnX::helpShowsItsPages()
         QTest::keyClick(keys->textView(), Qt::Key_Return);
         EXPECT_TRUE(settleUntil([&] { return keys->url() == QUrl("qrc:/help/index.html"); })) << keys->url().toString().toStdString();
     }
+    addressesThatAreNotItsPagesAreRefused(qobject_cast<KTBrowserView*>(selectedController(doc)));
 
     choose("Help Pages");
     EXPECT_EQ(selectedTabType(doc), "Help");
@@ -180,6 +185,57 @@ void JourneyOnX::helpShowsItsPages()
         shows(window, window->findChild<KTPageView*>(), "Kelto Help");
         window->close();
         settle();
+    }
+}
+
+// Addresses typed into the help's address field and ended with Return: a local file, a named pipe
+// (nothing writes to it: read, it would hold the window for good) and a data: address are refused
+// with a line over the page, which stays the help page it was; nothing goes to the desktop's
+// browser. A web address goes there.
+void JourneyOnX::addressesThatAreNotItsPagesAreRefused(KTBrowserView* browser)
+{
+    ASSERT_NE(browser, nullptr);
+    KTPageView* page = browser->webView();
+    QLineEdit* field = browser->urlField();
+    QList<QUrl> opened;
+    KTPageView::setExternalOpener([&](const QUrl& url) { opened.append(url); });
+    struct Restore {
+        ~Restore() { KTPageView::setExternalOpener({}); }
+    } restore;
+    ASSERT_TRUE(settleUntil([&] { return page->url().scheme() == "qrc" && !page->title().isEmpty(); }));
+    const QUrl shown = page->url();
+    const QString title = page->title();
+    auto typeAddress = [&](const QString& address) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, address);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    };
+
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("a-named-pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString addresses[] = {"file:///etc/passwd", "data:text/html,<title>Data</title>root:x:0:0",
+                                 QUrl::fromLocalFile(pipe).toString()};
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        typeAddress(address);
+        ASSERT_EQ(page->notice(), KTPageView::refusalText(QUrl(address), page->webView() != nullptr));
+        EXPECT_TRUE(page->findChild<QLabel*>("pageNotice")->isVisible());
+        ASSERT_EQ(page->url(), shown);
+        EXPECT_EQ(page->title(), title);
+        EXPECT_EQ(field->text(), shown.toString());
+        if (QTextBrowser* text = page->textView())
+            EXPECT_FALSE(text->toPlainText().contains("root:")) << text->toPlainText().left(200).toStdString();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Where web pages show in the view they load there; the plain view hands them out.
+    if (!page->webView()) {
+        typeAddress("https://example.org/more");
+        EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.org/more")});
+        EXPECT_EQ(page->url(), shown);
     }
 }
 

@@ -1,5 +1,6 @@
 // Records typed into the grid as a person types them: a date into a Date cell, and the fields
-// of a record just added with the toolbar's Add Record.
+// of a record just added with the toolbar's Add Record; the filter bar's "is yes" and "is no" over
+// every kind of Yes/No cell.
 
 #include "app/tests/KTJourney.h"
 
@@ -19,9 +20,15 @@
 #include "shell/datapanel/DVDataPanel.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTToolbar.h"
+#include "shell/bars/DVQueryFilterComponent.h"
+#include "shell/bars/DVQueryFilterHeader.h"
+#include "shell/bars/DVQueryFilterView.h"
 #include "shell/bars/KTRecordSwitcherController.h"
+#include "toolkit/controls/WhiteButton.h"
+#include "toolkit/controls/WhitePopUpButton.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -113,6 +120,21 @@ protected:
                          {n});
         return stored(db, "SELECT COUNT(*) FROM Contacts").toInt();
     }
+    // Opens the pop-up with a click and chooses the item in its list, as by the arrow keys and
+    // Return.
+    void choose(QComboBox* popUp, const QString& item)
+    {
+        const int at = popUp->findText(item);
+        ASSERT_GE(at, 0) << item.toStdString() << " is not in the pop-up";
+        QTest::mouseClick(popUp, Qt::LeftButton, Qt::NoModifier, popUp->rect().center());
+        QAbstractItemView* list = popUp->view();
+        ASSERT_TRUE(settleUntil([&] { return list->isVisible(); })) << "the pop-up's list did not open";
+        list->setCurrentIndex(popUp->model()->index(at, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return !list->isVisible(); }));
+        settle();
+    }
+    using Journey::choose;
     static QString stored(KTDatabase* db, const QString& sql)
     {
         DBCursorRef cursor = db->executeQuery(sql);
@@ -587,4 +609,74 @@ TEST_F(JourneyRecords, AFormOverALargeTableListsItsRecordsAndKeepsOneAdded)
     settle();
     EXPECT_EQ(form->recordBar()->count(), total + 1);
     EXPECT_EQ(form->shownRecord(), added);
+}
+
+// Contacts whose Member box shows unchecked: 0, the empty text (a cleared cell) and NULL (as an
+// import leaves an empty Yes/No cell). "is yes" and "is no", chosen in the filter bar of the real
+// grid, take every contact between them, the unchecked ones all in "is no"; the query saved, the
+// document closed and opened again, the query shows the same contacts.
+TEST_F(JourneyRecords, IsYesAndIsNoInTheFilterBarTakeEveryContactBetweenThem)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    doc->database()->executeQuery("INSERT INTO Contacts (Name, Member) VALUES ('Cleared', ''), ('Imported', NULL)");
+    const QStringList members{"Ada Lovelace", "Alan Turing"};
+    const QStringList others{"Grace Hopper", "Edsger Dijkstra", "Cleared", "Imported"};
+    ASSERT_EQ(stored(doc->database(), "SELECT COUNT(*) FROM Contacts"), "6");
+
+    // The names the grid lists, once it has counted its rows.
+    const auto listed = [this](MyDocument* d) {
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(d));
+        DVTableEditView* view = container ? container->activeEditor() : nullptr;
+        QStringList names;
+        if (!view || !settleUntil([&] { return view->rowCache().isCounted(); }))
+            return names;
+        const int name = columnNamed(view, QStringLiteral("Name"));
+        for (int r = 0; r < view->rowCount(); ++r)
+            names << view->data(view->index(r, name), Qt::DisplayRole).toString();
+        names.sort();
+        return names;
+    };
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+
+    ASSERT_NE(openContacts(doc), nullptr);
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVQueryFilterView* bar = container->activeEditor()->queryView();
+    KTToolbarItem* query = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Query"));
+    ASSERT_NE(query, nullptr);
+    if (query->view() && query->view()->isVisible())
+        QTest::mouseClick(query->view(), Qt::LeftButton, Qt::NoModifier, query->view()->rect().center());
+    else
+        query->sendAction();
+    ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
+    DVQueryFilterComponent* row = bar->parameterComps().first();
+    choose(row->fieldPopUp(), QStringLiteral("Member"));
+    choose(row->operatorPopUp(), QStringLiteral("is yes"));
+    EXPECT_EQ(listed(doc), sorted(members));
+    choose(row->operatorPopUp(), QStringLiteral("is no"));
+    EXPECT_EQ(listed(doc), sorted(others));
+
+    // Saved under a name, with the document.
+    QTest::mouseClick(bar->mainHeader()->saveB(), Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([&] { return bar->isAskingForName() && bar->askForNameField(); }));
+    QTest::keyClicks(bar->askForNameField(), QStringLiteral("Not members"));
+    QTest::keyClick(bar->askForNameField(), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !bar->isAskingForName(); }));
+    MyDocument* again = saveCloseAndReopen(doc);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(stored(again->database(), "SELECT COUNT(*) FROM Contacts WHERE Member IS NULL"), "1");
+
+    openFromSourceList(again, QStringLiteral("Not members"));
+    EXPECT_EQ(listed(again), sorted(others));
+    container = qobject_cast<DVTableEditContainer*>(selectedController(again));
+    ASSERT_NE(container, nullptr);
+    bar = container->activeEditor()->queryView();
+    ASSERT_TRUE(bar->isOpen());
+    ASSERT_FALSE(bar->parameterComps().isEmpty());
+    choose(bar->parameterComps().first()->operatorPopUp(), QStringLiteral("is yes"));
+    EXPECT_EQ(listed(again), sorted(members));
 }

@@ -89,11 +89,13 @@ const Comparison kListOps[] = {
     {u"is case insensitive equal to", "LIKE", Wrap::None},
 };
 
-// One comparison: either an operator with an operand value, or a fixed text (no operand).
+// One comparison: either an operator with an operand value, a fixed text (no operand), or a
+// Yes/No state.
 struct Fragment {
-    QString op;       // "=", "LIKE" ...; empty for a fixed text
+    QString op;       // "=", "LIKE" ...; empty for a fixed text or a Yes/No state
     QString value;    // the operand as compared
     QString fixed;    // the whole fragment when op is empty
+    enum class YesNo { None, Yes, No } yesNo = YesNo::None;
 };
 
 template <size_t N>
@@ -136,9 +138,9 @@ Fragment fragmentFor(const QString& label, const QVariant& operand, const QStrin
             return {QString(), QString(), QString()};
     } else if (datatype == QLatin1String("Yes/No")) {
         if (label == QLatin1String("is yes"))
-            return {QString(), QString(), QStringLiteral("='1'")};
+            return {QString(), QString(), QString(), Fragment::YesNo::Yes};
         if (label == QLatin1String("is no"))
-            return {QString(), QString(), QStringLiteral("='0'")};
+            return {QString(), QString(), QString(), Fragment::YesNo::No};
     } else if (datatype == QLatin1String("List"))
         c = find(kListOps, label);
     if (!c)
@@ -165,6 +167,8 @@ Empty emptyCell(const Fragment& f, const QString& datatype)
 {
     if (datatype == QLatin1String("Primary Key"))
         return Empty::AsItComes;  // never empty; its comparisons go by the rowid
+    if (f.yesNo != Fragment::YesNo::None)
+        return Empty::AsItComes;  // the state takes an empty cell as the box shows it: unchecked
     if (f.op.isEmpty())
         return f.fixed == QLatin1String("=''") ? Empty::Taken : Empty::AsItComes;
     if (f.op == QLatin1String("="))
@@ -236,7 +240,9 @@ DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool b
             const Fragment f = fragmentFor(condition.string(CompareOp), condition.value(Operand), datatype);
             const QString column = DBDatabase::quoteIdentifier(table) + QLatin1Char('.') + DBDatabase::quoteIdentifier(field);
             QString text = column + QLatin1Char(' ');
-            if (f.op.isEmpty())
+            if (f.yesNo != Fragment::YesNo::None)
+                text = yesNoCondition(column, f.yesNo == Fragment::YesNo::Yes);
+            else if (f.op.isEmpty())
                 text += f.fixed;
             else if (bound) {
                 text += f.op + QStringLiteral(" ?");
@@ -260,12 +266,25 @@ QString sqlEscape(const QString& operand)
     return DBDatabase::escapeQuotes(operand);
 }
 
-QString sqlLast(const QString& compareOp, const QVariant& operand, const QString& datatype)
+QString sqlCondition(const QString& column, const QString& compareOp, const QVariant& operand, const QString& datatype)
 {
     const Fragment f = fragmentFor(compareOp, operand, datatype);
+    if (f.yesNo != Fragment::YesNo::None)
+        return yesNoCondition(column, f.yesNo == Fragment::YesNo::Yes);
     if (f.op.isEmpty())
-        return f.fixed;
-    return f.op + QLatin1Char('\'') + sqlEscape(f.value) + QLatin1Char('\'');
+        return column + QLatin1Char(' ') + f.fixed;
+    return column + QLatin1Char(' ') + f.op + QLatin1Char('\'') + sqlEscape(f.value) + QLatin1Char('\'');
+}
+
+QString yesNoCondition(const QString& column, bool yes)
+{
+    // The stored value as the box reads it: as text, without the blanks around it, in lower case
+    // (NULL stays NULL, and so is no yes).
+    const QString shown = QStringLiteral("LOWER(TRIM(%1,char(32,9,10,11,12,13)))").arg(column);
+    const QString yesTexts = QStringLiteral("('1','yes','true')");
+    if (yes)
+        return shown + QStringLiteral(" IN ") + yesTexts;
+    return QStringLiteral("IFNULL(%1,'') NOT IN %2").arg(shown, yesTexts);
 }
 
 namespace KTSavedQuery {

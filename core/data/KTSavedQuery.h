@@ -25,9 +25,15 @@ struct DVWhereClause {
 
 // The text with every "'" doubled; a null text stays null.
 QString sqlEscape(const QString& operand);
-// The comparison of one condition as text, e.g. "LIKE'%O''Neil%'" for "contains" O'Neil on a
-// Text field; "=''" (or, for Date, the empty text) for a label that does not fit the datatype.
-QString sqlLast(const QString& compareOp, const QVariant& operand, const QString& datatype);
+// The comparison of one condition on the column as text, e.g. "`Name` LIKE'%O''Neil%'" for
+// "contains" O'Neil on a Text field; the column and "=''" (or, for Date, the column alone) for a
+// label that does not fit the datatype; "is yes" and "is no" as yesNoCondition() writes them.
+QString sqlCondition(const QString& column, const QString& compareOp, const QVariant& operand, const QString& datatype);
+// Where a Yes/No field's check box shows checked (yes) or unchecked (no). The box reads the
+// stored value as text (KTDatabase::boolFromYesNo): checked for "1", "yes" and "true" in any case
+// with blanks around them (a stored 1 reads "1"); unchecked for everything else, 0, the empty
+// text and NULL among them. The two conditions are exact complements: every row takes one.
+QString yesNoCondition(const QString& column, bool yes);
 
 namespace KTSavedQuery {
 
@@ -62,7 +68,8 @@ KTDict tableDefault(const KTDatabase* database, const QString& table);
 //
 // An empty cell is the same to a condition whether it holds the empty text or NULL: "is equal
 // to" nothing, "is not equal to" a value and a pattern of "%" alone take both, every other
-// comparison neither (an order comparison never takes an empty cell).
+// comparison neither (an order comparison never takes an empty cell). On a Yes/No field an empty
+// cell shows an unchecked box: "is no" takes it, "is yes" does not.
 QString whereText(const KTDict& savedQuery, const KTDatabase* database = nullptr, bool skipEmptyNumbers = false);
 DVWhereClause whereClause(const KTDict& savedQuery, const KTDatabase* database = nullptr, bool skipEmptyNumbers = false);
 

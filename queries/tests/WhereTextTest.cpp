@@ -53,39 +53,40 @@ TEST(WhereText, FragmentByDatatypeAndOperator)
         const char* datatype;
         QString op;
         QVariant operand;
-        const char* fragment;
+        const char* condition;
     } cases[] = {
-        {"Text", "is equal to", "a'b", "='a''b'"},
-        {"Text", "is not equal to", "x", "<>'x'"},
-        {"Options", "is case insensitive equal to", "Red", "LIKE'Red'"},
-        {"Text", "contains", "O'Neil", "LIKE'%O''Neil%'"},
-        {"Text", "contains", "50%", "LIKE'%50%%'"},
-        {"File Path", "starts with", "/tmp", "LIKE'/tmp%'"},
-        {"Text", "ends with", ".png", "LIKE'%.png'"},
-        {"Text", "is equal to", "", "=''"},
-        {"Text", "> greater than", "3", "=''"},
-        {"Number", "= equal to", "7", "='7'"},
-        {"Number", kNe, "7", "<>'7'"},
-        {"Number", "< less than", "7", "<'7'"},
-        {"Primary Key", "> greater than", "7", ">'7'"},
-        {"Number", kLe, "7", "<='7'"},
-        {"Number", kGe, "10", ">='10'"},
-        {"Number", "contains", "1", "=''"},
-        {"Date", "is before", reference(300000000), "<'300000000'"},
-        {"Date", "is after or equal to", reference(86400), ">='86400'"},
-        {"Date", "contains", reference(1), ""},
-        {"Yes/No", "is yes", QVariant(), "='1'"},
-        {"Yes/No", "is no", QVariant(), "='0'"},
-        {"Yes/No", "is maybe", QVariant(), "=''"},
-        {"List", "is equal to", QStringList{"a", "b"}, "='a, b'"},
-        {"List", "is case insensitive equal to", "x", "LIKE'x'"},
-        {"List", "contains", "x", "=''"},
-        {"Image", "is equal to", "x", "=''"},
-        {"Relationship", "is equal to", "1", "=''"},
-        {"Nonsense", "is equal to", "1", "=''"},
+        {"Text", "is equal to", "a'b", "`F` ='a''b'"},
+        {"Text", "is not equal to", "x", "`F` <>'x'"},
+        {"Options", "is case insensitive equal to", "Red", "`F` LIKE'Red'"},
+        {"Text", "contains", "O'Neil", "`F` LIKE'%O''Neil%'"},
+        {"Text", "contains", "50%", "`F` LIKE'%50%%'"},
+        {"File Path", "starts with", "/tmp", "`F` LIKE'/tmp%'"},
+        {"Text", "ends with", ".png", "`F` LIKE'%.png'"},
+        {"Text", "is equal to", "", "`F` =''"},
+        {"Text", "> greater than", "3", "`F` =''"},
+        {"Number", "= equal to", "7", "`F` ='7'"},
+        {"Number", kNe, "7", "`F` <>'7'"},
+        {"Number", "< less than", "7", "`F` <'7'"},
+        {"Primary Key", "> greater than", "7", "`F` >'7'"},
+        {"Number", kLe, "7", "`F` <='7'"},
+        {"Number", kGe, "10", "`F` >='10'"},
+        {"Number", "contains", "1", "`F` =''"},
+        {"Date", "is before", reference(300000000), "`F` <'300000000'"},
+        {"Date", "is after or equal to", reference(86400), "`F` >='86400'"},
+        {"Date", "contains", reference(1), "`F` "},
+        {"Yes/No", "is yes", QVariant(), "LOWER(TRIM(`F`,char(32,9,10,11,12,13))) IN ('1','yes','true')"},
+        {"Yes/No", "is no", QVariant(), "IFNULL(LOWER(TRIM(`F`,char(32,9,10,11,12,13))),'') NOT IN ('1','yes','true')"},
+        {"Yes/No", "is maybe", QVariant(), "`F` =''"},
+        {"List", "is equal to", QStringList{"a", "b"}, "`F` ='a, b'"},
+        {"List", "is case insensitive equal to", "x", "`F` LIKE'x'"},
+        {"List", "contains", "x", "`F` =''"},
+        {"Image", "is equal to", "x", "`F` =''"},
+        {"Relationship", "is equal to", "1", "`F` =''"},
+        {"Nonsense", "is equal to", "1", "`F` =''"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sqlLast(c.op, c.operand, c.datatype), QString::fromUtf8(c.fragment)) << c.datatype << " " << c.op.toStdString();
+        EXPECT_EQ(sqlCondition("`F`", c.op, c.operand, c.datatype), QString::fromUtf8(c.condition))
+            << c.datatype << " " << c.op.toStdString();
 }
 
 TEST(WhereText, JoinsOnlyCompleteConditions)
@@ -94,27 +95,29 @@ TEST(WhereText, JoinsOnlyCompleteConditions)
     const KTDict active = condition("Active", "Yes/No", "is yes");
     const KTDict incomplete{{"Type", "Parameters"}, {"Table", "Customers"}, {"Field", "Name"}};
     const KTDict noOperand = condition("Name", "Text", "is equal to");
+    // The Yes/No condition's own text is the fragment test's.
+    const QString yes = yesNoCondition("`Customers`.`Active`", true);
     struct Case {
         KTDict query;
-        const char* text;
+        QString text;
     } cases[] = {
         {KTDict{{"Parameter Boolean", "any"}}, ""},
         {query({}), ""},
-        {query({age, active}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
-        {query({age, active}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') OR `Customers`.`Active` ='1'"},
-        {query({age, active}, "all"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
-        {query({age, active}, "ANY"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
-        {query({age, active}, QString()), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
-        {query({age, incomplete, active}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND `Customers`.`Active` ='1'"},
-        {query({age, active, incomplete}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') OR `Customers`.`Active` ='1'"},
+        {query({age, active}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND " + yes},
+        {query({age, active}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') OR " + yes},
+        {query({age, active}, "all"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND " + yes},
+        {query({age, active}, "ANY"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND " + yes},
+        {query({age, active}, QString()), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND " + yes},
+        {query({age, incomplete, active}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND " + yes},
+        {query({age, active, incomplete}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') OR " + yes},
         {query({age, incomplete, noOperand}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')"},
         {query({incomplete, age}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')"},
         // Names that are not plain identifiers never reach the SQL text.
-        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}), "`Customers`.`Active` ='1'"},
+        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}), yes},
         {query({condition("Age", "Number", "= equal to", "1", "Cust'omers")}), ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(c.query), QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(c.query), c.text) << c.text.toStdString();
 }
 
 // The same conditions run through SQLite against a table with one row per interesting value,
@@ -227,7 +230,8 @@ TEST_F(WhereOnTable, SelectsTheRowsOfAnIndependentFilter)
 
 // An empty cell holds NULL (an import's empty Number, Date or Yes/No) or the empty text (the
 // DEFAULT '' of a designed table, a value cleared): every operator takes both or neither, as
-// text and bound, and leaves the other rows as the plain comparison does.
+// text and bound, and leaves the other rows as the plain comparison does. On a Yes/No field both
+// show an unchecked box, and "is no" takes them.
 TEST_F(WhereOnTable, BothKindsOfEmptyCellAreTakenAlike)
 {
     db->executeQuery("INSERT INTO Customers (Name, Age, Active, Joined, Tags, Kind, Photo) VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
@@ -262,7 +266,7 @@ TEST_F(WhereOnTable, BothKindsOfEmptyCellAreTakenAlike)
         {condition("Joined", "Date", "is after", reference(0)), false, [](const Row&) { return true; }},
         {condition("Joined", "Date", "is after or equal to", reference(300000000)), false, [](const Row& r) { return r.joined >= 300000000; }},
         {condition("Active", "Yes/No", "is yes"), false, [](const Row& r) { return r.active; }},
-        {condition("Active", "Yes/No", "is no"), false, [](const Row& r) { return !r.active; }},
+        {condition("Active", "Yes/No", "is no"), true, [](const Row& r) { return !r.active; }},  // an unchecked box
         {condition("Tags", "List", "is not equal to", QStringList{"blue"}), true, [](const Row& r) { return r.tags != "blue"; }},
         {condition("Tags", "List", "is equal to", QStringList{}), true, [](const Row& r) { return r.tags.isEmpty(); }},
         {condition("Photo", "Image", "is equal to", "x"), true, [](const Row&) { return true; }},  // "=''": every Photo is empty
@@ -279,6 +283,43 @@ TEST_F(WhereOnTable, BothKindsOfEmptyCellAreTakenAlike)
         const DVWhereClause bound = DVQueryFilterView::whereForQueryDictionary(q, db.get());
         EXPECT_EQ(idsWhere(text), expected) << text.toStdString();
         EXPECT_EQ(idsWhere(bound.text, bound.bindings), expected) << bound.text.toStdString();
+    }
+}
+
+// Every form a Yes/No cell can hold, stored through SQL as an import, a script or an older file
+// may store it: "is yes" takes exactly the cells whose box the grid shows checked, "is no" every
+// other one, so that the two together take every row once.
+TEST_F(WhereOnTable, IsYesAndIsNoSplitTheRowsAsTheirBoxesShow)
+{
+    db->executeQuery("DELETE FROM Customers");
+    struct Case {
+        const char* stored;  // an SQL literal
+        bool checked;
+    } cases[] = {
+        {"1", true},         {"'1'", true},      {"' 1 '", true},   {"'1.0'", true},  {"1.0", true},
+        {"'yes'", true},     {"'YES'", true},    {"' True '", true}, {"x'31'", true},
+        {"0", false},        {"'0'", false},     {"''", false},     {"NULL", false}, {"' '", false},
+        {"'no'", false},     {"'false'", false}, {"2", false},      {"-1", false},   {"0.5", false},
+        {"'y'", false},      {"'yes please'", false}, {"'<null>'", false},
+    };
+    QList<qint64> checked, unchecked;
+    for (const Case& c : cases) {
+        db->executeQuery(QStringLiteral("INSERT INTO Customers (Name, Active) VALUES (?, %1)").arg(QLatin1String(c.stored)),
+                         {QString::fromLatin1(c.stored)});
+        ASSERT_TRUE(db->lastSucceeded()) << c.stored;
+        const qint64 id = db->executeQuery("SELECT MAX(id) FROM Customers")->rowAtIndex(0).stringAt(0).toLongLong();
+        (c.checked ? checked : unchecked) << id;
+        // The table of cases says what the grid shows: the stored text as the grid reads it.
+        const DBCursorRef cell = db->executeQuery("SELECT Active FROM Customers WHERE id = ?", {id});
+        const bool shown = !cell->rowAtIndex(0).isNullAt(0) && db->dbToNative(cell->rowAtIndex(0).stringAt(0), "Yes/No").toBool();
+        EXPECT_EQ(shown, c.checked) << c.stored;
+    }
+    for (const auto& [label, expected] : {std::pair{"is yes", checked}, std::pair{"is no", unchecked}}) {
+        const KTDict q = query({condition("Active", "Yes/No", label)});
+        const QString text = DVQueryFilterView::whereSQLForQueryDictionary(q, db.get());
+        const DVWhereClause bound = DVQueryFilterView::whereForQueryDictionary(q, db.get());
+        EXPECT_EQ(idsWhere(text), expected) << label;
+        EXPECT_EQ(idsWhere(bound.text, bound.bindings), expected) << label;
     }
 }
 

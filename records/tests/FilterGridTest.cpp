@@ -120,6 +120,44 @@ TEST(FilterGrid, EachChangeOfTheBarQueriesTheRowsOnce)
     EXPECT_EQ(view.rowCount(), 5);  // closed: every row
 }
 
+// The check boxes the grid draws and its "is yes" and "is no" filters agree on every stored form
+// of a Yes/No cell: the two filters split the rows between them.
+TEST(FilterGrid, YesAndNoTakeTheRowsWhoseBoxesShowCheckedAndUnchecked)
+{
+    Shop shop;
+    shop.addTable("Flags", {"Name:Text", "Done:Yes/No"});
+    const QStringList stored{"1", "0", "''", "NULL", "'yes'", "' TRUE '", "'no'", "2", "'1.0'", "' '"};
+    for (const QString& value : stored)
+        shop.db->executeQuery(QStringLiteral("INSERT INTO Flags (Name, Done) VALUES (?, %1)").arg(value), {value});
+
+    DVTableEditView view("Flags", shop.db.get(), nullptr, QString(), &shop.doc);
+    view.refresh();
+    const auto shown = [&view] {
+        EXPECT_TRUE(KTTestWait::until([&] { return view.rowCache().isCounted(); }));
+        QList<qint64> ids;
+        for (int r = 0; r < view.rowCount(); ++r)
+            ids << view.rowidAt(r);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    ASSERT_EQ(shown().size(), stored.size());
+    QList<qint64> checked, unchecked;
+    for (int r = 0; r < view.rowCount(); ++r)
+        (view.data(view.index(r, 2), Qt::EditRole).toBool() ? checked : unchecked) << view.rowidAt(r);
+    std::sort(checked.begin(), checked.end());
+    std::sort(unchecked.begin(), unchecked.end());
+    EXPECT_EQ(checked, (QList<qint64>{1, 5, 6, 9}));
+
+    for (const auto& [label, expected] : {std::pair{"is yes", checked}, std::pair{"is no", unchecked}}) {
+        KTList list = KTList::make();
+        list.append(KTDict{{"Type", "Parameters"}, {"Field", "Done"}, {"Compare Op", label}});
+        view.superviewDidChange(nullptr, KTDict{{"Parameters", list}});
+        view.queryView()->setOpen(true);
+        view.requery();
+        EXPECT_EQ(shown(), expected) << label;
+    }
+}
+
 // An empty cell made by an import (NULL) and one made by Add Record (the empty text) look alike
 // in the grid, and the grid treats them alike: a filter takes both or neither, and a sort puts
 // them together, in the order of their ids, at the start (ascending) or the end (descending).
@@ -166,7 +204,8 @@ TEST(FilterGrid, BothKindsOfEmptyCellFilterAndSortAlike)
         {"Price", ge, "-5", {apple, pear}},
         {"Due", "is not equal to", seconds100, {imported, added, pear}},
         {"Due", "is after", seconds100.addSecs(-100), {apple}},
-        {"Sold", "is no", QVariant(), {pear}},
+        {"Sold", "is no", QVariant(), {imported, added, pear}},  // empty boxes show unchecked
+        {"Sold", "is yes", QVariant(), {apple}},
     };
     for (const Case& c : cases) {
         KTDict condition{{"Type", "Parameters"}, {"Field", c.field}, {"Compare Op", c.op}};

@@ -1,5 +1,6 @@
 #include "reports/language/KTColumn.h"
 
+#include "core/data/KTSavedQuery.h"
 #include "reports/language/DVReportData.h"
 #include "reports/language/KTGrid.h"
 #include "reports/language/KTValue.h"
@@ -427,8 +428,8 @@ KTFormulaRef KTColumn::filter(const QString& name, const QString& argument)
         {QStringLiteral("endsWith"), {"Text", " LIKE ", "%", ""}},
         {QStringLiteral("contains"), {"Text", " LIKE ", "%", "%"}},
         {QStringLiteral("caseInsensitiveEqualTo"), {"Text", " LIKE ", "", ""}},
-        {QStringLiteral("isYes"), {"Yes/No", "=", "", ""}},
-        {QStringLiteral("isNo"), {"Yes/No", "=", "", ""}}};
+        {QStringLiteral("isYes"), {"Yes/No", nullptr, "", ""}},
+        {QStringLiteral("isNo"), {"Yes/No", nullptr, "", ""}}};
     const auto found = rules.constFind(name);
     if (found == rules.constEnd())
         return nullptr;
@@ -437,11 +438,12 @@ KTFormulaRef KTColumn::filter(const QString& name, const QString& argument)
         return nullptr;
     if (rule.type && type() != QLatin1String(rule.type))
         return nullptr;
-    QString operand = argument;
-    if (name == QLatin1String("isYes"))
-        operand = QStringLiteral("1");
-    else if (name == QLatin1String("isNo"))
-        operand = QStringLiteral("0");
+    // A Yes/No field's rows by what its check box shows, as the filter bar and saved queries take
+    // them: an empty cell is a no.
+    if (name == QLatin1String("isYes") || name == QLatin1String("isNo"))
+        return findObjectWithOpVal(
+            yesNoCondition(DBDatabase::quoteIdentifier(columnName()), name == QLatin1String("isYes")), {});
+    const QString operand = argument;
     // The operand is a bound value, so its quotes need no escaping; "%" and "_" keep their
     // LIKE meaning.
     const QString condition = DBDatabase::quoteIdentifier(columnName()) + QLatin1String(rule.op) + QLatin1Char('?');

@@ -219,6 +219,17 @@ TEST(FormulaColumn, Filters)
         EXPECT_EQ(f.evaluate(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected)) << c.formula;
 }
 
+// isYes and isNo take a Yes/No field's rows as the filter bar and saved queries do, by what the
+// check box shows: an empty cell (the empty text, NULL) is a no, and every row is one or the other.
+TEST(FormulaColumn, IsYesAndIsNoSplitTheRowsAsTheirBoxesShow)
+{
+    ReportFixture f;
+    f.addTable("Flags", {{"Done", "Yes/No"}});
+    f.run("INSERT INTO `Flags` (`Done`) VALUES (1),(0),(''),(NULL),('yes'),(2),('0')");
+    EXPECT_EQ(f.evaluate("@@Flags.Done.:isYes.:count@@"), "2");
+    EXPECT_EQ(f.evaluate("@@Flags.Done.:isNo.:count@@"), "5");
+}
+
 }  // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // The help view: the sky's random numbers, its four drifting clouds and their replacement at
 // the right edge, stopping and rebuilding with the tab, a sky narrower than its clouds, and the
-// help pages: every link leads to a page of ours, the view loads them, the web goes outside.
+// help pages: every link leads to a page of ours, the view loads them, the web goes outside and
+// every other address is refused without being read.
 
 #include "services/C9Cloud.h"
 #include "services/C9MainView.h"
@@ -15,14 +16,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -215,9 +219,127 @@ TEST(HelpPages, TheViewLoadsThemAndSendsTheWebOutside)
         ASSERT_TRUE(KTTestWait::until([&] { return !opened.isEmpty(); }));
         EXPECT_EQ(opened.value(0), QUrl("https://example.org/more"));
         EXPECT_EQ(page->url(), DVHelpViewerController::pageAddress("tables.html"));
+        EXPECT_EQ(page->notice(), "");
+
+        // Any other address is refused, asked for by the view's owner or followed from the page
+        // (a link of the plain page, a page's own navigation of the web page): a line says so and
+        // the page stays.
+        const QString passwd = "file:///etc/passwd";
+        EXPECT_FALSE(page->load(QUrl(passwd)));
+        EXPECT_EQ(page->notice(), KTPageView::refusalText(QUrl(passwd), false));
+        EXPECT_TRUE(page->findChild<QLabel*>("pageNotice")->isVisible());
+        // (The web engine itself stops a page going to a data: address; another resource of ours
+        // it leaves to the view.)
+        const QString other = web ? "qrc:/HTMLExportStyle.css" : "data:text/html,<title>Data</title>Read";
+        if (web)
+            page->webView()->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(other));
+        else
+            page->textView()->setSource(QUrl(other));
+        ASSERT_TRUE(KTTestWait::until([&] { return page->notice() == KTPageView::refusalText(QUrl(other), false); }))
+            << page->notice().toStdString();
+        EXPECT_EQ(page->url(), DVHelpViewerController::pageAddress("tables.html"));
+        EXPECT_EQ(page->title(), "Tables and records");
+        EXPECT_EQ(opened.size(), 1);
+        // A page of ours takes the line away.
+        loaded.clear();
+        EXPECT_TRUE(page->load(DVHelpViewerController::homePage()));
+        ASSERT_TRUE(KTTestWait::until([&] { return loaded.count() > 0; }));
+        EXPECT_EQ(page->notice(), "");
+        EXPECT_FALSE(page->findChild<QLabel*>("pageNotice")->isVisible());
     }
     KTPageView::setWebPagesDrawable(std::nullopt);
     KTPageView::setExternalOpener({});
+}
+
+// One rule for every address a page view meets: the help pages (qrc: addresses below "/help/",
+// however the path is written) are ours; web and mail addresses go to the web; anything else is refused, local
+// files (the help pages' own sources among them) and the program's other resources included.
+TEST(HelpPages, EveryAddressIsJudgedByOneRule)
+{
+    using D = KTPageView::Destination;
+    const QString source = QUrl::fromLocalFile(QStringLiteral(KELTO_SOURCE_DIR "/resources/help/index.html")).toString();
+    const struct {
+        QString address;
+        D destination;
+    } cases[] = {
+        {"qrc:/help/index.html", D::OwnPage},
+        {"qrc:/help/scripting-reference.html#Data", D::OwnPage},
+        {"qrc:/help/./tables.html?x=1", D::OwnPage},
+        {"qrc:/help/sub/../keyboard.html", D::OwnPage},
+        {"qrc:///help/index.html", D::OwnPage},
+        {"qrc:/help/help.css", D::OwnPage},
+        {"qrc:/help/missing.html", D::Refused},
+        {"qrc:/help/", D::Refused},
+        {"qrc:/help/../HTMLExportStyle.css", D::Refused},
+        {"qrc:/help/%2E%2E/HTMLExportStyle.css", D::Refused},
+        {"qrc:/help/../../help/index.html", D::Refused},
+        {":/help/index.html", D::Refused},  // no address: a path with ":" before its first "/"
+        {"qrc:/HTMLExportStyle.css", D::Refused},
+        {"qrc://help/index.html", D::Refused},
+        {"qrc:help/index.html", D::Refused},
+        {"help/index.html", D::Refused},
+        {"index.html", D::Refused},
+        {"file:///etc/passwd", D::Refused},
+        {source, D::Refused},
+        {"file:///tmp/a-named-pipe", D::Refused},
+        {"data:text/html,<title>Data</title>Read", D::Refused},
+        {"ftp://example.org/file", D::Refused},
+        {"javascript:alert(1)", D::Refused},
+        {"about:blank", D::Refused},
+        {"view-source:https://example.org", D::Refused},
+        {"", D::Refused},
+        {"http://example.org/a", D::Web},
+        {"HTTPS://Example.org", D::Web},
+        {"mailto:someone@example.org", D::Web},
+        {"http:example.org", D::Refused},
+        {"mailto:", D::Refused},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KTPageView::destinationOf(QUrl(c.address)), c.destination) << c.address.toStdString();
+    EXPECT_EQ(KTPageView::ownResource(QUrl("qrc:/help/sub/../index.html")), ":/help/index.html");
+    EXPECT_EQ(KTPageView::ownResource(QUrl("qrc:/images/Add Field 2.svg")), ":/images/Add Field 2.svg");
+    EXPECT_EQ(KTPageView::ownResource(QUrl::fromLocalFile("/etc/passwd")), "");
+}
+
+// The plain view reads a page, picture or style sheet from the program's own resources only,
+// pages from the help pages only: a local file (a named pipe among them, which would hold the
+// window until something writes to it), a data: address or another resource as a page gives
+// nothing, asked by the view or by its document.
+TEST(HelpPages, ThePlainViewReadsOnlyOurResources)
+{
+    KTPageView::setWebPagesDrawable(false);
+    KTPageView page;
+    QTextBrowser* text = page.textView();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(page.load(DVHelpViewerController::homePage()));
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int image = QTextDocument::ImageResource, style = QTextDocument::StyleSheetResource,
+              html = QTextDocument::HtmlResource;
+    const struct {
+        int type;
+        QString address;
+        bool read;
+    } cases[] = {
+        {style, "help.css", true},
+        {html, "tables.html", true},
+        {html, "qrc:/help/keyboard.html", true},
+        {image, "qrc:/images/Add Field 2.svg", true},
+        {html, "qrc:/HTMLExportStyle.css", false},
+        {html, "../HTMLExportStyle.css", false},
+        {style, "file:///etc/passwd", false},
+        {image, QUrl::fromLocalFile(pipe).toString(), false},
+        {html, QUrl::fromLocalFile(pipe).toString(), false},
+        {image, "data:image/png;base64,iVBORw0KGgo=", false},
+        {style, "data:text/css,body{color:red}", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        EXPECT_EQ(text->loadResource(c.type, QUrl(c.address)).isValid(), c.read);
+        EXPECT_EQ(text->document()->resource(c.type, QUrl(c.address)).isValid(), c.read);
+    }
+    KTPageView::setWebPagesDrawable(std::nullopt);
 }
 
 // The help pages are the program's whole documentation: the scripting reference documents every
