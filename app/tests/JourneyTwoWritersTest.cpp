@@ -214,7 +214,7 @@ TEST_F(Journey, AnImportCancelledOrFailedWhileAScriptWritesTakesBackOnlyItsOwnRo
     const auto clearStop = qScopeGuard([&] { KTSettings::standard().remove(stop); });
     const struct {
         const char* name;
-        bool cancel;  // else the file ends with a field past the import's limit, and the import fails
+        bool cancel;  // else the file's last quote never closes, and the import fails at its end
     } cases[] = {{"cancelled", true}, {"failed", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +233,7 @@ TEST_F(Journey, AnImportCancelledOrFailedWhileAScriptWritesTakesBackOnlyItsOwnRo
             &error))
             << error.toStdString();
 
-        // The file to import: many rows, and for the failure a quoted field past the limit.
+        // The file to import: many rows, and for the failure a last quote that never closes.
         const QString file = path(name + QStringLiteral(".csv"));
         {
             QFile out(file);
@@ -242,13 +242,8 @@ TEST_F(Journey, AnImportCancelledOrFailedWhileAScriptWritesTakesBackOnlyItsOwnRo
             const QByteArray rows = QByteArray("some text,12\n").repeated(1000);
             for (int i = 0; i < 400; ++i)
                 out.write(rows);
-            if (!c.cancel) {
-                out.write("\"");
-                const QByteArray block(1 << 20, 'x');
-                for (int i = 0; i < 65; ++i)
-                    out.write(block);
-                out.write("\",1\n");
-            }
+            if (!c.cancel)
+                out.write("\"never closed,1\n");
         }
 
         const qsizetype before = runsOf(script).size();
