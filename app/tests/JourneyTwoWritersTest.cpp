@@ -84,7 +84,7 @@ void makeWideTable(MyDocument* doc, const QString& name, int fields, int rows)
     KTDatabase* db = doc->database();
     ASSERT_TRUE(db->createTableFromDesign(table));
     db->createTableDesign(table);
-    QStringList values(fields, QStringLiteral("'some words of a row'"));
+    QStringList values(fields, QStringLiteral("'x'"));
     db->executeQuery(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                                     "INSERT INTO `%2` (%3) SELECT %4 FROM n")
                          .arg(rows)
@@ -155,14 +155,14 @@ TEST_F(Journey, AScriptCommitsWhileTheSQLEditorAndAnotherProgramRead)
     EXPECT_EQ(saved.answer, QStringLiteral("6 Ada King/Alan M. Turing"));
 }
 
-// A script writes while the person's quick search scans a wide table (on its own connection):
-// the script's writes are committed, nothing stays locked, and Save keeps them.
+// A script writes while the person's quick search scans a wide table (on a connection of its
+// own, for seconds): the script's writes are committed, nothing stays locked, and Save keeps them.
 TEST_F(Journey, AScriptCommitsWhileTheQuickSearchScans)
 {
     KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
-    makeWideTable(doc, QStringLiteral("Wide"), 300, 3000);
+    makeWideTable(doc, QStringLiteral("Wide"), 400, 10000);
     if (HasFatalFailure())
         return;
     const QString working = doc->database()->path();
@@ -170,7 +170,8 @@ TEST_F(Journey, AScriptCommitsWhileTheQuickSearchScans)
     const QString script = QStringLiteral("Add Many");
     ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"),
                                KTDict{{"Name", script},
-                                      {"Code String", QStringLiteral("for (var i = 0; i < 200; i++) Data.addRow('Orders');")}},
+                                      {"Code String", QStringLiteral("for (var i = 0; i < 200; i++) { Data.addRow('Orders'); "
+                                                                     "var t = Date.now(); while (Date.now() - t < 5) {} }")}},
                                &error))
         << error.toStdString();
 
@@ -182,16 +183,17 @@ TEST_F(Journey, AScriptCommitsWhileTheQuickSearchScans)
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("found nowhere"));
-    const qsizetype before = runsOf(script).size();
-    openFromSourceList(doc, script, Qt::AltModifier);
-    ASSERT_TRUE(settleUntil([&] { return runEnded(script, before); }));
     DVSearchMenuView* results = nullptr;
     ASSERT_TRUE(settleUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* found = w->findChild<DVSearchMenuView*>(); found && w->isVisible())
                 results = found;
-        return results && !results->dataSearchPending();
+        return results && results->dataSearchPending();
     }));
+    const qsizetype before = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, before); }));
+    ASSERT_TRUE(settleUntil([&] { return !results->dataSearchPending(); }));
     results->window()->close();
     EXPECT_FALSE(doc->database()->inTransaction());
     EXPECT_EQ(committedAnswer(working, QStringLiteral("SELECT COUNT(*) FROM Orders")), QStringLiteral("203"));
