@@ -171,7 +171,7 @@ bool DBDatabase::open()
         return false;
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_update_hook(
         db_,
         [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -797,6 +797,22 @@ bool copyFileBytes(const QString& source, const QString& target, QString* why)
 
 }  // namespace
 
+namespace {
+
+// A copy of a logged database says so in its header: it becomes a plain single file, as other
+// tools expect to open it (nothing is logged yet, so this only rewrites the header).
+bool makePlainFile(const QString& path)
+{
+    sqlite3* db = nullptr;
+    bool plain = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    DBDatabase::harden(db);
+    plain = plain && sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return plain;
+}
+
+}  // namespace
+
 bool DBDatabase::copyTo(const QString& target, QString* error)
 {
     auto fail = [error](const QString& text) {
@@ -820,7 +836,7 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         source = nullptr;
         if (const int rc = openConnection(path_, SQLITE_OPEN_READONLY, &source); rc != SQLITE_OK)
             return fail(QString::fromUtf8(sqlite3_errstr(rc)));
-        sqlite3_busy_timeout(source, 2000);
+        sqlite3_busy_timeout(source, kBusyTimeoutMs);
     }
     const auto closeSource = qScopeGuard([&] {
         if (source != db_)
@@ -837,14 +853,27 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         fileHoldsAll = text && !logged && sqlite3_stricmp(text, "memory") != 0;
     }
     sqlite3_finalize(mode);
+    // A log that every reader lets go of is moved into the file first (without waiting for
+    // anyone); then the file alone holds everything for as long as the log stays empty.
+    const QString log = path_ + QStringLiteral("-wal");
+    auto logIsEmpty = [&log] { return QFileInfo(log).size() == 0; };
+    if (logged && source == db_ && !inTransaction()) {
+        sqlite3_busy_timeout(db_, 0);
+        fileHoldsAll = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK
+            && logIsEmpty();
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    }
     if (fileHoldsAll && QFileInfo(path_).isFile()) {
-        // A read transaction holds the shared lock: no writer changes the file meanwhile.
+        // A read transaction holds the shared lock: no writer changes the file meanwhile. With
+        // the log, a read begun on an empty log reads the file alone, and no checkpoint writes
+        // into the file while it lasts: the log must still be empty once it has begun.
         if (sqlite3_exec(source, "BEGIN DEFERRED; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
             QString why;
-            const bool copied = copyFileBytes(path_, target, &why);
+            const bool copied = (!logged || logIsEmpty()) && copyFileBytes(path_, target, &why);
             sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);  // ends the read; nothing to announce
-            if (copied)
+            if (copied && (!logged || makePlainFile(target)))
                 return true;
+            QFile::remove(target);
         } else if (sqlite3_get_autocommit(source) == 0) {
             sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
         }
@@ -869,8 +898,7 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         }
         rc = sqlite3_errcode(destination);
     }
-    // A copy of a logged database says so in its header: it is turned into a plain single file,
-    // as other tools expect to open it (nothing is logged yet, so this only rewrites the header).
+    // The copy of a logged database becomes a plain single file (see makePlainFile).
     if ((rc == SQLITE_OK || rc == SQLITE_DONE) && logged)
         rc = sqlite3_exec(destination, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     const QString message = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));

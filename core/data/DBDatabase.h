@@ -123,9 +123,9 @@ public:
 
     // Writes a copy of the whole database to a new file (which must not exist): every committed
     // write, the held transaction's too (it is committed first; the copy fails when it cannot
-    // be). Without a write-ahead log and with no write pending, the file's bytes are copied while
-    // a shared lock keeps writers out; otherwise (or when that fails) the backup API copies every
-    // page in one step. The copy is always a plain single file (no write-ahead log), which any
+    // be). With no write pending, the file's bytes are copied while a read keeps them as they
+    // are (a write-ahead log is moved into the file first, when no reader holds on to it);
+    // otherwise (or when that fails) the backup API copies every page in one step. The copy is always a plain single file (no write-ahead log), which any
     // tool opens. Nothing is flushed to disk here: the caller flushes what it keeps.
     bool copyTo(const QString& target, QString* error = nullptr);
 
@@ -138,6 +138,9 @@ public:
     // A table or index of the document in a statement of the program: quoted and in the schema
     // "main", so that a temporary object of the same name never stands in for it.
     static QString qualifiedName(const QString& name);
+
+    // How long a statement of a connection waits for another's lock before it fails (ms).
+    static constexpr int kBusyTimeoutMs = 2000;
 
     // Opens an SQLite connection (sqlite3_open_v2 with the flags) and closes what the program
     // never uses and a hostile database or statement could turn against it: the two-argument

@@ -293,21 +293,25 @@ TEST_F(DBDatabaseTest, AHeldCommitThatMeetsAReaderIsNeverForgotten)
         EXPECT_EQ(committed(), QStringLiteral("run"));
         base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('person')"));
         EXPECT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+        // Copied while the other program still reads, and once it has let go.
         QString why;
         EXPECT_TRUE(base.copyTo(copy, &why)) << why.toStdString();
         sqlite3_close(reader);
-
-        QFile file(copy);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray header = file.read(20);
-        EXPECT_EQ(int(header.at(18)), 1) << "a plain single file";
-        EXPECT_EQ(int(header.at(19)), 1);
-        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-wal")));
-        DBDatabase copied(copy);
-        ASSERT_TRUE(copied.open());
-        const DBCursorRef rows = copied.executeQuery(QStringLiteral("SELECT group_concat(a) FROM t"));
-        ASSERT_TRUE(rows);
-        EXPECT_EQ(rows->rowAtIndex(0).stringAt(0), QStringLiteral("run,person"));
+        const QString later = copy + QStringLiteral("-later");
+        EXPECT_TRUE(base.copyTo(later, &why)) << why.toStdString();
+        for (const QString& made : {copy, later}) {
+            QFile file(made);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray header = file.read(20);
+            EXPECT_EQ(int(header.at(18)), 1) << "a plain single file";
+            EXPECT_EQ(int(header.at(19)), 1);
+            EXPECT_FALSE(QFileInfo::exists(made + QStringLiteral("-wal")));
+            DBDatabase copied(made);
+            ASSERT_TRUE(copied.open());
+            const DBCursorRef rows = copied.executeQuery(QStringLiteral("SELECT group_concat(a) FROM t"));
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(rows->rowAtIndex(0).stringAt(0), QStringLiteral("run,person"));
+        }
     }
 }
 
