@@ -18,9 +18,12 @@
 
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -347,6 +350,11 @@ TEST(FindBar, AReplaceAllPastTheBoundsChangesNothingAndSaysSo)
         {longLine + "a", "a", "c", false},
         {longLine + "a", "a", "cc", true},
     };
+    // The bounds are what is tried here, not the search's time: a busy machine must not stop
+    // the regular-expression search before it has met them.
+    const qint64 limit = RNICURegex::timeLimitMs();
+    RNICURegex::setTimeLimitMs(std::numeric_limits<qint32>::max());
+    const auto restore = qScopeGuard([limit] { RNICURegex::setTimeLimitMs(limit); });
     for (bool regex : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1 %2 → %3 (%4)").arg(c.text.size()).arg(c.find).arg(c.with.size()).arg(regex).toStdString());
