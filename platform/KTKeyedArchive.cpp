@@ -461,6 +461,21 @@ public:
         --skipUnknown_;
         return value;
     }
+    // The same, with an object that cannot be read standing as no value. What failed is not
+    // remembered (decodeUid keeps only what was read whole), so the same object referred to
+    // from elsewhere fails the read there.
+    QVariant decodeNodeIfReadable(plist_t node)
+    {
+        if (failed())
+            return QVariant();
+        QVariant value = decodeNode(node);
+        if (failed()) {
+            error.clear();
+            skipped_ = false;
+            return QVariant();
+        }
+        return value;
+    }
 
     QString error;
 
@@ -503,6 +518,11 @@ public:
     {
         plist_t node = item(key);
         return node ? r_.decodeNodeSkippingUnknownClasses(node) : QVariant();
+    }
+    QVariant decodeObjectIfReadable(const QString& key) override
+    {
+        plist_t node = item(key);
+        return node ? r_.decodeNodeIfReadable(node) : QVariant();
     }
     qint64 decodeInt(const QString& key) override
     {

@@ -116,6 +116,10 @@ public:
     // The same, except that objects of classes that are not read stand as no value instead of
     // failing the read: for attributes of rich text that this program has no counterpart for.
     virtual QVariant decodeObjectSkippingUnknownClasses(const QString& key) = 0;
+    // The same, except that an object that cannot be read at all (of a class not read, broken,
+    // or holding such an object) stands as no value instead of failing the read: for a value
+    // the object can do without.
+    virtual QVariant decodeObjectIfReadable(const QString& key) = 0;
     virtual qint64 decodeInt(const QString& key) = 0;
     virtual double decodeDouble(const QString& key) = 0;
     virtual bool decodeBool(const QString& key) = 0;

@@ -1,11 +1,19 @@
 // A form designed as a person designs one: a control dragged on the canvas, the move taken
 // back and made again from the Edit menu, saved, and found where it was left after reopening.
+// A form made elsewhere whose shape has a formatted title: shown in its styles, saved from the
+// designer and reopened with its formatting.
 
 #include "app/tests/KTJourney.h"
 
+#include "forms/FormDefinition.h"
+#include "forms/controls/FDControlCoder.h"
+#include "forms/controls/FDShapeControl.h"
 #include "forms/design/DVFormDesignController.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
+#include "forms/tests/ShapeTitleTestSupport.h"
+#include "platform/KTKeyedArchive.h"
+#include "platform/KTList.h"
 
 namespace {
 
@@ -13,6 +21,89 @@ FDCanvas* shownCanvas(QObject* controller)
 {
     auto* designer = qobject_cast<DVFormDesignController*>(controller);
     return designer ? designer->canvas() : nullptr;
+}
+
+// The stored forms of a package's object archive, and the archive written back with them.
+std::optional<KTDict> objectsOf(const QString& package)
+{
+    QFile file(package + QStringLiteral("/Objects"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return KTKeyedArchive::unarchive(file.readAll());
+}
+
+bool writeObjects(const QString& package, const KTDict& top)
+{
+    KTKeyedArchive::Entries entries;
+    for (const QString& key : top.keys())
+        entries.append({key, top.value(key)});
+    const QByteArray bytes = KTKeyedArchive::archive(entries);
+    QFile file(package + QStringLiteral("/Objects"));
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Adds the form "Totals Card" over the table of "Contact Card", holding one shape whose title is
+// bold red and italic blue.
+bool addTotalsCard(const QString& package)
+{
+    std::optional<KTDict> top = objectsOf(package);
+    if (!top)
+        return false;
+    KTList forms = top->value(QStringLiteral("Forms")).value<KTList>();
+    const FormDefinition card = FormDefinition::named(forms, QStringLiteral("Contact Card"));
+    if (card.isNull())
+        return false;
+    FDShapeControl shape;
+    shape.setGeometry(20, 20, 260, 80);
+    shape.setTitle(ShapeTitle::twoStyles());
+    FormControlEntry entry = FormControlEntry::make();
+    entry.setClassName(QStringLiteral("FDShapeControl"));
+    entry.setFrame(QRectF(20, 20, 260, 80));
+    entry.setSpringsStruts(FormControlEntry::NewControlSprings);
+    entry.setInfo(ControlInfo::makeForNewControl());
+    entry.setControlData(FDControlCoder::archiveControl(&shape));
+    FormDefinition totals = FormDefinition::make();
+    totals.setName(QStringLiteral("Totals Card"));
+    totals.setContentTable(card.contentTable());
+    totals.setCanvas(FormCanvasSettings::makeNew(QRectF(0, 0, 300, 120)));
+    totals.setControls({entry});
+    forms.append(totals.record());
+    top->set(QStringLiteral("Forms"), forms);
+    return writeObjects(package, *top);
+}
+
+// The title of the shape on the saved "Totals Card", as the package on disk holds it.
+std::optional<KTAttributedString> savedTitle(const QString& package)
+{
+    const std::optional<KTDict> top = objectsOf(package);
+    const FormDefinition totals =
+        top ? FormDefinition::named(top->value(QStringLiteral("Forms")).value<KTList>(), QStringLiteral("Totals Card"))
+            : FormDefinition();
+    if (totals.isNull() || totals.controls().size() != 1)
+        return std::nullopt;
+    std::unique_ptr<QWidget> control(FDControlCoder::unarchiveControl(totals.controls().first().controlData()));
+    auto* shape = qobject_cast<FDShapeControl*>(control.get());
+    return shape ? std::optional<KTAttributedString>(shape->title()) : std::nullopt;
+}
+
+// The shape the document's window shows, if one shows.
+FDShapeControl* shownShape(MyDocument* doc)
+{
+    for (FDShapeControl* shape : doc->window()->findChildren<FDShapeControl*>())
+        if (shape->isVisible())
+            return shape;
+    return nullptr;
+}
+
+// The shape as the window draws it: its title's red run left of its blue one.
+void expectDrawnInItsStyles(FDShapeControl* shape)
+{
+    const QImage drawn = shape->grab().toImage();
+    const QRect red = ShapeTitle::whereColourShows(drawn, Qt::red);
+    const QRect blue = ShapeTitle::whereColourShows(drawn, Qt::blue);
+    ASSERT_FALSE(red.isEmpty()) << "no red in the drawn title";
+    ASSERT_FALSE(blue.isEmpty()) << "no blue in the drawn title";
+    EXPECT_LT(red.right(), blue.left());
 }
 
 }  // namespace
@@ -71,4 +162,45 @@ TEST_F(Journey, AFormControlMovedIsUndoneRedoneSavedAndReopenedWhereItWasLeft)
     ASSERT_FALSE(reopened->controls().isEmpty());
     EXPECT_EQ(reopened->controls().first()->frameExcludingLabel(), moved);
     EXPECT_FALSE(again->isDocumentEdited());
+}
+
+TEST_F(Journey, AShapesFormattedTitleIsShownSavedAndReopenedFormatted)
+{
+    const QString package = copyOfSample();
+    ASSERT_TRUE(addTotalsCard(package));
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+
+    // The form's data view draws the title in its two styles.
+    openFromSourceList(doc, QStringLiteral("Totals Card"));
+    ASSERT_EQ(selectedTabType(doc), DVTabType::FormData);
+    FDShapeControl* shown = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (shown = shownShape(doc)) != nullptr; }));
+    EXPECT_EQ(shown->title(), ShapeTitle::twoStyles());
+    expectDrawnInItsStyles(shown);
+
+    // The designer rebuilds the shape from the stored form and writes it back at File ▸ Save.
+    openFromSourceList(doc, QStringLiteral("Totals Card"), Qt::AltModifier);
+    ASSERT_EQ(selectedTabType(doc), DVTabType::FormDesign);
+    FDCanvas* canvas = shownCanvas(selectedController(doc));
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(canvas->controls().size(), 1);
+    auto* designed = qobject_cast<FDShapeControl*>(canvas->controls().first()->NSControl());
+    ASSERT_NE(designed, nullptr);
+    expectDrawnInItsStyles(designed);
+    choose(QStringLiteral("Save"));
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(savedTitle(package), ShapeTitle::twoStyles());
+
+    // Reopened, the form shows the same formatted title.
+    choose(QStringLiteral("Close"));
+    settle(100);
+    ASSERT_TRUE(controller()->documents().isEmpty());
+    MyDocument* again = open(package);
+    ASSERT_NE(again, nullptr);
+    openFromSourceList(again, QStringLiteral("Totals Card"));
+    ASSERT_EQ(selectedTabType(again), DVTabType::FormData);
+    ASSERT_TRUE(settleUntil([&] { return (shown = shownShape(again)) != nullptr; }));
+    EXPECT_EQ(shown->title(), ShapeTitle::twoStyles());
+    expectDrawnInItsStyles(shown);
 }

@@ -109,12 +109,15 @@ protected:
     }
 
     // A copy of the sample document, opened as File ▸ Open opens it.
-    MyDocument* openSample(const QString& name = QStringLiteral("Sample.kelto"))
+    MyDocument* openSample(const QString& name = QStringLiteral("Sample.kelto")) { return open(copyOfSample(name)); }
+
+    // The path of a copy of the sample document (made when there is none yet), not opened.
+    QString copyOfSample(const QString& name = QStringLiteral("Sample.kelto"))
     {
         const QString path = dir_.filePath(name);
         if (!QFileInfo::exists(path))
             copyFolder(QStringLiteral(KELTO_SOURCE_DIR "/resources/Sample.kelto"), path);
-        return open(path);
+        return path;
     }
 
     MyDocument* open(const QString& path)

@@ -20,6 +20,7 @@
 #include "forms/controls/RNFormRadioButtonMatrix.h"
 #include "forms/controls/RNFormSegmentedControl.h"
 #include "forms/controls/RNFormTextViewScrollView.h"
+#include "platform/KTAttributedString.h"
 #include "platform/KTKeyedArchive.h"
 #include "platform/KTList.h"
 
@@ -32,7 +33,7 @@
 
 namespace {
 
-enum class Kind { Text, Bool, Number, TextList, Color, Bytes, List, Dict };
+enum class Kind { Text, RichText, Bool, Number, TextList, Color, Bytes, List, Dict };
 
 // Every attribute a control archive may carry, with its kind. Nothing else is read.
 const QList<std::pair<QString, Kind>>& knownFields()
@@ -83,7 +84,7 @@ const QList<std::pair<QString, Kind>>& shapeFields()
         {QStringLiteral("Fill Gradient"), Kind::List},
         {QStringLiteral("Fill Gradient Angle"), Kind::Number},
         {QStringLiteral("Background Image"), Kind::Bytes},
-        {QStringLiteral("Title"), Kind::Text},
+        {QStringLiteral("Title"), Kind::RichText},
         {QStringLiteral("Shadow"), Kind::Dict},
     };
     return fields;
@@ -155,12 +156,24 @@ QVariant readField(KTKeyedDecoder& d, const QString& key, Kind kind, bool* tooBi
 {
     if (!d.contains(key))
         return QVariant();
-    const QVariant v = d.decodeObject(key);
+    // Formatted text that cannot be read leaves the control without it, not without a control.
+    const QVariant v = kind == Kind::RichText ? d.decodeObjectIfReadable(key) : d.decodeObject(key);
     switch (kind) {
     case Kind::Text:
         if (v.typeId() != QMetaType::QString)
             return QVariant();
         if (v.toString().size() > FDControlCoder::MaxTextLength)
+            *tooBig = true;
+        return v;
+    case Kind::RichText:
+        if (v.typeId() == QMetaType::QString) {
+            if (v.toString().size() > FDControlCoder::MaxTextLength)
+                *tooBig = true;
+            return v;
+        }
+        if (v.userType() != qMetaTypeId<KTAttributedString>())
+            return QVariant();
+        if (v.value<KTAttributedString>().string().size() > FDControlCoder::MaxTextLength)
             *tooBig = true;
         return v;
     case Kind::Bool:

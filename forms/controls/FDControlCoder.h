@@ -19,7 +19,8 @@
 // "fontFamily", "fontSize", "controlSize" (0 regular, 1 small, 2 mini). The wells keep no value
 // in their archive: only "inForm" (attachment) and "controllerVisible", "preservesAspectRatio"
 // (movie). A shape's archive also carries its nine keys (FDShapeControl.h), each of its kind and
-// within the shape's bounds.
+// within the shape's bounds; its title (text or formatted text) that cannot be read at all
+// leaves the shape without a title rather than refusing it.
 
 #include "forms/controls/FDArchivedControl.h"
 

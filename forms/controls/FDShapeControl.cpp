@@ -3,11 +3,13 @@
 #include "forms/controls/FDControlCoder.h"
 #include "platform/KTList.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QtMath>
 #include <cmath>
 
@@ -91,6 +93,24 @@ KTDict shadowFrom(const QVariant& v)
     return out;
 }
 
+// The title's first length characters, with the runs over them.
+KTAttributedString leftOf(const KTAttributedString& title, qsizetype length)
+{
+    const QString text = title.string();
+    if (text.size() <= length)
+        return title;
+    QList<KTAttributedString::Run> kept;
+    qsizetype covered = 0;
+    for (const KTAttributedString::Run& run : title.runs()) {
+        if (covered >= length)
+            break;
+        kept.append({std::min(run.length, length - covered), run.attributes});
+        covered += kept.last().length;
+    }
+    const std::optional<KTAttributedString> cut = KTAttributedString::withRuns(text.left(length), kept);
+    return cut ? *cut : KTAttributedString(text.left(length));
+}
+
 double numberFrom(const QVariant& v, double fallback)
 {
     bool ok = false;
@@ -153,10 +173,49 @@ void FDShapeControl::draw(QPainter& p, const QSizeF& size) const
         pen.setWidthF(strokeWidth_);
         p.strokePath(path, pen);
     }
-    if (!title_.isEmpty()) {
+    if (title_.hasOwnRuns()) {
+        drawFormattedTitle(p, size);
+    } else if (!title_.string().isEmpty()) {
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, title_);
+        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, title_.string());
     }
+}
+
+void FDShapeControl::drawFormattedTitle(QPainter& p, const QSizeF& size) const
+{
+    // Laid out on one line per paragraph, centred like a plain title; what a run does not set
+    // is the shape's own font and text colour.
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font());
+    QTextOption option = document.defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    document.setDefaultTextOption(option);
+    title_.writeToDocument(&document);
+    document.setTextWidth(document.idealWidth());
+    const QSizeF text = document.size();
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+    p.save();
+    p.translate(std::floor((size.width() - text.width()) / 2), std::floor((size.height() - text.height()) / 2));
+    document.documentLayout()->draw(&p, context);
+    p.restore();
+}
+
+void FDShapeControl::setTitle(const KTAttributedString& title)
+{
+    // Runs that set nothing are plain text; so is the report editor's whole-text form.
+    QList<KTAttributedString::Run> runs;
+    if (title.hasOwnRuns() || (title.hasAttributes() && !title.attributes().contains(QStringLiteral("HTML"))))
+        runs = title.runs();
+    const bool formatted = std::any_of(runs.cbegin(), runs.cend(), [](const KTAttributedString::Run& run) {
+        return !run.attributes.isNull() && !run.attributes.isEmpty();
+    });
+    const std::optional<KTAttributedString> styled =
+        formatted ? KTAttributedString::withRuns(title.string(), runs) : std::nullopt;
+    title_ = styled ? *styled : KTAttributedString(title.string());
 }
 
 void FDShapeControl::paintEvent(QPaintEvent*)
@@ -187,8 +246,10 @@ void FDShapeControl::encodeWithCoder(KTDict& a) const
         backgroundImage_.save(&buffer, "PNG");
         a.set(QStringLiteral("Background Image"), bytes);
     }
-    if (!title_.isEmpty())
-        a.set(QStringLiteral("Title"), title_);
+    if (title_.hasOwnRuns())
+        a.set(QStringLiteral("Title"), QVariant::fromValue(title_));
+    else if (!title_.string().isEmpty())
+        a.set(QStringLiteral("Title"), title_.string());
     if (shadow_)
         a.set(QStringLiteral("Shadow"), shadow_.deepCopy());
 }
@@ -203,7 +264,12 @@ void FDShapeControl::initWithCoder(const KTDict& a)
     fillGradientAngle_ = float(std::fmod(numberFrom(a.value(QStringLiteral("Fill Gradient Angle")), 0), 360.0));
     backgroundImage_ = imageFrom(a.value(QStringLiteral("Background Image")));
     const QVariant title = a.value(QStringLiteral("Title"));
-    title_ = title.typeId() == QMetaType::QString ? title.toString().left(kMaxTitleLength) : QString();
+    if (title.typeId() == QMetaType::QString)
+        setTitle(title.toString().left(kMaxTitleLength));
+    else if (title.userType() == qMetaTypeId<KTAttributedString>())
+        setTitle(leftOf(title.value<KTAttributedString>(), kMaxTitleLength));
+    else
+        setTitle(QString());
     shadow_ = shadowFrom(a.value(QStringLiteral("Shadow")));
     update();
 }

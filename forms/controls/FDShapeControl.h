@@ -4,8 +4,14 @@
 // no data and takes no input: the live form gives it no value and it sends no action. Shapes
 // travel in the stored form like every form control (FDControlCoder) under the keys below; a
 // picture is read bounded, and anything unreadable reads as nothing.
+//
+// The title is formatted text: runs of fonts, sizes, colours and the like, drawn as they are
+// and written back as they were read. Text without runs of its own is plain: it is drawn in
+// the shape's own font and text colour and stored as a plain string. The Attributes pane and
+// scripts see and set the title's characters only, so a title typed there is plain.
 
 #include "forms/controls/FDFormControl.h"
+#include "platform/KTAttributedString.h"
 #include "platform/KTDict.h"
 
 #include <QColor>
@@ -19,7 +25,7 @@ class FDShapeControl : public QWidget, public FDFormControl {
     Q_OBJECT
     // What the designer's Attributes pane edits.
     Q_PROPERTY(int shapeType READ shapeType WRITE setShapeType)
-    Q_PROPERTY(QString title READ title WRITE setTitle)
+    Q_PROPERTY(QString title READ titleText WRITE setTitleText)
     Q_PROPERTY(float fillGradientAngle READ fillGradientAngle WRITE setFillGradientAngle)
     Q_PROPERTY(int outlineWidth READ outlineWidth WRITE setOutlineWidth)
     Q_PROPERTY(QColor outlineColor READ outlineColor WRITE setOutlineColor)
@@ -51,8 +57,14 @@ public:
     void setFillGradientAngle(float a) { fillGradientAngle_ = a; }
     QImage backgroundImage() const { return backgroundImage_; }
     void setBackgroundImage(const QImage& image) { backgroundImage_ = image; }
-    QString title() const { return title_; }
-    void setTitle(const QString& title) { title_ = title; }
+    KTAttributedString title() const { return title_; }
+    // Formatted text keeps its runs; any other text is taken as plain characters (the report
+    // editor's whole-text form is not a title's).
+    void setTitle(const KTAttributedString& title);
+    void setTitle(const QString& title) { setTitle(KTAttributedString(title)); }
+    // The title's characters; setting them makes the title plain.
+    QString titleText() const { return title_.string(); }
+    void setTitleText(const QString& text) { setTitle(KTAttributedString(text)); update(); }
     // The outline's and the fill's colour and the outline's width as plain values: no colour
     // reads as transparent, a width is kept within 0 to 100.
     QColor outlineColor() const { return strokeColor_.value_or(QColor(Qt::transparent)); }
@@ -66,9 +78,11 @@ public:
 
     // The archived keys: "Shape Type" (number), "Stroke Color" (colour), "Stroke Width" (number),
     // "Fill Color" (colour), "Fill Gradient" (a list of stops, each a list of its location and
-    // colour), "Fill Gradient Angle" (number), "Background Image" (PNG bytes), "Title" (text),
-    // "Shadow" (a dictionary of numbers, texts and colours). The coder adds the frame.
-    // Reading sets every property: a missing or unreadable key reads as 0 or none.
+    // colour), "Fill Gradient Angle" (number), "Background Image" (PNG bytes), "Title" (an
+    // attributed string when the title is formatted, else text), "Shadow" (a dictionary of
+    // numbers, texts and colours). The coder adds the frame.
+    // Reading sets every property: a missing or unreadable key reads as 0 or none; a title
+    // whose formatting cannot be used reads as its plain characters.
     void encodeWithCoder(KTDict& coder) const override;
     void initWithCoder(const KTDict& coder) override;
     // A deep copy through the control archive (nothing when the archive cannot be read back).
@@ -94,6 +108,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawFormattedTitle(class QPainter& p, const QSizeF& size) const;
+
     int shapeType_ = Rectangle;
     std::optional<QColor> strokeColor_ = QColor::fromRgbF(0, 0, 0, 1);
     unsigned strokeWidth_ = 1;
@@ -101,6 +117,6 @@ private:
     std::optional<QGradientStops> fillGradient_;
     float fillGradientAngle_ = 90.0f;
     QImage backgroundImage_;
-    QString title_;
+    KTAttributedString title_;
     KTDict shadow_;
 };

@@ -14,6 +14,7 @@
 #include "forms/design/DVFormDesignController.h"
 #include "forms/inspector/FDOptionsForm.h"
 #include "forms/inspector/FDOptionsView.h"
+#include "forms/tests/ShapeTitleTestSupport.h"
 #include "platform/KTSettings.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -341,6 +342,34 @@ TEST_F(AttributesPaneTest, ShapeAttributesReachTheStoredShape)
     EXPECT_EQ(stored->fillGradientAngle(), 12.5f);
     EXPECT_EQ(stored->strokeWidth(), 0u);
     EXPECT_EQ(stored->fillColor(), std::optional<QColor>(QColor(0, 128, 255)));
+}
+
+// The Title row shows a formatted title's characters and leaves its formatting alone until the
+// person types: what is typed there is plain text, stored as a plain string.
+TEST_F(AttributesPaneTest, ATitleTypedIntoTheShapesTitleRowIsPlain)
+{
+    auto* shape = new FDShapeControl;
+    shape->resize(120, 40);
+    shape->setTitle(ShapeTitle::twoStyles());
+    FDControl* c = placeWidget(shape);
+    canvas->selectControls({c});
+    QLineEdit* title = editor<QLineEdit>(QStringLiteral("Title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Total sum"));
+    canvas->selectControls({});
+    canvas->selectControls({c});
+    EXPECT_EQ(shape->title(), ShapeTitle::twoStyles()) << "showing the title changed it";
+
+    title = editor<QLineEdit>(QStringLiteral("Title"));
+    title->setFocus();
+    title->end(false);
+    QTest::keyClicks(title, QStringLiteral("!"));
+    EXPECT_EQ(shape->title(), KTAttributedString(QStringLiteral("Total sum!")));
+    std::unique_ptr<QWidget> back(FDControlCoder::unarchiveControl(FDControlCoder::archiveControl(shape)));
+    auto* stored = qobject_cast<FDShapeControl*>(back.get());
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->title().hasOwnRuns());
+    EXPECT_EQ(stored->titleText(), QStringLiteral("Total sum!"));
 }
 
 TEST(AttributesPaneInspector, ManyAttributesGrowTheAttributesSection)

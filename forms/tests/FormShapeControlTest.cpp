@@ -1,6 +1,8 @@
 // The shape control: where its outline runs, how it fills, and its archive.
 
+#include "forms/controls/FDControlCoder.h"
 #include "forms/controls/FDShapeControl.h"
+#include "forms/tests/ShapeTitleTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -94,7 +96,7 @@ TEST(FormShapeControl, ArchiveAndCopyKeepEveryProperty)
     EXPECT_EQ(copy->fillGradient()->size(), 2);
     EXPECT_FLOAT_EQ(copy->fillGradientAngle(), 45);
     EXPECT_EQ(copy->backgroundImage().size(), QSize(3, 2));
-    EXPECT_EQ(copy->title(), QStringLiteral("Totals"));
+    EXPECT_EQ(copy->titleText(), QStringLiteral("Totals"));
     EXPECT_EQ(copy->shadow().value("Blur").toInt(), 6);
     EXPECT_FALSE(copy->shadow().isSame(shape.shadow()));
 }
@@ -111,6 +113,75 @@ TEST(FormShapeControl, UnreadableArchiveValuesReadAsNothing)
     EXPECT_TRUE(s->backgroundImage().isNull());
     EXPECT_FALSE(s->fillGradient().has_value());
     EXPECT_FALSE(s->fillColor().has_value());  // a missing key reads as none
+}
+
+// A formatted title is drawn in its own fonts and colours, each run where its characters stand,
+// and an archive read and written again is the same archive.
+TEST(FormShapeControl, FormattedTitleIsDrawnInItsStylesAndWrittenBackUnchanged)
+{
+    FDShapeControl shape;
+    shape.setGeometry(0, 0, 160, 60);
+    shape.setTitle(ShapeTitle::twoStyles());
+    const QByteArray first = FDControlCoder::archiveControl(&shape);
+    ASSERT_FALSE(first.isEmpty());
+
+    std::unique_ptr<QWidget> read(FDControlCoder::unarchiveControl(first));
+    auto* back = qobject_cast<FDShapeControl*>(read.get());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->title().hasOwnRuns());
+    EXPECT_EQ(back->title(), shape.title());
+    EXPECT_EQ(back->titleText(), QStringLiteral("Total sum"));
+
+    const QImage drawn = render(*back, QSize(160, 60));
+    const QRect red = ShapeTitle::whereColourShows(drawn, Qt::red);
+    const QRect blue = ShapeTitle::whereColourShows(drawn, Qt::blue);
+    ASSERT_FALSE(red.isEmpty()) << "the bold run is not drawn in red";
+    ASSERT_FALSE(blue.isEmpty()) << "the italic run is not drawn in blue";
+    EXPECT_LT(red.right(), blue.left()) << "the runs stand in the order of their characters";
+    EXPECT_GT(red.height(), blue.height()) << "14 points against 10";
+    // Centred in the shape, inside its outline.
+    const QRect title = red | blue;
+    EXPECT_LE(std::abs(title.center().x() - 80), 6);
+    EXPECT_LE(std::abs(title.center().y() - 30), 6);
+
+    EXPECT_EQ(FDControlCoder::archiveControl(back), first);
+    std::unique_ptr<FDShapeControl> copy(back->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->title(), shape.title());
+}
+
+// A title without runs of its own, or whose runs set nothing, is plain: drawn in the shape's text
+// colour and stored as a plain string, as forms stored before formatted titles hold it.
+TEST(FormShapeControl, PlainTitlesStayPlainStrings)
+{
+    FDControlCoder::registerArchiving();
+    const KTAttributedString plainCases[] = {
+        KTAttributedString(QStringLiteral("Totals")),
+        *KTAttributedString::withRuns(QStringLiteral("Totals"), {{6, KTDict::make()}}),
+        KTAttributedString(QStringLiteral("Totals"), KTDict{{"HTML", "<img src=\"file:///etc/passwd\">Totals"}}),
+    };
+    for (const KTAttributedString& title : plainCases) {
+        FDShapeControl shape;
+        shape.setTitle(title);
+        EXPECT_FALSE(shape.title().hasOwnRuns());
+        EXPECT_FALSE(shape.title().hasAttributes());
+        const FDArchivedControl archived = FDControlCoder::archivedControl(&shape);
+        EXPECT_EQ(archived.fields.value("Title").typeId(), QMetaType::QString);
+        const QByteArray bytes = FDControlCoder::archiveControl(&shape);
+        std::unique_ptr<QWidget> read(FDControlCoder::unarchiveControl(bytes));
+        auto* back = qobject_cast<FDShapeControl*>(read.get());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->title(), KTAttributedString(QStringLiteral("Totals")));
+        EXPECT_EQ(FDControlCoder::archiveControl(back), bytes);
+    }
+
+    FDShapeControl shape;
+    shape.resize(120, 40);
+    shape.setTitleText(QStringLiteral("Totals"));
+    QPalette palette = shape.palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 160, 0));
+    shape.setPalette(palette);
+    EXPECT_FALSE(ShapeTitle::whereColourShows(render(shape, QSize(120, 40)), QColor(0, 160, 0)).isEmpty());
 }
 
 }

@@ -9,9 +9,12 @@
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
 #include "forms/inspector/FDOptionsControlsPane.h"
+#include "forms/tests/ShapeTitleTestSupport.h"
 #include "platform/KTList.h"
 
 #include <QDropEvent>
+#include <functional>
+#include <plist/plist.h>
 #include <QMimeData>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -32,7 +35,7 @@ std::unique_ptr<FDShapeControl> fullShape()
     QImage picture(5, 3, QImage::Format_ARGB32);
     picture.fill(Qt::yellow);
     shape->setBackgroundImage(picture);
-    shape->setTitle(QStringLiteral("Totals"));
+    shape->setTitle(ShapeTitle::twoStyles());
     shape->setShadow(KTDict{{"Blur", 6}, {"Color", QColor(Qt::gray)}});
     return shape;
 }
@@ -117,6 +120,10 @@ TEST(FormShapes, ArchivesBeyondTheBoundsOrBrokenGiveNoShape)
         {"too many gradient stops", "Fill Gradient", manyStops, false},
         {"a shadow of too many keys", "Shadow", bigShadow, false},
         {"an over-long title", "Title", QString(FDControlCoder::MaxTextLength + 1, 'x'), false},
+        {"an over-long formatted title", "Title",
+         QVariant::fromValue(*KTAttributedString::withRuns(QString(FDControlCoder::MaxTextLength + 1, 'x'),
+                                                           {{FDControlCoder::MaxTextLength + 1, KTDict{{"NSColor", QColor(Qt::red)}}}})),
+         false},
         {"a picture too large to draw", "Background Image", hugePicture, true},
         {"a picture that is no picture", "Background Image", QByteArray("\x89PNG garbage", 12), true},
         {"a colour of the wrong kind", "Stroke Color", 42, true},
@@ -134,7 +141,7 @@ TEST(FormShapes, ArchivesBeyondTheBoundsOrBrokenGiveNoShape)
         if (!c.givesShape || !s)
             continue;
         // The one unreadable value reads as nothing; the rest of the shape is kept.
-        EXPECT_EQ(s->title(), QStringLiteral("Totals")) << c.what;
+        EXPECT_EQ(s->title(), ShapeTitle::twoStyles()) << c.what;
         if (c.key == QLatin1String("Background Image"))
             EXPECT_TRUE(s->backgroundImage().isNull()) << c.what;
         if (c.key == QLatin1String("Stroke Color"))
@@ -151,6 +158,100 @@ TEST(FormShapes, ArchivesBeyondTheBoundsOrBrokenGiveNoShape)
     for (qsizetype i = 8; i < scribbled.size(); i += 7)
         scribbled[i] = char(0xff);
     delete FDControlCoder::unarchiveControl(scribbled);
+}
+
+// The control archive with the title's object (the one holding its runs) changed in place.
+QByteArray withTitleChanged(const QByteArray& bytes, const std::function<void(plist_t title, plist_t objects)>& change)
+{
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    plist_t objects = root ? plist_dict_get_item(root, "$objects") : nullptr;
+    int found = 0;
+    for (uint32_t i = 0; objects && i < plist_array_get_size(objects); ++i) {
+        plist_t object = plist_array_get_item(objects, i);
+        if (plist_get_node_type(object) == PLIST_DICT && plist_dict_get_item(object, "NSAttributeInfo")) {
+            change(object, objects);
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 1);
+    char* out = nullptr;
+    uint32_t length = 0;
+    if (root)
+        plist_to_bin(root, &out, &length);
+    const QByteArray result(out, qsizetype(length));
+    plist_to_bin_free(out);
+    plist_free(root);
+    return result;
+}
+
+// A stored title is outside input: runs that do not fit its characters leave it plain; a title
+// that cannot be read at all (characters that are no text, an object of a class not read) leaves
+// the shape without one. The shape is kept every time, and what is read is written back as read.
+TEST(FormShapes, DamagedTitlesLeaveTheShapeWithAPlainTitleOrNone)
+{
+    FDShapeControl shape;
+    shape.setShapeType(FDShapeControl::Oval);
+    shape.setTitle(ShapeTitle::twoStyles());
+    const QByteArray good = FDControlCoder::archiveControl(&shape);
+    ASSERT_FALSE(good.isEmpty());
+
+    struct Case {
+        const char* what;
+        std::function<void(plist_t, plist_t)> damage;
+        QString text;  // what is left of the title, plain
+    };
+    const Case cases[] = {
+        {"runs past the characters' end",
+         [](plist_t title, plist_t) { plist_dict_set_item(title, "NSAttributeInfo", plist_new_data("\x06\x00\x09\x01", 4)); },
+         QStringLiteral("Total sum")},
+        {"run lengths that are no bytes",
+         [](plist_t title, plist_t) { plist_dict_set_item(title, "NSAttributeInfo", plist_new_string("6 3")); },
+         QStringLiteral("Total sum")},
+        {"characters that are no text",
+         [](plist_t title, plist_t) { plist_dict_set_item(title, "NSString", plist_new_uint(5)); }, QString()},
+        {"an object of a class not read",
+         [](plist_t title, plist_t objects) {
+             uint64_t uid = 0;
+             plist_get_uid_val(plist_dict_get_item(title, "$class"), &uid);
+             plist_dict_set_item(plist_array_get_item(objects, uint32_t(uid)), "$classname",
+                                 plist_new_string("NSFancyText"));
+         },
+         QString()},
+        {"a reference outside the archive",
+         [](plist_t title, plist_t) { plist_dict_set_item(title, "NSString", plist_new_uid(100000)); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = withTitleChanged(good, c.damage);
+        std::unique_ptr<QWidget> read(FDControlCoder::unarchiveControl(bytes));
+        auto* s = qobject_cast<FDShapeControl*>(read.get());
+        ASSERT_TRUE(s) << "the shape went with its title";
+        EXPECT_EQ(s->shapeType(), int(FDShapeControl::Oval));
+        EXPECT_EQ(s->title(), KTAttributedString(c.text));
+        const QByteArray again = FDControlCoder::archiveControl(s);
+        std::unique_ptr<QWidget> reread(FDControlCoder::unarchiveControl(again));
+        ASSERT_TRUE(qobject_cast<FDShapeControl*>(reread.get()));
+        EXPECT_EQ(FDControlCoder::archiveControl(reread.get()), again);
+    }
+
+    // A title longer than a shape shows is cut, its runs with it.
+    FDControlCoder::registerArchiving();
+    FDArchivedControl archived = FDControlCoder::archivedControl(&shape);
+    const qsizetype head = FDShapeControl::kMaxTitleLength - 96;
+    const KTDict red{{"NSColor", QColor(Qt::red)}}, blue{{"NSColor", QColor(Qt::blue)}};
+    archived.fields.set("Title", QVariant::fromValue(*KTAttributedString::withRuns(
+                                     QString(head + 1000, 'x'), {{head, red}, {1000, blue}})));
+    std::unique_ptr<QWidget> read(
+        FDControlCoder::unarchiveControl(FDControlArchiver::archiveControl(QVariant::fromValue(archived))));
+    auto* s = qobject_cast<FDShapeControl*>(read.get());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->titleText().size(), FDShapeControl::kMaxTitleLength);
+    const QList<KTAttributedString::Run> runs = s->title().runs();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0].length, head);
+    EXPECT_EQ(runs[1].length, 96);
+    EXPECT_EQ(runs[1].attributes.value("NSColor").value<QColor>(), QColor(Qt::blue));
 }
 
 TEST(FormShapes, ALiveFormShowsItsShapesAndStillShowsAndWritesRecords)
@@ -177,7 +278,7 @@ TEST(FormShapes, ALiveFormShowsItsShapesAndStillShowsAndWritesRecords)
     ASSERT_TRUE(shown && bound && name);
     EXPECT_EQ(shown->mapTo(view.get(), QPoint(0, 0)), QPoint(10, 12));
     EXPECT_EQ(shown->size(), QSize(300, 120));
-    EXPECT_EQ(shown->title(), QStringLiteral("Totals"));
+    EXPECT_EQ(shown->title(), ShapeTitle::twoStyles());
     EXPECT_EQ(shown->fillGradient(), shape->fillGradient());
 
     view->setRecordNumber(QStringLiteral("1"));
@@ -194,8 +295,8 @@ TEST(FormShapes, ALiveFormShowsItsShapesAndStillShowsAndWritesRecords)
 
     view->setRecordNumber(QStringLiteral("2"));
     EXPECT_EQ(name->text(), QStringLiteral("Bob"));
-    EXPECT_EQ(bound->title(), QString());
-    EXPECT_EQ(shown->title(), QStringLiteral("Totals"));
+    EXPECT_EQ(bound->titleText(), QString());
+    EXPECT_EQ(shown->title(), ShapeTitle::twoStyles());
 }
 
 TEST(FormShapes, DroppedPaletteShapesArePlacedCopiedAndUndone)
@@ -231,14 +332,14 @@ TEST(FormShapes, DroppedPaletteShapesArePlacedCopiedAndUndone)
     expectSameShape(*first, *shapeOf(oval));
     EXPECT_EQ(first->size(), shapeOf(oval)->size());
     first->setTitle(QStringLiteral("changed"));
-    EXPECT_TRUE(shapeOf(oval)->title().isEmpty());  // the palette's copy stays as it was
+    EXPECT_TRUE(shapeOf(oval)->titleText().isEmpty());  // the palette's copy stays as it was
 
     // Copy and paste, then undo, as for any control.
     canvas.selectControls({canvas.controls()[0]});
     std::unique_ptr<QMimeData> copied(canvas.mimeDataForSelection());
     ASSERT_TRUE(canvas.pasteFromMimeData(copied.get()));
     ASSERT_EQ(canvas.controls().size(), 3);
-    EXPECT_EQ(shapeOf(canvas.controls()[2])->title(), QStringLiteral("changed"));
+    EXPECT_EQ(shapeOf(canvas.controls()[2])->titleText(), QStringLiteral("changed"));
     canvas.undoStack()->undo();
     canvas.undoStack()->undo();
     EXPECT_EQ(canvas.controls().size(), 1);

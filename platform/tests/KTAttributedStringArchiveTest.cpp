@@ -326,3 +326,94 @@ TEST(KTAttributedStringArchive, HostileRunsLeaveTheTextPlain)
         EXPECT_LE(font.family().size(), 256);
     }
 }
+
+// An object that can do without its text: the text is read only when it is readable.
+struct KTTestCaption {
+    QVariant text;
+    QString name;
+};
+Q_DECLARE_METATYPE(KTTestCaption)
+
+namespace {
+
+void registerCaption()
+{
+    static const bool once = [] {
+        KTKeyedArchive::registerClass(
+            qMetaTypeId<KTTestCaption>(), "KTTestCaption", {"KTTestCaption", "NSObject"},
+            [](const QVariant& value, KTKeyedEncoder& e) {
+                const KTTestCaption caption = value.value<KTTestCaption>();
+                e.encodeObject("Text", caption.text);
+                e.encodeObject("Name", caption.name);
+            },
+            [](KTKeyedDecoder& d) {
+                KTTestCaption caption;
+                caption.text = d.decodeObjectIfReadable("Text");
+                caption.name = d.decodeObject("Name").toString();
+                return QVariant::fromValue(caption);
+            });
+        return true;
+    }();
+    (void)once;
+}
+
+// Changes every object of the archive that holds the key; answers how many there were.
+int changeObjectsWith(plist_t root, const char* key, const std::function<void(plist_t)>& change)
+{
+    plist_t objects = plist_dict_get_item(root, "$objects");
+    int found = 0;
+    for (uint32_t i = 0; objects && i < plist_array_get_size(objects); ++i) {
+        plist_t object = plist_array_get_item(objects, i);
+        if (plist_get_node_type(object) == PLIST_DICT && plist_dict_get_item(object, key)) {
+            change(object);
+            ++found;
+        }
+    }
+    return found;
+}
+
+QByteArray binary(plist_t root)
+{
+    char* out = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &out, &length);
+    const QByteArray bytes(out, qsizetype(length));
+    plist_to_bin_free(out);
+    return bytes;
+}
+
+}  // namespace
+
+// A value read only if it is readable: rich text whose characters are no text stands as no
+// value and the rest of the object is read; the same text reached from elsewhere, where it must
+// be read, fails the read there.
+TEST(KTAttributedStringArchive, TextReadOnlyIfReadableStandsAsNothingWhenBroken)
+{
+    registerCaption();
+    const KTAttributedString text = *KTAttributedString::withRuns("Total", {{5, KTDict{{"NSColor", QColor(Qt::red)}}}});
+    const QByteArray bytes =
+        KTKeyedArchive::archive({{"caption", QVariant::fromValue(KTTestCaption{QVariant::fromValue(text), "first"})}});
+    ASSERT_FALSE(bytes.isEmpty());
+    QString error;
+    std::optional<KTDict> top = KTKeyedArchive::unarchive(bytes, &error);
+    ASSERT_TRUE(top) << error.toStdString();
+    EXPECT_EQ(top->value("caption").value<KTTestCaption>().text.value<KTAttributedString>(), text);
+
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    ASSERT_TRUE(root);
+    plist_t textRef = nullptr;
+    changeObjectsWith(root, "Text", [&](plist_t caption) { textRef = plist_copy(plist_dict_get_item(caption, "Text")); });
+    ASSERT_EQ(changeObjectsWith(root, "NSAttributes", [](plist_t t) { plist_dict_set_item(t, "NSString", plist_new_uint(5)); }), 1);
+    top = KTKeyedArchive::unarchive(binary(root), &error);
+    ASSERT_TRUE(top) << error.toStdString();
+    const KTTestCaption caption = top->value("caption").value<KTTestCaption>();
+    EXPECT_FALSE(caption.text.isValid());
+    EXPECT_EQ(caption.name, QStringLiteral("first"));
+
+    ASSERT_TRUE(textRef);
+    plist_dict_set_item(plist_dict_get_item(root, "$top"), "text", textRef);
+    EXPECT_FALSE(KTKeyedArchive::unarchive(binary(root), &error));
+    EXPECT_TRUE(error.contains("no text")) << error.toStdString();
+    plist_free(root);
+}
