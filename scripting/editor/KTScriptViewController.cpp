@@ -6,6 +6,7 @@
 #include "core/data/KTDocumentServices.h"
 #include "core/util/DVUUID.h"
 #include "platform/KTImage.h"
+#include "platform/KTDesktopApplications.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
@@ -1041,12 +1042,47 @@ QStringList KTScriptViewController::splitCommandWords(const QString& command)
     return words;
 }
 
+QStringList KTScriptView_ExcludedApps()
+{
+    return {QStringLiteral("Adobe Illustrator"), QStringLiteral("DivX Converter"),   QStringLiteral("DivX Player"),
+            QStringLiteral("Microsoft Excel"),   QStringLiteral("Numbers"),          QStringLiteral("Help Viewer"),
+            QStringLiteral("Shiira"),            QStringLiteral("QuickTime Player"), QStringLiteral("Safari"),
+            QStringLiteral("Final Cut Express"), QStringLiteral("Final Cut Pro"),    QStringLiteral("Opera"),
+            QStringLiteral("Firefox"),           QStringLiteral("System Profiler"),  QStringLiteral("Camino"),
+            QStringLiteral("Microsoft PowerPoint")};
+}
+
+QStringList KTScriptViewController::scriptFileTypes()
+{
+    return {QStringLiteral("application/javascript"), QStringLiteral("text/javascript")};
+}
+
 QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoices()
 {
     QList<EditorChoice> choices;
+    QStringList titles;
+    auto add = [&choices, &titles](EditorChoice choice) {
+        if (titles.contains(choice.title))
+            return;
+        titles.append(choice.title);
+        choices.append(std::move(choice));
+    };
     // The desktop's own choice for a JavaScript file, through xdg-open with the path as its one
     // argument.
-    choices.append({kDefaultApplication, [](const QString& path) { return Launch{QStringLiteral("xdg-open"), {path}}; }});
+    add({kDefaultApplication, QIcon(),
+         [](const QString& path) { QProcess::startDetached(QStringLiteral("xdg-open"), {path}); }});
+
+    // Every application of the desktop that opens a script, started by its desktop entry.
+    const QStringList excluded = KTScriptView_ExcludedApps();
+    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"), QIcon(image("External Editor 2")));
+    for (const KTDesktopApplications::Application& app : KTDesktopApplications::forTypes(scriptFileTypes())) {
+        if (excluded.contains(app.name))
+            continue;
+        const QString id = app.id;
+        add({app.name, app.icon.isNull() ? generic : app.icon,
+             [id](const QString& path) { KTDesktopApplications::openFile(id, path); }});
+    }
+
     for (const char* variable : {"VISUAL", "EDITOR"}) {
         const QString command = qEnvironmentVariable(variable).trimmed();
         if (command.isEmpty())
@@ -1056,7 +1092,8 @@ QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoice
         if (words.isEmpty())
             continue;
         const QString title = QStringLiteral("$%1 (%2)").arg(QString::fromLatin1(variable), QFileInfo(words.first()).fileName());
-        choices.append({title, [words](const QString& path) { return Launch{words.first(), words.mid(1) << path}; }});
+        add({title, QIcon(),
+             [words](const QString& path) { QProcess::startDetached(words.first(), words.mid(1) << path); }});
     }
     return choices;
 }
@@ -1074,7 +1111,7 @@ void KTScriptViewController::externalEdit(const QString& choiceTitle)
     for (const EditorChoice& c : editorChoices())
         if (c.title == choiceTitle)
             choice = c;
-    if (!choice.launch)
+    if (!choice.open)
         return;
 
     // A private folder of its own for every edit: mkdtemp makes it with mode 0700 under a name
@@ -1114,8 +1151,7 @@ void KTScriptViewController::externalEdit(const QString& choiceTitle)
     connect(externWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
     connect(externWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
 
-    const Launch launch = choice.launch(path);
-    QProcess::startDetached(launch.program, launch.arguments);
+    choice.open(path);
 }
 
 bool KTScriptViewController::cancelExternalEdit()
@@ -1272,11 +1308,12 @@ KTToolbarItem* KTScriptViewController::toolbarItemForItemIdentifier(KTToolbar*, 
         button->setFixedSize(37, 32);
         auto* menu = new QMenu(button);
         connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-            // The choices as they are now ($VISUAL and $EDITOR may have changed).
+            // The choices as they are now (applications come and go, $VISUAL and $EDITOR may
+            // have changed).
             menu->clear();
             for (const EditorChoice& choice : editorChoices()) {
                 const QString title = choice.title;
-                menu->addAction(title, this, [this, title] { externalEdit(title); });
+                menu->addAction(choice.icon, title, this, [this, title] { externalEdit(title); });
             }
         });
         button->setMenu(menu);

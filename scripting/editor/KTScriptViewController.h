@@ -10,16 +10,17 @@
 // closing); a run runs the text as it stands in the editor.
 //
 // External editing hands the text to an outside editor: the text is written into a private
-// folder (made by mkdtemp, 0700) under a sanitised file name, the editor is started with an
-// argument list (never through a shell), and every save there comes back into the editor as
-// one undo step while the editor's own text is locked under a wash. A file that is not UTF-8
-// or is larger than maxExternalFileSize is refused with a message on the wash.
+// folder (made by mkdtemp, 0700) under a sanitised file name, the editor is started with the
+// path as one argument (never through a shell), and every save there comes back into the
+// editor as one undo step while the editor's own text is locked under a wash. A file that is
+// not UTF-8 or is larger than maxExternalFileSize is refused with a message on the wash.
 
 #include "platform/KTToolbarDelegate.h"
 #include "scripting/colouring/SMLSyntaxColouring.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "shell/tabs/DVTabController.h"
 
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -47,6 +48,9 @@ class QPushButton;
 class QSplitter;
 class QTimer;
 class QToolButton;
+
+// The names of the applications that the "Edit Externally" menu never offers.
+QStringList KTScriptView_ExcludedApps();
 
 class KTScriptViewController : public QObject,
                                public DVTabController,
@@ -153,18 +157,19 @@ public:
     Q_INVOKABLE void removeButton() {}
 
     // ---- External editing ---------------------------------------------------------------------
-    // How an outside editor is started: program and arguments (the file's path is among them).
-    struct Launch {
-        QString program;
-        QStringList arguments;
-    };
-    // The choices of the "Edit Externally" menu: the desktop's default application for the
-    // file, then $VISUAL and $EDITOR when set; each answers its launch for a file.
+    // The choices of the "Edit Externally" menu, each with the way it opens a file: the
+    // desktop's default application for the file; then every application of the desktop that
+    // opens a JavaScript file, in the desktop's order, with its own icon, leaving out a title
+    // already listed and the names of KTScriptView_ExcludedApps; then $VISUAL and $EDITOR when
+    // set. None waits for the program it starts.
     struct EditorChoice {
         QString title;
-        std::function<Launch(const QString& path)> launch;
+        QIcon icon;
+        std::function<void(const QString& path)> open;
     };
     static QList<EditorChoice> editorChoices();
+    // The MIME types of a script's file, whose applications the menu lists.
+    static QStringList scriptFileTypes();
     // A command line split into words as a shell splits them (quotes and backslashes), with no
     // expansion of any kind.
     static QStringList splitCommandWords(const QString& command);

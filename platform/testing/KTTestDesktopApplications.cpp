@@ -1,0 +1,98 @@
+#include "platform/testing/KTTestDesktopApplications.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Entry {
+    const char* tag;
+    const char* name;
+    bool ownIcon;  // the red square's file; otherwise an icon name no theme has
+};
+
+// In the order the MIME database lists them; the default comes first all the same.
+const Entry kEntries[] = {
+    {"excluded", KTTestDesktopApplications::excludedName, false},
+    {"named-default", "Default Application", false},  // the title of the menu's own first item
+    {KTTestDesktopApplications::secondTag, KTTestDesktopApplications::secondName, false},
+    {KTTestDesktopApplications::defaultTag, KTTestDesktopApplications::defaultName, true},
+    {KTTestDesktopApplications::sameTitleTag, KTTestDesktopApplications::defaultName, false},
+    {"plain", KTTestDesktopApplications::plainName, false},
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray desktopId(const char* tag) { return QByteArray("kelto-test-") + tag + ".desktop"; }
+
+}  // namespace
+
+const KTTestDesktopApplications& KTTestDesktopApplications::install()
+{
+    static const KTTestDesktopApplications desktop = [] {
+        static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelto-apps-XXXXXX"));
+        KTTestDesktopApplications d;
+        d.folder_ = dir.path();
+        const QDir root(d.folder_);
+        for (const char* sub : {"data/applications", "config", "bin", "opened", "icons"})
+            root.mkpath(QString::fromLatin1(sub));
+
+        // The program of every entry: records its second argument under the tag it is given.
+        const QString program = root.filePath(QStringLiteral("bin/record-open"));
+        writeFile(program, "#!/bin/sh\n"
+                           "dir=\"$(dirname \"$0\")/../opened\"\n"
+                           "printf '%s' \"$2\" > \"$dir/.$1.$$\" && mv \"$dir/.$1.$$\" \"$dir/$1\"\n");
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QImage red(16, 16, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        red.save(d.redIconPath(), "PNG");
+
+        const QByteArray apps = QFile::encodeName(root.filePath(QStringLiteral("data/applications"))) + '/';
+        QByteArray javascript;
+        for (const Entry& e : kEntries) {
+            QByteArray entry = "[Desktop Entry]\nType=Application\nName=";
+            entry += e.name;
+            entry += "\nExec=\"" + QFile::encodeName(program) + "\" " + e.tag + " %f\nIcon=";
+            entry += e.ownIcon ? QFile::encodeName(d.redIconPath()) : QByteArray("kelto-test-no-such-icon");
+            entry += "\nMimeType=";
+            entry += qstrcmp(e.tag, "plain") == 0 ? "text/plain;" : "application/javascript;";
+            entry += '\n';
+            writeFile(QString::fromUtf8(apps + desktopId(e.tag)), entry);
+            if (qstrcmp(e.tag, "plain") != 0 && qstrcmp(e.tag, sameTitleTag) != 0)
+                javascript += desktopId(e.tag) + ';';
+        }
+        // The database update-desktop-database would write; the second entry of the default's
+        // name is listed under the other name of the type.
+        writeFile(QString::fromUtf8(apps + "mimeinfo.cache"),
+                  "[MIME Cache]\napplication/javascript=" + javascript + "\ntext/javascript=" + desktopId(sameTitleTag)
+                      + ";\ntext/plain=" + desktopId("plain") + ";\n");
+        writeFile(root.filePath(QStringLiteral("config/mimeapps.list")),
+                  "[Default Applications]\napplication/javascript=" + desktopId(defaultTag) + ";\n");
+
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+        return d;
+    }();
+    return desktop;
+}
+
+QString KTTestDesktopApplications::opened(const QString& tag) const
+{
+    return QDir(folder_).filePath(QStringLiteral("opened/") + tag);
+}
+
+void KTTestDesktopApplications::clearOpened() const
+{
+    QDir opened(QDir(folder_).filePath(QStringLiteral("opened")));
+    for (const QString& name : opened.entryList(QDir::Files | QDir::Hidden))
+        opened.remove(name);
+}
+
+QString KTTestDesktopApplications::redIconPath() const { return QDir(folder_).filePath(QStringLiteral("icons/red.png")); }

@@ -1,0 +1,86 @@
+// The desktop's applications for a kind of file, read through GIO from desktop entries of the
+// test's own, and a file opened in one of them with its path as one argument.
+
+#include "platform/KTDesktopApplications.h"
+#include "platform/testing/KTTestDesktopApplications.h"
+#include "platform/testing/KTTestWait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Before main, so before GIO first reads the folders.
+const KTTestDesktopApplications& desktop = KTTestDesktopApplications::install();
+
+QString idOf(const char* tag) { return QStringLiteral("kelto-test-%1.desktop").arg(QString::fromLatin1(tag)); }
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+TEST(KTDesktopApplications, ListsTheDefaultFirstThenTheDesktopsOrderEachOnce)
+{
+    const auto apps = KTDesktopApplications::forTypes({QStringLiteral("application/javascript"), QStringLiteral("text/javascript")});
+    QStringList ids;
+    for (const auto& app : apps)
+        ids << app.id;
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_EQ(ids.first(), idOf("default"));
+    EXPECT_EQ(ids.removeDuplicates(), 0);
+    // Ours in the order of the MIME database (the other name of the type after, the types a
+    // script is a kind of last); the system's own may come between and after them.
+    qsizetype last = -1;
+    for (const char* tag : {"default", "excluded", "named-default", "second", "same-title", "plain"}) {
+        const qsizetype at = ids.indexOf(idOf(tag));
+        EXPECT_GT(at, last) << tag;
+        last = at;
+    }
+    // Names are the entries' own; the default's icon is its file, the others have none.
+    const auto& first = apps.first();
+    EXPECT_EQ(first.name, QString::fromLatin1(KTTestDesktopApplications::defaultName));
+    ASSERT_FALSE(first.icon.isNull());
+    EXPECT_EQ(first.icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_TRUE(apps.at(ids.indexOf(idOf("second"))).icon.isNull());
+}
+
+TEST(KTDesktopApplications, TheFileReachesTheApplicationAsOneArgument)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    // Names a shell or a careless command line would take apart.
+    const char* names[] = {"plain.js", "two words.js", "it's \"quoted\".js", "$(touch pwned); rm x.js", "%f %u `id`.js",
+                           "line\nbreak.js"};
+    for (const char* name : names) {
+        const QString path = files.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+        file.close();
+        desktop.clearOpened();
+        std::optional<bool> started;
+        QObject context;
+        KTDesktopApplications::openFile(idOf("default"), path, &context, [&started](bool ok) { started = ok; });
+        ASSERT_TRUE(KTTestWait::until([&] { return started.has_value() && QFile::exists(desktop.opened(QStringLiteral("default"))); }))
+            << name;
+        EXPECT_TRUE(*started);
+        EXPECT_EQ(readAll(desktop.opened(QStringLiteral("default"))), path) << name;
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
+    EXPECT_FALSE(QFile::exists(files.filePath(QStringLiteral("pwned"))));
+}
+
+TEST(KTDesktopApplications, AnApplicationNoLongerInstalledStartsNothing)
+{
+    std::optional<bool> started;
+    QObject context;
+    KTDesktopApplications::openFile(QStringLiteral("kelto-test-never-installed.desktop"), QDir::tempPath(), &context,
+                                    [&started](bool ok) { started = ok; });
+    ASSERT_TRUE(KTTestWait::until([&] { return started.has_value(); }));
+    EXPECT_FALSE(*started);
+}
