@@ -142,6 +142,16 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
                     &focusTakes<kPaste>);
     addPlatformItem(edit, QStringLiteral("selectAll:"), QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), &sendToFocus<kSelectAll>,
                     &focusTakes<kSelectAll>);
+    // The find commands, by tag, for the shown tab's find bar (the script editor's); dimmed over
+    // a tab without one. Ctrl+F is the desktop's key for finding in what is shown, so the
+    // whole-database search (Objects ▸ Find) takes Ctrl+Shift+F.
+    edit->addSeparator();
+    addItem(edit, QStringLiteral("Find…"), QStringLiteral("performFileFindPanelAction:"), QStringLiteral("Ctrl+F"), 1);
+    addItem(edit, QStringLiteral("Find Next"), QStringLiteral("performFileFindPanelAction:"), QString(), 2)
+        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+G")), QKeySequence(QStringLiteral("F3"))});
+    addItem(edit, QStringLiteral("Find Previous"), QStringLiteral("performFileFindPanelAction:"), QString(), 3)
+        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+G")), QKeySequence(QStringLiteral("Shift+F3"))});
+    addItem(edit, QStringLiteral("Use Selection for Find"), QStringLiteral("performFileFindPanelAction:"), QStringLiteral("Ctrl+E"), 4);
 
     QMenu* view = addMenu(QStringLiteral("&View"));
     addItem(view, QStringLiteral("Show/Hide Source List"), QStringLiteral("Source_List:"), QStringLiteral("Ctrl+Alt+S"));
@@ -171,7 +181,7 @@ DVMainMenu::DVMainMenu(DVMenu* menu)
     addItem(objects, QStringLiteral("Reports"), QStringLiteral("Reports:"));
     addItem(objects, QStringLiteral("Scripts"), QStringLiteral("Scripts:"));
     objects->addSeparator();
-    addItem(objects, QStringLiteral("Find"), QStringLiteral("Grid:"), QStringLiteral("Ctrl+F"));
+    addItem(objects, QStringLiteral("Find"), QStringLiteral("Grid:"), QStringLiteral("Ctrl+Shift+F"));
     addItem(objects, QStringLiteral("Fast Access…"), QStringLiteral("FastAccess:"), QStringLiteral("Ctrl+Shift+O"));
     addItem(objects, QStringLiteral("Relationships"), QStringLiteral("Relationships:"), QStringLiteral("Ctrl+R"));
     addItem(objects, QStringLiteral("SQL Editor"), QStringLiteral("SQL_Editor:"), QStringLiteral("Ctrl+Alt+Q"));
@@ -327,8 +337,9 @@ QAction* DVMainMenu::addItem(QMenu* menu, const QString& title, const QString& s
     });
     items_.append({selector, item});
     QPointer<DVMenu> validator = menu_;
-    setValidator(item, [validator, selector] {
-        return validator ? validator->validateUserInterfaceItem(selector) : DVMenu::canPerform(selector);
+    QPointer<QAction> sender = item;
+    setValidator(item, [validator, selector, sender] {
+        return validator ? validator->validateUserInterfaceItem(selector, sender) : DVMenu::canPerform(selector);
     });
     return item;
 }

@@ -48,6 +48,7 @@
 #include "panels/DVOverview.h"
 #include "panels/info/KTInfoController.h"
 #include "reports/editor/DVReportView.h"
+#include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
 #include "reports/print/DVReportPrintableMailMerge.h"
 #include "shell/window/KTReportEvaluation.h"
@@ -480,6 +481,7 @@ KT_DOCUMENT_OP(opSourceList, doc->toggleSourceList());
 KT_DOCUMENT_OP(opTabBar, doc->toggleTabBar(nullptr));
 KT_DOCUMENT_OP(opOverview, doc->switchToOverview());
 KT_DOCUMENT_OP(opFind, doc->switchToFindView(QString()));
+KT_DOCUMENT_OP(opFindPanel, doc->performFileFindPanelAction(static_cast<QObject*>(nullptr)));
 KT_DOCUMENT_OP(opFastAccess, doc->openFastObjectAccessWindow(static_cast<QObject*>(nullptr)));
 KT_DOCUMENT_OP(opRelationships, doc->switchToRelationshipsView());
 KT_DOCUMENT_OP(opMasterPassword, doc->masterPassword());
@@ -619,6 +621,7 @@ const QHash<QString, DVMenu::CommandRight>& commandRights()
         {QStringLiteral("ShowInspector:"), none}, {QStringLiteral("globalConsole:"), none},
         {QStringLiteral("Overview:"), none}, {QStringLiteral("Forms:"), none}, {QStringLiteral("Reports:"), none},
         {QStringLiteral("Scripts:"), none}, {QStringLiteral("Grid:"), none}, {QStringLiteral("FastAccess:"), none},
+        {QStringLiteral("performFileFindPanelAction:"), none},
         {QStringLiteral("Run_Script:"), none}, {QStringLiteral("Send_to_Back:"), none},
         {QStringLiteral("Send_Backwards:"), none}, {QStringLiteral("Bring_Forwards:"), none},
         {QStringLiteral("Bring_to_Front:"), none}, {QStringLiteral("Lock:"), none}, {QStringLiteral("Unlock:"), none},
@@ -678,6 +681,7 @@ bool DVMenu::canPerform(const QString& action)
         {QStringLiteral("Save_As_Template:"), true},
         {QStringLiteral("Add_Items_from_Template:"), true},
         {QStringLiteral("Grid:"), documentOffers(opFind)},
+        {QStringLiteral("performFileFindPanelAction:"), documentOffers(opFindPanel)},
         {QStringLiteral("FastAccess:"), documentOffers(opFastAccess)},
         {QStringLiteral("Relationships:"), documentOffers(opRelationships)},
         {QStringLiteral("Set_Master_Password:"), documentOffers(opMasterPassword)},
@@ -711,7 +715,23 @@ bool DVMenu::canPerform(const QString& action)
     return table.value(action, false);
 }
 
-bool DVMenu::validateUserInterfaceItem(const QString& action) const
+namespace {
+// What has the keyboard focus in the document's window and takes the find commands itself (the
+// script text, the find bar, the bar's fields), or one of its enclosing views that does.
+KTFileFindResponder* focusFindResponder(const MyDocument* doc)
+{
+    QWidget* focus = QApplication::focusWidget();
+    const QWidget* window = doc ? static_cast<const KTDocumentBase*>(doc)->window() : nullptr;
+    if (!focus || !window || focus->window() != window)
+        return nullptr;
+    for (QWidget* w = focus; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (auto* responder = dynamic_cast<KTFileFindResponder*>(w))
+            return responder;
+    return nullptr;
+}
+}  // namespace
+
+bool DVMenu::validateUserInterfaceItem(const QString& action, QObject* sender) const
 {
     if (focusTakingAction(action))
         return true;
@@ -741,6 +761,12 @@ bool DVMenu::validateUserInterfaceItem(const QString& action) const
         return false;
     if (documentChecks.contains(action))
         return doc && doc->validateUserInterfaceItem(documentChecks.value(action));
+    // The find commands: what has the focus when it takes them, else the shown tab.
+    if (action == QLatin1String("performFileFindPanelAction:")) {
+        if (KTFileFindResponder* responder = focusFindResponder(doc))
+            return responder->validateFileFindPanelAction(DVTabFindPanelAction::findCommandOf(sender));
+        return doc && doc->validateFileFindPanelAction(sender);
+    }
     // The security sheets act only for an administrator's login.
     if (action == QLatin1String("Security:") || action == QLatin1String("Set_Master_Password:"))
         return doc && doc->loginIsAdmin() && !doc->awaitingLogin() && !doc->awaitingMasterLogin();
@@ -816,6 +842,7 @@ const QHash<QString, Action>& actionTable()
         {QStringLiteral("Save_As_Template:"), &DVMenu::Save_As_Template},
         {QStringLiteral("Add_Items_from_Template:"), &DVMenu::Add_Items_from_Template},
         {QStringLiteral("Grid:"), &DVMenu::Grid},
+        {QStringLiteral("performFileFindPanelAction:"), &DVMenu::performFileFindPanelAction},
         {QStringLiteral("FastAccess:"), &DVMenu::FastAccess},
         {QStringLiteral("Relationships:"), &DVMenu::Relationships},
         {QStringLiteral("Set_Master_Password:"), &DVMenu::Set_Master_Password},
@@ -1106,6 +1133,14 @@ void DVMenu::Add_Items_from_Template(QObject*)
         DVTemplateController::open(doc);
 }
 void DVMenu::Grid(QObject*) { forward(this, opFind); }
+void DVMenu::performFileFindPanelAction(QObject* sender)
+{
+    if (KTFileFindResponder* responder = focusFindResponder(currentDocument())) {
+        responder->performFileFindPanelAction(DVTabFindPanelAction::findCommandOf(sender));
+        return;
+    }
+    forward(this, [sender](auto* doc) -> decltype(opFindPanel(doc)) { return doc->performFileFindPanelAction(sender); });
+}
 void DVMenu::FastAccess(QObject*)
 {
     QObject* self = this;

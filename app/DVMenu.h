@@ -100,7 +100,8 @@ public:
     // Whether the item of the action may be enabled now: the action is part of the program
     // (canPerform) and would do something: a document action needs a current document, the tab
     // commands a tab to go to or one that may close, Print a shown view that prints.
-    bool validateUserInterfaceItem(const QString& action) const;
+    // The find commands ask the sending item too: its tag names the command.
+    bool validateUserInterfaceItem(const QString& action, QObject* sender = nullptr) const;
     // The menu actions whose work belongs to parts of the program still to come: they do
     // nothing, and their items stay disabled.
     static QStringList doNothingActions();
@@ -173,6 +174,10 @@ public:
     void Save_As_Template(QObject* sender);
     void Add_Items_from_Template(QObject* sender);
     void Grid(QObject* sender);
+    // The find commands of the Edit menu, by the tag of the sending item (1 Find…, 2 Find
+    // Next, 3 Find Previous, 4 Use Selection for Find): to what has the keyboard focus when it
+    // takes them (the script text, the find bar's fields), else to the shown tab's controller.
+    void performFileFindPanelAction(QObject* sender);
     void FastAccess(QObject* sender);
     void Relationships(QObject* sender);
     void Set_Master_Password(QObject* sender);

@@ -2058,6 +2058,12 @@ void MyDocument::performFileFindPanelAction(QObject* sender)
         c->performFileFindPanelAction(sender);
 }
 
+bool MyDocument::validateFileFindPanelAction(QObject* sender) const
+{
+    auto* c = dynamic_cast<DVTabFindPanelAction*>(controllerOfView(selectedView(*this)));
+    return c && c->validateFileFindPanelAction(sender);
+}
+
 void MyDocument::runPageLayout(QObject*)
 {
     QWidget* view = selectedView(*this);

@@ -301,7 +301,11 @@ public:
     void printShownView();
     // YES while the shown tab's controller takes the find commands.
     bool respondsToFindPanelAction() const;
+    // The find command of the sending item (its tag) goes to the shown tab's controller.
     void performFileFindPanelAction(QObject* sender);
+    // YES while the shown tab's controller takes the find commands and the sender's command
+    // would do something there.
+    bool validateFileFindPanelAction(QObject* sender) const;
     virtual void runPageLayout(QObject* sender = nullptr);
 
     // ---- The document window: set-up and layout, source-list actions, bottom bar ----

@@ -28,11 +28,9 @@ TEST_F(Journey, AScriptIsSearchedAndReplacedInTheFindBarAndKeepsTheChangesWhenSa
     const QRegularExpression orders(QStringLiteral("orders"), QRegularExpression::CaseInsensitiveOption);
     ASSERT_GE(original.count(orders), 2) << original.toStdString();
 
-    // Ctrl+F in the text opens the bar (the Objects menu's Ctrl+F does not take it).
-    text->setFocus();
+    // Ctrl+F in the text (Edit ▸ Find…) opens the bar.
     text->moveCursor(QTextCursor::Start);
-    QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
-    settle();
+    pressKeys(text, QKeySequence(QStringLiteral("Ctrl+F")));
     ASSERT_TRUE(bar->isOpen());
     EXPECT_EQ(selectedTabType(doc), QStringLiteral("ScriptEditor"));
     EXPECT_EQ(bar->geometry().bottom() + 1, text->geometry().top()) << "the text moves down under the bar";
@@ -98,8 +96,7 @@ TEST_F(Journey, AReplaceAllPastTheBoundIsRefusedOnTheBarAndChangesNothing)
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClicks(text, QStringLiteral("// ") + QString(40, QLatin1Char('a')));
     const QString typed = text->toPlainText();
-    QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
-    settle();
+    pressKeys(text, QKeySequence(QStringLiteral("Ctrl+F")));
     ASSERT_TRUE(bar->isOpen());
     QTest::keyClicks(bar->findField(), QStringLiteral("a"));
     bar->replaceField()->setText(QString(32767, QLatin1Char('z')));  // pasted

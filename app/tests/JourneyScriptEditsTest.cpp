@@ -33,6 +33,8 @@ QString storedCode(MyDocument* doc, const QString& name)
 void replaceAllInFindBar(KTScriptViewController* editor, bool regex, const QString& find, const QString& with)
 {
     KTScriptEditorTextView* text = editor->textView();
+    // Ctrl+F (Edit ▸ Find…) in the script text, its window in front.
+    QApplication::setActiveWindow(text->window());
     text->setFocus();
     QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
     KTFileFindView* bar = editor->fileFindView();

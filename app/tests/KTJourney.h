@@ -183,6 +183,18 @@ protected:
         settle();
     }
 
+    // Presses keys in a widget as a person does: its window is the active one and the widget has
+    // the focus, so the keys of the menus act as they do on the desktop.
+    static void pressKeys(QWidget* target, const QKeySequence& keys)
+    {
+        QApplication::setActiveWindow(target->window());
+        target->setFocus();
+        settle();
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+        settle();
+    }
+
     // The sheet or alert with a button of the text, once it shows: the button is clicked.
     bool answer(const QString& button)
     {

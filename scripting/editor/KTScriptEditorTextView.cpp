@@ -60,6 +60,12 @@ void KTScriptEditorTextView::performFileFindPanelAction(int tag)
         target->action(tag);
 }
 
+bool KTScriptEditorTextView::validateFileFindPanelAction(int tag) const
+{
+    const auto* target = dynamic_cast<const KTFileFindTarget*>(fileFindView_.data());
+    return target && target->validatesAction(tag);
+}
+
 void KTScriptEditorTextView::insertNewline()
 {
     QTextCursor c = textCursor();

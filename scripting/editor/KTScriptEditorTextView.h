@@ -5,7 +5,7 @@
 //   - lines a "}" typed among the blanks at the start of a line up with its opening brace;
 //   - never lets Tab overwrite a selection: within a line's indentation Tab does nothing,
 //     further right it only moves the caret to the selection's end;
-//   - hands the find commands to the editor's find bar (fileFindView);
+//   - hands the find commands of the main menu to the editor's find bar (fileFindView);
 //   - shows line numbers in its gutter (KTScriptLineNumberView) on the left.
 // Every change goes through the document's own editing path, so it can be undone; a line break
 // with the indentation it brings is one undo step.
@@ -16,21 +16,32 @@
 class KTScriptLineNumberView;
 
 // What the find bar answers: the find commands by tag (1 show, 2 next, 3 previous, 4 use the
-// selection).
+// selection), and whether a command would do something now.
 class KTFileFindTarget {
 public:
     virtual ~KTFileFindTarget() = default;
     virtual void action(int tag) = 0;
+    virtual bool validatesAction(int tag) const = 0;
 };
 
-class KTScriptEditorTextView : public QPlainTextEdit {
+// What takes the main menu's find commands while it has the keyboard focus: the script text,
+// the find bar and the bar's fields, each of which hands the command to the bar.
+class KTFileFindResponder {
+public:
+    virtual ~KTFileFindResponder() = default;
+    virtual void performFileFindPanelAction(int tag) = 0;
+    virtual bool validateFileFindPanelAction(int tag) const = 0;
+};
+
+class KTScriptEditorTextView : public QPlainTextEdit, public KTFileFindResponder {
     Q_OBJECT
 public:
     explicit KTScriptEditorTextView(QWidget* parent = nullptr);
 
     QWidget* fileFindView() const { return fileFindView_; }
     void setFileFindView(QWidget* view) { fileFindView_ = view; }
-    void performFileFindPanelAction(int tag);
+    void performFileFindPanelAction(int tag) override;
+    bool validateFileFindPanelAction(int tag) const override;
 
     void insertNewline();
     void insertTab();

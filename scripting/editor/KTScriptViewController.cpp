@@ -1179,6 +1179,17 @@ void KTScriptViewController::cancelExternalEditDontAsk()
 
 KTFileFindView* KTScriptViewController::fileFindView() const { return fileFindView_; }
 
+void KTScriptViewController::performFileFindPanelAction(QObject* sender)
+{
+    if (fileFindView_)
+        fileFindView_->action(findCommandOf(sender));
+}
+
+bool KTScriptViewController::validateFileFindPanelAction(QObject* sender) const
+{
+    return fileFindView_ && fileFindView_->validatesAction(findCommandOf(sender));
+}
+
 void KTScriptViewController::updateFindOpenable()
 {
     if (!fileFindView_)

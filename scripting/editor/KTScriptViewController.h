@@ -58,6 +58,7 @@ class KTScriptViewController : public QObject,
                                public DVTabRefresh,
                                public DVTabItemRename,
                                public DVTabSuperviewDidChange,
+                               public DVTabFindPanelAction,
                                public KTToolbarDelegate,
                                public KTScriptLogTarget,
                                public KTScriptRunDelegate,
@@ -83,6 +84,10 @@ public:
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;
     // The view is in its tab: a new script's drape starts the naming.
     void superviewDidChange(QObject*) override;
+
+    // The main menu's find commands (the sender's tag) go to the find bar.
+    void performFileFindPanelAction(QObject* sender) override;
+    bool validateFileFindPanelAction(QObject* sender) const override;
 
     // The colouring engine's questions.
     QPlainTextEdit* firstTextView() const override;

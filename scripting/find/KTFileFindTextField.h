@@ -1,18 +1,15 @@
 #pragma once
-// A field of the find bar. The find keys typed in it (Ctrl+F, Ctrl+G, Ctrl+Shift+G, Ctrl+E) go
-// to the bar, so that searching from the keyboard works while the user types in a field.
+// A field of the find bar. The main menu's find commands reach the bar while the user types in
+// a field: the field hands them to its superview, the bar.
+#include "scripting/editor/KTScriptEditorTextView.h"
+
 #include <QLineEdit>
 
-class KTFileFindTextField : public QLineEdit {
+class KTFileFindTextField : public QLineEdit, public KTFileFindResponder {
     Q_OBJECT
 public:
     explicit KTFileFindTextField(QWidget* parent = nullptr);
 
-    // The find command a key stands for (1 show, 2 next, 3 previous, 4 use the selection), 0
-    // for any other key.
-    static int findCommandForKey(const QKeyEvent* event);
-
-protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void performFileFindPanelAction(int tag) override;
+    bool validateFileFindPanelAction(int tag) const override;
 };

@@ -10,7 +10,7 @@
 #include "scripting/find/KTFileFindSegmentedControl.h"
 #include "scripting/find/KTFileFindTextField.h"
 
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
@@ -167,15 +167,10 @@ KTFileFindView::~KTFileFindView() = default;
 
 void KTFileFindView::setTextView(QPlainTextEdit* tv, QWidget* aux)
 {
-    if (tv_)
-        tv_->removeEventFilter(this);
     tv_ = tv;
-    textObject_ = tv;
     aux_ = aux;
     normal_->setTextView(tv);
     regex_->setTextView(tv);
-    if (tv_)
-        tv_->installEventFilter(this);
     if (parentWidget())
         parentWidget()->installEventFilter(this);
     placeText();
@@ -206,6 +201,19 @@ void KTFileFindView::action(int code)
         break;
     }
     default: break;
+    }
+}
+
+bool KTFileFindView::validatesAction(int code) const
+{
+    if (!openable_)
+        return false;
+    switch (code) {
+    case 1: return true;
+    case 2:
+    case 3: return !findField_->text().isEmpty();
+    case 4: return tv_ && tv_->textCursor().hasSelection();
+    default: return false;
     }
 }
 
@@ -395,15 +403,6 @@ bool KTFileFindView::eventFilter(QObject* watched, QEvent* event)
         const int w = parentWidget()->width();
         setGeometry(x(), open_ ? 0 : -height(), w, height());
         placeText();
-    } else if (watched == textObject_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
-        // The find keys typed in the script text.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (const int command = KTFileFindTextField::findCommandForKey(key)) {
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                action(command);
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

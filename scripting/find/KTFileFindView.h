@@ -13,9 +13,10 @@
 // expression (or one that ran too long: "Pattern is too complex" as the find field's tip) and
 // pale green otherwise.
 //
-// The find commands (1 show, 2 find next, 3 find previous, 4 use the selection for find) reach
-// the bar from the editor, the text view and the bar's own fields; they are ignored while the
-// bar is not openable (the editor's naming bar or an external edit).
+// The find commands (1 show, 2 find next, 3 find previous, 4 use the selection for find) are
+// items of the main menu's Edit menu with their keys; they reach the bar from the editor, the
+// text view and the bar's own fields. The bar takes no keys of its own. The commands are
+// ignored while the bar is not openable (the editor's naming bar or an external edit).
 
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/find/KTFileFindController_Normal.h"
@@ -33,7 +34,7 @@ class KTFileFindTextField;
 class QMenu;
 class QAction;
 
-class KTFileFindView : public QWidget, public KTFileFindTarget {
+class KTFileFindView : public QWidget, public KTFileFindTarget, public KTFileFindResponder {
     Q_OBJECT
 public:
     explicit KTFileFindView(QWidget* parent = nullptr);
@@ -45,7 +46,11 @@ public:
     QPlainTextEdit* textView() const { return tv_; }
 
     void action(int code) override;
-    void performFileFindPanelAction(int code) { action(code); }
+    // Whether the command would do something now: nothing while the bar is not openable; find
+    // next and previous need a find string, use selection for find a selection in the text.
+    bool validatesAction(int code) const override;
+    void performFileFindPanelAction(int code) override { action(code); }
+    bool validateFileFindPanelAction(int code) const override { return validatesAction(code); }
     void setOpenable(bool openable);
     bool openable() const { return openable_; }
     // Opens the bar (or refocuses its find field when open). Nothing while not openable.
@@ -123,7 +128,6 @@ private:
     void placeText();
 
     QPointer<QPlainTextEdit> tv_;
-    const QObject* textObject_ = nullptr;  // tv_ as the events' receiver (also while it is destroyed)
     QPointer<QWidget> aux_;
     KTFileFindController_Normal* controller_ = nullptr;
     std::unique_ptr<KTFileFindController_Normal> normal_;

@@ -41,6 +41,7 @@ struct Bar {
             KTSettings::standard().remove(QString::fromLatin1(key));
         bar = new KTFileFindView(&host);  // writes the option defaults afresh
         bar->setTextView(text, text);
+        text->setFileFindView(bar);
         text->setPlainText(content);
         host.resize(width, 400);
         host.show();
@@ -471,19 +472,56 @@ TEST(FindBar, TheExpressionIsCompiledOncePerChangeAndARunawayOneIsStopped)
     EXPECT_EQ(runaway.bar->findField()->toolTip(), QStringLiteral("Pattern is too complex"));
 }
 
-TEST(FindBar, FindKeysAndUseSelectionReachTheBar)
+// The main menu's find commands reach the bar from the script text, the bar's fields and the
+// bar itself; each answers whether a command would do something now. The bar and the text take
+// no find keys of their own: the keys are the menu's.
+TEST(FindBar, FindCommandsReachTheBarFromTheTextAndItsFields)
 {
     Bar b(QStringLiteral("find me, find me"));
+    KTFileFindResponder* text = b.text;
+    KTFileFindResponder* findField = b.bar->findField();
+    KTFileFindResponder* replaceField = b.bar->replaceField();
+    KTFileFindResponder* bar = b.bar;
+
     b.select(0, 0);
-    b.bar->action(4);
+    EXPECT_TRUE(text->validateFileFindPanelAction(1));
+    for (int tag : {2, 3, 4, 0, 5})
+        EXPECT_FALSE(text->validateFileFindPanelAction(tag)) << "no find string, no selection: " << tag;
+    text->performFileFindPanelAction(4);
     EXPECT_FALSE(b.bar->isOpen()) << "use selection with an empty selection does nothing";
-    b.select(0, 4);
+    b.text->setFocus();
+    QTest::keyClick(b.text, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClick(b.text, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_TRUE(b.bar->isOpen());
+    EXPECT_FALSE(b.bar->isOpen()) << "the text takes no find keys";
+
+    b.select(0, 4);
+    EXPECT_TRUE(text->validateFileFindPanelAction(4));
+    text->performFileFindPanelAction(4);
+    ASSERT_TRUE(b.bar->isOpen());
     EXPECT_EQ(b.bar->findField()->text(), QStringLiteral("find"));
     EXPECT_EQ(b.selection(), (std::pair{9, 13})) << "the field's edit searches on from the selection";
-    QTest::keyClick(b.text, Qt::Key_G, Qt::ControlModifier);
-    EXPECT_EQ(b.selection(), (std::pair{0, 4}));
-    QTest::keyClick(b.bar->findField(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    struct Step {
+        KTFileFindResponder* from;
+        int tag;
+        std::pair<int, int> selection;
+    };
+    for (const Step& step : {Step{text, 2, {0, 4}}, Step{findField, 2, {9, 13}}, Step{replaceField, 3, {0, 4}},
+                             Step{bar, 3, {9, 13}}}) {
+        EXPECT_TRUE(step.from->validateFileFindPanelAction(step.tag));
+        step.from->performFileFindPanelAction(step.tag);
+        EXPECT_EQ(b.selection(), step.selection) << step.tag;
+    }
+    QTest::keyClick(b.bar->findField(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(b.selection(), (std::pair{9, 13})) << "the field takes no find keys";
+
+    // Not openable (the naming bar, an external edit): every command stands dimmed and does nothing.
+    b.bar->closeBar();
+    b.bar->setOpenable(false);
+    for (KTFileFindResponder* from : {text, findField, replaceField, bar})
+        for (int tag : {1, 2, 3, 4}) {
+            EXPECT_FALSE(from->validateFileFindPanelAction(tag)) << tag;
+            from->performFileFindPanelAction(tag);
+        }
+    EXPECT_FALSE(b.bar->isOpen());
     EXPECT_EQ(b.selection(), (std::pair{9, 13}));
 }

@@ -6,6 +6,7 @@
 
 #include "platform/KTDict.h"
 
+#include <QAction>
 #include <QString>
 #include <QStringList>
 
@@ -117,11 +118,24 @@ public:
     virtual void userDidLogin() = 0;
 };
 
-// The find commands of the Find menu, forwarded to the shown tab.
+// The find commands of the Edit menu (Find…, Find Next, Find Previous, Use Selection for
+// Find), forwarded to the shown tab. The sending item's tag names the command: 1 show the find
+// bar, 2 find next, 3 find previous, 4 use the selection for find.
 class DVTabFindPanelAction {
 public:
     virtual ~DVTabFindPanelAction() = default;
     virtual void performFileFindPanelAction(QObject* sender) = 0;
+    // Whether the command would do something now (its item stands enabled only then).
+    virtual bool validateFileFindPanelAction(QObject* sender) const = 0;
+
+    // The tag of a sending menu item (its data), or of any other sender (its "tag" property);
+    // 0 for none.
+    static int findCommandOf(const QObject* sender)
+    {
+        if (const auto* item = qobject_cast<const QAction*>(sender))
+            return item->data().toInt();
+        return sender ? sender->property("tag").toInt() : 0;
+    }
 };
 
 // The report editor's page set-up.
