@@ -1,5 +1,6 @@
 // Users of a document: an administrator makes a user, the document is saved and opened again,
-// the login window asks first, and the user who logs in is held to the user's rights.
+// the login window asks first, and the user who logs in is held to the user's rights. The Users
+// and Groups window opens whole on the screen.
 #include "KTJourney.h"
 
 #include "security/DVLogin.h"
@@ -13,7 +14,9 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -152,4 +155,57 @@ TEST_F(JourneyUsers, AUserMadeInATabIsKeptOnceAndLogsInWithTheNewPassword)
     ASSERT_TRUE(settleUntil([&] { return !again->awaitingLogin(); }));
     settle();
     EXPECT_EQ(again->getLoginWithAuth(again)->user().string(QStringLiteral("Name")), QStringLiteral("Clerk"));
+}
+
+// The Users and Groups window opens centred over the document window, and whole on the screen
+// also over a document window that lies partly beyond the screen's lower right corner; a row
+// selected widens it to the user's editors, still whole on the screen.
+TEST_F(JourneyUsers, TheUsersAndGroupsWindowOpensWholeOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* where;
+        QRect documentWindow;
+        bool centred;  // else beyond the screen, where the centre is not to be had
+    };
+    const Case cases[] = {
+        {"on the screen", QRect(screen.topLeft() + QPoint(20, 40), QSize(screen.width() - 60, screen.height() - 80)), true},
+        {"lower right", QRect(screen.center() + QPoint(screen.width() / 4, screen.height() / 4), QSize(700, 500)), false},
+    };
+    const auto frameText = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        MyDocument* doc = openSample(QString::fromLatin1(c.where) + QStringLiteral(".kelto"));
+        ASSERT_NE(doc, nullptr);
+        QWidget* window = doc->window();
+        window->setGeometry(c.documentWindow);
+        ASSERT_TRUE(settleUntil([&] { return window->geometry() == c.documentWindow; }));
+
+        ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+        auto* users = doc->findChild<DVUsers*>();
+        QWidget* shown = users->window();
+        ASSERT_TRUE(settleUntil([&] { return shown->isVisible(); }));
+        EXPECT_TRUE(screen.contains(shown->frameGeometry())) << frameText(shown->frameGeometry());
+        // Narrowed to the list, it is wide enough for the titles of the list's buttons.
+        for (auto* button : shown->findChildren<QToolButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+
+        // A row clicked: the window takes its width for the user's editors, whole on the screen.
+        QTableWidget* list = users->sourceList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0, 1)).center());
+        ASSERT_TRUE(settleUntil([&] { return shown->width() >= DVUsers::kInitialWidth; }));
+        const QRect frame = shown->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frameText(frame);
+        if (c.centred) {
+            const QPoint off = frame.center() - window->frameGeometry().center();
+            EXPECT_LE(std::abs(off.x()), KTEnvironment::titleBarAllowance) << frameText(frame);
+            EXPECT_LE(std::abs(off.y()), KTEnvironment::titleBarAllowance) << frameText(frame);
+        }
+        shown->close();
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+        doc->close();
+        settle();
+    }
 }
