@@ -1,6 +1,6 @@
 // Users of a document: an administrator makes a user, the document is saved and opened again,
 // the login window asks first, and the user who logs in is held to the user's rights. The Users
-// and Groups window opens whole on the screen.
+// and Groups window opens whole on the screen; a user's pane lists the groups made after it.
 #include "KTJourney.h"
 
 #include "security/DVLogin.h"
@@ -10,6 +10,8 @@
 #include "security/NSString_Cryptography.h"
 #include "toolkit/controls/TransparentWindow.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -208,4 +210,42 @@ TEST_F(JourneyUsers, TheUsersAndGroupsWindowOpensWholeOnTheScreen)
         doc->close();
         settle();
     }
+}
+
+// A group made in the Users and Groups window after a user's pane opened is listed by the pane's
+// Group pop-up, and choosing it there puts the user into it.
+TEST_F(JourneyUsers, TheUserPaneListsAGroupMadeAfterItOpened)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+    DVUsers* users = doc->findChild<DVUsers*>();
+    QTableWidget* list = users->sourceList();
+    const QPoint at = list->visualItemRect(list->item(0, 1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    auto* pane = dynamic_cast<DVUsersGroups*>(selectedController(doc));
+    ASSERT_NE(pane, nullptr);
+    QComboBox* popUp = pane->groupPopUp();
+    ASSERT_EQ(popUp->findText(QStringLiteral("New Group")), -1);
+
+    // In the window: Groups, then + adds "New Group".
+    QTest::mouseClick(users->window()->findChild<QToolButton*>(QStringLiteral("groupsButton")), Qt::LeftButton);
+    QTest::mouseClick(users->window()->findChild<QToolButton*>(QStringLiteral("addButton")), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(doc->groups().dictAt(doc->groups().count() - 1).string(QStringLiteral("Name")), QStringLiteral("New Group"));
+
+    // The pane's pop-up, opened, lists it; chosen there, the user is one of its members.
+    QTest::mouseClick(popUp, Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([&] { return popUp->view()->isVisible(); }));
+    const int index = popUp->findText(QStringLiteral("New Group"));
+    ASSERT_GE(index, 0);
+    QAbstractItemView* items = popUp->view();
+    for (int i = items->currentIndex().row(); i < index; ++i)
+        QTest::keyClick(items, Qt::Key_Down);
+    QTest::keyClick(items, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !popUp->view()->isVisible(); }));
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("New Group"));
+    EXPECT_EQ(doc->users().dictAt(0).string(QStringLiteral("Group")), QStringLiteral("New Group"));
 }
