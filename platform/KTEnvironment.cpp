@@ -26,12 +26,63 @@ std::function<void()>& beepHandler()
     static std::function<void()> f;
     return f;
 }
+
+// Whether a keyboard shortcut is being performed. The keys held then are the shortcut's own
+// (Ctrl of Ctrl+0): what the shortcut does must not take them for keys held on purpose, as the
+// Ctrl held with a click asks for a new tab.
+bool& performingShortcut()
+{
+    static bool performing = false;
+    return performing;
+}
+
+// Performs every shortcut event inside a span in which performingShortcut() holds. A click or
+// a key press within that span (in a dialog the shortcut opened and runs modally) is a new
+// action of its own, whose keys count again.
+class ShortcutWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Shortcut: {
+            bool& performing = performingShortcut();
+            const bool before = performing;
+            performing = true;
+            // The receiver's own handling, which for an action or a shortcut object triggers it.
+            const bool handled = watched->event(event);
+            performing = before;
+            return handled;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            performingShortcut() = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+void watchShortcuts()
+{
+    if (auto* app = QCoreApplication::instance())
+        app->installEventFilter(new ShortcutWatch(app));
+}
+Q_COREAPP_STARTUP_FUNCTION(watchShortcuts)
 }
 
 namespace KTEnvironment {
 
 Qt::KeyboardModifiers modifiers()
 {
+    if (performingShortcut())
+        return Qt::NoModifier;
     Qt::KeyboardModifiers held = modifiersProvider() ? modifiersProvider()() : QGuiApplication::queryKeyboardModifiers();
     // Most window managers take Alt+click for themselves (moving the window). Ctrl and Shift
     // held together, which desktops leave alone, stand for Alt, so that every Alt+click of the

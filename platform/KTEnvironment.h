@@ -12,6 +12,8 @@ namespace KTEnvironment {
 
 // The modifier keys held now. Ctrl and Shift held together read as Alt alone (the desktop
 // keeps Alt+click for itself), so every Alt+click action is also a Ctrl+Shift+click.
+// While a keyboard shortcut is performed none reads as held: the keys held then are the
+// shortcut's own (Ctrl+0 opens the Overview; it does not ask for a new tab as a Ctrl+click does).
 Qt::KeyboardModifiers modifiers();
 void setModifiersOverride(std::function<Qt::KeyboardModifiers()> provider);  // empty: the real keyboard
 

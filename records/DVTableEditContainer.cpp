@@ -194,6 +194,15 @@ void DVTableEditContainer::itemDidRename(const QString& kind, const QString& old
     if (kind == QLatin1String("Tables") || kind == QLatin1String("Queries"))
         for (DVTableEditView* editor : tableEditViews())
             editor->itemDidRename(kind, oldName, newName);
+    // The path bar names the top data view's table: its first inner tab follows the rename, as
+    // the document's tab does. Nested data views are labelled by their relationship field.
+    const QList<DVTableEditView*> views = tableEditViews();
+    if (kind == QLatin1String("Tables") && !views.isEmpty() && tabView_->count() > 0
+        && tabView_->tabText(0) != views.first()->pureName()) {
+        tabView_->setTabText(0, views.first()->pureName());
+        tabView_->tabBar()->setTabData(0, views.first()->pureName());
+        pathBar_->refreshNumItems();
+    }
     if (DVTableEditView* editor = activeEditor())
         DVRecordsDocument::relabelTab(document_, this, editor->pureName());
 }

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kName = QStringLiteral("Name");
@@ -52,7 +54,6 @@ DVUsers::DVUsers(KTDocumentServices* document, const KTList& groups, const KTLis
 
     // The list with its buttons above it.
     auto* left = new QWidget;
-    left->setFixedWidth(kCollapsedWidth);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(6, 6, 6, 6);
     auto* bar = new QHBoxLayout;
@@ -62,7 +63,7 @@ DVUsers::DVUsers(KTDocumentServices* document, const KTList& groups, const KTLis
         b->setToolTip(tip);
         if (!image.isEmpty()) {
             b->setIcon(KTImage::named(image));
-            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         }
         b->setAutoRaise(true);
         bar->addWidget(b);
@@ -74,7 +75,15 @@ DVUsers::DVUsers(KTDocumentServices* document, const KTList& groups, const KTLis
     groupsButton_->setCheckable(true);
     bar->addStretch();
     addButton_ = makeButton(QStringLiteral("+"), tr("Add a user or group"), QString());
+    usersButton_->setObjectName(QStringLiteral("usersButton"));
+    groupsButton_->setObjectName(QStringLiteral("groupsButton"));
+    addButton_->setObjectName(QStringLiteral("addButton"));
     leftLayout->addLayout(bar);
+    // The list's width, or what its buttons need where the font is larger: their titles are
+    // never cut.
+    collapsedWidth_ = std::max(int(kCollapsedWidth), bar->sizeHint().width() + leftLayout->contentsMargins().left()
+                                                         + leftLayout->contentsMargins().right());
+    left->setFixedWidth(collapsedWidth_);
     sourceList_ = new QTableWidget(0, 2);
     sourceList_->setObjectName(QStringLiteral("sourceList"));
     sourceList_->setHorizontalHeaderLabels({QStringLiteral("Image"), QStringLiteral("Name")});
@@ -110,15 +119,35 @@ DVUsers::DVUsers(KTDocumentServices* document, const KTList& groups, const KTLis
             tableViewSelectionDidChange();
     });
 
-    window_->resize(kInitialWidth, 420);
+    placeWindow();
     fillGroupPopUp();
     usersButton();
     window_->show();
+    // Shown, with its real decorations where the desktop has told them.
+    KTEnvironment::fitWindowOnScreen(window_);
     window_->raise();
     window_->activateWindow();
 }
 
 DVUsers::~DVUsers() { delete window_; }
+
+void DVUsers::placeWindow()
+{
+    // As large as the editors need, centred at the width it takes when a row is selected: over
+    // the document window, or over the screen without one. Before it shows, its frame is taken
+    // as its size with a title bar above it; move() places that frame, whole on the screen.
+    window_->layout()->activate();
+    const QSize content = window_->sizeHint().expandedTo(window_->minimumSizeHint());
+    const QSize size(qMax(kInitialWidth, content.width()), qMax(kInitialHeight, content.height()));
+    const QMargins titleBar(0, KTEnvironment::titleBarAllowance, 0, 0);
+    QWidget* over = document_ ? document_->mainWindow() : nullptr;
+    const QRect area = over && over->isVisible() ? over->frameGeometry() : KTEnvironment::screenRect();
+    QRect frame(QPoint(), size.grownBy(titleBar));
+    frame.moveCenter(area.center());
+    frame = KTEnvironment::fittedFrame(frame, KTEnvironment::screenRect(), window_->minimumSize().grownBy(titleBar));
+    window_->resize(frame.size().shrunkBy(titleBar));
+    window_->move(frame.topLeft());
+}
 
 void DVUsers::buildUserView()
 {
@@ -363,12 +392,12 @@ void DVUsers::tableViewSelectionDidChange()
     userNameNotice_->hide();
     const KTDict record = selectedRecord();
     if (record.isNull()) {
-        if (window_->width() > kCollapsedWidth)
+        if (window_->width() > collapsedWidth_)
             oldWidth_ = window_->width();
         mainView_->hide();
         window_->layout()->activate();
-        window_->setMaximumWidth(kCollapsedWidth);
-        window_->resize(kCollapsedWidth, window_->height());
+        window_->setMaximumWidth(collapsedWidth_);
+        window_->resize(collapsedWidth_, window_->height());
         return;
     }
     filling_ = true;
@@ -398,6 +427,8 @@ void DVUsers::tableViewSelectionDidChange()
     window_->setMaximumWidth(QWIDGETSIZE_MAX);
     window_->layout()->activate();
     window_->resize(oldWidth_, window_->height());
+    // Grown to the right, its frame stays on the screen.
+    KTEnvironment::fitWindowOnScreen(window_);
 }
 
 // ---- editing --------------------------------------------------------------------------------

@@ -11,8 +11,9 @@
 //
 // A double click on a user's row opens the user's tab in the document window.
 //
-// The window shrinks to the list while nothing is selected and takes back its width when a row
-// is selected again. Records are never removed here.
+// The window opens whole on the screen, centred over the document window. It shrinks to the
+// list while nothing is selected and takes back its width when a row is selected again, its
+// frame kept on the screen. Records are never removed here.
 
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
@@ -43,6 +44,7 @@ public:
 
     static constexpr int kCollapsedWidth = 172;
     static constexpr int kInitialWidth = 661;
+    static constexpr int kInitialHeight = 420;
 
     void usersButton();
     void groupsButton();
@@ -92,6 +94,8 @@ private:
     void buildUserView();
     void buildGroupView();
     void buildSheets();
+    // Sizes the window for its content and places it whole on the screen.
+    void placeWindow();
 
     KTDocumentServices::Pointer document_;
     KTList groups_;
@@ -125,5 +129,6 @@ private:
     QLineEdit* password2_ = nullptr;
     QPushButton* passwordOK_ = nullptr;
     int oldWidth_ = kInitialWidth;
+    int collapsedWidth_ = kCollapsedWidth;
     bool filling_ = false;
 };

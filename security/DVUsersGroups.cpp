@@ -17,14 +17,32 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
 const QString kName = QStringLiteral("Name");
 const QString kGroup = QStringLiteral("Group");
 const QString kNone = QStringLiteral("none");
+
+// The group pop-up: it lists the groups as they are when it opens, also groups made or renamed
+// since the pane opened (in the Users and Groups window).
+class GroupPopUp : public QComboBox {
+public:
+    explicit GroupPopUp(std::function<void()> fill) : fill_(std::move(fill)) {}
+    void showPopup() override
+    {
+        fill_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> fill_;
+};
 
 }  // namespace
 
@@ -66,12 +84,9 @@ DVUsersGroups::DVUsersGroups(KTDocumentServices* document, const KTList& users, 
     auto* form = new QFormLayout(userTab);
     nameField_ = new QLineEdit(user_.string(kName));
     nameField_->setObjectName(QStringLiteral("userName"));
-    groupPopUp_ = new QComboBox;
+    groupPopUp_ = new GroupPopUp([this] { fillGroupPopUp(); });
     groupPopUp_->setObjectName(QStringLiteral("userGroup"));
-    groupPopUp_->addItem(kNone);
-    for (const KTDict& g : groups_.dicts())
-        groupPopUp_->addItem(g.string(kName));
-    groupPopUp_->setCurrentIndex(groupPopUp_->findText(user_.string(kGroup)));
+    fillGroupPopUp();
     auto* goToGroup = new QPushButton(tr("Show Group"));
     auto* groupRow = new QHBoxLayout;
     groupRow->addWidget(groupPopUp_, 1);
@@ -138,6 +153,26 @@ void DVUsersGroups::registerWithTabs()
     DVTabControllerFactory::registerMaker(QStringLiteral("DVUsersGroups"), [](const DVTabControllerRequest& r) -> QObject* {
         return new DVUsersGroups(KTDocumentServices::of(r.document), r.users, r.groups, r.record);
     });
+}
+
+void DVUsersGroups::fillGroupPopUp()
+{
+    // The document's list as it is now: the window may have made the list since the pane opened.
+    if (document_ && !document_->groups().isNull())
+        groups_ = document_->groups();
+    const QSignalBlocker quiet(groupPopUp_);
+    groupPopUp_->clear();
+    groupPopUp_->addItem(kNone);
+    for (const KTDict& g : groups_.dicts())
+        groupPopUp_->addItem(g.string(kName));
+    groupPopUp_->setCurrentIndex(groupPopUp_->findText(user_.string(kGroup)));
+}
+
+void DVUsersGroups::refresh()
+{
+    fillGroupPopUp();
+    group_ = groupOfUser(user_);
+    showGroup();
 }
 
 KTDict DVUsersGroups::groupOfUser(const KTDict& user) const { return groupOfName(user.string(kGroup)); }

@@ -8,7 +8,8 @@
 // digest of its text. Every change needs an administrator's login and marks the document
 // changed. User names are unique (DVUserNames): a name another user has, whatever its case, is
 // refused with a notice under the field; a new user takes the first of "New User", "New User 2",
-// ... that nobody has, checked again when it joins the list.
+// ... that nobody has, checked again when it joins the list. The Group pop-up lists the
+// document's groups as they are when it opens, also those made after the pane opened.
 
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
@@ -27,7 +28,11 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 
-class DVUsersGroups : public QObject, public DVTabController, public DVTabCleanUp, public DVTabSetSuperviewTo {
+class DVUsersGroups : public QObject,
+                      public DVTabController,
+                      public DVTabCleanUp,
+                      public DVTabRefresh,
+                      public DVTabSetSuperviewTo {
     Q_OBJECT
 public:
     // initWithUsers:groups:user: for the document's lists and the user (none: a new user).
@@ -40,6 +45,8 @@ public:
     void setSuperviewTo(QObject*) override { cleanUp(); }
     // Commits the pane: a new user joins the document's list once; the source list reloads.
     void cleanUp() override;
+    // The tab is shown again: the group pop-up and the group tab show the groups as they are.
+    void refresh() override;
 
     // The name field's action: stores the name, then commits. An empty name, or one another user
     // has, is refused (answers false) and the field shows the user's name again.
@@ -76,6 +83,8 @@ public:
 
 private:
     bool mayEdit();
+    // The pop-up lists "none" and every group of the document, the user's own selected.
+    void fillGroupPopUp();
     void changed();
     void showGroup();
 

@@ -1,7 +1,7 @@
 // Tables designed as a person designs them: fields renamed with the edit key and typed names
 // ended with Return, a field added while the type list is open, fields that trade names through
-// a passing name, the relationship diagram opened on the sample, and the search field of the
-// grid's toolbar.
+// a passing name, the relationship diagram opened on the sample, the search field of the grid's
+// toolbar, and a table renamed in its designer named anew in its grid's path bar.
 
 #include "app/tests/KTJourney.h"
 
@@ -9,9 +9,12 @@
 #include "design/DVRelationshipsBox.h"
 #include "design/DVRelationshipsView.h"
 #include "design/DVTableDesignView.h"
+#include "records/DVTableEditContainer.h"
+#include "shell/bars/DVPathBar.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -228,4 +231,46 @@ TEST_F(JourneyDesign, TheGridToolbarShowsTheSearchField)
         const QRect inBar(search->view()->mapTo(bar, QPoint()), search->view()->size());
         EXPECT_TRUE(bar->rect().contains(inBar)) << table.toStdString();
     }
+}
+
+// A table renamed in its designer while its grid is open: the grid's path bar names it by its
+// new name at once, as its tab and the source list do.
+TEST_F(JourneyDesign, ATableRenamedInItsDesignerIsNamedAnewInTheGridsPathBar)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    auto* grid = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->pathBar()->tabView()->tabText(0), QStringLiteral("Contacts"));
+
+    DVTableDesignView* d = openDesigner(doc, QStringLiteral("Contacts"));
+    ASSERT_NE(d, nullptr);
+    QToolButton* rename = toolbarButton(doc, QStringLiteral("Rename"));
+    ASSERT_NE(rename, nullptr);
+    QTest::mouseClick(rename, Qt::LeftButton);
+    QLineEdit* name = d->askForNameText();
+    ASSERT_TRUE(settleUntil([&] { return name->isVisible(); }));
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("People"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return sourceListRows(doc).contains(QStringLiteral("People")); }));
+
+    // Back to the grid's tab, the one of the two "People" tabs that shows the data.
+    TBTabItemIdentifier* data = nullptr;
+    for (TBTabItemIdentifier* ident : doc->tabManager()->openItems())
+        if (ident->item() && DVNSIdentifiedView::identifier(ident->item()->view()) == DVTabType::TableEdit)
+            data = ident;
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->name(), QStringLiteral("People"));
+    const QRectF frame = data->view()->frame();
+    QTest::mouseClick(doc->tabManager()->tabbar(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(frame.center().x()), doc->tabManager()->tabbar()->height() / 2));
+    ASSERT_TRUE(settleUntil([&] { return selectedController(doc) == grid; }));
+    DVPathBar* bar = grid->pathBar();
+    EXPECT_EQ(bar->tabView()->tabText(0), QStringLiteral("People"));
+    // The crumb drawn is as wide as the new name.
+    bar->repaint();
+    ASSERT_FALSE(bar->widths().isEmpty());
+    EXPECT_DOUBLE_EQ(bar->widths().first(), QFontMetricsF(DVPathBar::labelFont()).horizontalAdvance(QStringLiteral("People")) + 18);
 }

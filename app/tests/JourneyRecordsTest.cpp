@@ -1,6 +1,6 @@
 // Records typed into the grid as a person types them: a date into a Date cell, and the fields
 // of a record just added with the toolbar's Add Record; the filter bar's "is yes" and "is no" over
-// every kind of Yes/No cell.
+// every kind of Yes/No cell, and the question its Save asks.
 
 #include "app/tests/KTJourney.h"
 
@@ -679,4 +679,47 @@ TEST_F(JourneyRecords, IsYesAndIsNoInTheFilterBarTakeEveryContactBetweenThem)
     ASSERT_FALSE(bar->parameterComps().isEmpty());
     choose(bar->parameterComps().first()->operatorPopUp(), QStringLiteral("is yes"));
     EXPECT_EQ(listed(again), sorted(members));
+}
+
+// The filter bar's Save asks its question before the name field: "Save query as:", and once the
+// query has a name, its Rename asks "Rename query to:". The question stands on the bar, left of
+// the field, and goes with the field.
+TEST_F(JourneyRecords, TheFilterBarsSaveAsksForTheQuerysName)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(openContacts(doc), nullptr);
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVQueryFilterView* bar = container->activeEditor()->queryView();
+    KTToolbarItem* query = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Query"));
+    ASSERT_NE(query, nullptr);
+    if (query->view() && query->view()->isVisible())
+        QTest::mouseClick(query->view(), Qt::LeftButton, Qt::NoModifier, query->view()->rect().center());
+    else
+        query->sendAction();
+    ASSERT_TRUE(settleUntil([&] { return bar->isOpen(); }));
+
+    struct Step {
+        const char* question;
+        const char* name;
+    };
+    for (const Step& step : {Step{"Save query as:", "Friends"}, Step{"Rename query to:", "Old friends"}}) {
+        SCOPED_TRACE(step.question);
+        QTest::mouseClick(bar->mainHeader()->saveB(), Qt::LeftButton);
+        ASSERT_TRUE(settleUntil([&] { return bar->isAskingForName() && bar->askForNameLabel(); }));
+        QLabel* label = bar->askForNameLabel();
+        QLineEdit* field = bar->askForNameField();
+        ASSERT_TRUE(settleUntil([&] { return label->isVisible() && field->isVisible(); }));
+        EXPECT_EQ(label->text(), QString::fromUtf8(step.question));
+        EXPECT_EQ(label->buddy(), field);
+        EXPECT_TRUE(bar->rect().contains(label->geometry()));
+        EXPECT_LE(label->geometry().right(), field->geometry().left());
+        EXPECT_GE(label->width(), label->sizeHint().width()) << "the question is cut";
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(step.name));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return !bar->isAskingForName() && !label->isVisible(); }));
+        EXPECT_EQ(bar->dictionary().string(QStringLiteral("Name")), QString::fromUtf8(step.name));
+    }
 }

@@ -1,6 +1,7 @@
 // Tabs as a person uses them: every kind opened from the source list or the menus and closed
 // with its × button, the View buttons switched back and forth, Revert to Saved over open tabs,
-// a heading of the source list double-clicked.
+// a heading of the source list double-clicked, the Overview's shortcut pressed again and again
+// beside clicks with Ctrl held.
 
 #include "app/tests/KTJourney.h"
 
@@ -205,4 +206,47 @@ TEST_F(Journey, ADoubleClickOnTheQueriesHeadingOpensNoSheet)
     EXPECT_EQ(selectedTabType(doc), DVTabType::TableEdit);
     EXPECT_EQ(sourceListRows(doc), rows);
     EXPECT_FALSE(doc->isDocumentEdited());
+}
+
+// Ctrl+0 shows the Overview: the Ctrl of the shortcut is no Ctrl held for a new tab, so pressing
+// it again and again keeps one Overview tab. A click with Ctrl held still asks for a new tab:
+// on the menu item, and on a source-list row.
+TEST_F(Journey, TheOverviewShortcutKeepsOneTabAndACtrlClickOpensAnother)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QWidget* window = doc->window();
+    const auto count = [&](const QString& type) { return int(types(doc).count(type)); };
+    ASSERT_EQ(count(DVTabType::Overview), 1);
+
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    ASSERT_EQ(selectedTabType(doc), DVTabType::TableEdit);
+    for (int press = 0; press < 2; ++press) {
+        // The keys go to the document window, in front.
+        window->activateWindow();
+        ASSERT_TRUE(settleUntil([&] { return QApplication::activeWindow() == window; }));
+        // The keyboard holds Ctrl while the 0 goes down, as a person's does.
+        KTEnvironment::setModifiersOverride([] { return Qt::ControlModifier; });
+        QTest::keyClick(window, Qt::Key_0, Qt::ControlModifier);
+        KTEnvironment::setModifiersOverride({});
+        ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::Overview; })) << "press " << press;
+        EXPECT_EQ(count(DVTabType::Overview), 1) << "press " << press;
+    }
+
+    // Objects ▸ Overview clicked with Ctrl held: a second Overview tab.
+    QAction* item = menuItem(QStringLiteral("Overview"));
+    ASSERT_NE(item, nullptr);
+    auto* objects = qobject_cast<QMenu*>(item->parent());
+    ASSERT_NE(objects, nullptr);
+    menu_->mainMenu()->validateItems();
+    objects->popup(window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(settleUntil([&] { return objects->isVisible() && !objects->actionGeometry(item).isEmpty(); }));
+    KTEnvironment::setModifiersOverride([] { return Qt::ControlModifier; });
+    QTest::mouseClick(objects, Qt::LeftButton, Qt::ControlModifier, objects->actionGeometry(item).center());
+    KTEnvironment::setModifiersOverride({});
+    EXPECT_TRUE(settleUntil([&] { return count(DVTabType::Overview) == 2; })) << types(doc).join(", ").toStdString();
+
+    // A table opened again from the source list with Ctrl held: a second tab of it.
+    openFromSourceList(doc, QStringLiteral("Contacts"), Qt::ControlModifier);
+    EXPECT_EQ(count(DVTabType::TableEdit), 2) << types(doc).join(", ").toStdString();
 }

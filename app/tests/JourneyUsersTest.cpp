@@ -1,5 +1,6 @@
 // Users of a document: an administrator makes a user, the document is saved and opened again,
-// the login window asks first, and the user who logs in is held to the user's rights.
+// the login window asks first, and the user who logs in is held to the user's rights. The Users
+// and Groups window opens whole on the screen; a user's pane lists the groups made after it.
 #include "KTJourney.h"
 
 #include "security/DVLogin.h"
@@ -9,11 +10,15 @@
 #include "security/NSString_Cryptography.h"
 #include "toolkit/controls/TransparentWindow.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -152,4 +157,95 @@ TEST_F(JourneyUsers, AUserMadeInATabIsKeptOnceAndLogsInWithTheNewPassword)
     ASSERT_TRUE(settleUntil([&] { return !again->awaitingLogin(); }));
     settle();
     EXPECT_EQ(again->getLoginWithAuth(again)->user().string(QStringLiteral("Name")), QStringLiteral("Clerk"));
+}
+
+// The Users and Groups window opens centred over the document window, and whole on the screen
+// also over a document window that lies partly beyond the screen's lower right corner; a row
+// selected widens it to the user's editors, still whole on the screen.
+TEST_F(JourneyUsers, TheUsersAndGroupsWindowOpensWholeOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* where;
+        QRect documentWindow;
+        bool centred;  // else beyond the screen, where the centre is not to be had
+    };
+    const Case cases[] = {
+        {"on the screen", QRect(screen.topLeft() + QPoint(20, 40), QSize(screen.width() - 60, screen.height() - 80)), true},
+        {"lower right", QRect(screen.center() + QPoint(screen.width() / 4, screen.height() / 4), QSize(700, 500)), false},
+    };
+    const auto frameText = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        MyDocument* doc = openSample(QString::fromLatin1(c.where) + QStringLiteral(".kelto"));
+        ASSERT_NE(doc, nullptr);
+        QWidget* window = doc->window();
+        window->setGeometry(c.documentWindow);
+        ASSERT_TRUE(settleUntil([&] { return window->geometry() == c.documentWindow; }));
+
+        ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+        auto* users = doc->findChild<DVUsers*>();
+        QWidget* shown = users->window();
+        ASSERT_TRUE(settleUntil([&] { return shown->isVisible(); }));
+        EXPECT_TRUE(screen.contains(shown->frameGeometry())) << frameText(shown->frameGeometry());
+        // Narrowed to the list, it is wide enough for the titles of the list's buttons.
+        for (auto* button : shown->findChildren<QToolButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+
+        // A row clicked: the window takes its width for the user's editors, whole on the screen.
+        QTableWidget* list = users->sourceList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0, 1)).center());
+        ASSERT_TRUE(settleUntil([&] { return shown->width() >= DVUsers::kInitialWidth; }));
+        const QRect frame = shown->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frameText(frame);
+        if (c.centred) {
+            const QPoint off = frame.center() - window->frameGeometry().center();
+            EXPECT_LE(std::abs(off.x()), KTEnvironment::titleBarAllowance) << frameText(frame);
+            EXPECT_LE(std::abs(off.y()), KTEnvironment::titleBarAllowance) << frameText(frame);
+        }
+        shown->close();
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+        doc->close();
+        settle();
+    }
+}
+
+// A group made in the Users and Groups window after a user's pane opened is listed by the pane's
+// Group pop-up, and choosing it there puts the user into it.
+TEST_F(JourneyUsers, TheUserPaneListsAGroupMadeAfterItOpened)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+    DVUsers* users = doc->findChild<DVUsers*>();
+    QTableWidget* list = users->sourceList();
+    const QPoint at = list->visualItemRect(list->item(0, 1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    auto* pane = dynamic_cast<DVUsersGroups*>(selectedController(doc));
+    ASSERT_NE(pane, nullptr);
+    QComboBox* popUp = pane->groupPopUp();
+    ASSERT_EQ(popUp->findText(QStringLiteral("New Group")), -1);
+
+    // In the window: Groups, then + adds "New Group".
+    QTest::mouseClick(users->window()->findChild<QToolButton*>(QStringLiteral("groupsButton")), Qt::LeftButton);
+    QTest::mouseClick(users->window()->findChild<QToolButton*>(QStringLiteral("addButton")), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(doc->groups().dictAt(doc->groups().count() - 1).string(QStringLiteral("Name")), QStringLiteral("New Group"));
+
+    // The pane's pop-up, opened, lists it; chosen there, the user is one of its members.
+    QTest::mouseClick(popUp, Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([&] { return popUp->view()->isVisible(); }));
+    const int index = popUp->findText(QStringLiteral("New Group"));
+    ASSERT_GE(index, 0);
+    QAbstractItemView* items = popUp->view();
+    for (int i = items->currentIndex().row(); i < index; ++i)
+        QTest::keyClick(items, Qt::Key_Down);
+    QTest::keyClick(items, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !popUp->view()->isVisible(); }));
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("New Group"));
+    EXPECT_EQ(doc->users().dictAt(0).string(QStringLiteral("Group")), QStringLiteral("New Group"));
 }

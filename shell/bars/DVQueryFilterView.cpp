@@ -576,14 +576,24 @@ void DVQueryFilterView::save()
         askForNameField_->setText(dictionary_.string(Name));
     connect(askForNameField_.data(), &QLineEdit::returnPressed, this, &DVQueryFilterView::askForNameButton);
     askForNameField_->installEventFilter(this);
+    // What the field asks for, before it.
+    askForNameLabel_ = new QLabel(renaming_ ? QStringLiteral("Rename query to:") : QStringLiteral("Save query as:"), this);
+    askForNameLabel_->setObjectName(QStringLiteral("askForNameLabel"));
+    askForNameLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    askForNameLabel_->setBuddy(askForNameField_);
+    placeAskForNameLabel();
+    askForNameLabel_->hide();
+    askForNameLabel_->raise();
 
     RNBlockAnimator::startBlock();
     RNViewAnimation::blockAnimator(askForNameBlurredBG_)->setHidden(false);
     RNViewAnimation::blockAnimator(askForNameWash_)->setHidden(false);
     RNViewAnimation::blockAnimator(askForNameOKButton_)->setXAndFade(W / 2 + 108);
     RNViewAnimation::blockAnimator(askForNameField_)->setHidden(false);
+    RNViewAnimation::blockAnimator(askForNameLabel_)->setHidden(false);
     RNBlockAnimator::endBlock();
     askForNameField_->show();
+    askForNameLabel_->show();
 
     askingForName_ = true;
     askForNameField_->setFocus();
@@ -665,7 +675,7 @@ void DVQueryFilterView::endAskingForName(bool)
     const int W = width();
     RNBlockAnimator::startBlock();
     for (QWidget* w : {static_cast<QWidget*>(askForNameBlurredBG_.data()), static_cast<QWidget*>(askForNameWash_.data()),
-                       static_cast<QWidget*>(askForNameField_.data())})
+                       static_cast<QWidget*>(askForNameField_.data()), static_cast<QWidget*>(askForNameLabel_.data())})
         if (w)
             RNViewAnimation::blockAnimator(w)->setHidden(true);
     if (askForNameOKButton_)
@@ -678,7 +688,8 @@ void DVQueryFilterView::endAskingForName(bool)
 void DVQueryFilterView::removeOverlay()
 {
     for (QWidget* w : {static_cast<QWidget*>(askForNameBlurredBG_.data()), static_cast<QWidget*>(askForNameWash_.data()),
-                       static_cast<QWidget*>(askForNameField_.data()), static_cast<QWidget*>(askForNameOKButton_.data())})
+                       static_cast<QWidget*>(askForNameField_.data()), static_cast<QWidget*>(askForNameOKButton_.data()),
+                       static_cast<QWidget*>(askForNameLabel_.data())})
         if (w) {
             w->hide();
             w->deleteLater();
@@ -691,7 +702,8 @@ void DVQueryFilterView::resetSaveAskForName()
         return;
     QList<QWidget*> overlay;
     for (QWidget* w : {static_cast<QWidget*>(askForNameBlurredBG_.data()), static_cast<QWidget*>(askForNameWash_.data()),
-                       static_cast<QWidget*>(askForNameOKButton_.data()), static_cast<QWidget*>(askForNameField_.data())})
+                       static_cast<QWidget*>(askForNameOKButton_.data()), static_cast<QWidget*>(askForNameField_.data()),
+                       static_cast<QWidget*>(askForNameLabel_.data())})
         if (w) {
             w->hide();
             overlay << w;
@@ -711,6 +723,18 @@ void DVQueryFilterView::resetSaveAskForName()
         askForNameOKButton_->move(W / 2 + 108, askForNameOKButton_->y());
     if (askForNameField_)
         askForNameField_->setGeometry(W / 2 - 100, H / 2 - 11, 200, 22);
+    placeAskForNameLabel();
+}
+
+void DVQueryFilterView::placeAskForNameLabel()
+{
+    if (!askForNameLabel_)
+        return;
+    // Right-aligned up to the field, as wide as its text where the bar leaves room.
+    const int right = width() / 2 - 108;
+    const int wanted = askForNameLabel_->sizeHint().width();
+    const int left = std::max(4, right - wanted);
+    askForNameLabel_->setGeometry(left, height() / 2 - 11, std::max(0, right - left), 22);
 }
 
 // ---- The open-query list ----------------------------------------------------------------------------
@@ -802,7 +826,8 @@ bool DVQueryFilterView::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
-        && !within(askForNameField_, watched) && !within(askForNameOKButton_, watched)) {
+        && !within(askForNameField_, watched) && !within(askForNameOKButton_, watched)
+        && !within(askForNameLabel_, watched)) {
         cancelAskForName();
     }
     return false;

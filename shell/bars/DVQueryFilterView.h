@@ -134,6 +134,8 @@ public:
     bool isAskingForName() const { return askingForName_; }
     bool isRenaming() const { return renaming_; }
     QLineEdit* askForNameField() const { return askForNameField_; }
+    // The question before the name field: "Save query as:" or "Rename query to:".
+    QLabel* askForNameLabel() const { return askForNameLabel_; }
     QPushButton* askForNameOKButton() const { return askForNameOKButton_; }
 
     // The open-query list.
@@ -157,6 +159,7 @@ private:
     void setAuxGeometry(const QRect& geometry, bool animated);
     QRect auxGeometryFor(int barHeight, bool open) const;
     void removeOverlay();
+    void placeAskForNameLabel();
     void endAskingForName(bool accepted);
     void markChanged();
 
@@ -185,6 +188,7 @@ private:
     QPointer<DVWash> askForNameWash_;
     QPointer<QPushButton> askForNameOKButton_;
     QPointer<QLineEdit> askForNameField_;
+    QPointer<QLabel> askForNameLabel_;
 
     QPointer<DVQueryOpenView> ov_;
 };
