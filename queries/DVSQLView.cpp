@@ -5,6 +5,8 @@
 #include "platform/KTModalAlert.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
+#include "toolkit/controls/KTShownText.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -115,6 +117,7 @@ void DVSQLView::buildTab()
     tableView_ = new QTableView(splitter);
     tableView_->setObjectName(QStringLiteral("tableView"));
     tableView_->setWordWrap(true);
+    tableView_->setItemDelegate(new KTShownTextDelegate(tableView_));
     tableView_->setAlternatingRowColors(true);
     tableView_->verticalHeader()->setDefaultSectionSize(18);
     tableView_->horizontalHeader()->setStretchLastSection(true);
@@ -441,7 +444,8 @@ QVariant DVSQLView::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return QVariant();
-    return result_.value(index.row(), index.column());
+    const QString value = result_.value(index.row(), index.column());
+    return role == Qt::ToolTipRole ? KTShownText::forToolTip(value) : value;
 }
 
 QVariant DVSQLView::headerData(int section, Qt::Orientation orientation, int role) const

@@ -2,6 +2,7 @@
 
 #include "core/data/DVRelationshipManager.h"
 #include "core/data/KTDatabase.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 
 #include <QAbstractTableModel>
 #include <functional>
@@ -92,6 +93,7 @@ DVInsertRecord::DVInsertRecord(DVInsertRecordDelegate* delegate, QWidget* window
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(19);
     table_->setWordWrap(true);
+    table_->setItemDelegate(new KTShownTextDelegate(table_));
     model_ = new InsertRecordModel(this);
     cursor_.setCountListener([this](int first, int last, const std::function<void()>& apply) {
         static_cast<InsertRecordModel*>(model_)->grow(first, last, apply);

@@ -2,6 +2,7 @@
 
 #include "records/DVTableDataSource.h"
 #include "platform/KTEnvironment.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,7 +28,7 @@ constexpr const char* kDateCell = "ktDateCell";
 
 }  // namespace
 
-DVTableDataCellDelegate::DVTableDataCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+DVTableDataCellDelegate::DVTableDataCellDelegate(QObject* parent) : KTShownTextDelegate(parent) {}
 
 void DVTableDataCellDelegate::drawBackgroundOnly(QPainter* p, const QStyleOptionViewItem& filled)
 {
@@ -78,11 +79,13 @@ void DVTableDataCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
             font.setPointSizeF(font.pointSizeF() - 1);
         p->setFont(font);
         const QFontMetricsF fm = p->fontMetrics();
+        const qreal shownRight = r.x() + shownWidth(option);
         qreal x = r.x() + 3;
-        for (const QString& token : tokens) {
-            const qreal w = fm.horizontalAdvance(token) + 12;
-            if (x > r.right())
+        for (const QString& whole : tokens) {
+            if (x > r.right() || x > shownRight)
                 break;
+            const QString token = KTShownText::cut(whole, shownRight - x - 6);
+            const qreal w = fm.horizontalAdvance(token) + 12;
             const QRectF pill(x, r.y() + 2.5, w, r.height() - 5);
             QPainterPath path;
             path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
@@ -113,7 +116,7 @@ void DVTableDataCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         return;
     }
     if (type == QLatin1String("Options")) {
-        QStyledItemDelegate::paint(p, opt, index);
+        drawItem(p, opt);
         // The pop-up arrows at the right edge.
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -134,7 +137,7 @@ void DVTableDataCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     }
     if (type == QLatin1String("Number"))
         opt.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    QStyledItemDelegate::paint(p, opt, index);
+    drawItem(p, opt);
 }
 
 QWidget* DVTableDataCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -166,9 +169,9 @@ void DVTableDataCellDelegate::setEditorData(QWidget* editor, const QModelIndex& 
     if (!field)
         return;
     if (type == QLatin1String("List"))
-        field->setText(index.data(Qt::EditRole).toStringList().join(QStringLiteral(", ")));
+        KTShownText::showInEditor(field, index.data(Qt::EditRole).toStringList().join(QStringLiteral(", ")));
     else
-        field->setText(index.data(Qt::DisplayRole).toString());
+        KTShownText::showInEditor(field, index.data(Qt::DisplayRole).toString());
     field->selectAll();
 }
 
@@ -181,8 +184,8 @@ void DVTableDataCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* 
         return;
     }
     auto* field = qobject_cast<QLineEdit*>(editor);
-    if (!field)
-        return;
+    if (!field || !KTShownText::holdsWhole(field))
+        return;  // an editor showing the start of a longer text writes nothing
     if (type == QLatin1String("List")) {
         QStringList tokens;
         for (const QString& t : field->text().split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -232,7 +235,7 @@ bool DVTableDataCellDelegate::eventFilter(QObject* object, QEvent* event)
         auto* field = qobject_cast<QLineEdit*>(object);
         const QPersistentModelIndex cell = field ? field->property(kDateCell).value<QPersistentModelIndex>()
                                                  : QPersistentModelIndex();
-        if (ends && cell.isValid()) {
+        if (ends && cell.isValid() && KTShownText::holdsWhole(field)) {
             const auto* source = dynamic_cast<const DVTableDataSource*>(cell.model());
             const QString identifier = cell.model()->headerData(cell.column(), Qt::Horizontal, Qt::UserRole).toString();
             if (source && !source->acceptsTypedText(identifier, field->text())) {

@@ -3,10 +3,14 @@
 // the field's formatter), a small check box for Yes/No, the view button of a media field, the
 // option title with pop-up arrows for Options, tokens for List, an "Edit" button for
 // Relationship. In place: a text field, a pop-up of the option titles, or a token field.
+//
+// A cell lays out only the part of its value that shows (KTShownTextDelegate), so a value of
+// any length draws at once; a text too long for the cell's editor opens read-only by its start
+// and is never written back from it.
 
-#include <QStyledItemDelegate>
+#include "toolkit/controls/KTShownTextDelegate.h"
 
-class DVTableDataCellDelegate : public QStyledItemDelegate {
+class DVTableDataCellDelegate : public KTShownTextDelegate {
     Q_OBJECT
 public:
     explicit DVTableDataCellDelegate(QObject* parent = nullptr);

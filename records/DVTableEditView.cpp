@@ -19,6 +19,7 @@
 #include "shell/bars/DVBottomButtonUnhidden.h"
 #include "shell/bars/KTRecordSwitcherController.h"
 #include "shell/tabs/DVIdentifiedView.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -1369,7 +1370,14 @@ qreal DVTableEditView::widthOfValue(const QVariant& value, const QString& dataty
     const QString text = sampleText(column, value, datatype, &isText);
     if (!isText)
         return 42;
-    return 8 + QFontMetricsF(attribtuesForColumn(column)).horizontalAdvance(text);
+    return 8 + shownTextWidth(QFontMetricsF(attribtuesForColumn(column)), text);
+}
+
+qreal DVTableEditView::shownTextWidth(const QFontMetricsF& metrics, const QString& text)
+{
+    // The cell shows the value's first line; no column is made wider than a screen, and only
+    // what so wide a column shows is measured.
+    return qMin(metrics.horizontalAdvance(KTShownText::cut(text, KTShownText::kWidest)), KTShownText::kWidest);
 }
 
 void DVTableEditView::buildAutosizingInformation()
@@ -1415,7 +1423,9 @@ void DVTableEditView::buildAutosizingInformation()
             }
             bool isText = false;
             const QString text = sampleText(c, value, type, &isText);
-            best = qMax(best, isText ? 8 + metrics.horizontalAdvance(text) : 42.0);
+            best = qMax(best, isText ? 8 + shownTextWidth(metrics, text) : 42.0);
+            if (best >= 8 + KTShownText::kWidest)
+                break;  // no value can make it wider
         }
         const qreal chosen = qMax(width, best);
         const int measured = int(std::ceil(types_.value(c) == QLatin1String("Relationship") ? qMax(chosen, 42.0) : chosen));

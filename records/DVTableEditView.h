@@ -34,6 +34,7 @@ class DVTableDataTableView;
 class DVTableEditContainer;
 class KTDatabase;
 class QFont;
+class QFontMetricsF;
 class QLabel;
 class QTimer;
 class KTFormatter;
@@ -240,6 +241,8 @@ private:
     QStringList selectedFields() const;  // the non-media fields the query names, id included
     QString displayText(int column, const QVariant& value) const;
     QString sampleText(int column, const QVariant& value, const QString& type, bool* isText) const;
+    // The width of a sampled text as its cell shows it.
+    static qreal shownTextWidth(const QFontMetricsF& metrics, const QString& text);
     int cacheColumn(const QString& field) const;
 
     QString name_;

@@ -1,6 +1,7 @@
 #include "forms/controls/FDTextField.h"
 
 #include "platform/KTFormatter.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QFocusEvent>
 
@@ -25,25 +26,35 @@ void FDTextField::focusOutEvent(QFocusEvent* event)
         act();
 }
 
+void FDTextField::showText(const QString& text)
+{
+    const bool fits = KTShownText::fitsEditor(text, false);
+    whole_ = fits ? QString() : text;
+    setReadOnly(!editable_ || !fits);
+    setText(fits ? text : KTShownText::editorPreview(text));
+}
+
 void FDTextField::setObjectValue(const QVariant& value)
 {
     edited_ = false;
     if (!value.isValid()) {
-        setText(QString());
+        showText(QString());
         return;
     }
     if (formatter_) {
-        setText(formatter_->stringForObjectValue(value));
+        showText(formatter_->stringForObjectValue(value));
         return;
     }
     if (value.typeId() == QMetaType::QStringList)
-        setText(value.toStringList().join(QStringLiteral(", ")));
+        showText(value.toStringList().join(QStringLiteral(", ")));
     else
-        setText(value.toString());
+        showText(value.toString());
 }
 
 QVariant FDTextField::objectValue() const
 {
+    if (showsPart())
+        return formatter_ ? formatter_->objectValueForString(whole_) : QVariant(whole_);
     if (formatter_) {
         if (text().isEmpty())
             return QVariant();
@@ -55,14 +66,15 @@ QVariant FDTextField::objectValue() const
 void FDTextField::setStringValue(const QString& text)
 {
     edited_ = false;
-    setText(text);
+    showText(text);
 }
 
 void FDTextField::setFormatter(std::shared_ptr<KTFormatter> formatter) { formatter_ = std::move(formatter); }
 
 void FDTextField::setEditable(bool editable)
 {
-    setReadOnly(!editable);
+    editable_ = editable;
+    setReadOnly(!editable || showsPart());
     setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
 }
 
@@ -105,7 +117,7 @@ void FDTextField::setTextColor(const QColor& color)
 
 void FDTextField::encodeWithCoder(KTDict& coder) const
 {
-    coder.set(QStringLiteral("stringValue"), text());
+    coder.set(QStringLiteral("stringValue"), stringValue());
     if (!placeholderText().isEmpty())
         coder.set(QStringLiteral("placeholder"), placeholderText());
     coder.set(QStringLiteral("editable"), isEditable());
@@ -117,7 +129,7 @@ void FDTextField::encodeWithCoder(KTDict& coder) const
 
 void FDTextField::initWithCoder(const KTDict& coder)
 {
-    setText(coder.string(QStringLiteral("stringValue")));
+    showText(coder.string(QStringLiteral("stringValue")));
     setPlaceholderText(coder.string(QStringLiteral("placeholder")));
     if (coder.contains(QStringLiteral("editable")))
         setEditable(coder.boolValue(QStringLiteral("editable")));

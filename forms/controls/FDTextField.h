@@ -3,6 +3,9 @@
 // placeholder, an alignment and an optional formatter for Number and Date fields. It sends its
 // action once per edit: when Return is pressed, or when the field loses the focus after the
 // text was changed, never both for one edit.
+//
+// A value longer than the field holds (KTShownText::fitsEditor) shows by its start, the field
+// read-only until the next value: the value itself stays the field's value, whole.
 
 #include "forms/controls/FDFormControl.h"
 
@@ -26,13 +29,13 @@ public:
     void setObjectValue(const QVariant& value) override;
     QVariant objectValue() const override;
     void setStringValue(const QString& text) override;
-    QString stringValue() const override { return text(); }
+    QString stringValue() const override { return showsPart() ? whole_ : text(); }
 
     bool answersFormatter() const override { return true; }
     void setFormatter(std::shared_ptr<KTFormatter> formatter) override;
     KTFormatter* formatter() const { return formatter_.get(); }
 
-    bool isEditable() const { return !isReadOnly(); }
+    bool isEditable() const { return editable_; }
     void setEditable(bool editable);
     bool isBordered() const { return hasFrame(); }
     void setBordered(bool bordered);
@@ -45,14 +48,19 @@ public:
 
     // Whether the text was changed by the user since it was last set or acted on.
     bool isEditedSinceAction() const { return edited_; }
+    // Whether the field shows only the start of its value.
+    bool showsPart() const { return !whole_.isNull(); }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void act();
+    void showText(const QString& text);
 
     std::shared_ptr<KTFormatter> formatter_;
     bool edited_ = false;
+    bool editable_ = true;
+    QString whole_;  // the value, while the field shows its start
     QColor textColor_;
 };

@@ -23,7 +23,7 @@ void FDTokenField::setObjectValue(const QVariant& value)
 QVariant FDTokenField::objectValue() const
 {
     QStringList items;
-    for (const QString& part : text().split(QLatin1Char(','))) {
+    for (const QString& part : stringValue().split(QLatin1Char(','))) {
         const QString item = part.trimmed();
         if (!item.isEmpty())
             items.append(item);

@@ -1,5 +1,7 @@
 #include "forms/controls/RNFormTextViewScrollView.h"
 
+#include "toolkit/controls/KTShownText.h"
+
 #include <QFocusEvent>
 
 RNFormTextViewScrollView::RNFormTextViewScrollView(QWidget* parent) : QPlainTextEdit(parent)
@@ -13,10 +15,20 @@ RNFormTextViewScrollView::RNFormTextViewScrollView(QWidget* parent) : QPlainText
 
 void RNFormTextViewScrollView::setObjectValue(const QVariant& value)
 {
+    const QString text = value.isValid() ? value.toString() : QString();
+    const bool fits = KTShownText::fitsEditor(text, true);
+    whole_ = fits ? QString() : text;
+    setReadOnly(!editable_ || !fits);
     setting_ = true;
-    setPlainText(value.isValid() ? value.toString() : QString());
+    setPlainText(fits ? text : KTShownText::editorPreview(text));
     setting_ = false;
     edited_ = false;
+}
+
+void RNFormTextViewScrollView::setEditable(bool editable)
+{
+    editable_ = editable;
+    setReadOnly(!editable || showsPart());
 }
 
 void RNFormTextViewScrollView::textDidEndEditing()
@@ -35,13 +47,13 @@ void RNFormTextViewScrollView::focusOutEvent(QFocusEvent* event)
 
 void RNFormTextViewScrollView::encodeWithCoder(KTDict& coder) const
 {
-    coder.set(QStringLiteral("stringValue"), toPlainText());
-    coder.set(QStringLiteral("editable"), !isReadOnly());
+    coder.set(QStringLiteral("stringValue"), objectValue().toString());
+    coder.set(QStringLiteral("editable"), isEditable());
 }
 
 void RNFormTextViewScrollView::initWithCoder(const KTDict& coder)
 {
     setObjectValue(coder.string(QStringLiteral("stringValue")));
     if (coder.contains(QStringLiteral("editable")))
-        setReadOnly(!coder.boolValue(QStringLiteral("editable")));
+        setEditable(coder.boolValue(QStringLiteral("editable")));
 }

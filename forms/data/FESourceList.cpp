@@ -1,13 +1,13 @@
 #include "forms/data/FESourceList.h"
 
 #include "core/util/KTPageEviction.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 
 #include <QAbstractListModel>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QStyledItemDelegate>
 #include <algorithm>
 
 const QString FESourceList::NewRecordMarker = QStringLiteral("$$__KT__NEW__RECORD__$$");
@@ -23,15 +23,16 @@ bool isNewRecordText(const QString& text)
     return text.isEmpty() || text == FESourceList::NewRecordMarker;
 }
 
-// Selected rows draw their text white; "New Record" at 75 % opacity.
-class FESourceListDelegate : public QStyledItemDelegate {
+// Selected rows draw their text white; "New Record" at 75 % opacity. A label draws what shows
+// of it.
+class FESourceListDelegate : public KTShownTextDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using KTShownTextDelegate::KTShownTextDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        KTShownTextDelegate::initStyleOption(option, index);
         if (option->state & QStyle::State_Selected) {
             QColor white = Qt::white;
             white.setAlphaF(index.data(Qt::UserRole).toBool() ? 0.75 : 1.0);

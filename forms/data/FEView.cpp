@@ -16,6 +16,7 @@
 #include "platform/KTFormatter.h"
 #include "platform/KTList.h"
 #include "toolkit/controls/DVWash.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <algorithm>
 #include <QAbstractButton>
@@ -376,7 +377,7 @@ void FEView::applyPaths(const QString& table)
 
         v = valueOf(info.tooltipPath(), &usable);
         if (usable && isText(v))
-            control->setToolTip(v.toString());
+            control->setToolTip(KTShownText::forToolTip(v.toString()));
 
         v = valueOf(info.enabledPath(), &usable);
         if (usable) {

@@ -6,6 +6,7 @@
 #include "platform/KTList.h"
 #include "platform/KTTargetAction.h"
 #include "shell/wells/RNAttachmentWell.h"
+#include "toolkit/controls/KTShownText.h"
 #include "toolkit/controls/RNArrayTableViewScrollView.h"
 #include "toolkit/controls/RNFilePathWell.h"
 #include "toolkit/controls/RNImageWell.h"
@@ -400,7 +401,7 @@ void DVDataPanel::startEditingForObjectValue(const QVariant& value, const QStrin
     curCtrl_ = controlForDatatype(type);
     showPane(viewForDatatype(type));
     if (type == kText) {
-        textCtrl_->setPlainText(value.isValid() ? value.toString() : QString());
+        KTShownText::showInEditor(textCtrl_, value.isValid() ? value.toString() : QString());
     } else if (type == kDate) {
         const QDateTime date = value.toDateTime();
         if (value.isValid() && date.isValid()) {
@@ -473,6 +474,8 @@ void DVDataPanel::action(QObject* sender)
     curCtrl_ = controlForDatatype(datatype_);
     if (!curCtrl_ || column_.isEmpty() || !database_)
         return;
+    if (curCtrl_ == textCtrl_ && !KTShownText::holdsWhole(textCtrl_))
+        return;  // it shows the start of a longer text: nothing is written from it
     QVariant v;
     if (auto* well = qobject_cast<RNFileWell*>(sender); well && well == curCtrl_)
         v = well->objectValue();

@@ -12,7 +12,8 @@
 //
 // Writes reach the database only while the panel is the active window, or when a well reports
 // a drop (forceAction). Leaving the panel commits what was typed. A Date cell without a value
-// shows "No Date" and writes nothing until a date is picked.
+// shows "No Date" and writes nothing until a date is picked. A text longer than the text editor
+// holds (KTShownText::fitsEditor) shows by its start, read-only, and nothing is written from it.
 
 #include "shell/datapanel/DVDataPanelSource.h"
 

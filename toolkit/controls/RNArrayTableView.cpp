@@ -1,6 +1,7 @@
 #include "toolkit/controls/RNArrayTableView.h"
 
 #include "platform/KTTargetAction.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -51,6 +52,7 @@ RNArrayTableView::RNArrayTableView(QWidget* parent)
     : QTableView(parent), model_(new Model(this))
 {
     setModel(model_);
+    setItemDelegate(new KTShownTextDelegate(this));  // an entry of any length draws at once
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

@@ -2,6 +2,7 @@
 // A one-column editor for a list of strings: each entry is a row, edited in place. It is its own
 // model. After every change of a row (added, removed, edited) it tells its `t1` object, the live
 // form that shows it, by calling t1's forceAction(QWidget*) with the enclosing scroll view.
+// An entry too long for its editor opens read-only and stays as it is.
 
 #include "platform/KTList.h"
 
