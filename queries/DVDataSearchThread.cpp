@@ -57,15 +57,22 @@ QString DVDataSearchThread::Table::holdingText(const QString& text) const
     }
     if (conditions.isEmpty())
         return QString();
+    // A table of more than a thousand fields is searched by the same one statement: the
+    // conditions are grouped so that SQLite takes them.
     return QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
-        .arg(DBDatabase::quoteIdentifier(name), conditions.join(QStringLiteral(" OR ")));
+        .arg(DBDatabase::quoteIdentifier(name), DBDatabase::joinConditions(conditions, QStringLiteral(" OR ")));
 }
 
-std::optional<QStringList> DVDataSearchThread::tablesHoldingText(sqlite3* db, const QString& text,
-                                                                const QList<Table>& tables,
-                                                                const std::function<bool()>& shouldStop)
+std::optional<DVDataSearchThread::Outcome> DVDataSearchThread::tablesHoldingText(sqlite3* db, const QString& text,
+                                                                                 const QList<Table>& tables,
+                                                                                 const std::function<bool()>& shouldStop)
 {
-    QStringList hits;
+    Outcome outcome;
+    const auto fail = [&](const Table& table) {
+        if (outcome.failed.isEmpty())
+            outcome.error = QString::fromUtf8(sqlite3_errmsg(db));
+        outcome.failed << table.name;
+    };
     // The text is bound; "%" and "_" in it keep their meaning as LIKE wildcards.
     const QByteArray pattern = (QLatin1Char('%') + text + QLatin1Char('%')).toUtf8();
     for (const Table& table : tables) {
@@ -79,21 +86,25 @@ std::optional<QStringList> DVDataSearchThread::tablesHoldingText(sqlite3* db, co
             sqlite3_finalize(stmt);
             if (sqlite3_errcode(db) == SQLITE_INTERRUPT)
                 return std::nullopt;
-            continue;  // a failing statement is no hit
+            fail(table);
+            continue;
         }
         sqlite3_bind_text64(stmt, 1, pattern.constData(), sqlite3_uint64(pattern.size()), SQLITE_STATIC, SQLITE_UTF8);
         const int rc = sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
         if (rc == SQLITE_ROW)
-            hits << table.name;
-        else if (rc == SQLITE_INTERRUPT)
+            outcome.tables << table.name;
+        else if (rc == SQLITE_INTERRUPT) {
+            sqlite3_finalize(stmt);
             return std::nullopt;
+        } else if (rc != SQLITE_DONE)
+            fail(table);
+        sqlite3_finalize(stmt);
     }
-    return hits;
+    return outcome;
 }
 
-std::optional<QStringList> DVDataSearchThread::quickSearch(sqlite3* db, const QString& text,
-                                                         const QList<Table>& tables, int stepBudget)
+std::optional<DVDataSearchThread::Outcome> DVDataSearchThread::quickSearch(sqlite3* db, const QString& text,
+                                                                           const QList<Table>& tables, int stepBudget)
 {
     if (!db)
         return std::nullopt;
@@ -103,7 +114,7 @@ std::optional<QStringList> DVDataSearchThread::quickSearch(sqlite3* db, const QS
     } budget{std::max(1, stepBudget / kStepsPerCall)};
     sqlite3_progress_handler(
         db, kStepsPerCall, [](void* b) -> int { return --static_cast<Budget*>(b)->callsLeft < 0 ? 1 : 0; }, &budget);
-    std::optional<QStringList> hits = tablesHoldingText(db, text, tables, [&] { return budget.callsLeft < 0; });
+    std::optional<Outcome> hits = tablesHoldingText(db, text, tables, [&] { return budget.callsLeft < 0; });
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     return hits;
 }
@@ -129,9 +140,16 @@ void DVDataSearchThread::run()
             sqlite3_close_v2(connection_);
             connection_ = nullptr;
             sqlite3* db = nullptr;
-            if (DBDatabase::openConnection(request.path, SQLITE_OPEN_READONLY, &db) != SQLITE_OK) {
-                QMetaObject::invokeMethod(this, [this, g = request.generation, t = request.text] { deliver(g, t, {}); },
-                                          Qt::QueuedConnection);
+            if (const int rc = DBDatabase::openConnection(request.path, SQLITE_OPEN_READONLY, &db); rc != SQLITE_OK) {
+                // Nothing could be searched: every table is told as such, never as one without the text.
+                Outcome outcome;
+                for (const Table& table : std::as_const(request.tables))
+                    if (!table.columns.isEmpty())
+                        outcome.failed << table.name;
+                outcome.error = QString::fromUtf8(sqlite3_errstr(rc));
+                QMetaObject::invokeMethod(
+                    this, [this, g = request.generation, t = request.text, outcome] { deliver(g, t, outcome); },
+                    Qt::QueuedConnection);
                 continue;
             }
             sqlite3_busy_timeout(db, 2000);
@@ -142,7 +160,7 @@ void DVDataSearchThread::run()
         sqlite3_progress_handler(
             connection_, 1000, [](void* self) -> int { return static_cast<DVDataSearchThread*>(self)->busyStale(); }, this);
         currentGeneration_ = request.generation;
-        const std::optional<QStringList> hits = tablesHoldingText(connection_, request.text, request.tables, stale);
+        const std::optional<Outcome> hits = tablesHoldingText(connection_, request.text, request.tables, stale);
         sqlite3_progress_handler(connection_, 0, nullptr, nullptr);
         if (!hits || stale())
             continue;
@@ -154,10 +172,10 @@ void DVDataSearchThread::run()
     connection_ = nullptr;
 }
 
-void DVDataSearchThread::deliver(quint64 generation, const QString& text, const QStringList& tables)
+void DVDataSearchThread::deliver(quint64 generation, const QString& text, const Outcome& outcome)
 {
     if (generation != generation_.load())
         return;  // a newer search was started or this one was cancelled
     busy_ = false;
-    emit finished(text, tables);
+    emit finished(text, outcome);
 }

@@ -29,8 +29,16 @@ public:
         QStringList columns;
         // "SELECT 1 FROM `T` WHERE ... LIMIT 1" for a search text: any column LIKE the bound
         // pattern ?1 ("%" around the text), an empty cell (the empty text or NULL) never taken;
-        // empty when there is no column.
+        // empty when there is no column. One statement for every column, however many.
         QString holdingText(const QString& text) const;
+    };
+
+    // What a search of the rows found: the tables holding the text, and those it could not
+    // search (a statement the database refused or broke off), never taken for tables without it.
+    struct Outcome {
+        QStringList tables;  // in the given order
+        QStringList failed;  // in the given order
+        QString error;       // the database's answer for the first failed table
     };
 
     explicit DVDataSearchThread(QObject* parent = nullptr);
@@ -43,20 +51,21 @@ public:
     // Whether a search was started and its result has not been delivered (nor cancelled).
     bool isBusy() const { return busy_; }
 
-    // The tables that hold the text, in the given order, read through the connection; stops
-    // early (no value) when shouldStop answers yes. The SQL of the quick search: LIKE with
-    // "%" around the bound text, any column.
-    static std::optional<QStringList> tablesHoldingText(sqlite3* db, const QString& text, const QList<Table>& tables,
-                                                        const std::function<bool()>& shouldStop);
+    // The tables that hold the text, in the given order, read through the connection, and
+    // those whose statement failed; stops early (no value) when shouldStop answers yes or the
+    // connection is interrupted. The SQL of the quick search: LIKE with "%" around the bound
+    // text, any column.
+    static std::optional<Outcome> tablesHoldingText(sqlite3* db, const QString& text, const QList<Table>& tables,
+                                                    const std::function<bool()>& shouldStop);
 
     // The same search on the window's own connection when it is small: it gives up (no value)
     // once SQLite has run about the given number of steps, so a large document never holds
     // the keystroke up for longer than that.
-    static std::optional<QStringList> quickSearch(sqlite3* db, const QString& text, const QList<Table>& tables,
-                                                  int stepBudget);
+    static std::optional<Outcome> quickSearch(sqlite3* db, const QString& text, const QList<Table>& tables,
+                                              int stepBudget);
 
 signals:
-    void finished(const QString& text, const QStringList& tables);
+    void finished(const QString& text, const DVDataSearchThread::Outcome& outcome);
 
 private:
     struct Request {
@@ -67,7 +76,7 @@ private:
     };
     void run();
     int busyStale() const { return generation_.load() != currentGeneration_.load() ? 1 : 0; }
-    void deliver(quint64 generation, const QString& text, const QStringList& tables);
+    void deliver(quint64 generation, const QString& text, const Outcome& outcome);
 
     std::thread thread_;
     std::mutex mutex_;

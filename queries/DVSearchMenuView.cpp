@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,20 +93,55 @@ void DVSearchMenuView::setSearchString(const QString& text)
     results_ = DVSearchMenuWorker::makeResults();
     rows_.reset();
     KTDatabase* database = document() ? document()->database() : nullptr;
+    DVDataSearchThread::Outcome unsearched;
     if (text.size() >= 2 && database && database->isOpen() && !database->path().isEmpty()) {
         // Small documents answer at once; for larger ones everything but the rows of the
         // tables now, and those off this thread when typing pauses.
-        const std::optional<QStringList> quick =
+        const std::optional<DVDataSearchThread::Outcome> quick =
             quickSteps_ > 0 ? DVDataSearchThread::quickSearch(database->handle(), text,
                                                               DVSearchMenuWorker::dataSearchTables(database), quickSteps_)
                             : std::nullopt;
-        DVSearchMenuWorker::searchStringWithDataHits(text, document(), results_, quick.value_or(QStringList()));
-        if (!quick)
+        DVSearchMenuWorker::searchStringWithDataHits(text, document(), results_, quick ? quick->tables : QStringList());
+        if (quick)
+            unsearched = *quick;
+        else
             dataSearchTimer_->start();
     } else {
-        DVSearchMenuWorker::searchString(text, document(), results_);
+        DVSearchMenuWorker::searchString(text, document(), results_, &unsearched);
     }
+    setUnsearched(unsearched);
     updateList();
+}
+
+void DVSearchMenuView::setUnsearched(const DVDataSearchThread::Outcome& outcome)
+{
+    unsearched_ = DVDataSearchThread::Outcome{{}, outcome.failed, outcome.error};
+    setToolTip(unsearchedText());
+}
+
+QString DVSearchMenuView::unsearchedText() const
+{
+    if (unsearched_.failed.isEmpty())
+        return QString();
+    QStringList quoted;
+    for (const QString& table : unsearched_.failed)
+        quoted << QStringLiteral("\u201C%1\u201D").arg(table);
+    return QStringLiteral("The rows of %1 could not be searched. The database answered: %2")
+        .arg(quoted.join(QStringLiteral(", ")), unsearched_.error);
+}
+
+QRectF DVSearchMenuView::unsearchedRect() const
+{
+    const QList<Row> list = rows();
+    const double top = (list.isEmpty() ? veryTopMargin : list.last().top) + heightBetweenCatagories + heightOfItems;
+    const QString text = unsearchedText();
+    if (text.isEmpty())
+        return QRectF(130, top, 0, 0);
+    // Wrapped in the list's column, at most four lines (the tool tip holds all of it).
+    const QFontMetricsF fm(systemFont(12));
+    const double width = std::max(40.0, double(this->width()) - 136);
+    const double wrapped = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+    return QRectF(130, top, width, std::clamp(wrapped, heightOfItems, 4 * fm.lineSpacing()));
 }
 
 bool DVSearchMenuView::dataSearchPending() const
@@ -121,14 +157,15 @@ void DVSearchMenuView::startDataSearch()
     dataSearch_->start(database->path(), searchText_, DVSearchMenuWorker::dataSearchTables(database));
 }
 
-void DVSearchMenuView::dataSearchFinished(const QString& text, const QStringList& tables)
+void DVSearchMenuView::dataSearchFinished(const QString& text, const DVDataSearchThread::Outcome& outcome)
 {
     if (text != searchText_)
         return;
     // The whole search again in its own order, the rows' hits in their place: the names and
     // records may have changed since the keystroke, and the ranking keeps its order.
     results_ = DVSearchMenuWorker::makeResults();
-    DVSearchMenuWorker::searchStringWithDataHits(text, document(), results_, tables);
+    DVSearchMenuWorker::searchStringWithDataHits(text, document(), results_, outcome.tables);
+    setUnsearched(outcome);
     rows_.reset();
     updateList();
 }
@@ -158,6 +195,8 @@ int DVSearchMenuView::resCount() const
 
 int DVSearchMenuView::fittingHeight() const
 {
+    if (const QRectF note = unsearchedRect(); note.height() > 0)
+        return int(std::ceil(note.bottom() + veryTopMargin));
     const QList<Row> list = rows();
     if (list.isEmpty())
         return emptyHeight;
@@ -261,6 +300,17 @@ void DVSearchMenuView::paintEvent(QPaintEvent*)
         drawResult(p, row.name, row.firstOfKind ? row.kind : QString(),
                    KTNamedImage::image(QStringLiteral("%1 small").arg(row.kind)), row.top,
                    row.number == selectedRow_);
+
+    // The tables not searched, under the hits: labelled like a kind, never a row to choose.
+    if (const QRectF note = unsearchedRect(); note.height() > 0) {
+        drawResult(p, QString(), QStringLiteral("Not Searched"), QImage(), note.top(), false);
+        p.save();
+        p.setClipRect(note);
+        p.setFont(systemFont(12));
+        p.setPen(rgb(0.6, 0.0, 0.0));
+        p.drawText(note, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, unsearchedText());
+        p.restore();
+    }
 
     p.fillRect(QRectF(labelWidth, 31, 1, H - 31), white(0.84, 0.84));
 }

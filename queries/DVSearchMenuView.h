@@ -4,11 +4,13 @@
 // "Reports", "Scripts"), the first row of each kind labelled with the kind. The search runs
 // again at every change of the text; the pop-up grows or shrinks to fit the rows (no
 // scrolling). A highlight moves through the rows with the keys and the pointer; choosing a row
-// opens its object in a tab of the document window and closes the pop-up.
+// opens its object in a tab of the document window and closes the pop-up. Tables whose rows
+// could not be searched are named in a note under the rows.
 //
 // Coordinates grow downward from the top-left corner. Rows are numbered from 0 over all kinds.
 
 #include "platform/KTDict.h"
+#include "queries/DVDataSearchThread.h"
 #include "queries/DVSearchMenuField.h"
 
 #include <QImage>
@@ -20,7 +22,6 @@
 #include <optional>
 
 class KTDocumentServices;
-class DVDataSearchThread;
 class QTimer;
 
 class DVSearchMenuView : public QWidget, public DVSearchMenuFieldDelegate, public DVArrowKeyDelegate {
@@ -75,8 +76,13 @@ public:
     // The rows, walked from the ranked lists of the current results (kept until they change).
     QList<Row> rows() const;
     int resCount() const;
-    // The height that fits the rows: 37 with none.
+    // The height that fits the rows: 37 with none; and the note of tables not searched.
     int fittingHeight() const;
+    // The tables whose rows could not be searched for the current text (their statement failed),
+    // in order; a note under the hits names them with the database's answer (unsearchedText()),
+    // so that a failed search never reads as one that found nothing.
+    QStringList unsearchedTables() const { return unsearched_.failed; }
+    QString unsearchedText() const;
 
     // Opens the object through the document's operation for its kind, then closes the pop-up.
     void switchToObject(const QString& name, const QString& type);
@@ -110,7 +116,10 @@ protected:
 private:
     void setSelectedRowLater(int row, int delay);
     void startDataSearch();
-    void dataSearchFinished(const QString& text, const QStringList& tables);
+    void dataSearchFinished(const QString& text, const DVDataSearchThread::Outcome& outcome);
+    void setUnsearched(const DVDataSearchThread::Outcome& outcome);
+    // The note's place under the rows (its top and height); no height without a note.
+    QRectF unsearchedRect() const;
 
     DVSearchMenuField* searchField_ = nullptr;
     QPointer<QObject> document_;
@@ -121,4 +130,5 @@ private:
     int quickSteps_ = quickSearchSteps;
     QTimer* dataSearchTimer_ = nullptr;
     DVDataSearchThread* dataSearch_ = nullptr;
+    DVDataSearchThread::Outcome unsearched_;  // its failed tables and error only
 };

@@ -82,14 +82,15 @@ KTList DVSearchMenuWorker::listForKind(KTDocumentServices* document, const QStri
     return KTList();
 }
 
-void DVSearchMenuWorker::searchString(const QString& text, KTDocumentServices* document, KTDict results)
+void DVSearchMenuWorker::searchString(const QString& text, KTDocumentServices* document, KTDict results,
+                                      DVDataSearchThread::Outcome* unsearched)
 {
     if (text.isEmpty())
         return;
     findNameString(text, document, results);
     if (text.size() < 2)
         return;
-    initWithDataString(text, document, results);
+    initWithDataString(text, document, results, unsearched);
     initWithReportString(text, document, results);
     initWithDeepString(text, document, results);
 }
@@ -160,21 +161,24 @@ void DVSearchMenuWorker::findNameString(const QString& text, KTDocumentServices*
     }
 }
 
-void DVSearchMenuWorker::initWithDataString(const QString& text, KTDocumentServices* document, KTDict results)
+void DVSearchMenuWorker::initWithDataString(const QString& text, KTDocumentServices* document, KTDict results,
+                                            DVDataSearchThread::Outcome* unsearched)
 {
     KTDatabase* database = document ? document->database() : nullptr;
     if (!database || !database->isOpen())
         return;
     // The text is bound, never written into the statement; "%" and "_" keep their meaning as
     // LIKE wildcards, as they always had in this search.
-    const QVariantList bindings{QVariant(QLatin1Char('%') + text + QLatin1Char('%'))};
-    for (const DVDataSearchThread::Table& table : dataSearchTables(database)) {
-        const QString sql = table.holdingText(text);
-        if (sql.isEmpty())
-            continue;  // no field holds typed text: nothing to search
-        const DBCursorRef cursor = database->executeQuery(sql, bindings);
-        if (cursor && cursor->rowCount() > 0)
-            append(results, QStringLiteral("Tables"), table.name);
+    const std::optional<DVDataSearchThread::Outcome> found = DVDataSearchThread::tablesHoldingText(
+        database->handle(), text, dataSearchTables(database), [] { return false; });
+    if (!found)
+        return;
+    for (const QString& table : found->tables)
+        append(results, QStringLiteral("Tables"), table);
+    if (unsearched && !found->failed.isEmpty()) {
+        if (unsearched->failed.isEmpty())
+            unsearched->error = found->error;
+        unsearched->failed << found->failed;
     }
 }
 

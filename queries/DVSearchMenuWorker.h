@@ -31,7 +31,9 @@ public:
 
     // The whole search for one text, in order: nothing for an empty text; the name search for
     // one character or more; then the data, report and deep searches from two characters on.
-    static void searchString(const QString& text, KTDocumentServices* document, KTDict results);
+    // The tables whose rows could not be searched go to `unsearched` when given.
+    static void searchString(const QString& text, KTDocumentServices* document, KTDict results,
+                             DVDataSearchThread::Outcome* unsearched = nullptr);
 
     // The same search with the hits of the rows of the tables given (searched elsewhere, in
     // the tables' order) in place of the data search: the record is filled in the same order.
@@ -47,8 +49,10 @@ public:
     // Object names: one hit for a name like the text itself, one more for a name containing it.
     static void findNameString(const QString& text, KTDocumentServices* document, KTDict results);
     // Table rows: one hit per table with at least one row containing the text in a field that
-    // holds typed text (SQL LIKE, so "%" and "_" in the text are wildcards there).
-    static void initWithDataString(const QString& text, KTDocumentServices* document, KTDict results);
+    // holds typed text (SQL LIKE, so "%" and "_" in the text are wildcards there). A table
+    // whose statement fails is no hit; it goes to the failed tables of `unsearched` when given.
+    static void initWithDataString(const QString& text, KTDocumentServices* document, KTDict results,
+                                   DVDataSearchThread::Outcome* unsearched = nullptr);
     // Report text: one hit per report whose plain text contains the text.
     static void initWithReportString(const QString& text, KTDocumentServices* document, KTDict results);
     // Every text value inside every object record (names included): one hit per record.

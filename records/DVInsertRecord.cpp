@@ -161,14 +161,15 @@ DVTableRowCache::Query DVInsertRecord::searchQuery(const QString& text) const
 {
     if (text.isEmpty())
         return queryWithWhere(QString(), {});
-    // The whole table is searched, linked rows too; "%" and "_" typed act as wildcards.
+    // The whole table is searched, linked rows too; "%" and "_" typed act as wildcards. Every
+    // column, however many (the conditions are grouped so that SQLite takes them).
     QStringList terms;
     QVariantList bindings;
     for (const QString& c : columns_) {
-        terms << QStringLiteral(" (%1 LIKE ?)").arg(KTDatabase::quoteIdentifier(c));
+        terms << QStringLiteral("(%1 LIKE ?)").arg(KTDatabase::quoteIdentifier(c));
         bindings << QStringLiteral("%") + text + QStringLiteral("%");
     }
-    return queryWithWhere(QStringLiteral(" WHERE") + terms.join(QStringLiteral(" OR")), bindings);
+    return queryWithWhere(QStringLiteral(" WHERE ") + KTDatabase::joinConditions(terms, QStringLiteral(" OR ")), bindings);
 }
 
 void DVInsertRecord::run(const DVTableRowCache::Query& query)

@@ -939,6 +939,18 @@ QString DBDatabase::escapeQuotes(const QString& text)
     return copy;
 }
 
+QString DBDatabase::joinConditions(const QStringList& conditions, const QString& op)
+{
+    constexpr qsizetype kGroup = 100;
+    if (conditions.size() <= kGroup)
+        return conditions.join(op);
+    QStringList groups;
+    groups.reserve(conditions.size() / kGroup + 1);
+    for (qsizetype at = 0; at < conditions.size(); at += kGroup)
+        groups << QLatin1Char('(') + conditions.mid(at, kGroup).join(op) + QLatin1Char(')');
+    return joinConditions(groups, op);
+}
+
 bool DBDatabase::isValidIdentifier(const QString& name)
 {
     if (name.isEmpty())

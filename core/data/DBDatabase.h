@@ -131,6 +131,12 @@ public:
 
     // A copy of the text with every "'" doubled; a null text stays null.
     static QString escapeQuotes(const QString& text);
+    // The conditions joined by the operator (" OR " or " AND ") into one condition, however many
+    // they are: beyond a hundred they are joined in parenthesised groups, and the groups again
+    // the same way, so that the expression stays far below SQLite's limit of depth (1,000), which
+    // a plain chain over a wide table's fields passes. The conditions keep their order (so do
+    // their "?" parameters), and up to a group's size the text is the plain chain.
+    static QString joinConditions(const QStringList& conditions, const QString& op);
     // Letters, digits, spaces, underscores and hyphens, not empty.
     static bool isValidIdentifier(const QString& name);
     // The name between backquotes, each backquote of it doubled.

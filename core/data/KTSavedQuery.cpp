@@ -224,6 +224,7 @@ DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool b
     const QString joiner = savedQuery.string(ParameterBoolean) == QLatin1String("any") ? QStringLiteral(" OR ")
                                                                                        : QStringLiteral(" AND ");
     DVWhereClause clause;
+    QStringList terms;
     const KTList conditions = savedQuery.list(Parameters);
     const int n = conditions.count();
     for (int i = 0; i < n; ++i) {
@@ -249,13 +250,11 @@ DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool b
                 clause.bindings.append(f.value);
             } else
                 text += f.op + QLatin1Char('\'') + sqlEscape(f.value) + QLatin1Char('\'');
-            clause.text += withEmpties(text, column, emptyCell(f, datatype));
+            terms << withEmpties(text, column, emptyCell(f, datatype));
         }
-        if (use && i + 1 < n)
-            clause.text += joiner;
     }
-    if (clause.text.endsWith(joiner))
-        clause.text.chop(joiner.size());
+    // However many conditions a query holds, SQLite takes them all.
+    clause.text = DBDatabase::joinConditions(terms, joiner);
     return clause;
 }
 

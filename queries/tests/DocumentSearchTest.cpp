@@ -138,7 +138,90 @@ TEST(DocumentSearch, RowsAreSearchedOnlyWhereTextWasTyped)
     EXPECT_EQ(offThread, expected);
     const auto found = DVDataSearchThread::tablesHoldingText(f.db->handle(), "4711", tables, [] { return false; });
     ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(*found, expected);
+    EXPECT_EQ(found->tables, expected);
+}
+
+// A table of 1,999 fields (with its id, as many columns as SQLite allows) is searched in every
+// field: one chain of conditions over all of them passes SQLite's limit of expression depth and
+// would fail. The last field's value is found on the window's thread and off it, among other
+// tables in their order, and so is a search for "%" alone (which leaves empty cells out).
+TEST(DocumentSearch, EveryFieldOfAVeryWideTableIsSearched)
+{
+    SearchDocument f;
+    QStringList fields;
+    QStringList row;
+    for (int i = 0; i < 1999; ++i) {
+        fields << QStringLiteral("c%1").arg(i);
+        row << QString();
+    }
+    row.last() = QStringLiteral("v55");
+    f.addTable("Before", {"Note"}, {{"v55"}});
+    f.addTable("Wide", fields, {row, QStringList(1999, QString())});
+    f.addTable("After", {"Note"}, {{"v55"}});
+    f.addTable("Wide Empty", fields, {QStringList(1999, QString())});
+    ASSERT_EQ(f.db->columnsForTable("Wide").size(), 2000);
+
+    EXPECT_EQ(hits(search(f, "v55"), "Tables"), (QStringList{"Before", "Wide", "After"}));
+    const auto tables = DVSearchMenuWorker::dataSearchTables(f.db.get());
+    for (const QString& text : {QStringLiteral("v55"), QStringLiteral("%%")}) {
+        const auto found = DVDataSearchThread::tablesHoldingText(f.db->handle(), text, tables, [] { return false; });
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->tables, (QStringList{"Before", "Wide", "After"})) << text.toStdString();
+        EXPECT_TRUE(found->failed.isEmpty()) << found->error.toStdString();
+    }
+
+    DVDataSearchThread thread;
+    std::optional<DVDataSearchThread::Outcome> delivered;
+    QObject::connect(&thread, &DVDataSearchThread::finished,
+                     [&](const QString&, const DVDataSearchThread::Outcome& outcome) { delivered = outcome; });
+    thread.start(f.db->path(), "v55", tables);
+    ASSERT_TRUE(KTTestWait::until([&] { return delivered.has_value(); }));
+    EXPECT_EQ(delivered->tables, (QStringList{"Before", "Wide", "After"}));
+    EXPECT_TRUE(delivered->failed.isEmpty());
+}
+
+// A table whose statement fails (here it was dropped after the search listed it) is told apart
+// from a table without the text, on the window's thread and off it; the other tables are
+// searched as before.
+TEST(DocumentSearch, AFailedStatementIsNeverTakenForATableWithoutTheText)
+{
+    SearchDocument f;
+    f.addTable("Gone", {"Note"}, {{"v55"}});
+    f.addTable("Kept", {"Note"}, {{"v55"}});
+    f.addTable("Other", {"Note"}, {{"w"}});
+    const auto tables = DVSearchMenuWorker::dataSearchTables(f.db.get());
+    f.db->executeQuery("DROP TABLE `Gone`");
+    ASSERT_TRUE(f.db->lastSucceeded());
+
+    const auto found = DVDataSearchThread::tablesHoldingText(f.db->handle(), "v55", tables, [] { return false; });
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->tables, QStringList{"Kept"});
+    EXPECT_EQ(found->failed, QStringList{"Gone"});
+    EXPECT_EQ(found->error, "no such table: Gone");
+
+    // The design still lists the table: the search of everything says so too.
+    KTDict results = DVSearchMenuWorker::makeResults();
+    DVDataSearchThread::Outcome unsearched;
+    DVSearchMenuWorker::searchString("v55", &f.doc, results, &unsearched);
+    EXPECT_EQ(hits(results, "Tables"), QStringList{"Kept"});
+    EXPECT_EQ(unsearched.failed, QStringList{"Gone"});
+    EXPECT_EQ(unsearched.error, "no such table: Gone");
+
+    // Off the window's thread, also when the database cannot be opened at all.
+    DVDataSearchThread thread;
+    std::optional<DVDataSearchThread::Outcome> delivered;
+    QObject::connect(&thread, &DVDataSearchThread::finished,
+                     [&](const QString&, const DVDataSearchThread::Outcome& outcome) { delivered = outcome; });
+    thread.start(f.db->path(), "v55", tables);
+    ASSERT_TRUE(KTTestWait::until([&] { return delivered.has_value(); }));
+    EXPECT_EQ(delivered->tables, QStringList{"Kept"});
+    EXPECT_EQ(delivered->failed, QStringList{"Gone"});
+    delivered.reset();
+    thread.start(f.dir.filePath("missing/MainDatabase"), "v55", tables);
+    ASSERT_TRUE(KTTestWait::until([&] { return delivered.has_value(); }));
+    EXPECT_TRUE(delivered->tables.isEmpty());
+    EXPECT_EQ(delivered->failed, (QStringList{"Gone", "Kept", "Other"}));
+    EXPECT_FALSE(delivered->error.isEmpty());
 }
 
 TEST(DocumentSearch, ReportsScriptsAndRecordsAreSearchedInside)

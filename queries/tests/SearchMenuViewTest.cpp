@@ -259,3 +259,51 @@ TEST(SearchMenuView, RowsSearchedOffTheWindowThreadGiveTheSameList)
     ASSERT_TRUE(waitForDataSearch(v.view));
     EXPECT_EQ(shownRows(v.view), QStringList{"Tables:Stock"});
 }
+
+// A table whose rows could not be searched (its statement failed: here the table was dropped
+// behind the document's back) is never shown as one without the text: a note under the hits
+// names it with the database's answer, searched on the window's thread or off it. The note is no
+// row: the keys and the count pass it by. The next search that meets no failure drops it.
+TEST(SearchMenuView, TablesThatCouldNotBeSearchedAreNamedUnderTheHits)
+{
+    ViewFixture v;
+    v.f.addTable("Gone", {"Note"}, {{"v55"}});
+    v.f.addTable("Kept", {"Note"}, {{"v55"}});
+    v.f.db->executeQuery("DROP TABLE `Gone`");
+    const QString note = QStringLiteral("The rows of \u201CGone\u201D could not be searched. The database answered: "
+                                        "no such table: Gone");
+    for (const int quickSteps : {int(DVSearchMenuView::quickSearchSteps), 0}) {
+        SCOPED_TRACE(quickSteps);
+        v.view.setQuickSearchSteps(quickSteps);
+        v.view.setSearchString("v55");
+        ASSERT_TRUE(waitForDataSearch(v.view));
+        EXPECT_EQ(shownRows(v.view), QStringList{"Tables:Kept"});
+        EXPECT_EQ(v.view.resCount(), 1);
+        EXPECT_EQ(v.view.unsearchedTables(), QStringList{"Gone"});
+        EXPECT_EQ(v.view.unsearchedText(), note);
+        EXPECT_EQ(v.view.toolTip(), note);
+        EXPECT_GT(v.view.height(), 56) << "the pop-up has room for the note under its one row";
+        EXPECT_EQ(v.view.height(), v.view.fittingHeight());
+        v.view.doCommandBySelector(v.view.searchField(), "scrollToEndOfDocument:");
+        EXPECT_EQ(v.view.selectedRow(), 0);
+
+        v.f.db->executeQuery("CREATE TABLE `Gone` (`id` INTEGER PRIMARY KEY, `Note` TEXT)");
+        v.view.setSearchString("v55");
+        ASSERT_TRUE(waitForDataSearch(v.view));
+        EXPECT_TRUE(v.view.unsearchedTables().isEmpty());
+        EXPECT_TRUE(v.view.unsearchedText().isEmpty());
+        EXPECT_EQ(v.view.height(), 56);
+        v.f.db->executeQuery("DROP TABLE `Gone`");
+    }
+    // Drawn under the row, in the list's column.
+    v.view.setQuickSearchSteps(DVSearchMenuView::quickSearchSteps);
+    v.view.setSearchString("v55");
+    QImage picture(v.view.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    v.view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    bool inked = false;
+    for (int y = 33 + 18 + 10; y < picture.height() - 5 && !inked; ++y)
+        for (int x = 130; x < picture.width() - 6 && !inked; ++x)
+            inked = picture.pixelColor(x, y).red() > 100 && picture.pixelColor(x, y).green() < 60;
+    EXPECT_TRUE(inked) << "no note drawn under the hits";
+}

@@ -228,6 +228,36 @@ TEST_F(WhereOnTable, SelectsTheRowsOfAnIndependentFilter)
     }
 }
 
+// However many conditions a query holds (one chain of more than about a thousand passes SQLite's
+// limit of expression depth), the database takes them all, as text and bound, and selects the
+// rows they select.
+TEST_F(WhereOnTable, AQueryOfOverAThousandConditionsSelectsItsRows)
+{
+    QList<KTDict> names;
+    QList<KTDict> ages;
+    for (int i = 0; i < 1100; ++i) {
+        names << condition("Name", "Text", "is equal to", QStringLiteral("nobody %1").arg(i));
+        ages << condition("Age", "Number", "> greater than", QString::number(i % 10 + 1));
+    }
+    names << condition("Name", "Text", "is equal to", "Zed");
+    struct Case {
+        QList<KTDict> conditions;
+        QString joiner;
+        QList<qint64> ids;
+    } cases[] = {
+        {names, "any", {5}},
+        {ages, "all", {1, 2, 4}},  // every age above 10
+    };
+    for (const Case& c : cases) {
+        const KTDict q = query(c.conditions, c.joiner);
+        const QString text = DVQueryFilterView::whereSQLForQueryDictionary(q, db.get());
+        const DVWhereClause bound = DVQueryFilterView::whereForQueryDictionary(q, db.get());
+        EXPECT_EQ(idsWhere(text), c.ids) << c.joiner.toStdString();
+        EXPECT_EQ(idsWhere(bound.text, bound.bindings), c.ids) << c.joiner.toStdString();
+        EXPECT_EQ(bound.bindings.size(), c.conditions.size());
+    }
+}
+
 // An empty cell holds NULL (an import's empty Number, Date or Yes/No) or the empty text (the
 // DEFAULT '' of a designed table, a value cleared): every operator takes both or neither, as
 // text and bound, and leaves the other rows as the plain comparison does. On a Yes/No field both

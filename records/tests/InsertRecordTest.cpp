@@ -90,3 +90,21 @@ TEST(InsertRecord, OkHandsBackTheChosenIdAndCancelNothing)
     DVInsertRecord missing(&opener, nullptr, people.db.get(), "Nobody");
     EXPECT_EQ(missing.numberOfRows(), 0);
 }
+
+// A table of more fields than one chain of conditions may hold in SQLite (about a thousand): the
+// search still reads every field, the last one too.
+TEST(InsertRecord, SearchesEveryFieldOfAVeryWideTable)
+{
+    RecordsDocument wide;
+    QStringList fields;
+    for (int i = 0; i < 1200; ++i)
+        fields << QStringLiteral("f%1:Text").arg(i);
+    wide.addTable("Wide", fields);
+    wide.addRows("Wide", {"f0", "f1199"}, {{"first", "plain"}, {"second", "needle"}});
+    Opener opener;
+    DVInsertRecord sheet(&opener, nullptr, wide.db.get(), "Wide");
+    EXPECT_EQ(sheet.numberOfRows(), 2);
+    sheet.searchControl()->setText("needle");
+    ASSERT_EQ(sheet.numberOfRows(), 1);
+    EXPECT_EQ(sheet.textAt(0, "f0"), "second");
+}
