@@ -6,7 +6,8 @@
 // every row would make a 100 GB file); the other rows hold a title and a number.
 //
 // Also the count the designer makes before it retypes a column to Number (the values that are
-// no numbers), which runs on the window's thread, against a plain COUNT(*) of the same table.
+// no numbers), which runs on the window's thread, against a plain COUNT(*) of the same table; and
+// a Number column retyped to Text, whose values become the text the grid shows.
 #include "KTBenchApp.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
@@ -51,8 +52,10 @@ struct BigTable {
         db.beginTransaction();
         for (int i = 0; i < kRows; ++i) {
             const bool withImage = i % (kRows / kImageRows) == 0;
+            // A quarter of the amounts have a fraction.
             db.executeQuery(QStringLiteral("INSERT INTO `Big` (`Title`, `Amount`, `Picture`) VALUES (?, ?, ?)"),
-                            {QStringLiteral("Title %1").arg(i), i, withImage ? QVariant(image) : QVariant(QString())});
+                            {QStringLiteral("Title %1").arg(i), i % 4 ? QVariant(i) : QVariant(i + 0.25),
+                             withImage ? QVariant(image) : QVariant(QString())});
         }
         db.commit();
     }
@@ -80,6 +83,27 @@ void BM_DesignerRebuild(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_DesignerRebuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A Number field retyped to Text: every value becomes the text the grid shows for it (whole
+// numbers written by SQLite, others through the field's formatting); then back to Number, not timed.
+void BM_DesignerRetypeNumberToText(benchmark::State& state)
+{
+    BigTable& t = table();
+    for (auto _ : state) {
+        for (const char* type : {"Text", "Number"}) {
+            if (QLatin1String(type) == QLatin1String("Number"))
+                state.PauseTiming();
+            DVTableDesignView designer(QStringLiteral("Big"), &t.db, nullptr, nullptr);
+            designer.setObjectValue(FieldDesign::typeToNumber(QString::fromLatin1(type)), QStringLiteral("Type"), 2);
+            if (!designer.commitTable())
+                state.SkipWithError("the rebuild failed");
+            if (QLatin1String(type) == QLatin1String("Number"))
+                state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_DesignerRetypeNumberToText)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_PlainCreateTableAsSelect(benchmark::State& state)
 {

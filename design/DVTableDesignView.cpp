@@ -868,18 +868,25 @@ bool DVTableDesignView::commitTable()
         if (!stored.isNull() && stored.list(kFields) == schema_)
             return true;
         // The kept columns, each copied from its stored column; a column retyped to Number
-        // keeps only its values that are numbers.
+        // keeps only its values that are numbers, a number or date retyped to text the text a
+        // person read.
         QStringList target;
         QStringList source;
+        QVariantList sourceBindings;
         for (int i = 0; i < schemaMapLeft_.size() && i < schemaMapRight_.size(); ++i) {
             const QString& from = schemaMapRight_.at(i);
             if (from.isEmpty())
                 continue;
+            const QString type = schema_.dictAt(i).string(kType);
             target << quoted(schemaMapLeft_.at(i));
-            source << (needsNumberConversion(from, schema_.dictAt(i).string(kType)) ? KTDatabase::numberConversionSql(from)
-                                                                                     : quoted(from));
+            QString copied;
+            if (needsNumberConversion(from, type))
+                copied = KTDatabase::numberConversionSql(from);
+            else if (KTDatabase::needsTextConversion(database_->typeForTable(pureName_, from), type))
+                copied = database_->textConversionSql(from, database_->fieldDesign(pureName_, from), &sourceBindings);
+            source << (copied.isNull() ? quoted(from) : copied);
         }
-        if (!rebuildTable(columns, target, source))
+        if (!rebuildTable(columns, target, source, sourceBindings))
             return false;
     }
 
@@ -934,7 +941,8 @@ void DVTableDesignView::carryFieldRenamesIntoForms(const QList<QPair<QString, QS
     }
 }
 
-bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& target, const QStringList& source)
+bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& target, const QStringList& source,
+                                     const QVariantList& sourceBindings)
 {
     KTDatabase& db = *database_;
     // A changed design rebuilds the stored table through a temporary one: with the table's
@@ -967,7 +975,7 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
     steps.append({QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
                       .arg(quoted(pureName_), target.join(QStringLiteral(", ")), source.join(QStringLiteral(", ")),
                            quoted(kBackup)),
-                  {}, "insertIntoFinalTableString"});
+                  sourceBindings, "insertIntoFinalTableString"});
     steps.append({QStringLiteral("DROP TABLE %1").arg(quoted(kBackup)), {}, "dropTempTableString"});
     if (counter.isValid()) {
         steps.append({QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ? AND seq < ?"),

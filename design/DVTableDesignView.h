@@ -190,8 +190,10 @@ private:
     bool confirmNumberConversion(int row, const QString& newType);
     void renameField(int row, const QString& newName);
     void removeSelectedRow();
-    // target: the quoted kept columns; source: the expression each is copied from.
-    bool rebuildTable(const QString& columns, const QStringList& target, const QStringList& source);
+    // target: the quoted kept columns; source: the expression each is copied from, and the
+    // values those expressions bind, in order.
+    bool rebuildTable(const QString& columns, const QStringList& target, const QStringList& source,
+                      const QVariantList& sourceBindings);
     bool renameTableTo(const QString& newName);
     // Field renames of one commit (stored name to new name) reach the controls of the table's
     // forms that show those fields, as one mapping.

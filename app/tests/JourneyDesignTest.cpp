@@ -1,7 +1,8 @@
 // Tables designed as a person designs them: fields renamed with the edit key and typed names
 // ended with Return, a field added while the type list is open, fields that trade names through
-// a passing name, the relationship diagram opened on the sample, the search field of the grid's
-// toolbar, and a table renamed in its designer named anew in its grid's path bar.
+// a passing name, Number fields changed to Text in the type list, the relationship diagram opened
+// on the sample, the search field of the grid's toolbar, and a table renamed in its designer named
+// anew in its grid's path bar.
 
 #include "app/tests/KTJourney.h"
 
@@ -10,9 +11,12 @@
 #include "design/DVRelationshipsView.h"
 #include "design/DVTableDesignView.h"
 #include "records/DVTableEditContainer.h"
+#include "records/DVTableEditView.h"
+#include "records/DVTableRowCache.h"
 #include "shell/bars/DVPathBar.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -85,6 +89,45 @@ protected:
         QTest::keyClicks(editor, name);
         QTest::keyClick(editor, Qt::Key_Return);
         settle();
+    }
+
+    // The type of the row is opened for a choice with a click and a double click, and the
+    // type is chosen in its list with Return.
+    void chooseType(DVTableDesignView* d, int row, const QString& type)
+    {
+        RNEasyTableView* grid = d->tableView();
+        const QModelIndex cell = grid->model()->index(row, 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        settle();
+        auto* menu = qobject_cast<QComboBox*>(grid->indexWidget(cell));
+        ASSERT_NE(menu, nullptr) << "no type list on row " << row;
+        const int at = menu->findText(type);
+        ASSERT_GE(at, 0) << type.toStdString() << " is not in the type list";
+        menu->showPopup();
+        // The list goes with the pop-up once the choice is made.
+        const QPointer<QAbstractItemView> list = menu->view();
+        ASSERT_TRUE(settleUntil([&] { return list->isVisible(); })) << "the type list did not open";
+        list->setCurrentIndex(menu->model()->index(at, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return !list || !list->isVisible(); }));
+        settle();
+    }
+
+    // The texts the grid of the selected tab shows in a column, row by row, once it has counted
+    // its rows.
+    QStringList shownColumn(MyDocument* doc, const QString& field)
+    {
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        DVTableEditView* view = container ? container->activeEditor() : nullptr;
+        QStringList texts;
+        if (!view || !settleUntil([&] { return view->rowCache().isCounted(); }))
+            return {QStringLiteral("no grid")};
+        for (int c = 0; c < view->columnCount(); ++c)
+            if (view->headerData(c, Qt::Horizontal).toString() == field)
+                for (int r = 0; r < view->rowCount(); ++r)
+                    texts << view->data(view->index(r, c), Qt::DisplayRole).toString();
+        return texts;
     }
 
     QToolButton* toolbarButton(MyDocument* doc, const QString& identifier)
@@ -198,6 +241,43 @@ TEST_F(JourneyDesign, FieldsThatTradeNamesCarryTheQueryToTheirData)
     for (QString& field : traded)
         field = field == QLatin1String("Name") ? QStringLiteral("Email") : field == QLatin1String("Email") ? QStringLiteral("Name") : field;
     EXPECT_EQ(boundFields(doc, QStringLiteral("Contact Card")), traded);
+}
+
+// Quantity (a Number without a format) and Price (a Number in the Decimal format) are changed to
+// Text in the designer's type list: the grid of the orders shows each value as it did before,
+// 999 and 12.5 among them (never "999.0"), and the values are stored as that text.
+TEST_F(JourneyDesign, NumberFieldsChangedToTextKeepTheTextTheGridShowed)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QApplication::setActiveWindow(doc->window());
+    doc->database()->executeQuery(QStringLiteral("INSERT INTO Orders (Item, Quantity, Price) VALUES "
+                                                 "('Crate', 999, 1234.5), ('Half', 12.5, -3), ('Nothing', 0, 0.1)"));
+    openFromSourceList(doc, QStringLiteral("Orders"));
+    const QStringList quantities = shownColumn(doc, QStringLiteral("Quantity"));
+    const QStringList prices = shownColumn(doc, QStringLiteral("Price"));
+    ASSERT_EQ(quantities, (QStringList{"3", "12", "1", "999", "12.5", "0"}));
+    ASSERT_EQ(prices.size(), 6);
+
+    clickViewButton(doc, 0);  // to the design
+    auto* d = designer(selectedController(doc));
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(fieldNames(d), (QStringList{"id", "Item", "Quantity", "Price", "Ordered"}));
+    chooseType(d, 2, QStringLiteral("Text"));
+    chooseType(d, 3, QStringLiteral("Text"));
+    ASSERT_EQ(d->schema().dictAt(2).string("Type"), QStringLiteral("Text"));
+    ASSERT_EQ(d->schema().dictAt(3).string("Type"), QStringLiteral("Text"));
+    clickViewButton(doc, 1);  // to the records: the design is committed
+    settle(100);
+
+    KTDatabase* db = doc->database();
+    EXPECT_EQ(db->typeForTable(QStringLiteral("Orders"), QStringLiteral("Quantity")), QStringLiteral("Text"));
+    EXPECT_EQ(shownColumn(doc, QStringLiteral("Quantity")), quantities);
+    EXPECT_EQ(shownColumn(doc, QStringLiteral("Price")), prices);
+    const DBCursorRef stored = db->executeQuery(QStringLiteral("SELECT quote(Quantity), Price FROM Orders WHERE Item = 'Crate'"));
+    ASSERT_TRUE(stored && stored->rowCount() == 1);
+    EXPECT_EQ(stored->rowAtIndex(0).stringAt(0), QStringLiteral("'999'"));
+    EXPECT_EQ(stored->rowAtIndex(0).stringAt(1), prices.at(3));
 }
 
 TEST_F(JourneyDesign, TheSampleDiagramShowsItsBoxesWhereTheyWereStored)

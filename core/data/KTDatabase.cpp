@@ -26,6 +26,7 @@
 #include <limits>
 
 #include <pwd.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -501,6 +502,98 @@ QString KTDatabase::numberConversionSql(const QString& column)
 {
     const QString c = quoteIdentifier(column);
     return QStringLiteral("CASE WHEN %1 IS NULL OR %1 = '' OR %2 THEN %1 END").arg(c, isNumberSql(c));
+}
+
+namespace {
+
+// kelto_text_of(value, type, format): the text a stored number or date keeps in a text column
+// (see KTDatabase::needsTextConversion); a value stored as text, a blob or NULL as it is. The
+// field's formatting is made once per statement (kept with the constant type argument).
+void textOfStoredValue(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const int kind = sqlite3_value_type(argv[0]);
+    if (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    const auto* database = static_cast<const KTDatabase*>(sqlite3_user_data(context));
+    const auto textOf = [](sqlite3_value* v) {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return chars ? QString::fromUtf8(chars, sqlite3_value_bytes(v)) : QString();
+    };
+    const QString type = textOf(argv[1]);
+    QString text;
+    if (type == tNumber) {
+        // The text the grid shows for the stored value: the field's formatting of the value
+        // the grid reads from it.
+        auto* formatting = static_cast<KTFieldFormatting*>(sqlite3_get_auxdata(context, 1));
+        if (!formatting) {
+            sqlite3_set_auxdata(context, 1, new KTFieldFormatting(KTDict{{kType, type}, {QStringLiteral("Format"), textOf(argv[2])}}),
+                                [](void* made) { delete static_cast<KTFieldFormatting*>(made); });
+            formatting = static_cast<KTFieldFormatting*>(sqlite3_get_auxdata(context, 1));
+        }
+        if (!formatting) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        text = formatting->text(database->dbToNative(textOf(argv[0]), type));
+    } else if (type == tDate) {
+        // Whole seconds, as a date is written (without SQLite's ".0").
+        text = KTDatabase::decimalText(std::round(sqlite3_value_double(argv[0])));
+    } else {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text64(context, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+}  // namespace
+
+bool KTDatabase::needsTextConversion(const QString& fromType, const QString& toType)
+{
+    return (fromType == tNumber || fromType == tDate)
+        && (toType == tText || toType == tList || toType == tOptions || toType == tFilePath);
+}
+
+QString KTDatabase::textConversionSql(const QString& column, const KTDict& field, QVariantList* bindings)
+{
+    sqlite3* db = handle();
+    if (!db || !isValidIdentifier(column))
+        return QString();
+    // Made on this connection at its first use.
+    constexpr const char* kFunction = "kelto_text_of";
+    sqlite3_stmt* probe = nullptr;
+    const bool known = sqlite3_prepare_v2(db, "SELECT kelto_text_of(NULL, '', '')", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!known
+        && sqlite3_create_function_v2(db, kFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
+                                      &textOfStoredValue, nullptr, nullptr, nullptr)
+               != SQLITE_OK)
+        return QString();
+    const QString type = field.string(kType);
+    const QString format = field.string(QStringLiteral("Format"));
+    bindings->append(type);
+    bindings->append(format);
+    const QString c = quoteIdentifier(column);
+    const QString eachValue = QStringLiteral("kelto_text_of(%1, ?, ?)").arg(c);
+    // Whole numbers, most values of most tables, SQLite writes itself (several times faster)
+    // where that gives the same text: a date's whole seconds always; a number's digits when the
+    // field shows whole numbers as their plain digits (no grouping, no sign or digits of a
+    // locale of its own, no style). Every other value goes through the field's formatting.
+    bool plainWholeNumbers = type == tDate;
+    if (type == tNumber) {
+        const KTFieldFormatting shown(KTDict{{kType, type}, {QStringLiteral("Format"), format}});
+        plainWholeNumbers = shown.text(-1234567890.0) == QLatin1String("-1234567890")
+            && shown.text(999999999999999.0) == QLatin1String("999999999999999") && shown.text(0.0) == QLatin1String("0")
+            && shown.text(7.0) == QLatin1String("7");
+    }
+    if (!plainWholeNumbers)
+        return eachValue;
+    const QString whole = type == tDate ? QStringLiteral("round(%1)").arg(c) : c;
+    return QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') AND abs(%1) < 1e15 AND %2 = CAST(%2 AS INTEGER) "
+                          "THEN CAST(CAST(%2 AS INTEGER) AS TEXT) ELSE %3 END")
+        .arg(c, whole, eachValue);
 }
 
 double KTDatabase::leadingDouble(const QString& text)

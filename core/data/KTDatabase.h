@@ -122,6 +122,17 @@ public:
     // The expression that copies a column into a "Number" column that way (INSERT ... SELECT).
     static QString numberConversionSql(const QString& column);
 
+    // A stored "Number" or "Date" column retyped to a type that holds typed text ("Text", "List",
+    // "Options", "File Path") keeps what a person read rather than SQLite's text of a real
+    // ("999.0"): a number becomes the text the grid showed for it (the field's own display text,
+    // its format included), a date its stored date text (whole seconds, which a Date field reads
+    // back). A value stored as text stays as it is, and so does an empty cell.
+    static bool needsTextConversion(const QString& fromType, const QString& toType);
+    // The expression that copies the column of that stored field into a text column that way
+    // (INSERT ... SELECT), its values bound: they are appended to `bindings`, in order. Null
+    // when the expression cannot be given (the column then copies as it is).
+    QString textConversionSql(const QString& column, const KTDict& field, QVariantList* bindings);
+
     // Value to stored text; a null text when the type does not take the value. With the
     // escape flag every "'" is doubled (for callers that build SQL text).
     QString nativeToDb(const QVariant& value, const QString& datatype, bool shouldEscape = true) const;

@@ -1,6 +1,7 @@
 // The designer's commit: the statements it runs, what it keeps, and what a failed rebuild
 // leaves behind.
 
+#include "core/data/KTFieldFormatting.h"
 #include "design/tests/DesignTestSupport.h"
 #include "platform/KTModalAlert.h"
 #include "records/DVTableEditContainer.h"
@@ -317,6 +318,69 @@ TEST_F(TableDesignCommit, RetypingToNumberAsksWithTheCountOfValuesEmptied)
             EXPECT_TRUE(db->tableDesign(table).isSame(before));
         }
     }
+}
+
+// Retyping a Number field to a type that holds text keeps the text the grid showed for each value
+// (never SQLite's "999.0"), in the field's own format; a Date field keeps its whole seconds, which a
+// Date field reads back; values stored as text and empty cells stay as they were.
+TEST_F(TableDesignCommit, RetypingANumberOrDateToTextKeepsWhatAPersonRead)
+{
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* format;  // the field's "Format"
+        const char* to;
+        QVariantList stored;  // bound as they are: numbers, texts, NULL
+        QStringList after;    // quote() of each value afterwards, in row order
+    } cases[] = {
+        {"numbers to Text", "Number", "", "Text",
+         {999, 12.5, -3, 0, 0.1, 1e20, 0.1 + 0.2, -0.0, 2.5e-7, 123456789012.25, QVariant(), QString(""), QString("12 apples")},
+         {"'999'", "'12.5'", "'-3'", "'0'", "'0.1'", "'100000000000000000000'", "'0.3'", "'0'", "'0.00000025'",
+          "'123456789012.25'", "NULL", "''", "'12 apples'"}},
+        {"numbers to Options", "Number", "", "Options", {7, 7.5}, {"'7'", "'7.5'"}},
+        {"numbers to List", "Number", "", "List", {1000000}, {"'1000000'"}},
+        {"numbers to File Path", "Number", "", "File Path", {42}, {"'42'"}},
+        {"a number in its format", "Number", "Percent", "Text", {0.25, 3}, {"'25%'", "'300%'"}},
+        {"whole numbers in a format", "Number", "None", "Text", {999, 12.5, 13.5}, {"'999'", "'12'", "'14'"}},
+        {"dates to Text", "Date", "", "Text", {662688000.0, 662688000.6, -31536000, 1e16, QVariant()},
+         {"'662688000'", "'662688001'", "'-31536000'", "'1e+16'", "NULL"}},
+        {"yes and no to Text", "Yes/No", "", "Text", {1, 0, QVariant()}, {"'1'", "'0'", "NULL"}},
+        {"numbers to Date stay numbers", "Number", "", "Date", {999}, {"999.0"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString table = QString("R%1").arg(++n);
+        makeTable(table, {{"Value", c.from}});
+        KTList fields = db->tableDesign(table).list("Fields");
+        fields.dictAt(1).set("Format", QString(c.format));
+        for (const QVariant& v : c.stored)
+            db->executeQuery(QString("INSERT INTO %1 (Value) VALUES (?)").arg(table), {v});
+        // What the grid shows for each value before the retyping.
+        QStringList shown;
+        const KTFieldFormatting formatting(*db, table, "Value");
+        for (const QString& stored : column(QString("SELECT Value FROM %1 ORDER BY id").arg(table)))
+            shown << formatting.text(db->dbToNative(stored == "NULL" ? QString() : stored, c.from));
+
+        auto designer = open(table);
+        designer->setObjectValue(FieldDesign::typeToNumber(c.to), "Type", 1);
+        ASSERT_TRUE(designer->commitTable()) << alerts.join("; ").toStdString();
+        EXPECT_EQ(db->typeForTable(table, "Value"), c.to);
+        EXPECT_EQ(column(QString("SELECT quote(Value) FROM %1 ORDER BY id").arg(table)), c.after);
+        if (QString(c.from) == "Number" && QString(c.to) != "Date") {
+            // Each number reads as the grid showed it; a text a Number field held stays.
+            const QStringList now = column(QString("SELECT Value FROM %1 ORDER BY id").arg(table));
+            for (int i = 0; i < now.size(); ++i)
+                if (c.stored[i].typeId() != QMetaType::QString && !c.stored[i].isNull())
+                    EXPECT_EQ(now[i], shown[i]) << i;
+        }
+    }
+    // Back from Text, a date's whole seconds are the same date.
+    auto designer = open("R7");
+    designer->setObjectValue(FieldDesign::typeToNumber("Date"), "Type", 1);
+    ASSERT_TRUE(designer->commitTable());
+    EXPECT_EQ(db->dbToNative(column("SELECT Value FROM R7 ORDER BY id").first(), "Date").toDateTime(),
+              KTDatabase::dateFromString("662688000"));
 }
 
 // Every schema change the program makes runs while a grid on the document is open with its rows
