@@ -180,20 +180,14 @@ TEST_F(JourneyLongText, ATwentyMegabyteValueShowsAtOnceInTheGridItsEditorsTheFor
 
     // The quick search finds the word at the text's end and lists the table; chosen, it shows
     // the table's grid.
-    KTToolbarItem* search = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("DVST_Search"));
-    ASSERT_NE(search, nullptr);
-    auto* field = search->view()->findChild<QLineEdit*>();
-    if (!field)
-        field = qobject_cast<QLineEdit*>(search->view());
+    QLineEdit* field = quickSearchField(doc);
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("needle"));
     DVSearchMenuView* results = nullptr;
     std::optional<DVSearchMenuView::Row> hit;
     ASSERT_TRUE(settleUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* found = w->findChild<DVSearchMenuView*>(); found && w->isVisible())
-                results = found;
+        results = shownSearchResults();
         if (!results || results->dataSearchPending())
             return false;
         for (const DVSearchMenuView::Row& row : results->rows())

@@ -49,12 +49,7 @@ protected:
     // of the tables have been searched.
     DVSearchMenuView* search(MyDocument* doc, const QString& text)
     {
-        KTToolbarItem* item = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("DVST_Search"));
-        if (!item || !item->view())
-            return nullptr;
-        auto* field = item->view()->findChild<QLineEdit*>();
-        if (!field)
-            field = qobject_cast<QLineEdit*>(item->view());
+        QLineEdit* field = quickSearchField(doc);
         if (!field)
             return nullptr;
         // The first key opens the pop-up, whose own field takes the keys that follow.
@@ -62,12 +57,7 @@ protected:
         field->setFocus();
         QTest::keyClicks(field, text.left(1));
         DVSearchMenuView* results = nullptr;
-        settleUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* found = w->findChild<DVSearchMenuView*>(); found && w->isVisible())
-                    results = found;
-            return results != nullptr;
-        });
+        settleUntil([&] { return (results = shownSearchResults()) != nullptr; });
         if (!results)
             return nullptr;
         QTest::keyClicks(results->searchField(), text.mid(1));

@@ -189,19 +189,13 @@ TEST_F(JourneyRights, AReaderRefusedATableMeetsEveryDoorClosed)
     settle();
 
     // The quick search, typed into the toolbar's field, finds no table by a contact's name.
-    KTToolbarItem* search = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("DVST_Search"));
-    ASSERT_NE(search, nullptr);
-    auto* field = search->view()->findChild<QLineEdit*>();
-    if (!field)
-        field = qobject_cast<QLineEdit*>(search->view());
+    QLineEdit* field = quickSearchField(doc);
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("Ada"));
     DVSearchMenuView* results = nullptr;
     ASSERT_TRUE(settleUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* found = w->findChild<DVSearchMenuView*>(); found && w->isVisible())
-                results = found;
+        results = shownSearchResults();
         return results && !results->dataSearchPending();
     }));
     for (const DVSearchMenuView::Row& row : results->rows())

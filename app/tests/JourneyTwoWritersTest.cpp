@@ -175,19 +175,13 @@ TEST_F(Journey, AScriptCommitsWhileTheQuickSearchScans)
                                &error))
         << error.toStdString();
 
-    KTToolbarItem* search = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("DVST_Search"));
-    ASSERT_NE(search, nullptr);
-    auto* field = search->view()->findChild<QLineEdit*>();
-    if (!field)
-        field = qobject_cast<QLineEdit*>(search->view());
+    QLineEdit* field = quickSearchField(doc);
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("found nowhere"));
     DVSearchMenuView* results = nullptr;
     ASSERT_TRUE(settleUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* found = w->findChild<DVSearchMenuView*>(); found && w->isVisible())
-                results = found;
+        results = shownSearchResults();
         return results && results->dataSearchPending();
     }));
     const qsizetype before = runsOf(script).size();

@@ -27,6 +27,7 @@
 #include "shell/window/DVDocumentWindow.h"
 #include "platform/KTToolbarItem.h"
 #include "platform/testing/KTTestWait.h"
+#include "queries/DVSearchMenuView.h"
 #include "shell/window/RNToolbarGroupView.h"
 
 #include <QAbstractButton>
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -223,6 +225,29 @@ protected:
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 return box->text() + QLatin1Char('\n') + box->informativeText();
         return {};
+    }
+
+    // ---- The toolbar's quick search -----------------------------------------------------------------
+
+    // The quick search's field in the toolbar of the document's window (null without one).
+    static QLineEdit* quickSearchField(MyDocument* doc)
+    {
+        KTToolbarItem* item = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("DVST_Search"));
+        if (!item || !item->view())
+            return nullptr;
+        if (auto* field = item->view()->findChild<QLineEdit*>())
+            return field;
+        return qobject_cast<QLineEdit*>(item->view());
+    }
+
+    // The quick search's pop-up of results that is showing, if any.
+    static DVSearchMenuView* shownSearchResults()
+    {
+        DVSearchMenuView* results = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = w->findChild<DVSearchMenuView*>(); found && w->isVisible())
+                results = found;
+        return results;
     }
 
     // ---- The source list and the tabs ------------------------------------------------------------
