@@ -63,6 +63,22 @@ protected:
         return grid;
     }
 
+    // Clicks the toolbar's Query item, as a person opens the grid's filter bar; answers the bar.
+    DVQueryFilterView* openFilterBar(MyDocument* doc)
+    {
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        EXPECT_NE(container, nullptr);
+        KTToolbarItem* query = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Query"));
+        EXPECT_NE(query, nullptr);
+        if (!container || !query)
+            return nullptr;
+        if (query->view() && query->view()->isVisible())
+            QTest::mouseClick(query->view(), Qt::LeftButton, Qt::NoModifier, query->view()->rect().center());
+        else
+            query->sendAction();
+        return container->activeEditor()->queryView();
+    }
+
     static int columnNamed(QAbstractItemModel* model, const QString& name)
     {
         for (int c = 0; c < model->columnCount(); ++c)
@@ -643,15 +659,8 @@ TEST_F(JourneyRecords, IsYesAndIsNoInTheFilterBarTakeEveryContactBetweenThem)
     };
 
     ASSERT_NE(openContacts(doc), nullptr);
-    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
-    ASSERT_NE(container, nullptr);
-    DVQueryFilterView* bar = container->activeEditor()->queryView();
-    KTToolbarItem* query = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Query"));
-    ASSERT_NE(query, nullptr);
-    if (query->view() && query->view()->isVisible())
-        QTest::mouseClick(query->view(), Qt::LeftButton, Qt::NoModifier, query->view()->rect().center());
-    else
-        query->sendAction();
+    DVQueryFilterView* bar = openFilterBar(doc);
+    ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
     DVQueryFilterComponent* row = bar->parameterComps().first();
     choose(row->fieldPopUp(), QStringLiteral("Member"));
@@ -672,7 +681,7 @@ TEST_F(JourneyRecords, IsYesAndIsNoInTheFilterBarTakeEveryContactBetweenThem)
 
     openFromSourceList(again, QStringLiteral("Not members"));
     EXPECT_EQ(listed(again), sorted(others));
-    container = qobject_cast<DVTableEditContainer*>(selectedController(again));
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(again));
     ASSERT_NE(container, nullptr);
     bar = container->activeEditor()->queryView();
     ASSERT_TRUE(bar->isOpen());
@@ -689,15 +698,8 @@ TEST_F(JourneyRecords, TheFilterBarsSaveAsksForTheQuerysName)
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(openContacts(doc), nullptr);
-    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
-    ASSERT_NE(container, nullptr);
-    DVQueryFilterView* bar = container->activeEditor()->queryView();
-    KTToolbarItem* query = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Query"));
-    ASSERT_NE(query, nullptr);
-    if (query->view() && query->view()->isVisible())
-        QTest::mouseClick(query->view(), Qt::LeftButton, Qt::NoModifier, query->view()->rect().center());
-    else
-        query->sendAction();
+    DVQueryFilterView* bar = openFilterBar(doc);
+    ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(settleUntil([&] { return bar->isOpen(); }));
 
     struct Step {

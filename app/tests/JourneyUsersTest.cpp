@@ -36,6 +36,15 @@ protected:
         settle();
         ASSERT_NE(doc->findChild<DVUsers*>(), nullptr);
     }
+    // A double click on the first user's row in the window opens the user's tab.
+    void openFirstUser(MyDocument* doc)
+    {
+        QTableWidget* list = doc->findChild<DVUsers*>()->sourceList();
+        const QPoint at = list->visualItemRect(list->item(0, 1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
     static QWidget* shown(const QString& objectName)
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -112,12 +121,8 @@ TEST_F(JourneyUsers, AUserMadeInATabIsKeptOnceAndLogsInWithTheNewPassword)
     ASSERT_NE(doc, nullptr);
     ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
     // A double click on a user's row in the window opens the user's tab.
+    openFirstUser(doc);
     DVUsers* users = doc->findChild<DVUsers*>();
-    QTableWidget* list = users->sourceList();
-    const QPoint at = list->visualItemRect(list->item(0, 1)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    settle();
     EXPECT_TRUE(tabLabels(doc).contains(QStringLiteral("Users: Admin")));
     ASSERT_NE(dynamic_cast<DVUsersGroups*>(selectedController(doc)), nullptr);
     users->window()->close();
@@ -219,12 +224,8 @@ TEST_F(JourneyUsers, TheUserPaneListsAGroupMadeAfterItOpened)
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+    openFirstUser(doc);
     DVUsers* users = doc->findChild<DVUsers*>();
-    QTableWidget* list = users->sourceList();
-    const QPoint at = list->visualItemRect(list->item(0, 1)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    settle();
     auto* pane = dynamic_cast<DVUsersGroups*>(selectedController(doc));
     ASSERT_NE(pane, nullptr);
     QComboBox* popUp = pane->groupPopUp();
