@@ -555,6 +555,8 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
     KTDatabase* db = document_ ? document_->database() : nullptr;
     if (result.ok && db) {
         const QString table = design.string(QStringLiteral("Name"));
+        // The open tabs keep their unsaved work through the refresh below.
+        document_->cleanUpAll();
         DVCSVImporterExporter::adoptImportedTable(design, db);
         document_->setChanged(true);
         document_->refreshAll();
