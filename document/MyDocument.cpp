@@ -730,6 +730,8 @@ void MyDocument::close()
 {
     if (isClosed())
         return;
+    // Imports and script runs end while the database is still there.
+    emit willClose();
     // Every tab ends its pending edits while the database is still there.
     if (tabView())
         for (KTTabViewItem* item : tabView()->tabViewItems())

@@ -332,6 +332,7 @@ TEST_F(JourneyUnsavedWork, AnImportKeepsTheWorkOfTheTabInFront)
         import->click();
         ASSERT_TRUE(settleUntil([&] { return !goes && tabLabels(doc).contains(QStringLiteral("Stock")); }));
         EXPECT_EQ(doc->database()->rowCountForTable(QStringLiteral("Stock")), 2);
+        EXPECT_EQ(doc->imports(), 0) << "the import still counts as running";
     });
 }
 
