@@ -1,11 +1,14 @@
-// Work that runs in a document, an import being stored and a script, met by the person's Quit
-// and Close: the questions name what their answer ends, nothing ends unannounced, and a Save
-// chosen there holds what the script wrote.
+// Work that runs in a document, an import being stored and a script, met by the person's Quit,
+// Close and Stop: the questions name what their answer ends, nothing ends unannounced, and a Save
+// chosen there holds what the script wrote; a run the person stops is told as stopped, not as a
+// failure.
 
 #include "app/tests/KTJourney.h"
 
 #include "core/data/KTDatabase.h"
+#include "scripting/console/KTConsolePage.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
+#include "scripting/editor/KTScriptViewController.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 
 #include <QDialog>
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <sqlite3.h>
 
 namespace {
@@ -31,6 +35,19 @@ QString savedAnswer(const QString& package, const QString& sql)
     }
     sqlite3_close(db);
     return answer;
+}
+
+// The texts the editor's console pane shows, session headings and lines.
+QStringList paneTexts(KTScriptViewController* editor)
+{
+    QStringList texts;
+    KTConsolePage* page = editor->consoleView();
+    for (int i = 0; i < page->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* session = page->topLevelItem(i);
+        for (int j = 0; j < session->childCount(); ++j)
+            texts << session->child(j)->text(0);
+    }
+    return texts;
 }
 
 class JourneyRunningWork : public Journey {
@@ -206,4 +223,27 @@ TEST_F(JourneyRunningWork, CloseDuringARunSaysTheScriptWillBeStopped)
                                                "The scripts running in this document will be stopped."));
     ASSERT_TRUE(answer(QStringLiteral("Close")));
     ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty() && runEnded(script, before); }));
+}
+
+// Stop pressed in the script editor while its script runs: the console pane says the run was
+// stopped, and no alert calls it a failure.
+TEST_F(JourneyRunningWork, AScriptStoppedInTheEditorIsToldAsStopped)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QString error;
+    ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"),
+                               KTDict{{"Name", "Forever"}, {"Code String", QStringLiteral("while (true) {}")}}, &error))
+        << error.toStdString();
+    openFromSourceList(doc, QStringLiteral("Forever"));
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    editor->runButton();
+    ASSERT_TRUE(editor->isRunning());
+    ASSERT_TRUE(settleUntil([&] { return doc->scriptRuns() > 0; }));
+    editor->runButton();  // the Run button stops a run that goes
+    ASSERT_TRUE(settleUntil([&] { return !editor->isRunning(); }));
+    EXPECT_TRUE(paneTexts(editor).join('|').contains(QStringLiteral("The script was stopped.")))
+        << paneTexts(editor).join('|').toStdString();
+    EXPECT_EQ(shownAlertText(), QString());
 }

@@ -540,7 +540,9 @@ void KTJavascriptRunController::runEnded(bool completed)
     if (runningIn_)
         runningIn_->endScriptRun();
     runningIn_.clear();
-    if (stopRequested_ && currentSession_)
+    // A stopped run says so where its output goes: the editor's console pane too, whose alert
+    // after a run that failed silently is then not shown for it.
+    if (stopRequested_ && (currentSession_ || logView_))
         printErrorToConsole(tr("The script was stopped."));
     if (currentSession_)
         currentSession_->setEndDate(KTConsoleNow());
