@@ -124,9 +124,12 @@ public:
     // Writes a copy of the whole database to a new file (which must not exist): every committed
     // write, the held transaction's too (it is committed first; the copy fails when it cannot
     // be). With no write pending, the file's bytes are copied while a read keeps them as they
-    // are (a write-ahead log is moved into the file first, when no reader holds on to it);
-    // otherwise (or when that fails) the backup API copies every page in one step. The copy is always a plain single file (no write-ahead log), which any
-    // tool opens. Nothing is flushed to disk here: the caller flushes what it keeps.
+    // are (a write-ahead log is moved into the file first, when no reader holds on to it),
+    // read through SQLite's own handle of the file: the database file is never opened beside
+    // SQLite, whose locks closing such a descriptor would drop. Otherwise (or when that fails)
+    // the backup API copies every page in one step. The copy is always a plain single file (no
+    // write-ahead log), which any tool opens. Nothing is flushed to disk here: the caller
+    // flushes what it keeps.
     bool copyTo(const QString& target, QString* error = nullptr);
 
     // A copy of the text with every "'" doubled; a null text stays null.

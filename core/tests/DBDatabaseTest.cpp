@@ -2,12 +2,21 @@
 // empty results, transactions and the table helpers.
 #include "core/data/DBDatabase.h"
 
+#include "platform/testing/KTTestFiles.h"
+
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+// Failures name texts as texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -579,6 +588,73 @@ TEST_F(DBDatabaseTest, CopyHoldsTheCommittedDatabase)
     db->executeQuery("INSERT INTO t VALUES ('three')");
     EXPECT_TRUE(db->lastSucceeded());
     EXPECT_EQ(db->rowCountForTable("t"), 3);
+}
+
+// What another program finds in the database: the sqlite3 tool opens the file, answers the query
+// and closes it again (as a last connection, it would checkpoint and delete the log).
+QString answerOfAnotherProgram(const QString& path, const QString& sql)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path, sql});
+    if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
+        return QStringLiteral("(failed: %1)").arg(QString::fromUtf8(sqlite.readAllStandardError()));
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+}
+
+QString firstAnswer(DBDatabase& db, const QString& sql)
+{
+    const DBCursorRef c = db.executeQuery(sql);
+    return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(failed: %1)").arg(db.lastError());
+}
+
+// Copies of the working database, made as Save makes them (its bytes while idle, the backup API
+// while a write is pending), never drop the locks this process holds on its file: another program
+// that then opens and closes the file leaves the log in place, and every connection goes on
+// writing and reading what the others wrote; the next copy holds all of it.
+TEST_F(DBDatabaseTest, CopiesKeepTheLocksOfTheConnections)
+{
+    const QString path = dir.filePath(QStringLiteral("working.sqlite"));
+    DBDatabase base(path);
+    ASSERT_TRUE(base.open());
+    ASSERT_TRUE(base.useWriteAheadLog());
+    base.executeQuery(QStringLiteral("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('one')"));
+    ASSERT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+    DBDatabase reader(path);  // a connection of its own, as the SQL editor's or the search's
+    ASSERT_TRUE(reader.open());
+    EXPECT_EQ(firstAnswer(reader, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("1"));
+    ASSERT_TRUE(KTTestFiles::holdsLockOn(path));
+
+    int copies = 0;
+    for (const bool pending : {false, true, false}) {
+        SCOPED_TRACE(pending ? "a write pending" : "idle");
+        if (pending) {
+            ASSERT_TRUE(base.beginTransaction());
+            base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('pending')"));
+        }
+        QString why;
+        ASSERT_TRUE(base.copyTo(dir.filePath(QStringLiteral("copy-%1.sqlite").arg(++copies)), &why)) << why.toStdString();
+        if (pending)
+            ASSERT_TRUE(base.rollback());
+        EXPECT_TRUE(KTTestFiles::holdsLockOn(path)) << "the copy dropped the connections' locks";
+    }
+
+    EXPECT_EQ(answerOfAnotherProgram(path, QStringLiteral("SELECT count(*) FROM t;")), QStringLiteral("1"));
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "another program took the log away";
+    base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('two')"));
+    EXPECT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+    EXPECT_EQ(firstAnswer(reader, QStringLiteral("SELECT group_concat(a) FROM t")), QStringLiteral("one,two"));
+    reader.executeQuery(QStringLiteral("INSERT INTO t VALUES ('three')"));
+    EXPECT_TRUE(reader.lastSucceeded()) << reader.lastError().toStdString();
+    EXPECT_EQ(firstAnswer(base, QStringLiteral("SELECT group_concat(a) FROM t")), QStringLiteral("one,two,three"));
+    EXPECT_EQ(answerOfAnotherProgram(path, QStringLiteral("SELECT group_concat(a) FROM t;")), QStringLiteral("one,two,three"));
+
+    const QString last = dir.filePath(QStringLiteral("last.sqlite"));
+    QString why;
+    ASSERT_TRUE(base.copyTo(last, &why)) << why.toStdString();
+    DBDatabase copy(last);
+    ASSERT_TRUE(copy.open());
+    EXPECT_EQ(firstAnswer(copy, QStringLiteral("SELECT group_concat(a) FROM t")), QStringLiteral("one,two,three"));
+    EXPECT_EQ(firstAnswer(copy, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
 }  // namespace
