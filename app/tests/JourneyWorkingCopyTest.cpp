@@ -1,7 +1,7 @@
 // The working copy of an open document as the other parts of the program and other programs meet
 // it: saved again and again, it stays locked by the document's connections, so another program
 // that opens and closes it leaves its log alone and every connection goes on reading and writing
-// fresh rows.
+// fresh rows; reverted, nothing of the old working copy stays open.
 
 #include "app/tests/KTJourney.h"
 
@@ -12,6 +12,7 @@
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
+#include "scripting/runner/KTJavascriptRunController.h"
 
 #include <QAbstractItemModel>
 #include <QPlainTextEdit>
@@ -153,4 +154,56 @@ TEST_F(JourneyWorkingCopy, SavesKeepTheWorkingCopyLockedAgainstAnotherProgram)
                                      QStringLiteral("SELECT count(*) || ' ' || (SELECT Name FROM Contacts ORDER BY id LIMIT 1) "
                                                     "FROM Contacts;")),
               QStringLiteral("5 Typed after"));
+}
+
+// Revert to Saved with a grid, a form and a report open, a script run, the SQL editor's and the
+// quick search's connections opened and a Save made: once the document is read again, no file of
+// the old working copy (its database, its log and the log's index) is still open in the program,
+// and the new one serves the grid, the SQL editor and the quick search.
+TEST_F(JourneyWorkingCopy, RevertLeavesNothingOfTheOldWorkingCopyOpen)
+{
+    KTSettings::standard().setValue(QStringLiteral("DVAllowSQLEditor"), true);
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString oldCopy = QFileInfo(doc->workingCopy()).canonicalFilePath();
+    ASSERT_FALSE(oldCopy.isEmpty());
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    typeIntoGrid(doc, QStringLiteral("Saved once"));
+    choose(QStringLiteral("Save"));
+    choose(QStringLiteral("SQL Editor"));
+    auto* console = qobject_cast<DVSQLView*>(selectedController(doc));
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(runInConsole(console, QStringLiteral("SELECT count(*) FROM Contacts")), QStringLiteral("4"));
+    EXPECT_EQ(searchTables(doc, QStringLiteral("Saved once")), QStringList{QStringLiteral("Contacts")});
+    // A form, a report and a script run read the working copy too.
+    openFromSourceList(doc, QStringLiteral("Contact Card"));
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    const qsizetype before = runsOf(QStringLiteral("Count Orders")).size();
+    openFromSourceList(doc, QStringLiteral("Count Orders"), Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return runEnded(QStringLiteral("Count Orders"), before); }));
+    clickTab(doc, QStringLiteral("Contacts"));
+    typeIntoGrid(doc, QStringLiteral("Reverted"));
+    ASSERT_FALSE(KTTestFiles::descriptorsUnder(oldCopy).isEmpty());
+
+    choose(QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(answer(QStringLiteral("Revert")));
+    ASSERT_FALSE(doc->isDocumentEdited());
+    ASSERT_NE(QFileInfo(doc->workingCopy()).canonicalFilePath(), oldCopy);
+    EXPECT_TRUE(KTTestFiles::descriptorsUnder(oldCopy).isEmpty())
+        << KTTestFiles::descriptorsUnder(oldCopy).join(QLatin1Char('\n')).toStdString();
+
+    clickTab(doc, QStringLiteral("Contacts"));
+    typeIntoGrid(doc, QStringLiteral("After the revert"));
+    EXPECT_EQ(committedAnswer(doc->database()->path(), QStringLiteral("SELECT Name FROM Contacts ORDER BY id LIMIT 1")),
+              QStringLiteral("After the revert"));
+    choose(QStringLiteral("SQL Editor"));
+    auto* reopened = qobject_cast<DVSQLView*>(selectedController(doc));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(runInConsole(reopened, QStringLiteral("SELECT group_concat(Name, '/') FROM Contacts WHERE id <= 2")),
+              QStringLiteral("After the revert/Alan Turing"));
+    EXPECT_EQ(searchTables(doc, QStringLiteral("Saved once")), QStringList());
+    EXPECT_EQ(searchTables(doc, QStringLiteral("After the")), QStringList{QStringLiteral("Contacts")});
+    EXPECT_TRUE(KTTestFiles::descriptorsUnder(oldCopy).isEmpty())
+        << KTTestFiles::descriptorsUnder(oldCopy).join(QLatin1Char('\n')).toStdString();
 }
