@@ -896,17 +896,24 @@ bool DBDatabase::useWriteAheadLog()
 {
     if (!db_ || inTransaction())
         return false;
-    sqlite3_stmt* stmt = nullptr;
-    bool logged = false;
-    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        logged = text && sqlite3_stricmp(text, "wal") == 0;
-    }
-    sqlite3_finalize(stmt);
-    // With the log, a commit is safe from corruption without waiting for the disk; the working
-    // copy is not kept past a crash anyway (the saved package is what is flushed).
-    if (logged)
-        sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    auto pragmaAnswer = [this](const char* sql) {
+        QByteArray answer;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            answer = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return answer;
+    };
+    // The working copy is not kept past a crash (the saved package is what is flushed, and the
+    // next start removes a killed run's copies), so nothing written to it waits for the disk: not
+    // a commit, not a checkpoint, and not the switch to the log, which rewrites the header in a
+    // transaction of its own and would otherwise flush the whole freshly copied file first.
+    const QByteArray synchronous = pragmaAnswer("PRAGMA synchronous");
+    sqlite3_exec(db_, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    const bool logged = pragmaAnswer("PRAGMA journal_mode = WAL").compare("wal", Qt::CaseInsensitive) == 0;
+    if (!logged && !synchronous.isEmpty())
+        sqlite3_exec(db_, ("PRAGMA synchronous = " + QByteArray::number(synchronous.toInt())).constData(), nullptr, nullptr,
+                     nullptr);
     return logged;
 }
 

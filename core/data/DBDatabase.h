@@ -114,8 +114,9 @@ public:
 
     // The working copy of a document reads and writes beside each other: with SQLite's
     // write-ahead log, no reader (a grid, the search, the SQL console, another program) ever
-    // makes a commit wait or fail. False when the file system cannot keep the log (the database
-    // then goes on as before).
+    // makes a commit wait or fail. Nothing written to it waits for the disk (a working copy is
+    // not kept past a crash): neither the switch nor later commits and checkpoints flush it.
+    // False when the file system cannot keep the log (the database then goes on as before).
     bool useWriteAheadLog();
 
     // Commits edits made through cursors: there are none, so this changes nothing.

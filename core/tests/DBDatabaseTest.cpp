@@ -657,4 +657,92 @@ TEST_F(DBDatabaseTest, CopiesKeepTheLocksOfTheConnections)
     EXPECT_EQ(firstAnswer(copy, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
+// SQLite's default file layer with every flush (xSync) of a file counted, standing in as the
+// default for the connections opened while it lives.
+class FlushCounter {
+public:
+    FlushCounter()
+    {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "flush-counter";
+        vfs_.xOpen = &FlushCounter::open;
+        current() = this;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~FlushCounter()
+    {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(real_, 1);
+        current() = nullptr;
+    }
+    int flushes() const { return flushes_; }
+
+private:
+    // The real file's methods, its xSync counted; the files keep the real layout and state.
+    struct Methods {
+        sqlite3_io_methods methods;
+        const sqlite3_io_methods* real;
+    };
+    static FlushCounter*& current()
+    {
+        static FlushCounter* counter = nullptr;
+        return counter;
+    }
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        FlushCounter* self = current();
+        const int rc = self->real_->xOpen(self->real_, name, file, flags, outFlags);
+        if (rc != SQLITE_OK || !file->pMethods)
+            return rc;
+        for (const std::unique_ptr<Methods>& known : self->methods_)
+            if (known->real == file->pMethods) {
+                file->pMethods = &known->methods;
+                return rc;
+            }
+        auto wrapped = std::make_unique<Methods>(Methods{*file->pMethods, file->pMethods});
+        wrapped->methods.xSync = [](sqlite3_file* f, int syncFlags) {
+            ++current()->flushes_;
+            return reinterpret_cast<const Methods*>(f->pMethods)->real->xSync(f, syncFlags);
+        };
+        file->pMethods = &wrapped->methods;
+        self->methods_.push_back(std::move(wrapped));
+        return rc;
+    }
+
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+    std::vector<std::unique_ptr<Methods>> methods_;
+    int flushes_ = 0;
+};
+
+// A working copy, freshly copied and so far unflushed, is never flushed to the disk: not when it
+// is switched to the write-ahead log, not at a commit, not when Save moves the log into the file
+// to copy it (the copy is flushed by the save itself, outside the database).
+TEST_F(DBDatabaseTest, TheWorkingCopyIsNeverFlushed)
+{
+    const QString path = dir.filePath(QStringLiteral("fresh.sqlite"));
+    {
+        DBDatabase made(path);
+        ASSERT_TRUE(made.open());
+        made.executeQuery(QStringLiteral("CREATE TABLE t (a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                         "FROM n WHERE i < 1000) INSERT INTO t SELECT printf('row %d', i) FROM n"));
+        ASSERT_TRUE(made.lastSucceeded()) << made.lastError().toStdString();
+    }
+    const FlushCounter counter;
+    DBDatabase working(path);
+    ASSERT_TRUE(working.open());
+    ASSERT_TRUE(working.useWriteAheadLog());
+    EXPECT_EQ(counter.flushes(), 0) << "switching to the log flushed the file";
+    EXPECT_EQ(firstAnswer(working, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    working.executeQuery(QStringLiteral("UPDATE t SET a = 'changed' WHERE rowid = 1"));
+    ASSERT_TRUE(working.lastSucceeded()) << working.lastError().toStdString();
+    QString why;
+    ASSERT_TRUE(working.copyTo(dir.filePath(QStringLiteral("saved.sqlite")), &why)) << why.toStdString();
+    EXPECT_EQ(counter.flushes(), 0) << "a commit or the copy flushed the working copy";
+    DBDatabase saved(dir.filePath(QStringLiteral("saved.sqlite")));
+    ASSERT_TRUE(saved.open());
+    EXPECT_EQ(firstAnswer(saved, QStringLiteral("SELECT a FROM t WHERE rowid = 1")), QStringLiteral("changed"));
+}
+
 }  // namespace
