@@ -114,6 +114,13 @@ void KTTemplatePanel::placePages()
         page->setGeometry(frameForPosition(0));
         page->setVisible(p == page_);
     }
+    // Back on the browser the upload is over: its choice of objects goes (the next upload makes
+    // a new one).
+    if (page_ == Browser && selection_) {
+        selection_->deleteLater();
+        selection_ = nullptr;
+        pages_[Selection] = nullptr;
+    }
 }
 
 void KTTemplatePanel::showPage(Page to)

@@ -295,7 +295,7 @@ TEST_F(TemplatePanel, PagesSlideSideBySide)
 
         RNAnimationClock::clearStarted();
         panel->uploadButton(doc.get());
-        QWidget* selection = panel->pageWidget(KTTemplatePanel::Selection);
+        QPointer<QWidget> selection = panel->pageWidget(KTTemplatePanel::Selection);
         EXPECT_EQ(panel->page(), KTTemplatePanel::Selection);
         if (animated) {
             EXPECT_EQ(RNAnimationClock::started(), QList<double>{0.5});
@@ -331,8 +331,11 @@ TEST_F(TemplatePanel, PagesSlideSideBySide)
             RNAnimationClock::advance(1.0);
         }
         EXPECT_TRUE(shownAt(browser, 0));
-        EXPECT_FALSE(selection->isVisible());
         EXPECT_FALSE(form->isVisible());
+        // The upload is over: its choice of objects is forgotten.
+        EXPECT_EQ(panel->selectionPanel(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(selection);
         RNAnimationClock::setManual(false);
     }
     RNBlockAnimator::reset();
