@@ -117,6 +117,9 @@ bool DVBugReport::eventFilter(QObject* watched, QEvent* event)
         layOutButtons();
     if (watched == window_ && event->type() == QEvent::Close && window_->isVisible())
         windowWillClose();
+    // The closing picture on a desktop without a compositor: the window keeps to its shape.
+    if (mirror_ && watched->parent() == mirror_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        mirror_->setMask(static_cast<QWidget*>(watched)->geometry());
     return QObject::eventFilter(watched, event);
 }
 
@@ -160,15 +163,23 @@ void DVBugReport::windowWillClose()
             label->setScaledContents(true);
         picture->setGeometry(dx, dy, frame.width(), frame.height());
     }
-    // Without a compositor, what is clear would show black: there the window is cut to its picture.
-    KTCompositor::adaptWindow(mirror);
+    // Without a compositor what is see-through shows black: there the window is cut to the
+    // picture as it grows, and the picture grows without fading.
+    const bool composited = KTCompositor::isRunning();
+    if (!composited && picture) {
+        mirror->setMask(picture->geometry());
+        picture->installEventFilter(this);
+    }
     mirror->show();
     mirror->raise();
     if (picture) {
+        const QRect grown(0, 0, frame.width() + 2 * dx, frame.height() + 2 * dy);
         RNBlockAnimator::startBlock();
         RNBlockAnimator::setDuration(mirrorSeconds);
-        RNViewAnimation::blockAnimator(picture)->setGeometryAndFade(
-            QRect(0, 0, frame.width() + 2 * dx, frame.height() + 2 * dy));
+        if (composited)
+            RNViewAnimation::blockAnimator(picture)->setGeometryAndFade(grown);
+        else
+            RNViewAnimation::blockAnimator(picture)->setGeometry(grown);
         RNBlockAnimator::endBlock();
     }
     QPointer<QWidget> closing = mirror;

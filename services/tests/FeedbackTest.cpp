@@ -1,6 +1,7 @@
 // The feedback window sends its report to a server on 127.0.0.1 off the window's thread, with
 // every value escaped, and tells what the server answered; the contact choice asks once.
 
+#include "platform/KTCompositor.h"
 #include "platform/KTSettings.h"
 #include "platform/testing/KTTestWait.h"
 #include "services/DVBugReport.h"
@@ -239,4 +240,36 @@ TEST(Feedback, TheButtonsSlideAndTheClosingWindowGrowsAndFades)
     KTSettings::standard().remove("Animations");
     KTSettings::standard().remove("DVWebsiteURL");
     KTSettings::standard().remove("DVCrashReportFolder");
+}
+
+// On a desktop without a compositor the closing picture is not see-through: the window is cut to
+// the picture as it grows, and it grows without fading (a fade would show black).
+TEST(Feedback, WithoutACompositorTheClosingPictureGrowsCutToItsShape)
+{
+    KTCompositor::setOverride(false);
+    KTSettings::standard().setValue("Animations", true);
+    RNAnimationClock::setManual(true);
+    RNBlockAnimator::reset();
+    DVBugReport report;
+    RNAnimationClock::advance(0.1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(report.window() && report.window()->isVisible());
+    const QSize size = report.window()->size();
+    report.cancelButton()->click();
+    QPointer<QWidget> mirror = report.closingMirror();
+    ASSERT_TRUE(mirror);
+    QWidget* picture = mirror->findChild<QLabel*>();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(mirror->mask().boundingRect(), picture->geometry());
+    RNAnimationClock::advance(0.15);
+    EXPECT_GT(picture->width(), size.width());
+    EXPECT_EQ(mirror->mask().boundingRect(), picture->geometry());  // the shape follows
+    EXPECT_EQ(picture->graphicsEffect(), nullptr);                  // no fade
+    RNAnimationClock::advance(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(mirror);
+    RNAnimationClock::setManual(false);
+    RNBlockAnimator::reset();
+    KTCompositor::setOverride(std::nullopt);
+    KTSettings::standard().remove("Animations");
 }
