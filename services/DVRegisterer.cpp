@@ -88,7 +88,8 @@ void DVRegisterer::layOutButtons()
     const int h = buttonBar_->height();
     const int okWidth = std::max(ok_->sizeHint().width(), 80);
     const int cancelWidth = std::max(cancel_->sizeHint().width(), 80);
-    help_->setGeometry(0, 0, help_->sizeHint().width(), h);
+    // The help button is a small square one.
+    help_->setGeometry(0, 0, std::max(h, help_->fontMetrics().horizontalAdvance(help_->text()) + 20), h);
     ok_->setGeometry(w - okWidth, 0, okWidth, h);
     if (!cancelGone_)
         cancel_->setGeometry(w - okWidth - 8 - cancelWidth, 0, cancelWidth, h);
