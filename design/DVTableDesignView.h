@@ -173,9 +173,12 @@ private:
     void setDrapeShown(bool shown);
     void closePanel();
     // Asks with an alert: modal alerts answer at once; sheets answer through the callback.
-    // A question offered unasked (no focus, no default button, answered with the mouse).
+    // A question offered unasked (no focus, no default button, answered with the mouse). With a
+    // suppression text the alert has a check box of that text; `suppressed` is whether it was on
+    // when the question was answered.
     void offer(const QString& title, const QString& text, const QStringList& buttons,
-               const std::function<void(const QString&)>& answered);
+               const std::function<void(const QString& answer, bool suppressed)>& answered,
+               const QString& suppression = QString());
     void ask(const QString& title, const QString& text, const QStringList& buttons, bool modal,
              const std::function<void(const QString&)>& answered = {});
     QString askModal(const QString& title, const QString& text, const QStringList& buttons);

@@ -17,6 +17,7 @@
 #include "shell/bars/DVBottomButton.h"
 #include "shell/bars/KTBottomPopUpButtonUnhidden.h"
 #include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/sourcelist/KTSourceListScrollView.h"
 #include "shell/sourcelist/KTNewSourceListRootGroup.h"
 #include "shell/tabs/TBButton.h"
 #include "shell/tabs/TBPopupButton.h"
@@ -134,11 +135,13 @@ DVDocumentWindow* MyDocument::loadDocumentWindow()
     auto* content = new QWidget;
     window->setCentralWidget(content);
 
-    // Left pane: the source list over its bottom bar.
-    buttonContainer_ = new QWidget(content);
+    // Left pane: the source list over its bottom bar, on the grey pane that edges it (a line
+    // along its right side, darker while the window is the active one).
+    buttonContainer_ = new KTSourceListScrollView(content);
+    buttonContainer_->setObjectName(QStringLiteral("sourceListPane"));
     buttonContainer_->setGeometry(0, 0, 200, 560);
     auto* column = new QVBoxLayout(buttonContainer_);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
     source_ = new KTNewSourceList;
     source_->setDocument(this);

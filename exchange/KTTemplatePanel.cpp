@@ -14,7 +14,14 @@
 #include "platform/KTSettings.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/window/DVMenuCommands.h"
+#include "toolkit/animation/RNAnimator.h"
+#include "toolkit/animation/RNBlockAnimator.h"
+#include "toolkit/animation/RNGeometry.h"
+#include "toolkit/animation/RNViewAnimation.h"
+#include "toolkit/animation/Effects.h"
+#include "toolkit/animation/Rasterizing.h"
 
+#include <QAbstractAnimation>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,7 +33,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -74,14 +80,88 @@ KTTemplatePanel::KTTemplatePanel(QWidget* parent)
     setObjectName(QStringLiteral("templatePanel"));
     setWindowTitle(QStringLiteral("Templates"));
     resize(560, 420);
-    pages_ = new QStackedWidget(this);
+    // The pages lie side by side in the page area, placed by hand so that they can slide.
+    pageArea_ = new QWidget(this);
+    pageArea_->setObjectName(QStringLiteral("pageArea"));
+    pageArea_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pages_);
+    layout->addWidget(pageArea_);
     buildBrowser();
-    pages_->addWidget(new QWidget(this));  // the selection page, made for each upload
     buildForm();
+    placePages();
     refreshDownloadedList();
+}
+
+QWidget* KTTemplatePanel::pageWidget(Page page) const { return pages_[page]; }
+
+QRect KTTemplatePanel::frameForPosition(int n) const { return pageArea_->rect().translated(n * pageArea_->width(), 0); }
+
+bool KTTemplatePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pageArea_ && event->type() == QEvent::Resize
+        && !(pageAnimation_ && pageAnimation_->state() == QAbstractAnimation::Running))
+        placePages();
+    return QWidget::eventFilter(watched, event);
+}
+
+void KTTemplatePanel::placePages()
+{
+    for (int p = Browser; p <= Form; ++p) {
+        QWidget* page = pages_[p];
+        if (!page)
+            continue;
+        page->setGeometry(frameForPosition(0));
+        page->setVisible(p == page_);
+    }
+    // Back on the browser the upload is over: its choice of objects goes (the next upload makes
+    // a new one).
+    if (page_ == Browser && selection_) {
+        selection_->deleteLater();
+        selection_ = nullptr;
+        pages_[Selection] = nullptr;
+    }
+}
+
+void KTTemplatePanel::showPage(Page to)
+{
+    // A slide still playing ends first, in its end state.
+    if (pageAnimation_ && pageAnimation_->state() == QAbstractAnimation::Running)
+        pageAnimation_->stop();
+    const Page from = page_;
+    page_ = to;
+    if (from == to) {
+        placePages();
+        return;
+    }
+    // Every page between the two slides across: page p lies (p - shown) widths to the right.
+    const int low = std::min<int>(from, to);
+    const int high = std::max<int>(from, to);
+    for (int p = low; p <= high; ++p)
+        if (QWidget* page = pages_[p]) {
+            page->setGeometry(frameForPosition(p - from));
+            page->show();
+        }
+    RNBlockAnimator::startBlock();
+    RNBlockAnimator::setDuration(pageSeconds);
+    for (int p = low; p <= high; ++p)
+        if (QWidget* page = pages_[p])
+            RNViewAnimation::blockAnimator(page)->setGeometry(frameForPosition(p - to));
+    RNBlockAnimator::endBlock();
+    // With "Animations" off the pages are in place already, and nothing of this slide runs.
+    pageAnimation_ = RNAnimator::animationsEnabled() && RNBlockAnimator::isAnimating()
+                         ? RNBlockAnimator::currentAnimation()
+                         : nullptr;
+    if (!pageAnimation_) {
+        placePages();
+        return;
+    }
+    // The pages that slid out are hidden once the slide has played.
+    QPointer<QAbstractAnimation> slide = pageAnimation_;
+    connect(slide, &QAbstractAnimation::stateChanged, this, [this, slide](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Stopped && slide == pageAnimation_)
+            placePages();
+    });
 }
 
 void KTTemplatePanel::buildBrowser()
@@ -175,7 +255,9 @@ void KTTemplatePanel::buildBrowser()
     bar->addWidget(cancelDownloadButton_);
     bar->addWidget(addToDocButton_);
     layout->addLayout(bar);
-    pages_->addWidget(browser);
+    browser->setObjectName(QStringLiteral("browserPage"));
+    browser->setParent(pageArea_);
+    pages_[Browser] = browser;
 }
 
 void KTTemplatePanel::buildForm()
@@ -211,7 +293,9 @@ void KTTemplatePanel::buildForm()
     buttons->addWidget(cancel);
     buttons->addWidget(upOkButton_);
     layout->addLayout(buttons);
-    pages_->addWidget(form_);
+    form_->setObjectName(QStringLiteral("formPage"));
+    form_->setParent(pageArea_);
+    pages_[Form] = form_;
 }
 
 void KTTemplatePanel::setAddsToNewDocument(bool addsToNew)
@@ -220,8 +304,6 @@ void KTTemplatePanel::setAddsToNewDocument(bool addsToNew)
     setWindowTitle(addsToNew ? QStringLiteral("New from Template") : QStringLiteral("Templates"));
     addToDocButton_->setText(addsToNew ? QStringLiteral("New Document") : QStringLiteral("Add to Document"));
 }
-
-KTTemplatePanel::Page KTTemplatePanel::page() const { return Page(pages_->currentIndex()); }
 
 void KTTemplatePanel::closeEvent(QCloseEvent* event)
 {
@@ -369,8 +451,49 @@ void KTTemplatePanel::downloadAndInsertTemplateWithUID(const QString& requested)
     downloader_->setDocument(addsToNew_ ? nullptr : currentDocument());
     addToDocButton_->hide();
     progressInd_->show();
+    KTDocumentServices* target = downloader_->document();
+    QPointer<QWidget> window = target ? target->mainWindow() : nullptr;
     downloader_->downloadAndInsertTemplateWithUID(uid);
     offerCancel(true);
+    flyCard(window);
+}
+
+QRectF KTTemplatePanel::flightTarget(QWidget* documentWindow)
+{
+    // The middle of the window's title bar, where a document's icon would stand (the title bar of
+    // this desktop shows none); the top edge of a window without one.
+    const QRect frame = documentWindow->frameGeometry();
+    const QRect client = documentWindow->geometry();
+    const double y = client.top() > frame.top() ? (frame.top() + client.top()) / 2.0 : frame.top();
+    const QPointF middle(frame.left() + frame.width() / 2.0, y);
+    return RNGeometry::macScreenRect(QRectF(middle - QPointF(0.5, 0.5), QSizeF(1, 1)));
+}
+
+void KTTemplatePanel::flyCard(QWidget* documentWindow)
+{
+    // The flight is an animation: none with "Animations" off, nor without a window to fly to
+    // (a template going into a new document) or a card to show.
+    if (!RNAnimator::animationsEnabled() || !documentWindow || !documentWindow->isVisible() || !card_->isVisible())
+        return;
+    // A picture of the card, over the card, lifted into a window of its own above every other.
+    QLabel* picture = Effects::imageViewValue(Rasterizing::alphaImage(card_));
+    picture->setParent(card_->parentWidget());
+    picture->setGeometry(card_->geometry());
+    picture->show();
+    picture->raise();
+    QPointer<QWidget> flight = RNViewAnimation::promoteToWindowAndRedisplay(picture, true, false);
+    if (!flight)
+        return;
+    flight->setObjectName(QStringLiteral("templateCardFlight"));
+    flight->setAttribute(Qt::WA_DeleteOnClose);
+    flight->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    flight->setAttribute(Qt::WA_ShowWithoutActivating);
+    flight->show();
+    flight->raise();
+    // Into a point: the genie closes the window at its end and leaves nothing on the title bar.
+    RNViewAnimation::singleAnimator(flight)->genieToRect(flightTarget(documentWindow), flightSeconds);
+    if (flight)
+        flight->close();
 }
 
 void KTTemplatePanel::offerCancel(bool inserting)
@@ -473,11 +596,10 @@ void KTTemplatePanel::uploadButton(KTDocumentServices* document)
     selection_ = new DVObjectSelectionPanel(source, this);
     connect(selection_, &DVObjectSelectionPanel::selectionAccepted, this, &KTTemplatePanel::selectionOk);
     connect(selection_, &DVObjectSelectionPanel::selectionCancelled, this, &KTTemplatePanel::selectionCancel);
-    QWidget* old = pages_->widget(Selection);
-    pages_->insertWidget(Selection, selection_);
-    pages_->removeWidget(old);
-    old->deleteLater();
-    pages_->setCurrentIndex(Selection);
+    selection_->setParent(pageArea_);
+    selection_->hide();
+    pages_[Selection] = selection_;
+    showPage(Selection);
 }
 
 void KTTemplatePanel::selectionOk(const KTDict& objects)
@@ -497,11 +619,11 @@ void KTTemplatePanel::selectionOk(const KTDict& objects)
     for (QLineEdit* field : {upNameField_, upToken_, upSubName_})
         field->clear();
     upDesc_->clear();
-    pages_->setCurrentIndex(Form);
+    showPage(Form);
 }
 
-void KTTemplatePanel::selectionCancel() { pages_->setCurrentIndex(Browser); }
-void KTTemplatePanel::upCancelButton() { pages_->setCurrentIndex(Browser); }
+void KTTemplatePanel::selectionCancel() { showPage(Browser); }
+void KTTemplatePanel::upCancelButton() { showPage(Browser); }
 
 QString KTTemplatePanel::uploadHelpAddress()
 {

@@ -4,7 +4,11 @@
 // description, adds it to the current document (or a new one), downloads it only, reports it as
 // spam, and uploads chosen objects of the current document as a new template.
 //
-// Three pages: the browser, the object selection (DVObjectSelectionPanel) and the upload form.
+// Three pages: the browser, the object selection (DVObjectSelectionPanel) and the upload form,
+// side by side in that order; a change of page slides them sideways. Adding a template lifts a
+// picture of its card into a window of its own that flies into the document's window (to the
+// middle of its title bar). Both follow the setting "Animations" (off: at once, no flight) and
+// Shift's slow motion.
 // Every request runs asynchronously: the panel answers while it waits.
 
 #include "core/data/KTDocumentServices.h"
@@ -17,13 +21,13 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractAnimation;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QStandardItemModel;
 class QTextBrowser;
 class QToolButton;
@@ -40,7 +44,17 @@ public:
     bool addsToNewDocument() const { return addsToNew_; }
 
     enum Page { Browser = 0, Selection = 1, Form = 2 };
-    Page page() const;
+    // The page shown, or being slid in.
+    Page page() const { return page_; }
+    QWidget* pageWidget(Page page) const;
+    // Where the page n places away from the one shown lies: the page area moved sideways by n
+    // of its widths.
+    QRect frameForPosition(int n) const;
+    // Where a template's card flies in the document's window: the middle of its title bar (a
+    // point, so that nothing of the card is left there).
+    static QRectF flightTarget(QWidget* documentWindow);
+    static constexpr double flightSeconds = 0.5;
+    static constexpr double pageSeconds = 0.5;
 
     void searchField(const QString& text);
     // Adds the selected template (or the uid's) to the current document.
@@ -88,6 +102,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Shows the Cancel beside the progress while the downloader's download runs.
@@ -99,6 +114,12 @@ private:
     void selectionChanged();
     void upload();
     void uploadFinished(const QByteArray& reply, const QString& name);
+    // Slides to the page: the pages between the one shown and it slide across together.
+    void showPage(Page page);
+    // The shown page fills the page area; the others are hidden.
+    void placePages();
+    // The selected template's card flies into the document's window.
+    void flyCard(QWidget* documentWindow);
 
     QStringList searchResults_;
     QStringList downloaded_;
@@ -112,7 +133,10 @@ private:
     KTDocumentServices::Pointer uploadDocument_;  // whose objects are uploaded
     bool addsToNew_ = false;
 
-    QStackedWidget* pages_ = nullptr;
+    QWidget* pageArea_ = nullptr;
+    QPointer<QWidget> pages_[3];
+    Page page_ = Browser;
+    QPointer<QAbstractAnimation> pageAnimation_;
     QLineEdit* search_ = nullptr;
     QTreeView* source_ = nullptr;
     QStandardItemModel* model_ = nullptr;

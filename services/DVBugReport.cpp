@@ -5,9 +5,16 @@
 #include "platform/KTSettings.h"
 #include "services/DVCrashLogFinder.h"
 #include "services/DVServiceRequest.h"
+#include "platform/KTCompositor.h"
+#include "toolkit/animation/RNAnimationClock.h"
+#include "toolkit/animation/RNAnimator.h"
+#include "toolkit/animation/RNBlockAnimator.h"
+#include "toolkit/animation/RNViewAnimation.h"
+#include "toolkit/controls/TransparentWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,16 +75,16 @@ DVBugReport::DVBugReport(QObject* parent) : QObject(parent)
     errorMessage_->hide();
     layout->addWidget(errorMessage_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), window);
+    buttonBar_ = new QWidget(window);
+    buttonBar_->setObjectName(QStringLiteral("buttonBar"));
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), buttonBar_);
     cancel_->setObjectName(QStringLiteral("cancel"));
-    send_ = new QPushButton(QStringLiteral("Send"), window);
+    send_ = new QPushButton(QStringLiteral("Send"), buttonBar_);
     send_->setObjectName(QStringLiteral("send"));
     send_->setDefault(true);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(send_);
-    layout->addLayout(buttons);
+    buttonBar_->setFixedHeight(std::max(cancel_->sizeHint().height(), send_->sizeHint().height()));
+    buttonBar_->installEventFilter(this);
+    layout->addWidget(buttonBar_);
     connect(cancel_, &QPushButton::clicked, this, &DVBugReport::cancel);
     connect(send_, &QPushButton::clicked, this, [this] {
         if (sent_)
@@ -87,7 +94,9 @@ DVBugReport::DVBugReport(QObject* parent) : QObject(parent)
     });
     connect(sendContactDetails_, &QComboBox::activated, this, [this] { sendContactDetails(); });
 
+    window->installEventFilter(this);
     window->resize(480, 420);
+    layOutButtons();
     if (KTSettings::standard().hasStoredValue(kContactSetting) && KTSettings::standard().boolValue(kContactSetting))
         sendContactDetails_->setCurrentIndex(2);
     DVCenterWindow(window, false);
@@ -98,6 +107,86 @@ DVBugReport::~DVBugReport()
 {
     if (window_)
         window_->deleteLater();
+    if (mirror_)
+        mirror_->deleteLater();
+}
+
+bool DVBugReport::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == buttonBar_ && event->type() == QEvent::Resize)
+        layOutButtons();
+    if (watched == window_ && event->type() == QEvent::Close && window_->isVisible())
+        windowWillClose();
+    // The closing picture on a desktop without a compositor: the window keeps to its shape.
+    if (mirror_ && watched->parent() == mirror_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        mirror_->setMask(static_cast<QWidget*>(watched)->geometry());
+    return QObject::eventFilter(watched, event);
+}
+
+void DVBugReport::layOutButtons()
+{
+    // Before a send: Cancel, then Send at the right edge. Afterwards the buttons are where the
+    // animations took them (the one left stands where Send stood).
+    if (sent_)
+        return;
+    const int w = buttonBar_->width();
+    const int h = buttonBar_->height();
+    const int sendWidth = std::max(send_->sizeHint().width(), 90);
+    const int cancelWidth = std::max(cancel_->sizeHint().width(), 90);
+    send_->setGeometry(w - sendWidth, 0, sendWidth, h);
+    cancel_->setGeometry(w - sendWidth - 8 - cancelWidth, 0, cancelWidth, h);
+}
+
+void DVBugReport::windowWillClose()
+{
+    if (!RNAnimator::animationsEnabled() || mirror_)
+        return;
+    // A picture of the window stands in for it, grows by the same proportion on every side and
+    // fades away; the window itself is gone at once.
+    QWidget* mirror = RNViewAnimation::createMirrorWindowAndHide(window_, true);
+    if (!mirror)
+        return;
+    mirror_ = mirror;
+    mirror->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* transparent = qobject_cast<TransparentWindow*>(mirror)) {
+        transparent->setBackgroundColor(Qt::transparent);
+        transparent->setHasShadow(false);
+    }
+    const QRect frame = mirror->geometry();
+    const int dx = mirrorGrowth;
+    const int dy = frame.width() > 0 ? qRound(double(mirrorGrowth) * frame.height() / frame.width()) : 0;
+    QWidget* picture = mirror->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).value(0);
+    mirror->setGeometry(frame.adjusted(-dx, -dy, dx, dy));
+    if (picture) {
+        // The picture keeps its place on the screen in the larger window, and grows with it.
+        if (auto* label = qobject_cast<QLabel*>(picture))
+            label->setScaledContents(true);
+        picture->setGeometry(dx, dy, frame.width(), frame.height());
+    }
+    // Without a compositor what is see-through shows black: there the window is cut to the
+    // picture as it grows, and the picture grows without fading.
+    const bool composited = KTCompositor::isRunning();
+    if (!composited && picture) {
+        mirror->setMask(picture->geometry());
+        picture->installEventFilter(this);
+    }
+    mirror->show();
+    mirror->raise();
+    if (picture) {
+        const QRect grown(0, 0, frame.width() + 2 * dx, frame.height() + 2 * dy);
+        RNBlockAnimator::startBlock();
+        RNBlockAnimator::setDuration(mirrorSeconds);
+        if (composited)
+            RNViewAnimation::blockAnimator(picture)->setGeometryAndFade(grown);
+        else
+            RNViewAnimation::blockAnimator(picture)->setGeometry(grown);
+        RNBlockAnimator::endBlock();
+    }
+    QPointer<QWidget> closing = mirror;
+    RNAnimationClock::schedule(RNBlockAnimator::duration() + 0.075, mirror, [closing] {
+        if (closing)
+            closing->close();
+    });
 }
 
 QString DVBugReport::submitAddress() { return DVWebsiteURL() + QStringLiteral("/fbug/ktsubmit.php"); }
@@ -153,8 +242,15 @@ void DVBugReport::send()
     if (sent_)
         return;
     sent_ = true;
-    others_->hide();
-    spin_->show();
+    // The form fades away; Send leaves the window to the right and Cancel takes its place.
+    const QRect sendFrame = send_->geometry();
+    RNBlockAnimator::startBlock();
+    RNBlockAnimator::setDuration(0.5);
+    RNViewAnimation::blockAnimator(spin_)->setHidden(false);
+    RNViewAnimation::blockAnimator(others_)->fade();
+    RNViewAnimation::blockAnimator(send_)->setX(buttonBar_->width() + 1);
+    RNViewAnimation::blockAnimator(cancel_)->setGeometry(sendFrame);
+    RNBlockAnimator::endBlock();
     send_->setEnabled(false);
     cancel_->setEnabled(false);
 
@@ -172,19 +268,33 @@ void DVBugReport::send()
 
 void DVBugReport::showResult(const QString& reply)
 {
+    // The window may have been closed from its title bar while the request ran.
+    if (!window_)
+        return;
     errorMessage_->setText(reply.trimmed() == QLatin1String("OK")
                                ? QStringLiteral("Your report has been submitted successfully.")
                                : QStringLiteral("There was an error when submitting your report. No report has been sent."));
-    QTimer::singleShot(1000, this, &DVBugReport::a1);
+    RNAnimationClock::schedule(1.0, this, [this] { a1(); });
 }
 
 void DVBugReport::a1()
 {
-    spin_->hide();
-    errorMessage_->show();
+    if (!window_)
+        return;
+    // Send comes back as Close, in the place where it stood; Cancel leaves to the right.
+    switched_ = true;
+    const QRect cancelFrame = cancel_->geometry();
     send_->setText(QStringLiteral("Close"));
     send_->setEnabled(true);
-    cancel_->hide();
+    RNBlockAnimator::startBlock();
+    RNBlockAnimator::setDuration(0.5);
+    RNViewAnimation::blockAnimator(spin_)->setHidden(true);
+    RNViewAnimation::blockAnimator(errorMessage_)->setHidden(false);
+    RNViewAnimation::blockAnimator(send_)->setGeometry(cancelFrame);
+    RNViewAnimation::blockAnimator(cancel_)->setX(buttonBar_->width() + 1);
+    RNBlockAnimator::endBlock();
+    // Out of the window, Cancel takes no clicks or keys.
+    cancel_->setEnabled(false);
     emit finished();
 }
 

@@ -3,6 +3,11 @@
 // sent with or without the user's e-mail address, together with the newest crash report, to
 // the feedback form of the maker's web site. A window sends one report; a new one needs a new
 // window.
+//
+// Sending fades the form away while Send slides out of the window to the right and Cancel takes
+// its place; a second after the reply the spinner goes, the result fades in and the one button
+// left reads "Close". Closing the window lets a picture of it grow and fade away. Every effect
+// follows the setting "Animations" (off: the end state at once) and Shift's slow motion.
 
 #include <QObject>
 #include <QPointer>
@@ -39,11 +44,24 @@ public:
     void send();
     void cancel();
 
+    // The picture of the window that grows and fades while it closes (none while nothing
+    // closes, or with "Animations" off).
+    QWidget* closingMirror() const { return mirror_; }
+    // How far the picture grows on the left and on the right.
+    static constexpr int mirrorGrowth = 108;
+    static constexpr double mirrorSeconds = 0.3;
+
 signals:
     // The result message is shown (after the reply and the one-second pause).
     void finished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Cancel and Send at the right of their bar, placed by hand so that they can slide.
+    void layOutButtons();
+    void windowWillClose();
     void confirmContactDetails();
     void storeContactChoice();
     void showResult(const QString& reply);
@@ -57,7 +75,10 @@ private:
     QPlainTextEdit* report_ = nullptr;
     QProgressBar* spin_ = nullptr;
     QLabel* errorMessage_ = nullptr;
+    QWidget* buttonBar_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* send_ = nullptr;
+    QPointer<QWidget> mirror_;
     bool sent_ = false;
+    bool switched_ = false;  // the buttons were switched after the reply
 };

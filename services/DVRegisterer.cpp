@@ -3,8 +3,12 @@
 #include "core/util/DVWindowHelpers.h"
 #include "platform/KTEnvironment.h"
 #include "services/DVServiceRequest.h"
+#include "shell/window/DVMenuCommands.h"
+#include "toolkit/animation/RNAnimator.h"
+#include "toolkit/animation/RNBlockAnimator.h"
+#include "toolkit/animation/RNViewAnimation.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -42,24 +46,61 @@ DVRegisterer::DVRegisterer(QWidget* mainWindow, const KTDict& info)
     finalView_->setWordWrap(true);
     finalView_->hide();
 
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    ok_ = new QPushButton(tr("OK"), this);
+    // The buttons are placed by hand, so that Cancel can slide out of the bar.
+    buttonBar_ = new QWidget(this);
+    buttonBar_->setObjectName(QStringLiteral("buttonBar"));
+    help_ = new QPushButton(QStringLiteral("?"), buttonBar_);
+    help_->setObjectName(QStringLiteral("help"));
+    help_->setToolTip(tr("Help on registering for recovery"));
+    help_->setAutoDefault(false);
+    cancel_ = new QPushButton(tr("Cancel"), buttonBar_);
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    ok_ = new QPushButton(tr("OK"), buttonBar_);
+    ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &DVRegisterer::ok);
     connect(cancel_, &QPushButton::clicked, this, &DVRegisterer::cancel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel_);
-    buttons->addWidget(ok_);
+    connect(help_, &QPushButton::clicked, this, &DVRegisterer::help);
+    buttonBar_->setFixedHeight(std::max({ok_->sizeHint().height(), cancel_->sizeHint().height(), help_->sizeHint().height()}));
+    buttonBar_->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mainTitle_);
     layout->addWidget(mainView_);
     layout->addWidget(finalView_);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addWidget(buttonBar_);
     resize(420, 200);
+    layOutButtons();
     open();
+}
+
+bool DVRegisterer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == buttonBar_ && event->type() == QEvent::Resize)
+        layOutButtons();
+    return QDialog::eventFilter(watched, event);
+}
+
+void DVRegisterer::layOutButtons()
+{
+    const int w = buttonBar_->width();
+    const int h = buttonBar_->height();
+    const int okWidth = std::max(ok_->sizeHint().width(), 80);
+    const int cancelWidth = std::max(cancel_->sizeHint().width(), 80);
+    // The help button is a small square one.
+    help_->setGeometry(0, 0, std::max(h, help_->fontMetrics().horizontalAdvance(help_->text()) + 20), h);
+    ok_->setGeometry(w - okWidth, 0, okWidth, h);
+    if (!cancelGone_)
+        cancel_->setGeometry(w - okWidth - 8 - cancelWidth, 0, cancelWidth, h);
+}
+
+QString DVRegisterer::helpAddress() { return QStringLiteral("qrc:/help/recovery.html"); }
+
+void DVRegisterer::help()
+{
+    // In a window of its own: the sheet keeps the document's window meanwhile.
+    DVMenuCommands::openBrowserWindow(helpAddress());
 }
 
 QString DVRegisterer::requestAddress() { return DVWebsiteURL() + QStringLiteral("/kelto/registerforrecovery-requestcode.php"); }
@@ -79,7 +120,8 @@ void DVRegisterer::ok()
         KTEnvironment::beep();
         return;
     }
-    mainView_->hide();
+    // The form fades out while the request runs.
+    RNViewAnimation::singleAnimator(mainView_)->setHidden(true);
     waiting_ = true;
     ok_->setEnabled(false);
     QPointer<DVRegisterer> self(this);
@@ -89,13 +131,22 @@ void DVRegisterer::ok()
                                    return;
                                self->waiting_ = false;
                                self->ok_->setEnabled(true);
-                               if (reply.isEmpty()) {
-                                   self->finalView_->setText(failureText());
-                                   self->finalView_->show();
-                                   self->cancel_->hide();
-                               }
+                               if (reply.isEmpty())
+                                   self->showFailure();
                                self->state_ = 1;
                            });
+}
+
+void DVRegisterer::showFailure()
+{
+    finalView_->setText(failureText());
+    // The message fades in; Cancel slides out of the bar to the left and fades.
+    cancelGone_ = true;
+    RNBlockAnimator::startBlock();
+    RNBlockAnimator::setDuration(0.35);
+    RNViewAnimation::blockAnimator(finalView_)->setHidden(false);
+    RNViewAnimation::blockAnimator(cancel_)->setXAndFade(-cancel_->width());
+    RNBlockAnimator::endBlock();
 }
 
 void DVRegisterer::cancel()

@@ -9,6 +9,10 @@
 // with OK dimmed. Only whether the reply is empty matters: an empty reply or a failure shows
 // "Could not connect to the server. You may not be online." and removes Cancel. After the
 // request OK closes the sheet.
+//
+// Sending fades the form out; a failure fades its message in while Cancel slides out to the left
+// and fades (animated as the setting "Animations" says). Help opens the program's own help page
+// on registering, in a window of its own.
 
 #include "platform/KTDict.h"
 
@@ -29,6 +33,9 @@ public:
 
     void ok();
     void cancel();
+    void help();
+    // The help page on registering for recovery.
+    static QString helpAddress();
 
     // 0 while the form shows, 1 once a request was made.
     int state() const { return state_; }
@@ -38,13 +45,20 @@ public:
     QWidget* mainView() const { return mainView_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* helpButton() const { return help_; }
 
     static QString windowName() { return QStringLiteral("DVRegisterer"); }
     static QString failureText() { return tr("Could not connect to the server. You may not be online."); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The first token of the field: the text before the first comma, trimmed.
     QString firstToken() const;
+    void showFailure();
+    // Help at the left of the button bar, OK at its right, Cancel left of OK (until it slid away).
+    void layOutButtons();
 
     KTDict info_;
     int state_ = 0;
@@ -53,6 +67,9 @@ private:
     QWidget* mainView_ = nullptr;
     QLineEdit* emailField_ = nullptr;
     QLabel* finalView_ = nullptr;
+    QWidget* buttonBar_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QPushButton* help_ = nullptr;
+    bool cancelGone_ = false;
 };

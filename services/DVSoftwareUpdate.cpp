@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -154,16 +153,21 @@ DVSoftwareUpdate::DVSoftwareUpdate(QObject* parent, bool quiet) : QObject(parent
     bottomBar_ = new QWidget(window);
     auto* bar = new QHBoxLayout(bottomBar_);
     bar->setContentsMargins(0, 0, 0, 0);
-    updateButton_ = new QPushButton(QStringLiteral("Open Download Page"), bottomBar_);
+    updateButton_ = new DVHudButton(bottomBar_);
     updateButton_->setObjectName(QStringLiteral("updateButton"));
+    updateButton_->setImageNamed(QStringLiteral("Update Normal"));
+    updateButton_->setToolTip(QStringLiteral("Open the download page in the web browser"));
+    updateButton_->setTarget(this);
     bar->addWidget(updateButton_);
-    closeButton_ = new QPushButton(QStringLiteral("Close"), window);
+    closeButton_ = new DVHudButton(window);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    closeButton_->setTag(1);  // hides the window
+    closeButton_->setImageNamed(QStringLiteral("Update Close"));
+    closeButton_->setTarget(this);
     buttons->addStretch(1);
     buttons->addWidget(bottomBar_);
     buttons->addWidget(closeButton_);
     layout->addLayout(buttons);
-    connect(updateButton_, &QPushButton::clicked, this, &DVSoftwareUpdate::updateButtonClicked);
-    connect(closeButton_, &QPushButton::clicked, window, &QWidget::hide);
 
     infoFields_->hide();
     bottomBar_->hide();
@@ -255,6 +259,8 @@ void DVSoftwareUpdate::checkFailed()
     }
     emit checked();
 }
+
+void DVSoftwareUpdate::updateButton(DVHudButton*) { updateButtonClicked(); }
 
 void DVSoftwareUpdate::updateButtonClicked()
 {

@@ -6,8 +6,12 @@
 //
 // The update server is the setting "DVUpdateServerURL" (default: the maker's site and
 // "/kelto/update"); it is asked over https only (http to the loopback host alone).
+//
+// Its two buttons are HUD image buttons: the update button (shown with the result) asks
+// updateButton() on release; the close button (tag 1) hides the window.
 
 #include "platform/KTDict.h"
+#include "toolkit/controls/DVHudButton.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,10 +20,9 @@
 
 class QLabel;
 class QProgressBar;
-class QPushButton;
 class QWidget;
 
-class DVSoftwareUpdate : public QObject {
+class DVSoftwareUpdate : public QObject, public DVHudButtonTarget {
     Q_OBJECT
 public:
     // Quiet: the window stays hidden unless the server describes another version than this one
@@ -38,7 +41,8 @@ public:
     QLabel* appVersion() const { return appVersion_; }
     QLabel* appSize() const { return appSize_; }
     QLabel* checkingText() const { return checkingText_; }
-    QPushButton* updateButton() const { return updateButton_; }
+    DVHudButton* updateButton() const { return updateButton_; }
+    DVHudButton* closeButton() const { return closeButton_; }
     QUrl downloadPage() const { return downloadPage_; }
 
     // The description in the server's answer, every field cut to one short line ("Version" kept
@@ -52,6 +56,8 @@ public:
     void checkFailed();
     // Opens the download page in the web browser.
     void updateButtonClicked();
+    // The update button was released.
+    void updateButton(DVHudButton* sender) override;
 
 signals:
     void checked();  // the description arrived or the check failed
@@ -69,8 +75,8 @@ private:
     QProgressBar* progressIndicator_ = nullptr;
     QLabel* checkingText_ = nullptr;
     QWidget* bottomBar_ = nullptr;
-    QPushButton* updateButton_ = nullptr;
-    QPushButton* closeButton_ = nullptr;
+    DVHudButton* updateButton_ = nullptr;
+    DVHudButton* closeButton_ = nullptr;
     QUrl downloadPage_;
     bool quiet_ = false;
 };

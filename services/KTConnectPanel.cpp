@@ -3,6 +3,8 @@
 #include "core/util/DVWindowHelpers.h"
 #include "platform/KTCompositor.h"
 #include "platform/KTImage.h"
+#include "platform/KTNamedImage.h"
+#include "shell/window/KTCoolWindowBackgroundView.h"
 #include "shell/window/KTCoolWindowButton.h"
 
 #include <QGraphicsOpacityEffect>
@@ -11,6 +13,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+// The area of a rectangle of that size with its corners rounded by the radius.
+QRegion roundedMask(const QSize& size, int radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+}  // namespace
+
 KTConnectPanel::KTConnectPanel()
     : TransparentWindow(QRect(0, 0, 360, 224))
 {
@@ -18,8 +30,12 @@ KTConnectPanel::KTConnectPanel()
     setWindowTitle(QStringLiteral("Connect"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    view_ = new QWidget(this);
-    view_->setGeometry(rect());
+    // The panel draws on the cool-window background: the top bar, the button bar along the
+    // bottom and the shade. Its rounded corners are cut from it.
+    view_ = new KTCoolWindowBackgroundView(this);
+    view_->setObjectName(QStringLiteral("connectPanelBackground"));
+    view_->setGeometry(rect().adjusted(1, 1, -1, -1));
+    view_->setMask(roundedMask(view_->size(), 7));
     view_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     auto* globe = new QLabel(view_);
     globe->setPixmap(KTImage::icon(QStringLiteral("Globe")).pixmap(48, 48));
@@ -37,14 +53,17 @@ KTConnectPanel::KTConnectPanel()
     cancel_->setTitle(QStringLiteral("Cancel"));
     cancel_->setTarget(this);
     cancel_->setAction("cancelPanel");
-    cancel_->setGeometry(150, 224 - 44, 96, 24);
+    // The buttons sit in the middle of the button bar along the bottom.
+    const int barHeight = qRound(KTNamedImage::size(QStringLiteral("KTCool_ButtonBar")).height());
+    const int buttonY = view_->height() - barHeight + (barHeight - 24) / 2;
+    cancel_->setGeometry(150, buttonY, 96, 24);
     ok_ = new KTCoolWindowButton(view_);
     ok_->setTitle(QStringLiteral("Connect"));
     ok_->setEnabled(false);
     auto* dim = new QGraphicsOpacityEffect(ok_);
     dim->setOpacity(0.45);
     ok_->setGraphicsEffect(dim);
-    ok_->setGeometry(252, 224 - 44, 96, 24);
+    ok_->setGeometry(252, buttonY, 96, 24);
     cancel_->update();
     ok_->update();
 

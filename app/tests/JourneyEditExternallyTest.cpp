@@ -7,8 +7,7 @@
 #include "platform/testing/KTTestDesktopApplications.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
-
-#include <QToolButton>
+#include "toolkit/controls/KTRYZImagePopUpButton.h"
 
 namespace {
 
@@ -26,32 +25,30 @@ struct ShownMenu {
     QList<QIcon> icons;
 };
 
-// Clicks the tool button as a person does; when its menu shows, notes its items and clicks the
+// Clicks the icon button as a person does; when its menu shows, notes its items and clicks the
 // one of that title (or closes the menu when there is none).
-ShownMenu clickMenuItem(QToolButton* button, const QString& title)
+ShownMenu clickMenuItem(KTRYZImagePopUpButton* button, const QString& title)
 {
     ShownMenu shown;
-    QTimer::singleShot(0, button, [&shown, title] {
-        QMenu* menu = nullptr;
-        KTTestWait::until([&] {
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return menu && menu->isVisible();
-        });
-        if (!menu)
-            return;
-        QAction* chosen = nullptr;
-        for (QAction* item : menu->actions()) {
-            shown.titles << item->text();
-            shown.icons << item->icon();
-            if (item->text() == title && !chosen)
-                chosen = item;
-        }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+    QMenu* menu = nullptr;
+    KTTestWait::until([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
     });
-    QTest::mouseClick(button, Qt::LeftButton);
+    if (!menu)
+        return shown;
+    QAction* chosen = nullptr;
+    for (QAction* item : menu->actions()) {
+        shown.titles << item->text();
+        shown.icons << item->icon();
+        if (item->text() == title && !chosen)
+            chosen = item;
+    }
+    if (chosen)
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    else
+        menu->close();
     return shown;
 }
 
@@ -78,7 +75,7 @@ TEST_F(Journey, EditExternallyListsTheDesktopsApplicationsAndOpensTheScriptInThe
     openFromSourceList(doc, QStringLiteral("Count Orders"));
     auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
     ASSERT_NE(editor, nullptr);
-    auto* button = doc->window()->findChild<QToolButton*>(QStringLiteral("editExternallyButton"));
+    auto* button = doc->window()->findChild<KTRYZImagePopUpButton*>(QStringLiteral("editExternallyButton"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible() && button->isEnabled());
 

@@ -18,6 +18,7 @@
 #include "exchange/tests/TemplateZipWriter.h"
 #include "exchange/tests/TricklingServer.h"
 #include "platform/KTPropertyList.h"
+#include "toolkit/animation/RNAnimationClock.h"
 
 #include <QDir>
 #include <QLabel>
@@ -229,4 +230,67 @@ TEST_F(JourneyTemplates, TheActionsMenuNamesTheDocumentAsItsWindowShowsIt)
         EXPECT_TRUE(panel->installItem()->isEnabled());
     }
     doc->setChanged(false);
+}
+
+// Adding a template lifts a picture of its card into a window of its own, above the others, that
+// flies into the document's window (8 times slower with Shift) and leaves nothing behind; with
+// "Animations" off nothing flies and the template arrives all the same.
+TEST_F(JourneyTemplates, TheAddedTemplatesCardFliesIntoTheDocumentsWindow)
+{
+    struct FlightWatch : QObject {
+        QList<QRect> shown;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("templateCardFlight"))
+                shown << static_cast<QWidget*>(watched)->geometry();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const struct {
+        bool animated;
+        Qt::KeyboardModifiers keys;
+        QList<double> flights;
+    } cases[] = {
+        {true, Qt::NoModifier, {0.5}},
+        {true, Qt::ShiftModifier, {4.0}},
+        {false, Qt::NoModifier, {}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(round);
+        MyDocument* doc = openSample(QStringLiteral("Flight%1.kelto").arg(round++));
+        ASSERT_TRUE(doc);
+        choose("Templates");
+        KTTemplatePanel* panel = KTTemplatePanel::sharedPanel();
+        searchFor(panel, "inv");
+        ASSERT_TRUE(panel->selectName("Inventory"));
+        QWidget* card = panel->findChild<QWidget*>("card");
+        ASSERT_TRUE(settleUntil([&] { return card && card->isVisible() && card->width() > 0; }));
+        const QRect cardOnScreen(card->mapToGlobal(QPoint(0, 0)), card->size());
+        watch.shown.clear();
+        KTSettings::standard().setValue("Animations", c.animated);
+        RNAnimationClock::setManual(true);
+        RNAnimationClock::clearStarted();
+        KTEnvironment::setModifiersOverride([&c] { return c.keys; });
+        QTest::mouseClick(panel->findChild<QPushButton*>("addToDocButton"), Qt::LeftButton);
+        KTEnvironment::setModifiersOverride({});
+        const QList<double> started = RNAnimationClock::started();
+        RNAnimationClock::setManual(false);
+        KTSettings::standard().setValue("Animations", false);
+        EXPECT_EQ(started.size(), c.flights.size());
+        if (!c.flights.isEmpty())
+            EXPECT_EQ(started, c.flights);
+        if (c.animated) {
+            ASSERT_EQ(watch.shown.size(), 1);
+            EXPECT_EQ(watch.shown.first(), cardOnScreen);  // lifted from where the card is
+        } else {
+            EXPECT_TRUE(watch.shown.isEmpty());
+        }
+        // The flight's window is gone, nothing is left on the title bar.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w->objectName() == QLatin1String("templateCardFlight"));
+        ASSERT_TRUE(settleUntil([&] { return doc->database()->tablesList().contains("Stock"); }));
+    }
+    qApp->removeEventFilter(&watch);
 }

@@ -14,6 +14,9 @@
 #include "platform/KTSettings.h"
 #include "platform/testing/KTTestWait.h"
 #include "shell/window/DVMenuCommands.h"
+#include "toolkit/animation/RNAnimationClock.h"
+#include "toolkit/animation/RNBlockAnimator.h"
+#include "toolkit/animation/RNGeometry.h"
 
 #include <QAction>
 #include <QDir>
@@ -271,6 +274,87 @@ TEST_F(TemplatePanel, UploadsTheChosenObjectsAndAnswersEveryReply)
     // After "OK" the new template is searched for by its name.
     EXPECT_EQ(panel->findChild<QLineEdit*>("searchField")->text(), "My Shop");
     EXPECT_TRUE(KTSettings::standard().boolValue("Don't show template agreement"));
+}
+
+// The pages lie side by side and slide: a page comes in from the right, and going back from the
+// form the pages between slide across together; the pages that slid out are hidden after the
+// slide. With "Animations" off the page changes at once.
+TEST_F(TemplatePanel, PagesSlideSideBySide)
+{
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        KTSettings::standard().setValue("Animations", animated);
+        RNAnimationClock::setManual(true);
+        RNBlockAnimator::reset();
+        QWidget* browser = panel->pageWidget(KTTemplatePanel::Browser);
+        QWidget* form = panel->pageWidget(KTTemplatePanel::Form);
+        ASSERT_EQ(panel->page(), KTTemplatePanel::Browser);
+        const int w = panel->frameForPosition(1).x();
+        ASSERT_GT(w, 0);
+        auto shownAt = [](QWidget* page, int x) { return page && page->isVisible() && page->x() == x; };
+
+        RNAnimationClock::clearStarted();
+        panel->uploadButton(doc.get());
+        QPointer<QWidget> selection = panel->pageWidget(KTTemplatePanel::Selection);
+        EXPECT_EQ(panel->page(), KTTemplatePanel::Selection);
+        if (animated) {
+            EXPECT_EQ(RNAnimationClock::started(), QList<double>{0.5});
+            EXPECT_TRUE(shownAt(selection, w));  // in from the right
+            EXPECT_TRUE(shownAt(browser, 0));
+            RNAnimationClock::advance(0.25);
+            EXPECT_GT(selection->x(), 0);
+            EXPECT_LT(selection->x(), w);
+            EXPECT_NEAR(browser->x(), selection->x() - w, 1);  // side by side
+            RNAnimationClock::advance(1.0);
+        }
+        EXPECT_TRUE(shownAt(selection, 0));
+        EXPECT_FALSE(browser->isVisible());
+
+        panel->selectionPanel()->sourceList()->setCurrentRow(1);
+        panel->selectionPanel()->setChecked(0, true);
+        panel->selectionPanel()->okButton()->click();
+        ASSERT_EQ(panel->page(), KTTemplatePanel::Form);
+        if (animated)
+            RNAnimationClock::advance(1.0);
+        EXPECT_TRUE(shownAt(form, 0));
+        EXPECT_FALSE(selection->isVisible());
+
+        // Back from the form: the selection and the browser slide in across it.
+        panel->upCancelButton();
+        EXPECT_EQ(panel->page(), KTTemplatePanel::Browser);
+        if (animated) {
+            EXPECT_TRUE(shownAt(browser, -2 * w));
+            EXPECT_TRUE(shownAt(selection, -w));
+            RNAnimationClock::advance(0.25);
+            EXPECT_NEAR(selection->x(), browser->x() + w, 1);
+            EXPECT_NEAR(form->x(), browser->x() + 2 * w, 1);
+            RNAnimationClock::advance(1.0);
+        }
+        EXPECT_TRUE(shownAt(browser, 0));
+        EXPECT_FALSE(form->isVisible());
+        // The upload is over: its choice of objects is forgotten.
+        EXPECT_EQ(panel->selectionPanel(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(selection);
+        RNAnimationClock::setManual(false);
+    }
+    RNBlockAnimator::reset();
+    KTSettings::standard().remove("Animations");
+}
+
+// The card flies to the middle of the document window's title bar: a point, so that nothing of it
+// stays there.
+TEST(TemplatePanelFlight, TheCardFliesToTheMiddleOfTheTitleBar)
+{
+    QWidget window;
+    window.setGeometry(100, 200, 600, 400);
+    window.show();
+    const QRectF target = KTTemplatePanel::flightTarget(&window);
+    const QRectF qt = RNGeometry::qtScreenRect(target);
+    EXPECT_EQ(qt.size(), QSizeF(1, 1));
+    EXPECT_DOUBLE_EQ(qt.center().x(), window.frameGeometry().left() + window.frameGeometry().width() / 2.0);
+    EXPECT_GE(qt.center().y(), window.frameGeometry().top());
+    EXPECT_LE(qt.center().y(), window.geometry().top());
 }
 
 }  // namespace

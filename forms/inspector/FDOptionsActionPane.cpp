@@ -5,7 +5,11 @@
 #include "forms/design/FDControl.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTList.h"
+#include "platform/KTTabView.h"
+#include "platform/KTTabViewItem.h"
 #include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/tabs/DVIdentifiedView.h"
+#include "shell/tabs/TBTabManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,4 +208,18 @@ void FDOptionsActionPane::addAction(QObject*)
         list->reloadData();
         list->setRootWithPattern(QStringLiteral("form*"), true);
     }
+    // A script made for the form just now: its editor, in the selected tab, offers to rename it
+    // at once (its naming bar slides in with the name it has).
+    if (found < 0)
+        if (QObject* editor = selectedTabController(doc))
+            QMetaObject::invokeMethod(editor, "beginAskForName", Q_ARG(bool, false));
+}
+
+QObject* FDOptionsActionPane::selectedTabController(KTDocumentServices* doc)
+{
+    TBTabManager* manager = doc ? doc->tabManager() : nullptr;
+    KTTabView* tabs = manager ? manager->tabview() : nullptr;
+    KTTabViewItem* item = tabs ? tabs->selectedTabViewItem() : nullptr;
+    auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
+    return view ? view->controller() : nullptr;
 }

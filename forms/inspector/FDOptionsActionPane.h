@@ -7,7 +7,8 @@
 //
 // addAction() writes a function stub for the selected control into the script named like the
 // form (the name compared exactly, ignoring case), making that script when there is none, links
-// the control to it and opens it.
+// the control to it and opens it; a script made so is offered for renaming at once (its editor's
+// naming bar opens with the name).
 
 #include "forms/design/FDCanvasPane.h"
 
@@ -51,6 +52,8 @@ public:
     QLineEdit* nameField() const { return controlName_; }
 
 private:
+    // The controller of the view in the document's selected tab, if any.
+    static QObject* selectedTabController(class KTDocumentServices* doc);
     // The call check box's choice into the selected controls' info.
     void setActionType();
 

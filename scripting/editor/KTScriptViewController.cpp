@@ -28,11 +28,16 @@
 #include "shell/tabs/TBTabManager.h"
 #include "shell/window/DVAttributesView.h"
 #include "shell/window/DVStandardToolbarItems.h"
+#include "toolkit/animation/RNBlockAnimator.h"
+#include "toolkit/animation/RNViewAnimation.h"
 #include "toolkit/controls/DVImageViewButton.h"
+#include "toolkit/controls/KTRYZImagePopUpButton.h"
 #include "toolkit/controls/DVWash.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDateTime>
+#include <QMouseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -144,12 +149,11 @@ void KTScriptViewController::buildLayout()
     view_->setIdentifier(kTabType);
     view_->setController(this);
     view_->resize(900, 600);
-    auto* outer = new QVBoxLayout(view_);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    // The view is laid out by hand (layOut()): the naming bar slides in from above its top edge
+    // and the panes slide out of their clips.
 
     // The naming bar, shown above the editor while the script is named or renamed.
-    atts_ = new DVAttributesView;
+    atts_ = new DVAttributesView(view_);
     atts_->setObjectName(QStringLiteral("namingBar"));
     auto* bar = new QHBoxLayout(atts_);
     bar->setContentsMargins(10, 6, 10, 6);
@@ -170,22 +174,30 @@ void KTScriptViewController::buildLayout()
     connect(askForNameCancelButton_, &QPushButton::clicked, this, &KTScriptViewController::askForNameCancel);
     connect(askForNameText_, &QLineEdit::returnPressed, this, &KTScriptViewController::askForNameOK);
     atts_->hide();
-    outer->addWidget(atts_);
 
-    // The main split: the editor area above, the console pane below.
-    mainSplit_ = new QSplitter(Qt::Vertical);
+    // The main split: the editor area above, the console pane below, in its clip.
+    splitClip_ = new QWidget(view_);
+    splitClip_->setObjectName(QStringLiteral("mainSplitClip"));
+    splitClip_->installEventFilter(this);
+    mainSplit_ = new QSplitter(Qt::Vertical, splitClip_);
     mainSplit_->setObjectName(QStringLiteral("mainSplit"));
     mainSplit_->setChildrenCollapsible(false);
-    outer->addWidget(mainSplit_, 1);
+    mainSplit_->setHandleWidth(1);
 
+    // The editor area: the side split (the script text and the side panel host) over the strip.
     editorArea_ = new QWidget;
     editorArea_->setMinimumHeight(100);
     auto* editorLayout = new QVBoxLayout(editorArea_);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    sideSplit_ = new QSplitter(Qt::Horizontal);
+    editorLayout->setSpacing(0);
+    sideClip_ = new QWidget;
+    sideClip_->setObjectName(QStringLiteral("sideSplitClip"));
+    sideClip_->installEventFilter(this);
+    editorLayout->addWidget(sideClip_, 1);
+    sideSplit_ = new QSplitter(Qt::Horizontal, sideClip_);
     sideSplit_->setObjectName(QStringLiteral("sideSplit"));
     sideSplit_->setChildrenCollapsible(false);
-    editorLayout->addWidget(sideSplit_);
+    sideSplit_->setHandleWidth(1);
     textView_ = new KTScriptEditorTextView;
     textView_->setObjectName(QStringLiteral("scriptTextView"));
     new KTCodeSenseController(textView_);  // completion; a child of the text view
@@ -222,33 +234,34 @@ void KTScriptViewController::buildLayout()
     fileFindView_ = new KTFileFindView(textHost);
     fileFindView_->setTextView(textView_, textView_);
     textView_->setFileFindView(fileFindView_);
-    mainSplit_->addWidget(editorArea_);
 
-    // The console pane: a 22-point header strip with its buttons, then the run output.
-    consolePane_ = new QWidget;
-    consolePane_->setObjectName(QStringLiteral("consolePane"));
-    consolePane_->setMinimumHeight(100);
-    auto* paneLayout = new QVBoxLayout(consolePane_);
-    paneLayout->setContentsMargins(0, 0, 0, 0);
-    paneLayout->setSpacing(0);
-    auto* strip = new QWidget;
-    strip->setFixedHeight(22);
-    auto* stripLayout = new QHBoxLayout(strip);
-    stripLayout->setContentsMargins(6, 0, 6, 0);
+    // The strip below the script text: it stays when the console hides, so that its button
+    // brings the console back and the panel buttons work meanwhile.
+    strip_ = new QWidget;
+    strip_->setObjectName(QStringLiteral("consoleStrip"));
+    strip_->setFixedHeight(stripHeight);
+    strip_->setAutoFillBackground(true);
+    strip_->installEventFilter(this);
+    auto* stripLayout = new QHBoxLayout(strip_);
+    stripLayout->setContentsMargins(4, 0, 6, 0);
+    stripLayout->setSpacing(2);
     consoleButton_ = new QToolButton;
     consoleButton_->setObjectName(QStringLiteral("consoleButton"));
     consoleButton_->setAutoRaise(true);
-    consoleButton_->setIcon(QIcon(image("SB2_ConsoleOpen")));
-    consoleButton_->setToolTip(QStringLiteral("Hide the console"));
+    consoleButton_->setFixedSize(stripHeight, stripHeight);
+    consoleButton_->setCursor(Qt::ArrowCursor);
     connect(consoleButton_, &QToolButton::clicked, this, &KTScriptViewController::consoleButton);
     stripLayout->addWidget(consoleButton_);
-    stripLayout->addWidget(new QLabel(QStringLiteral("Console")));
-    stripLayout->addStretch(1);
     auto* clear = new QToolButton;
+    clear->setObjectName(QStringLiteral("clearConsoleButton"));
     clear->setAutoRaise(true);
-    clear->setText(QStringLiteral("Clear"));
+    clear->setFixedSize(stripHeight, stripHeight);
+    clear->setIcon(QIcon(image("Script_Sweep")));
+    clear->setToolTip(QStringLiteral("Clear the console"));
+    clear->setCursor(Qt::ArrowCursor);
     connect(clear, &QToolButton::clicked, this, &KTScriptViewController::clearConsoleButton);
     stripLayout->addWidget(clear);
+    stripLayout->addStretch(1);
     for (auto [title, slot] : {std::pair{"Errors", &KTScriptViewController::errorsButton},
                                std::pair{"Snippets", &KTScriptViewController::snippetsButton},
                                std::pair{"Find", &KTScriptViewController::findButton}}) {
@@ -256,17 +269,32 @@ void KTScriptViewController::buildLayout()
         b->setAutoRaise(true);
         b->setText(QString::fromLatin1(title));
         b->setObjectName(QString::fromLatin1(title).toLower() + QStringLiteral("Button"));
+        b->setFixedHeight(stripHeight);
+        b->setCursor(Qt::ArrowCursor);
         connect(b, &QToolButton::clicked, this, slot);
         stripLayout->addWidget(b);
     }
-    paneLayout->addWidget(strip);
+    editorLayout->addWidget(strip_);
+    mainSplit_->addWidget(editorArea_);
+
+    // The console pane: the output of the editor's runs.
+    consolePane_ = new QWidget;
+    consolePane_->setObjectName(QStringLiteral("consolePane"));
+    consolePane_->setMinimumHeight(100);
+    auto* paneLayout = new QVBoxLayout(consolePane_);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
     consoleView_ = new KTConsolePage;
     consoleView_->setObjectName(QStringLiteral("consolePage"));
     paneLayout->addWidget(consoleView_, 1);
     mainSplit_->addWidget(consolePane_);
     mainSplit_->setStretchFactor(0, 1);
     mainSplit_->setStretchFactor(1, 0);
+    // The divider is dragged from the strip (dragConsoleDivider), not on its one-point line.
+    mainSplit_->handle(1)->setEnabled(false);
+    mainSplit_->setGeometry(0, 0, view_->width(), view_->height());
     mainSplit_->setSizes({600 - consoleHeight_, consoleHeight_});
+    setConsoleImage();
 
     // The side panels: errors (the errors table) and snippets.
     errorsView_ = new QWidget;
@@ -331,18 +359,112 @@ void KTScriptViewController::buildLayout()
     view_->installEventFilter(this);
 
     textView_->setFont(QFont(QStringLiteral("Monaco"), 11));
+    layOut();
+}
+
+int KTScriptViewController::namingBarHeight() const { return atts_->sizeHint().height(); }
+
+void KTScriptViewController::layOut()
+{
+    if (!view_)
+        return;
+    const int w = view_->width();
+    const int h = view_->height();
+    const int bar = namingBarHeight();
+    const int top = attsIsOpen_ ? bar : 0;
+    atts_->setGeometry(0, attsIsOpen_ ? 0 : -bar, w, bar);
+    splitClip_->setGeometry(0, top, w, std::max(0, h - top));
+    drape_->setGeometry(0, top, w, std::max(0, h - top));
+    if (!consoleSliding_)
+        mainSplit_->setGeometry(splitClip_->rect());
+    if (!sideSliding_)
+        sideSplit_->setGeometry(sideClip_->rect());
+    if (wash_)
+        wash_->setGeometry(sideClip_->geometry());
+}
+
+void KTScriptViewController::afterBlock(std::function<void()> step)
+{
+    // With "Animations" off the block applied its end state at once and started nothing (the
+    // animation the class remembers is then another's).
+    QAbstractAnimation* running = RNAnimator::animationsEnabled() && RNBlockAnimator::isAnimating()
+                                      ? RNBlockAnimator::currentAnimation()
+                                      : nullptr;
+    if (!running) {
+        step();
+        return;
+    }
+    // When the block has played (or was stopped), its end state is in place.
+    auto done = std::make_shared<bool>(false);
+    connect(running, &QAbstractAnimation::stateChanged, this, [done, step](QAbstractAnimation::State state) {
+        if (state != QAbstractAnimation::Stopped || *done)
+            return;
+        *done = true;
+        step();
+    });
+}
+
+void KTScriptViewController::setConsoleImage()
+{
+    const char* name = consoleOut_ ? "SB2_ConsoleClose" : "SB2_ConsoleOpen";
+    consoleButton_->setIcon(QIcon(image(name)));
+    consoleButton_->setProperty("imageName", QString::fromLatin1(name));
+    consoleButton_->setToolTip(consoleOut_ ? QStringLiteral("Hide the console") : QStringLiteral("Show the console"));
+    strip_->setCursor(consoleOut_ ? Qt::SplitVCursor : Qt::ArrowCursor);
+}
+
+bool KTScriptViewController::dragConsoleDivider(QEvent* event)
+{
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // Right of the strip's first points, while the console shows and nothing slides.
+        if (mouse->button() != Qt::LeftButton || mouse->position().x() < stripDragStart || !consoleOut_
+            || RNBlockAnimator::isAnimating())
+            return false;
+        draggingDivider_ = true;
+        dragStartY_ = qRound(mouse->globalPosition().y());
+        dragStartHeight_ = consolePane_->height();
+        return true;
+    case QEvent::MouseMove: {
+        if (!draggingDivider_)
+            return false;
+        // The divider stays 100 points from the split view's top and bottom.
+        const int total = mainSplit_->height() - mainSplit_->handleWidth();
+        const int wanted = dragStartHeight_ - (qRound(mouse->globalPosition().y()) - dragStartY_);
+        const int editor = std::clamp(total - wanted, 100, std::max(100, total - 100));
+        mainSplit_->setSizes({editor, total - editor});
+        consoleHeight_ = consolePane_->height();
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!draggingDivider_)
+            return false;
+        draggingDivider_ = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool KTScriptViewController::eventFilter(QObject* watched, QEvent* event)
 {
     // The type first: the name field, watched as well, still sends events while the view that
     // holds it is being destroyed, and such a view is no view to compare.
-    if (event->type() == QEvent::Resize && watched == view_) {
-        const int top = atts_->isVisible() ? atts_->height() : 0;
-        drape_->setGeometry(0, top, view_->width(), view_->height() - top);
+    if (event->type() == QEvent::Resize && watched == view_)
+        layOut();
+    if (event->type() == QEvent::Resize && watched == splitClip_ && !consoleSliding_)
+        mainSplit_->setGeometry(splitClip_->rect());
+    if (event->type() == QEvent::Resize && watched == sideClip_) {
+        if (!sideSliding_)
+            sideSplit_->setGeometry(sideClip_->rect());
         if (wash_)
-            wash_->setGeometry(editorArea_->rect());
+            wash_->setGeometry(sideClip_->geometry());
     }
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+         || event->type() == QEvent::MouseButtonRelease)
+        && watched == strip_ && dragConsoleDivider(event))
+        return true;
     if (event->type() == QEvent::KeyPress && watched == askForNameText_
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && attsIsOpen_) {
         askForNameCancel();
@@ -486,15 +608,45 @@ void KTScriptViewController::beginAskForName(bool firstTime)
     askForNameOKButton_->setEnabled(true);
     askForNameCancelButton_->setEnabled(true);
     askForNameScriptExists_->hide();
-    atts_->show();
+    // The drape covers what lies below the bar for a new script; a rename shows none.
     drape_->setVisible(firstTime);
-    if (firstTime) {
-        const int top = atts_->sizeHint().height();
-        drape_->setGeometry(0, top, view_->width(), view_->height() - top);
+    if (firstTime)
         drape_->raise();
-    }
+    slideNamingBar(true);
     askForNameText_->setFocus();
     validateToolbarItems();
+}
+
+void KTScriptViewController::slideNamingBar(bool open)
+{
+    const int bar = namingBarHeight();
+    const int w = view_->width();
+    const int h = view_->height();
+    if (open) {
+        // In from above the view's top edge.
+        if (atts_->isHidden())
+            atts_->setGeometry(0, -bar, w, bar);
+        atts_->show();
+        atts_->raise();
+    }
+    // Naming is never refused for a block of elsewhere that still plays: the bar is then placed
+    // at once.
+    if (RNBlockAnimator::isAnimating() || !view_->isVisible()) {
+        atts_->setVisible(open);
+        layOut();
+        return;
+    }
+    const int top = open ? bar : 0;
+    RNBlockAnimator::startBlock();
+    RNBlockAnimator::setDuration(paneSeconds);
+    RNViewAnimation::blockAnimator(atts_)->setGeometry(QRect(0, open ? 0 : -bar, w, bar));
+    RNViewAnimation::blockAnimator(splitClip_)->setGeometry(QRect(0, top, w, std::max(0, h - top)));
+    RNBlockAnimator::endBlock();
+    afterBlock([this] {
+        // The state may have turned again meanwhile: the bar follows the state.
+        atts_->setVisible(attsIsOpen_);
+        layOut();
+    });
 }
 
 void KTScriptViewController::askForNameOK() { closeAskForName(); }
@@ -523,9 +675,9 @@ void KTScriptViewController::closeNamingBar()
     askForNameText_->setEnabled(false);
     askForNameOKButton_->setEnabled(false);
     askForNameCancelButton_->setEnabled(false);
-    atts_->hide();
     drape_->hide();
     attsIsOpen_ = false;
+    slideNamingBar(false);
     updateFindOpenable();
     firstTime_ = false;
     textView_->setFocus();
@@ -847,34 +999,78 @@ QStringList KTScriptViewController::getLogStatements()
 
 void KTScriptViewController::toggleConsole()
 {
-    if (consoleOut_) {
+    // One change of the layout at a time.
+    if (RNBlockAnimator::isAnimating())
+        return;
+    draggingDivider_ = false;
+    const QRect clip = splitClip_->rect();
+    const int divider = mainSplit_->handleWidth();
+    if (consoleOut_)
         consoleHeight_ = consolePane_->height();
-        consolePane_->hide();
-        consoleButton_->setIcon(QIcon(image("SB2_ConsoleClose")));
+    // The console comes back with its height, as far as the editor keeps its 100 points.
+    const int height = std::clamp(consoleHeight_, 100, std::max(100, clip.height() - divider - 100));
+    const QRect grown(0, 0, clip.width(), clip.height() + height + divider);
+    consoleSliding_ = true;
+    RNBlockAnimator::startBlock();
+    RNBlockAnimator::setDuration(paneSeconds);
+    if (consoleOut_) {
+        // The split view keeps its top edge and grows downwards, carrying the pane out of sight.
+        RNViewAnimation::blockAnimator(mainSplit_)->setGeometry(grown);
     } else {
+        // The pane comes back from below: the split view starts grown, with the pane out of
+        // sight at its former height, and shrinks back to the clip.
         consolePane_->show();
-        const int total = mainSplit_->height();
-        mainSplit_->setSizes({std::max(100, total - consoleHeight_ - mainSplit_->handleWidth()), consoleHeight_});
-        consoleButton_->setIcon(QIcon(image("SB2_ConsoleOpen")));
+        mainSplit_->setGeometry(grown);
+        mainSplit_->setSizes({clip.height(), height});
+        RNViewAnimation::blockAnimator(mainSplit_)->setGeometry(clip);
     }
+    RNBlockAnimator::endBlock();
     consoleOut_ = !consoleOut_;
+    afterBlock([this] {
+        consoleSliding_ = false;
+        // Out of sight, the pane is hidden as well (its text takes no focus), and the split view
+        // fits its clip again.
+        if (!consoleOut_)
+            consolePane_->hide();
+        mainSplit_->setGeometry(splitClip_->rect());
+        setConsoleImage();
+    });
 }
 
 void KTScriptViewController::toggleSidebar()
 {
-    if (sidebarOut_) {
+    const QRect clip = sideClip_->rect();
+    const int divider = sideSplit_->handleWidth();
+    if (sidebarOut_)
         sideWidth_ = sideHost_->width();
-        sideHost_->hide();
+    const int width = std::clamp(sideWidth_, 100, std::max(100, clip.width() - divider - 100));
+    const QRect widened(0, 0, clip.width() + width + divider, clip.height());
+    sideSliding_ = true;
+    RNBlockAnimator::startBlock();
+    RNBlockAnimator::setDuration(paneSeconds);
+    if (sidebarOut_) {
+        // The split view grows wider, carrying the host out of sight to the right.
+        RNViewAnimation::blockAnimator(sideSplit_)->setGeometry(widened);
     } else {
         sideHost_->show();
-        const int total = sideSplit_->width();
-        sideSplit_->setSizes({std::max(100, total - sideWidth_ - sideSplit_->handleWidth()), sideWidth_});
+        sideSplit_->setGeometry(widened);
+        sideSplit_->setSizes({clip.width(), width});
+        RNViewAnimation::blockAnimator(sideSplit_)->setGeometry(clip);
     }
+    RNBlockAnimator::endBlock();
     sidebarOut_ = !sidebarOut_;
+    afterBlock([this] {
+        sideSliding_ = false;
+        if (!sidebarOut_)
+            sideHost_->hide();
+        sideSplit_->setGeometry(sideClip_->rect());
+    });
 }
 
 void KTScriptViewController::errorsButton()
 {
+    if (RNBlockAnimator::isAnimating())
+        return;
     if (!sidebarOut_ || currentView_ == errorsView_)
         toggleSidebar();
     setSideView(errorsView_);
@@ -882,6 +1078,8 @@ void KTScriptViewController::errorsButton()
 
 void KTScriptViewController::snippetsButton()
 {
+    if (RNBlockAnimator::isAnimating())
+        return;
     if (!sidebarOut_ || currentView_ == snippetsView_)
         toggleSidebar();
     setSideView(snippetsView_);
@@ -889,6 +1087,8 @@ void KTScriptViewController::snippetsButton()
 
 void KTScriptViewController::findButton()
 {
+    if (RNBlockAnimator::isAnimating())
+        return;
     if (!sidebarOut_ || currentView_ == findView_)
         toggleSidebar();
     setSideView(findView_);
@@ -1260,7 +1460,7 @@ void KTScriptViewController::setShowsEditing(bool shows)
     }
     if (!shows)
         return;
-    wash_ = new DVWash(editorArea_->rect(), QColor::fromRgbF(0, 0, 0, 0.5), editorArea_);
+    wash_ = new DVWash(sideClip_->geometry(), QColor::fromRgbF(0, 0, 0, 0.5), editorArea_);
     wash_->setObjectName(QStringLiteral("externalWash"));
     auto* layout = new QVBoxLayout(wash_);
     layout->addStretch(1);
@@ -1314,12 +1514,14 @@ KTToolbarItem* KTScriptViewController::toolbarItemForItemIdentifier(KTToolbar*, 
         item->setLabel(identifier);
         item->setPaletteLabel(identifier);
         item->setImage(image("External Editor 2"));
-        auto* button = new QToolButton;
+        // The icon with its arrow: any click on it, or an arrow key, opens the menu.
+        auto* button = new KTRYZImagePopUpButton(nullptr, true);
         button->setObjectName(QStringLiteral("editExternallyButton"));
-        button->setIcon(QIcon(image("External Editor 2")));
-        button->setPopupMode(QToolButton::InstantPopup);
+        button->setIconImage(image("External Editor 2"));
+        button->setShowsMenuWhenIconClicked(true);
         button->setFixedSize(37, 32);
-        auto* menu = new QMenu(button);
+        button->setToolTip(QStringLiteral("Edit Externally"));
+        QMenu* menu = button->menu();
         connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
             // The choices as they are now (applications come and go, $VISUAL and $EDITOR may
             // have changed).
@@ -1329,7 +1531,6 @@ KTToolbarItem* KTScriptViewController::toolbarItemForItemIdentifier(KTToolbar*, 
                 menu->addAction(choice.icon, title, this, [this, title] { externalEdit(title); });
             }
         });
-        button->setMenu(menu);
         externButton_ = button;
         item->setView(button);
         item->setMinSize(QSize(37, 32));

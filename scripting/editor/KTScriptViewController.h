@@ -34,6 +34,7 @@ class DVImageViewButton;
 class DVWash;
 class KTConsolePage;
 class KTFileFindView;
+class KTRYZImagePopUpButton;
 class KTDocumentServices;
 class KTScriptDrapeView;
 class KTScriptEditorTextView;
@@ -157,6 +158,16 @@ public:
     Q_INVOKABLE void snippetsButton();
     Q_INVOKABLE void findButton();
     void setSideView(QWidget* panel);
+    // The strip under the script text: the console button (its image "SB2_ConsoleClose" while
+    // the console shows, "SB2_ConsoleOpen" while it is hidden), Clear, and the panel buttons. It
+    // stays when the console hides; right of its first 59 points it drags the console's divider.
+    QWidget* consoleStrip() const { return strip_; }
+    QToolButton* consoleToggle() const { return consoleButton_; }
+    QWidget* consolePane() const { return consolePane_; }
+    QWidget* sidePanelHost() const { return sideHost_; }
+    static constexpr int stripHeight = 22;
+    static constexpr int stripDragStart = 59;
+    static constexpr double paneSeconds = 0.2;
     // Inserts a function skeleton over the selection, the caret on its empty middle line.
     Q_INVOKABLE void addButton();
     Q_INVOKABLE void removeButton() {}
@@ -224,6 +235,15 @@ protected:
 
 private:
     void buildLayout();
+    // Places the naming bar, the split views and the drape for the state as it is (after a block
+    // of animation, and when the view changes size).
+    void layOut();
+    int namingBarHeight() const;
+    // Runs the step when the block just ended has played (at once when nothing plays).
+    void afterBlock(std::function<void()> step);
+    void slideNamingBar(bool open);
+    void setConsoleImage();
+    bool dragConsoleDivider(QEvent* event);
     void relabelTab(const QString& label);
     void commonNamingUpkeep();
     void closeNamingBar();
@@ -262,8 +282,19 @@ private:
     QPushButton* askForNameCancelButton_ = nullptr;
     QLabel* askForNameScriptExists_ = nullptr;
     QWidget* editorArea_ = nullptr;
+    // The split views lie in clips: a pane is hidden by making its split view larger than the
+    // clip, so that the pane lies outside it.
+    QWidget* splitClip_ = nullptr;
+    QWidget* sideClip_ = nullptr;
+    QWidget* strip_ = nullptr;
     QSplitter* mainSplit_ = nullptr;
     QSplitter* sideSplit_ = nullptr;
+    bool consoleSliding_ = false;
+    bool sideSliding_ = false;
+    // A drag of the console's divider from the strip: where it began.
+    bool draggingDivider_ = false;
+    int dragStartY_ = 0;
+    int dragStartHeight_ = 0;
     QWidget* sideHost_ = nullptr;
     QWidget* consolePane_ = nullptr;
     QToolButton* consoleButton_ = nullptr;
@@ -291,7 +322,7 @@ private:
     KTConsoleSessionRef currentSession_;
     QList<QPointer<KTJavascriptRunController>> runners_;
     QList<QPointer<KTToolbarItem>> toolbarItems_;
-    QPointer<QToolButton> externButton_;
+    QPointer<KTRYZImagePopUpButton> externButton_;
     // The text the record holds (as last read or stored); a clean-up stores only a change.
     QString storedText_;
     bool mustStore_ = false;

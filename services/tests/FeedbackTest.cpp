@@ -1,12 +1,15 @@
 // The feedback window sends its report to a server on 127.0.0.1 off the window's thread, with
 // every value escaped, and tells what the server answered; the contact choice asks once.
 
+#include "platform/KTCompositor.h"
 #include "platform/KTSettings.h"
 #include "platform/testing/KTTestWait.h"
 #include "services/DVBugReport.h"
 #include "services/DVCrashLogFinder.h"
 #include "services/DVServiceRequest.h"
 #include "services/tests/KTTestWebServer.h"
+#include "toolkit/animation/RNAnimationClock.h"
+#include "toolkit/animation/RNBlockAnimator.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -142,4 +146,130 @@ TEST(Feedback, ContactDetailsAreConfirmedOnce)
         EXPECT_EQ(sheets, 0);
     }
     KTSettings::standard().remove("DVSendContactDetails");
+}
+
+// With "Animations" on, sending fades the form away while Send slides out to the right and Cancel
+// takes its place; after the reply and a second the result fades in and Send comes back as Close
+// where it stood. Closing lets a picture of the window grow by 108 points a side (and the same
+// proportion up and down) while it fades; with "Animations" off all of it happens at once and
+// the window just closes.
+TEST(Feedback, TheButtonsSlideAndTheClosingWindowGrowsAndFades)
+{
+    KTTestWebServer server;
+    server.setPage("/fbug/ktsubmit.php", "OK", "text/plain");
+    KTSettings::standard().setValue("DVWebsiteURL", server.base());
+    KTSettings::standard().setValue("DVCrashReportFolder", "/nonexistent-crash-folder");
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        KTSettings::standard().setValue("Animations", animated);
+        RNAnimationClock::setManual(true);
+        RNBlockAnimator::reset();
+        DVBugReport report;
+        RNAnimationClock::advance(0.1);
+        QCoreApplication::processEvents();
+        QWidget* window = report.window();
+        ASSERT_TRUE(window && window->isVisible());
+        QPushButton* send = report.sendButton();
+        QPushButton* cancel = report.cancelButton();
+        const QRect sendPlace = send->geometry();
+        const QRect cancelPlace = cancel->geometry();
+        ASSERT_GT(sendPlace.x(), cancelPlace.x());
+
+        RNAnimationClock::clearStarted();
+        send->click();
+        if (animated) {
+            EXPECT_EQ(RNAnimationClock::started(), QList<double>{0.5});
+            EXPECT_EQ(send->geometry(), sendPlace);  // not yet moved
+            RNAnimationClock::advance(1.0);
+        } else {
+            EXPECT_TRUE(RNAnimationClock::started().isEmpty());
+        }
+        const int outside = send->parentWidget()->width() + 1;
+        EXPECT_EQ(send->x(), outside);
+        EXPECT_EQ(cancel->geometry(), sendPlace);
+        EXPECT_FALSE(window->findChild<QWidget*>("subject")->isVisible());  // the form faded away
+
+        // The reply, then a second later the switch.
+        ASSERT_TRUE(KTTestWait::until([&] { return !report.errorMessage()->text().isEmpty(); }));
+        QSignalSpy done(&report, &DVBugReport::finished);
+        RNAnimationClock::advance(0.9);
+        EXPECT_EQ(done.count(), 0);
+        RNAnimationClock::advance(0.2);
+        ASSERT_EQ(done.count(), 1);
+        if (animated) {
+            EXPECT_FALSE(report.errorMessage()->isHidden());  // fading in
+            RNAnimationClock::advance(1.0);
+        }
+        EXPECT_EQ(send->text(), "Close");
+        EXPECT_EQ(send->geometry(), sendPlace);
+        EXPECT_EQ(cancel->x(), outside);
+        EXPECT_FALSE(cancel->isEnabled());
+        EXPECT_TRUE(report.errorMessage()->isVisible());
+        EXPECT_EQ(report.errorMessage()->text(), "Your report has been submitted successfully.");
+
+        // Close.
+        const QRect frame = window->geometry();
+        RNAnimationClock::clearStarted();
+        send->click();
+        QPointer<QWidget> mirror = report.closingMirror();
+        if (animated) {
+            ASSERT_TRUE(mirror);
+            EXPECT_TRUE(mirror->isVisible());
+            const int dy = qRound(108.0 * frame.height() / frame.width());
+            EXPECT_EQ(mirror->geometry(), frame.adjusted(-108, -dy, 108, dy));
+            QWidget* picture = mirror->findChild<QLabel*>();
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->geometry(), QRect(108, dy, frame.width(), frame.height()));  // where the window was
+            EXPECT_EQ(RNAnimationClock::started(), QList<double>{0.3});
+            RNAnimationClock::advance(0.15);
+            EXPECT_GT(picture->width(), frame.width());  // growing, fading
+            EXPECT_LT(picture->width(), frame.width() + 216);
+            RNAnimationClock::advance(0.2);
+            EXPECT_EQ(picture->geometry(), QRect(QPoint(0, 0), mirror->size()));
+            RNAnimationClock::advance(1.0);
+        } else {
+            EXPECT_FALSE(mirror);
+            EXPECT_TRUE(RNAnimationClock::started().isEmpty());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(report.window());
+        EXPECT_FALSE(mirror);
+        RNAnimationClock::setManual(false);
+    }
+    RNBlockAnimator::reset();
+    KTSettings::standard().remove("Animations");
+    KTSettings::standard().remove("DVWebsiteURL");
+    KTSettings::standard().remove("DVCrashReportFolder");
+}
+
+// On a desktop without a compositor the closing picture is not see-through: the window is cut to
+// the picture as it grows, and it grows without fading (a fade would show black).
+TEST(Feedback, WithoutACompositorTheClosingPictureGrowsCutToItsShape)
+{
+    KTCompositor::setOverride(false);
+    KTSettings::standard().setValue("Animations", true);
+    RNAnimationClock::setManual(true);
+    RNBlockAnimator::reset();
+    DVBugReport report;
+    RNAnimationClock::advance(0.1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(report.window() && report.window()->isVisible());
+    const QSize size = report.window()->size();
+    report.cancelButton()->click();
+    QPointer<QWidget> mirror = report.closingMirror();
+    ASSERT_TRUE(mirror);
+    QWidget* picture = mirror->findChild<QLabel*>();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(mirror->mask().boundingRect(), picture->geometry());
+    RNAnimationClock::advance(0.15);
+    EXPECT_GT(picture->width(), size.width());
+    EXPECT_EQ(mirror->mask().boundingRect(), picture->geometry());  // the shape follows
+    EXPECT_EQ(picture->graphicsEffect(), nullptr);                  // no fade
+    RNAnimationClock::advance(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(mirror);
+    RNAnimationClock::setManual(false);
+    RNBlockAnimator::reset();
+    KTCompositor::setOverride(std::nullopt);
+    KTSettings::standard().remove("Animations");
 }

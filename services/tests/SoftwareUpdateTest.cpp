@@ -73,15 +73,28 @@ TEST_F(SoftwareUpdate, SaysWhatItFoundAndOnlyPointsToTheDownloadPage)
         EXPECT_EQ(update.appSize()->text(), "12 MB");
         EXPECT_TRUE(KTTestWait::until([&] { return update.window()->size() == QSize(482, 210); }));
 
+        // The HUD update button, pressed and released: "Update" while down, then the page.
         UrlRecorder recorder;
         QDesktopServices::setUrlHandler("https", &recorder, "handle");
-        update.updateButton()->click();
+        QTest::mousePress(update.updateButton(), Qt::LeftButton);
+        EXPECT_EQ(update.updateButton()->imageName(), "Update");
+        QTest::mouseRelease(update.updateButton(), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler("https");
+        EXPECT_EQ(update.updateButton()->imageName(), "Update Normal");
         EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl("https://maker.example/get")});
         EXPECT_FALSE(update.checkingText()->text().contains("install", Qt::CaseInsensitive));
         ASSERT_EQ(server.requests.size(), 1);
         EXPECT_EQ(server.requests[0].target, "/up/latestVersionInfo.plist");
         server.requests.clear();
+
+        // The close button (tag 1) hides the window and opens nothing.
+        ASSERT_TRUE(update.closeButton()->isVisible());
+        EXPECT_EQ(update.closeButton()->tag(), 1);
+        QDesktopServices::setUrlHandler("https", &recorder, "handle");
+        QTest::mouseClick(update.closeButton(), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler("https");
+        EXPECT_FALSE(update.window()->isVisible());
+        EXPECT_EQ(recorder.urls.size(), 1);
     }
 }
 

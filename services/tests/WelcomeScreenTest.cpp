@@ -11,6 +11,8 @@
 #include "platform/testing/KTTestWait.h"
 #include "services/DVWelcomScreenRecentsClearButton.h"
 #include "services/KTConnectPanel.h"
+#include "shell/window/KTCoolWindowBackgroundView.h"
+#include "shell/window/KTCoolWindowButton.h"
 #include "services/DVWelcomeScreen.h"
 #include "services/DVWelcomeScreenBottomBarBackground.h"
 #include "services/DVWelcomeScreenBottomBarButton.h"
@@ -26,6 +28,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -396,6 +400,46 @@ TEST(ConnectPanel, CornersAreCutWithoutACompositor)
     EXPECT_FALSE(mask.contains(QPoint(panel->width() - 1, panel->height() - 1)));
     KTCompositor::setOverride(std::nullopt);
     delete panel.data();
+}
+
+// Connect… opens the panel drawn on the cool-window background: the top bar along the top, its
+// two buttons in the button bar along the bottom, the panel's rounded frame around it.
+TEST_F(Welcome, TheConnectPanelDrawsOnTheCoolWindowBackground)
+{
+    QPushButton* connect = nullptr;
+    for (QPushButton* b : welcome->welcomeWindow()->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8("Connect…"))
+            connect = b;
+    ASSERT_NE(connect, nullptr);
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
+    connect->click();
+    QPointer<KTConnectPanel> panel;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<KTConnectPanel*>(w); p && !before.contains(w))
+            panel = p;
+    ASSERT_TRUE(panel);
+    QApplication::processEvents();
+    auto* ground = qobject_cast<KTCoolWindowBackgroundView*>(panel->view());
+    ASSERT_NE(ground, nullptr);
+    EXPECT_TRUE(ground->isVisible());
+    EXPECT_EQ(ground->geometry(), panel->rect().adjusted(1, 1, -1, -1));
+    const int barTop = ground->height() - 44;
+    for (QWidget* button : {static_cast<QWidget*>(panel->ok()), static_cast<QWidget*>(panel->cancel())}) {
+        EXPECT_EQ(button->parentWidget(), ground);
+        EXPECT_GE(button->y(), barTop);
+        EXPECT_LE(button->geometry().bottom(), ground->height() - 1);
+    }
+    const QImage drawn = ground->grab().toImage();
+    const QColor topBar = drawn.pixelColor(drawn.width() / 4, 10);
+    const QColor face = drawn.pixelColor(drawn.width() / 2, 30);  // the patch below the top bar
+    EXPECT_LT(topBar.lightness(), face.lightness());
+    EXPECT_NEAR(face.red(), 0.78 * 255, 12);
+    EXPECT_NEAR(face.blue(), 0.82 * 255, 12);
+    panel->cancel()->update();
+    QTest::mouseClick(panel->cancel(), Qt::LeftButton);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(panel);
 }
 
 TEST_F(Welcome, Picture)

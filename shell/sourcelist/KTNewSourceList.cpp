@@ -682,8 +682,8 @@ KTDict KTNewSourceList::payloadFromMimeData(const QMimeData* data)
 Qt::DropAction KTNewSourceList::validateDrop(const QMimeData* data, const QModelIndex& proposedItem, int childIndex,
                                             const QObject* source) const
 {
-    // Only drags that began in this very list may change this document's lists.
-    if (source != this)
+    // Only drags that began in a source list of this program may change this document's lists.
+    if (!qobject_cast<const KTNewSourceList*>(source))
         return Qt::IgnoreAction;
     if (!proposedItem.isValid() || childIndex == -1)
         return Qt::IgnoreAction;
@@ -696,9 +696,13 @@ Qt::DropAction KTNewSourceList::validateDrop(const QMimeData* data, const QModel
     const QString type = payload.string(QStringLiteral("Type"));
     if (dynamic_cast<KTNewSourceListNormalGroup*>(item.group) && !DVIsCaseInsensitiveLike(type, QStringLiteral("Group*")))
         return Qt::LinkAction;
-    if (item.group && type == item.group->name())
-        return Qt::MoveAction;
-    return Qt::IgnoreAction;
+    if (!item.group || type != item.group->name())
+        return Qt::IgnoreAction;
+    // The row moved is this document's row of the dragged name (the drag may come from another
+    // document's window): none, no move.
+    if (NSArray_ItemGetting::objectWithName(listForType(type), payload.string(QStringLiteral("Name"))).isNull())
+        return Qt::IgnoreAction;
+    return Qt::MoveAction;
 }
 
 KTList KTNewSourceList::listForType(const QString& type) const
@@ -842,27 +846,37 @@ void KTNewSourceList::startDrag(Qt::DropActions)
 
 void KTNewSourceList::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->source() != this || !event->mimeData()->hasFormat(KTNewSourceList_ReorderType)) {
+    if (!qobject_cast<const KTNewSourceList*>(event->source()) || !event->mimeData()->hasFormat(KTNewSourceList_ReorderType)) {
         event->ignore();
         return;
     }
+    dragSource_ = event->source();
     QTreeView::dragEnterEvent(event);
 }
 
 void KTNewSourceList::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->source() != this) {
+    if (!qobject_cast<const KTNewSourceList*>(event->source())) {
         event->ignore();
         return;
     }
+    dragSource_ = event->source();
     QTreeView::dragMoveEvent(event);
+}
+
+void KTNewSourceList::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    dragSource_ = nullptr;
+    QTreeView::dragLeaveEvent(event);
 }
 
 void KTNewSourceList::dropEvent(QDropEvent* event)
 {
-    if (event->source() != this) {
+    if (!qobject_cast<const KTNewSourceList*>(event->source())) {
         event->ignore();
         return;
     }
+    dragSource_ = event->source();
     QTreeView::dropEvent(event);
+    dragSource_ = nullptr;
 }

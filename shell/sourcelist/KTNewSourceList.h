@@ -78,10 +78,15 @@ public:
     void inlineInlineAddButton(int row);
     void inlineNewButton(int row);
 
-    // Drag and drop.
+    // Drag and drop. Drops come from the source list of this window or of another document
+    // window of the program (never from elsewhere): a row is moved between the rows of its own
+    // heading, in this window's list the row of the dragged row's name (a drop is refused when
+    // this document has none).
     QMimeData* writeItems(const QModelIndexList& items) const;
     Qt::DropAction validateDrop(const QMimeData* data, const QModelIndex& proposedItem, int childIndex,
                                 const QObject* source) const;
+    // The source of the drag that is over the list now (the list itself while none is).
+    const QObject* dragSource() const { return dragSource_ ? dragSource_.data() : this; }
     bool acceptDrop(const QMimeData* data, const QModelIndex& item, int childIndex);
     QPixmap dragImageForRows(const QList<int>& rows, QPoint* offset);
     static KTDict payloadFromMimeData(const QMimeData* data);
@@ -101,6 +106,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -120,4 +126,5 @@ private:
     int clickedRow_ = -1;
     bool pressHandledByList_ = false;
     bool buttonRowPressed_ = false;
+    QPointer<const QObject> dragSource_;
 };

@@ -159,7 +159,7 @@ QMimeData* KTNewSourceListModel::mimeData(const QModelIndexList& indexes) const
 bool KTNewSourceListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
                                            const QModelIndex& parent) const
 {
-    return list_->validateDrop(data, parent, row, list_) != Qt::IgnoreAction;
+    return list_->validateDrop(data, parent, row, list_->dragSource()) != Qt::IgnoreAction;
 }
 
 bool KTNewSourceListModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,

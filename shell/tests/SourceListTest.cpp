@@ -249,10 +249,19 @@ TEST(KTNewSourceList, DragPayloadAndSameHeadingRule)
         {"at the top level", QModelIndex(), 1, &f.list, Qt::IgnoreAction},
         {"under another heading", queries, 0, &f.list, Qt::IgnoreAction},
         {"past the end of the heading", tables, 4, &f.list, Qt::IgnoreAction},
-        {"from another window's list", tables, 1, &other, Qt::IgnoreAction},
+        // Another document window's list: this document's row of the same name moves.
+        {"from another window's list", tables, 1, &other, Qt::MoveAction},
+        {"from outside the program", tables, 1, nullptr, Qt::IgnoreAction},
+        {"from a view that is no source list", tables, 1, &f.doc, Qt::IgnoreAction},
     };
     for (const auto& d : drops)
         EXPECT_EQ(f.list.validateDrop(data.get(), d.item, d.child, d.source), d.answer) << d.what;
+    // A name this document does not have is refused while the pointer moves.
+    QMimeData stranger;
+    stranger.setData(KTNewSourceList_ReorderType, QByteArray(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Type</key><string>TABLES</string>"
+        "<key>Name</key><string>Nobody</string></dict></plist>"));
+    EXPECT_EQ(f.list.validateDrop(&stranger, tables, 1, &other), Qt::IgnoreAction);
 
     // Products to the top: the document's own list is reordered and marked changed.
     ASSERT_TRUE(f.list.acceptDrop(data.get(), tables, 0));

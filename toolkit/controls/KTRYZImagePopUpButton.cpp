@@ -82,6 +82,9 @@ void KTRYZImagePopUpButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // A button that takes no clicks looks dimmed, as the toolbar's other buttons do.
+    if (!isEnabled())
+        p.setOpacity(0.4);
     const QRectF iconRect(-1, 0, iconSize_.width(), iconSize_.height());
     if (!iconImage_.isNull()) {
         if (pushed_) {

@@ -81,3 +81,23 @@ TEST(KTRYZImagePopUpButton, AMissingArrowLeavesOnlyIconClicksAndKeys)
     key(&p.button, Qt::Key_Down);
     EXPECT_EQ(p.menus, 1);
 }
+
+// Disabled, the button draws dimmed and opens nothing.
+TEST(KTRYZImagePopUpButton, DisabledItDrawsDimmed)
+{
+    PopUp p(true);
+    auto opacity = [&p] {
+        const QImage drawn = p.button.grab().toImage();
+        int most = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                most = std::max(most, qAlpha(drawn.pixel(x, y)));
+        return most;
+    };
+    p.button.setAttribute(Qt::WA_TranslucentBackground);
+    const int shown = opacity();
+    p.button.setEnabled(false);
+    EXPECT_LT(opacity(), shown * 0.6);
+    press(&p.button, {10, 10});
+    EXPECT_EQ(p.menus, 0);
+}
