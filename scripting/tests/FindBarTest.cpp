@@ -386,6 +386,11 @@ TEST(FindBar, AReplaceAllPastTheBoundsChangesNothingAndSaysSo)
 // read-only meanwhile; one undo still takes it all back.
 TEST(FindBar, ALongReplaceAllGoesInPiecesAsOneUndoStep)
 {
+    // The regular-expression search's time limit is not what is tried here: on a busy machine
+    // it would stop the search and nothing would be replaced.
+    const qint64 limit = RNICURegex::timeLimitMs();
+    RNICURegex::setTimeLimitMs(std::numeric_limits<qint32>::max());
+    const auto restore = qScopeGuard([limit] { RNICURegex::setTimeLimitMs(limit); });
     const int chunk = KTFileFindController_Normal::replaceChunkChars();
     KTFileFindController_Normal::setReplaceChunkChars(1000);
     const QString text = QStringLiteral("a-b\n").repeated(5000);
