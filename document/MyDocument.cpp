@@ -348,6 +348,12 @@ void MyDocument::showWindows()
         return;
     }
     KTDocumentBase::showWindows();
+    // The first time it shows, the window lies whole on the screen; later the person's place
+    // for it stays.
+    if (window_ && window_->isVisible() && !placedOnScreen_) {
+        placedOnScreen_ = true;
+        KTEnvironment::fitWindowOnScreen(window_);
+    }
 }
 
 void MyDocument::login(std::shared_ptr<DVLogin> login)

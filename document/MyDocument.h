@@ -415,6 +415,7 @@ private:
     bool tabBarHidden_ = false;
     bool loginWindowShown_ = false;
     bool awaitingLogin_ = false;
+    bool placedOnScreen_ = false;  // the window was placed whole on the screen when it first showed
     QPointer<QWidget> searchMenuWindow_;
     QPointer<QWidget> loginWindow_;
 

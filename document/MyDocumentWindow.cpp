@@ -130,8 +130,11 @@ DVDocumentWindow* MyDocument::loadDocumentWindow()
     auto* window = new DVDocumentWindow(this);
     window->setObjectName(QStringLiteral("MyDocument"));
     (new KTAlphaBarController(window))->awakeFromNib();
-    // Wide enough that the widest toolbars (the records' grid and form) keep the search field.
-    window->resize(1180, 660);
+    // Wide enough that the widest toolbars (the records' grid and form) keep the search field,
+    // where the screen has the room: on a smaller screen it takes the available area, its title
+    // bar included (it is placed whole on the screen when it first shows).
+    const QSize room = KTEnvironment::screenRect().size().shrunkBy(QMargins(0, KTEnvironment::titleBarAllowance, 0, 0));
+    window->resize(QSize(1180, 660).boundedTo(room).expandedTo(QSize(700, 400)));
     auto* content = new QWidget;
     window->setCentralWidget(content);
 

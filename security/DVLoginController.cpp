@@ -448,6 +448,8 @@ void DVLoginController::checkAnswered(const QString& failureKey, int index, cons
     closeWindow();
     if (QWidget* window = document_->mainWindow()) {
         window->show();
+        // Shown for the first time: whole on the screen.
+        KTEnvironment::fitWindowOnScreen(window);
         window->raise();
         window->activateWindow();
     }

@@ -1,5 +1,6 @@
 #include "security/DVUsers.h"
 
+#include "core/data/KTLoginRules.h"
 #include "platform/KTImage.h"
 #include "platform/KTEnvironment.h"
 #include "security/DVUserNames.h"
@@ -23,7 +24,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QEvent>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,6 +36,46 @@ namespace {
 const QString kName = QStringLiteral("Name");
 const QString kGroup = QStringLiteral("Group");
 const QString kNone = QStringLiteral("none");
+const QString kSections = QStringLiteral("ClassDefaultPermissions");
+const QString kPermissions = QStringLiteral("Permissions");
+const QString kTable = QStringLiteral("Table");
+const QString kTables = QStringLiteral("Tables");
+
+// The document's sections, as its mode list shows them, with their pictures.
+struct Section {
+    const char* name;
+    const char* image;
+};
+constexpr Section kSectionRows[] = {{"Overview", "Overview 16"},
+                                    {"Tables", "Tables small"},
+                                    {"Queries", "Queries small"},
+                                    {"Forms", "Forms small"},
+                                    {"Reports", "Reports small"},
+                                    {"Scripts", "Scripts small"}};
+
+// The key under which a permission dictionary holds a switch, matched as the rules match it: a
+// table's name without regard to case. Empty when it holds none.
+QString storedKey(const KTDict& permissions, const QString& key, bool table)
+{
+    if (permissions.contains(key))
+        return key;
+    if (table)
+        for (const QString& other : permissions.keys())
+            if (other.compare(key, Qt::CaseInsensitive) == 0)
+                return other;
+    return QString();
+}
+
+// The dictionary under the key, made and put in place when the record has none yet.
+KTDict dictInPlace(KTDict record, const QString& key)
+{
+    KTDict dict = record.dict(key);
+    if (dict.isNull()) {
+        dict = KTDict::make();
+        record.set(key, QVariant(dict));
+    }
+    return dict;
+}
 
 // The picture at twice the points it is shown at, for screens of high density.
 QImage imageOf(const KTDict& user, int points) { return DVUserPicture::ofUser(user, points * 2); }
@@ -119,6 +162,8 @@ DVUsers::DVUsers(KTDocumentServices* document, const KTList& groups, const KTLis
             tableViewSelectionDidChange();
     });
 
+    // Tables made, renamed or deleted meanwhile are in the outline when the window comes back.
+    window_->installEventFilter(this);
     placeWindow();
     fillGroupPopUp();
     usersButton();
@@ -196,7 +241,32 @@ void DVUsers::buildUserView()
     form->addRow(tr("E-mail:"), userEmailButton_);
     form->addRow(QString(), adminSwitch_);
     layout->addLayout(form);
-    layout->addStretch();
+
+    // The user's rights: the sections, and under "Tables" every table's switches.
+    layout->addWidget(new QLabel(tr("Rights:")));
+    userPrivaliges_ = new QTreeWidget;
+    userPrivaliges_->setObjectName(QStringLiteral("userPrivaliges"));
+    userPrivaliges_->setColumnCount(6);
+    userPrivaliges_->setHeaderLabels({tr("Section or table"), tr("Read"), tr("Write"), tr("Design"), tr("Rename"),
+                                      tr("Delete")});
+    const QString tips[6] = {tr("A section's switch shows the section and lets the user make objects of its kind; "
+                                "an object without switches of its own follows it."),
+                             tr("Read the table's records"),
+                             tr("Add, change and delete the table's records (changing needs Read too)"),
+                             tr("Open and change the table's design"),
+                             tr("Rename the table"),
+                             tr("Delete the table")};
+    for (int c = 0; c < 6; ++c)
+        userPrivaliges_->headerItem()->setToolTip(c, tips[c]);
+    userPrivaliges_->setSelectionMode(QAbstractItemView::NoSelection);
+    userPrivaliges_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    userPrivaliges_->setUniformRowHeights(true);
+    userPrivaliges_->header()->setStretchLastSection(false);
+    userPrivaliges_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < 6; ++c)
+        userPrivaliges_->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    userPrivaliges_->setMinimumHeight(150);
+    layout->addWidget(userPrivaliges_, 1);
 
     connect(userNameDynamic_, &QLineEdit::editingFinished, this, [this] {
         if (!filling_ && selectedRecord().string(kName) != userNameDynamic_->text())
@@ -215,6 +285,10 @@ void DVUsers::buildUserView()
     connect(userPasswordButton_, &QPushButton::clicked, this, [this] { userPasswordButton(); });
     connect(userEmailButton_, &QPushButton::clicked, this, [this] { showEmailPasswordDialog(); });
     connect(adminSwitch_, &QCheckBox::clicked, this, [this](bool on) { userAdminSwitch(on); });
+    connect(userPrivaliges_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (!fillingPrivaliges_)
+            privalegeClicked(item, column);
+    });
 }
 
 void DVUsers::buildGroupView()
@@ -392,12 +466,13 @@ void DVUsers::tableViewSelectionDidChange()
     userNameNotice_->hide();
     const KTDict record = selectedRecord();
     if (record.isNull()) {
-        if (window_->width() > collapsedWidth_)
-            oldWidth_ = window_->width();
+        const int width = window_->width();
+        if (width > collapsedWidth_)
+            oldWidth_ = width;
         mainView_->hide();
         window_->layout()->activate();
         window_->setMaximumWidth(collapsedWidth_);
-        window_->resize(collapsedWidth_, window_->height());
+        setWidthAroundCentre(collapsedWidth_, width);
         return;
     }
     filling_ = true;
@@ -411,6 +486,7 @@ void DVUsers::tableViewSelectionDidChange()
         userImage_->setPixmap(picture.isNull() ? QPixmap()
                                                : QPixmap::fromImage(picture.scaled(64, 64, Qt::KeepAspectRatio)));
         adminSwitch_->setChecked(record.dict(QStringLiteral("Permissions")).boolValue(QStringLiteral("Admin")));
+        buildUserPrivaliges();
         userPasswordButton_->setText(record.string(QStringLiteral("Password")).isEmpty() ? tr("Set Password…")
                                                                                          : tr("Change Password…"));
     } else {
@@ -423,12 +499,176 @@ void DVUsers::tableViewSelectionDidChange()
         groupNameDynamic_->setText(name);
     }
     filling_ = false;
+    // (Its editors shown, the window may grow to their least width at once.)
+    const int width = window_->width();
     mainView_->show();
     window_->setMaximumWidth(QWIDGETSIZE_MAX);
     window_->layout()->activate();
-    window_->resize(oldWidth_, window_->height());
-    // Grown to the right, its frame stays on the screen.
+    setWidthAroundCentre(oldWidth_, width);
+}
+
+void DVUsers::setWidthAroundCentre(int width, int from)
+{
+    // Narrowed to its list or widened to the editors, the window stays where it stood: its
+    // centre is kept, and its frame on the screen. (A maximum width may have narrowed it
+    // already: the centre is the one it had at its former width.)
+    const int grown = width - from;
+    if (grown == 0)
+        return;
+    window_->move(window_->pos() - QPoint(grown / 2, 0));
+    window_->resize(width, window_->height());
     KTEnvironment::fitWindowOnScreen(window_);
+}
+
+bool DVUsers::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::WindowActivate && userMode_ && !selectedRecord().isNull())
+        buildUserPrivaliges();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- rights -----------------------------------------------------------------------------------
+
+QStringList DVUsers::documentTables() const
+{
+    QStringList tables;
+    if (document_)
+        for (const KTDict& table : document_->tables().dicts())
+            if (!table.string(kName).isEmpty())
+                tables << table.string(kName);
+    return tables;
+}
+
+void DVUsers::buildUserPrivaliges()
+{
+    const QStringList tables = documentTables();
+    if (userPrivaliges_->topLevelItemCount() == 0 || tables != outlinedTables_) {
+        fillingPrivaliges_ = true;
+        const QTreeWidgetItem* oldTables = userPrivaliges_->topLevelItemCount() > 1 ? userPrivaliges_->topLevelItem(1) : nullptr;
+        const bool expanded = !oldTables || oldTables->isExpanded();
+        userPrivaliges_->clear();
+        for (const Section& section : kSectionRows) {
+            const QString name = QString::fromLatin1(section.name);
+            auto* row = new QTreeWidgetItem(userPrivaliges_, {tr(section.name)});
+            row->setData(0, Qt::UserRole, name);
+            row->setIcon(0, KTImage::named(QString::fromLatin1(section.image)));
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            row->setCheckState(0, Qt::Unchecked);
+            const QString kind = KTLoginRules::kindOfSection(name).toLower();
+            if (!kind.isEmpty() && name != kTables)
+                row->setToolTip(0, tr("The section shows and its objects can be made. A %1's own switches are set in "
+                                      "the Inspector; a %1 without them follows this switch.")
+                                       .arg(kind));
+            if (name != kTables)
+                continue;
+            row->setToolTip(0, tr("The section shows and tables can be made. The tables below keep their own "
+                                  "switches; a table made later follows this switch."));
+            for (const QString& table : tables) {
+                auto* child = new QTreeWidgetItem(row, {table});
+                child->setData(0, Qt::UserRole, table);
+                child->setIcon(0, KTImage::named(QStringLiteral("Tables small")));
+                child->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+                for (int c = 1; c < 6; ++c)
+                    child->setCheckState(c, Qt::Unchecked);
+            }
+            row->setExpanded(expanded);
+        }
+        outlinedTables_ = tables;
+        fillingPrivaliges_ = false;
+    }
+    showUserPrivaliges();
+}
+
+void DVUsers::showUserPrivaliges()
+{
+    const KTDict user = userMode_ ? selectedRecord() : KTDict();
+    const KTDict sections = user.dict(kSections);
+    const KTDict permissions = user.dict(kPermissions);
+    const bool tablesOn = sections.boolValue(kTables);
+    fillingPrivaliges_ = true;
+    for (int i = 0; i < userPrivaliges_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = userPrivaliges_->topLevelItem(i);
+        const QString section = row->data(0, Qt::UserRole).toString();
+        row->setCheckState(0, sections.boolValue(section) ? Qt::Checked : Qt::Unchecked);
+        for (int t = 0; t < row->childCount(); ++t) {
+            QTreeWidgetItem* child = row->child(t);
+            const QString table = child->data(0, Qt::UserRole).toString();
+            for (int c = 1; c < 6; ++c) {
+                const QString key = storedKey(permissions, KTLoginRules::permissionKey(rightColumns[c - 1], kTable, table), true);
+                const bool on = key.isEmpty() ? tablesOn : permissions.boolValue(key);
+                child->setCheckState(c, on ? Qt::Checked : Qt::Unchecked);
+                child->setToolTip(c, key.isEmpty() ? tr("As the Tables switch: no switch of its own yet") : QString());
+            }
+        }
+    }
+    fillingPrivaliges_ = false;
+    // An administrator may do everything: the switches would change nothing.
+    userPrivaliges_->setEnabled(!user.isNull() && !permissions.boolValue(QStringLiteral("Admin")));
+}
+
+void DVUsers::privalegeClicked(QTreeWidgetItem* item, int column)
+{
+    const bool on = item->checkState(column) == Qt::Checked;
+    const QString name = item->data(0, Qt::UserRole).toString();
+    bool stored = false;
+    if (!item->parent() && column == 0)
+        stored = userSectionSwitch(name, on);
+    else if (item->parent() && column >= 1 && column < 6)
+        stored = userTableSwitch(name, rightColumns[column - 1], on);
+    // What the box shows is what is stored; a click that stored nothing is taken back, after
+    // the view has finished with it.
+    if (!stored)
+        QMetaObject::invokeMethod(this, [this] { buildUserPrivaliges(); }, Qt::QueuedConnection);
+}
+
+bool DVUsers::userSectionSwitch(const QString& section, bool on)
+{
+    KTDict user = userMode_ ? selectedRecord() : KTDict();
+    if (user.isNull() || !KTDocumentRights::check(document_, KTDocumentRights::Right::Administer))
+        return false;
+    bool known = false;
+    for (const Section& row : kSectionRows)
+        known = known || section == QLatin1String(row.name);
+    if (!known)
+        return false;
+    KTDict sections = dictInPlace(user, kSections);
+    const bool wasOn = sections.boolValue(section);
+    sections.set(section, on);
+    if (on && !wasOn && section == kTables) {
+        // The section, not every table: each table stays as it stood, refused.
+        KTDict permissions = dictInPlace(user, kPermissions);
+        for (const QString& table : documentTables())
+            for (KTDocumentRights::Right right : rightColumns) {
+                const QString key = KTLoginRules::permissionKey(right, kTable, table);
+                if (storedKey(permissions, key, true).isEmpty())
+                    permissions.set(key, false);
+            }
+    }
+    changed();
+    showUserPrivaliges();
+    return true;
+}
+
+bool DVUsers::userTableSwitch(const QString& table, KTDocumentRights::Right right, bool on)
+{
+    KTDict user = userMode_ ? selectedRecord() : KTDict();
+    if (user.isNull() || !KTDocumentRights::check(document_, KTDocumentRights::Right::Administer))
+        return false;
+    // Only a table the document has (the outline may be older than a rename or a delete).
+    const bool exists = documentTables().contains(table);
+    const QString key = KTLoginRules::permissionKey(right, kTable, table);
+    if (!exists || key.isEmpty())
+        return false;
+    KTDict permissions = dictInPlace(user, kPermissions);
+    // One switch per table and right: the same key in another case would leave the rules two
+    // answers.
+    for (const QString& other : permissions.keys())
+        if (other != key && other.compare(key, Qt::CaseInsensitive) == 0)
+            permissions.remove(other);
+    permissions.set(key, on);
+    changed();
+    showUserPrivaliges();
+    return true;
 }
 
 // ---- editing --------------------------------------------------------------------------------
@@ -514,6 +754,7 @@ void DVUsers::userAdminSwitch(bool admin)
     }
     permissions.set(QStringLiteral("Admin"), admin);
     changed();
+    showUserPrivaliges();
 }
 
 void DVUsers::userPasswordButton()

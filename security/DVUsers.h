@@ -4,6 +4,18 @@
 // copies). A user has a name, a group, a picture, a password (set through a sheet that asks for
 // it twice), an address for password resets (through a sheet) and an administrator switch; a
 // group has a name and shows its members. Renaming a group renames the "Group" of its members.
+//
+// A user's rights are set in the user's outline: the six sections of the document ("Overview",
+// "Tables", "Queries", "Forms", "Reports", "Scripts", kept under "ClassDefaultPermissions") and,
+// under "Tables", every table with its switches (data Read and Write; design Read, which opens
+// and changes the design, Write, which renames, and Delete), each kept in place in the user's
+// "Permissions" under the key the login's rules read ("Table/Contacts/data/Read"). A switch shows
+// what the rules answer: a table's own switch, or without one the Tables section. Turning the
+// Tables section on gives the section (it shows, tables can be made, and a table made later
+// follows it) and leaves every table as it stood: the tables without switches of their own get
+// them, off. Only an administrator's login changes a switch; an administrator's own outline
+// stands dimmed, since an administrator may do everything. Groups have no outline: a login reads
+// only its user's record.
 // Every change marks the document changed, since the package keeps its users and groups.
 // User names are unique (DVUserNames): a name another user has, whatever its case, is refused
 // with a notice under the field, and a new user is "New User", "New User 2", ... Pictures are
@@ -15,12 +27,14 @@
 // list while nothing is selected and takes back its width when a row is selected again, its
 // frame kept on the screen. Records are never removed here.
 
+#include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
 #include "platform/KTList.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -32,6 +46,8 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 class DVUsers : public QObject {
@@ -65,6 +81,11 @@ public:
     void hideEmailPasswordDialog(bool ok);
     // Renames the selected group and the "Group" of its members.
     void groupNameDynamic(const QString& name);
+    // The selected user's section switch ("Overview" ... "Scripts") and a table's switch for a
+    // right (Open, Write, Design, Rename, Delete), as the outline's check boxes store them;
+    // false when nothing was stored (no user selected, or a login that may not administer).
+    bool userSectionSwitch(const QString& section, bool on);
+    bool userTableSwitch(const QString& table, KTDocumentRights::Right right, bool on);
 
     void selectRow(int row);  // -1: none
     void tableViewSelectionDidChange();
@@ -84,6 +105,12 @@ public:
     QDialog* emailSheet() const { return emailNewPasswordWindow_; }
     QCheckBox* emailCheckBox() const { return emailNewPassword_; }
     QLineEdit* emailField() const { return emailNewPasswordField_; }
+    // The selected user's rights: a row per section, under "Tables" a row per table with a
+    // column per switch (rightColumns, in order).
+    QTreeWidget* userPrivaliges() const { return userPrivaliges_; }
+    static constexpr KTDocumentRights::Right rightColumns[5] = {
+        KTDocumentRights::Right::Open, KTDocumentRights::Right::Write, KTDocumentRights::Right::Design,
+        KTDocumentRights::Right::Rename, KTDocumentRights::Right::Delete};
     int oldWidth() const { return oldWidth_; }
 
 private:
@@ -96,6 +123,16 @@ private:
     void buildSheets();
     // Sizes the window for its content and places it whole on the screen.
     void placeWindow();
+    // The window takes the width, the centre it had at the former width kept, whole on the
+    // screen.
+    void setWidthAroundCentre(int width, int from);
+    // The outline's rows for the selected user (again when the tables changed), and their
+    // check boxes as the user's record and the rules have them.
+    void buildUserPrivaliges();
+    QStringList documentTables() const;
+    void showUserPrivaliges();
+    void privalegeClicked(QTreeWidgetItem* item, int column);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     KTDocumentServices::Pointer document_;
     KTList groups_;
@@ -117,6 +154,9 @@ private:
     QPushButton* userEmailButton_ = nullptr;
     QLabel* userImage_ = nullptr;
     QCheckBox* adminSwitch_ = nullptr;
+    QTreeWidget* userPrivaliges_ = nullptr;
+    QStringList outlinedTables_;  // the tables the outline lists, in its order
+    bool fillingPrivaliges_ = false;
     QDialog* emailNewPasswordWindow_ = nullptr;
     QCheckBox* emailNewPassword_ = nullptr;
     QLineEdit* emailNewPasswordField_ = nullptr;

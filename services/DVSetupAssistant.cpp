@@ -158,8 +158,9 @@ void DVSetupAssistant::buildWindow()
     helpView_ = page(mainView_, QStringLiteral("helpView"), kTallPage, QStringLiteral("Finding help"),
                      QStringLiteral("Help ▸ Help Pages shows the help pages of this program: how to make a database, "
                                     "design tables, enter records and write reports and scripts.\n\n"
-                                    "Help ▸ Kelto Help (F1) opens the same pages in a browser window, and File ▸ "
-                                    "Open a Sample Database gives you a small database to try things on."));
+                                    "Help ▸ Kelto Help (F1) opens the same pages in a tab of the database's window (in a "
+                                    "window of their own while no database is open), and File ▸ Open a Sample "
+                                    "Database gives you a small database to try things on."));
     updateStepView_ = page(mainView_, QStringLiteral("updateStepView"), kShortPage, QStringLiteral("Check for updates?"),
                            QStringLiteral("Kelto can ask its web site now whether a newer version is out. Nothing is "
                                           "downloaded or installed: you are only told what was found."));

@@ -295,10 +295,13 @@ TEST_F(JourneyDesign, TheSampleDiagramShowsItsBoxesWhereTheyWereStored)
         EXPECT_TRUE(diagram->rect().contains(box->rect().toRect())) << box->tableName().toStdString();
 }
 
-// At the window's first size the grid's toolbar has room for the search field.
+// At the window's first size on a screen with the room for it, the grid's toolbar has room for
+// the search field.
 TEST_F(JourneyDesign, TheGridToolbarShowsTheSearchField)
 {
+    KTEnvironment::setScreenRectOverride([] { return QRect(0, 0, 1440, 900); });
     MyDocument* doc = openSample();
+    KTEnvironment::setScreenRectOverride({});
     ASSERT_NE(doc, nullptr);
     for (const QString& table : {QStringLiteral("Contacts"), QStringLiteral("Contact Card")}) {
         openFromSourceList(doc, table);

@@ -1,6 +1,7 @@
 // A form whose button runs a script, as a person uses it: the script reads a control of the form
 // and asks a question on the window; the person allows the document's scripts, answers, closes
-// the tab, saves, and finds the answer kept with the form after reopening.
+// the tab, saves, and finds the answer kept with the form after reopening. A long run's progress
+// window leaves the keyboard to the form.
 
 #include "app/tests/KTJourney.h"
 
@@ -9,6 +10,9 @@
 #include "forms/data/FEControl.h"
 #include "forms/data/FEView.h"
 
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -189,4 +193,61 @@ TEST_F(Journey, OpeningAFormCallsItsScriptsFormOpened)
         << "the form's script was not called when the form opened";
     EXPECT_TRUE(allowed) << "the first script of the document asks first";
     EXPECT_EQ(formRecord(doc).value(key), QVariant(QStringLiteral("who")));
+}
+
+// A script that runs long shows its progress window with Stop while the person types into a form:
+// the window takes neither the keyboard nor Return. The keys land in the form's field, the script
+// runs on, and only a click on Stop ends it.
+TEST_F(Journey, AScriptsProgressWindowLeavesTheKeyboardToTheForm)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString script = QStringLiteral("Wait");
+    QString error;
+    ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"), KTDict{{"Name", script}, {"Code String", "while (true) {}"}}, &error))
+        << error.toStdString();
+    openFromSourceList(doc, kFormName);
+    FEView* view = shownForm(doc);
+    ASSERT_NE(view, nullptr);
+    QLineEdit* field = nullptr;
+    for (FEControl* c : view->controls())
+        if (auto* edit = qobject_cast<QLineEdit*>(c->NSControl()); edit && !field && edit->isVisible() && !edit->isReadOnly())
+            field = edit;
+    ASSERT_NE(field, nullptr);
+
+    const qsizetype runs = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);  // Alt: run
+    ASSERT_TRUE(settleUntil([&] { return runsOf(script).size() > runs; }));
+    // The person clicks into the field and goes on working there.
+    QApplication::setActiveWindow(doc->window());
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    ASSERT_TRUE(settleUntil([&] { return QApplication::focusWidget() == field; }));
+
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        progress = doc->window()->findChild<QProgressDialog*>(QStringLiteral("scriptProgress"));
+        return progress && progress->isVisible();
+    }));
+    // What the window system made of its showing reaches the program.
+    QApplication::processEvents();
+    ASSERT_TRUE(settleUntil([&] {
+        return QGuiApplication::focusWindow() == doc->window()->windowHandle() && QApplication::focusWidget() == field;
+    })) << "the keyboard went to " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+
+    // Each key goes where the keyboard is, as a person's keys do.
+    const QString before = field->text();
+    for (const char key : {'x', 'y', 'z'}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(field->text().contains(QStringLiteral("xyz"))) << before.toStdString() << " → " << field->text().toStdString();
+    EXPECT_FALSE(runEnded(script, runs)) << "Return stopped the script";
+    EXPECT_TRUE(progress->isVisible());
+
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(settleUntil([&] { return runEnded(script, runs); }));
 }

@@ -250,6 +250,14 @@ TEST_F(Journey, TheSetupAssistantRunsFromTheHelpMenu)
     EXPECT_EQ(menu_->setupAssistant(), assistant);
 
     assistant->rightButton()->clicked();
+    // Its help page says where F1 shows the pages: a tab of the document's window.
+    ASSERT_TRUE(settleUntil([&] { return assistant->currentPage() == assistant->helpView(); }));
+    QStringList said;
+    for (QLabel* label : assistant->helpView()->findChildren<QLabel*>())
+        said << label->text();
+    EXPECT_TRUE(said.join(' ').contains("Kelto Help (F1) opens the same pages in a tab of the database's window"))
+        << said.join(' ').toStdString();
+    EXPECT_FALSE(said.join(' ').contains("browser window"));
     assistant->rightButton()->clicked();
     assistant->updateStepView()->findChild<QPushButton*>("dontCheckButton")->click();
     assistant->rightButton()->clicked();

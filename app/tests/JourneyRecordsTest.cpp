@@ -725,3 +725,36 @@ TEST_F(JourneyRecords, TheFilterBarsSaveAsksForTheQuerysName)
         EXPECT_EQ(bar->dictionary().string(QStringLiteral("Name")), QString::fromUtf8(step.name));
     }
 }
+
+// Queries ▸ Members of the sample, opened from the source list, lists the members and only them;
+// its condition row shows the operator it holds.
+TEST_F(JourneyRecords, TheSamplesMembersQueryListsTheMembersAlone)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Members"));
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVTableEditView* view = container->activeEditor();
+    ASSERT_NE(view, nullptr);
+    DVQueryFilterView* bar = view->queryView();
+    ASSERT_TRUE(bar && bar->isOpen());
+    ASSERT_EQ(bar->parameterComps().size(), 1);
+    DVQueryFilterComponent* row = bar->parameterComps().first();
+    EXPECT_EQ(row->fieldPopUp()->currentText(), QStringLiteral("Member"));
+    EXPECT_TRUE(row->operatorPopUp()->isVisible());
+    EXPECT_EQ(row->operatorPopUp()->currentText(), QStringLiteral("is yes"));
+    EXPECT_FALSE(row->unknownOperator());
+
+    QAbstractItemModel* model = view->tableView()->model();
+    const int name = columnNamed(model, QStringLiteral("Name"));
+    ASSERT_GE(name, 0);
+    const auto names = [&] {
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown << model->index(r, name).data().toString();
+        return shown;
+    };
+    ASSERT_TRUE(settleUntil([&] { return names() == QStringList{"Ada Lovelace", "Alan Turing"}; }))
+        << names().join(", ").toStdString();
+}

@@ -3,6 +3,7 @@
 // and Groups window opens whole on the screen; a user's pane lists the groups made after it.
 #include "KTJourney.h"
 
+#include "panels/DVOverview.h"
 #include "security/DVLogin.h"
 #include "security/DVLoginController.h"
 #include "security/DVUsers.h"
@@ -18,7 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -164,9 +167,10 @@ TEST_F(JourneyUsers, AUserMadeInATabIsKeptOnceAndLogsInWithTheNewPassword)
     EXPECT_EQ(again->getLoginWithAuth(again)->user().string(QStringLiteral("Name")), QStringLiteral("Clerk"));
 }
 
-// The Users and Groups window opens centred over the document window, and whole on the screen
-// also over a document window that lies partly beyond the screen's lower right corner; a row
-// selected widens it to the user's editors, still whole on the screen.
+// The Users and Groups window opens centred over the document window, narrowed to its list, and
+// whole on the screen also over a document window that lies partly beyond the screen's lower
+// right corner; a row selected widens it to the user's editors around the same centre, still
+// whole on the screen.
 TEST_F(JourneyUsers, TheUsersAndGroupsWindowOpensWholeOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -198,6 +202,11 @@ TEST_F(JourneyUsers, TheUsersAndGroupsWindowOpensWholeOnTheScreen)
         // Narrowed to the list, it is wide enough for the titles of the list's buttons.
         for (auto* button : shown->findChildren<QToolButton*>())
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        // Narrow while nothing is selected, it stands centred all the same.
+        if (c.centred) {
+            const QPoint off = shown->frameGeometry().center() - window->frameGeometry().center();
+            EXPECT_LE(std::abs(off.x()), KTEnvironment::titleBarAllowance) << frameText(shown->frameGeometry());
+        }
 
         // A row clicked: the window takes its width for the user's editors, whole on the screen.
         QTableWidget* list = users->sourceList();
@@ -249,4 +258,161 @@ TEST_F(JourneyUsers, TheUserPaneListsAGroupMadeAfterItOpened)
     ASSERT_TRUE(settleUntil([&] { return !popUp->view()->isVisible(); }));
     EXPECT_EQ(popUp->currentText(), QStringLiteral("New Group"));
     EXPECT_EQ(doc->users().dictAt(0).string(QStringLiteral("Group")), QStringLiteral("New Group"));
+}
+
+namespace {
+
+// Clicks the check box of the outline's row in the column, as a person does.
+void clickBox(QTreeWidget* outline, QTreeWidgetItem* item, int column)
+{
+    outline->scrollToItem(item);
+    QStyleOptionViewItem option;
+    option.initFrom(outline->viewport());
+    option.rect = outline->visualRect(outline->indexFromItem(item, column));
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    if (column == 0) {
+        option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        option.text = item->text(0);
+        option.icon = item->icon(0);
+        option.decorationSize = outline->iconSize().isValid() ? outline->iconSize() : QSize(16, 16);
+    }
+    const QRect box = outline->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, outline);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    QApplication::processEvents();
+}
+
+QTreeWidgetItem* outlineRow(QTreeWidget* outline, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = outline->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+}  // namespace
+
+// Rights are given in the Users and Groups window as a person gives them: a user made there gets
+// the Tables section and Read on Contacts alone through the boxes of the user's outline. Saved,
+// closed and opened again, the rights are still the user's; the user logs in through the login
+// window, the Overview shows the Tables box alone, Contacts opens and Orders is refused.
+TEST_F(JourneyUsers, RightsGivenInTheWindowHoldForTheUserWhoLogsIn)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+    auto* users = doc->findChild<DVUsers*>();
+    QWidget* window = users->window();
+
+    // +, a name typed, a password typed twice.
+    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("addButton")), Qt::LeftButton);
+    settle();
+    auto* name = window->findChild<QLineEdit*>(QStringLiteral("userName"));
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Clerk"));
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(doc->users().dictAt(1).string(QStringLiteral("Name")), QStringLiteral("Clerk"));
+    users->userPasswordButton();
+    QTest::keyClicks(users->password1(), QStringLiteral("s3cret"));
+    QTest::keyClicks(users->password2(), QStringLiteral("s3cret"));
+    QTest::mouseClick(users->passwordOK(), Qt::LeftButton);
+    settle();
+
+    // The outline: the Tables section, then Read on Contacts.
+    QTreeWidget* outline = users->userPrivaliges();
+    ASSERT_TRUE(outline->isVisible());
+    QTreeWidgetItem* tables = outlineRow(outline, QStringLiteral("Tables"));
+    QTreeWidgetItem* contacts = outlineRow(outline, QStringLiteral("Contacts"));
+    QTreeWidgetItem* orders = outlineRow(outline, QStringLiteral("Orders"));
+    ASSERT_TRUE(tables && contacts && orders);
+    clickBox(outline, tables, 0);
+    EXPECT_EQ(tables->checkState(0), Qt::Checked);
+    clickBox(outline, contacts, 1);
+    EXPECT_EQ(contacts->checkState(1), Qt::Checked);
+    for (int c = 1; c < 6; ++c)
+        EXPECT_EQ(orders->checkState(c), Qt::Unchecked) << c;
+    const auto holdsTheRights = [](const KTDict& clerk) {
+        const KTDict sections = clerk.dict(QStringLiteral("ClassDefaultPermissions"));
+        const KTDict permissions = clerk.dict(QStringLiteral("Permissions"));
+        return sections.boolValue(QStringLiteral("Tables")) && !sections.boolValue(QStringLiteral("Queries"))
+            && permissions.boolValue(QStringLiteral("Table/Contacts/data/Read"))
+            && !permissions.boolValue(QStringLiteral("Table/Contacts/data/Write"))
+            && permissions.contains(QStringLiteral("Table/Orders/data/Read"))
+            && !permissions.boolValue(QStringLiteral("Table/Orders/data/Read"));
+    };
+    EXPECT_TRUE(holdsTheRights(doc->users().dictAt(1)));
+    window->close();
+
+    // Saved and opened again: the rights are kept, and the clerk logs in.
+    MyDocument* again = saveCloseAndReopen(doc);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->users().count(), 2);
+    EXPECT_TRUE(holdsTheRights(again->users().dictAt(1)));
+    auto* login = again->findChild<DVLoginController*>();
+    ASSERT_NE(login, nullptr);
+    login->windowDidSelectUserName(QStringLiteral("Clerk"));
+    QTest::keyClicks(login->passwordField(), QStringLiteral("s3cret"));
+    QTest::keyClick(login->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !again->awaitingLogin(); }));
+    settle();
+
+    // The Overview shows the Tables box alone.
+    DVOverview* overview = nullptr;
+    for (QObject* controller : again->tabControllers())
+        if (auto* o = dynamic_cast<DVOverview*>(controller))
+            overview = o;
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return overview->box(DVOverview::Tables)->isVisible(); }));
+    for (int kind : {DVOverview::Queries, DVOverview::Forms, DVOverview::Reports, DVOverview::Scripts})
+        EXPECT_FALSE(overview->box(kind)->isVisible()) << DVOverview::kindName(kind).toStdString();
+
+    // Contacts opens; Orders is refused and opens no tab.
+    openFromSourceList(again, QStringLiteral("Contacts"));
+    EXPECT_TRUE(tabLabels(again).contains(QStringLiteral("Contacts")));
+    EXPECT_EQ(shown(QStringLiteral("RightRefusedAlert")), nullptr);
+    const QStringList before = tabLabels(again);
+    openFromSourceList(again, QStringLiteral("Orders"));
+    EXPECT_NE(shown(QStringLiteral("RightRefusedAlert")), nullptr);
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_EQ(tabLabels(again), before);
+}
+
+// A table's switches follow it when it is renamed; a table deleted leaves its switches under its
+// name, so that a table made again under that name (an import, a template) is as refused as the
+// old one was.
+TEST_F(JourneyUsers, ATablesSwitchesFollowItsRenameAndOutliveItsDeletion)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+    auto* users = doc->findChild<DVUsers*>();
+    users->addButton();
+    QTreeWidget* outline = users->userPrivaliges();
+    clickBox(outline, outlineRow(outline, QStringLiteral("Tables")), 0);
+    clickBox(outline, outlineRow(outline, QStringLiteral("Contacts")), 1);
+    const KTDict user = doc->users().dictAt(1);
+    ASSERT_TRUE(user.dict(QStringLiteral("Permissions")).boolValue(QStringLiteral("Table/Contacts/data/Read")));
+
+    QString why;
+    KTDict contacts;
+    for (const KTDict& table : doc->tables().dicts())
+        if (table.string(QStringLiteral("Name")) == QLatin1String("Contacts"))
+            contacts = table;
+    ASSERT_TRUE(doc->renameObject(QStringLiteral("Tables"), contacts, QStringLiteral("People"), nullptr, &why))
+        << why.toStdString();
+    KTModalAlert::setResponder([](const QString&, const QString&, const QStringList&) { return QStringLiteral("Delete"); });
+    ASSERT_TRUE(static_cast<KTDocumentServices*>(doc)->removeTableNamed(QStringLiteral("Orders")));
+    KTModalAlert::setResponder({});
+    settle();
+
+    const KTDict permissions = user.dict(QStringLiteral("Permissions"));
+    EXPECT_TRUE(permissions.boolValue(QStringLiteral("Table/People/data/Read")));
+    EXPECT_FALSE(permissions.contains(QStringLiteral("Table/Contacts/data/Read")));
+    EXPECT_TRUE(permissions.contains(QStringLiteral("Table/Orders/data/Read")));
+    // The window, back in front after the document's, lists the tables as they are now.
+    QApplication::setActiveWindow(doc->window());
+    settle();
+    QApplication::setActiveWindow(users->window());
+    ASSERT_TRUE(settleUntil([&] { return outlineRow(outline, QStringLiteral("People")) != nullptr; }));
+    EXPECT_EQ(outlineRow(outline, QStringLiteral("People"))->checkState(1), Qt::Checked);
+    EXPECT_EQ(outlineRow(outline, QStringLiteral("Orders")), nullptr);
+    EXPECT_EQ(outlineRow(outline, QStringLiteral("Contacts")), nullptr);
 }

@@ -220,3 +220,41 @@ TEST_F(JourneyWindowDetails, ViewButtonsOfAFormOpenNoViewTwice)
         EXPECT_EQ(tabs.removeDuplicates(), 0) << "after segment " << segment << ": " << tabs.join(", ").toStdString();
     }
 }
+
+// On a screen of 1024 × 768 the document window opens whole on it, as large as the screen allows:
+// its title bar, its right edge with the toolbar's search field and the window's buttons are on
+// the screen. On a screen with the room it keeps its full size.
+TEST_F(JourneyWindowDetails, TheDocumentWindowOpensWholeOnASmallScreen)
+{
+    struct ScreenOf {
+        explicit ScreenOf(const QRect& r) { KTEnvironment::setScreenRectOverride([r] { return r; }); }
+        ~ScreenOf() { KTEnvironment::setScreenRectOverride({}); }
+    };
+    const struct Case {
+        const char* file;
+        QRect screen;
+        int width;  // of the frame: the screen's, or the window's own
+    } cases[] = {
+        {"Small.kelto", QRect(0, 0, 1024, 768), 1024},
+        {"Large.kelto", QRect(0, 0, 1920, 1080), 1180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScreenOf screen(c.screen);
+        MyDocument* doc = openSample(QString::fromLatin1(c.file));
+        ASSERT_NE(doc, nullptr);
+        QWidget* window = doc->window();
+        ASSERT_TRUE(settleUntil([&] { return window->isVisible(); }));
+        const QRect frame = window->frameGeometry();
+        EXPECT_GE(frame.width(), c.width - 2 * KTEnvironment::titleBarAllowance);
+        EXPECT_LE(frame.width(), c.width + 2 * KTEnvironment::titleBarAllowance);
+        EXPECT_EQ(window->height(), 660);
+        EXPECT_TRUE(c.screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        QLineEdit* search = quickSearchField(doc);
+        ASSERT_NE(search, nullptr);
+        EXPECT_TRUE(search->isVisible());
+        EXPECT_TRUE(c.screen.contains(QRect(search->mapToGlobal(QPoint()), search->size())));
+        doc->close();
+        settle();
+    }
+}

@@ -3,6 +3,8 @@
 #include "core/data/KTDatabase.h"
 #include "platform/KTList.h"
 
+#include <iterator>
+
 namespace KTSavedQuery {
 
 KTDict emptyCondition()
@@ -218,6 +220,21 @@ bool namesAccepted(const QString& table, const QString& field, const KTDatabase*
     return database->tablesList().contains(table) && database->allNamesForTable(table).contains(field);
 }
 
+// The comparisons of a datatype; none for a type without operators or Yes/No (whose two states
+// are no comparisons).
+std::pair<const Comparison*, size_t> comparisonsOf(const QString& datatype)
+{
+    if (datatype == QLatin1String("Text") || datatype == QLatin1String("Options") || datatype == QLatin1String("File Path"))
+        return {kTextOps, std::size(kTextOps)};
+    if (datatype == QLatin1String("Number") || datatype == QLatin1String("Primary Key"))
+        return {kNumberOps, std::size(kNumberOps)};
+    if (datatype == QLatin1String("Date"))
+        return {kDateOps, std::size(kDateOps)};
+    if (datatype == QLatin1String("List"))
+        return {kListOps, std::size(kListOps)};
+    return {nullptr, 0};
+}
+
 // Both builders: literal operands (text form) or "?" parameters (bound form).
 DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool bound, bool skipEmptyNumbers)
 {
@@ -232,6 +249,10 @@ DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool b
         const QString table = condition.string(Table);
         const QString field = condition.string(Field);
         const QString datatype = condition.string(Datatype);
+        if (hasUnknownOperator(condition, database) && namesAccepted(table, field, database)) {
+            terms << QStringLiteral("0");
+            continue;
+        }
         bool use = isComplete(condition) && namesAccepted(table, field, database);
         if (use && skipEmptyNumbers
             && (datatype == QLatin1String("Number") || datatype == QLatin1String("Primary Key"))
@@ -287,6 +308,42 @@ QString yesNoCondition(const QString& column, bool yes)
 }
 
 namespace KTSavedQuery {
+
+bool knowsOperator(const QString& label, const QString& datatype)
+{
+    if (datatype == QLatin1String("Yes/No"))
+        return label == QLatin1String("is yes") || label == QLatin1String("is no");
+    const auto [ops, n] = comparisonsOf(datatype);
+    for (size_t i = 0; i < n; ++i)
+        if (label == QString::fromUtf16(ops[i].label))
+            return true;
+    return false;
+}
+
+bool typeHasOperators(const QString& datatype)
+{
+    return datatype == QLatin1String("Yes/No") || comparisonsOf(datatype).second > 0;
+}
+
+bool hasUnknownOperator(const KTDict& condition, const KTDatabase* database)
+{
+    const QString field = condition.string(Field);
+    if (field.isEmpty())
+        return false;  // a condition not filled in yet
+    QString datatype = condition.string(Datatype);
+    if (datatype.isEmpty() && database)
+        datatype = database->typeForTable(condition.string(Table), field);
+    const QString label = condition.string(CompareOp);
+    if (label.isEmpty())
+        return typeHasOperators(datatype);
+    if (!datatype.isEmpty())
+        return !knowsOperator(label, datatype);
+    // A type not known: a label that no type has.
+    for (const char* type : {"Text", "Number", "Date", "Yes/No", "List"})
+        if (knowsOperator(label, QString::fromLatin1(type)))
+            return false;
+    return true;
+}
 
 QString sortKey(const QString& field, const QString& datatype)
 {

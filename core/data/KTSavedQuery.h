@@ -59,8 +59,21 @@ KTDict barDefault();
 // the table's design (relationship fields included), joined by "ALL". No "Name".
 KTDict tableDefault(const KTDatabase* database, const QString& table);
 
+// Whether the WHERE text knows the operator label for the datatype (the labels of the filter
+// bar's menus, "is yes" and "is no" for Yes/No, and a few more it keeps reading).
+bool knowsOperator(const QString& label, const QString& datatype);
+// Whether a datatype has operators at all (media and relationship fields have none).
+bool typeHasOperators(const QString& datatype);
+// Whether a condition names its field but no operator this program knows for the field's type
+// (its "Datatype", else, with a database, the type in the table's design): a "Compare Op" the
+// type does not have, or none while the type has some (a query stored by another program under
+// other keys, for instance). Such a condition is kept as it is and matches no row: the query
+// never shows rows it does not name.
+bool hasUnknownOperator(const KTDict& condition, const KTDatabase* database = nullptr);
+
 // The WHERE text of a saved query's conditions, in list order, joined by " AND " (" OR " when
-// "Parameter Boolean" is exactly "any"); incomplete conditions add nothing. The text form writes
+// "Parameter Boolean" is exactly "any"); incomplete conditions add nothing, a condition of an
+// unknown operator (hasUnknownOperator) adds one that no row meets. The text form writes
 // each operand as a quoted literal, the bound form as "?" with its value in the binding list.
 // Names go into SQL only through DBDatabase::quoteIdentifier, after DBDatabase::isValidIdentifier
 // and, with a database, a look in its table designs; a condition whose names fail is left out.

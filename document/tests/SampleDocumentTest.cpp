@@ -5,6 +5,7 @@
 // (runs SampleDocument.Regenerate with KELTO_WRITE_SAMPLE naming the package to write).
 #include "app/KTDocumentController.h"
 #include "core/data/KTDatabase.h"
+#include "core/data/KTSavedQuery.h"
 #include "core/data/RelationshipDefinition.h"
 #include "document/MyDocument.h"
 #include "forms/design/FDFormGenerator.h"
@@ -114,13 +115,14 @@ bool writeSample(const QString& path, QString* error)
     doc->queries().append(QVariant(meta(
         KTDict{{"Name", QStringLiteral("Members")},
                {"Table Name", QStringLiteral("Contacts")},
-               {"Parameters", QVariant(KTList{QVariant(KTDict{{"Table", QStringLiteral("Contacts")},
+               {"Parameters", QVariant(KTList{QVariant(KTDict{{"Type", QStringLiteral("Parameters")},
+                                                               {"Table", QStringLiteral("Contacts")},
                                                                {"Field", QStringLiteral("Member")},
-                                                               {"Operator", QStringLiteral("is")},
-                                                               {"Value", QStringLiteral("Yes")}})})},
+                                                               {"Datatype", QStringLiteral("Yes/No")},
+                                                               {"Compare Op", QStringLiteral("is yes")}})})},
                {"Displays", QVariant(KTList{QVariant(KTDict{{"Table", QStringLiteral("Contacts")}, {"Field", QStringLiteral("Name")}}),
                                             QVariant(KTDict{{"Table", QStringLiteral("Contacts")}, {"Field", QStringLiteral("Email")}})})},
-               {"Parameter Boolean", QStringLiteral("AND")},
+               {"Parameter Boolean", QStringLiteral("ALL")},
                {"Page Size", 50},
                {"Selected Page", 0}},
         QStringLiteral("Contacts who are members."), QStringLiteral("green"))));
@@ -206,6 +208,18 @@ TEST(SampleDocument, ResourceHoldsWhatTheGeneratorMakes)
     parser.parse();
     const QString evaluated = parser.output()->toPlainText();
     EXPECT_TRUE(evaluated.contains("Grace Hopper") && evaluated.contains("grace@example.org")) << evaluated.toStdString();
+    // Its query shows the rows it names: the members, and only them.
+    const KTDict members = fromResources.queries().dictAt(0);
+    for (const KTDict& condition : members.list(KTSavedQuery::Parameters).dicts())
+        EXPECT_FALSE(KTSavedQuery::hasUnknownOperator(condition, fromResources.database()));
+    const DVWhereClause where = KTSavedQuery::whereClause(members, fromResources.database());
+    const DBCursorRef found = fromResources.database()->executeQuery(
+        QStringLiteral("SELECT `Name` FROM `Contacts` WHERE %1 ORDER BY `id`").arg(where.text), where.bindings);
+    ASSERT_TRUE(found) << fromResources.database()->lastError().toStdString();
+    QStringList names;
+    for (int i = 0; i < found->rowCount(); ++i)
+        names << found->rowAtIndex(i).stringAt(0);
+    EXPECT_EQ(names, (QStringList{"Ada Lovelace", "Alan Turing"}));
     // The working copy of a package from the resources can be written to.
     fromResources.database()->executeQuery(QStringLiteral("DELETE FROM `Orders` WHERE `id` = ?"), {1});
     EXPECT_TRUE(fromResources.database()->lastSucceeded()) << fromResources.database()->lastError().toStdString();

@@ -183,24 +183,93 @@ TEST_F(FilterBar, ConditionMenusFollowTheFieldType)
     EXPECT_EQ(row->d().value("Operand").typeId(), QMetaType::QDateTime);
 }
 
-TEST_F(FilterBar, StoredConditionsThatNoLongerFitAreMended)
+// A stored condition keeps the operator it holds. One its field's type does not have (the type
+// changed since, or the field it named is gone), none at all (a query stored under other keys),
+// is shown as unknown on a tinted row, kept as it is, and matches no record: never every record.
+// An operator the filter applies though the menu no longer offers it is shown as it is, and a
+// field without operators restricts nothing.
+TEST_F(FilterBar, AStoredOperatorIsKeptAndAnUnknownOneShownAsSuchMatchesNoRecord)
 {
-    const KTDict wrongOp{{"Type", "Parameters"}, {"Field", "Price"}, {"Datatype", "Text"}, {"Compare Op", "contains"}, {"Operand", "x"}};
-    const KTDict goneField{{"Type", "Parameters"}, {"Field", "Vanished"}, {"Compare Op", "is equal to"}, {"Operand", "1"}};
-    const KTDict tokens{{"Type", "Parameters"}, {"Field", "Tags"}, {"Compare Op", "is equal to"}, {"Operand", KTList{"red", "blue"}}};
-    bar->setDictionary(query({wrongOp, goneField, tokens}));
-    const QList<DVQueryFilterComponent*> rows = bar->parameterComps();
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0]->d().string("Datatype"), "Number");
-    EXPECT_EQ(rows[0]->d().string("Compare Op"), "= equal to");
-    EXPECT_EQ(rows[0]->d().string("Operand"), "");
-    EXPECT_EQ(rows[1]->d().string("Field"), "id");
-    EXPECT_EQ(rows[1]->d().string("Datatype"), "Primary Key");
-    EXPECT_EQ(static_cast<QLineEdit*>(rows[2]->operandControl())->text(), "red, blue");
-    EXPECT_EQ(bar->whereQuery(), "`Things`.`Tags` ='red, blue'");
-    // Every condition speaks of the owner's table.
-    for (DVQueryFilterComponent* row : rows)
-        EXPECT_EQ(row->d().string("Table"), "Things");
+    db->executeQuery("INSERT INTO Things (Price, Ok, Tags, Path) VALUES (5, 1, 'red, blue', '/a'), (7, 0, 'blue', '/tmp')");
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    const struct Case {
+        const char* what;
+        KTDict condition;
+        bool unknown;
+        QString shown;  // the operator pop-up's title
+        QList<qint64> ids;
+    } cases[] = {
+        {"an operator of the field's former type",
+         KTDict{{"Type", "Parameters"}, {"Field", "Price"}, {"Datatype", "Text"}, {"Compare Op", "contains"}, {"Operand", "x"}},
+         true, "unknown: contains", {}},
+        {"keys of another program", KTDict{{"Field", "Ok"}, {"Operator", "is"}, {"Value", "Yes"}}, true, "no operator", {}},
+        {"a label no menu has", KTDict{{"Type", "Parameters"}, {"Field", "Ok"}, {"Compare Op", "is"}}, true, "unknown: is", {}},
+        {"a field that is gone", KTDict{{"Type", "Parameters"}, {"Field", "Vanished"}, {"Compare Op", "contains"}, {"Operand", "1"}},
+         true, "unknown: contains", {}},
+        {"an operator on a picture", KTDict{{"Type", "Parameters"}, {"Field", "Photo"}, {"Compare Op", "is equal to"}, {"Operand", "x"}},
+         true, "unknown: is equal to", {}},
+        {"a list's tokens", KTDict{{"Type", "Parameters"}, {"Field", "Tags"}, {"Compare Op", "is equal to"}, {"Operand", KTList{"red", "blue"}}},
+         false, "is equal to", {1}},
+        {"an operator the menu no longer offers",
+         KTDict{{"Type", "Parameters"}, {"Field", "Path"}, {"Compare Op", "is not equal to"}, {"Operand", "/tmp"}}, false,
+         "is not equal to", {1}},
+        {"a picture without an operator", KTDict{{"Type", "Parameters"}, {"Field", "Photo"}}, false, "", {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->setDictionary(query({c.condition}));
+        ASSERT_EQ(bar->parameterComps().size(), 1);
+        DVQueryFilterComponent* row = bar->parameterComps().first();
+        EXPECT_EQ(row->unknownOperator(), c.unknown);
+        EXPECT_EQ(row->operatorPopUp()->currentText(), c.shown);
+        EXPECT_EQ(row->toolTip().isEmpty(), !c.unknown);
+        const KTDict kept = row->d();
+        EXPECT_EQ(kept.string("Type"), "Parameters");
+        if (c.unknown)
+            for (const char* key : {"Compare Op", "Operand", "Operator", "Value"})
+                EXPECT_EQ(kept.value(key), c.condition.value(key)) << key;
+        // Every condition speaks of the owner's table.
+        EXPECT_EQ(kept.string("Table"), "Things");
+        const DVWhereClause where = bar->whereClause();
+        QList<qint64> ids;
+        const DBCursorRef found = db->executeQuery(
+            "SELECT id FROM Things" + (where.isEmpty() ? QString() : " WHERE " + where.text) + " ORDER BY id", where.bindings);
+        ASSERT_TRUE(found) << where.text.toStdString();
+        for (int i = 0; i < found->rowCount(); ++i)
+            ids << found->rowAtIndex(i).stringAt(0).toLongLong();
+        EXPECT_EQ(ids, c.ids) << where.text.toStdString();
+    }
+    // A field that is gone gives way to the first; its stored operator stays, as unknown.
+    bar->setDictionary(query({cases[3].condition}));
+    EXPECT_EQ(bar->parameterComps().first()->d().string("Field"), "id");
+    EXPECT_EQ(bar->parameterComps().first()->d().string("Datatype"), "Primary Key");
+}
+
+// The person chooses an operator for a condition of an unknown one: the title of the unknown
+// operator is no choice, a real one is stored and the records it names show.
+TEST_F(FilterBar, ChoosingAnOperatorEndsTheUnknownOne)
+{
+    db->executeQuery("INSERT INTO Things (Ok) VALUES (1), (0), (1)");
+    bar->setDictionary(query({KTDict{{"Field", "Ok"}, {"Operator", "is"}, {"Value", "Yes"}}}));
+    DVQueryFilterComponent* row = bar->parameterComps().first();
+    WhitePopUpButton* popUp = row->operatorPopUp();
+    EXPECT_EQ(menu(popUp), (QStringList{"no operator", "is yes", "is no"}));
+    const int before = owner.changes;
+    emit popUp->activated(0);
+    EXPECT_TRUE(row->unknownOperator());
+    EXPECT_FALSE(row->d().contains("Compare Op"));
+    EXPECT_EQ(owner.changes, before);
+    popUp->setCurrentIndex(1);
+    emit popUp->activated(1);
+    EXPECT_FALSE(row->unknownOperator());
+    EXPECT_EQ(row->d().string("Compare Op"), "is yes");
+    EXPECT_EQ(menu(popUp), (QStringList{"is yes", "is no"}));
+    EXPECT_TRUE(row->toolTip().isEmpty());
+    EXPECT_GT(owner.changes, before);
+    const DVWhereClause where = bar->whereClause();
+    const DBCursorRef found = db->executeQuery("SELECT COUNT(*) FROM Things WHERE " + where.text, where.bindings);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->rowAtIndex(0).stringAt(0), "2");
 }
 
 TEST_F(FilterBar, AllOrAnyPopUp)

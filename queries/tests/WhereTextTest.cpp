@@ -205,7 +205,12 @@ TEST_F(WhereOnTable, SelectsTheRowsOfAnIndependentFilter)
         {{condition("Joined", "Date", "is equal to", reference(86400))}, "ALL", [](const Row& r) { return r.joined == 86400; }},
         {{condition("Tags", "List", "is equal to", QStringList{"red", "blue"})}, "ALL", [](const Row& r) { return r.tags == "red, blue"; }},
         {{condition("Tags", "List", "is not equal to", QStringList{"blue"})}, "ALL", [](const Row& r) { return r.tags != "blue"; }},
-        {{condition("Photo", "Image", "is equal to", "x")}, "ALL", [](const Row&) { return true; }},  // every Photo is the default ''
+        // An operator no menu has for the type matches no row: alone, with all, and with any.
+        {{condition("Photo", "Image", "is equal to", "x")}, "ALL", [](const Row&) { return false; }},
+        {{condition("Active", "Yes/No", "is"), condition("Active", "Yes/No", "is yes")}, "ALL", [](const Row&) { return false; }},
+        {{condition("Active", "Yes/No", "is"), condition("Active", "Yes/No", "is yes")}, "any", [](const Row& r) { return r.active; }},
+        {{KTDict{{"Table", "Customers"}, {"Field", "Active"}, {"Operator", "is"}, {"Value", "Yes"}}}, "ALL",
+         [](const Row&) { return false; }},
         {{condition("Age", "Number", "> greater than", "30"), condition("Active", "Yes/No", "is yes")}, "all",
          [](const Row& r) { return r.age > 30 && r.active; }},
         {{condition("Age", "Number", "> greater than", "30"), condition("Active", "Yes/No", "is yes")}, "any",
@@ -299,7 +304,7 @@ TEST_F(WhereOnTable, BothKindsOfEmptyCellAreTakenAlike)
         {condition("Active", "Yes/No", "is no"), true, [](const Row& r) { return !r.active; }},  // an unchecked box
         {condition("Tags", "List", "is not equal to", QStringList{"blue"}), true, [](const Row& r) { return r.tags != "blue"; }},
         {condition("Tags", "List", "is equal to", QStringList{}), true, [](const Row& r) { return r.tags.isEmpty(); }},
-        {condition("Photo", "Image", "is equal to", "x"), true, [](const Row&) { return true; }},  // "=''": every Photo is empty
+        {condition("Photo", "Image", "is equal to", "x"), false, none},  // a picture has no operators: unknown
     };
     for (const Case& c : cases) {
         const KTDict q = query({c.condition});

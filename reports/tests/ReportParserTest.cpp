@@ -45,6 +45,22 @@ TEST(ReportParser, Variables)
     EXPECT_FALSE(f.evaluate("$TIME$").isEmpty());
 }
 
+// Without an address card (this desktop keeps none of its user) "MY" knows the login account's
+// name alone: the whole name, its last word as the last name and the rest as the first; every
+// other key is empty.
+TEST(ReportParser, WithoutACardMyGivesTheAccountsNameAlone)
+{
+    ReportFixture f;
+    const QString full = KTDatabase::currentUserFullName().trimmed();
+    ASSERT_FALSE(full.isEmpty());
+    const int space = int(full.lastIndexOf(QLatin1Char(' ')));
+    EXPECT_EQ(f.evaluate("$MY(Name)$").trimmed(), full);
+    EXPECT_EQ(f.evaluate("$MY(First Name)$"), space < 0 ? full : full.left(space));
+    EXPECT_EQ(f.evaluate("$MY(Last Name)$"), space < 0 ? QString() : full.mid(space + 1));
+    for (const char* key : {"City", "Street", "Email", "Company", "Job Title", "Country", "Web Site"})
+        EXPECT_EQ(f.evaluate(QStringLiteral("[$MY(%1)$]").arg(QLatin1String(key))), "[]") << key;
+}
+
 TEST(ReportParser, VariableHoldingItsOwnTokenEnds)
 {
     ReportFixture f;

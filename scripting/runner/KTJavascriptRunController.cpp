@@ -37,6 +37,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -368,6 +369,30 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
         progress_->setWindowModality(Qt::NonModal);
         progress_->setMinimumDuration(0);
         progress_->setAttribute(Qt::WA_DeleteOnClose);
+        // It never takes the keyboard from the window the person works in: it is not activated
+        // when it shows, takes no focus, and Return does not press Stop (a click does). Where
+        // the window system activates it all the same, the window that had the keyboard gets
+        // it back.
+        progress_->setAttribute(Qt::WA_ShowWithoutActivating);
+        progress_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        if (auto* stopButton = progress_->findChild<QPushButton*>()) {
+            stopButton->setAutoDefault(false);
+            stopButton->setDefault(false);
+            stopButton->setFocusPolicy(Qt::NoFocus);
+        }
+        QWidget* active = QApplication::activeWindow();
+        auto working = std::make_shared<QPointer<QWidget>>(active && active != progress_ ? active : window);
+        connect(qApp, &QGuiApplication::focusWindowChanged, progress_, [dialog = progress_, working](QWindow* focus) {
+            if (!focus || !dialog)
+                return;
+            if (focus != dialog->windowHandle()) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->windowHandle() == focus)
+                        *working = w;
+            } else if (*working && (*working)->isVisible()) {
+                (*working)->activateWindow();
+            }
+        });
         connect(progress_, &QProgressDialog::canceled, this, &KTJavascriptRunController::stop);
         if (!question_)
             progress_->show();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,4 +188,97 @@ TEST_F(UsersWindow, ANameAnotherUserHasIsRefused)
     EXPECT_TRUE(users->userNameDynamic("Anna"));
     EXPECT_EQ(rows(), (QStringList{"Ann", "Anna", "Cy", "Dee"}));
     EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+// The user's rights outline: the six sections and, under "Tables", every table's five switches,
+// each shown as the rules answer (a table's own switch, else the Tables section) and stored in
+// place in the user's record under the key the rules read.
+TEST_F(UsersWindow, TheRightsOutlineShowsAndStoresTheSectionsAndEveryTablesSwitches)
+{
+    doc->tables().append(KTDict{{"Name", "Contacts"}});
+    doc->tables().append(KTDict{{"Name", "Orders"}});
+    using Right = KTDocumentRights::Right;
+    QTreeWidget* outline = users->userPrivaliges();
+    const auto box = [&](int section, int table, int column) {
+        QTreeWidgetItem* row = outline->topLevelItem(section);
+        return (table < 0 ? row : row->child(table))->checkState(column) == Qt::Checked;
+    };
+
+    users->selectRow(0);  // Ann: no rights at all
+    ASSERT_EQ(outline->topLevelItemCount(), 6);
+    QStringList sections;
+    for (int i = 0; i < 6; ++i)
+        sections << outline->topLevelItem(i)->text(0);
+    EXPECT_EQ(sections, (QStringList{"Overview", "Tables", "Queries", "Forms", "Reports", "Scripts"}));
+    QTreeWidgetItem* tables = outline->topLevelItem(1);
+    ASSERT_EQ(tables->childCount(), 2);
+    EXPECT_EQ(tables->child(0)->text(0), "Contacts");
+    EXPECT_EQ(tables->child(1)->text(0), "Orders");
+    for (int c = 1; c < 6; ++c)
+        EXPECT_FALSE(box(1, 0, c) || box(1, 1, c)) << c;
+    EXPECT_TRUE(outline->isEnabled());
+
+    // The Tables section on: the section, and every table stays as it stood, refused.
+    doc->setChanged(false);
+    EXPECT_TRUE(users->userSectionSwitch("Tables", true));
+    const KTDict ann = doc->users().dictAt(0);
+    EXPECT_TRUE(ann.dict("ClassDefaultPermissions").boolValue("Tables"));
+    const KTDict permissions = ann.dict("Permissions");
+    for (const char* table : {"Contacts", "Orders"})
+        for (const char* key : {"data/Read", "data/Write", "design/Read", "design/Write", "design/Delete"}) {
+            const QString name = QStringLiteral("Table/%1/%2").arg(table, key);
+            EXPECT_TRUE(permissions.contains(name) && !permissions.boolValue(name)) << name.toStdString();
+        }
+    EXPECT_TRUE(box(1, -1, 0));
+    EXPECT_FALSE(box(1, 0, 1));
+    EXPECT_TRUE(doc->isDocumentEdited());
+    // Read on Contacts: stored in place, and shown.
+    EXPECT_TRUE(users->userTableSwitch("Contacts", Right::Open, true));
+    EXPECT_TRUE(ann.dict("Permissions").boolValue("Table/Contacts/data/Read"));
+    EXPECT_TRUE(box(1, 0, 1));
+    EXPECT_FALSE(box(1, 1, 1));
+    EXPECT_TRUE(users->userTableSwitch("Orders", Right::Delete, true));
+    EXPECT_TRUE(ann.dict("Permissions").boolValue("Table/Orders/design/Delete"));
+    EXPECT_TRUE(box(1, 1, 5));
+    // A table the document no longer has stores nothing.
+    EXPECT_FALSE(users->userTableSwitch("Gone", Right::Open, true));
+    EXPECT_FALSE(ann.dict("Permissions").contains("Table/Gone/data/Read"));
+
+    // A record made elsewhere: a table without switches follows the Tables section, a switch
+    // stored in another case is the table's, and setting it leaves the table one switch.
+    KTDict dee = doc->users().dictAt(3);
+    dee.set("ClassDefaultPermissions", KTDict{{"Tables", true}});
+    dee.set("Permissions", KTDict{{"table/CONTACTS/data/Read", false}});
+    users->selectRow(3);
+    EXPECT_FALSE(box(1, 0, 1));
+    EXPECT_TRUE(tables->child(0)->toolTip(1).isEmpty());
+    EXPECT_TRUE(box(1, 1, 1));  // as the section
+    EXPECT_FALSE(tables->child(1)->toolTip(1).isEmpty());
+    EXPECT_TRUE(users->userTableSwitch("Contacts", Right::Open, true));
+    EXPECT_EQ(dee.dict("Permissions").keys(), QStringList{"Table/Contacts/data/Read"});
+    // The section off: what only it gave goes, a table's own switch stays.
+    EXPECT_TRUE(users->userSectionSwitch("Tables", false));
+    EXPECT_TRUE(box(1, 0, 1));
+    EXPECT_FALSE(box(1, 1, 1));
+
+    // An administrator may do everything: the outline stands dimmed. (Ann is one too, so that
+    // Dee need not stay one.)
+    KTDict(doc->users().dictAt(0).dict("Permissions")).set("Admin", true);
+    users->userAdminSwitch(true);
+    EXPECT_FALSE(outline->isEnabled());
+    users->userAdminSwitch(false);
+    EXPECT_TRUE(outline->isEnabled());
+}
+
+// While nothing is selected the window is narrowed to its list around its centre, and a row
+// selected widens it around the same centre.
+TEST_F(UsersWindow, NarrowedAndWidenedAroundItsCentre)
+{
+    const int centre = users->window()->geometry().center().x();
+    EXPECT_EQ(users->window()->width(), DVUsers::kCollapsedWidth);
+    users->selectRow(1);
+    EXPECT_EQ(users->window()->width(), DVUsers::kInitialWidth);
+    EXPECT_LE(std::abs(users->window()->geometry().center().x() - centre), 1);
+    users->selectRow(-1);
+    EXPECT_LE(std::abs(users->window()->geometry().center().x() - centre), 1);
 }

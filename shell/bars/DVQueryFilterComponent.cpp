@@ -128,6 +128,8 @@ DVQueryFilterComponent::DVQueryFilterComponent(const QRect& frame, const KTDict&
     path2_ = new WhitePopUpButton(QRect(5, int(H / 2 - c.height() / 2 - 3), 60, ch + 3), this);
     path2_->setObjectName(QStringLiteral("fieldPopUp"));
     const QString table = d_.string(Table);
+    // A stored condition names its field; a new one gets the first field and operator.
+    const bool stored = !d_.string(Field).isEmpty();
     if (d_.contains(Table)) {
         if (d_.contains(Field)) {
             const QString type = fieldType(d_.string(Field));
@@ -154,30 +156,57 @@ DVQueryFilterComponent::DVQueryFilterComponent(const QRect& frame, const KTDict&
 
     compareOp_ = new WhitePopUpButton(QRect(path2_->geometry().right() + 1 + 5, path2_->y(), 120, 22), this);
     compareOp_->setObjectName(QStringLiteral("operatorPopUp"));
-    connect(compareOp_, &QComboBox::activated, this, [this](int index) { compareOp(compareOp_->itemText(index)); });
+    connect(compareOp_, &QComboBox::activated, this, [this](int index) {
+        // The title of an operator not known is no operator to choose.
+        if (compareOp_->itemData(index).toBool())
+            return;
+        compareOp(compareOp_->itemText(index));
+    });
 
     const QString shown = path2_->currentText();
     if (d_.string(Type) == Parameters && !shown.isEmpty()) {
         const QString t = fieldType(shown);
         const QStringList labels = operatorsForType(t);
-        if (!labels.contains(d_.string(CompareOp))) {
-            if (labels.isEmpty())
-                d_.remove(CompareOp);
-            else
-                d_.set(CompareOp, labels.first());
+        const QString op = d_.string(CompareOp);
+        if (d_.string(Datatype).isEmpty() && d_.string(Field) == QLatin1String("id"))
+            d_.set(Datatype, QStringLiteral("Primary Key"));
+        unknownOperator_ = stored && KTSavedQuery::hasUnknownOperator(d_, database_);
+        if (!unknownOperator_ && !labels.contains(op) && labels.isEmpty()) {
+            // A field without operators (a picture, a relationship): the condition stays
+            // incomplete and restricts nothing.
+            d_.remove(CompareOp);
             d_.remove(Operand);
         }
         setUpOperandAndCompareOpWithDatatypePart2(t, 120);
-        compareOp_->setStringValue(d_.string(CompareOp));
+        if (unknownOperator_) {
+            // Kept as it was stored, and shown so: it matches no row until an operator is chosen.
+            const QString title = op.isEmpty() ? tr("no operator") : tr("unknown: %1").arg(op);
+            compareOp_->insertItem(0, title, true);
+            compareOp_->setCurrentIndex(0);
+            const QString why = op.isEmpty()
+                ? tr("This condition has no operator Kelto knows, so it matches no record. Choose an operator.")
+                : tr("Kelto does not know the operator \u201c%1\u201d for this field, so the condition matches no "
+                     "record. Choose an operator.")
+                      .arg(op);
+            compareOp_->setToolTip(why);
+            setToolTip(why);
+        } else if (!op.isEmpty() && !labels.contains(op)) {
+            // An operator the menu no longer offers for the type, but that the filter still
+            // applies: shown as it is.
+            compareOp_->addItem(op);
+        }
+        if (!unknownOperator_)
+            compareOp_->setStringValue(d_.string(CompareOp));
         setOldWidth(compareOp_->width());
         if (d_.contains(Operand))
             putOperand(d_.value(Operand));
-        if (d_.string(Datatype).isEmpty() && d_.string(Field) == QLatin1String("id"))
-            d_.set(Datatype, QStringLiteral("Primary Key"));
-        // Store what the controls show; the bar hears of it once the row is attached.
-        compareOp(compareOp_->currentText());
-        if (operand_)
-            operand();
+        // Store what the controls show; the bar hears of it once the row is attached. A
+        // condition of an unknown operator keeps what it holds.
+        if (!unknownOperator_) {
+            compareOp(compareOp_->currentText());
+            if (operand_)
+                operand();
+        }
     } else {
         compareOp_->hide();
     }
@@ -346,6 +375,16 @@ void DVQueryFilterComponent::path2(const QString& fieldName)
 void DVQueryFilterComponent::compareOp(const QString& label)
 {
     KT_ONE_NOTICE;
+    if (unknownOperator_) {
+        // An operator chosen: the title of the unknown one goes.
+        unknownOperator_ = false;
+        for (int i = compareOp_->count() - 1; i >= 0; --i)
+            if (compareOp_->itemData(i).toBool())
+                compareOp_->removeItem(i);
+        compareOp_->setToolTip(QString());
+        setToolTip(QString());
+        update();
+    }
     if (label.isEmpty())
         d_.remove(CompareOp);  // an empty menu leaves the condition incomplete
     else
@@ -438,6 +477,11 @@ void DVQueryFilterComponent::paintEvent(QPaintEvent*)
     p.fillRect(rect(), odd);
     p.setOpacity(evenOpacity());
     p.fillRect(rect(), even);
+    if (unknownOperator_) {
+        // A condition of an unknown operator stands out.
+        p.setOpacity(1);
+        p.fillRect(rect(), QColor(255, 190, 120, 110));
+    }
 }
 
 void DVQueryFilterComponent::moveEvent(QMoveEvent* event)

@@ -62,6 +62,10 @@ public:
     // The area the operand control takes.
     QRect operandFrame() const;
 
+    // Whether the stored condition's operator is one Kelto does not know for its field (kept as
+    // stored, and matching no row): the operator pop-up says so until an operator is chosen.
+    bool unknownOperator() const { return unknownOperator_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -88,6 +92,7 @@ private:
     WhiteRemoveButton* remove_ = nullptr;
     bool evenRow_ = true;
     bool inProgress_ = false;
+    bool unknownOperator_ = false;
     QRectF startFrame_;
     QRectF endFrame_;
 };

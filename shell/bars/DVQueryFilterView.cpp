@@ -160,6 +160,9 @@ void DVQueryFilterView::load(const KTDict& savedQuery, QWidget* window)
         if (condition.isNull())
             continue;
         condition.set(Table, table);
+        // Every entry of the conditions is one, also when it was stored without saying so.
+        if (!condition.contains(Type))
+            condition.set(Type, Parameters);
         auto* row = new DVQueryFilterComponent(QRect(0, mainHeaderHeight + normalHeaderHeight + normalComponentHeight * i,
                                                      W, normalComponentHeight),
                                                condition, i % 2 == 0, db, this);
