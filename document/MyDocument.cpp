@@ -926,7 +926,7 @@ bool MyDocument::renameTable(const KTDict& record, const QString& newName, QStri
                                         .arg(KTDatabase::qualifiedName(oldName), KTDatabase::quoteIdentifier(newName)));
             if (!database_->lastSucceeded()) {
                 if (error)
-                    *error = QStringLiteral("The table was not renamed: the database answered: %1").arg(database_->lastError());
+                    *error = QStringLiteral("The table was not renamed. %1").arg(database_->lastFailureText());
                 return false;
             }
         }
@@ -1234,7 +1234,7 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
         database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
         if (!database_->lastSucceeded()) {
             // The rows are still there: so are the design, the lines and the source-list row.
-            KTModalAlert::runModal(QStringLiteral("The table could not be deleted."), database_->lastError(), QString(),
+            KTModalAlert::runModal(QStringLiteral("The table could not be deleted."), database_->lastFailureText(), QString(),
                                    {QStringLiteral("OK")}, window());
             return false;
         }

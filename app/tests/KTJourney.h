@@ -45,6 +45,36 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
+
+// Another program writing to a database file: a plain SQLite connection holding the write lock
+// until it lets go.
+class OutsideWriter {
+public:
+    explicit OutsideWriter(const QString& path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        writing_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OutsideWriter()
+    {
+        letGo();
+        sqlite3_close(db_);
+    }
+    OutsideWriter(const OutsideWriter&) = delete;
+    OutsideWriter& operator=(const OutsideWriter&) = delete;
+    bool writing() const { return writing_; }
+    void letGo()
+    {
+        if (writing_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        writing_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool writing_ = false;
+};
 
 // Failures name texts as texts.
 inline void PrintTo(const QString& text, std::ostream* os)

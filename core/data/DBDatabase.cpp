@@ -171,7 +171,7 @@ bool DBDatabase::open()
         return false;
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, &DBDatabase::waitForLock, this);
     sqlite3_update_hook(
         db_,
         [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -723,6 +723,11 @@ bool DBDatabase::inTransaction() const
     return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
+bool DBDatabase::holdsWrites() const
+{
+    return db_ && sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
+}
+
 bool DBDatabase::save()
 {
     return true;
@@ -858,10 +863,9 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     const QString log = path_ + QStringLiteral("-wal");
     auto logIsEmpty = [&log] { return QFileInfo(log).size() == 0; };
     if (logged && source == db_ && !inTransaction()) {
-        sqlite3_busy_timeout(db_, 0);
+        const LockWait noWait(this, 0);
         fileHoldsAll = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK
             && logIsEmpty();
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     }
     if (fileHoldsAll && QFileInfo(path_).isFile()) {
         // A read transaction holds the shared lock: no writer changes the file meanwhile. With
@@ -1069,6 +1073,85 @@ bool DBDatabase::createTable(const QString& table, const QStringList& columns, c
     }
     executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(qualifiedName(table), parts.join(QLatin1Char(','))));
     return lastSucceeded();
+}
+
+void DBDatabase::setLockWait(int ms)
+{
+    lockWait_ = std::max(0, ms);
+}
+
+int DBDatabase::waitForLock(void* self, int tries)
+{
+    auto* db = static_cast<DBDatabase*>(self);
+    if (tries == 0)
+        db->waitedMs_ = 0;
+    if (db->waitedMs_ >= db->lockWait_)
+        return 0;  // busy: whoever asked hears of it
+    if (tries == 0)
+        ++db->lockWaits_;
+    // Short steps first (a lock is mostly held for a moment), then longer ones.
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = std::min<qint64>(kSteps[std::min<size_t>(size_t(tries), std::size(kSteps) - 1)], db->lockWait_ - db->waitedMs_);
+    sqlite3_sleep(step);
+    db->waitedMs_ += step;
+    return 1;
+}
+
+DBDatabase::LockWait::LockWait(DBDatabase* db, int ms)
+    : db_(db), before_(db ? db->lockWait_ : 0)
+{
+    if (db_)
+        db_->setLockWait(ms);
+}
+
+DBDatabase::LockWait::~LockWait()
+{
+    if (db_)
+        db_->setLockWait(before_);
+}
+
+static_assert(DBDatabase::kNotAllowedCode == SQLITE_AUTH);
+
+DBDatabase::Failure DBDatabase::failureOf(int code, const QString& text)
+{
+    if (code == 0)
+        return Failure::None;
+    if (code == SQLITE_BUSY && text == busyWithLongTransactionText())
+        return Failure::Import;
+    switch (code & 0xff) {
+    case SQLITE_BUSY: return Failure::Busy;
+    case SQLITE_FULL: return Failure::DiskFull;
+    case SQLITE_READONLY: return Failure::ReadOnly;
+    case SQLITE_AUTH: return Failure::NotAllowed;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return Failure::Damaged;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return Failure::DiskError;
+    default: return Failure::Other;
+    }
+}
+
+QString DBDatabase::failureText(int code, const QString& text)
+{
+    switch (failureOf(code, text)) {
+    case Failure::None: return QString();
+    case Failure::Busy:
+        return QStringLiteral("The document\u2019s database is busy: another program, or the SQL editor, is writing to "
+                              "it. Try again in a moment.");
+    case Failure::Import: return busyWithLongTransactionText();
+    case Failure::DiskFull:
+        return QStringLiteral("The disk is full: there is no room to write the change. Make room on the disk and try "
+                              "again.");
+    case Failure::ReadOnly:
+        return QStringLiteral("The document\u2019s database cannot be written to: it is read-only.");
+    case Failure::NotAllowed: return QStringLiteral("You are not allowed to make this change.");
+    case Failure::Damaged:
+        return QStringLiteral("The document\u2019s database is damaged (the database answered: %1). Please report.").arg(text);
+    case Failure::DiskError:
+        return QStringLiteral("The disk could not be written to or read (the database answered: %1).").arg(text);
+    case Failure::Other: break;
+    }
+    return QStringLiteral("The database answered: %1").arg(text);
 }
 
 void DBDatabase::setError(int code, const QString& text)
