@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -779,8 +780,8 @@ TEST_F(JourneyRecords, AnEditThatDidNotLandIsToldAndNotShownAsStored)
             typeIntoCell(grid, 0, name, QStringLiteral("Typed Name"));
         }
         ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));
-        EXPECT_TRUE(shownAlertText().contains(c.said)) << shownAlertText();
-        EXPECT_FALSE(shownAlertText().contains(QStringLiteral("corrupt"))) << shownAlertText();
+        EXPECT_TRUE(shownAlertText().contains(c.said)) << shownAlertText().toStdString();
+        EXPECT_FALSE(shownAlertText().contains(QStringLiteral("corrupt"))) << shownAlertText().toStdString();
         answer(QStringLiteral("OK"));
         c.free();
         settle();
@@ -791,8 +792,13 @@ TEST_F(JourneyRecords, AnEditThatDidNotLandIsToldAndNotShownAsStored)
         EXPECT_FALSE(db->inTransaction());
     }
 
+    // Back in the grid (the Data window closed), the same typing is stored.
+    DVDataPanel::lazySharedManager()->panel()->hide();
+    QApplication::setActiveWindow(grid->window());
+    grid->setFocus();
+    settle();
     typeIntoCell(grid, 0, name, QStringLiteral("Typed Name"));
-    EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText();
+    EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
     EXPECT_EQ(committedAnswer(db->path(), QStringLiteral("SELECT Name FROM Contacts ORDER BY id LIMIT 1")), QStringLiteral("Typed Name"));
     EXPECT_TRUE(doc->isDocumentEdited());
 }

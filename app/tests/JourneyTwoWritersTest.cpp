@@ -376,20 +376,26 @@ TEST_F(Journey, AScriptsWritesWaitInOrderForAnotherProgramsWrite)
     ASSERT_TRUE(settleUntil([&] { return KTScriptProcess::runsWaitingForRoom() > 0; }));
     QProgressDialog* progress = nullptr;
     ASSERT_TRUE(settleUntil([&] { return (progress = doc->window()->findChild<QProgressDialog*>("scriptProgress")); }));
-    EXPECT_TRUE(progress->labelText().contains(QStringLiteral("another program"))) << progress->labelText();
+    EXPECT_TRUE(progress->labelText().contains(QStringLiteral("another program"))) << progress->labelText().toStdString();
 
-    // The person works on meanwhile.
+    // The person works on meanwhile: the first key opens the search's pop-up, whose own field
+    // takes the keys that follow.
     QLineEdit* field = quickSearchField(doc);
     ASSERT_NE(field, nullptr);
     field->setFocus();
-    QTest::keyClicks(field, QStringLiteral("Desk"));
-    EXPECT_EQ(field->text(), QStringLiteral("Desk"));
+    QTest::keyClicks(field, QStringLiteral("D"));
+    DVSearchMenuView* results = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (results = shownSearchResults()) != nullptr; }));
+    QTest::keyClicks(results->searchField(), QStringLiteral("esk"));
+    ASSERT_TRUE(settleUntil([&] { return !results->dataSearchPending(); }));
+    EXPECT_EQ(results->searchField()->text(), QStringLiteral("Desk"));
+    results->window()->close();
     EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 1) << "the write still waits";
     EXPECT_FALSE(runEnded(script, before));
 
     other.letGo();
     ASSERT_TRUE(settleUntil([&] { return runEnded(script, before); }));
-    EXPECT_TRUE(consoleLines(runsOf(script)).contains(QStringLiteral("named 6"))) << consoleLines(runsOf(script)).join('|');
+    EXPECT_TRUE(consoleLines(runsOf(script)).contains(QStringLiteral("named 6"))) << consoleLines(runsOf(script)).join('|').toStdString();
     EXPECT_EQ(db->lockWaits(), waitsBefore) << "the window's thread waited for the lock";
     EXPECT_EQ(committedAnswer(working, QStringLiteral("SELECT group_concat(Item, '/') FROM (SELECT Item FROM Orders ORDER BY id)")),
               QStringLiteral("Notebook/Pencil/Desk lamp/B1/B2/B3"));
@@ -403,11 +409,13 @@ TEST_F(Journey, AScriptsWritesWaitInOrderForAnotherProgramsWrite)
     openFromSourceList(doc, script, Qt::AltModifier);
     ASSERT_TRUE(settleUntil([&] { return KTScriptProcess::runsWaitingForRoom() > 0; }));
     ASSERT_TRUE(settleUntil([&] { return (progress = doc->window()->findChild<QProgressDialog*>("scriptProgress")); }));
-    progress->cancel();
+    auto* stopButton = progress->findChild<QPushButton*>();
+    ASSERT_NE(stopButton, nullptr);
+    stopButton->click();
     ASSERT_TRUE(settleUntil([&] { return runEnded(script, second); }));
     QMessageBox* lost = nullptr;
     ASSERT_TRUE(settleUntil([&] { return (lost = doc->window()->findChild<QMessageBox*>("scriptWritesLost")) && lost->isVisible(); }));
-    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("the run was stopped"))) << lost->informativeText();
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("the run was stopped"))) << lost->informativeText().toStdString();
     lost->close();
     again.letGo();
     EXPECT_EQ(committedAnswer(working, QStringLiteral("SELECT COUNT(*) FROM Orders")), QStringLiteral("6"));
@@ -443,8 +451,8 @@ TEST_F(Journey, AScriptsWriteThatCannotBeMadeIsAnErrorTheScriptAndThePersonSee)
     for (const char* section : {"Overview", "Tables", "Queries", "Forms", "Reports", "Scripts"})
         sections.set(QString::fromLatin1(section), true);
     KTDict permissions{{"Admin", false}};
-    for (const char* right : {"data/Read", "design/Read"})
-        permissions.set(QStringLiteral("Table/Contacts/%1").arg(QLatin1String(right)), true);
+    for (const char* right : {"data/Read", "data/Write", "design/Read", "design/Write", "design/Delete"})
+        permissions.set(QStringLiteral("Table/Contacts/%1").arg(QLatin1String(right)), QByteArray(right).endsWith("Read"));
     for (const char* right : {"data/Read", "data/Write", "design/Read", "design/Write", "design/Delete"})
         permissions.set(QStringLiteral("Script/%1/%2").arg(script, QLatin1String(right)), true);
     const KTDict clerk{{"Name", "Clerk"}, {"Password", ""}, {"ClassDefaultPermissions", sections}, {"Permissions", permissions}};
@@ -467,10 +475,10 @@ TEST_F(Journey, AScriptsWriteThatCannotBeMadeIsAnErrorTheScriptAndThePersonSee)
 
     QMessageBox* lost = nullptr;
     ASSERT_TRUE(settleUntil([&] { return (lost = doc->window()->findChild<QMessageBox*>("scriptWritesLost")) && lost->isVisible(); }));
-    EXPECT_TRUE(lost->text().contains(script)) << lost->text();
-    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("No row was added to “Contacts”"))) << lost->informativeText();
+    EXPECT_TRUE(lost->text().contains(script)) << lost->text().toStdString();
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("No row was added to “Contacts”"))) << lost->informativeText().toStdString();
     EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("Row 2 of “Contacts” was not removed: ") + refused))
-        << lost->informativeText();
+        << lost->informativeText().toStdString();
     lost->close();
 
     EXPECT_EQ(committedAnswer(db->path(), contactsBefore), stateBefore);
