@@ -707,12 +707,7 @@ bool MyDocument::writeToFilePathThing(const QString& packagePath, QString* error
 bool MyDocument::writeToPath(const QString& path, const QString&, SaveOperation, QString* error)
 {
     // Pending edits of every open view reach the object lists first, tab by tab.
-    if (tabView_)
-        for (int i = 0; i < tabView_->numberOfTabViewItems(); ++i) {
-            auto* view = qobject_cast<DVIdentifiedView*>(tabView_->tabViewItemAtIndex(i)->view());
-            if (auto* controller = dynamic_cast<DVTabCleanUp*>(view ? view->controller() : nullptr))
-                controller->cleanUp();
-        }
+    cleanUpAll();
     if (!writeToFilePathThing(path, error))
         return false;
     // The Overview shows the document's new name a moment later.
@@ -735,6 +730,8 @@ void MyDocument::close()
 {
     if (isClosed())
         return;
+    // Imports and script runs end while the database is still there.
+    emit willClose();
     // Every tab ends its pending edits while the database is still there.
     if (tabView())
         for (KTTabViewItem* item : tabView()->tabViewItems())
@@ -817,6 +814,26 @@ QList<QObject*> MyDocument::tabControllers() const
             controllers.append(view->controller());
     }
     return controllers;
+}
+
+void MyDocument::cleanUpAll() { cleanUpTabs(nullptr); }
+
+void MyDocument::cleanUpTabs(const QWidget* except)
+{
+    if (!tabView_)
+        return;
+    // A tab that goes while another cleans up (an alert of a clean-up runs its own event loop) is
+    // passed over.
+    QList<QPointer<KTTabViewItem>> items;
+    for (KTTabViewItem* item : tabView_->tabViewItems())
+        items.append(item);
+    for (const QPointer<KTTabViewItem>& item : items) {
+        auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
+        if (!view || view == except)
+            continue;
+        if (auto* controller = dynamic_cast<DVTabCleanUp*>(view->controller()))
+            controller->cleanUp();
+    }
 }
 
 void MyDocument::refreshAll()
@@ -1230,6 +1247,9 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
         return false;
     if (!runRemoveAlert(name, kindWord))
         return false;
+    // The other tabs keep their work through the refresh that follows the delete.
+    auto* ownIdentifier = qobject_cast<TBTabItemIdentifier*>(ownTab);
+    cleanUpTabs(ownIdentifier && ownIdentifier->item() ? ownIdentifier->item()->view() : nullptr);
     if (table) {
         database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
         if (!database_->lastSucceeded()) {
@@ -1272,6 +1292,8 @@ void MyDocument::tableWasDropped(const QString& name)
             delete item.data();  // its view, and with it the controller, goes now
         ignoreTabCleanups_ = ignoring;
     }
+    // The other tabs keep their work through the refresh that follows.
+    cleanUpAll();
     forgetTable(name);
 }
 
@@ -1315,6 +1337,8 @@ bool MyDocument::removeUserNamed(const QString& name)
 {
     if (!checkRight(Right::Administer))
         return false;
+    // The tabs keep their work through the refresh that follows the delete.
+    cleanUpAll();
     const int index = indexOfName(users_, name);
     if (index < 0)
         return false;

@@ -179,6 +179,9 @@ public:
     // The controller of every tab whose view is a DVIdentifiedView, in tab order.
     QList<QObject*> tabControllers() const override;
 
+    // Every tab's pending edits reach the object lists, as when the tab is left or the document
+    // is saved.
+    void cleanUpAll() override;
     void refreshAll() override;
     // A rename (plural kind) reaches every tab that answers it except the sender's.
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) override;
@@ -421,6 +424,8 @@ protected:
     bool removeRecord(KTList list, const QString& name, const QString& ownTabType, const QString& kindWord,
                       const QString& notice, bool table);
     void afterRemoval(int row, int selected);
+    // cleanUpAll() but for the tab whose view is `except` (the tab of an object being deleted).
+    void cleanUpTabs(const QWidget* except);
 
     KTList tables_ = KTList::make();
     KTList queries_ = KTList::make();

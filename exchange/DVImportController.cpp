@@ -5,6 +5,7 @@
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVCSVRecordReader.h"
 #include "exchange/DVExchangeSheet.h"
+#include "platform/KTDocumentBase.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "shell/sourcelist/KTNewSourceList.h"
@@ -74,6 +75,7 @@ DVImportController::DVImportController(KTDocumentServices* document, QWidget* wi
 
 DVImportController::~DVImportController()
 {
+    countImport(false);
     reader_.reset();  // stops the worker
     if (job_ && !document_)
         (void)job_.release();  // the database went with its document: nothing to roll back
@@ -474,6 +476,7 @@ void DVImportController::import()
         finishImport(result, design);
         return;
     }
+    countImport(true);
     reader_ = std::make_unique<DVCSVRecordReader>(filePath_, delimiter(), int(columnNames_.size()), request.maxFieldLength,
                                                   std::make_unique<DVCSVImportJob::Converter>(request));
     reader_->setReadyHandler([this] {
@@ -543,8 +546,39 @@ void DVImportController::pump()
         progress_->setValue(int(reader_->bytesRead() * 1000 / total));
 }
 
+void DVImportController::countImport(bool running)
+{
+    if (!running) {
+        if (countedIn_)
+            countedIn_->endImport();
+        countedIn_.clear();
+        return;
+    }
+    KTDocumentBase* base = document_ ? document_->documentBase() : nullptr;
+    if (!base || countedIn_)
+        return;
+    countedIn_ = base;
+    base->beginImport();
+    connect(base, &KTDocumentBase::willClose, this, &DVImportController::abandon, Qt::UniqueConnection);
+    connect(base, &KTDocumentBase::willRevert, this, &DVImportController::abandon, Qt::UniqueConnection);
+}
+
+void DVImportController::abandon()
+{
+    if (!job_)
+        return;
+    waiting_ = false;
+    if (pump_)
+        pump_->stop();
+    reader_.reset();
+    const DVCSVImportJob::Result result = job_->finish(QString(), true);
+    job_.reset();
+    finishImport(result, design_);
+}
+
 void DVImportController::finishImport(const DVCSVImportJob::Result& result, const KTDict& design)
 {
+    countImport(false);
     if (progress_)
         progress_->hide();
     if (tableName_) {
@@ -555,6 +589,8 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
     KTDatabase* db = document_ ? document_->database() : nullptr;
     if (result.ok && db) {
         const QString table = design.string(QStringLiteral("Name"));
+        // The open tabs keep their unsaved work through the refresh below.
+        document_->cleanUpAll();
         DVCSVImporterExporter::adoptImportedTable(design, db);
         document_->setChanged(true);
         document_->refreshAll();

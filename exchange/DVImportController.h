@@ -11,6 +11,9 @@
 // quote left open that the sheet's first reading already meets is told at once, with nothing
 // offered to import.
 //
+// The document counts a running import (its close and revert questions name it), and cancels it
+// when it closes or reverts.
+//
 // The controller deletes itself when its sheet closes.
 
 #include "core/data/KTDocumentServices.h"
@@ -23,6 +26,7 @@
 #include <memory>
 
 #include <QDialog>
+class KTDocumentBase;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -90,10 +94,17 @@ private:
     void updateButtons();
     void pump();
     void finishImport(const DVCSVImportJob::Result& result, const KTDict& design);
+    // The document closes or reverts: a running import is taken back at once, while its database
+    // is still there.
+    void abandon();
+    void countImport(bool running);
     void closeSheet();
     QChar delimiter() const;
 
     KTDocumentServices::Pointer document_;
+    // The document that counts this import among its running ones (its close and revert
+    // questions name it).
+    QPointer<KTDocumentBase> countedIn_;
     QPointer<QWidget> mainWindow_;
     QPointer<QDialog> importWindow_;
     QLabel* fileIcon_ = nullptr;

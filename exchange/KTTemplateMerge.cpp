@@ -93,6 +93,9 @@ bool KTTemplateMerge::merge(const KTDict& archive, KTDocumentServices* target)
 {
     if (!target || !target->database() || !isAcceptable(archive))
         return false;
+    // The open tabs' unsaved work reaches the lists first (a new script takes its name there),
+    // so that the names are checked against it and the refresh at the end keeps it.
+    target->cleanUpAll();
     KTDatabase* database = target->database();
 
     const KTList tables = archive.list(QStringLiteral("Tables"));

@@ -27,6 +27,18 @@ std::function<void(const QString&)>& saveHook()
     static std::function<void(const QString&)> hook;
     return hook;
 }
+
+// Clauses as one sentence of a question: "A.", "A, and B.", "A, B, and C.", the first capitalised.
+QString sentence(const QStringList& clauses)
+{
+    if (clauses.isEmpty())
+        return QString();
+    QString text = clauses.first();
+    for (int i = 1; i < clauses.size(); ++i)
+        text += (i + 1 == clauses.size() ? QStringLiteral(", and ") : QStringLiteral(", ")) + clauses.at(i);
+    text[0] = text.at(0).toUpper();
+    return text + QLatin1Char('.');
+}
 }  // namespace
 
 KTDocumentBase::KTDocumentBase(QObject* parent)
@@ -197,6 +209,7 @@ void KTDocumentBase::close()
 {
     if (closed_)
         return;
+    emit willClose();
     closed_ = true;
     closingWindows_ = true;
     for (const auto& w : windows_) {
@@ -367,9 +380,8 @@ void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
                                 QStringLiteral("Do you want to revert to the most recently saved version of the document “%1”?")
                                     .arg(displayName()),
                                 QMessageBox::NoButton, window());
-    box->setInformativeText(scriptRuns_ > 0 ? QStringLiteral("Your current changes will be lost, and the scripts running "
-                                                             "in this document will be stopped.")
-                                            : QStringLiteral("Your current changes will be lost."));
+    box->setInformativeText(
+        sentence(QStringList{QStringLiteral("your current changes will be lost")} + runningWorkClauses()));
     QPushButton* revert = box->addButton(QStringLiteral("Revert"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(revert);
@@ -394,6 +406,18 @@ void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
     box->open();
 }
 
+QStringList KTDocumentBase::runningWorkClauses() const
+{
+    QStringList clauses;
+    if (imports_ > 1)
+        clauses << QStringLiteral("the imports running in this document will be cancelled");
+    else if (imports_ == 1)
+        clauses << QStringLiteral("the import running in this document will be cancelled");
+    if (scriptRuns_ > 0)
+        clauses << QStringLiteral("the scripts running in this document will be stopped");
+    return clauses;
+}
+
 void KTDocumentBase::canClose(std::function<void(bool)> done)
 {
     if (busyWork_ > 0) {
@@ -401,7 +425,9 @@ void KTDocumentBase::canClose(std::function<void(bool)> done)
         done(false);
         return;
     }
-    if (!isDocumentEdited()) {
+    const QStringList running = runningWorkClauses();
+    const bool edited = isDocumentEdited();
+    if (!edited && running.isEmpty()) {
         done(true);
         return;
     }
@@ -410,28 +436,44 @@ void KTDocumentBase::canClose(std::function<void(bool)> done)
         return;
     }
     askingToClose_ = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save Changes"),
-                                QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(displayName()),
+    // Unsaved changes ask whether to save them; work that runs in a document without them asks
+    // whether to close it at all. Either question names the work that closing ends.
+    auto* box = new QMessageBox(QMessageBox::Warning, edited ? QStringLiteral("Save Changes") : QStringLiteral("Close"),
+                                edited ? QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(displayName())
+                                       : QStringLiteral("Do you want to close the document “%1”?").arg(displayName()),
                                 QMessageBox::NoButton, window());
-    box->setInformativeText(QStringLiteral("Your changes will be lost if you don’t save them."));
-    QPushButton* save = box->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
-    QPushButton* dontSave = box->addButton(QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole);
+    QStringList informative;
+    if (edited)
+        informative << QStringLiteral("Your changes will be lost if you don’t save them.");
+    if (!running.isEmpty())
+        informative << sentence(running);
+    box->setInformativeText(informative.join(QLatin1Char(' ')));
+    QPushButton* save = edited ? box->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole) : nullptr;
+    // Closes without saving.
+    QPushButton* close = edited ? box->addButton(QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole)
+                                : box->addButton(QStringLiteral("Close"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(save);
+    box->setDefaultButton(save ? save : close);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
     QPointer<KTDocumentBase> self(this);
-    connect(box, &QMessageBox::finished, this, [self, box, save, dontSave, done](int) {
+    connect(box, &QMessageBox::finished, this, [self, box, save, close, done](int) {
         if (!self)
             return;
         self->askingToClose_ = false;
-        if (box->clickedButton() == dontSave) {
-            done(true);
-        } else if (box->clickedButton() == save) {
-            self->saveDocument([done](bool saved) { done(saved); });
-        } else {
+        const QAbstractButton* clicked = box->clickedButton();
+        if (!clicked || (clicked != close && clicked != save)) {
             done(false);
+            return;
         }
+        // The work the question named ends first, so that a save holds everything it wrote.
+        emit self->willClose();
+        if (!self)
+            return;
+        if (clicked == save)
+            self->saveDocument([done](bool saved) { done(saved); });
+        else
+            done(true);
     });
     KTModalAlert::styleAlert(box);
     box->open();

@@ -3,9 +3,11 @@
 // holds. A document knows its file (or is untitled), counts unsaved changes, owns its windows,
 // and runs the usual questions as sheets on its window (window-modal dialogs opened with open();
 // the answer arrives in a callback, never by blocking the caller):
-//   - closing with unsaved changes: Save / Don't Save / Cancel;
+//   - closing with unsaved changes: Save / Don't Save / Cancel; closing without them while an
+//     import or a script runs: Close / Cancel;
 //   - Save of an untitled document and Save As: the save panel;
 //   - Revert to Saved: Revert / Cancel.
+// The questions of closing and reverting name the imports and script runs that the answer ends.
 // A save is safe: the subclass writes the complete document beside the target, the result is
 // flushed to disk and only then put in place of the old file in one step (see saveToPath).
 //
@@ -86,11 +88,18 @@ public:
     void beginBusyWork() { ++busyWork_; }
     void endBusyWork() { busyWork_ = busyWork_ > 0 ? busyWork_ - 1 : 0; }
     bool hasBusyWork() const { return busyWork_ > 0; }
-    // Script runs of the document: they end before it reverts (willRevert()) or closes, and the
-    // revert's question says so while any runs.
+    // Script runs of the document: they end before it reverts (willRevert()) or closes
+    // (willClose()), and the questions of both say so while any runs.
     void beginScriptRun() { ++scriptRuns_; }
     void endScriptRun() { scriptRuns_ = scriptRuns_ > 0 ? scriptRuns_ - 1 : 0; }
     int scriptRuns() const { return scriptRuns_; }
+    // Imports being stored into the document: cancelled the same way, and named the same way.
+    void beginImport() { ++imports_; }
+    void endImport() { imports_ = imports_ > 0 ? imports_ - 1 : 0; }
+    int imports() const { return imports_; }
+    // What the questions of closing and reverting say of the work that their answer ends, one
+    // clause for each kind that runs ("the import running in this document will be cancelled").
+    QStringList runningWorkClauses() const;
 
     // Shows an error as a sheet on the document window (application-modal without one).
     void presentError(const QString& message, const QString& informativeText);
@@ -113,6 +122,10 @@ signals:
     // The user chose to revert: whatever works on the document's contents ends now, before they
     // are replaced.
     void willRevert();
+    // The document is about to close (the user answered its question, or it closes without
+    // one): whatever works on its contents ends now, before a last save and before they go. It
+    // may come more than once for one close (the answer, then the close itself).
+    void willClose();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -131,5 +144,6 @@ private:
     bool askingToClose_ = false;
     int busyWork_ = 0;
     int scriptRuns_ = 0;
+    int imports_ = 0;
     QList<QPointer<QWidget>> windows_;
 };

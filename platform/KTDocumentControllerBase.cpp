@@ -305,10 +305,11 @@ bool KTDocumentControllerBase::hasEditedDocuments() const
 
 void KTDocumentControllerBase::reviewUnsavedDocuments(std::function<void(bool)> done)
 {
-    // One document after the other; the first Cancel stops the review.
+    // One document after the other; the first Cancel stops the review. A document asks when it
+    // has unsaved changes, or work that closing it would end (an import, a script run).
     KTDocumentBase* next = nullptr;
     for (KTDocumentBase* d : documents())
-        if (d->isDocumentEdited()) {
+        if (d->isDocumentEdited() || !d->runningWorkClauses().isEmpty()) {
             next = d;
             break;
         }

@@ -70,7 +70,8 @@ public:
     void cleanUpAfterEndedRuns();
     void clearRecentDocuments();
 
-    // Asks every edited document whether to save it; done(true) when all may close.
+    // Asks every document with unsaved changes or running work (an import, a script run) whether
+    // to save or close it; done(true) when all may close.
     void reviewUnsavedDocuments(std::function<void(bool mayQuit)> done);
     // Quits the application once every edited document has been saved or given up.
     static void quitApplication();

@@ -290,7 +290,14 @@ bool DVSQLRunner::open(Result* result)
     sqlite3_set_authorizer(db_, &DVSQLRunner::authorize, this);
     sqlite3_progress_handler(db_, kProgressOps, &DVSQLRunner::progress, this);
     sqlite3_busy_handler(db_, &DVSQLRunner::busy, this);
+    sqlite3_commit_hook(db_, &DVSQLRunner::committing, this);
     return true;
+}
+
+int DVSQLRunner::committing(void* self)
+{
+    static_cast<DVSQLRunner*>(self)->committing_ = true;
+    return 0;
 }
 
 void DVSQLRunner::fail(Result* result)
@@ -483,7 +490,7 @@ void DVSQLRunner::runStatements(const QByteArray& utf8, Result* result)
         }
         if (!stmt)
             continue;  // blanks or a comment
-        const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
+        committing_ = false;
         const int columns = sqlite3_column_count(stmt);
         if (columns > 0 && !hasMoreStatements(utf8, int(tail - start))) {
             // The last statement with result columns: its rows are the result.
@@ -498,10 +505,14 @@ void DVSQLRunner::runStatements(const QByteArray& utf8, Result* result)
             if (rc != SQLITE_DONE)
                 fail(result);
         }
-        sqlite3_finalize(stmt);
+        // What the statement wrote landed when a commit began in it (by itself, or its COMMIT)
+        // and the statement ended without an error: a transaction left open is rolled back at
+        // the run's end, and a commit that fails takes its writes back.
+        const int ended = sqlite3_finalize(stmt);
+        if (committing_ && result->errorCode == 0 && ended == SQLITE_OK)
+            result->changedData = true;
+        committing_ = false;
         if (result->errorCode != 0)
             return;
-        if (!readOnly)
-            result->changedData = true;
     }
 }

@@ -42,7 +42,7 @@ public:
         QStringList columns;
         QVector<QStringList> rows;
         bool moreRows = false;  // the statement had rows beyond those kept
-        bool changedData = false;  // a statement that may write ran
+        bool changedData = false;  // a write of the run was committed
         bool stopped = false;      // stop() ended the run
         // Tables of the database that were there before the run and are gone after it.
         QStringList droppedTables;
@@ -100,6 +100,7 @@ private:
     std::optional<QStringList> tableNames();
     static int progress(void* self);
     static int busy(void* self, int tries);
+    static int committing(void* self);
 
     QString path_;
     sqlite3* db_ = nullptr;
@@ -107,6 +108,8 @@ private:
     qint64 memoryAtStart_ = 0;
     bool stoppedByUser_ = false;
     bool outOfMemory_ = false;
+    // A commit began in the statement being run (the commit hook).
+    bool committing_ = false;
     // While the runner runs its own statements the fence stands aside.
     bool ownStatement_ = false;
     // What the fence saw while one statement was prepared.

@@ -84,6 +84,12 @@ public:
     // ---- Notices to the open tabs ------------------------------------------------------------
     // The controller of every tab whose view is an identified view, in tab order.
     virtual QList<QObject*> tabControllers() const = 0;
+    // Every open tab puts its pending edits into the object lists, as when it is left (typed code
+    // and text are stored, a designer's fields committed). Whatever changes the objects from
+    // outside the tabs (an import, a template, a delete) calls it before the change, so that the
+    // refreshAll() after the change reloads the tabs without throwing any of their work away.
+    virtual void cleanUpAll() = 0;
+    // Every tab reloads from the object lists and the database.
     virtual void refreshAll() = 0;
     // A rename (plural kind, "Tables") reaches every tab that answers it except the sender's.
     virtual void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) = 0;

@@ -397,7 +397,7 @@ TEST_F(DocumentTabs, NavigationAndClosing)
 }
 
 // A table dropped outside the designer (the SQL console): its own tabs close without writing
-// anything back, its design goes, the other tabs stay and are refreshed.
+// anything back, its design goes, the other tabs stay and are refreshed (their pending edits kept).
 TEST_F(DocumentTabs, ATableDroppedElsewhereTakesItsOwnTabs)
 {
     QTemporaryDir dir;
@@ -418,8 +418,12 @@ TEST_F(DocumentTabs, ATableDroppedElsewhereTakesItsOwnTabs)
     EXPECT_EQ(labels(), QStringList({"Orders|Table Edit", "Sales|Report"}));
     EXPECT_EQ(db.tablesList(), QStringList({"Orders"}));
     EXPECT_TRUE(doc.isDocumentEdited());
-    EXPECT_TRUE(eventLog.filter("cleanUp").isEmpty()) << eventLog.join(", ").toStdString();
+    // Nothing of the dropped table's tabs is written back; the other tabs put their pending edits
+    // into the records before they are refreshed, so that the refresh keeps them.
+    EXPECT_TRUE(eventLog.filter("People").isEmpty()) << eventLog.join(", ").toStdString();
     EXPECT_TRUE(eventLog.contains("refresh Sales")) << eventLog.join(", ").toStdString();
+    EXPECT_GE(eventLog.indexOf("cleanUp Sales"), 0) << eventLog.join(", ").toStdString();
+    EXPECT_LT(eventLog.indexOf("cleanUp Sales"), eventLog.indexOf("refresh Sales"));
 
     // A name without a design, or a table that still stands, changes nothing.
     eventLog.clear();

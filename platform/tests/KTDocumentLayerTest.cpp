@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -255,6 +256,82 @@ TEST(KTDocumentLayer, ClosingAnEditedDocumentAsksOnItsWindow)
             doc->close();
             delete doc;
         }
+    }
+}
+
+// The questions of closing and reverting name the imports and script runs their answer ends; a
+// document without changes asks only while something runs. Whatever runs is told to end
+// (willClose) once the user agrees to close, not when the user cancels.
+TEST(KTDocumentLayer, TheQuestionsOfCloseAndRevertNameTheWorkTheyEnd)
+{
+    const QString import = "The import running in this document will be cancelled.";
+    const QString scripts = "The scripts running in this document will be stopped.";
+    const QString unsaved = "Your changes will be lost if you don’t save them.";
+    const struct {
+        int imports, runs;
+        bool edited;
+        QString close;   // the close question's informative text; empty: it closes unasked
+        QString revert;  // the revert question's
+    } cases[] = {
+        {0, 0, true, unsaved, "Your current changes will be lost."},
+        {0, 1, true, unsaved + " " + scripts, "Your current changes will be lost, and the scripts running in this document will be stopped."},
+        {1, 0, true, unsaved + " " + import, "Your current changes will be lost, and the import running in this document will be cancelled."},
+        {1, 2, true, unsaved + " The import running in this document will be cancelled, and the scripts running in this document will be stopped.",
+         "Your current changes will be lost, the import running in this document will be cancelled, and the scripts running in "
+         "this document will be stopped."},
+        {1, 0, false, import, {}},
+        {0, 1, false, scripts, {}},
+        {0, 0, false, {}, {}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.close.toStdString());
+        FolderController controller;
+        QString error;
+        QPointer<KTDocumentBase> doc = controller.openUntitledDocument(true, &error);
+        doc->setFilePath(dir.filePath("Saved.fold"));
+        if (c.edited)
+            doc->updateChangeCount(KTDocumentBase::ChangeDone);
+        for (int i = 0; i < c.imports; ++i)
+            doc->beginImport();
+        for (int i = 0; i < c.runs; ++i)
+            doc->beginScriptRun();
+        int ending = 0;
+        QObject::connect(doc.data(), &KTDocumentBase::willClose, [&ending] { ++ending; });
+
+        if (!c.revert.isEmpty()) {
+            doc->revertDocumentToSaved();
+            auto* box = waitForChild<QMessageBox>(doc->window());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->informativeText(), c.revert);
+            clickButton(box, "Cancel");
+            QApplication::processEvents();
+        }
+
+        std::optional<bool> mayClose;
+        doc->canClose([&](bool may) { mayClose = may; });
+        if (c.close.isEmpty()) {
+            EXPECT_EQ(mayClose, true);
+        } else {
+            auto* box = waitForChild<QMessageBox>(doc->window());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), c.edited ? "Do you want to save the changes made to the document “Saved”?"
+                                             : "Do you want to close the document “Saved”?");
+            EXPECT_EQ(box->informativeText(), c.close);
+            clickButton(box, "Cancel");
+            QApplication::processEvents();
+            EXPECT_EQ(mayClose, false);
+            EXPECT_EQ(ending, 0) << "a Cancel ends nothing";
+            doc->canClose([&](bool may) { mayClose = may; });
+            box = waitForChild<QMessageBox>(doc->window());
+            ASSERT_TRUE(box);
+            clickButton(box, c.edited ? "Don’t Save" : "Close");
+            QApplication::processEvents();
+            EXPECT_EQ(mayClose, true);
+            EXPECT_EQ(ending, 1);
+        }
+        doc->close();
+        delete doc;
     }
 }
 

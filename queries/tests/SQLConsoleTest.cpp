@@ -439,6 +439,33 @@ TEST_F(Console, TheFenceRefusesWhatCouldHarmTheDocument)
     EXPECT_EQ(defensive, 0);
 }
 
+// The document is marked changed only for writes that landed: a transaction the text leaves open
+// is rolled back, and so is one it rolls back itself or a statement that fails.
+TEST_F(Console, OnlyWritesThatLandMarkTheDocumentChanged)
+{
+    DVSQLView* c = openTab();
+    const struct {
+        const char* sql;
+        bool changed;
+        int people;  // rows afterwards
+    } cases[] = {
+        {"BEGIN; INSERT INTO People (Name) VALUES ('Dee')", false, 3},
+        {"BEGIN; INSERT INTO People (Name) VALUES ('Dee'); ROLLBACK", false, 3},
+        {"INSERT INTO People (id, Name) VALUES (1, 'Twice')", false, 3},
+        {"UPDATE People SET Age = 31 WHERE Name = 'Ann'; BEGIN; DELETE FROM People", true, 3},
+        {"BEGIN; INSERT INTO People (Name) VALUES ('Dee'); COMMIT", true, 4},
+        {"INSERT INTO People (Name) VALUES ('Eve'); SELECT * FROM Nowhere", true, 5},
+    };
+    for (const auto& k : cases) {
+        doc.setChanged(false);
+        run(c, k.sql, "Completely Sure");
+        if (QMessageBox* error = c->currentAlert())
+            answer(error, "OK");
+        EXPECT_EQ(doc.isDocumentEdited(), k.changed) << k.sql;
+        EXPECT_EQ(count(), k.people) << k.sql;
+    }
+}
+
 // A table of the document dropped in the console (AUTOINCREMENT and all) leaves the document as
 // a delete from the source list does: its design, its relationship lines, its search entries.
 TEST_F(Console, ADroppedTableLeavesTheDocument)

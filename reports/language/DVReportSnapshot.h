@@ -37,6 +37,7 @@ public:
     TBTabManager* tabManager() const override { return nullptr; }
     void setChanged(bool) override {}
     QList<QObject*> tabControllers() const override { return {}; }
+    void cleanUpAll() override {}
     void refreshAll() override {}
     void itemDidRename(const QString&, const QString&, const QString&, QObject*) override {}
     bool renameObject(const QString&, const KTDict&, const QString&, QObject*, QString* error = nullptr) override;

@@ -752,6 +752,8 @@ void KTScriptViewController::scriptFinished(bool loaded)
 {
     isRunning_ = false;
     validateToolbarItems();
+    // Only a run that failed without a word gets the alert: an error, a line of output or the
+    // stop ("The script was stopped.") shows in the console pane instead.
     if (!loaded && errors_.isEmpty() && currentSession_ && currentSession_->messages().isEmpty()) {
         auto* box = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("Script Failed"), QMessageBox::Ok, view_);
         box->setInformativeText(QStringLiteral("There was an error while running the script."));

@@ -346,9 +346,11 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
         if (progress_)
             progress_->setLabelText(progressText());
     });
-    // Closing the document ends its runs; so does reverting it, and nothing of the run reaches
-    // the reverted document (writes still on their way included).
+    // Closing the document ends its runs (before a last save, when the user's answer to its
+    // question comes first); so does reverting it, and nothing of the run reaches the reverted
+    // document (writes still on their way included).
     if (KTDocumentBase* base = document_ ? document_->documentBase() : nullptr) {
+        connect(base, &KTDocumentBase::willClose, this, &KTJavascriptRunController::stop);
         connect(base, &KTDocumentBase::documentClosed, this, &KTJavascriptRunController::stop);
         connect(base, &QObject::destroyed, this, &KTJavascriptRunController::stop);
         connect(base, &KTDocumentBase::willRevert, this, [this] {
@@ -605,7 +607,9 @@ void KTJavascriptRunController::runEnded(bool completed)
     if (runningIn_)
         runningIn_->endScriptRun();
     runningIn_.clear();
-    if (stopRequested_ && currentSession_)
+    // A stopped run says so where its output goes: the editor's console pane too, whose alert
+    // after a run that failed silently is then not shown for it.
+    if (stopRequested_ && (currentSession_ || logView_))
         printErrorToConsole(tr("The script was stopped."));
     if (currentSession_)
         currentSession_->setEndDate(KTConsoleNow());
