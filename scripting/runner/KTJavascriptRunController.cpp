@@ -1383,8 +1383,9 @@ void KTJavascriptRunController::knRemoveRowWithID(const QVariant& table, const Q
     const QString row = checkString(id);
     if (t.isEmpty() || row.isEmpty() || !isListedTable(t))
         return;
-    // A row the login may not remove is a write that cannot be made: the script hears of it.
-    if (!KTDocumentRights::mayWriteTable(database(), t)) {
+    // A row the login may not remove is a write that cannot be made: the person is told at
+    // once, as for any refused right, and the script hears of it.
+    if (!KTDocumentRights::mayWriteTable(database(), t, true)) {
         noteWriteFailure(tr("Row %1 of “%2” was not removed").arg(row, t),
                          DBDatabase::failureText(DBDatabase::kNotAllowedCode, QString()));
         return;
