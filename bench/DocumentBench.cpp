@@ -1,13 +1,15 @@
 // Opening and saving a document whose database is about 200 MB of long texts, against a plain
-// copy of the same bytes made in the same run; and saving a document of ordinary rows (1,000,000
-// rows of five typed fields: Text, Text, Number, Date, Text) against copying and syncing its
-// bytes, in alternated rounds (BM_SaveOrdinaryRows, KTBenchRounds).
+// copy of the same bytes made in the same run; and a document of ordinary rows (1,000,000 rows of
+// five typed fields: Text, Text, Number, Date, Text) saved against copying and syncing its bytes
+// (BM_SaveOrdinaryRows), and opened and closed against the plain tools copying its package and
+// removing the copy (BM_OpenOrdinaryRows), in alternated rounds (KTBenchRounds).
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "platform/KTFileSystem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -84,9 +86,15 @@ struct OrdinaryPackage {
     }
 };
 
+OrdinaryPackage& ordinary()
+{
+    static OrdinaryPackage package;
+    return package;
+}
+
 void BM_SaveOrdinaryRows(benchmark::State& state)
 {
-    static OrdinaryPackage p;
+    OrdinaryPackage& p = ordinary();
     MyDocument doc;
     QString error;
     doc.readFromPath(p.package, "Kelto", &error);
@@ -105,6 +113,35 @@ void BM_SaveOrdinaryRows(benchmark::State& state)
                 KTFileSystem::syncPath(copy);
             });
     doc.close();
+    state.SetBytesProcessed(state.iterations() * p.databaseBytes);
+}
+
+// File ▸ Open's reading of the package (its copy to the working folder and the working copy made
+// ready) and the document's close, against `cp -r` of the package and `rm -r` of the copy.
+void BM_OpenOrdinaryRows(benchmark::State& state)
+{
+    OrdinaryPackage& p = ordinary();
+    const QString copy = p.dir.filePath("Copied.kelto");
+    auto tool = [&](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            state.SkipWithError("the plain tool failed");
+    };
+    for (auto _ : state)
+        KTBenchRounds::run(
+            state, 5,
+            [&] {
+                MyDocument doc;
+                QString error;
+                if (!doc.readFromPath(p.package, "Kelto", &error))
+                    state.SkipWithError("open failed");
+                doc.close();
+            },
+            [&] {
+                tool("cp", {"-r", p.package, copy});
+                tool("rm", {"-r", copy});
+            });
     state.SetBytesProcessed(state.iterations() * p.databaseBytes);
 }
 
@@ -173,4 +210,5 @@ BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveOrdinaryRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenOrdinaryRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlainFileCopyNoSync)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -122,7 +122,21 @@ std::optional<DVDataSearchThread::Outcome> DVDataSearchThread::quickSearch(sqlit
 void DVDataSearchThread::run()
 {
     QString openPath;
+    // The connection is kept only while searches follow one another: with none waiting it goes
+    // (before an answer is delivered), so that nothing holds the database's files between
+    // searches: a revert or a close of the document leaves nothing of its old working copy open.
+    const auto closeWhenIdle = [this] {
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.has_value())
+                return;
+        }
+        std::lock_guard guard(connectionMutex_);
+        sqlite3_close_v2(connection_);
+        connection_ = nullptr;
+    };
     for (;;) {
+        closeWhenIdle();
         Request request;
         {
             std::unique_lock lock(mutex_);
@@ -162,6 +176,7 @@ void DVDataSearchThread::run()
         currentGeneration_ = request.generation;
         const std::optional<Outcome> hits = tablesHoldingText(connection_, request.text, request.tables, stale);
         sqlite3_progress_handler(connection_, 0, nullptr, nullptr);
+        closeWhenIdle();
         if (!hits || stale())
             continue;
         QMetaObject::invokeMethod(

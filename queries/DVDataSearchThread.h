@@ -5,7 +5,8 @@
 //
 // Only the latest search counts: starting one interrupts the one running (sqlite3_interrupt,
 // and a check between tables), whose result is never reported. A result is delivered on the
-// owner's thread through finished().
+// owner's thread through finished(). The connection lives while searches follow one another and
+// is closed once none waits, so that no file of the database stays open between searches.
 
 #include <QObject>
 #include <QString>

@@ -15,7 +15,6 @@
 #include <cctype>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -735,85 +734,66 @@ bool DBDatabase::save()
 
 namespace {
 
-// Copies a regular file's bytes into a new file, in the kernel where it can.
-bool copyFileBytes(const QString& source, const QString& target, QString* why)
+// Copies the bytes of a connection's database file into a new file, read through the
+// connection's own handle of it: the program never opens a file of an open database beside
+// SQLite, since closing any descriptor of a file drops every lock the process holds on it (and
+// another program would then take the working copy for unused, checkpoint it and delete its log
+// under the open connections). `plain` turns the copy of a logged database into a plain single
+// file, as other tools expect to open it: its header says so (nothing is logged in the copy).
+bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* why)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        *why = QString::fromLocal8Bit(strerror(errno));
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
+        *why = QStringLiteral("the database file is not open");
         return false;
     }
-    struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *why = QStringLiteral("not a regular file");
-        ::close(in);
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0) {
+        *why = QStringLiteral("the size of the database file is unknown");
         return false;
     }
-    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const QByteArray targetName = QFile::encodeName(target);
+    const int out = ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         *why = QString::fromLocal8Bit(strerror(errno));
-        ::close(in);
         return false;
     }
-    off_t left = info.st_size;
+    // Small enough to stay in the processor's cache between its read and its write: a larger
+    // chunk makes the copy through this process half as fast again.
+    constexpr sqlite3_int64 kChunk = 256 << 10;
+    std::vector<char> buffer(size_t(std::min(size, kChunk)));
     bool ok = true;
-    bool inKernel = true;
-    std::vector<char> buffer;
-    while (left > 0) {
-        ssize_t n = -1;
-        if (inKernel) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min<off_t>(left, off_t(1) << 30)), 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                inKernel = false;  // this file system cannot: copy through a buffer
-                continue;
-            }
-        } else {
-            buffer.resize(1 << 20);
-            n = ::read(in, buffer.data(), size_t(std::min<off_t>(left, off_t(buffer.size()))));
-            for (ssize_t done = 0; n > 0 && done < n;) {
-                const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
-                if (w < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    n = -1;
-                    break;
-                }
-                done += w;
-            }
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
+    for (sqlite3_int64 at = 0; ok && at < size;) {
+        const int want = int(std::min(size - at, kChunk));
+        const int rc = file->pMethods->xRead(file, buffer.data(), want, at);
+        if (rc != SQLITE_OK) {
             ok = false;
-            *why = n == 0 ? QStringLiteral("the file ended early") : QString::fromLocal8Bit(strerror(errno));
+            *why = rc == SQLITE_IOERR_SHORT_READ ? QStringLiteral("the file ended early") : QString::fromUtf8(sqlite3_errstr(rc));
             break;
         }
-        left -= n;
+        // Bytes 18 and 19 of the header: 2 for a database with a write-ahead log, 1 without.
+        if (at == 0 && plain && want >= 20 && buffer[18] == 2 && buffer[19] == 2)
+            buffer[18] = buffer[19] = 1;
+        for (int done = 0; done < want;) {
+            const ssize_t n = ::write(out, buffer.data() + done, size_t(want - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = false;
+                *why = QString::fromLocal8Bit(strerror(n < 0 ? errno : EIO));
+                break;
+            }
+            done += int(n);
+        }
+        at += want;
     }
     if (::close(out) != 0 && ok) {
         ok = false;
         *why = QString::fromLocal8Bit(strerror(errno));
     }
-    ::close(in);
     if (!ok)
-        ::unlink(QFile::encodeName(target).constData());
+        ::unlink(targetName.constData());
     return ok;
-}
-
-}  // namespace
-
-namespace {
-
-// A copy of a logged database says so in its header: it becomes a plain single file, as other
-// tools expect to open it (nothing is logged yet, so this only rewrites the header).
-bool makePlainFile(const QString& path)
-{
-    sqlite3* db = nullptr;
-    bool plain = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    DBDatabase::harden(db);
-    plain = plain && sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return plain;
 }
 
 }  // namespace
@@ -873,9 +853,9 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         // into the file while it lasts: the log must still be empty once it has begun.
         if (sqlite3_exec(source, "BEGIN DEFERRED; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
             QString why;
-            const bool copied = (!logged || logIsEmpty()) && copyFileBytes(path_, target, &why);
+            const bool copied = (!logged || logIsEmpty()) && copyDatabaseBytes(source, target, logged, &why);
             sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);  // ends the read; nothing to announce
-            if (copied && (!logged || makePlainFile(target)))
+            if (copied)
                 return true;
             QFile::remove(target);
         } else if (sqlite3_get_autocommit(source) == 0) {
@@ -902,7 +882,7 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         }
         rc = sqlite3_errcode(destination);
     }
-    // The copy of a logged database becomes a plain single file (see makePlainFile).
+    // The copy of a logged database becomes a plain single file.
     if ((rc == SQLITE_OK || rc == SQLITE_DONE) && logged)
         rc = sqlite3_exec(destination, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     const QString message = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));
@@ -920,17 +900,24 @@ bool DBDatabase::useWriteAheadLog()
 {
     if (!db_ || inTransaction())
         return false;
-    sqlite3_stmt* stmt = nullptr;
-    bool logged = false;
-    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        logged = text && sqlite3_stricmp(text, "wal") == 0;
-    }
-    sqlite3_finalize(stmt);
-    // With the log, a commit is safe from corruption without waiting for the disk; the working
-    // copy is not kept past a crash anyway (the saved package is what is flushed).
-    if (logged)
-        sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    auto pragmaAnswer = [this](const char* sql) {
+        QByteArray answer;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            answer = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return answer;
+    };
+    // The working copy is not kept past a crash (the saved package is what is flushed, and the
+    // next start removes a killed run's copies), so nothing written to it waits for the disk: not
+    // a commit, not a checkpoint, and not the switch to the log, which rewrites the header in a
+    // transaction of its own and would otherwise flush the whole freshly copied file first.
+    const QByteArray synchronous = pragmaAnswer("PRAGMA synchronous");
+    sqlite3_exec(db_, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    const bool logged = pragmaAnswer("PRAGMA journal_mode = WAL").compare("wal", Qt::CaseInsensitive) == 0;
+    if (!logged && !synchronous.isEmpty())
+        sqlite3_exec(db_, ("PRAGMA synchronous = " + QByteArray::number(synchronous.toInt())).constData(), nullptr, nullptr,
+                     nullptr);
     return logged;
 }
 

@@ -116,8 +116,9 @@ public:
 
     // The working copy of a document reads and writes beside each other: with SQLite's
     // write-ahead log, no reader (a grid, the search, the SQL console, another program) ever
-    // makes a commit wait or fail. False when the file system cannot keep the log (the database
-    // then goes on as before).
+    // makes a commit wait or fail. Nothing written to it waits for the disk (a working copy is
+    // not kept past a crash): neither the switch nor later commits and checkpoints flush it.
+    // False when the file system cannot keep the log (the database then goes on as before).
     bool useWriteAheadLog();
 
     // Commits edits made through cursors: there are none, so this changes nothing.
@@ -126,9 +127,12 @@ public:
     // Writes a copy of the whole database to a new file (which must not exist): every committed
     // write, the held transaction's too (it is committed first; the copy fails when it cannot
     // be). With no write pending, the file's bytes are copied while a read keeps them as they
-    // are (a write-ahead log is moved into the file first, when no reader holds on to it);
-    // otherwise (or when that fails) the backup API copies every page in one step. The copy is always a plain single file (no write-ahead log), which any
-    // tool opens. Nothing is flushed to disk here: the caller flushes what it keeps.
+    // are (a write-ahead log is moved into the file first, when no reader holds on to it),
+    // read through SQLite's own handle of the file: the database file is never opened beside
+    // SQLite, whose locks closing such a descriptor would drop. Otherwise (or when that fails)
+    // the backup API copies every page in one step. The copy is always a plain single file (no
+    // write-ahead log), which any tool opens. Nothing is flushed to disk here: the caller
+    // flushes what it keeps.
     bool copyTo(const QString& target, QString* error = nullptr);
 
     // A copy of the text with every "'" doubled; a null text stays null.

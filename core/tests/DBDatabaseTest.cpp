@@ -2,12 +2,21 @@
 // empty results, transactions and the table helpers.
 #include "core/data/DBDatabase.h"
 
+#include "platform/testing/KTTestFiles.h"
+
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+// Failures name texts as texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -579,6 +588,161 @@ TEST_F(DBDatabaseTest, CopyHoldsTheCommittedDatabase)
     db->executeQuery("INSERT INTO t VALUES ('three')");
     EXPECT_TRUE(db->lastSucceeded());
     EXPECT_EQ(db->rowCountForTable("t"), 3);
+}
+
+// What another program finds in the database: the sqlite3 tool opens the file, answers the query
+// and closes it again (as a last connection, it would checkpoint and delete the log).
+QString answerOfAnotherProgram(const QString& path, const QString& sql)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path, sql});
+    if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
+        return QStringLiteral("(failed: %1)").arg(QString::fromUtf8(sqlite.readAllStandardError()));
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+}
+
+QString firstAnswer(DBDatabase& db, const QString& sql)
+{
+    const DBCursorRef c = db.executeQuery(sql);
+    return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(failed: %1)").arg(db.lastError());
+}
+
+// Copies of the working database, made as Save makes them (its bytes while idle, the backup API
+// while a write is pending), never drop the locks this process holds on its file: another program
+// that then opens and closes the file leaves the log in place, and every connection goes on
+// writing and reading what the others wrote; the next copy holds all of it.
+TEST_F(DBDatabaseTest, CopiesKeepTheLocksOfTheConnections)
+{
+    const QString path = dir.filePath(QStringLiteral("working.sqlite"));
+    DBDatabase base(path);
+    ASSERT_TRUE(base.open());
+    ASSERT_TRUE(base.useWriteAheadLog());
+    base.executeQuery(QStringLiteral("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('one')"));
+    ASSERT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+    DBDatabase reader(path);  // a connection of its own, as the SQL editor's or the search's
+    ASSERT_TRUE(reader.open());
+    EXPECT_EQ(firstAnswer(reader, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("1"));
+    ASSERT_TRUE(KTTestFiles::holdsLockOn(path));
+
+    int copies = 0;
+    for (const bool pending : {false, true, false}) {
+        SCOPED_TRACE(pending ? "a write pending" : "idle");
+        if (pending) {
+            ASSERT_TRUE(base.beginTransaction());
+            base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('pending')"));
+        }
+        QString why;
+        ASSERT_TRUE(base.copyTo(dir.filePath(QStringLiteral("copy-%1.sqlite").arg(++copies)), &why)) << why.toStdString();
+        if (pending)
+            ASSERT_TRUE(base.rollback());
+        EXPECT_TRUE(KTTestFiles::holdsLockOn(path)) << "the copy dropped the connections' locks";
+    }
+
+    EXPECT_EQ(answerOfAnotherProgram(path, QStringLiteral("SELECT count(*) FROM t;")), QStringLiteral("1"));
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "another program took the log away";
+    base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('two')"));
+    EXPECT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+    EXPECT_EQ(firstAnswer(reader, QStringLiteral("SELECT group_concat(a) FROM t")), QStringLiteral("one,two"));
+    reader.executeQuery(QStringLiteral("INSERT INTO t VALUES ('three')"));
+    EXPECT_TRUE(reader.lastSucceeded()) << reader.lastError().toStdString();
+    EXPECT_EQ(firstAnswer(base, QStringLiteral("SELECT group_concat(a) FROM t")), QStringLiteral("one,two,three"));
+    EXPECT_EQ(answerOfAnotherProgram(path, QStringLiteral("SELECT group_concat(a) FROM t;")), QStringLiteral("one,two,three"));
+
+    const QString last = dir.filePath(QStringLiteral("last.sqlite"));
+    QString why;
+    ASSERT_TRUE(base.copyTo(last, &why)) << why.toStdString();
+    DBDatabase copy(last);
+    ASSERT_TRUE(copy.open());
+    EXPECT_EQ(firstAnswer(copy, QStringLiteral("SELECT group_concat(a) FROM t")), QStringLiteral("one,two,three"));
+    EXPECT_EQ(firstAnswer(copy, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+// SQLite's default file layer with every flush (xSync) of a file counted, standing in as the
+// default for the connections opened while it lives.
+class FlushCounter {
+public:
+    FlushCounter()
+    {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "flush-counter";
+        vfs_.xOpen = &FlushCounter::open;
+        current() = this;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~FlushCounter()
+    {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(real_, 1);
+        current() = nullptr;
+    }
+    int flushes() const { return flushes_; }
+
+private:
+    // The real file's methods, its xSync counted; the files keep the real layout and state.
+    struct Methods {
+        sqlite3_io_methods methods;
+        const sqlite3_io_methods* real;
+    };
+    static FlushCounter*& current()
+    {
+        static FlushCounter* counter = nullptr;
+        return counter;
+    }
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        FlushCounter* self = current();
+        const int rc = self->real_->xOpen(self->real_, name, file, flags, outFlags);
+        if (rc != SQLITE_OK || !file->pMethods)
+            return rc;
+        for (const std::unique_ptr<Methods>& known : self->methods_)
+            if (known->real == file->pMethods) {
+                file->pMethods = &known->methods;
+                return rc;
+            }
+        auto wrapped = std::make_unique<Methods>(Methods{*file->pMethods, file->pMethods});
+        wrapped->methods.xSync = [](sqlite3_file* f, int syncFlags) {
+            ++current()->flushes_;
+            return reinterpret_cast<const Methods*>(f->pMethods)->real->xSync(f, syncFlags);
+        };
+        file->pMethods = &wrapped->methods;
+        self->methods_.push_back(std::move(wrapped));
+        return rc;
+    }
+
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+    std::vector<std::unique_ptr<Methods>> methods_;
+    int flushes_ = 0;
+};
+
+// A working copy, freshly copied and so far unflushed, is never flushed to the disk: not when it
+// is switched to the write-ahead log, not at a commit, not when Save moves the log into the file
+// to copy it (the copy is flushed by the save itself, outside the database).
+TEST_F(DBDatabaseTest, TheWorkingCopyIsNeverFlushed)
+{
+    const QString path = dir.filePath(QStringLiteral("fresh.sqlite"));
+    {
+        DBDatabase made(path);
+        ASSERT_TRUE(made.open());
+        made.executeQuery(QStringLiteral("CREATE TABLE t (a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                         "FROM n WHERE i < 1000) INSERT INTO t SELECT printf('row %d', i) FROM n"));
+        ASSERT_TRUE(made.lastSucceeded()) << made.lastError().toStdString();
+    }
+    const FlushCounter counter;
+    DBDatabase working(path);
+    ASSERT_TRUE(working.open());
+    ASSERT_TRUE(working.useWriteAheadLog());
+    EXPECT_EQ(counter.flushes(), 0) << "switching to the log flushed the file";
+    EXPECT_EQ(firstAnswer(working, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    working.executeQuery(QStringLiteral("UPDATE t SET a = 'changed' WHERE rowid = 1"));
+    ASSERT_TRUE(working.lastSucceeded()) << working.lastError().toStdString();
+    QString why;
+    ASSERT_TRUE(working.copyTo(dir.filePath(QStringLiteral("saved.sqlite")), &why)) << why.toStdString();
+    EXPECT_EQ(counter.flushes(), 0) << "a commit or the copy flushed the working copy";
+    DBDatabase saved(dir.filePath(QStringLiteral("saved.sqlite")));
+    ASSERT_TRUE(saved.open());
+    EXPECT_EQ(firstAnswer(saved, QStringLiteral("SELECT a FROM t WHERE rowid = 1")), QStringLiteral("changed"));
 }
 
 }  // namespace
