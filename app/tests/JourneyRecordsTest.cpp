@@ -802,3 +802,37 @@ TEST_F(JourneyRecords, AnEditThatDidNotLandIsToldAndNotShownAsStored)
     EXPECT_EQ(committedAnswer(db->path(), QStringLiteral("SELECT Name FROM Contacts ORDER BY id LIMIT 1")), QStringLiteral("Typed Name"));
     EXPECT_TRUE(doc->isDocumentEdited());
 }
+
+// The Data window showing a cell when the document is reverted: it lets go of the cell (the
+// revert replaces the database under it), and what is typed into it afterwards reaches no
+// database, the old one least of all.
+TEST_F(JourneyRecords, TheDataWindowLetsGoOfItsCellAtRevert)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    const int name = columnNamed(grid->model(), QStringLiteral("Name"));
+    KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+    ASSERT_NE(data, nullptr);
+    data->sendAction();
+    settle();
+    DVDataPanel* panel = DVDataPanel::lazySharedManager();
+    ASSERT_TRUE(panel && panel->panel()->isVisible());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(0, name)).center());
+    settle();
+    ASSERT_EQ(panel->database(), doc->database());
+
+    doc->updateChangeCount(KTDocumentBase::ChangeDone);
+    choose(QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(answer(QStringLiteral("Revert")));
+    settle();
+    EXPECT_EQ(panel->database(), nullptr);
+    panel->panel()->activateWindow();
+    panel->windowDidBecomeKey();
+    QTest::keyClicks(panel->textCtrl(), QStringLiteral("After"));
+    panel->windowDidResignKey();
+    settle();
+    EXPECT_EQ(stored(doc->database(), "SELECT COUNT(*) FROM Contacts WHERE Name LIKE '%After%'"), QStringLiteral("0"));
+    panel->panel()->hide();
+}

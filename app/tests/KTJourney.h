@@ -435,7 +435,7 @@ protected:
     DVMenu* menu_ = nullptr;
     int quits_ = 0;
 
-private:
+    // A copy of a folder and everything in it, each file readable and writable by its owner.
     static void copyFolder(const QString& from, const QString& to)
     {
         QDir().mkpath(to);
@@ -450,5 +450,6 @@ private:
             QFile(entry.absoluteFilePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
+private:
     QTemporaryDir dir_;
 };

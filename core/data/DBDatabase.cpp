@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -740,7 +741,21 @@ namespace {
 // another program would then take the working copy for unused, checkpoint it and delete its log
 // under the open connections). `plain` turns the copy of a logged database into a plain single
 // file, as other tools expect to open it: its header says so (nothing is logged in the copy).
-bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* why)
+// What a copy that found no room says.
+QString diskFullText()
+{
+    return QStringLiteral("the disk is full. Make room on it, then save again.");
+}
+
+// Whether the disk of a folder has (next to) no room left: a write that failed there with an
+// error of its own (SQLite's "disk I/O error") failed for want of room.
+bool noRoomLeft(const QString& folder)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() < 64 * 1024;
+}
+
+bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* why, bool* full)
 {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
@@ -780,7 +795,8 @@ bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* 
                 continue;
             if (n <= 0) {
                 ok = false;
-                *why = QString::fromLocal8Bit(strerror(n < 0 ? errno : EIO));
+                *full = n < 0 && (errno == ENOSPC || errno == EDQUOT);
+                *why = *full ? diskFullText() : QString::fromLocal8Bit(strerror(n < 0 ? errno : EIO));
                 break;
             }
             done += int(n);
@@ -789,7 +805,8 @@ bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* 
     }
     if (::close(out) != 0 && ok) {
         ok = false;
-        *why = QString::fromLocal8Bit(strerror(errno));
+        *full = errno == ENOSPC || errno == EDQUOT;
+        *why = *full ? diskFullText() : QString::fromLocal8Bit(strerror(errno));
     }
     if (!ok)
         ::unlink(targetName.constData());
@@ -812,7 +829,7 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     // The writes of a run that holds a transaction belong to the copy: a copy without them
     // would lose them for good once the working copy goes.
     if (!commitHeldTransaction())
-        return fail(QStringLiteral("the changes of a running script could not be committed first: %1").arg(lastError_));
+        return fail(QStringLiteral("the changes of a running script could not be committed first: %1").arg(lastFailureText()));
 
     // With a write pending here, the committed database is read through a connection of its
     // own (the backup API refuses a source in the middle of a write).
@@ -853,11 +870,14 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         // into the file while it lasts: the log must still be empty once it has begun.
         if (sqlite3_exec(source, "BEGIN DEFERRED; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
             QString why;
-            const bool copied = (!logged || logIsEmpty()) && copyDatabaseBytes(source, target, logged, &why);
+            bool full = false;
+            const bool copied = (!logged || logIsEmpty()) && copyDatabaseBytes(source, target, logged, &why, &full);
             sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);  // ends the read; nothing to announce
             if (copied)
                 return true;
             QFile::remove(target);
+            if (full)
+                return fail(why);  // the backup below would find no room either
         } else if (sqlite3_get_autocommit(source) == 0) {
             sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
         }
@@ -885,7 +905,10 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     // The copy of a logged database becomes a plain single file.
     if ((rc == SQLITE_OK || rc == SQLITE_DONE) && logged)
         rc = sqlite3_exec(destination, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-    const QString message = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));
+    QString message = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));
+    // A full disk may answer "disk I/O error": told by the room left, before the copy goes.
+    if ((rc & 0xff) == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && noRoomLeft(QFileInfo(target).absolutePath())))
+        message = diskFullText();
     sqlite3_close(destination);
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         QFile::remove(target);
