@@ -860,7 +860,7 @@ bool DVTableDesignView::commitTable()
         database_->executeQuery(create);
         if (!database_->lastSucceeded()) {
             alert(QStringLiteral("The table could not be created"),
-                  QStringLiteral("The database answered: %1").arg(database_->lastError()));
+                  database_->lastFailureText());
             return false;
         }
         newTable_ = false;
@@ -962,7 +962,7 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
     db.executeQuery(QStringLiteral("SAVEPOINT ") + savepoint);
     if (!db.lastSucceeded()) {
         alert(QStringLiteral("The table could not be changed"),
-              QStringLiteral("The database answered: %1").arg(db.lastError()));
+              db.lastFailureText());
         return false;
     }
     struct Step {
@@ -993,23 +993,22 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
         else
             db.executeQuery(step.sql, step.bindings);
         if (!db.lastSucceeded()) {
-            const QString error = db.lastError();
+            const QString error = db.lastFailureText();
             db.executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
             db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
             alert(QStringLiteral("The table could not be changed"),
-                  QStringLiteral("The table, its rows and its design were kept as they were. The database "
-                                 "answered: %1")
+                  QStringLiteral("The table, its rows and its design were kept as they were. %1")
                       .arg(error));
             return false;
         }
     }
     db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
     if (!db.lastSucceeded()) {
-        const QString error = db.lastError();
+        const QString error = db.lastFailureText();
         db.executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
         db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
         alert(QStringLiteral("The table could not be changed"),
-              QStringLiteral("The table, its rows and its design were kept as they were. The database answered: %1")
+              QStringLiteral("The table, its rows and its design were kept as they were. %1")
                   .arg(error));
         return false;
     }
@@ -1190,7 +1189,7 @@ bool DVTableDesignView::renameTableTo(const QString& newName)
             KTEnvironment::beep();
             atts_->flash();
             alert(QStringLiteral("The table was not renamed"),
-                  QStringLiteral("The database answered: %1").arg(database_->lastError()));
+                  database_->lastFailureText());
             return false;
         }
         database_->renameTableDesign(oldName, newName);

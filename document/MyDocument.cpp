@@ -622,6 +622,9 @@ bool MyDocument::revertToSaved(QString* error)
     // the tabs close first, throwing their edits away as reverting means, and open again on the
     // saved document.
     const QList<ReopenedTab> tabs = closeTabsForRevert();
+    // The Data window lets go of a cell of the database that the revert replaces.
+    if (DVDataPanel* panel = DVDataPanel::lazySharedManager(); panel && database_ && panel->database() == database_)
+        panel->documentDidBecomeInvalid();
     const bool reverted = KTDocumentBase::revertToSaved(error);
     if (database_)
         database_->setDocument(this);
@@ -690,9 +693,15 @@ bool MyDocument::writeToFilePathThing(const QString& packagePath, QString* error
     if (objects.isEmpty())
         return fail(QStringLiteral("The document’s objects could not be archived: %1").arg(why));
     QFile objectsFile(packagePath + QLatin1Char('/') + kObjects);
+    // A disk that has no room left says so in a person's words.
+    auto fileFailure = [](const QFile& file) {
+        return file.error() == QFileDevice::ResourceError
+            ? QStringLiteral("the disk is full (%1). Make room on it, then save again.").arg(file.errorString())
+            : file.errorString();
+    };
     if (!objectsFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || objectsFile.write(objects) != objects.size()
         || !objectsFile.flush())
-        return fail(QStringLiteral("“Objects” could not be written: %1").arg(objectsFile.errorString()));
+        return fail(QStringLiteral("“Objects” could not be written: %1").arg(fileFailure(objectsFile)));
     objectsFile.close();
     saveStep(QStringLiteral("objects"));
 
@@ -705,7 +714,7 @@ bool MyDocument::writeToFilePathThing(const QString& packagePath, QString* error
     const QByteArray info = templ.readAll();
     QFile pkgInfo(contents + QStringLiteral("/PkgInfo"));
     if (!pkgInfo.open(QIODevice::WriteOnly | QIODevice::Truncate) || pkgInfo.write(info) != info.size() || !pkgInfo.flush())
-        return fail(QStringLiteral("“PkgInfo” could not be written: %1").arg(pkgInfo.errorString()));
+        return fail(QStringLiteral("“PkgInfo” could not be written: %1").arg(fileFailure(pkgInfo)));
     saveStep(QStringLiteral("pkginfo"));
     return true;
 }
@@ -949,7 +958,7 @@ bool MyDocument::renameTable(const KTDict& record, const QString& newName, QStri
                                         .arg(KTDatabase::qualifiedName(oldName), KTDatabase::quoteIdentifier(newName)));
             if (!database_->lastSucceeded()) {
                 if (error)
-                    *error = QStringLiteral("The table was not renamed: the database answered: %1").arg(database_->lastError());
+                    *error = QStringLiteral("The table was not renamed. %1").arg(database_->lastFailureText());
                 return false;
             }
         }
@@ -1260,7 +1269,7 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
         database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
         if (!database_->lastSucceeded()) {
             // The rows are still there: so are the design, the lines and the source-list row.
-            KTModalAlert::runModal(QStringLiteral("The table could not be deleted."), database_->lastError(), QString(),
+            KTModalAlert::runModal(QStringLiteral("The table could not be deleted."), database_->lastFailureText(), QString(),
                                    {QStringLiteral("OK")}, window());
             return false;
         }

@@ -388,14 +388,14 @@ bool DVCSVImportJob::begin()
     const bool opened = nested_ ? (db_.executeQuery(QStringLiteral("SAVEPOINT kelto_import")), db_.lastSucceeded())
                                 : db_.beginLongTransaction();
     if (!opened) {
-        error_ = db_.lastError();
+        error_ = db_.lastFailureText();
         return false;
     }
     begun_ = true;
     const DBDatabase::OwnWrites own(&db_);
     db_.executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(DBDatabase::quoteIdentifier(request_.table), request_.columnsSql));
     if (!db_.lastSucceeded()) {
-        error_ = db_.lastError();
+        error_ = db_.lastFailureText();
         undo();
         return false;
     }
@@ -524,7 +524,7 @@ DVCSVImportJob::Result DVCSVImportJob::finish(const QString& failure, bool cance
         committed = nested_ ? (db_.executeQuery(QStringLiteral("RELEASE kelto_import")), db_.lastSucceeded()) : db_.commit();
     }
     if (!committed) {
-        result.error = db_.lastError();
+        result.error = db_.lastFailureText();
         undo();
         return result;
     }

@@ -162,6 +162,7 @@ bool KTTemplateMerge::merge(const KTDict& archive, KTDocumentServices* target)
         failed = !database->lastSucceeded();
     }
     if (failed) {
+        const QString why = database->lastFailureText();
         if (nested) {
             database->executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
             database->executeQuery(QStringLiteral("RELEASE ") + savepoint);
@@ -171,7 +172,7 @@ bool KTTemplateMerge::merge(const KTDict& archive, KTDocumentServices* target)
         KTModalAlert::runModal(QStringLiteral("Template not added"),
                                QStringLiteral("Kelto could not add the template to the document: the database "
                                               "could not make its tables. The document is unchanged."),
-                               QString(), {QStringLiteral("OK")});
+                               why, {QStringLiteral("OK")});
         return false;
     }
 

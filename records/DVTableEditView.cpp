@@ -812,8 +812,10 @@ void DVTableEditView::addButton(QObject*)
     if (!KTDocumentRights::mayWriteTable(database_, pureName_, true))
         return;
     database_->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::quoteIdentifier(pureName_)));
-    if (!database_->lastSucceeded())
+    if (!database_->lastSucceeded()) {
+        beginSheet(QStringLiteral("The record was not added."), database_->lastFailureText(), {QStringLiteral("OK")}, nullptr);
         return;
+    }
     DVRecordsDocument::setChanged(document_);
     // The new record is shown last at once; the table is not read again.
     const qint64 id = database_->lastInsertRowId();
@@ -862,8 +864,14 @@ void DVTableEditView::deleteSelected()
 {
     const int row = selectedRow();
     const qint64 id = row >= 0 ? rowidAt(row) : -1;
-    if (id <= 0 || !database_->deleteFromTable(pureName_, QString::number(id)))
+    if (id <= 0)
         return;
+    if (!database_->deleteFromTable(pureName_, QString::number(id))) {
+        if (!database_->lastSucceeded())
+            beginSheet(QStringLiteral("The record was not deleted."), database_->lastFailureText(), {QStringLiteral("OK")},
+                       nullptr);
+        return;
+    }
     DVRecordsDocument::setChanged(document_);
     // The row is taken out of the rows shown; a large table is not read again.
     beginRemoveRows(QModelIndex(), row, row);

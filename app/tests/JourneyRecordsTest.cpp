@@ -7,6 +7,7 @@
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
 #include "core/data/KTFieldFormatting.h"
+#include "core/tests/KTFullDisk.h"
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataController.h"
 #include "forms/data/FEControl.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -757,4 +759,113 @@ TEST_F(JourneyRecords, TheSamplesMembersQueryListsTheMembersAlone)
     };
     ASSERT_TRUE(settleUntil([&] { return names() == QStringList{"Ada Lovelace", "Alan Turing"}; }))
         << names().join(", ").toStdString();
+}
+
+// A name typed into the grid, or into the Data window, that the database does not take (another
+// program holds the write lock, the disk is full): the person is told why in the window's alert
+// (never "corrupt"), the grid shows the stored name again, and the document is not marked
+// changed. Once the way is free, the same typing is stored.
+TEST_F(JourneyRecords, AnEditThatDidNotLandIsToldAndNotShownAsStored)
+{
+    KTFullDisk disk;  // before the document opens, so its connection goes through it
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel* model = grid->model();
+    const int name = columnNamed(model, QStringLiteral("Name"));
+    ASSERT_GE(name, 0);
+    const QString firstName = stored(db, "SELECT Name FROM Contacts ORDER BY id LIMIT 1");
+    KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+    ASSERT_NE(data, nullptr);
+
+    std::unique_ptr<OutsideWriter> other;
+    const struct {
+        const char* what;
+        bool dataWindow;  // typed into the Data window, else into the cell
+        std::function<void()> hinder, free;
+        QString said;
+    } cases[] = {
+        {"the grid, another program writes", false,
+         [&] { other = std::make_unique<OutsideWriter>(db->path()); }, [&] { other.reset(); },
+         QStringLiteral("another program, or the SQL editor, is writing to it")},
+        {"the Data window, the disk is full", true, [&] { disk.setFull(true); }, [&] { disk.setFull(false); },
+         QStringLiteral("The disk is full")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+        c.hinder();
+        if (c.dataWindow) {
+            data->sendAction();
+            settle();
+            DVDataPanel* panel = DVDataPanel::lazySharedManager();
+            ASSERT_TRUE(panel && panel->panel()->isVisible());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(model->index(0, name)).center());
+            settle();
+            panel->panel()->activateWindow();
+            panel->windowDidBecomeKey();
+            panel->textCtrl()->selectAll();
+            QTest::keyClicks(panel->textCtrl(), QStringLiteral("Typed Name"));
+            panel->windowDidResignKey();  // the person clicks back into the document window
+        } else {
+            typeIntoCell(grid, 0, name, QStringLiteral("Typed Name"));
+        }
+        ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));
+        EXPECT_TRUE(shownAlertText().contains(c.said)) << shownAlertText().toStdString();
+        EXPECT_FALSE(shownAlertText().contains(QStringLiteral("corrupt"))) << shownAlertText().toStdString();
+        answer(QStringLiteral("OK"));
+        c.free();
+        settle();
+        EXPECT_EQ(stored(db, "SELECT Name FROM Contacts ORDER BY id LIMIT 1"), firstName);
+        EXPECT_EQ(committedAnswer(db->path(), QStringLiteral("SELECT Name FROM Contacts ORDER BY id LIMIT 1")), firstName);
+        EXPECT_EQ(model->index(0, name).data().toString(), firstName);
+        EXPECT_FALSE(doc->isDocumentEdited());
+        EXPECT_FALSE(db->inTransaction());
+    }
+
+    // Back in the grid (the Data window closed), the same typing is stored.
+    DVDataPanel::lazySharedManager()->panel()->hide();
+    QApplication::setActiveWindow(grid->window());
+    grid->setFocus();
+    settle();
+    typeIntoCell(grid, 0, name, QStringLiteral("Typed Name"));
+    EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+    EXPECT_EQ(committedAnswer(db->path(), QStringLiteral("SELECT Name FROM Contacts ORDER BY id LIMIT 1")), QStringLiteral("Typed Name"));
+    EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+// The Data window showing a cell when the document is reverted: it lets go of the cell (the
+// revert replaces the database under it), and what is typed into it afterwards reaches no
+// database, the old one least of all.
+TEST_F(JourneyRecords, TheDataWindowLetsGoOfItsCellAtRevert)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    const int name = columnNamed(grid->model(), QStringLiteral("Name"));
+    KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+    ASSERT_NE(data, nullptr);
+    data->sendAction();
+    settle();
+    DVDataPanel* panel = DVDataPanel::lazySharedManager();
+    ASSERT_TRUE(panel && panel->panel()->isVisible());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(0, name)).center());
+    settle();
+    ASSERT_EQ(panel->database(), doc->database());
+
+    doc->updateChangeCount(KTDocumentBase::ChangeDone);
+    choose(QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(answer(QStringLiteral("Revert")));
+    settle();
+    EXPECT_EQ(panel->database(), nullptr);
+    panel->panel()->activateWindow();
+    panel->windowDidBecomeKey();
+    QTest::keyClicks(panel->textCtrl(), QStringLiteral("After"));
+    panel->windowDidResignKey();
+    settle();
+    EXPECT_EQ(stored(doc->database(), "SELECT COUNT(*) FROM Contacts WHERE Name LIKE '%After%'"), QStringLiteral("0"));
+    panel->panel()->hide();
 }

@@ -12,12 +12,14 @@
 #include "queries/DVSearchMenuView.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "scripting/runner/KTScriptProcess.h"
+#include "security/DVLogin.h"
 
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <sqlite3.h>
@@ -326,4 +328,158 @@ TEST_F(Journey, RevertToSavedStopsTheDocumentsScriptsFirst)
     ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Revert")) != nullptr; }));
     EXPECT_FALSE(shownAlertText().contains(QStringLiteral("script"))) << shownAlertText().toStdString();
     ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+}
+
+namespace {
+
+QStringList consoleLines(const QList<KTConsoleSessionRef>& runs)
+{
+    QStringList lines;
+    if (!runs.isEmpty())
+        for (const KTConsoleMessage& m : runs.last()->messages())
+            lines << m.message();
+    return lines;
+}
+
+}  // namespace
+
+// A script adds orders and names each one through the row it just added, while another program
+// holds the write lock: each write waits for the other program, in its order, and none is
+// dropped, so every name lands in its own new row. The window's thread never waits for the
+// lock meanwhile (the person types into the toolbar Search), and the script's progress window
+// says what the run waits for.
+TEST_F(Journey, AScriptsWritesWaitInOrderForAnotherProgramsWrite)
+{
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString working = db->path();
+    QString error;
+    const QString script = QStringLiteral("Name Orders");
+    ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"),
+                               KTDict{{"Name", script},
+                                      {"Code String", QStringLiteral("var t = Data.table('Orders');\n"
+                                                                     "for (var i = 1; i <= 3; i++) {\n"
+                                                                     "  t.addRow(0);\n"
+                                                                     "  Data.setValue('Orders', 'Item', t.IDAtIndex(t.numRows - 1), 'B' + i);\n"
+                                                                     "}\n"
+                                                                     "Tools.Log('named ' + t.numRows);")}},
+                               &error))
+        << error.toStdString();
+
+    OutsideWriter other(working);
+    ASSERT_TRUE(other.writing());
+    const quint64 waitsBefore = db->lockWaits();
+    const qsizetype before = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return KTScriptProcess::runsWaitingForRoom() > 0; }));
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (progress = doc->window()->findChild<QProgressDialog*>("scriptProgress")); }));
+    EXPECT_TRUE(progress->labelText().contains(QStringLiteral("another program"))) << progress->labelText().toStdString();
+
+    // The person works on meanwhile: the first key opens the search's pop-up, whose own field
+    // takes the keys that follow.
+    QLineEdit* field = quickSearchField(doc);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("D"));
+    DVSearchMenuView* results = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (results = shownSearchResults()) != nullptr; }));
+    QTest::keyClicks(results->searchField(), QStringLiteral("esk"));
+    ASSERT_TRUE(settleUntil([&] { return !results->dataSearchPending(); }));
+    EXPECT_EQ(results->searchField()->text(), QStringLiteral("Desk"));
+    results->window()->close();
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 1) << "the write still waits";
+    EXPECT_FALSE(runEnded(script, before));
+
+    other.letGo();
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, before); }));
+    EXPECT_TRUE(consoleLines(runsOf(script)).contains(QStringLiteral("named 6"))) << consoleLines(runsOf(script)).join('|').toStdString();
+    EXPECT_EQ(db->lockWaits(), waitsBefore) << "the window's thread waited for the lock";
+    EXPECT_EQ(committedAnswer(working, QStringLiteral("SELECT group_concat(Item, '/') FROM (SELECT Item FROM Orders ORDER BY id)")),
+              QStringLiteral("Notebook/Pencil/Desk lamp/B1/B2/B3"));
+    EXPECT_EQ(doc->window()->findChild<QMessageBox*>("scriptWritesLost"), nullptr);
+
+    // Stopped while its write waits: the run ends at once, and the person is told that the
+    // waiting writes were not made.
+    OutsideWriter again(working);
+    ASSERT_TRUE(again.writing());
+    const qsizetype second = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return KTScriptProcess::runsWaitingForRoom() > 0; }));
+    ASSERT_TRUE(settleUntil([&] { return (progress = doc->window()->findChild<QProgressDialog*>("scriptProgress")); }));
+    auto* stopButton = progress->findChild<QPushButton*>();
+    ASSERT_NE(stopButton, nullptr);
+    stopButton->click();
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, second); }));
+    QMessageBox* lost = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (lost = doc->window()->findChild<QMessageBox*>("scriptWritesLost")) && lost->isVisible(); }));
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("the run was stopped"))) << lost->informativeText().toStdString();
+    lost->close();
+    again.letGo();
+    EXPECT_EQ(committedAnswer(working, QStringLiteral("SELECT COUNT(*) FROM Orders")), QStringLiteral("6"));
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+}
+
+// Writes a script cannot make (its user may not change Contacts): the script's next call throws
+// the reason, what it wrote after the failed write is not made (it may count on that row), and
+// the run's end tells the person which writes were lost. The same when the script removes a row.
+TEST_F(Journey, AScriptsWriteThatCannotBeMadeIsAnErrorTheScriptAndThePersonSee)
+{
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString script = QStringLiteral("Change Contacts");
+    QString error;
+    ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"),
+                               KTDict{{"Name", script},
+                                      {"Code String", QStringLiteral("var seen = [];\n"
+                                                                     "try {\n"
+                                                                     "  Data.addRow('Contacts');\n"
+                                                                     "  Data.setValue('Contacts', 'Name', 1, 'Changed');\n"
+                                                                     "  seen.push('rows ' + Data.rowCount('Contacts'));\n"
+                                                                     "} catch (e) { seen.push('caught ' + e.message); }\n"
+                                                                     "Tools.Log(seen.join('|'));\n"
+                                                                     "Data.removeRow('Contacts', 2);\n"
+                                                                     "Tools.Log('not reached');")}},
+                               &error))
+        << error.toStdString();
+    // A clerk who may read Contacts but not change it, and may run the script.
+    KTDict sections = KTDict::make();
+    for (const char* section : {"Overview", "Tables", "Queries", "Forms", "Reports", "Scripts"})
+        sections.set(QString::fromLatin1(section), true);
+    KTDict permissions{{"Admin", false}};
+    for (const char* right : {"data/Read", "data/Write", "design/Read", "design/Write", "design/Delete"})
+        permissions.set(QStringLiteral("Table/Contacts/%1").arg(QLatin1String(right)), QByteArray(right).endsWith("Read"));
+    for (const char* right : {"data/Read", "data/Write", "design/Read", "design/Write", "design/Delete"})
+        permissions.set(QStringLiteral("Script/%1/%2").arg(script, QLatin1String(right)), true);
+    const KTDict clerk{{"Name", "Clerk"}, {"Password", ""}, {"ClassDefaultPermissions", sections}, {"Permissions", permissions}};
+    doc->users().append(clerk);
+    doc->login(std::make_shared<DVLogin>(clerk));
+    settle();
+
+    const QString contactsBefore = QStringLiteral("SELECT COUNT(*) || ' ' || (SELECT Name FROM Contacts WHERE id = 1) FROM Contacts");
+    const QString stateBefore = committedAnswer(db->path(), contactsBefore);
+    const qsizetype before = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, before); }));
+    const QStringList lines = consoleLines(runsOf(script));
+    const QString refused = QStringLiteral("You are not allowed to make this change.");
+    EXPECT_TRUE(lines.contains(QStringLiteral("caught No row was added to “Contacts”: %1 The write made after it was not made "
+                                              "either.")
+                                   .arg(refused)))
+        << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("not reached"))) << "the call after the failed removal throws";
+
+    QMessageBox* lost = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (lost = doc->window()->findChild<QMessageBox*>("scriptWritesLost")) && lost->isVisible(); }));
+    EXPECT_TRUE(lost->text().contains(script)) << lost->text().toStdString();
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("No row was added to “Contacts”"))) << lost->informativeText().toStdString();
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("Row 2 of “Contacts” was not removed: ") + refused))
+        << lost->informativeText().toStdString();
+    lost->close();
+
+    EXPECT_EQ(committedAnswer(db->path(), contactsBefore), stateBefore);
 }

@@ -18,8 +18,13 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
+#include <sys/mount.h>
 
 inline void PrintTo(const QStringList& list, std::ostream* os)
 {
@@ -206,4 +211,44 @@ TEST_F(JourneyWorkingCopy, RevertLeavesNothingOfTheOldWorkingCopyOpen)
     EXPECT_EQ(searchTables(doc, QStringLiteral("After the")), QStringList{QStringLiteral("Contacts")});
     EXPECT_TRUE(KTTestFiles::descriptorsUnder(oldCopy).isEmpty())
         << KTTestFiles::descriptorsUnder(oldCopy).join(QLatin1Char('\n')).toStdString();
+}
+
+// Save onto a disk that is full (a small file system of its own, which the test makes when it
+// may mount one): the alert says the disk is full, in words a person can act on (not "disk I/O
+// error"), the saved package is as it was, and once there is room the same Save works.
+TEST_F(JourneyWorkingCopy, SaveOnAFullDiskSaysTheDiskIsFull)
+{
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    const QByteArray mountPoint = QFile::encodeName(place.path());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system can be made here: " << strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const QString package = place.filePath(QStringLiteral("Small.kelto"));
+    copyFolder(copyOfSample(), package);
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    // A table of a megabyte and more: the copy cannot fit.
+    doc->database()->executeQuery(QStringLiteral("CREATE TABLE Big (id INTEGER PRIMARY KEY, t TEXT)"));
+    doc->database()->executeQuery(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                                 "INSERT INTO Big (t) SELECT randomblob(1000) FROM n"));
+    ASSERT_TRUE(doc->database()->lastSucceeded()) << doc->database()->lastError().toStdString();
+    doc->updateChangeCount(KTDocumentBase::ChangeDone);
+    const QString saved = committedAnswer(package + QStringLiteral("/MainDatabase"), QStringLiteral("SELECT COUNT(*) FROM sqlite_schema"));
+
+    choose(QStringLiteral("Save"));
+    ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));
+    EXPECT_TRUE(shownAlertText().contains(QStringLiteral("the disk is full"))) << shownAlertText().toStdString();
+    EXPECT_FALSE(shownAlertText().contains(QStringLiteral("I/O"))) << shownAlertText().toStdString();
+    answer(QStringLiteral("OK"));
+    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_EQ(committedAnswer(package + QStringLiteral("/MainDatabase"), QStringLiteral("SELECT COUNT(*) FROM sqlite_schema")), saved);
+
+    // With room made, the same Save works.
+    doc->database()->executeQuery(QStringLiteral("DROP TABLE Big"));
+    doc->database()->executeQuery(QStringLiteral("VACUUM"));
+    choose(QStringLiteral("Save"));
+    settle();
+    EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+    EXPECT_FALSE(doc->isDocumentEdited());
 }

@@ -45,6 +45,36 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
+
+// Another program writing to a database file: a plain SQLite connection holding the write lock
+// until it lets go.
+class OutsideWriter {
+public:
+    explicit OutsideWriter(const QString& path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        writing_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OutsideWriter()
+    {
+        letGo();
+        sqlite3_close(db_);
+    }
+    OutsideWriter(const OutsideWriter&) = delete;
+    OutsideWriter& operator=(const OutsideWriter&) = delete;
+    bool writing() const { return writing_; }
+    void letGo()
+    {
+        if (writing_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        writing_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool writing_ = false;
+};
 
 // Failures name texts as texts.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -405,7 +435,7 @@ protected:
     DVMenu* menu_ = nullptr;
     int quits_ = 0;
 
-private:
+    // A copy of a folder and everything in it, each file readable and writable by its owner.
     static void copyFolder(const QString& from, const QString& to)
     {
         QDir().mkpath(to);
@@ -420,5 +450,6 @@ private:
             QFile(entry.absoluteFilePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
+private:
     QTemporaryDir dir_;
 };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -170,7 +171,7 @@ bool DBDatabase::open()
         return false;
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, &DBDatabase::waitForLock, this);
     sqlite3_update_hook(
         db_,
         [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -722,6 +723,11 @@ bool DBDatabase::inTransaction() const
     return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
+bool DBDatabase::holdsWrites() const
+{
+    return db_ && sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
+}
+
 bool DBDatabase::save()
 {
     return true;
@@ -735,7 +741,21 @@ namespace {
 // another program would then take the working copy for unused, checkpoint it and delete its log
 // under the open connections). `plain` turns the copy of a logged database into a plain single
 // file, as other tools expect to open it: its header says so (nothing is logged in the copy).
-bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* why)
+// What a copy that found no room says.
+QString diskFullText()
+{
+    return QStringLiteral("the disk is full. Make room on it, then save again.");
+}
+
+// Whether the disk of a folder has (next to) no room left: a write that failed there with an
+// error of its own (SQLite's "disk I/O error") failed for want of room.
+bool noRoomLeft(const QString& folder)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() < 64 * 1024;
+}
+
+bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* why, bool* full)
 {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
@@ -775,7 +795,8 @@ bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* 
                 continue;
             if (n <= 0) {
                 ok = false;
-                *why = QString::fromLocal8Bit(strerror(n < 0 ? errno : EIO));
+                *full = n < 0 && (errno == ENOSPC || errno == EDQUOT);
+                *why = *full ? diskFullText() : QString::fromLocal8Bit(strerror(n < 0 ? errno : EIO));
                 break;
             }
             done += int(n);
@@ -784,7 +805,8 @@ bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* 
     }
     if (::close(out) != 0 && ok) {
         ok = false;
-        *why = QString::fromLocal8Bit(strerror(errno));
+        *full = errno == ENOSPC || errno == EDQUOT;
+        *why = *full ? diskFullText() : QString::fromLocal8Bit(strerror(errno));
     }
     if (!ok)
         ::unlink(targetName.constData());
@@ -807,7 +829,7 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     // The writes of a run that holds a transaction belong to the copy: a copy without them
     // would lose them for good once the working copy goes.
     if (!commitHeldTransaction())
-        return fail(QStringLiteral("the changes of a running script could not be committed first: %1").arg(lastError_));
+        return fail(QStringLiteral("the changes of a running script could not be committed first: %1").arg(lastFailureText()));
 
     // With a write pending here, the committed database is read through a connection of its
     // own (the backup API refuses a source in the middle of a write).
@@ -838,10 +860,9 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     const QString log = path_ + QStringLiteral("-wal");
     auto logIsEmpty = [&log] { return QFileInfo(log).size() == 0; };
     if (logged && source == db_ && !inTransaction()) {
-        sqlite3_busy_timeout(db_, 0);
+        const LockWait noWait(this, 0);
         fileHoldsAll = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK
             && logIsEmpty();
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     }
     if (fileHoldsAll && QFileInfo(path_).isFile()) {
         // A read transaction holds the shared lock: no writer changes the file meanwhile. With
@@ -849,11 +870,14 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
         // into the file while it lasts: the log must still be empty once it has begun.
         if (sqlite3_exec(source, "BEGIN DEFERRED; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
             QString why;
-            const bool copied = (!logged || logIsEmpty()) && copyDatabaseBytes(source, target, logged, &why);
+            bool full = false;
+            const bool copied = (!logged || logIsEmpty()) && copyDatabaseBytes(source, target, logged, &why, &full);
             sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);  // ends the read; nothing to announce
             if (copied)
                 return true;
             QFile::remove(target);
+            if (full)
+                return fail(why);  // the backup below would find no room either
         } else if (sqlite3_get_autocommit(source) == 0) {
             sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
         }
@@ -881,7 +905,10 @@ bool DBDatabase::copyTo(const QString& target, QString* error)
     // The copy of a logged database becomes a plain single file.
     if ((rc == SQLITE_OK || rc == SQLITE_DONE) && logged)
         rc = sqlite3_exec(destination, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-    const QString message = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));
+    QString message = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));
+    // A full disk may answer "disk I/O error": told by the room left, before the copy goes.
+    if ((rc & 0xff) == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && noRoomLeft(QFileInfo(target).absolutePath())))
+        message = diskFullText();
     sqlite3_close(destination);
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         QFile::remove(target);
@@ -1056,6 +1083,85 @@ bool DBDatabase::createTable(const QString& table, const QStringList& columns, c
     }
     executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(qualifiedName(table), parts.join(QLatin1Char(','))));
     return lastSucceeded();
+}
+
+void DBDatabase::setLockWait(int ms)
+{
+    lockWait_ = std::max(0, ms);
+}
+
+int DBDatabase::waitForLock(void* self, int tries)
+{
+    auto* db = static_cast<DBDatabase*>(self);
+    if (tries == 0)
+        db->waitedMs_ = 0;
+    if (db->waitedMs_ >= db->lockWait_)
+        return 0;  // busy: whoever asked hears of it
+    if (tries == 0)
+        ++db->lockWaits_;
+    // Short steps first (a lock is mostly held for a moment), then longer ones.
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = std::min<qint64>(kSteps[std::min<size_t>(size_t(tries), std::size(kSteps) - 1)], db->lockWait_ - db->waitedMs_);
+    sqlite3_sleep(step);
+    db->waitedMs_ += step;
+    return 1;
+}
+
+DBDatabase::LockWait::LockWait(DBDatabase* db, int ms)
+    : db_(db), before_(db ? db->lockWait_ : 0)
+{
+    if (db_)
+        db_->setLockWait(ms);
+}
+
+DBDatabase::LockWait::~LockWait()
+{
+    if (db_)
+        db_->setLockWait(before_);
+}
+
+static_assert(DBDatabase::kNotAllowedCode == SQLITE_AUTH);
+
+DBDatabase::Failure DBDatabase::failureOf(int code, const QString& text)
+{
+    if (code == 0)
+        return Failure::None;
+    if (code == SQLITE_BUSY && text == busyWithLongTransactionText())
+        return Failure::Import;
+    switch (code & 0xff) {
+    case SQLITE_BUSY: return Failure::Busy;
+    case SQLITE_FULL: return Failure::DiskFull;
+    case SQLITE_READONLY: return Failure::ReadOnly;
+    case SQLITE_AUTH: return Failure::NotAllowed;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return Failure::Damaged;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return Failure::DiskError;
+    default: return Failure::Other;
+    }
+}
+
+QString DBDatabase::failureText(int code, const QString& text)
+{
+    switch (failureOf(code, text)) {
+    case Failure::None: return QString();
+    case Failure::Busy:
+        return QStringLiteral("The document\u2019s database is busy: another program, or the SQL editor, is writing to "
+                              "it. Try again in a moment.");
+    case Failure::Import: return busyWithLongTransactionText();
+    case Failure::DiskFull:
+        return QStringLiteral("The disk is full: there is no room to write the change. Make room on the disk and try "
+                              "again.");
+    case Failure::ReadOnly:
+        return QStringLiteral("The document\u2019s database cannot be written to: it is read-only.");
+    case Failure::NotAllowed: return QStringLiteral("You are not allowed to make this change.");
+    case Failure::Damaged:
+        return QStringLiteral("The document\u2019s database is damaged (the database answered: %1). Please report.").arg(text);
+    case Failure::DiskError:
+        return QStringLiteral("The disk could not be written to or read (the database answered: %1).").arg(text);
+    case Failure::Other: break;
+    }
+    return QStringLiteral("The database answered: %1").arg(text);
 }
 
 void DBDatabase::setError(int code, const QString& text)

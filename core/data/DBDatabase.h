@@ -84,6 +84,8 @@ public:
     // tells the rare failure that took it back).
     bool commitHeldTransaction();
     bool holdsTransaction() const { return held_ && inTransaction(); }
+    // Whether the open transaction has written anything (holds the write lock).
+    bool holdsWrites() const;
     // Whether the last failed commit of the held transaction took its writes back (an I/O error
     // or a full disk makes SQLite roll back); cleared by the next successful commit.
     bool heldWritesLost() const { return heldLost_; }
@@ -149,8 +151,52 @@ public:
     // "main", so that a temporary object of the same name never stands in for it.
     static QString qualifiedName(const QString& name);
 
-    // How long a statement of a connection waits for another's lock before it fails (ms).
+    // How long a statement of a connection waits for another's lock before it fails (ms), unless
+    // the connection was given a wait of its own (setLockWait).
     static constexpr int kBusyTimeoutMs = 2000;
+    // How long a statement of this connection waits for another connection's write lock before
+    // it fails as busy (ms). A connection used on the window's thread waits briefly: a write that
+    // still meets a busy database is told to whoever asked, or offered again later (a script's),
+    // never waited for on the window's thread.
+    void setLockWait(int ms);
+    int lockWait() const { return lockWait_; }
+    // How many times a statement of this connection has waited for another connection's lock.
+    quint64 lockWaits() const { return lockWaits_; }
+    // Another wait for the statements run while it lives (0: none at all).
+    class LockWait {
+    public:
+        LockWait(DBDatabase* db, int ms);
+        ~LockWait();
+        LockWait(const LockWait&) = delete;
+        LockWait& operator=(const LockWait&) = delete;
+
+    private:
+        DBDatabase* db_;
+        int before_;
+    };
+
+    // Why the last statement failed, as whoever asked for it is told: a person in an alert, a
+    // script as its error. A busy database (another connection holds the write lock, or an
+    // import is being stored) may take the write later; the other failures will not.
+    enum class Failure {
+        None,
+        Busy,        // another connection (another program, the SQL editor) is writing
+        Import,      // an import is being stored (a long transaction of this connection)
+        DiskFull,    // no room left on the disk
+        ReadOnly,    // the file or its folder cannot be written
+        NotAllowed,  // the login may not do it (the table gate)
+        Damaged,     // the database file is corrupt
+        DiskError,   // the disk answered with an error
+        Other,       // any other refusal (a constraint, bad SQL)
+    };
+    static Failure failureOf(int code, const QString& text);
+    Failure lastFailure() const { return failureOf(lastErrorCode_, lastError_); }
+    static bool mayTryAgain(Failure failure) { return failure == Failure::Busy || failure == Failure::Import; }
+    // The last failure in a person's words (one or two sentences); empty after success.
+    QString lastFailureText() const { return failureText(lastErrorCode_, lastError_); }
+    static QString failureText(int code, const QString& text);
+    // The code of a statement the login's rights refused (SQLite's SQLITE_AUTH).
+    static constexpr int kNotAllowedCode = 23;
 
     // Opens an SQLite connection (sqlite3_open_v2 with the flags) and closes what the program
     // never uses and a hostile database or statement could turn against it: the two-argument
@@ -259,6 +305,11 @@ private:
 
     QString path_;
     sqlite3* db_ = nullptr;
+    int lockWait_ = kBusyTimeoutMs;
+    quint64 lockWaits_ = 0;
+    // SQLite's busy handler: waits in growing steps until lockWait_ has passed.
+    static int waitForLock(void* self, int tries);
+    qint64 waitedMs_ = 0;  // in the current wait
     QString lastError_;
     int lastErrorCode_ = 0;
 };

@@ -201,14 +201,14 @@ DVRelationshipManager::Result DVRelationshipManager::atomically(const std::funct
     else
         database_->beginTransaction();
     if (!database_->lastSucceeded()) {
-        lastError_ = database_->lastError();
+        lastError_ = database_->lastFailureText();
         return Failed;
     }
 
     Result result = work();
     if (result == Failed && lastError_.isEmpty())
         lastError_ = database_->lastError().isEmpty() ? QStringLiteral("The relationship names no usable table or field.")
-                                                      : database_->lastError();
+                                                      : database_->lastFailureText();
     if (result == Linked) {
         if (nested)
             database_->executeQuery(QStringLiteral("RELEASE ") + DBDatabase::quoteIdentifier(kSavepoint));
@@ -216,7 +216,7 @@ DVRelationshipManager::Result DVRelationshipManager::atomically(const std::funct
             database_->commit();
         if (database_->lastSucceeded())
             return Linked;
-        lastError_ = database_->lastError();
+        lastError_ = database_->lastFailureText();
         result = Failed;
     }
     if (nested) {

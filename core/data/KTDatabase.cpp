@@ -49,6 +49,7 @@ enum { AllFields, WithoutRelationships, OnlyRelationships };
 KTDatabase::KTDatabase(const QString& path)
     : DBDatabase(path)
 {
+    setLockWait(kWindowLockWaitMs);
 }
 
 KTDatabase::~KTDatabase() = default;
@@ -808,6 +809,11 @@ KTAlert KTDatabase::makeAlert(const QString& message, const QString& informative
     return alert;
 }
 
+KTAlert KTDatabase::failureAlert(const QString& message) const
+{
+    return makeAlert(message, lastFailureText());
+}
+
 KTAlert KTDatabase::insertNativeValue(const QVariant& value, const QString& table, const QString& column,
                                       const QString& row)
 {
@@ -1016,11 +1022,8 @@ KTAlert KTDatabase::writeStoredValues(const QString& table, const QString& row, 
     sql += QStringLiteral(" WHERE `id` = ?");
     bindings.append(rowId);
     executeQuery(sql, bindings);
-    if (!lastError().isEmpty()) {
-        return makeAlert(QStringLiteral("Internal Error"),
-                         QStringLiteral("The database encountered an unknown error. It's probably a bug in the "
-                                        "program, or a corrupt database. Please report."));
-    }
+    if (!lastSucceeded())
+        return failureAlert(QStringLiteral("The change was not stored."));
     if (changes() == 0) {
         return makeAlert(QStringLiteral("Record not found"),
                          QStringLiteral("The record you edited no longer exists in the table \"%1\".").arg(table));
@@ -1208,6 +1211,7 @@ bool KTDatabase::createTableFromDesign(const KTDict& design)
 
 bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
 {
+    clearError();
     if (leadingInteger(row) == 0 || !isValidIdentifier(table) || !KTDocumentRights::mayWriteTable(this, table, true))
         return false;
     executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(qualifiedName(table)), {row});
@@ -1265,8 +1269,9 @@ void KTDatabase::updateAllUniqueIndexes()
     const bool own = !inTransaction() && beginTransaction();
     for (const QString& table : tablesList())
         updateUniqueIndexes(table);
-    if (own)
-        commit();
+    // A commit that fails leaves nothing open for another's work to join.
+    if (own && !commit())
+        rollback();
 }
 
 void KTDatabase::refreshUniqueIndexesQuietly(const QString& table)

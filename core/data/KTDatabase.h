@@ -217,6 +217,14 @@ public:
 
     // An alert with a message, informative text and one default "OK" button.
     static KTAlert makeAlert(const QString& message, const QString& informative);
+    // The alert of a write that the database did not take (the last statement failed): the
+    // message says what was not done ("The record was not added."), the informative text why,
+    // in the person's words (lastFailureText()).
+    KTAlert failureAlert(const QString& message) const;
+
+    // The document's connection is used on the window's thread: a statement waits this long
+    // for another connection's write lock, then fails as busy and the person is told.
+    static constexpr int kWindowLockWaitMs = 250;
 
 private:
     // nativeToDb and insertDbValue with the field's design looked up already.

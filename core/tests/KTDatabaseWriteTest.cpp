@@ -1,11 +1,13 @@
 // Validated writes (each refusal with its exact alert and the row untouched, each success with
 // the exact stored text), table creation from a design and row deletion, on real SQLite.
 #include "core/tests/KTDatabaseTestSupport.h"
+#include "core/tests/KTFullDisk.h"
 #include "core/data/RNICURegex.h"
 #include "platform/KTEnvironment.h"
 
 #include <QAbstractButton>
 #include <gtest/gtest.h>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -216,6 +218,53 @@ TEST(KTDatabaseWrite, DeleteFromTable)
     EXPECT_TRUE(f.db->deleteFromTable("T", "2"));
     EXPECT_EQ(f.db->rowCountForTable("T"), 1);
     EXPECT_FALSE(f.doc.isDocumentEdited());
+}
+
+// A write the database does not take is refused with the reason a person can act on, never as
+// an internal error: another connection holding the write lock (after a short wait, not the
+// long one), an import being stored, a full disk. Nothing is stored, nothing stays open, and the
+// document is not marked changed.
+TEST(KTDatabaseWrite, AWriteThatDidNotLandSaysWhy)
+{
+    KTFullDisk disk;
+    WriteFixture f("Text", {}, "a", "b");
+    ASSERT_TRUE(f.db->useWriteAheadLog());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(f.db->path().toUtf8().constData(), &other), SQLITE_OK);
+    const struct {
+        const char* label;
+        std::function<void()> hinder, free;
+        QString informative;
+    } cases[] = {
+        {"another connection writes",
+         [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK); },
+         [&] { sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr); },
+         "The document’s database is busy: another program, or the SQL editor, is writing to it. Try again in a moment."},
+        {"an import is stored", [&] { ASSERT_TRUE(f.db->beginLongTransaction()); },
+         [&] {
+             const DBDatabase::OwnWrites own(f.db.get());
+             f.db->rollback();
+         },
+         "The document is busy storing an import. Try again when the import has ended."},
+        {"the disk is full", [&] { disk.setFull(true); }, [&] { disk.setFull(false); },
+         "The disk is full: there is no room to write the change. Make room on the disk and try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.hinder();
+        KTAlert alert = f.db->insertNativeValue(QString("new"), "T", kField, "2");
+        c.free();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), "The change was not stored.");
+        EXPECT_EQ(alert->informativeText(), c.informative);
+        EXPECT_FALSE(f.db->inTransaction());
+        EXPECT_EQ(f.stored(), "b");
+        EXPECT_FALSE(f.doc.isDocumentEdited());
+    }
+    sqlite3_close(other);
+    // The same write lands once nothing stands in its way.
+    EXPECT_FALSE(f.db->insertNativeValue(QString("new"), "T", kField, "2"));
+    EXPECT_EQ(f.stored(), "new");
 }
 
 // A temporary table or view of the same name stands for a table in every unqualified statement

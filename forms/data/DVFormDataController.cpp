@@ -832,7 +832,7 @@ void DVFormDataController::addButton(QObject*)
     if (!isNested()) {
         database_->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::quoteIdentifier(table)));
         if (!database_->lastSucceeded()) {
-            KTEnvironment::beep();
+            beginSheet(QStringLiteral("The record was not added."), database_->lastFailureText(), {QStringLiteral("OK")}, {});
             return;
         }
         const QString id = QString::number(database_->lastInsertRowId());
@@ -907,8 +907,12 @@ void DVFormDataController::deleteRecordEnded(int returnCode, const QString& id)
     if (returnCode != 1 || id.isEmpty())
         return;
     const int row = recordBar_->rowOfId(id.toLongLong());
-    if (!database_->deleteFromTable(contentTable(), id))
+    if (!database_->deleteFromTable(contentTable(), id)) {
+        if (!database_->lastSucceeded())
+            beginSheet(QStringLiteral("The record was not deleted."), database_->lastFailureText(), {QStringLiteral("OK")},
+                       {});
         return;
+    }
     setChanged();
     recordBar_->removeRowAt(row);
     refresh();

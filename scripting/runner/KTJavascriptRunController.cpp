@@ -1,5 +1,7 @@
 #include "scripting/runner/KTJavascriptRunController.h"
 
+#include "core/data/KTDocumentRights.h"
+
 #include "core/data/FDControlAccessors.h"
 #include "core/data/FDControlDefinition.h"
 #include "core/data/KTDatabase.h"
@@ -340,6 +342,11 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
 
     process_ = new KTScriptProcess([this](const QString& name, const QVariantList& a) { return bridgeCall(name, a); }, this);
     connect(process_, &KTScriptProcess::ended, this, &KTJavascriptRunController::processEnded);
+    // While a write waits for the database, the progress window says what the run waits for.
+    connect(process_, &KTScriptProcess::waitingForRoomChanged, this, [this] {
+        if (progress_)
+            progress_->setLabelText(progressText());
+    });
     // Closing the document ends its runs (before a last save, when the user's answer to its
     // question comes first); so does reverting it, and nothing of the run reaches the reverted
     // document (writes still on their way included).
@@ -362,8 +369,7 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
         if (!process_ || progress_)
             return;
         QWidget* window = document_ ? document_->window() : nullptr;
-        const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
-        progress_ = new QProgressDialog(tr("Running %1…").arg(name), tr("Stop"), 0, 0, window);
+        progress_ = new QProgressDialog(progressText(), tr("Stop"), 0, 0, window);
         progress_->setObjectName(QStringLiteral("scriptProgress"));
         progress_->setWindowTitle(tr("Script"));
         progress_->setWindowModality(Qt::NonModal);
@@ -399,6 +405,16 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
     });
 }
 
+QString KTJavascriptRunController::progressText() const
+{
+    const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
+    QString text = tr("Running %1…").arg(name);
+    if (process_ && process_->isWaitingForRoom())
+        text += QLatin1Char('\n') + tr("Its changes wait until another program, the SQL editor or an import has "
+                                        "finished writing to the document’s database.");
+    return text;
+}
+
 QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVariantList& a)
 {
     // The writes of a run share one transaction, so that a script writing many values pays for
@@ -429,12 +445,32 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
     }
     QPointer<KTJavascriptRunController> self(this);
     std::optional<DBDatabase::OwnWrites> own;
-    if (write)
+    // A write never waits for another connection's lock here, on the window's thread: it is
+    // offered again a moment later, in its order, until it can be made.
+    std::optional<DBDatabase::LockWait> noWait;
+    if (write) {
         own.emplace(database());
+        noWait.emplace(database(), 0);
+        writeFailure_.reset();
+    }
     QVariant answer = dispatch(name, a);
     own.reset();
+    noWait.reset();
     if (!self)
         return QVariant();  // the run ended and went while a report was evaluated
+    if (write && writeFailure_) {
+        const WriteFailure failure = *writeFailure_;
+        writeFailure_.reset();
+        if (failure.busy) {
+            // Nothing of it landed. A transaction of the run that holds no write yet ends: its
+            // view of the table could not become a write once the other writer has committed.
+            if (KTDatabase* db = database(); db && db->holdsTransaction() && !db->holdsWrites())
+                endWrites();
+            return KTScriptProcess::notNow();
+        }
+        printErrorToConsole(failure.reason);
+        return KTScriptProcess::writeFailed(failure.reason);
+    }
     if (write && (heldWrites_ >= 20000 || (heldSince_.isValid() && heldSince_.elapsed() >= kHoldWritesMs)))
         endWrites();
     if (KTScriptProcess::isDeferredAnswer(answer))
@@ -486,6 +522,15 @@ void KTJavascriptRunController::endWrites(bool last)
     // The commit failed. When the database was busy, the writes stay in the held transaction
     // (no one else's join it) and the commit is tried again shortly, while the run lasts; the
     // end of the run tells the person when it still fails.
+    if (db->heldWritesLost() && !last && process_ && process_->isRunning()) {
+        // While the run goes on, the script hears of it at its next call; its end tells the person.
+        const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
+        const QString reason =
+            tr("The last changes of %1 could not be written and were lost: %2").arg(name, db->lastFailureText());
+        printErrorToConsole(reason);
+        process_->failWrites(reason);
+        return;
+    }
     if (db->heldWritesLost() || last) {
         if (QCoreApplication::instance() && !QCoreApplication::closingDown())
             tellOfFailedCommit(db);
@@ -518,6 +563,27 @@ void KTJavascriptRunController::tellOfFailedCommit(KTDatabase* db)
     box->open();
 }
 
+void KTJavascriptRunController::tellOfLostWrites(const QStringList& lost)
+{
+    if (lost.isEmpty() || detached_ || !QCoreApplication::instance() || QCoreApplication::closingDown())
+        return;
+    const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
+    const QString message = tr("Some changes of %1 were not written to the document’s database.").arg(name);
+    printErrorToConsole(message);
+    QWidget* parent = document_ ? document_->window() : nullptr;
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Script"), message, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("scriptWritesLost"));
+    // A long list is cut: the console keeps every line.
+    QStringList shown = lost.mid(0, 5);
+    if (lost.size() > shown.size())
+        shown.append(tr("… and %n more (see the Script Console).", nullptr, int(lost.size() - shown.size())));
+    box->setInformativeText(shown.join(QLatin1Char('\n')));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    KTModalAlert::styleAlert(box);
+    box->open();
+}
+
 void KTJavascriptRunController::stop()
 {
     stopRequested_ = true;
@@ -530,6 +596,7 @@ void KTJavascriptRunController::processEnded(KTScriptProcess::Outcome outcome, c
 {
     keptColumns_.reset();
     endWrites(true);
+    tellOfLostWrites(process_ ? process_->lostWrites() : QStringList());
     switch (outcome) {
     case KTScriptProcess::Outcome::Completed:
         if (!message.isEmpty() && line >= 0)
@@ -1232,6 +1299,14 @@ void KTJavascriptRunController::knSetDataValue(const QVariant& table, const QVar
 }
 
 namespace {
+QStringList quotedNames(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted.append(QStringLiteral("“%1”").arg(name));
+    return quoted;
+}
+
 QString refusalText(const KTAlert& refusal)
 {
     QString text = refusal->text();
@@ -1295,6 +1370,12 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
     }
     if (!columns.isEmpty()) {
         if (KTAlert refusal = db->writeStoredValues(t, row, columns, stored)) {
+            if (!db->lastSucceeded()) {
+                // The database did not take it: the script hears of it (or it is offered again).
+                noteWriteFailure(tr("The values of %1 in row %2 of “%3” were not written")
+                                     .arg(QLocale().createSeparatedList(quotedNames(columns)), row, t));
+                return;
+            }
             for (const QString& f : columns)
                 printErrorToConsole(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
         } else if (document_) {
@@ -1312,9 +1393,11 @@ void KTJavascriptRunController::knAddRowAtEnd(const QVariant& table)
         return;
     // The gate under the database holds the login's rights over the table, as for every write.
     database()->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::qualifiedName(t)));
-    if (!database()->lastSucceeded())
-        printErrorToConsole(tr("No row was added to “%1”: %2").arg(t, database()->lastError()));
-    else if (document_)
+    if (!database()->lastSucceeded()) {
+        noteWriteFailure(tr("No row was added to “%1”").arg(t));
+        return;
+    }
+    if (document_)
         document_->setChanged(true);
     refreshFormIfApplicable();
 }
@@ -1325,9 +1408,30 @@ void KTJavascriptRunController::knRemoveRowWithID(const QVariant& table, const Q
     const QString row = checkString(id);
     if (t.isEmpty() || row.isEmpty() || !isListedTable(t))
         return;
-    if (database()->deleteFromTable(t, row) && database()->changes() > 0 && document_)
-        document_->setChanged(true);
+    // A row the login may not remove is a write that cannot be made: the person is told at
+    // once, as for any refused right, and the script hears of it.
+    if (!KTDocumentRights::mayWriteTable(database(), t, true)) {
+        noteWriteFailure(tr("Row %1 of “%2” was not removed").arg(row, t),
+                         DBDatabase::failureText(DBDatabase::kNotAllowedCode, QString()));
+        return;
+    }
+    if (database()->deleteFromTable(t, row)) {
+        if (database()->changes() > 0 && document_)
+            document_->setChanged(true);
+    } else if (!database()->lastSucceeded()) {
+        noteWriteFailure(tr("Row %1 of “%2” was not removed").arg(row, t));
+        return;
+    }
     refreshFormIfApplicable();
+}
+
+void KTJavascriptRunController::noteWriteFailure(const QString& what, const QString& why)
+{
+    KTDatabase* db = database();
+    WriteFailure failure;
+    failure.busy = why.isNull() && db && DBDatabase::mayTryAgain(db->lastFailure());
+    failure.reason = what + QStringLiteral(": ") + (!why.isNull() ? why : db ? db->lastFailureText() : QString());
+    writeFailure_ = failure;
 }
 
 QVariant KTJavascriptRunController::knJSTableNamed(const QVariant& table)

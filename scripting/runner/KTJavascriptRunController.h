@@ -324,6 +324,19 @@ private:
     // An alert on the document's window (and the console) about a commit of the run's writes
     // that failed at its end.
     void tellOfFailedCommit(KTDatabase* db);
+    // An alert on the document's window (and the console) listing the writes the run lost.
+    void tellOfLostWrites(const QStringList& lost);
+    // The progress window's text: the run, and what it waits for.
+    QString progressText() const;
+    // A write the database did not take: what was not done; the reason is the database's last
+    // failure unless given. A busy database makes it wait (it is offered again), any other failure is the
+    // script's error.
+    void noteWriteFailure(const QString& what, const QString& why = QString());
+    struct WriteFailure {
+        bool busy = false;
+        QString reason;
+    };
+    std::optional<WriteFailure> writeFailure_;  // of the write being made
     // The progress callback of a report the script evaluates: false once the run is stopped.
     KTReportEvaluation::Progress evaluationProgress();
     // A position given by a script (a number's whole part); nothing for a negative one.

@@ -398,9 +398,23 @@ QVariant KTScriptHostBridge::call(const QString& name, const QVariantList& value
         lostTheApplication();
     const std::optional<QByteArray> payload = KTScriptWire::readFrame(input_);
     const std::optional<KTScriptWire::Message> answer = payload ? KTScriptWire::parse(*payload) : std::nullopt;
+    if (answer && answer->kind == KTScriptWire::Kind::Failure) {
+        page_ = Page();  // the table is not as the script thinks: nothing read ahead stays
+        failure_ = answer->text;
+        return QVariant();
+    }
     if (!answer || answer->kind != KTScriptWire::Kind::Answer)
         lostTheApplication();
     return answer->values.value(0);
+}
+
+bool KTScriptHostBridge::throwFailure()
+{
+    if (failure_.isEmpty())
+        return false;
+    engine_->throwError(QJSValue::GenericError, failure_);
+    failure_.clear();
+    return true;
 }
 
 namespace {
@@ -553,6 +567,8 @@ QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& argumen
         readAhead = valueWithID(arguments);
     else if (!onlyReads(name))
         page_ = Page();  // the table may change: nothing read ahead is answered after this
+    if (throwFailure())
+        return QJSValue(QJSValue::UndefinedValue);
     if (readAhead)
         return *readAhead;
     KTScriptEngineHost::Budget budget;
@@ -572,7 +588,10 @@ QJSValue KTScriptHostBridge::invoke(const QString& name, const QJSValue& argumen
         output_->post(call);
         return QJSValue(QJSValue::UndefinedValue);  // the write answers nothing: no need to wait
     }
-    return KTScriptEngineHost::toScript(*engine_, this->call(name, call.values));
+    const QVariant answer = this->call(name, call.values);
+    if (throwFailure())
+        return QJSValue(QJSValue::UndefinedValue);
+    return KTScriptEngineHost::toScript(*engine_, answer);
 }
 
 void KTScriptEngineHost::limitProcess(int argc, char** argv)

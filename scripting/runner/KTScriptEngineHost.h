@@ -123,9 +123,14 @@ private:
     // The page that holds the position (and the field's values, unless field is empty), read
     // when it is not held; false when the table or field does not exist (answer null).
     bool pageAt(const QString& table, const QString& field, qint64 position);
+    // A call the application answers; an undefined value when it answered with a failure
+    // instead (kept in failure_ for the script to throw).
     QVariant call(const QString& name, const QVariantList& values);
+    // Throws the failure the application answered, if any; true when it did.
+    bool throwFailure();
 
     QJSEngine* engine_;
+    QString failure_;
     int input_;
     KTScriptHostOutput* output_;
     // The rows of a table read ahead: ids of the positions start, start + 1 ..., and the values

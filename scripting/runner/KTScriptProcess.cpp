@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <csignal>
 #include <cstring>
@@ -20,6 +21,12 @@ constexpr int kMemoryCheckMs = 100;
 constexpr int kRoomRetryMs = 20;
 // How long the end of a killed host is waited for when the object goes.
 constexpr int kKilledWaitMs = 1000;
+
+QString skippedText(int writes)
+{
+    return writes == 1 ? KTScriptProcess::tr("The write made after it was not made either.")
+                       : KTScriptProcess::tr("The %1 writes made after it were not made either.").arg(writes);
+}
 
 QString& hostProgramOverride()
 {
@@ -56,6 +63,7 @@ KTScriptProcess::KTScriptProcess(Dispatcher dispatcher, QObject* parent)
 
 KTScriptProcess::~KTScriptProcess()
 {
+    QSignalBlocker quiet(this);  // nobody hears of a wait that ends with the object
     setWaitingForRoom(false);
     if (!process_)
         return;
@@ -173,6 +181,11 @@ void KTScriptProcess::readOutput()
             // host is being ended, in its order, and answers nothing.
             if (!KTScriptWire::isPosted(message->text))
                 continue;
+            // After a write that failed, what the script wrote before it heard of it is not made.
+            if (!pendingFailure_.isEmpty()) {
+                ++skippedWrites_;
+                continue;
+            }
             const QVariant answer = dispatcher_(message->text, message->values);
             if (!self)
                 return;
@@ -192,11 +205,24 @@ void KTScriptProcess::readOutput()
                 });
                 break;
             }
+            if (isWriteFailed(answer))
+                pendingFailure_ = answer.toMap().value(QStringLiteral("reason")).toString();
             continue;
         }
         // A call from a host that is being ended (or has died) is not made.
         if (stopping_ || outOfMemory_ || process_->state() != QProcess::Running)
             break;
+        if (!pendingFailure_.isEmpty()) {
+            // The call is not made: it throws the failure of an earlier write instead.
+            KTScriptWire::Message failure;
+            failure.kind = KTScriptWire::Kind::Failure;
+            failure.text = pendingFailure_;
+            if (skippedWrites_ > 0)
+                failure.text += QLatin1Char(' ') + skippedText(skippedWrites_);
+            closeFailure();
+            process_->write(KTScriptWire::frame(failure));
+            continue;
+        }
         const QVariant answer = dispatcher_(message->text, message->values);
         if (!self)
             return;
@@ -250,12 +276,67 @@ int KTScriptProcess::runsWaitingForRoom() { return waitingRuns; }
 
 void KTScriptProcess::setWaitingForRoom(bool waiting)
 {
-    if (waiting != waitingForRoom_)
-        waitingRuns += waiting ? 1 : -1;
+    if (waiting == waitingForRoom_)
+        return;
+    waitingRuns += waiting ? 1 : -1;
     waitingForRoom_ = waiting;
+    emit waitingForRoomChanged(waiting);
 }
 
 bool KTScriptProcess::isNotNow(const QVariant& value) { return value.typeId() == qMetaTypeId<KTScriptNotNow>(); }
+
+QVariant KTScriptProcess::writeFailed(const QString& reason)
+{
+    return QVariantMap{{QStringLiteral("KTScriptWriteFailed"), true}, {QStringLiteral("reason"), reason}};
+}
+
+bool KTScriptProcess::isWriteFailed(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantMap && value.toMap().contains(QStringLiteral("KTScriptWriteFailed"));
+}
+
+void KTScriptProcess::failWrites(const QString& reason)
+{
+    if (pendingFailure_.isEmpty() && !reason.isEmpty())
+        pendingFailure_ = reason;
+}
+
+void KTScriptProcess::closeFailure()
+{
+    if (pendingFailure_.isEmpty())
+        return;
+    QString line = pendingFailure_;
+    if (skippedWrites_ > 0)
+        line += QLatin1Char(' ') + skippedText(skippedWrites_);
+    lostWrites_.append(line);
+    pendingFailure_.clear();
+    skippedWrites_ = 0;
+}
+
+void KTScriptProcess::dropWaitingWrites()
+{
+    // The waiting write and every write after it, in what was read and what is still to read.
+    if (process_)
+        buffer_.append(process_->readAllStandardOutput());
+    int dropped = 0;
+    for (qsizetype at = 0; buffer_.size() - at >= qsizetype(sizeof(quint32));) {
+        quint32 length = 0;
+        std::memcpy(&length, buffer_.constData() + at, sizeof length);
+        if (length > KTScriptWire::kMaxFrameBytes || buffer_.size() - at - qsizetype(sizeof length) < qsizetype(length))
+            break;
+        const std::optional<KTScriptWire::Message> message =
+            KTScriptWire::parse(QByteArray::fromRawData(buffer_.constData() + at + qsizetype(sizeof length), qsizetype(length)));
+        at += qsizetype(sizeof length) + qsizetype(length);
+        if (message && message->kind == KTScriptWire::Kind::Post && KTScriptWire::isPosted(message->text))
+            ++dropped;
+    }
+    buffer_.clear();
+    setWaitingForRoom(false);
+    if (dropped > 0)
+        lostWrites_.append((dropped == 1 ? tr("A write waiting for the document’s database was not made")
+                                         : tr("%1 writes waiting for the document’s database were not made").arg(dropped))
+                           + tr(": the run was stopped while another program or an import was writing to it."));
+}
 
 QVariant KTScriptProcess::deferredAnswer() { return QVariant::fromValue(KTScriptDeferred{}); }
 
@@ -281,10 +362,14 @@ void KTScriptProcess::processFinished()
     readOutput();  // what the host wrote before it ended
     if (finished_)
         return;
-    if (waitingForRoom_) {  // its writes are made first
-        endWaits_ = true;
-        return;
+    if (waitingForRoom_) {
+        if (!stopping_) {  // its writes are made first
+            endWaits_ = true;
+            return;
+        }
+        dropWaitingWrites();  // the person stopped it: nothing waits for the database any longer
     }
+    closeFailure();
     if (stopping_)
         finish(Outcome::Stopped, QString(), -1);
     else if (outOfMemory_

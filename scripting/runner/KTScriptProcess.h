@@ -62,12 +62,28 @@ public:
     static bool isNotNow(const QVariant& value);
     // How many runs have a write waiting so now.
     static int runsWaitingForRoom();
+    bool isWaitingForRoom() const { return waitingForRoom_; }
+    // A dispatcher's answer to a posted write that was not made and will not be (refused for a
+    // reason other than a busy database): what was not done and why, in a person's words. The
+    // writes the script posted after it are not made either (they may count on it: a value set
+    // in the row it added), and its next call is not made but throws an error with the reason:
+    // the first moment the script can hear of it. The run's end lists it (lostWrites()).
+    static QVariant writeFailed(const QString& reason);
+    static bool isWriteFailed(const QVariant& value);
+    // Writes the script made earlier were lost after they were answered (a commit that failed
+    // took them back): as for a failed write, the script's next call throws with the reason.
+    void failWrites(const QString& reason);
+    // What the run lost: a line for each write that failed (with the writes after it that were
+    // not made), and for writes still waiting for the database when the run was stopped.
+    QStringList lostWrites() const { return lostWrites_; }
     // The answer of the call that was deferred; nothing when none waits.
     void answer(const QVariant& value);
     bool isAwaitingAnswer() const { return awaiting_; }
     bool isRunning() const;
 
 signals:
+    // A posted write began or ended waiting for a busy database (see notNow()).
+    void waitingForRoomChanged(bool waiting);
     // Once per run, from the event loop. For a completed run, message and line are the
     // script's own uncaught error (line of the program; -1 and empty without one); for a failed
     // run, message says what went wrong.
@@ -80,6 +96,10 @@ private:
     void finish(Outcome outcome, const QString& message, qint64 line);
     void fail(const QString& why);
     bool writeAnswer(const QString& operation, const QVariant& answer);
+    // The pending failure goes into the list of what the run lost.
+    void closeFailure();
+    // Writes still waiting when the run was stopped are given up, and counted as lost.
+    void dropWaitingWrites();
 
     Dispatcher dispatcher_;
     QProcess* process_ = nullptr;
@@ -98,4 +118,7 @@ private:
     QString endMessage_;
     qint64 endLine_ = -1;
     QString failure_;
+    QString pendingFailure_;  // a write failed; the script has not heard of it yet
+    int skippedWrites_ = 0;   // writes posted after it, not made
+    QStringList lostWrites_;
 };

@@ -341,6 +341,7 @@ QByteArray frame(const Message& message)
         w.text(message.text);
         w.i64(message.line);
         break;
+    case Kind::Failure: w.text(message.text); break;
     }
     return w.take();  // length first, then the payload
 }
@@ -380,6 +381,10 @@ std::optional<Message> parse(const QByteArray& payload)
         m.kind = Kind::End;
         m.text = r.text();
         m.line = r.i64();
+        break;
+    case quint8(Kind::Failure):
+        m.kind = Kind::Failure;
+        m.text = r.text();
         break;
     default: return std::nullopt;
     }

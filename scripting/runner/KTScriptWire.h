@@ -32,12 +32,13 @@ enum class Kind : quint8 {
     Call = 'C',    // host → application: a bridge call
     Post = 'P',    // host → application: a bridge call whose answer the host does not wait for
     End = 'E',     // host → application: the program has ended
+    Failure = 'F', // application → host: instead of the answer, an error the call throws (text)
 };
 
 struct Message {
     Kind kind = Kind::End;
     // Run: the program text. Call, Post: the operation's name. End: the error message (empty when the
-    // program ended without an error).
+    // program ended without an error). Failure: the error's message.
     QString text;
     // Run: the program's first line. End: the line of the error (-1 for none).
     qint64 line = -1;

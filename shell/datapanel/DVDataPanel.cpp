@@ -488,7 +488,9 @@ void DVDataPanel::action(QObject* sender)
     if (!v.isValid() || v == shownValue_)
         return;  // nothing to write: an empty well, a Date without a date, an unchanged value
 
-    const bool began = !database_->inTransaction() && database_->beginTransaction();
+    // One statement stores the value, committed with it: a write that did not land (a busy
+    // database, a full disk) is refused there, told by whoever stores it, and never shown as
+    // stored.
     if (auto* source = dynamic_cast<DVDataPanelSource*>(datasource_.data())) {
         source->setObjectValue(v, column_, row_);
     } else if (!datasource_ && !table_.isEmpty()) {
@@ -504,8 +506,6 @@ void DVDataPanel::action(QObject* sender)
             box->open();
         }
     }
-    if (began)
-        database_->commit();
     shownValue_ = v;
     if (auto* source = dynamic_cast<DVDataPanelSource*>(datasource_.data())) {
         // The stored value again: after a refusal the editor shows what the cell holds. (Media

@@ -69,6 +69,8 @@ public:
 
     // Pointing the panel: at a grid cell (row -1: at nothing), at a stored cell.
     void startEditingForDatasource(QObject* dataSource, const QString& column, int row) override;
+    // The database of the cell the panel shows (none while it shows no cell).
+    KTDatabase* database() const { return database_; }
     void startEditingForTable(const QString& table, const QString& column, const QString& rowid, KTDatabase* database,
                               QObject* delegate = nullptr);
     // Shows a value in the pane of its type.
