@@ -1,5 +1,7 @@
 #include "services/KTPageView.h"
 
+#include "platform/KTSealedTextDocument.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -76,17 +78,10 @@ private:
 class PlainPage;
 
 // The plain view's document: its pictures and style sheets come through the view, which reads
-// only the program's own resources. (A text document left to itself would read a local file or
-// decode a data: address that a page names.)
-class PlainDocument : public QTextDocument {
+// only the program's own resources (and nothing else: see KTSealedTextDocument).
+class PlainDocument : public KTSealedTextDocument {
 public:
     PlainDocument(PlainPage* page);
-
-protected:
-    QVariant loadResource(int type, const QUrl& name) override;
-
-private:
-    PlainPage* page_;
 };
 
 // The plain view: shows the program's own pages and asks the view before it goes anywhere.
@@ -130,9 +125,10 @@ private:
     Admit admit_;
 };
 
-PlainDocument::PlainDocument(PlainPage* page) : QTextDocument(page), page_(page) {}
-
-QVariant PlainDocument::loadResource(int type, const QUrl& name) { return page_->ownResourceData(type, name); }
+PlainDocument::PlainDocument(PlainPage* page)
+    : KTSealedTextDocument([page](int type, const QUrl& name) { return page->ownResourceData(type, name); }, page)
+{
+}
 
 // An address as the notice names it: one line of at most a hundred characters.
 QString shortAddress(const QUrl& url)
