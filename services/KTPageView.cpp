@@ -131,14 +131,16 @@ PlainDocument::PlainDocument(PlainPage* page)
 }
 
 // An address as the notice names it: one line of at most a hundred characters.
-QString shortAddress(const QUrl& url)
+QString shortText(const QString& address)
 {
     constexpr int kLongest = 100;
-    QString text = url.toDisplayString().simplified();
+    QString text = address.simplified();
     if (text.size() > kLongest)
-        text = text.left(kLongest - 1) + QChar(0x2026);
+        text = text.left(text.at(kLongest - 2).isHighSurrogate() ? kLongest - 2 : kLongest - 1) + QChar(0x2026);
     return text;
 }
+
+QString shortAddress(const QUrl& url) { return shortText(url.toDisplayString()); }
 
 }  // namespace
 
@@ -229,8 +231,10 @@ bool KTPageView::admit(const QUrl& url, bool isMainFrame)
                 setNotice(QString());
             return true;
         }
-        if (isMainFrame)
+        if (isMainFrame) {
+            setNotice(QString());
             openOutside(url);
+        }
         return false;
     case Destination::Refused:
         break;
@@ -239,6 +243,13 @@ bool KTPageView::admit(const QUrl& url, bool isMainFrame)
         setNotice(refusalText(url, webInView));
     return false;
 }
+
+QString KTPageView::notAnAddressText(const QString& typed)
+{
+    return QStringLiteral("\u201c%1\u201d was not opened: it is not an address.").arg(shortText(typed));
+}
+
+void KTPageView::refuseTypedText(const QString& typed) { setNotice(notAnAddressText(typed)); }
 
 void KTPageView::setNotice(const QString& text)
 {
