@@ -32,6 +32,7 @@ constexpr char kPipe[] = "/tmp/kelto-fuzz-pipe";
 // whole text as HTML), longer than a shape keeps, so that the title is cut when it is read.
 QByteArray shapeWithHtmlTitle(const QString& html)
 {
+    FDControlCoder::registerArchiving();
     std::unique_ptr<QWidget> shape(FDControlCoder::makeControl(QStringLiteral("FDShapeControl")));
     FDArchivedControl archived = FDControlCoder::archivedControl(shape.get());
     const KTAttributedString title(QString(5000, QLatin1Char('x')), KTDict{{QStringLiteral("HTML"), html}});
