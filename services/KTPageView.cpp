@@ -280,7 +280,8 @@ void KTPageView::makeWebView()
     web_->setPage(new RuledWebPage([this](const QUrl& url, bool isMainFrame) { return admit(url, isMainFrame); }, web_));
     // Our pages read nothing from the disk either.
     web_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    layout()->addWidget(web_);
+    // The page takes the height the notice over it does not need.
+    static_cast<QVBoxLayout*>(layout())->addWidget(web_, 1);
     connect(web_, &QWebEngineView::urlChanged, this, &KTPageView::urlChanged);
     connect(web_, &QWebEngineView::titleChanged, this, &KTPageView::titleChanged);
     connect(web_, &QWebEngineView::iconChanged, this, &KTPageView::iconChanged);
@@ -294,7 +295,7 @@ void KTPageView::makeTextView()
     text->setObjectName(QStringLiteral("plainPage"));
     text_ = text;
     basePointSize_ = text->font().pointSizeF();
-    layout()->addWidget(text);
+    static_cast<QVBoxLayout*>(layout())->addWidget(text, 1);
     // A page of ours is there as soon as it is set; the news comes through the event loop, as
     // a web page's does (and so reaches a view placed after it was made).
     connect(text, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
