@@ -308,6 +308,8 @@ void BM_ImportSheet(benchmark::State& state)
         std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
         // The sheet for the file, as the open panel or an opened file makes it.
         auto* sheet = new DVImportController(doc.get(), nullptr, path, false);
+        while (sheet->isReadingFile())  // the sheet's first reading, on a thread of its own
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         sheet->importWindow()->show();
         for (int c = 0; c < kDatedTypes.size(); ++c)
             sheet->setColumnType(c, kDatedTypes[c]);

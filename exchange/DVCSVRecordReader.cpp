@@ -4,7 +4,15 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 kChunk = 256 * 1024;
@@ -25,41 +33,40 @@ QString cutShort(qint64 ended, qint64 size)
         .arg(againLater());
 }
 
-// What is remembered of a plain file when its reading begins; the same at the end means that
-// the records read are those of one whole file.
+// What is remembered of the file when its reading begins; the same at the end means that the
+// records read are those of one whole file.
 struct FileStamp {
-    bool plain = false;  // a regular file (a FIFO or a device has no size to hold to)
     dev_t device = 0;
     ino_t inode = 0;
     qint64 size = 0;
     timespec modified{};
 };
 
-FileStamp stampOf(int fd)
+std::optional<FileStamp> stampOf(int fd)
 {
-    FileStamp stamp;
     struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        stamp.plain = true;
-        stamp.device = st.st_dev;
-        stamp.inode = st.st_ino;
-        stamp.size = qint64(st.st_size);
-        stamp.modified = st.st_mtim;
-    }
-    return stamp;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, qint64(st.st_size), st.st_mtim};
+}
+
+QString notPlain()
+{
+    return QStringLiteral("The file cannot be read: only a plain file can be imported, not a named pipe, a device or "
+                          "a folder.");
 }
 
 // Why the file read to its end is not the one whose reading began: written to (its size or
 // modification time moved) or no longer the file at its path (replaced, moved or removed).
 QString changedSince(const FileStamp& start, int fd, const QString& path)
 {
-    if (!start.plain)
-        return {};
-    const FileStamp now = stampOf(fd);
-    if (now.size < start.size)
-        return cutShort(now.size, start.size);
-    if (now.size != start.size || now.modified.tv_sec != start.modified.tv_sec ||
-        now.modified.tv_nsec != start.modified.tv_nsec)
+    const std::optional<FileStamp> now = stampOf(fd);
+    if (!now)
+        return QStringLiteral("The file changed while it was read. %1").arg(againLater());
+    if (now->size < start.size)
+        return cutShort(now->size, start.size);
+    if (now->size != start.size || now->modified.tv_sec != start.modified.tv_sec ||
+        now->modified.tv_nsec != start.modified.tv_nsec)
         return QStringLiteral("The file changed while it was read. %1").arg(againLater());
     struct stat there;
     if (::stat(QFile::encodeName(path).constData(), &there) != 0 || there.st_dev != start.device ||
@@ -70,131 +77,212 @@ QString changedSince(const FileStamp& start, int fd, const QString& path)
 
 }  // namespace
 
+struct DVCSVRecordReader::Work {
+    QString path;
+    QChar delimiter;
+    int maxFields = 0;
+    qsizetype maxFieldLength = 0;
+    std::unique_ptr<DVCSVImportJob::Converter> converter;
+
+    std::mutex readyMutex;
+    std::function<void()> ready;  // cleared when the reader goes
+
+    std::mutex mutex;
+    std::condition_variable room;
+    std::deque<DVCSVImportJob::Rows> batches;
+    std::deque<DVCSVImportJob::Rows> spare;  // taken batches given back, for their buffers
+    bool done = false;
+    QString error;
+    std::atomic_bool cancel{false};
+    std::atomic<qint64> bytesRead{0};
+    std::atomic<qint64> totalBytes{0};
+
+    void run();
+    void push(DVCSVImportJob::Rows&& batch);
+    void tellReady()
+    {
+        std::lock_guard lock(readyMutex);
+        if (ready)
+            ready();
+    }
+};
+
 DVCSVRecordReader::DVCSVRecordReader(const QString& path, QChar delimiter, int maxFields, qsizetype maxFieldLength,
                                      std::unique_ptr<DVCSVImportJob::Converter> converter)
-    : path_(path)
-    , delimiter_(delimiter)
-    , maxFields_(maxFields)
-    , maxFieldLength_(maxFieldLength)
-    , converter_(std::move(converter))
+    : work_(std::make_shared<Work>())
 {
+    work_->path = path;
+    work_->delimiter = delimiter;
+    work_->maxFields = maxFields;
+    work_->maxFieldLength = maxFieldLength;
+    work_->converter = std::move(converter);
 }
 
 DVCSVRecordReader::~DVCSVRecordReader()
 {
     cancel();
+    {
+        // Once this returns the worker calls nobody.
+        std::lock_guard lock(work_->readyMutex);
+        work_->ready = nullptr;
+    }
+    // A worker still reading (a read that waits on a slow disk) ends by itself; what it holds
+    // is its own.
     if (thread_.joinable())
-        thread_.join();
+        thread_.detach();
+}
+
+bool DVCSVRecordReader::openPlainFile(QFile& file, const QString& path, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Looked at before it is opened: opening a named pipe waits for a writer, and opening a
+    // device may do something.
+    struct stat st;
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0) {
+        *error = QStringLiteral("The file cannot be read: %1").arg(qt_error_string(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = notPlain();
+        return false;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("The file cannot be read: %1").arg(qt_error_string(errno));
+        return false;
+    }
+    // ... and once open, in case another file came to the path in between.
+    if (!stampOf(fd)) {
+        ::close(fd);
+        *error = notPlain();
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void DVCSVRecordReader::setReadyHandler(std::function<void()> ready)
+{
+    std::lock_guard lock(work_->readyMutex);
+    work_->ready = std::move(ready);
 }
 
 void DVCSVRecordReader::start()
 {
     if (!thread_.joinable())
-        thread_ = std::thread([this] { work(); });
+        thread_ = std::thread([work = work_] { work->run(); });
 }
 
 void DVCSVRecordReader::cancel()
 {
-    cancel_ = true;
-    std::lock_guard lock(mutex_);
-    room_.notify_all();
+    work_->cancel = true;
+    std::lock_guard lock(work_->mutex);
+    work_->room.notify_all();
 }
 
 bool DVCSVRecordReader::take(DVCSVImportJob::Rows* batch)
 {
-    std::lock_guard lock(mutex_);
-    if (batches_.empty())
+    Work& w = *work_;
+    std::lock_guard lock(w.mutex);
+    if (w.batches.empty())
         return false;
-    std::swap(*batch, batches_.front());
-    batches_.front().clear();
-    if (spare_.size() < kWaitingBatches)
-        spare_.push_back(std::move(batches_.front()));
-    batches_.pop_front();
-    room_.notify_all();
+    std::swap(*batch, w.batches.front());
+    w.batches.front().clear();
+    if (w.spare.size() < kWaitingBatches)
+        w.spare.push_back(std::move(w.batches.front()));
+    w.batches.pop_front();
+    w.room.notify_all();
     return true;
 }
 
 bool DVCSVRecordReader::atEnd()
 {
-    std::lock_guard lock(mutex_);
-    return done_ && batches_.empty();
+    std::lock_guard lock(work_->mutex);
+    return work_->done && work_->batches.empty();
 }
 
 QString DVCSVRecordReader::error()
 {
-    std::lock_guard lock(mutex_);
-    return error_;
+    std::lock_guard lock(work_->mutex);
+    return work_->error;
 }
 
-void DVCSVRecordReader::push(DVCSVImportJob::Rows&& batch)
+qint64 DVCSVRecordReader::bytesRead() const { return work_->bytesRead.load(); }
+
+qint64 DVCSVRecordReader::totalBytes() const { return work_->totalBytes.load(); }
+
+void DVCSVRecordReader::Work::push(DVCSVImportJob::Rows&& batch)
 {
     {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] { return batches_.size() < kWaitingBatches || cancel_; });
-        if (cancel_)
+        std::unique_lock lock(mutex);
+        room.wait(lock, [this] { return batches.size() < kWaitingBatches || cancel; });
+        if (cancel)
             return;
-        batches_.push_back(std::move(batch));
+        batches.push_back(std::move(batch));
         batch = DVCSVImportJob::Rows();
-        if (!spare_.empty()) {
-            batch = std::move(spare_.front());
-            spare_.pop_front();
+        if (!spare.empty()) {
+            batch = std::move(spare.front());
+            spare.pop_front();
         }
     }
-    if (ready_)
-        ready_();
+    tellReady();
 }
 
-void DVCSVRecordReader::work()
+void DVCSVRecordReader::Work::run()
 {
     QString failure;
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failure = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
-    } else if (!converter_) {
+    QFile file;
+    if (!openPlainFile(file, path, &failure)) {
+        // (failure says why)
+    } else if (!converter) {
         failure = QStringLiteral("The file cannot be read: no columns were given.");
     } else {
-        // The file's size and identity now; a plain file is read up to that size and no further,
-        // and must still be the same at the end.
-        const FileStamp start = stampOf(file.handle());
-        totalBytes_ = start.plain ? start.size : file.size();
+        // The file's size and identity now; it is read up to that size and no further, and
+        // must still be the same at the end.
+        const std::optional<FileStamp> start = stampOf(file.handle());
+        totalBytes = start ? start->size : 0;
         DVCSVParser::Limits limits;
-        limits.maxFields = qMax(maxFields_, 1);
-        limits.maxFieldLength = maxFieldLength_;
-        DVCSVParser parser(delimiter_, limits);
+        limits.maxFields = qMax(maxFields, 1);
+        limits.maxFieldLength = maxFieldLength;
+        DVCSVParser parser(delimiter, limits);
         DVCSVImportJob::Rows batch;
         parser.setHandler([&](const QStringList& record) {
             if (parser.recordCount() == 1)
                 return true;  // the header named the columns
-            if (converter_->add(record, parser.recordCount() - 1, &batch) && batch.count() >= kBatchRecords)
+            if (converter->add(record, parser.recordCount() - 1, &batch) && batch.count() >= kBatchRecords)
                 push(std::move(batch));
-            return !cancel_.load();
+            return !cancel.load();
         });
         DVCSVParser::Decoder decoder;
         qint64 read = 0;
-        bool going = true;
+        bool going = start.has_value();
         bool ended = false;
-        while (going && !cancel_) {
-            if (start.plain && read >= start.size) {
+        if (!start)
+            failure = notPlain();
+        while (going && !cancel) {
+            if (read >= start->size) {
                 ended = true;
                 break;
             }
-            const QByteArray bytes = file.read(start.plain ? qMin(kChunk, start.size - read) : kChunk);
+            const QByteArray bytes = file.read(qMin(kChunk, start->size - read));
             if (bytes.isEmpty()) {
                 if (file.error() != QFileDevice::NoError)
                     failure = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
-                else if (start.plain)
-                    failure = cutShort(read, start.size);  // it ends before the size it had
                 else
-                    ended = true;
+                    failure = cutShort(read, start->size);  // it ends before the size it had
                 break;
             }
             read += bytes.size();
-            bytesRead_ = read;
+            bytesRead = read;
             going = parser.feed(decoder.decode(bytes));
         }
-        if (ended && !cancel_) {
+        if (ended && !cancel) {
             // The last record is handed on only once the file is known to be whole.
-            failure = changedSince(start, file.handle(), path_);
+            failure = changedSince(*start, file.handle(), path);
             if (failure.isEmpty())
                 parser.finish();
         }
@@ -204,10 +292,9 @@ void DVCSVRecordReader::work()
             push(std::move(batch));
     }
     {
-        std::lock_guard lock(mutex_);
-        error_ = failure;
-        done_ = true;
+        std::lock_guard lock(mutex);
+        error = failure;
+        done = true;
     }
-    if (ready_)
-        ready_();
+    tellReady();
 }

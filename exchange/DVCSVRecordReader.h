@@ -7,32 +7,41 @@
 // The records must all come from one whole file: its size and identity are taken when the
 // reading begins, it is read up to that size, and the reading fails when the file ends sooner
 // or, at the end, has another size or modification time or is no longer the file at its path.
-// The last record is handed on only after that check.
+// The last record is handed on only after that check. Only a regular file is read: a named
+// pipe, a device or a socket (which would hold the reading until something writes to it) fails
+// the reading unopened (openPlainFile()).
+//
+// Nothing of the reading is ever waited for: the worker keeps what it works with (the file, the
+// converter, the batches) to itself, and a reader that goes away while the worker still reads
+// only tells it to stop and lets it go. The ready handler is not called once the reader is gone.
 
 #include "exchange/DVCSVImportJob.h"
 
 #include <QString>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+class QFile;
 
 class DVCSVRecordReader {
 public:
     // maxFields: fields kept per record (those past the columns are dropped while reading).
     DVCSVRecordReader(const QString& path, QChar delimiter, int maxFields, qsizetype maxFieldLength,
                       std::unique_ptr<DVCSVImportJob::Converter> converter);
-    // Stops the worker and waits for it.
+    // Stops the worker without waiting for it.
     ~DVCSVRecordReader();
     DVCSVRecordReader(const DVCSVRecordReader&) = delete;
     DVCSVRecordReader& operator=(const DVCSVRecordReader&) = delete;
 
+    // Opens the file at the path for reading when it is a regular file, without waiting (a
+    // named pipe, a device, a socket or a folder is not opened at all); otherwise false, and
+    // why in error ("The file cannot be read: ...").
+    static bool openPlainFile(QFile& file, const QString& path, QString* error);
+
     // Called on the worker's thread whenever a batch came or the reading ended: a taker that
-    // found nothing may wait for it instead of asking again and again.
-    void setReadyHandler(std::function<void()> ready) { ready_ = std::move(ready); }
+    // found nothing may wait for it instead of asking again and again. Set it before start().
+    void setReadyHandler(std::function<void()> ready);
     void start();
     void cancel();
     // The next batch when one is ready; false when none is waiting now. A batch given back
@@ -40,30 +49,15 @@ public:
     bool take(DVCSVImportJob::Rows* batch);
     // The reading ended and every batch was taken.
     bool atEnd();
-    // Why the reading failed (an unreadable file, a file cut short or changed while it was read,
-    // a field past the limit, a quote that never closes); empty else.
+    // Why the reading failed (an unreadable file or one that is no regular file, a file cut
+    // short or changed while it was read, a field past the limit, a quote that never closes);
+    // empty else.
     QString error();
-    qint64 bytesRead() const { return bytesRead_.load(); }
-    qint64 totalBytes() const { return totalBytes_.load(); }
+    qint64 bytesRead() const;
+    qint64 totalBytes() const;
 
 private:
-    void work();
-    void push(DVCSVImportJob::Rows&& batch);
-
-    QString path_;
-    QChar delimiter_;
-    int maxFields_;
-    qsizetype maxFieldLength_;
-    std::unique_ptr<DVCSVImportJob::Converter> converter_;
-    std::function<void()> ready_;
+    struct Work;
+    std::shared_ptr<Work> work_;
     std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable room_;
-    std::deque<DVCSVImportJob::Rows> batches_;
-    std::deque<DVCSVImportJob::Rows> spare_;  // taken batches given back, for their buffers
-    bool done_ = false;
-    QString error_;
-    std::atomic_bool cancel_{false};
-    std::atomic<qint64> bytesRead_{0};
-    std::atomic<qint64> totalBytes_{0};
 };

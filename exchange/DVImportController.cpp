@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -45,6 +47,18 @@ QString nameFilter()
     for (const QString& type : DVImportController::types())
         patterns << QStringLiteral("*.") + type << QStringLiteral("*.") + type.toUpper();
     return QStringLiteral("CSV and TSV text (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+// The icon of the file's kind, told by its name alone (the file is not looked at for it).
+QIcon iconOfFileName(const QString& path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QAbstractFileIconProvider::File);
+    return icon;
 }
 
 QPixmap statusImage(bool good)
@@ -241,14 +255,22 @@ QChar DVImportController::delimiter() const
     return fileType_ == QLatin1String("tsv") ? QLatin1Char('\t') : QLatin1Char(',');
 }
 
+// What the sheet's first reading of a file found.
+struct DVImportController::FirstReading {
+    quint64 number = 0;
+    QList<QStringList> records;  // the header first
+    QString problem;             // the file not read: why
+    QString unreadable;          // the file ends inside a quote: where it opened
+};
+
 void DVImportController::setFile(const QString& path)
 {
     if (!importWindow_)
         buildSheet();
     filePath_ = path;
-    const QFileInfo info(path);
+    const QFileInfo info(path);  // (names only: nothing here looks at the file)
     fileType_ = info.suffix().toLower();
-    fileIcon_->setPixmap(QFileIconProvider().icon(info).pixmap(32, 32));
+    fileIcon_->setPixmap(iconOfFileName(path).pixmap(32, 32));
     fileIcon_->show();
     fileName_->setText(info.fileName());
     tableName_->setEnabled(true);
@@ -259,45 +281,79 @@ void DVImportController::setFile(const QString& path)
     columnTypes_.clear();
     columnEnabled_.clear();
     preview_.clear();
-    QString problem;
+    reloadColumns();
+    reloadPreview();
+    tableView_->setEnabled(false);
     if (!types().contains(fileType_)) {
-        problem = fileType_ == QLatin1String("xls")
-                      ? QStringLiteral("Excel files cannot be read. Save the sheet as CSV or TSV text and import that.")
-                      : QStringLiteral("Only CSV and TSV files can be imported.");
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            problem = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
-        } else {
-            QString unreadable;
-            QList<QStringList> records =
-                DVCSVImportJob::readRecords(file, delimiter(), kPreviewRecords + 1, kPreviewBytes, &unreadable);
-            QStringList header = records.isEmpty() ? QStringList{QString()} : records.takeFirst();
-            preview_ = records;
-            if (!unreadable.isEmpty()) {
-                // The file ended inside a quote: whatever records it has are not the ones its
-                // writer meant, and nothing is offered to import.
-                problem = unreadable;
-                header.clear();
-                preview_.clear();
-            } else if (header.size() > kMaxColumns) {
-                // A table holds at most this many columns besides its key.
-                header = header.mid(0, kMaxColumns);
-                problem = QStringLiteral("The file has more columns than a table can hold: only the first %1 are offered.")
-                              .arg(kMaxColumns);
-            }
-            for (int i = 0; i < header.size(); ++i) {
-                const QString field = header.at(i).trimmed();
-                const bool key = field.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
-                const bool refused = field.isEmpty() || field.startsWith(QLatin1String("untitled")) || key ||
-                                     !stringIsOK(field, columnNames_);
-                columnNames_.append(refused ? QStringLiteral("untitled%1").arg(i) : field);
-                columnTypes_.append(QStringLiteral("Text"));
-                // A column headed "id" holds another table's keys (the program's own export
-                // writes them first): the new table numbers its records itself, so that column
-                // starts left out and the person may tick it to keep it as text.
-                columnEnabled_.append(!key);
-            }
+        FirstReading none;
+        none.problem = fileType_ == QLatin1String("xls")
+                           ? QStringLiteral("Excel files cannot be read. Save the sheet as CSV or TSV text and import that.")
+                           : QStringLiteral("Only CSV and TSV files can be imported.");
+        reading_ = 0;  // (an earlier file's reading is forgotten)
+        fileWasRead(none);
+        return;
+    }
+
+    // The reading goes on while the window does: a file whose reading waits (a slow disk) holds
+    // nothing but its own thread, which is left to end by itself if the sheet goes first.
+    const quint64 number = ++readings_;
+    reading_ = number;
+    message_->setText(QStringLiteral("Reading \u201c%1\u201d\u2026").arg(info.fileName()));
+    message_->show();
+    updateButtons();
+    const QChar delimiter = this->delimiter();
+    const QPointer<DVImportController> sheet(this);
+    std::thread([sheet, number, path, delimiter] {
+        FirstReading reading;
+        reading.number = number;
+        QFile file;
+        if (DVCSVRecordReader::openPlainFile(file, path, &reading.problem))
+            reading.records = DVCSVImportJob::readRecords(file, delimiter, kPreviewRecords + 1, kPreviewBytes, &reading.unreadable);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [sheet, reading] {
+                    if (sheet)
+                        sheet->fileWasRead(reading);
+                },
+                Qt::QueuedConnection);
+    }).detach();
+}
+
+void DVImportController::fileWasRead(const FirstReading& reading)
+{
+    if (reading.number != reading_)
+        return;  // the reading of a file set before the one shown
+    reading_ = 0;
+    message_->hide();
+    QString problem = reading.problem;
+    if (problem.isEmpty()) {
+        QList<QStringList> records = reading.records;
+        QStringList header = records.isEmpty() ? QStringList{QString()} : records.takeFirst();
+        preview_ = records;
+        if (!reading.unreadable.isEmpty()) {
+            // The file ended inside a quote: whatever records it has are not the ones its
+            // writer meant, and nothing is offered to import.
+            problem = reading.unreadable;
+            header.clear();
+            preview_.clear();
+        } else if (header.size() > kMaxColumns) {
+            // A table holds at most this many columns besides its key.
+            header = header.mid(0, kMaxColumns);
+            problem = QStringLiteral("The file has more columns than a table can hold: only the first %1 are offered.")
+                          .arg(kMaxColumns);
+        }
+        for (int i = 0; i < header.size(); ++i) {
+            const QString field = header.at(i).trimmed();
+            const bool key = field.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
+            const bool refused = field.isEmpty() || field.startsWith(QLatin1String("untitled")) || key ||
+                                 !stringIsOK(field, columnNames_);
+            columnNames_.append(refused ? QStringLiteral("untitled%1").arg(i) : field);
+            columnTypes_.append(QStringLiteral("Text"));
+            // A column headed "id" holds another table's keys (the program's own export
+            // writes them first): the new table numbers its records itself, so that column
+            // starts left out and the person may tick it to keep it as text.
+            columnEnabled_.append(!key);
         }
     }
     const bool readable = columnNames_.size() > 0;
@@ -309,25 +365,26 @@ void DVImportController::setFile(const QString& path)
     reloadColumns();
     reloadPreview();
 
-    if (!readable) {
-        updateButtons();
-        return;
-    }
-    const QStringList tables = document_ && document_->database() ? document_->database()->tablesList() : QStringList();
-    QString proposed = info.completeBaseName();
-    if (!stringIsOK(proposed, tables)) {
-        proposed.clear();
-        for (int i = 1; i < 999999; ++i) {
-            const QString candidate = QStringLiteral("untitled %1").arg(i);
-            if (!tables.contains(candidate)) {
-                proposed = candidate;
-                break;
+    if (readable) {
+        const QStringList tables = document_ && document_->database() ? document_->database()->tablesList() : QStringList();
+        QString proposed = QFileInfo(filePath_).completeBaseName();
+        if (!stringIsOK(proposed, tables)) {
+            proposed.clear();
+            for (int i = 1; i < 999999; ++i) {
+                const QString candidate = QStringLiteral("untitled %1").arg(i);
+                if (!tables.contains(candidate)) {
+                    proposed = candidate;
+                    break;
+                }
             }
         }
+        if (!proposed.isEmpty())
+            setTableName(proposed);
+        nameDidChange();
+    } else {
+        updateButtons();
     }
-    if (!proposed.isEmpty())
-        setTableName(proposed);
-    nameDidChange();
+    emit fileRead();
 }
 
 void DVImportController::reloadColumns()
@@ -429,7 +486,7 @@ void DVImportController::updateButtons()
 {
     if (!importButton_)
         return;
-    importButton_->setEnabled(tableNameIsGood_ && !isImporting() && columnEnabled_.contains(true) &&
+    importButton_->setEnabled(tableNameIsGood_ && !isImporting() && !isReadingFile() && columnEnabled_.contains(true) &&
                               types().contains(fileType_));
 }
 
@@ -437,7 +494,7 @@ void DVImportController::updateButtons()
 
 void DVImportController::import()
 {
-    if (isImporting() || !document_)
+    if (isImporting() || isReadingFile() || !document_)
         return;
     KTDatabase* db = document_->database();
     if (!tableNameIsGood_) {

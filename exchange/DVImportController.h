@@ -9,7 +9,10 @@
 // that connection does not lock the import out). A file that is cut short, written to or
 // replaced while it is read, or whose quoting never closes, fails the import and adds nothing; a
 // quote left open that the sheet's first reading already meets is told at once, with nothing
-// offered to import.
+// offered to import. Nothing opens or reads the file on the window's thread, and only a regular
+// file is read (a named pipe, a device or a folder is refused with a message): the sheet's
+// first reading and the import each read it on a thread of their own, and Cancel never waits for
+// either.
 //
 // The document counts a running import (its close and revert questions name it), and cancels it
 // when it closes or reverts.
@@ -53,8 +56,13 @@ public:
     static bool stringIsOK(const QString& name, const QStringList& others);
 
     // Reads a file into the sheet: column names from its first record, the proposed table name.
+    // The file is opened and read on a thread of its own (a file whose reading waits never
+    // holds the window); the sheet fills when the reading ends (fileRead). Only a regular file is
+    // read: a named pipe, a device or a folder is refused with a message, unopened.
     void setFile(const QString& path);
     QString filePath() const { return filePath_; }
+    // The sheet's first reading of the file has not ended yet.
+    bool isReadingFile() const { return reading_ != 0; }
 
     QStringList columnNames() const { return columnNames_; }
     QStringList columnTypes() const { return columnTypes_; }
@@ -83,10 +91,14 @@ signals:
     // rows stored so far.
     void rowsStored(qint64 rows);
     void importFinished(bool ok, const QString& error);
+    // The first reading of the file set ended, and the sheet shows what it found.
+    void fileRead();
 
 private:
+    struct FirstReading;
     void buildSheet();
     void showSheet();
+    void fileWasRead(const FirstReading& reading);
     void startSheet();
     void nameDidChange();
     void reloadColumns();
@@ -126,6 +138,9 @@ private:
     QList<bool> columnEnabled_;
     QList<QStringList> preview_;
     bool tableNameIsGood_ = false;
+    // The number of the first reading under way (each setFile starts another); 0 when none is.
+    quint64 reading_ = 0;
+    quint64 readings_ = 0;
     bool asSheet_ = false;
     bool reloading_ = false;
 

@@ -3,6 +3,7 @@
 #include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "core/util/NSArray_ItemGetting.h"
+#include "platform/KTSealedTextDocument.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
 #include "shell/window/KTReportEvaluation.h"
@@ -313,7 +314,7 @@ QByteArray wordRuns(const QByteArray& properties, QStringView text)
 // ODF writers drop or fold into white space) starts a paragraph that breaks the page before it.
 std::unique_ptr<QTextDocument> withPageBreaks(const QTextDocument& text)
 {
-    std::unique_ptr<QTextDocument> pages(text.clone());
+    std::unique_ptr<QTextDocument> pages = KTSealedTextDocument::copyOf(text);
     for (QTextCursor at = pages->find(QStringLiteral("\f")); !at.isNull(); at = pages->find(QStringLiteral("\f"), at)) {
         at.removeSelectedText();
         QTextBlockFormat next = at.blockFormat();

@@ -1,6 +1,7 @@
 #include "platform/KTAttributedString.h"
 
 #include "platform/KTParagraphStyle.h"
+#include "platform/KTSealedTextDocument.h"
 
 #include <QColor>
 #include <QFont>
@@ -200,7 +201,9 @@ QList<KTAttributedString::Run> KTAttributedString::runs() const
         return runs_;
     const QString html = attributes_.isNull() ? QString() : attributes_.string(kHtml);
     if (!html.isEmpty()) {
-        QTextDocument document;
+        if (!KTSealedTextDocument::htmlWithinBounds(html))
+            return {};
+        KTSealedTextDocument document;
         document.setHtml(html);
         return runsOfDocument(document, string_.size());
     }
@@ -211,7 +214,7 @@ void KTAttributedString::writeToDocument(QTextDocument* document) const
 {
     const QString html = attributes_.isNull() ? QString() : attributes_.string(kHtml);
     if (!html.isEmpty()) {
-        document->setHtml(html);
+        KTSealedTextDocument::setBoundedHtml(document, html, string_);
         return;
     }
     if (runs_.isEmpty()) {

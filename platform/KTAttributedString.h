@@ -47,12 +47,14 @@ public:
 
     // The text as runs of attributes, in order and covering every character: the text's own
     // runs; for HTML rich text the platform's attributes of its styles (none when the HTML does
-    // not hold these characters); otherwise one run of the whole text's attributes. Text
-    // without characters has no runs.
+    // not hold these characters, or is past the bounds of KTSealedTextDocument); otherwise one
+    // run of the whole text's attributes. Text without characters has no runs.
     QList<Run> runs() const;
 
-    // Replaces the document's contents with the text: HTML rich text as its HTML, runs with
-    // their fonts, colours, underlines and paragraph styles, other text as plain characters.
+    // Replaces the document's contents with the text: HTML rich text as its HTML (its plain
+    // characters when the HTML is past the bounds of KTSealedTextDocument), runs with their fonts,
+    // colours, underlines and paragraph styles, other text as plain characters. The HTML may
+    // name pictures and style sheets: give it a KTSealedTextDocument, which reads none of them.
     void writeToDocument(QTextDocument* document) const;
 
     bool operator==(const KTAttributedString& other) const;

@@ -2,12 +2,18 @@
 
 #include "platform/KTBackgroundThreads.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // GIO's headers name a structure member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -23,8 +29,55 @@ constexpr int kMaxApplications = 100;
 
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
+// The picture of an icon file, read at once (a QIcon of a path would read the file whenever it is
+// drawn): only from a regular file of 1 to maxIconFileSize bytes, looked at before it is opened
+// and again once open, opened without waiting, and read no further than the size it had. A named
+// pipe, a device or a socket is never opened, nor a file that says it is empty (as /proc/kmsg
+// does, whose reading waits for the kernel's next message and takes it from the log); the
+// picture is decoded from the bytes read, its size checked first.
+QIcon iconFromFile(const QString& file)
+{
+    const QByteArray native = QFile::encodeName(file);
+    const auto readable = [](const struct stat& st) {
+        return S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= KTDesktopApplications::maxIconFileSize;
+    };
+    struct stat before;
+    if (native.isEmpty() || ::stat(native.constData(), &before) != 0 || !readable(before))
+        return QIcon();
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QIcon();
+    QByteArray bytes;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && readable(opened) && opened.st_dev == before.st_dev && opened.st_ino == before.st_ino) {
+        bytes.resize(qsizetype(opened.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    constexpr int kLargestSide = 1024;
+    if (!size.isValid() || size.width() > kLargestSide || size.height() > kLargestSide)
+        return QIcon();
+    if (size.width() > 64 || size.height() > 64)
+        reader.setScaledSize(size.scaled(64, 64, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
 // The application's icon as the desktop names it: a themed icon's first name the icon theme
-// has, or an icon file of bounded size.
+// has, or the picture of an icon file (iconFromFile).
 QIcon iconOf(GAppInfo* app)
 {
     GIcon* icon = g_app_info_get_icon(app);
@@ -43,9 +96,7 @@ QIcon iconOf(GAppInfo* app)
         gchar* path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
         const QString file = fromUtf8(path);
         g_free(path);
-        const QFileInfo info(file);
-        if (!file.isEmpty() && info.isFile() && info.size() <= KTDesktopApplications::maxIconFileSize)
-            return QIcon(file);
+        return iconFromFile(file);
     }
     return QIcon();
 }

@@ -15,7 +15,7 @@ public:
     struct Application {
         QString id;    // the desktop entry's id ("org.example.Editor.desktop")
         QString name;  // its name as the desktop's menus show it
-        QIcon icon;    // its own icon; null when the desktop has none to show
+        QIcon icon;    // its own icon, read when listed; null when the desktop has none to show
     };
 
     // Every application that opens a file of any of these MIME types, each once: the desktop's
@@ -31,6 +31,8 @@ public:
     static void openFile(const QString& applicationId, const QString& path, QObject* context = nullptr,
                          std::function<void(bool started)> done = {});
 
-    // The largest icon file read for an application.
+    // The largest icon file read for an application. Icon files are read only when they are
+    // regular files of at least one byte, opened without waiting: never a named pipe, a device or
+    // a file that says it is empty such as /proc/kmsg (whose reading would wait for the kernel).
     static constexpr qint64 maxIconFileSize = 4 * 1024 * 1024;
 };

@@ -1,6 +1,7 @@
 #include "platform/KTKeyedArchive.h"
 
 #include "platform/KTAttributedString.h"
+#include "platform/KTBinaryPropertyListWriter.h"
 #include "platform/KTFontName.h"
 #include "platform/KTParagraphStyle.h"
 #include "platform/KTPropertyListReader.h"
@@ -118,22 +119,23 @@ class Writer {
     friend class FieldEncoder;
 
 public:
-    Writer()
-    {
-        objects_ = plist_new_array();
-        plist_array_append_item(objects_, plist_new_string("$null"));
-    }
+    Writer() { objects_.push_back(plist_new_string("$null")); }
     ~Writer()
     {
-        if (objects_)
-            plist_free(objects_);
+        for (plist_t object : objects_)
+            plist_free(object);
     }
 
+    // The objects in their order, as one array. (They are kept apart until then: the array of
+    // the plist library finds an item by its place one item after another, and setting every
+    // reserved object there took time that grows with the square of their number.)
     plist_t takeObjects()
     {
-        plist_t o = objects_;
-        objects_ = nullptr;
-        return o;
+        plist_t array = plist_new_array();
+        for (plist_t object : objects_)
+            plist_array_append_item(array, object);
+        objects_.clear();
+        return array;
     }
 
     uint64_t encode(const QVariant& v)
@@ -164,13 +166,17 @@ public:
 private:
     uint64_t append(plist_t node)
     {
-        plist_array_append_item(objects_, node);
-        return plist_array_get_size(objects_) - 1;
+        objects_.push_back(node);
+        return uint64_t(objects_.size() - 1);
     }
 
     uint64_t reserve() { return append(plist_new_bool(0)); }
 
-    void fill(uint64_t uid, plist_t node) { plist_array_set_item(objects_, node, uint32_t(uid)); }
+    void fill(uint64_t uid, plist_t node)
+    {
+        plist_free(objects_[size_t(uid)]);
+        objects_[size_t(uid)] = node;
+    }
 
     uint64_t classUid(const QString& name, const QStringList& chain)
     {
@@ -406,7 +412,7 @@ private:
         return uid;
     }
 
-    plist_t objects_ = nullptr;
+    std::vector<plist_t> objects_;
     QHash<QString, uint64_t> stringUids_;
     QHash<QString, uint64_t> classUids_;
     QHash<const void*, uint64_t> recordUids_;
@@ -1057,16 +1063,9 @@ QByteArray KTKeyedArchive::archive(const Entries& top, QString* error)
     plist_dict_set_item(root.get(), "$top", topDict.release());
     plist_dict_set_item(root.get(), "$objects", writer.takeObjects());
 
-    char* bin = nullptr;
-    uint32_t len = 0;
-    plist_to_bin(root.get(), &bin, &len);
-    if (!bin) {
-        if (error)
-            *error = QStringLiteral("the property list could not be written");
-        return QByteArray();
-    }
-    QByteArray out(bin, qsizetype(len));
-    plist_to_bin_free(bin);
+    const QByteArray out = KTBinaryPropertyListWriter::write(root.get());
+    if (out.isEmpty() && error)
+        *error = QStringLiteral("the property list could not be written");
     return out;
 }
 

@@ -24,8 +24,9 @@ void setResponder(Responder responder);  // empty: real alerts
 
 // Gives an alert the look of one on this desktop: a dialog with a title bar and no minimise,
 // maximise or close button (its own buttons answer it), a short title (the program's name when
-// it has none or its title repeats the message) and the message in its body. Call it last, just
-// before the alert opens (setting a message box's modality resets its flags).
+// it has none or its title repeats the message) and the message in its body, its texts shown as
+// written (never as markup). Call it last, just before the alert opens (setting a message box's
+// modality resets its flags).
 void styleAlert(QMessageBox* box);
 
 }  // namespace KTModalAlert

@@ -253,7 +253,18 @@ void KTBrowserView::stopReloadButton()
         webView_->reload();
 }
 
-void KTBrowserView::urlFieldAction() { loadAddress(addressForTypedText(urlField_->text())); }
+void KTBrowserView::urlFieldAction()
+{
+    const QString typed = urlField_->text().trimmed();
+    const QUrl address = addressForTypedText(typed);
+    if (!typed.isEmpty() && !address.isValid()) {
+        // Text that makes no address is said so over the page, and the field shows the page again.
+        webView_->refuseTypedText(typed);
+        urlField_->setText(webView_->url().toString());
+        return;
+    }
+    loadAddress(address);
+}
 
 void KTBrowserView::searchFieldAction()
 {

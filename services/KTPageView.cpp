@@ -1,5 +1,7 @@
 #include "services/KTPageView.h"
 
+#include "platform/KTSealedTextDocument.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -76,17 +78,10 @@ private:
 class PlainPage;
 
 // The plain view's document: its pictures and style sheets come through the view, which reads
-// only the program's own resources. (A text document left to itself would read a local file or
-// decode a data: address that a page names.)
-class PlainDocument : public QTextDocument {
+// only the program's own resources (and nothing else: see KTSealedTextDocument).
+class PlainDocument : public KTSealedTextDocument {
 public:
     PlainDocument(PlainPage* page);
-
-protected:
-    QVariant loadResource(int type, const QUrl& name) override;
-
-private:
-    PlainPage* page_;
 };
 
 // The plain view: shows the program's own pages and asks the view before it goes anywhere.
@@ -130,19 +125,22 @@ private:
     Admit admit_;
 };
 
-PlainDocument::PlainDocument(PlainPage* page) : QTextDocument(page), page_(page) {}
-
-QVariant PlainDocument::loadResource(int type, const QUrl& name) { return page_->ownResourceData(type, name); }
+PlainDocument::PlainDocument(PlainPage* page)
+    : KTSealedTextDocument([page](int type, const QUrl& name) { return page->ownResourceData(type, name); }, page)
+{
+}
 
 // An address as the notice names it: one line of at most a hundred characters.
-QString shortAddress(const QUrl& url)
+QString shortText(const QString& address)
 {
     constexpr int kLongest = 100;
-    QString text = url.toDisplayString().simplified();
+    QString text = address.simplified();
     if (text.size() > kLongest)
-        text = text.left(kLongest - 1) + QChar(0x2026);
+        text = text.left(text.at(kLongest - 2).isHighSurrogate() ? kLongest - 2 : kLongest - 1) + QChar(0x2026);
     return text;
 }
+
+QString shortAddress(const QUrl& url) { return shortText(url.toDisplayString()); }
 
 }  // namespace
 
@@ -233,8 +231,10 @@ bool KTPageView::admit(const QUrl& url, bool isMainFrame)
                 setNotice(QString());
             return true;
         }
-        if (isMainFrame)
+        if (isMainFrame) {
+            setNotice(QString());
             openOutside(url);
+        }
         return false;
     case Destination::Refused:
         break;
@@ -243,6 +243,13 @@ bool KTPageView::admit(const QUrl& url, bool isMainFrame)
         setNotice(refusalText(url, webInView));
     return false;
 }
+
+QString KTPageView::notAnAddressText(const QString& typed)
+{
+    return QStringLiteral("\u201c%1\u201d was not opened: it is not an address.").arg(shortText(typed));
+}
+
+void KTPageView::refuseTypedText(const QString& typed) { setNotice(notAnAddressText(typed)); }
 
 void KTPageView::setNotice(const QString& text)
 {
@@ -273,7 +280,8 @@ void KTPageView::makeWebView()
     web_->setPage(new RuledWebPage([this](const QUrl& url, bool isMainFrame) { return admit(url, isMainFrame); }, web_));
     // Our pages read nothing from the disk either.
     web_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    layout()->addWidget(web_);
+    // The page takes the height the notice over it does not need.
+    static_cast<QVBoxLayout*>(layout())->addWidget(web_, 1);
     connect(web_, &QWebEngineView::urlChanged, this, &KTPageView::urlChanged);
     connect(web_, &QWebEngineView::titleChanged, this, &KTPageView::titleChanged);
     connect(web_, &QWebEngineView::iconChanged, this, &KTPageView::iconChanged);
@@ -287,7 +295,7 @@ void KTPageView::makeTextView()
     text->setObjectName(QStringLiteral("plainPage"));
     text_ = text;
     basePointSize_ = text->font().pointSizeF();
-    layout()->addWidget(text);
+    static_cast<QVBoxLayout*>(layout())->addWidget(text, 1);
     // A page of ours is there as soon as it is set; the news comes through the event loop, as
     // a web page's does (and so reaches a view placed after it was made).
     connect(text, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {

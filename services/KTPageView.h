@@ -74,7 +74,11 @@ public:
     // Shows the address, hands it outside or refuses it (destinationOf()); true when the view goes
     // to it.
     bool load(const QUrl& url);
-    // The line over the page that tells why an address was not opened; empty while none shows.
+    // Says over the page that the text typed makes no address (the page shown stays).
+    void refuseTypedText(const QString& typed);
+    static QString notAnAddressText(const QString& typed);
+    // The line over the page that tells why an address was not opened; empty while none shows
+    // (an address shown or handed outside since takes it away).
     QString notice() const;
     QUrl url() const;
     QString title() const;

@@ -23,30 +23,11 @@ FDCanvas* shownCanvas(QObject* controller)
     return designer ? designer->canvas() : nullptr;
 }
 
-// The stored forms of a package's object archive, and the archive written back with them.
-std::optional<KTDict> objectsOf(const QString& package)
-{
-    QFile file(package + QStringLiteral("/Objects"));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return KTKeyedArchive::unarchive(file.readAll());
-}
-
-bool writeObjects(const QString& package, const KTDict& top)
-{
-    KTKeyedArchive::Entries entries;
-    for (const QString& key : top.keys())
-        entries.append({key, top.value(key)});
-    const QByteArray bytes = KTKeyedArchive::archive(entries);
-    QFile file(package + QStringLiteral("/Objects"));
-    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // Adds the form "Totals Card" over the table of "Contact Card", holding one shape whose title is
 // bold red and italic blue.
 bool addTotalsCard(const QString& package)
 {
-    std::optional<KTDict> top = objectsOf(package);
+    std::optional<KTDict> top = Journey::objectsOf(package);
     if (!top)
         return false;
     KTList forms = top->value(QStringLiteral("Forms")).value<KTList>();
@@ -69,13 +50,13 @@ bool addTotalsCard(const QString& package)
     totals.setControls({entry});
     forms.append(totals.record());
     top->set(QStringLiteral("Forms"), forms);
-    return writeObjects(package, *top);
+    return Journey::writeObjects(package, *top);
 }
 
 // The title of the shape on the saved "Totals Card", as the package on disk holds it.
 std::optional<KTAttributedString> savedTitle(const QString& package)
 {
-    const std::optional<KTDict> top = objectsOf(package);
+    const std::optional<KTDict> top = Journey::objectsOf(package);
     const FormDefinition totals =
         top ? FormDefinition::named(top->value(QStringLiteral("Forms")).value<KTList>(), QStringLiteral("Totals Card"))
             : FormDefinition();

@@ -191,7 +191,8 @@ void JourneyOnX::helpShowsItsPages()
 // Addresses typed into the help's address field and ended with Return: a local file, a named pipe
 // (nothing writes to it: read, it would hold the window for good) and a data: address are refused
 // with a line over the page, which stays the help page it was; nothing goes to the desktop's
-// browser. A web address goes there.
+// browser; text that makes no address is told so. A web address goes there, and a page shown or
+// handed out takes the line away.
 void JourneyOnX::addressesThatAreNotItsPagesAreRefused(KTBrowserView* browser)
 {
     ASSERT_NE(browser, nullptr);
@@ -231,12 +232,31 @@ void JourneyOnX::addressesThatAreNotItsPagesAreRefused(KTBrowserView* browser)
     }
     EXPECT_TRUE(opened.isEmpty());
 
-    // Where web pages show in the view they load there; the plain view hands them out.
+    // Text that makes no address is told so, in place of the notice before it.
+    for (const QString& typed : {QStringLiteral("../../etc/passwd"), QStringLiteral("http://exa mple.org/")}) {
+        SCOPED_TRACE(typed.toStdString());
+        typeAddress(typed);
+        EXPECT_EQ(page->notice(), KTPageView::notAnAddressText(typed));
+        EXPECT_TRUE(page->findChild<QLabel*>("pageNotice")->isVisible());
+        EXPECT_EQ(page->url(), shown);
+        EXPECT_EQ(field->text(), shown.toString());
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Where web pages show in the view they load there; the plain view hands them out. Either
+    // way the notice goes.
     if (!page->webView()) {
         typeAddress("https://example.org/more");
         EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.org/more")});
         EXPECT_EQ(page->url(), shown);
+        EXPECT_EQ(page->notice(), "");
+        typeAddress("../../etc/passwd");
     }
+    // A page of the help takes the notice away too.
+    typeAddress("qrc:/help/keyboard.html");
+    EXPECT_TRUE(settleUntil([&] { return page->url() == QUrl("qrc:/help/keyboard.html"); }));
+    EXPECT_EQ(page->notice(), "");
+    EXPECT_FALSE(page->findChild<QLabel*>("pageNotice")->isVisible());
 }
 
 TEST_F(Journey, TheSetupAssistantRunsFromTheHelpMenu)

@@ -4,6 +4,7 @@
 #include "app/tests/KTJourney.h"
 
 #include "core/data/KTDatabase.h"
+#include "platform/testing/KTTestFileWatch.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -59,9 +61,9 @@ TEST_F(JourneyImport, AQuoteThatNeverClosesNamesItsLineAndImportsNothing)
     QTest::keyClick(name, Qt::Key_Return);
     QDialog* sheet = shownSheet(doc);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->findChild<QTableWidget*>(QStringLiteral("columns"))->rowCount(), 2);
     auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
-    ASSERT_TRUE(import->isEnabled());
+    ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));  // once the sheet read the file
+    EXPECT_EQ(sheet->findChild<QTableWidget*>(QStringLiteral("columns"))->rowCount(), 2);
     const QPointer<QDialog> stays = sheet;  // a sheet whose import succeeds goes
     import->click();
     settleUntil([&] { return !shownAlertText().isEmpty() || !stays; });
@@ -87,8 +89,8 @@ TEST_F(JourneyImport, AQuoteThatNeverClosesNamesItsLineAndImportsNothing)
     sheet = shownSheet(opened);
     ASSERT_NE(sheet, nullptr);
     auto* message = sheet->findChild<QLabel*>(QStringLiteral("message"));
+    ASSERT_TRUE(settleUntil([&] { return message->text() == never.arg(1); })) << message->text().toStdString();
     EXPECT_TRUE(message->isVisible());
-    EXPECT_EQ(message->text(), never.arg(1));
     EXPECT_EQ(sheet->findChild<QTableWidget*>(QStringLiteral("columns"))->rowCount(), 0) << "no columns are offered";
     import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
     EXPECT_FALSE(import->isEnabled());
@@ -99,6 +101,42 @@ TEST_F(JourneyImport, AQuoteThatNeverClosesNamesItsLineAndImportsNothing)
     EXPECT_TRUE(tornSheet && tornSheet->isVisible());
     EXPECT_TRUE(shownAlertText().isEmpty());
     EXPECT_TRUE(opened->database()->tablesList().isEmpty());
+}
+
+// File ▸ Import… of a named pipe named like a CSV file, that nothing writes to: the sheet comes
+// and says the file is no plain file, nothing opens the pipe, the window goes on answering (a
+// timer of its thread fires, the tables of the source list open) and Cancel closes the sheet.
+TEST_F(JourneyImport, ANamedPipeIsRefusedAndTheWindowGoesOn)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QStringList tables = doc->database()->tablesList();
+    KTTestFileWatch pipe(path(QStringLiteral("Feed.csv")), KTTestFileWatch::Make::Pipe);
+    ASSERT_TRUE(pipe.isValid());
+    choose(QStringLiteral("Import…"));
+    QFileDialog* panel = nullptr;
+    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
+    ASSERT_NE(panel, nullptr);
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, pipe.path());
+    QTest::keyClick(name, Qt::Key_Return);
+    QDialog* sheet = shownSheet(doc);
+    ASSERT_NE(sheet, nullptr);
+    auto* message = sheet->findChild<QLabel*>(QStringLiteral("message"));
+    ASSERT_TRUE(settleUntil([&] {
+        return message->text() == QStringLiteral("The file cannot be read: only a plain file can be imported, not a named "
+                                                 "pipe, a device or a folder.");
+    })) << message->text().toStdString();
+    EXPECT_FALSE(sheet->findChild<QPushButton*>(QStringLiteral("import"))->isEnabled());
+    bool fired = false;
+    QTimer::singleShot(0, doc->window(), [&] { fired = true; });
+    EXPECT_TRUE(settleUntil([&] { return fired; }));
+    const QPointer<QDialog> stays = sheet;
+    sheet->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    EXPECT_TRUE(settleUntil([&] { return !stays || !stays->isVisible(); }));
+    EXPECT_EQ(doc->database()->tablesList(), tables);
+    EXPECT_FALSE(pipe.opened());
 }
 
 }  // namespace

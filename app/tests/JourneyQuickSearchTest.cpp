@@ -37,7 +37,9 @@ protected:
         if (!sheet)
             return QStringLiteral("no import sheet");
         const QPointer<QDialog> stays = sheet;
-        sheet->findChild<QPushButton*>(QStringLiteral("import"))->click();
+        auto* importButton = sheet->findChild<QPushButton*>(QStringLiteral("import"));
+        settleUntil([&] { return importButton->isEnabled(); });  // once the sheet read the file
+        importButton->click();
         settleUntil([&] { return !stays || !stays->isVisible() || !shownAlertText().isEmpty(); });
         for (const QString& table : doc->database()->tablesList())
             if (!before.contains(table))

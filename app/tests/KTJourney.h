@@ -12,6 +12,7 @@
 #include "document/MyDocument.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTKeyedArchive.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSettings.h"
 #include "platform/KTTabView.h"
@@ -45,6 +46,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 // Another program writing to a database file: a plain SQLite connection holding the write lock
@@ -162,6 +164,28 @@ protected:
     }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
+
+public:
+    // The object archive of a package (its forms, reports, queries...), as another program may
+    // have written it, and the archive written back.
+    static std::optional<KTDict> objectsOf(const QString& package)
+    {
+        QFile file(package + QStringLiteral("/Objects"));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return KTKeyedArchive::unarchive(file.readAll());
+    }
+    static bool writeObjects(const QString& package, const KTDict& top)
+    {
+        KTKeyedArchive::Entries entries;
+        for (const QString& key : top.keys())
+            entries.append({key, top.value(key)});
+        const QByteArray bytes = KTKeyedArchive::archive(entries);
+        QFile file(package + QStringLiteral("/Objects"));
+        return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+
+protected:
 
     // File ▸ Save, File ▸ Close, then the document's file opened again (null when the document
     // did not close).

@@ -22,6 +22,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTTabView.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "services/AboutBoxWindow.h"
 #include "services/DVPreferencesSystem.h"
 #include "security/NSString_Cryptography.h"
@@ -354,7 +355,10 @@ TEST_F(MenuActions, DelimitedFilesOpenAsANewDocumentWithTheImportSheet)
     auto* sheet = doc->window()->findChild<QDialog*>("Import");
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->findChild<QLineEdit*>("tableName")->text(), "Prices");
+    // The sheet reads the file on a thread of its own, then proposes the table's name.
+    auto* name = sheet->findChild<QLineEdit*>("tableName");
+    EXPECT_TRUE(KTTestWait::until([name] { return !name->text().isEmpty(); }));
+    EXPECT_EQ(name->text(), "Prices");
     EXPECT_TRUE(controller->recentDocumentPaths().isEmpty());
     EXPECT_TRUE(shownTopLevels<QMessageBox>().isEmpty());
 }

@@ -507,9 +507,18 @@ QString KTDatabase::numberConversionSql(const QString& column)
 
 namespace {
 
+// The formatting kelto_text_of made for a Number, kept with the statement for the next rows
+// (SQLite keeps it while the type argument stays the same); it answers only the type and format
+// it was made for, since a format read from a column changes from row to row.
+struct TextOfFormatting {
+    QString type;
+    QString format;
+    KTFieldFormatting formatting;
+};
+
 // kelto_text_of(value, type, format): the text a stored number or date keeps in a text column
 // (see KTDatabase::needsTextConversion); a value stored as text, a blob or NULL as it is. The
-// field's formatting is made once per statement (kept with the constant type argument).
+// field's formatting is made once for every type and format met in a row after another.
 void textOfStoredValue(sqlite3_context* context, int, sqlite3_value** argv)
 {
     const int kind = sqlite3_value_type(argv[0]);
@@ -527,17 +536,23 @@ void textOfStoredValue(sqlite3_context* context, int, sqlite3_value** argv)
     if (type == tNumber) {
         // The text the grid shows for the stored value: the field's formatting of the value
         // the grid reads from it.
-        auto* formatting = static_cast<KTFieldFormatting*>(sqlite3_get_auxdata(context, 1));
-        if (!formatting) {
-            sqlite3_set_auxdata(context, 1, new KTFieldFormatting(KTDict{{kType, type}, {QStringLiteral("Format"), textOf(argv[2])}}),
-                                [](void* made) { delete static_cast<KTFieldFormatting*>(made); });
-            formatting = static_cast<KTFieldFormatting*>(sqlite3_get_auxdata(context, 1));
+        const QString format = textOf(argv[2]);
+        auto* kept = static_cast<TextOfFormatting*>(sqlite3_get_auxdata(context, 1));
+        if (!kept || kept->type != type || kept->format != format) {
+            // (Replacing the one kept deletes it.)
+            const KTDict field{{kType, type}, {QStringLiteral("Format"), format}};
+            sqlite3_set_auxdata(context, 1, new TextOfFormatting{type, format, KTFieldFormatting(field)},
+                                [](void* made) { delete static_cast<TextOfFormatting*>(made); });
+            kept = static_cast<TextOfFormatting*>(sqlite3_get_auxdata(context, 1));
         }
-        if (!formatting) {
+        if (!kept) {
             sqlite3_result_error_nomem(context);
             return;
         }
-        text = formatting->text(database->dbToNative(textOf(argv[0]), type));
+        // An infinite number's text ("Inf") holds no digits: the number itself is formatted.
+        const double number = sqlite3_value_double(argv[0]);
+        text = std::isinf(number) ? kept->formatting.text(number)
+                                  : kept->formatting.text(database->dbToNative(textOf(argv[0]), type));
     } else if (type == tDate) {
         // Whole seconds, as a date is written (without SQLite's ".0").
         text = KTDatabase::decimalText(std::round(sqlite3_value_double(argv[0])));

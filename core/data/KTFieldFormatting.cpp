@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <limits>
 
 namespace {
 
@@ -130,6 +131,22 @@ std::unique_ptr<KTFormatter> KTFieldFormatting::formatterForField(const KTDict& 
     return nullptr;
 }
 
+namespace {
+
+// The number a Number field's stored text holds: its leading number, or the infinity SQLite
+// writes as "Inf" or "-Inf" (which holds no digits).
+double storedNumber(const QString& text)
+{
+    const QStringView number = QStringView(text).trimmed();
+    if (number == QLatin1String("Inf") || number == QLatin1String("+Inf"))
+        return std::numeric_limits<double>::infinity();
+    if (number == QLatin1String("-Inf"))
+        return -std::numeric_limits<double>::infinity();
+    return KTDatabase::leadingDouble(text);
+}
+
+}  // namespace
+
 KTAttributedString KTFieldFormatting::attributedText(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
@@ -143,7 +160,7 @@ KTAttributedString KTFieldFormatting::attributedText(const QVariant& value) cons
     if (type == tNumber) {
         double number = 0;
         if (isDisplayText(value))
-            number = KTDatabase::leadingDouble(displayCharacters(value));
+            number = storedNumber(displayCharacters(value));
         else if (isNumber(value))
             number = value.toDouble();
         else

@@ -244,6 +244,10 @@ DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool b
     QStringList terms;
     const KTList conditions = savedQuery.list(Parameters);
     const int n = conditions.count();
+    if (n > maxConditions) {
+        clause.text = QStringLiteral("0");
+        return clause;
+    }
     for (int i = 0; i < n; ++i) {
         const KTDict condition = conditions.dictAt(i);
         const QString table = condition.string(Table);
@@ -274,7 +278,7 @@ DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool b
             terms << withEmpties(text, column, emptyCell(f, datatype));
         }
     }
-    // However many conditions a query holds, SQLite takes them all.
+    // SQLite takes them all, nested in groups (its parser's depth is bounded).
     clause.text = DBDatabase::joinConditions(terms, joiner);
     return clause;
 }

@@ -51,6 +51,11 @@ inline const QString Datatype = QStringLiteral("Datatype");
 inline const QString CompareOp = QStringLiteral("Compare Op");
 inline const QString Operand = QStringLiteral("Operand");
 
+// The most conditions a saved query may hold: more than a person can use, few enough that the
+// filter bar shows a row for each at once. A stored query that brings more is cut to these by
+// the filter bar (which says so); a reader that does not cut it takes no row at all.
+constexpr int maxConditions = 100;
+
 // A condition that holds only "Type" = "Parameters".
 KTDict emptyCondition();
 // The filter bar's own default: three empty conditions, joined by "ALL".
@@ -78,6 +83,7 @@ bool hasUnknownOperator(const KTDict& condition, const KTDatabase* database = nu
 // Names go into SQL only through DBDatabase::quoteIdentifier, after DBDatabase::isValidIdentifier
 // and, with a database, a look in its table designs; a condition whose names fail is left out.
 // With skipEmptyNumbers a Number or Primary Key condition whose operand is empty is left out.
+// A query of more than maxConditions conditions is refused: its text ("0") takes no row.
 //
 // An empty cell is the same to a condition whether it holds the empty text or NULL: "is equal
 // to" nothing, "is not equal to" a value and a pattern of "%" alone take both, every other

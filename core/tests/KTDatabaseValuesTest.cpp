@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -230,6 +231,41 @@ TEST(KTDatabaseValues, NumberDisplayStylesAndPastedText)
     EXPECT_FALSE(f.db->formatterForTable("T", "Missing"));
 }
 
+
+// kelto_text_of, the text a stored number keeps when its field becomes a text field, formats each
+// row with the format that row gives it (not the first row's), and an infinite number shows as
+// the formatter writes infinity, in the grid as in the text kept.
+TEST(KTDatabaseValues, TheTextOfAStoredNumberFollowsEachRowsFormatAndShowsInfinity)
+{
+    UsLocale us;
+    KTDatabaseFixture f;
+    f.addTable("T", {KTDatabaseFixture::field("N", "Number")});
+    QVariantList bindings;
+    ASSERT_FALSE(f.db->textConversionSql("N", KTDict{{"Type", "Number"}, {"Format", "0.000"}}, &bindings).isEmpty());
+    auto shown = [](double value, const QString& format) {
+        return KTFieldFormatting(KTDict{{"Type", "Number"}, {"Format", format}}).text(value);
+    };
+    const QStringList formats{"0", "0.000", "#,##0.00 EUR", "0", "Percent"};
+    DBCursorRef cursor = f.db->executeQuery(
+        "SELECT kelto_text_of(1.23456, 'Number', column1), kelto_text_of(9e999, 'Number', column1), "
+        "kelto_text_of(-9e999, 'Number', column1) FROM (VALUES ('0'), ('0.000'), ('#,##0.00 EUR'), ('0'), ('Percent'))");
+    ASSERT_TRUE(cursor);
+    ASSERT_EQ(cursor->rowCount(), formats.size());
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (int row = 0; row < formats.size(); ++row) {
+        const QString& format = formats.at(row);
+        EXPECT_EQ(cursor->rowAtIndex(row).stringAt(0), shown(1.23456, format)) << format.toStdString();
+        EXPECT_EQ(cursor->rowAtIndex(row).stringAt(1), shown(infinity, format)) << format.toStdString();
+        EXPECT_EQ(cursor->rowAtIndex(row).stringAt(2), shown(-infinity, format)) << format.toStdString();
+    }
+    EXPECT_EQ(cursor->rowAtIndex(0).stringAt(0), "1");
+    EXPECT_EQ(cursor->rowAtIndex(1).stringAt(0), "1.235");
+    EXPECT_EQ(cursor->rowAtIndex(0).stringAt(1), QString::fromUtf8("\u221e"));
+    EXPECT_EQ(cursor->rowAtIndex(0).stringAt(2), QString::fromUtf8("-\u221e"));
+    // The grid reads the stored infinity as SQLite writes it.
+    EXPECT_EQ(KTFieldFormatting(KTDict{{"Type", "Number"}, {"Format", "0"}}).text(QString("Inf")), QString::fromUtf8("\u221e"));
+    EXPECT_EQ(KTFieldFormatting(KTDict{{"Type", "Number"}, {"Format", "0"}}).text(QString("-Inf")), QString::fromUtf8("-\u221e"));
+}
 
 TEST(KTDatabaseValues, DateDisplayMixesAPatternWithATimeStyle)
 {

@@ -6,11 +6,13 @@
 #include "exchange/tests/PeopleTable.h"
 #include "platform/KTSettings.h"
 #include "platform/KTEnvironment.h"
+#include "platform/testing/KTTestFileWatch.h"
 #include "platform/testing/KTTestWait.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,10 +84,12 @@ protected:
         file.write(bytes);
         return file.fileName();
     }
-    // The sheet for a file, as for a file opened as a document.
+    // The sheet for a file, as for a file opened as a document, once its first reading ended.
     DVImportController* sheetFor(const QString& path)
     {
-        return new DVImportController(doc.get(), nullptr, path, false);
+        auto* sheet = new DVImportController(doc.get(), nullptr, path, false);
+        EXPECT_TRUE(KTTestWait::until([sheet] { return !sheet->isReadingFile(); }));
+        return sheet;
     }
 
     QTemporaryDir folder;
@@ -297,6 +301,49 @@ TEST_F(ImportSheet, AFileThatChangesWhileItIsReadFailsTheImport)
         EXPECT_EQ(db->tablesList(), QStringList({"Clients"}));
         delete sheet;
     }
+}
+
+// Only a regular file is imported. A named pipe named like a CSV file (nothing writes to it:
+// opened, it would hold the window until something does), a device or a folder is refused with a
+// message and never opened, by the sheet's first reading, which runs while the window goes on,
+// and by the import itself when such a file takes the place of the one the sheet read.
+TEST_F(ImportSheet, AFileThatIsNotAPlainFileIsRefusedUnopened)
+{
+    const QString notPlain = QStringLiteral("The file cannot be read: only a plain file can be imported, not a named pipe, "
+                                            "a device or a folder.");
+    KTTestFileWatch pipe(folder.filePath("pipe.csv"), KTTestFileWatch::Make::Pipe);
+    ASSERT_TRUE(pipe.isValid());
+    ASSERT_TRUE(QFile::link(pipe.path(), folder.filePath("to the pipe.csv")));
+    ASSERT_TRUE(QFile::link("/dev/zero", folder.filePath("zero.csv")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.csv"));
+    for (const char* name : {"pipe.csv", "to the pipe.csv", "zero.csv", "folder.csv"}) {
+        SCOPED_TRACE(name);
+        auto* sheet = new DVImportController(doc.get(), nullptr, folder.filePath(name), false);
+        EXPECT_FALSE(sheet->importWindow()->findChild<QPushButton*>("import")->isEnabled());
+        ASSERT_TRUE(KTTestWait::until([sheet] { return !sheet->isReadingFile(); }));
+        auto* message = sheet->importWindow()->findChild<QLabel*>("message");
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), notPlain);
+        EXPECT_TRUE(sheet->columnNames().isEmpty());
+        EXPECT_FALSE(sheet->importWindow()->findChild<QPushButton*>("import")->isEnabled());
+        delete sheet;
+    }
+
+    // The file the sheet read becomes a named pipe before Import.
+    const QString path = write("swapped.csv", "Name\nAnn\n");
+    DVImportController* sheet = sheetFor(path);
+    ASSERT_TRUE(sheet->importWindow()->findChild<QPushButton*>("import")->isEnabled());
+    ASSERT_TRUE(QFile::remove(path));
+    KTTestFileWatch swapped(path, KTTestFileWatch::Make::Pipe);
+    ASSERT_TRUE(swapped.isValid());
+    const Finished finished = waitForImport(sheet, [sheet] { sheet->importWindow()->findChild<QPushButton*>("import")->click(); });
+    ASSERT_TRUE(finished.heard);
+    EXPECT_FALSE(finished.ok);
+    EXPECT_EQ(finished.error, notPlain);
+    EXPECT_EQ(doc->database()->tablesList(), QStringList({"Clients"}));
+    delete sheet;
+    EXPECT_FALSE(pipe.opened());
+    EXPECT_FALSE(swapped.opened());
 }
 
 // The program's own export, in either mode (stored values or values as shown) and with either

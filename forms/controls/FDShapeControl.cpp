@@ -2,6 +2,7 @@
 
 #include "forms/controls/FDControlCoder.h"
 #include "platform/KTList.h"
+#include "platform/KTSealedTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -93,12 +94,18 @@ KTDict shadowFrom(const QVariant& v)
     return out;
 }
 
-// The title's first length characters, with the runs over them.
+// The title's first length characters (one less rather than half a character), with the runs
+// over them. A title without runs of its own keeps its attributes: its HTML form is shown as
+// plain text (see setTitle), so it is never read here either.
 KTAttributedString leftOf(const KTAttributedString& title, qsizetype length)
 {
     const QString text = title.string();
     if (text.size() <= length)
         return title;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    if (!title.hasOwnRuns())
+        return KTAttributedString(text.left(length), title.attributes());
     QList<KTAttributedString::Run> kept;
     qsizetype covered = 0;
     for (const KTAttributedString::Run& run : title.runs()) {
@@ -185,7 +192,7 @@ void FDShapeControl::drawFormattedTitle(QPainter& p, const QSizeF& size) const
 {
     // Laid out on one line per paragraph, centred like a plain title; what a run does not set
     // is the shape's own font and text colour.
-    QTextDocument document;
+    KTSealedTextDocument document;
     document.setDocumentMargin(0);
     document.setDefaultFont(font());
     QTextOption option = document.defaultTextOption();

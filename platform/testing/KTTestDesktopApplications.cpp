@@ -5,22 +5,30 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
+
+enum class Icon { Themed, Red, Pipe, Empty, Device, Kernel };
 
 struct Entry {
     const char* tag;
     const char* name;
-    bool ownIcon;  // the red square's file; otherwise an icon name no theme has
+    Icon icon;  // Themed: an icon name no theme has
 };
 
 // In the order the MIME database lists them; the default comes first all the same.
 const Entry kEntries[] = {
-    {"excluded", KTTestDesktopApplications::excludedName, false},
-    {"named-default", "Default Application", false},  // the title of the menu's own first item
-    {KTTestDesktopApplications::secondTag, KTTestDesktopApplications::secondName, false},
-    {KTTestDesktopApplications::defaultTag, KTTestDesktopApplications::defaultName, true},
-    {KTTestDesktopApplications::sameTitleTag, KTTestDesktopApplications::defaultName, false},
-    {"plain", KTTestDesktopApplications::plainName, false},
+    {"excluded", KTTestDesktopApplications::excludedName, Icon::Themed},
+    {"named-default", "Default Application", Icon::Themed},  // the title of the menu's own first item
+    {KTTestDesktopApplications::secondTag, KTTestDesktopApplications::secondName, Icon::Themed},
+    {KTTestDesktopApplications::defaultTag, KTTestDesktopApplications::defaultName, Icon::Red},
+    {KTTestDesktopApplications::sameTitleTag, KTTestDesktopApplications::defaultName, Icon::Themed},
+    {"plain", KTTestDesktopApplications::plainName, Icon::Themed},
+    {"pipe-icon", KTTestDesktopApplications::pipeIconName, Icon::Pipe},
+    {"empty-icon", KTTestDesktopApplications::emptyIconName, Icon::Empty},
+    {"device-icon", KTTestDesktopApplications::deviceIconName, Icon::Device},
+    {"kernel-icon", KTTestDesktopApplications::kernelIconName, Icon::Kernel},
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -53,6 +61,8 @@ const KTTestDesktopApplications& KTTestDesktopApplications::install()
         QImage red(16, 16, QImage::Format_RGB32);
         red.fill(Qt::red);
         red.save(d.redIconPath(), "PNG");
+        ::mkfifo(QFile::encodeName(d.pipeIconPath()).constData(), 0600);
+        writeFile(d.emptyIconPath(), QByteArray());
 
         const QByteArray apps = QFile::encodeName(root.filePath(QStringLiteral("data/applications"))) + '/';
         QByteArray javascript;
@@ -60,7 +70,26 @@ const KTTestDesktopApplications& KTTestDesktopApplications::install()
             QByteArray entry = "[Desktop Entry]\nType=Application\nName=";
             entry += e.name;
             entry += "\nExec=\"" + QFile::encodeName(program) + "\" " + e.tag + " %f\nIcon=";
-            entry += e.ownIcon ? QFile::encodeName(d.redIconPath()) : QByteArray("kelto-test-no-such-icon");
+            switch (e.icon) {
+            case Icon::Themed:
+                entry += "kelto-test-no-such-icon";
+                break;
+            case Icon::Red:
+                entry += QFile::encodeName(d.redIconPath());
+                break;
+            case Icon::Pipe:
+                entry += QFile::encodeName(d.pipeIconPath());
+                break;
+            case Icon::Empty:
+                entry += QFile::encodeName(d.emptyIconPath());
+                break;
+            case Icon::Device:
+                entry += "/dev/zero";
+                break;
+            case Icon::Kernel:
+                entry += "/proc/kmsg";
+                break;
+            }
             entry += "\nMimeType=";
             entry += qstrcmp(e.tag, "plain") == 0 ? "text/plain;" : "application/javascript;";
             entry += '\n';
@@ -96,3 +125,7 @@ void KTTestDesktopApplications::clearOpened() const
 }
 
 QString KTTestDesktopApplications::redIconPath() const { return QDir(folder_).filePath(QStringLiteral("icons/red.png")); }
+
+QString KTTestDesktopApplications::pipeIconPath() const { return QDir(folder_).filePath(QStringLiteral("icons/pipe.png")); }
+
+QString KTTestDesktopApplications::emptyIconPath() const { return QDir(folder_).filePath(QStringLiteral("icons/empty.png")); }

@@ -27,6 +27,14 @@ public:
     static constexpr const char* sameTitleTag = "same-title";
     static constexpr const char* secondTag = "second";
 
+    // Entries whose icon is no picture to read (each opens application/javascript, listed after
+    // the others): a named pipe nobody writes to, an empty file, a device, and /proc/kmsg (a file
+    // that says it is empty, whose reading waits for the kernel's next message and takes it).
+    static constexpr const char* pipeIconName = "Kelto Pipe Icon Editor";
+    static constexpr const char* emptyIconName = "Kelto Empty Icon Editor";
+    static constexpr const char* deviceIconName = "Kelto Device Icon Editor";
+    static constexpr const char* kernelIconName = "Kelto Kernel Icon Editor";
+
     QString folder() const { return folder_; }
     // The file into which the entry of that tag writes the path it was started with.
     QString opened(const QString& tag) const;
@@ -34,6 +42,9 @@ public:
     void clearOpened() const;
     // The icon file of the default entry: a red square.
     QString redIconPath() const;
+    // The icons of the entries above that are files of the test's own.
+    QString pipeIconPath() const;
+    QString emptyIconPath() const;
 
 private:
     QString folder_;

@@ -3,11 +3,13 @@
 
 #include "platform/KTDesktopApplications.h"
 #include "platform/testing/KTTestDesktopApplications.h"
+#include "platform/testing/KTTestFileWatch.h"
 #include "platform/testing/KTTestWait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +50,26 @@ TEST(KTDesktopApplications, ListsTheDefaultFirstThenTheDesktopsOrderEachOnce)
     ASSERT_FALSE(first.icon.isNull());
     EXPECT_EQ(first.icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
     EXPECT_TRUE(apps.at(ids.indexOf(idOf("second"))).icon.isNull());
+}
+
+// An entry's icon that is no picture to read (a named pipe, an empty file, a device, /proc/kmsg,
+// which says it is empty and whose reading waits for the kernel) is never opened, as the list is
+// made or its icons drawn: the entry is listed without an icon of its own.
+TEST(KTDesktopApplications, IconsAreReadOnlyFromFilesThatHoldAPicture)
+{
+    KTTestFileWatch pipe(desktop.pipeIconPath());
+    KTTestFileWatch empty(desktop.emptyIconPath());
+    ASSERT_TRUE(pipe.isValid());
+    ASSERT_TRUE(empty.isValid());
+    const auto apps = KTDesktopApplications::forTypes({QStringLiteral("application/javascript")});
+    for (const char* name : {KTTestDesktopApplications::pipeIconName, KTTestDesktopApplications::emptyIconName,
+                             KTTestDesktopApplications::deviceIconName, KTTestDesktopApplications::kernelIconName}) {
+        const auto app = std::find_if(apps.cbegin(), apps.cend(), [name](const auto& a) { return a.name == QLatin1String(name); });
+        ASSERT_NE(app, apps.cend()) << name;
+        EXPECT_TRUE(app->icon.pixmap(16, 16).isNull()) << name;
+    }
+    EXPECT_FALSE(pipe.opened());
+    EXPECT_FALSE(empty.opened());
 }
 
 TEST(KTDesktopApplications, TheFileReachesTheApplicationAsOneArgument)

@@ -19,6 +19,7 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -312,6 +313,39 @@ TEST_F(FilterBar, LoadingTellsTheOwnerOnceAndLeavesNothingOfTheOldQuery)
     owner.changes = 0;
     bar->programaticallyOpenQuery(query({c, c}), nullptr);
     EXPECT_EQ(owner.changes, 1);
+}
+
+// A stored query is outside input: one of a hundred thousand conditions keeps the first ones
+// the bar takes, shows a row for each of those, and an alert over the window says so; the query
+// loaded again (now cut) says nothing more.
+TEST_F(FilterBar, AStoredQueryOfTooManyConditionsIsCutAndSaysSo)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    KTList list = KTList::make();
+    for (int i = 0; i < 100000; ++i)
+        list.append(KTDict{{"Type", "Parameters"}, {"Field", "Name"}, {"Datatype", "Text"}, {"Compare Op", "contains"},
+                           {"Operand", QString::number(i)}});
+    KTDict q{{"Name", "Hostile"}, {"Parameters", list}, {"Parameter Boolean", "all"}};
+    bar->setDictionary(q, &window);
+    const int most = KTSavedQuery::maxConditions;
+    EXPECT_EQ(bar->parameterComps().size(), most);
+    EXPECT_EQ(q.list("Parameters").count(), most);
+    EXPECT_EQ(q.list("Parameters").dictAt(most - 1).string("Operand"), QString::number(most - 1));
+    auto* alert = window.findChild<QMessageBox*>("QueryConditionsCutAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QString::fromUtf8("The query \u201cHostile\u201d has too many conditions."));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("It holds %1 conditions: only the first %2 are shown and used.")
+                                            .arg(QLocale().toString(100000))
+                                            .arg(most));
+    EXPECT_EQ(bar->whereClause().bindings.size(), most);
+    alert->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bar->refresh();
+    EXPECT_EQ(window.findChild<QMessageBox*>("QueryConditionsCutAlert"), nullptr);
+    EXPECT_EQ(bar->parameterComps().size(), most);
 }
 
 TEST_F(FilterBar, HeightsWhileOpeningGrowingAndShowingTheList)

@@ -233,34 +233,50 @@ TEST_F(WhereOnTable, SelectsTheRowsOfAnIndependentFilter)
     }
 }
 
-// However many conditions a query holds (one chain of more than about a thousand passes SQLite's
-// limit of expression depth), the database takes them all, as text and bound, and selects the
-// rows they select.
-TEST_F(WhereOnTable, AQueryOfOverAThousandConditionsSelectsItsRows)
+// A saved query selects its rows with as many conditions as it may hold; a stored one that
+// brings more (outside input: a hundred thousand) is refused by every reader of its text and
+// selects no row. Joined conditions of any count still pass SQLite's limit of expression depth
+// (one chain of more than about a thousand would not).
+TEST_F(WhereOnTable, AQueryOfAsManyConditionsAsItMayHoldSelectsItsRowsAndNoneBeyond)
 {
-    QList<KTDict> names;
-    QList<KTDict> ages;
-    for (int i = 0; i < 1100; ++i) {
-        names << condition("Name", "Text", "is equal to", QStringLiteral("nobody %1").arg(i));
-        ages << condition("Age", "Number", "> greater than", QString::number(i % 10 + 1));
-    }
-    names << condition("Name", "Text", "is equal to", "Zed");
+    auto names = [&](int count) {
+        QList<KTDict> conditions;
+        for (int i = 0; i < count - 1; ++i)
+            conditions << condition("Name", "Text", "is equal to", QStringLiteral("nobody %1").arg(i));
+        conditions << condition("Name", "Text", "is equal to", "Zed");
+        return conditions;
+    };
+    auto ages = [&](int count) {
+        QList<KTDict> conditions;
+        for (int i = 0; i < count; ++i)
+            conditions << condition("Age", "Number", "> greater than", QString::number(i % 10 + 1));
+        return conditions;
+    };
+    const int most = KTSavedQuery::maxConditions;
     struct Case {
         QList<KTDict> conditions;
         QString joiner;
         QList<qint64> ids;
     } cases[] = {
-        {names, "any", {5}},
-        {ages, "all", {1, 2, 4}},  // every age above 10
+        {names(most), "any", {5}},
+        {ages(most), "all", {1, 2, 4}},  // every age above 10
+        {names(most + 1), "any", {}},
+        {ages(100000), "all", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.conditions.size());
         const KTDict q = query(c.conditions, c.joiner);
         const QString text = DVQueryFilterView::whereSQLForQueryDictionary(q, db.get());
         const DVWhereClause bound = DVQueryFilterView::whereForQueryDictionary(q, db.get());
         EXPECT_EQ(idsWhere(text), c.ids) << c.joiner.toStdString();
         EXPECT_EQ(idsWhere(bound.text, bound.bindings), c.ids) << c.joiner.toStdString();
-        EXPECT_EQ(bound.bindings.size(), c.conditions.size());
+        EXPECT_EQ(bound.bindings.size(), c.conditions.size() <= most ? c.conditions.size() : 0);
     }
+    QStringList many;
+    for (int i = 0; i < 1100; ++i)
+        many << QStringLiteral("`Name` = 'nobody %1'").arg(i);
+    many << QStringLiteral("`Name` = 'Zed'");
+    EXPECT_EQ(idsWhere(DBDatabase::joinConditions(many, " OR ")), QList<qint64>{5});
 }
 
 // An empty cell holds NULL (an import's empty Number, Date or Yes/No) or the empty text (the

@@ -2,6 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/util/RNHex.h"
+#include "platform/KTSealedTextDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,6 +88,7 @@ DVReportTextTableWindow::DVReportTextTableWindow(KTDatabase* database, QWidget* 
     }
     middle->addLayout(styles);
     previewTV_ = new QTextEdit;
+    KTSealedTextDocument::seal(previewTV_);  // it shows the table's stored values
     previewTV_->setReadOnly(true);
     previewTV_->setMinimumSize(280, 200);
     middle->addWidget(previewTV_);

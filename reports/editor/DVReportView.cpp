@@ -6,6 +6,7 @@
 #include "platform/KTAttributedString.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
+#include "platform/KTSealedTextDocument.h"
 #include "platform/KTToolbarItem.h"
 #include "platform/KTTabViewItem.h"
 #include "reports/editor/DVReportPreviewBar.h"
@@ -131,7 +132,7 @@ void DVReportView::buildLayout()
     pagesScroll_->setWidget(pages_);
     pages_->followSuperviewWidth();
     row->addWidget(pagesScroll_, 1);
-    textStorageWithFormulas_ = new QTextDocument(this);
+    textStorageWithFormulas_ = new KTSealedTextDocument(this);
 
     auto* templateScroll = new QScrollArea;
     templateScroll->setFixedWidth(int(DVTemplateBar::sidePadding * 2 + DVTemplateBar::thumbMaxWidth) + 14);
@@ -207,7 +208,7 @@ QString DVReportView::textHtml(const QTextDocument& text)
     if (root.leftMargin() == plain.leftMargin() && root.topMargin() == plain.topMargin()
         && root.rightMargin() == plain.rightMargin() && root.bottomMargin() == plain.bottomMargin())
         return text.toHtml();
-    const std::unique_ptr<QTextDocument> copy(text.clone());
+    const std::unique_ptr<QTextDocument> copy = KTSealedTextDocument::copyOf(text);
     QTextFrameFormat format = root;
     format.setMargin(text.documentMargin());
     copy->rootFrame()->setFrameFormat(format);
@@ -244,6 +245,8 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
         from = m.capturedEnd();
     }
     result += templateHtml.mid(from);
+    if (!KTSealedTextDocument::htmlWithinBounds(result))
+        return false;
     text->setHtml(result);
     return true;
 }
@@ -269,7 +272,7 @@ void DVReportView::switchMode()
         inPreviewMode_ = true;
         // Keep the formula text exactly as it is on screen; the preview replaces it.
         textStorageWithFormulas_->deleteLater();
-        textStorageWithFormulas_ = pages_->textStorage()->clone(this);
+        textStorageWithFormulas_ = KTSealedTextDocument::copyOf(*pages_->textStorage(), this).release();
         previewBar_->setProgress(0);
         previewBar_->setStringValue(DVReportPreviewBar::evaluatingText());
         previewBar_->setToolTip(QString());
@@ -309,7 +312,7 @@ bool DVReportView::textDiffersFromStored(const QTextDocument& text) const
 {
     if (text.defaultFont() == storedDefaultFont_)
         return text.toHtml() != storedHtml_;
-    const std::unique_ptr<QTextDocument> copy(text.clone());
+    const std::unique_ptr<QTextDocument> copy = KTSealedTextDocument::copyOf(text);
     copy->setDefaultFont(storedDefaultFont_);
     return copy->toHtml() != storedHtml_;
 }

@@ -65,7 +65,8 @@ public:
     static QString textHtml(const QTextDocument& text);
 
     // Restyles rich text with a template's HTML ("$$STYLE$$" and "$$BODY$$"); false (and the text
-    // unchanged) when the template or the text lacks either part.
+    // unchanged) when the template or the text lacks either part, or the result is past the
+    // bounds of the HTML read (KTSealedTextDocument).
     static bool restyle(QTextDocument* text, const QString& templateHtml);
 
     DVIdentifiedView* view() override;

@@ -1,6 +1,7 @@
 #include "reports/language/DVReportEvaluationJob.h"
 
 #include "core/data/KTDatabase.h"
+#include "platform/KTSealedTextDocument.h"
 #include "reports/language/DVReportSnapshot.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ int stopStatement(void* context)
 DVReportEvaluationJob::DVReportEvaluationJob(const QTextDocument& text, const QString& contentTable, KTDatabase* database,
                                              QObject* parent)
     : QObject(parent)
-    , source_(text.clone())
+    , source_(KTSealedTextDocument::copyOf(text))
     , contentTable_(contentTable)
     , database_(database)
 {
@@ -95,7 +96,7 @@ void DVReportEvaluationJob::start()
             evaluate(&database);
             sqlite3_progress_handler(database.handle(), 0, nullptr, nullptr);
         } else {
-            output_.reset(source_->clone());
+            output_ = KTSealedTextDocument::copyOf(*source_);
             output_->setParent(nullptr);
             message_ = QStringLiteral("The report’s data could not be read: %1").arg(database.lastError());
         }

@@ -2,6 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "platform/KTDateFormatter.h"
+#include "platform/KTSealedTextDocument.h"
 #include "reports/language/DVCalculator.h"
 #include "reports/language/DVCalculatorSession.h"
 #include "reports/language/DVReportPlainPage.h"
@@ -185,7 +186,7 @@ std::atomic<int> gTimeLimit{60000};
 }  // namespace
 
 DVReportParser::DVReportParser(const QTextDocument& text, const QString& contentTable, KTDatabase* database)
-    : contentTable_(contentTable), outText_(text.clone()), data_(database)
+    : contentTable_(contentTable), outText_(KTSealedTextDocument::copyOf(text)), data_(database)
 {
     outText_->setParent(nullptr);
     outText_->setUndoRedoEnabled(false);
@@ -322,7 +323,7 @@ int DVReportParser::parse()
     }
 
     // Mail merge: one page per row of the content table, all rows read in one query.
-    auto result = std::make_unique<QTextDocument>();
+    std::unique_ptr<QTextDocument> result = std::make_unique<KTSealedTextDocument>();
     result->setUndoRedoEnabled(false);
     const QTextDocument& templateText = *outText_;
     QStringList fields;
@@ -368,7 +369,7 @@ int DVReportParser::parse()
                 string_ = templateString;
                 mergeFieldsInto(values, templateFields);
             } else {
-                page.reset(templateText.clone());
+                page = KTSealedTextDocument::copyOf(templateText);
                 curText_ = page.get();
                 refreshString();
                 mergeFieldsInto(values, templateFields);
@@ -468,7 +469,7 @@ std::unique_ptr<QTextDocument> DVReportParser::mailMergeTextStorageForPage(const
             values.insert(fields.at(f), texts.at(f));
     }
     QTextDocument* previous = curText_;
-    std::unique_ptr<QTextDocument> page(outText_->clone());
+    std::unique_ptr<QTextDocument> page = KTSealedTextDocument::copyOf(*outText_);
     mergeFields(page.get(), values);
     reportProgress();
     parseVariableGetters();

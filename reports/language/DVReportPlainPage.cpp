@@ -1,5 +1,7 @@
 #include "reports/language/DVReportPlainPage.h"
 
+#include "platform/KTSealedTextDocument.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -120,7 +122,7 @@ bool DVReportPlainPage::replace(int start, int length, const QString& text)
 
 std::unique_ptr<QTextDocument> DVReportPlainPage::toDocument(const QTextDocument& like) const
 {
-    std::unique_ptr<QTextDocument> document(like.clone());
+    std::unique_ptr<QTextDocument> document = KTSealedTextDocument::copyOf(like);
     document->setParent(nullptr);
     document->setUndoRedoEnabled(false);
     QTextCursor all(document.get());

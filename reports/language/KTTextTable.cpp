@@ -1,6 +1,7 @@
 #include "reports/language/KTTextTable.h"
 
 #include "core/util/RNHex.h"
+#include "platform/KTSealedTextDocument.h"
 #include "reports/language/DVReportData.h"
 
 #include <QTextCursor>
@@ -170,7 +171,7 @@ std::shared_ptr<QTextDocument> KTTextTable::attributedString()
 
 std::shared_ptr<QTextDocument> KTTextTable::textTableStringFromDatasource(DVTextTableDataSource& source)
 {
-    auto document = std::make_shared<QTextDocument>();
+    std::shared_ptr<QTextDocument> document = std::make_shared<KTSealedTextDocument>();
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document.get());
     insertTextTable(source, cursor);

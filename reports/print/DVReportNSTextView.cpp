@@ -1,10 +1,12 @@
 #include "reports/print/DVReportNSTextView.h"
 
+#include "platform/KTSealedTextDocument.h"
 #include "reports/print/DVReportTextView.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTextBlock>
@@ -98,6 +100,18 @@ void DVReportNSTextView::keyPressEvent(QKeyEvent* event)
 
 void DVReportNSTextView::insertFromMimeData(const QMimeData* source)
 {
-    QTextEdit::insertFromMimeData(source);
+    // Rich text pasted or dropped is outside input: past the bounds of the HTML read only its
+    // plain characters come in (its pictures are never read: the text is a sealed document).
+    const QString qtRichText = QStringLiteral("application/x-qrichtext");
+    const QString html = source->hasFormat(qtRichText) ? QString::fromUtf8(source->data(qtRichText))
+                         : source->hasHtml()            ? source->html()
+                                                        : QString();
+    if (acceptRichText() && !html.isEmpty() && !KTSealedTextDocument::htmlWithinBounds(html)) {
+        QMimeData plain;
+        plain.setText(source->text());
+        QTextEdit::insertFromMimeData(&plain);
+    } else {
+        QTextEdit::insertFromMimeData(source);
+    }
     pages_->relayoutPages();
 }

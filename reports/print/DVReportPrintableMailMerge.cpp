@@ -4,6 +4,7 @@
 
 #include "core/data/KTDocumentServices.h"
 #include "core/data/KTTableGate.h"
+#include "platform/KTSealedTextDocument.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/language/DVReportEvaluationJob.h"
 #include "reports/language/DVReportParser.h"
@@ -63,7 +64,7 @@ QString DVReportPrintableMailMerge::evaluateForPrinting(const QVariant& text, co
 
 void DVReportPrintableMailMerge::printEvaluated(const KTDict& record, const QString& evaluatedHtml)
 {
-    QTextDocument text;
+    KTSealedTextDocument text;
     text.setHtml(evaluatedHtml);
     DVReportPrintableMailMerge printer(record, text);
     printer.printReport();
@@ -78,7 +79,7 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
 {
     if (!database || !text.isValid() || text.isNull())
         return nullptr;
-    QTextDocument source;
+    KTSealedTextDocument source;
     DVReportView::readRecordText(text, &source);
     std::unique_ptr<QTextDocument> output;
     std::optional<KTTableGate::Refusal> refusal;

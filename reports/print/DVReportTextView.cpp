@@ -1,5 +1,6 @@
 #include "reports/print/DVReportTextView.h"
 
+#include "platform/KTSealedTextDocument.h"
 #include "reports/print/DVReportNSTextView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -79,7 +80,7 @@ bool hasPageGeometry(const QTextDocument* document, const DVReportPageSetup& set
 
 }  // namespace
 
-DVReportTextView::DVReportTextView(QWidget* parent) : QWidget(parent), storage_(new QTextDocument(this))
+DVReportTextView::DVReportTextView(QWidget* parent) : QWidget(parent), storage_(new KTSealedTextDocument(this))
 {
     storage_->documentLayout()->setPaintDevice(pointDevice());
     editor_ = new DVReportNSTextView(this);

@@ -63,7 +63,8 @@ TEST(QueryFormula, TableOfQueryRows)
 }
 
 // Without a test builder a query formula takes the saved query's own conditions, their operands
-// bound: a quote in an operand selects the row that holds it and changes nothing else.
+// bound: a quote in an operand selects the row that holds it and changes nothing else; a query of
+// too many conditions takes no row.
 TEST(QueryFormula, SavedConditionsSelectTheirRows)
 {
     ReportFixture f;
@@ -83,6 +84,13 @@ TEST(QueryFormula, SavedConditionsSelectTheirRows)
     query("Either", "any", {condition("Title", "Text", "is equal to", "Dune"), condition("Title", "Text", "contains", "mm")});
     query("Hostile", "ALL", {condition("Title", "Text", "is equal to", "x' OR '1'='1")});
     query("Empty", "ALL", {});
+    // A stored query of more conditions than a query may hold (outside input) is refused: a
+    // formula that names it takes no row, rather than some of its conditions.
+    KTList crowded = KTList::make();
+    for (int i = 0; i < 100000; ++i)
+        crowded.append(condition("Title", "Text", "is not equal to", "nobody"));
+    f.doc.queries().append(KTDict{{"Name", "Crowded"}, {"Table Name", "Books"}, {"Parameter Boolean", "ALL"},
+                                  {"Parameters", crowded}});
     const struct {
         const char* text;
         const char* expected;
@@ -91,6 +99,7 @@ TEST(QueryFormula, SavedConditionsSelectTheirRows)
         {"@?Either.Title.:list?@", "Dune, Emma"},
         {"@?Hostile.:count?@", "0"},
         {"@?Empty.:count?@", "4"},
+        {"@?Crowded.:count?@", "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(f.evaluate(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;

@@ -7,15 +7,20 @@
 #include "platform/KTModalAlert.h"
 #include "platform/KTToolbarItem.h"
 #include "platform/testing/KTGallery.h"
+#include "platform/testing/KTTestFileWatch.h"
 #include "platform/testing/KTTestWait.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
 #include "shell/tabs/DVIdentifiedView.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QAbstractButton>
@@ -193,6 +198,34 @@ TEST(ReportEditor, RestyleKeepsTextAndNeedsBothParts)
     editor.templateBar()->clickAt(DVTemplateBar::thumbRect(1, editor.templateBar()->height()).center());
     EXPECT_EQ(editor.templateName(), editor.templateBar()->templates()[1].name);
     EXPECT_TRUE(editor.textView()->toPlainText().contains("Prix: 5 € — café"));
+}
+
+// Rich text pasted into the report is outside input: the pictures it names are never read (a
+// named pipe would hold the window for ever), and HTML past the bounds comes in as its plain
+// characters.
+TEST(ReportEditor, PastedRichTextReadsNoFileAndIsBounded)
+{
+    ReportFixture f;
+    KTDict record{{"Name", "R"}};
+    DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    QTemporaryDir dir;
+    KTTestFileWatch pipe(dir.filePath("pipe"), KTTestFileWatch::Make::Pipe);
+    ASSERT_TRUE(pipe.isValid());
+    QTextEdit* text = editor.textView();
+    auto paste = [&](const QString& html, const QString& plain) {
+        auto* data = new QMimeData;
+        data->setHtml(html);
+        data->setText(plain);
+        QGuiApplication::clipboard()->setMimeData(data);
+        text->moveCursor(QTextCursor::End);
+        text->paste();
+        (void)text->grab();
+    };
+    paste(QStringLiteral("<body background='%1'><p><img src='%1'>pasted</p></body>").arg(pipe.path()), "pasted");
+    EXPECT_TRUE(text->toPlainText().contains("pasted"));
+    paste(QStringLiteral("<b>").repeated(100000) + "deep" + QStringLiteral("</b>").repeated(100000), "deep");
+    EXPECT_TRUE(text->toPlainText().endsWith("deep"));
+    EXPECT_FALSE(pipe.opened());
 }
 
 // The pages' margins are the root frame's: they belong to the page setup, not to the text. The

@@ -55,6 +55,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -1200,7 +1201,25 @@ QString KTScriptViewController::sanitisedFileName(const QString& name)
     }
     while (out.startsWith(QLatin1Char('.')))
         out.remove(0, 1);
-    out = out.trimmed().left(100);
+    out = out.trimmed();
+    // Cut between two characters as shown: at most 100 of them, and the name with ".js" within
+    // the file systems' bytes.
+    constexpr qsizetype kMaxChars = 100;
+    const qsizetype maxBytes = maxFileNameBytes - qsizetype(sizeof(".js") - 1);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, out);
+    qsizetype kept = 0;
+    qsizetype bytes = 0;
+    for (qsizetype count = 0; count < kMaxChars;) {
+        const qsizetype next = characters.toNextBoundary();
+        if (next < 0)
+            break;
+        bytes += out.mid(kept, next - kept).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        kept = next;
+        ++count;
+    }
+    out = out.left(kept).trimmed();
     return out.isEmpty() ? QStringLiteral("script") : out;
 }
 
@@ -1318,15 +1337,25 @@ void KTScriptViewController::externalEdit(const QString& choiceTitle)
 
     // A private folder of its own for every edit: mkdtemp makes it with mode 0700 under a name
     // nobody can foresee.
+    auto refuse = [this](const QString& why) {
+        KTModalAlert::runModal(QString(), QStringLiteral("The script cannot be edited externally."),
+                               QStringLiteral("Its file could not be made: %1").arg(why), {QStringLiteral("OK")}, view_);
+    };
     QDir().mkpath(QDir::tempPath());
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kelto_temp-scripts-XXXXXX"));
-    if (!folder.isValid())
+    if (!folder.isValid()) {
+        refuse(folder.errorString());
         return;
+    }
     folder.setAutoRemove(false);
     const QString path = folder.path() + QLatin1Char('/') + sanitisedFileName(name_) + QStringLiteral(".js");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(textView_->toPlainText().toUtf8()) < 0) {
+    const QByteArray text = textView_->toPlainText().toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(text) != text.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.close();
         QDir(folder.path()).removeRecursively();
+        refuse(why);
         return;
     }
     file.close();

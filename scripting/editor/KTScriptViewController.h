@@ -13,7 +13,8 @@
 // folder (made by mkdtemp, 0700) under a sanitised file name, the editor is started with the
 // path as one argument (never through a shell), and every save there comes back into the
 // editor as one undo step while the editor's own text is locked under a wash. A file that is
-// not UTF-8 or is larger than maxExternalFileSize is refused with a message on the wash.
+// not UTF-8 or is larger than maxExternalFileSize is refused with a message on the wash; when
+// the folder or the file cannot be made, an alert says so and nothing is started.
 
 #include "platform/KTToolbarDelegate.h"
 #include "scripting/colouring/SMLSyntaxColouring.h"
@@ -76,8 +77,12 @@ public:
     // counts). The name the editor's own record carries is allowed.
     static bool nameIsAcceptable(const QString& name, const KTList& scripts, const KTDict& self);
     // A script's name as a file name: no path separators, control characters or leading dots,
-    // at most 100 characters; "script" when nothing is left.
+    // at most 100 characters and, with ".js" after it, maxFileNameBytes bytes of UTF-8, cut
+    // between two characters as the text shows them (never inside one, a surrogate pair or a
+    // character with its accents); "script" when nothing is left.
     static QString sanitisedFileName(const QString& name);
+    // The longest file name the file systems take, in bytes.
+    static constexpr qsizetype maxFileNameBytes = 255;
 
     DVIdentifiedView* view() override;
     void cleanUp() override;

@@ -1,9 +1,11 @@
 // Editing a script in an outside editor: the text goes to a private folder under a safe file
-// name, the editor starts without a shell, and every save comes back as one undo step; files
-// that are not UTF-8 or too large are refused with a message.
+// name (cut to the file systems' length), the editor starts without a shell, and every save comes
+// back as one undo step; files that are not UTF-8 or too large are refused with a message, and a
+// file that cannot be made is told.
 
 #include "scripting/tests/ScriptTestSupport.h"
 
+#include "platform/KTModalAlert.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
 
@@ -64,6 +66,31 @@ TEST(ExternalEditingNames, FileNamesAreSanitised)
         EXPECT_EQ(KTScriptViewController::sanitisedFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.file)) << c.name;
 }
 
+// A file name is cut by its bytes of UTF-8 (with ".js", the file systems' 255) and at most 100
+// characters, always between two characters as shown.
+TEST(ExternalEditingNames, LongNamesAreCutByBytesBetweenCharacters)
+{
+    const QString cjk = QString::fromUtf8("\u811a\u672c");       // 3 bytes each
+    const QString emoji = QString::fromUtf8("\U0001F600");        // a surrogate pair, 4 bytes
+    const QString accented = QString::fromUtf8("e\u0301\u0323");  // one character, 5 bytes
+    const struct {
+        const char* what;
+        QString name;
+        QString file;
+    } cases[] = {
+        {"100 CJK characters", cjk.repeated(50), cjk.repeated(42)},  // 84 characters, 252 bytes
+        {"surrogate pairs", QStringLiteral("a") + emoji.repeated(70), QStringLiteral("a") + emoji.repeated(62)},
+        {"accents kept with their letter", QStringLiteral("ab") + accented.repeated(60), QStringLiteral("ab") + accented.repeated(50)},
+        {"150 letters", QString(150, QLatin1Char('x')), QString(100, QLatin1Char('x'))},
+        {"one character longer than a name", QString::fromUtf8("e") + QString::fromUtf8("\u0301").repeated(200), "script"},
+    };
+    for (const auto& c : cases) {
+        const QString file = KTScriptViewController::sanitisedFileName(c.name);
+        EXPECT_EQ(file, c.file) << c.what;
+        EXPECT_LE((file + ".js").toUtf8().size(), KTScriptViewController::maxFileNameBytes) << c.what;
+    }
+}
+
 TEST(ExternalEditingNames, EditorCommandsSplitIntoWordsWithoutAShell)
 {
     const struct {
@@ -104,6 +131,42 @@ TEST_F(ExternalEditing, AnOutsideSaveComesBackAsOneUndoStep)
     EXPECT_FALSE(editor->textView()->isReadOnly());
     editor->externalEdit(choice);
     EXPECT_NE(QFileInfo(editor->externPath()).absolutePath(), QFileInfo(first).absolutePath());
+}
+
+// A script whose name is a hundred CJK characters (300 bytes) is edited under a name cut to the
+// file systems' limit; when its file cannot be made at all an alert says so and nothing starts.
+TEST_F(ExternalEditing, ALongNameIsEditedAndAFileThatCannotBeMadeIsTold)
+{
+    const QString name = QString::fromUtf8("\u811a\u672c").repeated(50);
+    fixture.addScript(name, QStringLiteral("var b = 2;"));
+    KTScriptViewController long_(name, &fixture.doc, nullptr);
+    const QString choice = visualChoice();
+    ASSERT_FALSE(choice.isEmpty());
+    long_.externalEdit(choice);
+    ASSERT_TRUE(long_.editingExternally());
+    EXPECT_TRUE(name.startsWith(QFileInfo(long_.externPath()).completeBaseName()));
+    EXPECT_LE(QFile::encodeName(QFileInfo(long_.externPath()).fileName()).size(), 255);
+    ASSERT_TRUE(waitUntil([&] { return long_.textView()->toPlainText().contains(QStringLiteral("// from outside")); }));
+    long_.cancelExternalEditDontAsk();
+
+    // No temporary folder can be made: the person hears why.
+    QStringList alerts;
+    KTModalAlert::setResponder([&](const QString&, const QString& message, const QStringList& buttons) {
+        alerts << message;
+        return buttons.value(0);
+    });
+    QFile notAFolder(tools.filePath("not a folder"));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder.fileName()));
+    editor->externalEdit(choice);
+    qputenv("TMPDIR", savedTemp);
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    KTModalAlert::setResponder({});
+    EXPECT_FALSE(editor->editingExternally());
+    EXPECT_EQ(alerts, QStringList{"The script cannot be edited externally."});
 }
 
 TEST_F(ExternalEditing, FilesThatAreNotUtf8OrTooLargeAreRefused)

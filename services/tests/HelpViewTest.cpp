@@ -9,6 +9,7 @@
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "services/DVHelpViewerController.h"
 #include "services/KTPageView.h"
+#include "platform/KTSealedTextDocument.h"
 #include "platform/testing/KTTestWait.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/controls/DVWash.h"
@@ -337,7 +338,10 @@ TEST(HelpPages, ThePlainViewReadsOnlyOurResources)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
         EXPECT_EQ(text->loadResource(c.type, QUrl(c.address)).isValid(), c.read);
-        EXPECT_EQ(text->document()->resource(c.type, QUrl(c.address)).isValid(), c.read);
+        // The document answers a picture it does not read with an empty one, so that nothing
+        // reads it in its place.
+        const QVariant answer = text->document()->resource(c.type, QUrl(c.address));
+        EXPECT_EQ(answer.isValid() && answer != KTSealedTextDocument::refusedResource(c.type), c.read);
     }
     KTPageView::setWebPagesDrawable(std::nullopt);
 }

@@ -5,6 +5,7 @@
 #include "core/data/KTSavedQuery.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTList.h"
+#include "platform/KTModalAlert.h"
 #include "shell/bars/DVQueryFilterComponent.h"
 #include "shell/bars/DVQueryFilterHeader.h"
 #include "shell/bars/DVQueryOpenView.h"
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -152,6 +154,16 @@ void DVQueryFilterView::load(const KTDict& savedQuery, QWidget* window)
         conditions = KTList::make();
         dictionary_.set(Parameters, conditions);
     }
+    if (conditions.count() > KTSavedQuery::maxConditions) {
+        // A stored query is outside input: a row of controls per condition is made for as many
+        // as a person can use, and the query keeps those.
+        const int held = conditions.count();
+        KTList kept = KTList::make();
+        kept.setItems(conditions.items().mid(0, KTSavedQuery::maxConditions));
+        conditions = kept;
+        dictionary_.set(Parameters, conditions);
+        tellConditionsCut(held);
+    }
     QWidget* above = parametersHeader_;
     KTDatabase* db = database();
     const QString table = tableName();
@@ -175,6 +187,22 @@ void DVQueryFilterView::load(const KTDict& savedQuery, QWidget* window)
     loading_ = false;
     sizeToFit();
     update();
+}
+
+void DVQueryFilterView::tellConditionsCut(int held)
+{
+    QWidget* parent = window_ ? window_->window() : window();
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(),
+                                  QStringLiteral("The query \u201c%1\u201d has too many conditions.").arg(dictionary_.string(Name)),
+                                  QMessageBox::Ok, parent);
+    alert->setObjectName(QStringLiteral("QueryConditionsCutAlert"));
+    alert->setInformativeText(QStringLiteral("It holds %L1 conditions: only the first %2 are shown and used.")
+                                  .arg(held)
+                                  .arg(KTSavedQuery::maxConditions));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(parent && parent != this ? Qt::WindowModal : Qt::ApplicationModal);
+    KTModalAlert::styleAlert(alert);
+    alert->open();
 }
 
 void DVQueryFilterView::refresh()

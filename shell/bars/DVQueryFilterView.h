@@ -83,7 +83,9 @@ public:
     // The saved query the bar shows (shared with the document's list when it is a named one).
     KTDict dictionary() const { return dictionary_; }
     // Loads a query (none: the bar's default of three empty conditions) and rebuilds the
-    // headers and rows; the owner hears of it once.
+    // headers and rows; the owner hears of it once. A query of more than
+    // KTSavedQuery::maxConditions conditions keeps the first ones, and an alert on the window
+    // says so ("QueryConditionsCutAlert").
     void setDictionary(const KTDict& savedQuery, QWidget* window = nullptr, bool resizeAux = false);
     QWidget* ownerWindow() const { return window_; }
     QString tableName() const;
@@ -154,6 +156,8 @@ protected:
 
 private:
     void load(const KTDict& savedQuery, QWidget* window);
+    // Says that a stored query of more conditions than the bar takes was cut.
+    void tellConditionsCut(int held);
     KTDict liveQuery() const;
     QRect barGeometry(int height, bool open) const;
     void setAuxGeometry(const QRect& geometry, bool animated);

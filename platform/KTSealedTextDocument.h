@@ -1,0 +1,76 @@
+#pragma once
+// A text document that reads nothing it was not given, and the bounds of the HTML it takes from
+// stored or outside text.
+//
+// A QTextDocument left to itself reads what its text names: the pictures of <img>, a body's
+// background and a style's background-image, linked style sheets. Its loadResource() reads any
+// local file (all of /dev/zero, or for ever nothing from a named pipe), and a picture it did not
+// get is then read again straight from the file by the image handler. A document's forms and
+// reports, a template and the clipboard are outside input: every text document that shows them is
+// one of these. It answers only what its owner gives it (addResource(), or a source of the
+// owner's own, as the help view has for its pages); every other picture is an empty one (a
+// transparent pixel, so that nothing is read in its place), anything else nothing.
+//
+// Documents made from one of these by QTextDocument::clone() are plain text documents again:
+// copyOf() makes the copy sealed too. A text view's own document (QTextEdit, QTextBrowser) asks
+// its view, whose answer of nothing lets Qt read the file: seal() gives the view a sealed one.
+//
+// Qt's HTML reader takes time that grows with the square of how deeply the elements nest (20,000
+// levels: seconds), and time and memory with the count of its elements: HTML from stored or
+// outside text is read only within the bounds below (setBoundedHtml()).
+
+#include <QString>
+#include <QStringView>
+#include <QTextDocument>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QTextEdit;
+
+class KTSealedTextDocument : public QTextDocument {
+    Q_OBJECT
+public:
+    // A resource the owner reads for the text (type as QTextDocument::ResourceType names it);
+    // an invalid answer refuses it.
+    using Source = std::function<QVariant(int type, const QUrl& url)>;
+
+    // The longest HTML read from stored or outside text, in characters (8 MB of UTF-16): a report
+    // of about 17,000 paragraphs as the program writes it (some 400 pages).
+    static constexpr qsizetype maxHtmlChars = qsizetype(4) << 20;
+    // The most elements read: the same report holds some 70,000 (each costs the reader some tens
+    // of microseconds, so this many take seconds).
+    static constexpr qsizetype maxHtmlElements = 100000;
+    // The deepest nesting of elements read (the program's own HTML nests a dozen levels, tables
+    // in tables a few more each); elements left open count as nested.
+    static constexpr int maxHtmlDepth = 200;
+
+    explicit KTSealedTextDocument(QObject* parent = nullptr);
+    KTSealedTextDocument(Source source, QObject* parent);
+
+    // What a resource the document was not given is answered with: an empty picture for a
+    // picture, nothing for anything else.
+    static QVariant refusedResource(int type);
+
+    // A sealed document with the text, formats, page size, fonts and options of the given one
+    // (what QTextDocument::clone() copies, save for resources given to it).
+    static std::unique_ptr<KTSealedTextDocument> copyOf(const QTextDocument& document, QObject* parent = nullptr);
+    // Gives the text view a sealed document of its own, with the view's font (the view's text
+    // goes: call it before filling the view).
+    static void seal(QTextEdit* view);
+
+    // Whether the HTML is within the bounds: at most maxHtmlChars characters and maxHtmlElements
+    // elements, nested at most maxHtmlDepth deep. The depth is counted as written (tags opened less tags
+    // closed; a tag that never holds anything, such as <br> or <img>, or one closed by "/>",
+    // adds nothing), in one pass over the text.
+    static bool htmlWithinBounds(QStringView html);
+    // The HTML into the document when it is within the bounds; otherwise the plain text instead
+    // (and false).
+    static bool setBoundedHtml(QTextDocument* document, const QString& html, const QString& plainText);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    Source source_;
+};

@@ -1,0 +1,225 @@
+// Text documents fed stored or outside text: the pictures and style sheets a text names are never
+// read (a local file, a named pipe that would hold the thread for ever, an inline data: picture),
+// whichever way the text reaches a document (HTML set, a copy laid out, a text view, styled text
+// of a record), and HTML past the bounds of size, element count and depth is not parsed.
+#include "platform/KTAttributedString.h"
+#include "platform/KTSealedTextDocument.h"
+#include "platform/testing/KTTestFileWatch.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Whether any pixel of the picture is (nearly) pure red: the watched picture drawn.
+bool showsRed(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200)
+                return true;
+        }
+    return false;
+}
+
+QImage drawn(QTextDocument& document)
+{
+    document.setTextWidth(160);
+    QImage image(160, 120, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    document.documentLayout()->draw(&painter, QAbstractTextDocumentLayout::PaintContext());
+    return image;
+}
+
+QByteArray redPng()
+{
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    return bytes;
+}
+
+class SealedText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QFile file(dir.filePath("red.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(redPng());
+        file.close();
+        picture = std::make_unique<KTTestFileWatch>(file.fileName());
+        pipe = std::make_unique<KTTestFileWatch>(dir.filePath("pipe"), KTTestFileWatch::Make::Pipe);
+        ASSERT_TRUE(picture->isValid());
+        ASSERT_TRUE(pipe->isValid());
+    }
+
+    // The hostile texts, each naming the file at %1 in one of the ways a text document reads.
+    static QStringList hostileHtml(const QString& path)
+    {
+        const QString url = QUrl::fromLocalFile(path).toString();
+        QStringList texts;
+        for (const QString& at : {path, url}) {
+            texts << QStringLiteral("<body background='%1'><p>words</p></body>").arg(at)
+                  << QStringLiteral("<p style=\"background-image: url('%1')\">words</p>").arg(at)
+                  << QStringLiteral("<table background='%1'><tr><td>words</td></tr></table>").arg(at)
+                  << QStringLiteral("<p>words <img src='%1' width='40' height='40'></p>").arg(at)
+                  << QStringLiteral("<p>words <img src='%1'></p>").arg(at)
+                  << QStringLiteral("<link rel='stylesheet' href='%1'><p>words</p>").arg(at);
+        }
+        return texts;
+    }
+
+    void expectNothingRead(const std::string& how)
+    {
+        EXPECT_FALSE(picture->opened()) << how;
+        EXPECT_FALSE(pipe->opened()) << how;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<KTTestFileWatch> picture;
+    std::unique_ptr<KTTestFileWatch> pipe;
+};
+
+}  // namespace
+
+TEST_F(SealedText, NothingATextNamesIsReadWhicheverWayTheTextComes)
+{
+    QStringList texts = hostileHtml(picture->path()) + hostileHtml(pipe->path());
+    // A picture inlined as a data: address is not one the document was given either.
+    texts << QStringLiteral("<p>words <img src='data:image/png;base64,%1'></p>").arg(QString::fromLatin1(redPng().toBase64()));
+    for (const QString& html : texts) {
+        const std::string how = html.left(120).toStdString();
+        {
+            KTSealedTextDocument document;
+            document.setHtml(html);
+            EXPECT_FALSE(showsRed(drawn(document))) << how;
+            // A copy is sealed too (a clone would be a plain document that reads the files).
+            const std::unique_ptr<KTSealedTextDocument> copy = KTSealedTextDocument::copyOf(document);
+            EXPECT_FALSE(showsRed(drawn(*copy))) << how;
+        }
+        expectNothingRead("document: " + how);
+        {
+            // A text view's own document asks the view, which lets Qt read the file: sealed, it
+            // reads nothing, whether the text is set or pasted.
+            QTextEdit view;
+            KTSealedTextDocument::seal(&view);
+            view.resize(200, 150);
+            view.setHtml(html);
+            EXPECT_FALSE(showsRed(view.grab().toImage())) << how;
+            view.textCursor().insertHtml(html);
+            EXPECT_FALSE(showsRed(view.grab().toImage())) << how;
+        }
+        expectNothingRead("text view: " + how);
+        {
+            // A record's styled text in the report editor's form.
+            const KTAttributedString styled(QStringLiteral("words"), KTDict{{QStringLiteral("HTML"), html}});
+            (void)styled.runs();
+            KTSealedTextDocument document;
+            styled.writeToDocument(&document);
+            EXPECT_FALSE(showsRed(drawn(document))) << how;
+        }
+        expectNothingRead("styled text: " + how);
+    }
+
+    // What the owner gives is answered: a resource added, a source of its own.
+    KTSealedTextDocument given;
+    given.addResource(QTextDocument::ImageResource, QUrl("red"), QImage::fromData(redPng()));
+    given.setHtml("<img src='red'>");
+    EXPECT_TRUE(showsRed(drawn(given)));
+    KTSealedTextDocument sourced([](int type, const QUrl& url) {
+        return type == QTextDocument::ImageResource && url == QUrl("mine") ? QVariant(QImage::fromData(redPng())) : QVariant();
+    }, nullptr);
+    sourced.setHtml(QStringLiteral("<img src='mine'><img src='%1'>").arg(pipe->path()));
+    EXPECT_TRUE(showsRed(drawn(sourced)));
+    expectNothingRead("own source");
+}
+
+TEST_F(SealedText, ACopyKeepsWhatAQtCloneKeeps)
+{
+    KTSealedTextDocument document;
+    document.setHtml("<h1>Title</h1><p style='color:#123456'>one <b>two</b></p><table><tr><td>cell</td></tr></table>");
+    document.setPageSize(QSizeF(300, 400));
+    document.setIndentWidth(17);
+    document.setDefaultFont(QFont("Serif", 15));
+    document.setDefaultStyleSheet("p { margin: 3px }");
+    document.setMetaInformation(QTextDocument::DocumentTitle, "The title");
+    QTextFrameFormat root = document.rootFrame()->frameFormat();
+    root.setLeftMargin(33);
+    document.rootFrame()->setFrameFormat(root);
+    const std::unique_ptr<QTextDocument> clone(document.clone());
+    const std::unique_ptr<KTSealedTextDocument> copy = KTSealedTextDocument::copyOf(document);
+    EXPECT_EQ(copy->toHtml(), clone->toHtml());
+    EXPECT_EQ(copy->pageSize(), clone->pageSize());
+    EXPECT_EQ(copy->indentWidth(), clone->indentWidth());
+    EXPECT_EQ(copy->defaultFont(), clone->defaultFont());
+    EXPECT_EQ(copy->defaultStyleSheet(), clone->defaultStyleSheet());
+    EXPECT_EQ(copy->rootFrame()->frameFormat(), clone->rootFrame()->frameFormat());
+    EXPECT_EQ(copy->metaInformation(QTextDocument::DocumentTitle), "The title");
+
+    // An empty text keeps the formats of its paragraph.
+    KTSealedTextDocument empty;
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    QTextCursor(&empty).setBlockFormat(centred);
+    EXPECT_EQ(KTSealedTextDocument::copyOf(empty)->begin().blockFormat().alignment(), Qt::AlignHCenter);
+}
+
+TEST(SealedTextBounds, HtmlPastItsSizeElementCountOrDepthIsNotParsed)
+{
+    auto nested = [](const QString& open, const QString& close, int depth) {
+        return open.repeated(depth) + QStringLiteral("words") + close.repeated(depth);
+    };
+    const int deepest = KTSealedTextDocument::maxHtmlDepth;
+    const struct {
+        const char* what;
+        QString html;
+        bool within;
+    } cases[] = {
+        {"nested to the bound", nested("<div>", "</div>", deepest), true},
+        {"one level deeper", nested("<div>", "</div>", deepest + 1), false},
+        {"200,000 levels", nested("<b>", "</b>", 200000), false},
+        {"elements left open", QStringLiteral("<p>x").repeated(deepest + 1), false},
+        {"closed elements one after another", QStringLiteral("<p>x</p>").repeated(5000), true},
+        {"elements that hold nothing", QStringLiteral("x<br><img src=a><hr><meta charset=utf-8>").repeated(5000), true},
+        {"elements closed by />", QStringLiteral("<span/><p />").repeated(5000), true},
+        {"tags in a comment", QStringLiteral("<!--") + QStringLiteral("<div>").repeated(deepest + 1) + "-->", true},
+        {"tags in a quoted value", QStringLiteral("<p title='<div><div>'>x</p>").repeated(deepest + 1), true},
+        {"a > in a quoted value", nested("<div title='a>b'>", "</div>", deepest + 1), false},
+        {"a < of the text", QStringLiteral("1 < 2 and 3 <4 ").repeated(1000), true},
+        {"too many elements", QStringLiteral("<b>x</b>").repeated(KTSealedTextDocument::maxHtmlElements + 1), false},
+        {"too long", QStringLiteral("<p>") + QString(KTSealedTextDocument::maxHtmlChars, QLatin1Char('x')) + "</p>", false},
+        {"the program's own HTML", [] {
+             QTextDocument own;
+             own.setHtml("<table><tr><td><table><tr><td><ul><li><b><i>x</i></b></li></ul></td></tr></table></td></tr></table>");
+             return own.toHtml();
+         }(),
+         true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KTSealedTextDocument::htmlWithinBounds(c.html), c.within) << c.what;
+        KTSealedTextDocument document;
+        EXPECT_EQ(KTSealedTextDocument::setBoundedHtml(&document, c.html, "the plain text"), c.within) << c.what;
+        if (!c.within)
+            EXPECT_EQ(document.toPlainText(), "the plain text") << c.what;
+    }
+
+    // Styled text whose HTML is past the bounds shows its plain characters and has no runs of
+    // the HTML's styles.
+    const KTAttributedString deep(QStringLiteral("words"), KTDict{{QStringLiteral("HTML"), nested("<b>", "</b>", 200000)}});
+    EXPECT_TRUE(deep.runs().isEmpty());
+    KTSealedTextDocument document;
+    deep.writeToDocument(&document);
+    EXPECT_EQ(document.toPlainText(), "words");
+}
