@@ -532,6 +532,7 @@ void askForAdminPassword(QWidget* window, std::function<void(const QString&)> do
     auto* message = new QLabel(QStringLiteral("<b>Choose a password for the user “Admin”.</b><br>"
                                               "The document gets the group “Administrators” and its first user, "
                                               "“Admin”, who logs in with this password."));
+    message->setTextFormat(Qt::RichText);
     message->setWordWrap(true);
     layout->addWidget(message);
     auto* form = new QFormLayout;

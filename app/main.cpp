@@ -4,6 +4,7 @@
 #include "app/DVMenu.h"
 #include "app/KTDocumentController.h"
 #include "app/KTInstanceChannel.h"
+#include "platform/KTPlainLabels.h"
 #include "services/DVSoftwareUpdate.h"
 #include "toolkit/controls/AllBlue.h"
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     channel.listen();
 
     AllBlue::install();  // every table, list and tree draws its selection the program's way
+    KTPlainLabels::install();  // labels, tooltips and alerts never read their texts as markup
 
     // What killed runs left (working copies, hidden save folders) goes before anything opens.
     if (KTDocumentController* controller = KTDocumentController::sharedDocumentController())

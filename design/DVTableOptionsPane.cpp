@@ -168,6 +168,7 @@ void DVTableOptionsPane::buildControls()
     allInsp_->setParent(controlsView_);
     auto* common = static_cast<QFormLayout*>(allInsp_->layout());
     auto* heading = new QLabel(QStringLiteral("<b>Field Options</b>"));
+    heading->setTextFormat(Qt::RichText);
     common->addRow(heading);
     boundCheck(allInsp_, QStringLiteral("Unique"), kUnique);
     boundCheck(allInsp_, QStringLiteral("Not Null"), kNotNull);

@@ -598,9 +598,7 @@ void DVWelcomeScreen::tableViewSelectionDidChange(QAbstractItemView* table)
                 tokens << QStringLiteral("<span style=\"background-color:#dfe7f4; color:#1f3554;\">&nbsp;%1&nbsp;</span>")
                               .arg(word.trimmed().toHtmlEscaped());
         descriptionTags_->setText(tokens.join(QStringLiteral(" ")));
-        // A tip that looks like markup would be drawn as markup: such keywords are escaped.
-        descriptionTags_->setToolTip(Qt::mightBeRichText(keywords) ? QStringLiteral("<p>%1</p>").arg(keywords.toHtmlEscaped())
-                                                                   : keywords);
+        descriptionTags_->setToolTip(keywords);  // tooltips show their texts as written
     }
     descriptionTitle_->setVisible(selected);
     descriptionTextView_->setVisible(selected);

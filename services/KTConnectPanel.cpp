@@ -41,6 +41,7 @@ KTConnectPanel::KTConnectPanel()
     globe->setPixmap(KTImage::icon(QStringLiteral("Globe")).pixmap(48, 48));
     globe->setGeometry(24, 24, 48, 48);
     auto* heading = new QLabel(QStringLiteral("<b>Connect to a Kelto server</b>"), view_);
+    heading->setTextFormat(Qt::RichText);
     heading->setGeometry(88, 28, 250, 20);
     auto* text = new QLabel(QStringLiteral("Sharing a database over the network is not available in this "
                                            "version of Kelto. Documents are opened from files."),

@@ -2,7 +2,8 @@
 // shape's title, in the report editor's form, names a local picture and a named pipe nobody
 // writes to in every way HTML reads a file; a report whose text does the same, shown and
 // previewed; and a saved query of thirty thousand conditions. Nothing named is opened, the
-// window goes on answering, and the query is cut to what the filter bar takes with an alert.
+// window goes on answering, and the query is cut to what the filter bar takes with an alert. A
+// stored name that looks like markup shows as written wherever it shows.
 
 #include "app/tests/KTJourney.h"
 
@@ -23,9 +24,12 @@
 #include "reports/editor/DVReportView.h"
 #include "shell/bars/DVQueryFilterView.h"
 
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -222,4 +226,53 @@ TEST_F(JourneyHostile, AQueryOfThirtyThousandConditionsIsCutAndSaysSo)
     ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted(); }));
     EXPECT_EQ(view->rowCount(), doc->database()->rowCountForTable(QStringLiteral("Contacts")));
     EXPECT_TRUE(windowAnswers(doc));
+}
+
+// A script whose stored name is markup naming the files: its source-list row, the tooltip a
+// person's pointer brings up over it and its editor's tab show the name as written, and neither
+// file is read.
+TEST_F(JourneyHostile, AStoredNameThatLooksLikeMarkupShowsAsWrittenWithoutReadingFiles)
+{
+    const QString package = copyOfSample();
+    std::optional<KTDict> top = objectsOf(package);
+    ASSERT_TRUE(top);
+    const QString name = QStringLiteral("<img src='%1'><body background='%2'>Loud").arg(picture->path(), pipe->path());
+    KTList scripts = top->value(QStringLiteral("Scripts")).value<KTList>();
+    if (scripts.isNull())
+        scripts = KTList::make();
+    scripts.append(KTDict{{QStringLiteral("Name"), name}, {QStringLiteral("Code String"), QStringLiteral("1;")}});
+    top->set(QStringLiteral("Scripts"), scripts);
+    ASSERT_TRUE(writeObjects(package, *top));
+
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(sourceListRows(doc).contains(name));
+    KTNewSourceList* list = doc->sourceList();
+    int row = -1;
+    for (int r = 0; r < list->numberOfRows(); ++r)
+        if (list->itemAtRow(r).data().toString() == name)
+            row = r;
+    ASSERT_GE(row, 0);
+    list->scrollTo(list->itemAtRow(row));
+    const QPoint at = list->rectOfRow(row).center();
+    QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &hover);
+    QLabel* tip = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = qobject_cast<QLabel*>(w);
+        return tip != nullptr;
+    }));
+    EXPECT_EQ(tip->text(), name);
+    EXPECT_EQ(tip->textFormat(), Qt::PlainText);
+    (void)tip->grab();
+    QToolTip::hideText();
+
+    openFromSourceList(doc, name);
+    EXPECT_EQ(selectedTabType(doc), DVTabType::ScriptEditor);
+    EXPECT_TRUE(tabLabels(doc).contains(name));
+    (void)doc->window()->grab();
+    EXPECT_TRUE(windowAnswers(doc));
+    expectNothingOpened();
 }

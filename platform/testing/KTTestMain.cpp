@@ -1,5 +1,7 @@
 // Shared main of every test program: a QApplication (offscreen unless a display is asked for),
-// settings in a temporary file of their own, then GoogleTest.
+// settings in a temporary file of their own, labels shown as written (as in the program), then
+// GoogleTest.
+#include "platform/KTPlainLabels.h"
 #include "platform/KTSettings.h"
 
 #include <QApplication>
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("KeltoTests"));
     QTemporaryDir settingsDir;
     KTSettings::useFile(settingsDir.filePath(QStringLiteral("settings.ini")));
+    KTPlainLabels::install();  // as the program does
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -100,6 +100,7 @@ KTSyntaxPrefController::SaveAnswer askToSave(bool allowCancel, QWidget* parent)
     dialog.setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(&dialog);
     auto* message = new QLabel(QStringLiteral("<b>Do you want to save the changes you made to the style?</b>"));
+    message->setTextFormat(Qt::RichText);
     layout->addWidget(message);
     layout->addWidget(new QLabel(QStringLiteral("Your changes will be lost if you don't save them.")));
     auto* name = new QLineEdit;
