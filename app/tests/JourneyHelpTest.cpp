@@ -147,6 +147,10 @@ void JourneyOnX::helpShowsItsPages()
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(doc->window()));
+    // Help opens in the document in front: on an X server a window becomes the active one some
+    // time after it shows, later still on a busy machine.
+    QApplication::setActiveWindow(doc->window());
+    ASSERT_TRUE(settleUntil([&] { return KTDocumentController::sharedDocumentController()->currentDocument() == doc; }));
     choose("Kelto Help");  // F1
     EXPECT_EQ(selectedTabType(doc), "Browser View");
     shows(doc->window(), browserIn(selectedController(doc)), "Kelto Help");

@@ -138,21 +138,6 @@ protected:
                          {n});
         return stored(db, "SELECT COUNT(*) FROM Contacts").toInt();
     }
-    // Opens the pop-up with a click and chooses the item in its list, as by the arrow keys and
-    // Return.
-    void choose(QComboBox* popUp, const QString& item)
-    {
-        const int at = popUp->findText(item);
-        ASSERT_GE(at, 0) << item.toStdString() << " is not in the pop-up";
-        QTest::mouseClick(popUp, Qt::LeftButton, Qt::NoModifier, popUp->rect().center());
-        QAbstractItemView* list = popUp->view();
-        ASSERT_TRUE(settleUntil([&] { return list->isVisible(); })) << "the pop-up's list did not open";
-        list->setCurrentIndex(popUp->model()->index(at, 0));
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(settleUntil([&] { return !list->isVisible(); }));
-        settle();
-    }
-    using Journey::choose;
     static QString stored(KTDatabase* db, const QString& sql)
     {
         DBCursorRef cursor = db->executeQuery(sql);
@@ -665,10 +650,10 @@ TEST_F(JourneyRecords, IsYesAndIsNoInTheFilterBarTakeEveryContactBetweenThem)
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
     DVQueryFilterComponent* row = bar->parameterComps().first();
-    choose(row->fieldPopUp(), QStringLiteral("Member"));
-    choose(row->operatorPopUp(), QStringLiteral("is yes"));
+    choosePopUp(row->fieldPopUp(), QStringLiteral("Member"));
+    choosePopUp(row->operatorPopUp(), QStringLiteral("is yes"));
     EXPECT_EQ(listed(doc), sorted(members));
-    choose(row->operatorPopUp(), QStringLiteral("is no"));
+    choosePopUp(row->operatorPopUp(), QStringLiteral("is no"));
     EXPECT_EQ(listed(doc), sorted(others));
 
     // Saved under a name, with the document.
@@ -688,7 +673,7 @@ TEST_F(JourneyRecords, IsYesAndIsNoInTheFilterBarTakeEveryContactBetweenThem)
     bar = container->activeEditor()->queryView();
     ASSERT_TRUE(bar->isOpen());
     ASSERT_FALSE(bar->parameterComps().isEmpty());
-    choose(bar->parameterComps().first()->operatorPopUp(), QStringLiteral("is yes"));
+    choosePopUp(bar->parameterComps().first()->operatorPopUp(), QStringLiteral("is yes"));
     EXPECT_EQ(listed(again), sorted(members));
 }
 

@@ -37,19 +37,6 @@ QString savedAnswer(const QString& package, const QString& sql)
     return answer;
 }
 
-// The texts the editor's console pane shows, session headings and lines.
-QStringList paneTexts(KTScriptViewController* editor)
-{
-    QStringList texts;
-    KTConsolePage* page = editor->consoleView();
-    for (int i = 0; i < page->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* session = page->topLevelItem(i);
-        for (int j = 0; j < session->childCount(); ++j)
-            texts << session->child(j)->text(0);
-    }
-    return texts;
-}
-
 class JourneyRunningWork : public Journey {
 protected:
     void SetUp() override

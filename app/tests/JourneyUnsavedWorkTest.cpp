@@ -99,20 +99,6 @@ protected:
         return nullptr;
     }
 
-    // Opens the pop-up with a click and chooses the item in its list, as by the arrow keys and Return.
-    void choosePopUp(QComboBox* popUp, const QString& item)
-    {
-        const int at = popUp->findText(item);
-        ASSERT_GE(at, 0) << item.toStdString() << " is not in the pop-up";
-        QTest::mouseClick(popUp, Qt::LeftButton, Qt::NoModifier, popUp->rect().center());
-        QAbstractItemView* list = popUp->view();
-        ASSERT_TRUE(settleUntil([&] { return list->isVisible(); })) << "the pop-up's list did not open";
-        list->setCurrentIndex(popUp->model()->index(at, 0));
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(settleUntil([&] { return !list->isVisible(); }));
-        settle();
-    }
-
     // The kinds of unsaved work, each in the tab in front.
     std::vector<Work> works()
     {

@@ -17,8 +17,10 @@
 #include "platform/KTSettings.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
+#include "scripting/console/KTConsolePage.h"
 #include "scripting/console/KTConsoleSession.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
+#include "scripting/editor/KTScriptViewController.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
@@ -33,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,6 +85,19 @@ private:
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+// The texts the editor's console pane shows, session headings and lines.
+inline QStringList paneTexts(KTScriptViewController* editor)
+{
+    QStringList texts;
+    KTConsolePage* page = editor->consoleView();
+    for (int i = 0; i < page->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* session = page->topLevelItem(i);
+        for (int j = 0; j < session->childCount(); ++j)
+            texts << session->child(j)->text(0);
+    }
+    return texts;
 }
 
 class Journey : public ::testing::Test {
@@ -248,6 +264,20 @@ protected:
         settle();
         const QKeyCombination combination = keys[0];
         QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+        settle();
+    }
+
+    // Opens the pop-up with a click and chooses the item in its list, as by the arrow keys and Return.
+    void choosePopUp(QComboBox* popUp, const QString& item)
+    {
+        const int at = popUp->findText(item);
+        ASSERT_GE(at, 0) << item.toStdString() << " is not in the pop-up";
+        QTest::mouseClick(popUp, Qt::LeftButton, Qt::NoModifier, popUp->rect().center());
+        QAbstractItemView* list = popUp->view();
+        ASSERT_TRUE(settleUntil([&] { return list->isVisible(); })) << "the pop-up's list did not open";
+        list->setCurrentIndex(popUp->model()->index(at, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return !list->isVisible(); }));
         settle();
     }
 
