@@ -735,12 +735,6 @@ bool DBDatabase::save()
 
 namespace {
 
-// Copies the bytes of a connection's database file into a new file, read through the
-// connection's own handle of it: the program never opens a file of an open database beside
-// SQLite, since closing any descriptor of a file drops every lock the process holds on it (and
-// another program would then take the working copy for unused, checkpoint it and delete its log
-// under the open connections). `plain` turns the copy of a logged database into a plain single
-// file, as other tools expect to open it: its header says so (nothing is logged in the copy).
 // What a copy that found no room says.
 QString diskFullText()
 {
@@ -755,6 +749,12 @@ bool noRoomLeft(const QString& folder)
     return disk.isValid() && disk.bytesAvailable() < 64 * 1024;
 }
 
+// Copies the bytes of a connection's database file into a new file, read through the
+// connection's own handle of it: the program never opens a file of an open database beside
+// SQLite, since closing any descriptor of a file drops every lock the process holds on it (and
+// another program would then take the working copy for unused, checkpoint it and delete its log
+// under the open connections). `plain` turns the copy of a logged database into a plain single
+// file, as other tools expect to open it: its header says so (nothing is logged in the copy).
 bool copyDatabaseBytes(sqlite3* db, const QString& target, bool plain, QString* why, bool* full)
 {
     sqlite3_file* file = nullptr;

@@ -100,12 +100,28 @@ struct Fragment {
     enum class YesNo { None, Yes, No } yesNo = YesNo::None;
 };
 
-template <size_t N>
-const Comparison* find(const Comparison (&ops)[N], const QString& label)
+// The comparisons of a datatype; none for a type without operators or Yes/No (whose two states
+// are no comparisons).
+std::pair<const Comparison*, size_t> comparisonsOf(const QString& datatype)
 {
-    for (const Comparison& c : ops)
-        if (label == QString::fromUtf16(c.label))
-            return &c;
+    if (datatype == QLatin1String("Text") || datatype == QLatin1String("Options") || datatype == QLatin1String("File Path"))
+        return {kTextOps, std::size(kTextOps)};
+    if (datatype == QLatin1String("Number") || datatype == QLatin1String("Primary Key"))
+        return {kNumberOps, std::size(kNumberOps)};
+    if (datatype == QLatin1String("Date"))
+        return {kDateOps, std::size(kDateOps)};
+    if (datatype == QLatin1String("List"))
+        return {kListOps, std::size(kListOps)};
+    return {nullptr, 0};
+}
+
+// The comparison of a datatype that a label names, if any.
+const Comparison* comparisonFor(const QString& label, const QString& datatype)
+{
+    const auto [ops, n] = comparisonsOf(datatype);
+    for (size_t i = 0; i < n; ++i)
+        if (label == QString::fromUtf16(ops[i].label))
+            return &ops[i];
     return nullptr;
 }
 
@@ -129,22 +145,15 @@ QString operandText(const QVariant& operand, const QString& datatype)
 
 Fragment fragmentFor(const QString& label, const QVariant& operand, const QString& datatype)
 {
-    const Comparison* c = nullptr;
-    if (datatype == QLatin1String("Text") || datatype == QLatin1String("Options") || datatype == QLatin1String("File Path"))
-        c = find(kTextOps, label);
-    else if (datatype == QLatin1String("Number") || datatype == QLatin1String("Primary Key"))
-        c = find(kNumberOps, label);
-    else if (datatype == QLatin1String("Date")) {
-        c = find(kDateOps, label);
-        if (!c)
-            return {QString(), QString(), QString()};
-    } else if (datatype == QLatin1String("Yes/No")) {
+    if (datatype == QLatin1String("Yes/No")) {
         if (label == QLatin1String("is yes"))
             return {QString(), QString(), QString(), Fragment::YesNo::Yes};
         if (label == QLatin1String("is no"))
             return {QString(), QString(), QString(), Fragment::YesNo::No};
-    } else if (datatype == QLatin1String("List"))
-        c = find(kListOps, label);
+    }
+    const Comparison* c = comparisonFor(label, datatype);
+    if (!c && datatype == QLatin1String("Date"))
+        return {QString(), QString(), QString()};
     if (!c)
         return {QString(), QString(), QStringLiteral("=''")};
     QString value = operandText(operand, datatype);
@@ -218,21 +227,6 @@ bool namesAccepted(const QString& table, const QString& field, const KTDatabase*
     if (!database)
         return true;
     return database->tablesList().contains(table) && database->allNamesForTable(table).contains(field);
-}
-
-// The comparisons of a datatype; none for a type without operators or Yes/No (whose two states
-// are no comparisons).
-std::pair<const Comparison*, size_t> comparisonsOf(const QString& datatype)
-{
-    if (datatype == QLatin1String("Text") || datatype == QLatin1String("Options") || datatype == QLatin1String("File Path"))
-        return {kTextOps, std::size(kTextOps)};
-    if (datatype == QLatin1String("Number") || datatype == QLatin1String("Primary Key"))
-        return {kNumberOps, std::size(kNumberOps)};
-    if (datatype == QLatin1String("Date"))
-        return {kDateOps, std::size(kDateOps)};
-    if (datatype == QLatin1String("List"))
-        return {kListOps, std::size(kListOps)};
-    return {nullptr, 0};
 }
 
 // Both builders: literal operands (text form) or "?" parameters (bound form).
@@ -317,11 +311,7 @@ bool knowsOperator(const QString& label, const QString& datatype)
 {
     if (datatype == QLatin1String("Yes/No"))
         return label == QLatin1String("is yes") || label == QLatin1String("is no");
-    const auto [ops, n] = comparisonsOf(datatype);
-    for (size_t i = 0; i < n; ++i)
-        if (label == QString::fromUtf16(ops[i].label))
-            return true;
-    return false;
+    return comparisonFor(label, datatype) != nullptr;
 }
 
 bool typeHasOperators(const QString& datatype)
