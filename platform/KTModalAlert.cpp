@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,11 +21,6 @@ void styleAlert(QMessageBox* box)
 {
     if (!box)
         return;
-    // An alert's texts name documents, tables, files and values: they are shown as written, never
-    // read as markup (rich text would read the pictures it names).
-    box->setTextFormat(Qt::PlainText);
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
     // Called last before the alert opens: setting the modality gives a message box its
     // default flags again.
     const Qt::WindowFlags type = box->windowFlags() & Qt::WindowType_Mask;

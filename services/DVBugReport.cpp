@@ -282,7 +282,6 @@ void DVBugReport::a1()
     if (!window_)
         return;
     // Send comes back as Close, in the place where it stood; Cancel leaves to the right.
-    switched_ = true;
     const QRect cancelFrame = cancel_->geometry();
     send_->setText(QStringLiteral("Close"));
     send_->setEnabled(true);

@@ -80,5 +80,4 @@ private:
     QPushButton* send_ = nullptr;
     QPointer<QWidget> mirror_;
     bool sent_ = false;
-    bool switched_ = false;  // the buttons were switched after the reply
 };
