@@ -1,8 +1,10 @@
 #include "exchange/DVCSVRecordReader.h"
 
 #include "exchange/DVCSVParser.h"
+#include "platform/KTBackgroundThreads.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +102,12 @@ struct DVCSVRecordReader::Work {
 
     void run();
     void push(DVCSVImportJob::Rows&& batch);
+    void stop()
+    {
+        cancel = true;
+        std::lock_guard lock(mutex);
+        room.notify_all();
+    }
     void tellReady()
     {
         std::lock_guard lock(readyMutex);
@@ -127,9 +136,7 @@ DVCSVRecordReader::~DVCSVRecordReader()
         work_->ready = nullptr;
     }
     // A worker still reading (a read that waits on a slow disk) ends by itself; what it holds
-    // is its own.
-    if (thread_.joinable())
-        thread_.detach();
+    // is its own, and the program waits for it before it ends.
 }
 
 bool DVCSVRecordReader::openPlainFile(QFile& file, const QString& path, QString* error)
@@ -171,18 +178,49 @@ void DVCSVRecordReader::setReadyHandler(std::function<void()> ready)
     work_->ready = std::move(ready);
 }
 
-void DVCSVRecordReader::start()
+namespace {
+// The readings under way, told to stop when the program ends so that its wait for their threads
+// is short.
+std::mutex runningMutex;
+std::vector<std::weak_ptr<DVCSVRecordReader::Work>>& runningWork()
 {
-    if (!thread_.joinable())
-        thread_ = std::thread([work = work_] { work->run(); });
+    static std::vector<std::weak_ptr<DVCSVRecordReader::Work>> works;
+    return works;
 }
 
-void DVCSVRecordReader::cancel()
+void stopAllReadings()
 {
-    work_->cancel = true;
-    std::lock_guard lock(work_->mutex);
-    work_->room.notify_all();
+    std::vector<std::shared_ptr<DVCSVRecordReader::Work>> works;
+    {
+        std::lock_guard lock(runningMutex);
+        for (const auto& weak : runningWork())
+            if (auto work = weak.lock())
+                works.push_back(std::move(work));
+        runningWork().clear();
+    }
+    for (const auto& work : works)
+        work->stop();
 }
+}  // namespace
+
+void DVCSVRecordReader::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    {
+        std::lock_guard lock(runningMutex);
+        std::erase_if(runningWork(), [](const std::weak_ptr<Work>& w) { return w.expired(); });
+        runningWork().push_back(work_);
+    }
+    KTBackgroundThreads::addEndingHook(&stopAllReadings);
+    QThread* thread = QThread::create([work = work_] { work->run(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    KTBackgroundThreads::track(thread);
+    thread->start();
+}
+
+void DVCSVRecordReader::cancel() { work_->stop(); }
 
 bool DVCSVRecordReader::take(DVCSVImportJob::Rows* batch)
 {
