@@ -1,6 +1,7 @@
 #include "platform/KTDesktopApplications.h"
 
 #include "platform/KTBackgroundThreads.h"
+#include "platform/KTFileSystem.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -9,11 +10,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // GIO's headers name a structure member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -30,39 +26,17 @@ constexpr int kMaxApplications = 100;
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
 // The picture of an icon file, read at once (a QIcon of a path would read the file whenever it is
-// drawn): only from a regular file of 1 to maxIconFileSize bytes, looked at before it is opened
-// and again once open, opened without waiting, and read no further than the size it had. A named
-// pipe, a device or a socket is never opened, nor a file that says it is empty (as /proc/kmsg
-// does, whose reading waits for the kernel's next message and takes it from the log); the
-// picture is decoded from the bytes read, its size checked first.
+// drawn) as a plain file of 1 to maxIconFileSize bytes (KTFileSystem::readPlainFile, following a
+// link): a named pipe, a device or a socket is never opened, nor a file that says it is empty (as
+// /proc/kmsg does, whose reading waits for the kernel's next message and takes it from the log).
+// The picture is decoded from the bytes read, its size checked first.
 QIcon iconFromFile(const QString& file)
 {
-    const QByteArray native = QFile::encodeName(file);
-    const auto readable = [](const struct stat& st) {
-        return S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= KTDesktopApplications::maxIconFileSize;
-    };
-    struct stat before;
-    if (native.isEmpty() || ::stat(native.constData(), &before) != 0 || !readable(before))
-        return QIcon();
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return QIcon();
     QByteArray bytes;
-    struct stat opened;
-    if (::fstat(fd, &opened) == 0 && readable(opened) && opened.st_dev == before.st_dev && opened.st_ino == before.st_ino) {
-        bytes.resize(qsizetype(opened.st_size));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-    }
-    ::close(fd);
+    if (!KTFileSystem::readPlainFile(file, KTDesktopApplications::maxIconFileSize, &bytes, nullptr,
+                                     KTFileSystem::Links::Follow)
+        || bytes.isEmpty())
+        return QIcon();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
