@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QPointer>
@@ -51,8 +52,9 @@ QIcon iconFromFile(const QString& file)
 }
 
 // The application's icon as the desktop names it: a themed icon's first name the icon theme
-// has, or the picture of an icon file (iconFromFile).
-QIcon iconOf(GAppInfo* app)
+// has; or, for an icon file, its path (read only when the icon is shown:
+// KTDesktopApplications::iconOf).
+QIcon desktopIconOf(GAppInfo* app, QString* iconFile)
 {
     GIcon* icon = g_app_info_get_icon(app);
     if (!icon)
@@ -68,9 +70,8 @@ QIcon iconOf(GAppInfo* app)
     }
     if (G_IS_FILE_ICON(icon)) {
         gchar* path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
-        const QString file = fromUtf8(path);
+        *iconFile = fromUtf8(path);
         g_free(path);
-        return iconFromFile(file);
     }
     return QIcon();
 }
@@ -106,11 +107,31 @@ QList<KTDesktopApplications::Application> KTDesktopApplications::forTypes(const 
     QList<Application> applications;
     for (GAppInfo* app : found) {
         const QString name = fromUtf8(g_app_info_get_name(app)).trimmed();
-        if (!name.isEmpty())
-            applications.append({fromUtf8(g_app_info_get_id(app)), name, iconOf(app)});
+        if (!name.isEmpty()) {
+            Application application{fromUtf8(g_app_info_get_id(app)), name, QIcon(), QString()};
+            application.icon = desktopIconOf(app, &application.iconFile);
+            applications.append(application);
+        }
         g_object_unref(app);
     }
     return applications;
+}
+
+QIcon KTDesktopApplications::iconOf(const Application& application)
+{
+    if (application.iconFile.isEmpty())
+        return application.icon;
+    // The pictures read, by path: a menu shown again reads no file again. Held to a few times
+    // the applications of one list.
+    static QHash<QString, QIcon> pictures;
+    const auto known = pictures.constFind(application.iconFile);
+    if (known != pictures.constEnd())
+        return *known;
+    if (pictures.size() >= 4 * kMaxApplications)
+        pictures.clear();
+    const QIcon picture = iconFromFile(application.iconFile);
+    pictures.insert(application.iconFile, picture);
+    return picture;
 }
 
 void KTDesktopApplications::openFile(const QString& applicationId, const QString& path, QObject* context,
