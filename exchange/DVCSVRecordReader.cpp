@@ -1,16 +1,18 @@
 #include "exchange/DVCSVRecordReader.h"
 
 #include "exchange/DVCSVParser.h"
+#include "platform/KTBackgroundThreads.h"
+#include "platform/KTFileSystem.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +101,12 @@ struct DVCSVRecordReader::Work {
 
     void run();
     void push(DVCSVImportJob::Rows&& batch);
+    void stop()
+    {
+        cancel = true;
+        std::lock_guard lock(mutex);
+        room.notify_all();
+    }
     void tellReady()
     {
         std::lock_guard lock(readyMutex);
@@ -127,42 +135,33 @@ DVCSVRecordReader::~DVCSVRecordReader()
         work_->ready = nullptr;
     }
     // A worker still reading (a read that waits on a slow disk) ends by itself; what it holds
-    // is its own.
-    if (thread_.joinable())
-        thread_.detach();
+    // is its own, and the program waits for it before it ends.
 }
 
-bool DVCSVRecordReader::openPlainFile(QFile& file, const QString& path, QString* error)
+namespace {
+// Opens the file when it is a regular file, without waiting (DVCSVRecordReader::openPlainFile);
+// stamp (when given) is the file as it was opened.
+bool openFile(QFile& file, const QString& path, QString* error, FileStamp* stamp)
 {
-    const QByteArray native = QFile::encodeName(path);
-    // Looked at before it is opened: opening a named pipe waits for a writer, and opening a
-    // device may do something.
-    struct stat st;
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0) {
-        *error = QStringLiteral("The file cannot be read: %1").arg(qt_error_string(errno));
+    const KTFileSystem::PlainFile plain = KTFileSystem::openPlainFile(path, KTFileSystem::Links::Follow);
+    if (plain.fd < 0) {
+        *error = plain.error == 0 ? notPlain() : QStringLiteral("The file cannot be read: %1").arg(qt_error_string(plain.error));
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        *error = notPlain();
-        return false;
-    }
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("The file cannot be read: %1").arg(qt_error_string(errno));
-        return false;
-    }
-    // ... and once open, in case another file came to the path in between.
-    if (!stampOf(fd)) {
-        ::close(fd);
-        *error = notPlain();
-        return false;
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(plain.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(plain.fd);
         *error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
         return false;
     }
+    if (stamp)
+        *stamp = FileStamp{plain.status.st_dev, plain.status.st_ino, qint64(plain.status.st_size), plain.status.st_mtim};
     return true;
+}
+}  // namespace
+
+bool DVCSVRecordReader::openPlainFile(QFile& file, const QString& path, QString* error)
+{
+    return openFile(file, path, error, nullptr);
 }
 
 void DVCSVRecordReader::setReadyHandler(std::function<void()> ready)
@@ -171,18 +170,49 @@ void DVCSVRecordReader::setReadyHandler(std::function<void()> ready)
     work_->ready = std::move(ready);
 }
 
-void DVCSVRecordReader::start()
+namespace {
+// The readings under way, told to stop when the program ends so that its wait for their threads
+// is short.
+std::mutex runningMutex;
+std::vector<std::weak_ptr<DVCSVRecordReader::Work>>& runningWork()
 {
-    if (!thread_.joinable())
-        thread_ = std::thread([work = work_] { work->run(); });
+    static std::vector<std::weak_ptr<DVCSVRecordReader::Work>> works;
+    return works;
 }
 
-void DVCSVRecordReader::cancel()
+void stopAllReadings()
 {
-    work_->cancel = true;
-    std::lock_guard lock(work_->mutex);
-    work_->room.notify_all();
+    std::vector<std::shared_ptr<DVCSVRecordReader::Work>> works;
+    {
+        std::lock_guard lock(runningMutex);
+        for (const auto& weak : runningWork())
+            if (auto work = weak.lock())
+                works.push_back(std::move(work));
+        runningWork().clear();
+    }
+    for (const auto& work : works)
+        work->stop();
 }
+}  // namespace
+
+void DVCSVRecordReader::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    {
+        std::lock_guard lock(runningMutex);
+        std::erase_if(runningWork(), [](const std::weak_ptr<Work>& w) { return w.expired(); });
+        runningWork().push_back(work_);
+    }
+    KTBackgroundThreads::addEndingHook(&stopAllReadings);
+    QThread* thread = QThread::create([work = work_] { work->run(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    KTBackgroundThreads::track(thread);
+    thread->start();
+}
+
+void DVCSVRecordReader::cancel() { work_->stop(); }
 
 bool DVCSVRecordReader::take(DVCSVImportJob::Rows* batch)
 {
@@ -236,15 +266,15 @@ void DVCSVRecordReader::Work::run()
 {
     QString failure;
     QFile file;
-    if (!openPlainFile(file, path, &failure)) {
+    // The file's size and identity as it is opened; it is read up to that size and no further,
+    // and must still be the same at the end.
+    FileStamp start;
+    if (!openFile(file, path, &failure, &start)) {
         // (failure says why)
     } else if (!converter) {
         failure = QStringLiteral("The file cannot be read: no columns were given.");
     } else {
-        // The file's size and identity now; it is read up to that size and no further, and
-        // must still be the same at the end.
-        const std::optional<FileStamp> start = stampOf(file.handle());
-        totalBytes = start ? start->size : 0;
+        totalBytes = start.size;
         DVCSVParser::Limits limits;
         limits.maxFields = qMax(maxFields, 1);
         limits.maxFieldLength = maxFieldLength;
@@ -259,21 +289,19 @@ void DVCSVRecordReader::Work::run()
         });
         DVCSVParser::Decoder decoder;
         qint64 read = 0;
-        bool going = start.has_value();
+        bool going = true;
         bool ended = false;
-        if (!start)
-            failure = notPlain();
         while (going && !cancel) {
-            if (read >= start->size) {
+            if (read >= start.size) {
                 ended = true;
                 break;
             }
-            const QByteArray bytes = file.read(qMin(kChunk, start->size - read));
+            const QByteArray bytes = file.read(qMin(kChunk, start.size - read));
             if (bytes.isEmpty()) {
                 if (file.error() != QFileDevice::NoError)
                     failure = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
                 else
-                    failure = cutShort(read, start->size);  // it ends before the size it had
+                    failure = cutShort(read, start.size);  // it ends before the size it had
                 break;
             }
             read += bytes.size();
@@ -282,7 +310,7 @@ void DVCSVRecordReader::Work::run()
         }
         if (ended && !cancel) {
             // The last record is handed on only once the file is known to be whole.
-            failure = changedSince(*start, file.handle(), path);
+            failure = changedSince(start, file.handle(), path);
             if (failure.isEmpty())
                 parser.finish();
         }

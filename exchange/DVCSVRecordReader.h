@@ -11,16 +11,17 @@
 // pipe, a device or a socket (which would hold the reading until something writes to it) fails
 // the reading unopened (openPlainFile()).
 //
-// Nothing of the reading is ever waited for: the worker keeps what it works with (the file, the
-// converter, the batches) to itself, and a reader that goes away while the worker still reads
-// only tells it to stop and lets it go. The ready handler is not called once the reader is gone.
+// Nothing of the reading is ever waited for while the program runs: the worker keeps what it
+// works with (the file, the converter, the batches) to itself, and a reader that goes away while
+// the worker still reads only tells it to stop and lets it go. The ready handler is not called
+// once the reader is gone. When the program ends, every reading still under way is told to stop
+// and its thread is waited for (KTBackgroundThreads).
 
 #include "exchange/DVCSVImportJob.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class QFile;
 
@@ -56,8 +57,9 @@ public:
     qint64 bytesRead() const;
     qint64 totalBytes() const;
 
+    struct Work;  // what the worker holds
+
 private:
-    struct Work;
     std::shared_ptr<Work> work_;
-    std::thread thread_;
+    bool started_ = false;
 };

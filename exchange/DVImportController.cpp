@@ -5,6 +5,7 @@
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVCSVRecordReader.h"
 #include "exchange/DVExchangeSheet.h"
+#include "platform/KTBackgroundThreads.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
@@ -26,11 +27,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -295,7 +296,8 @@ void DVImportController::setFile(const QString& path)
     }
 
     // The reading goes on while the window does: a file whose reading waits (a slow disk) holds
-    // nothing but its own thread, which is left to end by itself if the sheet goes first.
+    // nothing but its own thread, which ends by itself if the sheet goes first (the program
+    // waits for it before it ends).
     const quint64 number = ++readings_;
     reading_ = number;
     message_->setText(QStringLiteral("Reading \u201c%1\u201d\u2026").arg(info.fileName()));
@@ -303,7 +305,7 @@ void DVImportController::setFile(const QString& path)
     updateButtons();
     const QChar delimiter = this->delimiter();
     const QPointer<DVImportController> sheet(this);
-    std::thread([sheet, number, path, delimiter] {
+    QThread* thread = QThread::create([sheet, number, path, delimiter] {
         FirstReading reading;
         reading.number = number;
         QFile file;
@@ -317,7 +319,10 @@ void DVImportController::setFile(const QString& path)
                         sheet->fileWasRead(reading);
                 },
                 Qt::QueuedConnection);
-    }).detach();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    KTBackgroundThreads::track(thread);
+    thread->start();
 }
 
 void DVImportController::fileWasRead(const FirstReading& reading)

@@ -44,7 +44,7 @@ private:
     // A node of the tree, or a text (the node's own, or a dictionary's key).
     struct Object {
         plist_t node = nullptr;
-        QByteArray text;            // UTF-8, for a text
+        QByteArray text;            // UTF-8, for a text; for data, 'x' and its bytes (its content)
         std::vector<quint64> refs;  // an array's items; a dictionary's keys, then its values
     };
 
@@ -84,13 +84,15 @@ private:
     quint64 add(plist_t node)
     {
         switch (plist_get_node_type(node)) {
-        case PLIST_STRING:
+        case PLIST_STRING: {
+            // The node's own bytes, up to its first NUL, without a copy of them.
+            uint64_t length = 0;
+            const char* value = plist_get_string_ptr(node, &length);
+            return text(value ? QByteArray(value, qsizetype(qstrnlen(value, size_t(length)))) : QByteArray());
+        }
         case PLIST_KEY: {
             char* value = nullptr;
-            if (plist_get_node_type(node) == PLIST_STRING)
-                plist_get_string_val(node, &value);
-            else
-                plist_get_key_val(node, &value);
+            plist_get_key_val(node, &value);
             const quint64 id = text(QByteArray(value ? value : ""));
             std::free(value);
             return id;
@@ -156,13 +158,12 @@ private:
             return intern(scalar('t', (qint64(seconds) << 32) | quint32(micro)), Object{node, {}, {}});
         }
         case PLIST_DATA: {
-            char* bytes = nullptr;
             uint64_t length = 0;
-            plist_get_data_val(node, &bytes, &length);
+            const char* bytes = plist_get_data_ptr(node, &length);
             QByteArray content(1, 'x');
-            content.append(bytes, qsizetype(length));
-            std::free(bytes);
-            return intern(content, Object{node, {}, {}});
+            if (bytes)
+                content.append(bytes, qsizetype(length));
+            return intern(content, Object{node, content, {}});
         }
         case PLIST_UID: {
             uint64_t value = 0;
@@ -253,12 +254,9 @@ private:
             break;
         }
         case PLIST_DATA: {
-            char* bytes = nullptr;
-            uint64_t length = 0;
-            plist_get_data_val(node, &bytes, &length);
-            appendMarker(0x4, length);
-            out_.append(bytes, qsizetype(length));
-            std::free(bytes);
+            const qsizetype length = object.text.size() - 1;  // after the kind
+            appendMarker(0x4, quint64(length));
+            out_.append(object.text.constData() + 1, length);
             break;
         }
         case PLIST_UID: {

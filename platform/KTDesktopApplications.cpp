@@ -1,19 +1,16 @@
 #include "platform/KTDesktopApplications.h"
 
 #include "platform/KTBackgroundThreads.h"
+#include "platform/KTFileSystem.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // GIO's headers name a structure member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -30,39 +27,17 @@ constexpr int kMaxApplications = 100;
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
 // The picture of an icon file, read at once (a QIcon of a path would read the file whenever it is
-// drawn): only from a regular file of 1 to maxIconFileSize bytes, looked at before it is opened
-// and again once open, opened without waiting, and read no further than the size it had. A named
-// pipe, a device or a socket is never opened, nor a file that says it is empty (as /proc/kmsg
-// does, whose reading waits for the kernel's next message and takes it from the log); the
-// picture is decoded from the bytes read, its size checked first.
+// drawn) as a plain file of 1 to maxIconFileSize bytes (KTFileSystem::readPlainFile, following a
+// link): a named pipe, a device or a socket is never opened, nor a file that says it is empty (as
+// /proc/kmsg does, whose reading waits for the kernel's next message and takes it from the log).
+// The picture is decoded from the bytes read, its size checked first.
 QIcon iconFromFile(const QString& file)
 {
-    const QByteArray native = QFile::encodeName(file);
-    const auto readable = [](const struct stat& st) {
-        return S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= KTDesktopApplications::maxIconFileSize;
-    };
-    struct stat before;
-    if (native.isEmpty() || ::stat(native.constData(), &before) != 0 || !readable(before))
-        return QIcon();
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return QIcon();
     QByteArray bytes;
-    struct stat opened;
-    if (::fstat(fd, &opened) == 0 && readable(opened) && opened.st_dev == before.st_dev && opened.st_ino == before.st_ino) {
-        bytes.resize(qsizetype(opened.st_size));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-    }
-    ::close(fd);
+    if (!KTFileSystem::readPlainFile(file, KTDesktopApplications::maxIconFileSize, &bytes, nullptr,
+                                     KTFileSystem::Links::Follow)
+        || bytes.isEmpty())
+        return QIcon();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -77,8 +52,9 @@ QIcon iconFromFile(const QString& file)
 }
 
 // The application's icon as the desktop names it: a themed icon's first name the icon theme
-// has, or the picture of an icon file (iconFromFile).
-QIcon iconOf(GAppInfo* app)
+// has; or, for an icon file, its path (read only when the icon is shown:
+// KTDesktopApplications::iconOf).
+QIcon desktopIconOf(GAppInfo* app, QString* iconFile)
 {
     GIcon* icon = g_app_info_get_icon(app);
     if (!icon)
@@ -94,9 +70,8 @@ QIcon iconOf(GAppInfo* app)
     }
     if (G_IS_FILE_ICON(icon)) {
         gchar* path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
-        const QString file = fromUtf8(path);
+        *iconFile = fromUtf8(path);
         g_free(path);
-        return iconFromFile(file);
     }
     return QIcon();
 }
@@ -132,11 +107,31 @@ QList<KTDesktopApplications::Application> KTDesktopApplications::forTypes(const 
     QList<Application> applications;
     for (GAppInfo* app : found) {
         const QString name = fromUtf8(g_app_info_get_name(app)).trimmed();
-        if (!name.isEmpty())
-            applications.append({fromUtf8(g_app_info_get_id(app)), name, iconOf(app)});
+        if (!name.isEmpty()) {
+            Application application{fromUtf8(g_app_info_get_id(app)), name, QIcon(), QString()};
+            application.icon = desktopIconOf(app, &application.iconFile);
+            applications.append(application);
+        }
         g_object_unref(app);
     }
     return applications;
+}
+
+QIcon KTDesktopApplications::iconOf(const Application& application)
+{
+    if (application.iconFile.isEmpty())
+        return application.icon;
+    // The pictures read, by path: a menu shown again reads no file again. Held to a few times
+    // the applications of one list.
+    static QHash<QString, QIcon> pictures;
+    const auto known = pictures.constFind(application.iconFile);
+    if (known != pictures.constEnd())
+        return *known;
+    if (pictures.size() >= 4 * kMaxApplications)
+        pictures.clear();
+    const QIcon picture = iconFromFile(application.iconFile);
+    pictures.insert(application.iconFile, picture);
+    return picture;
 }
 
 void KTDesktopApplications::openFile(const QString& applicationId, const QString& path, QObject* context,

@@ -13,9 +13,10 @@
 class KTDesktopApplications {
 public:
     struct Application {
-        QString id;    // the desktop entry's id ("org.example.Editor.desktop")
-        QString name;  // its name as the desktop's menus show it
-        QIcon icon;    // its own icon, read when listed; null when the desktop has none to show
+        QString id;        // the desktop entry's id ("org.example.Editor.desktop")
+        QString name;      // its name as the desktop's menus show it
+        QIcon icon;        // its icon from the icon theme; null for none or for an icon file
+        QString iconFile;  // the file of its icon when the entry names one; read by iconOf()
     };
 
     // Every application that opens a file of any of these MIME types, each once: the desktop's
@@ -23,6 +24,10 @@ public:
     // (associations made by the user, those of the installed applications, then those that open
     // a type the file's type is a kind of, as text/plain for a script).
     static QList<Application> forTypes(const QStringList& mimeTypes);
+
+    // The application's icon to show: its theme's, or the picture of its icon file, read only
+    // now (once for each file; call on the window's thread); null when it has none to show.
+    static QIcon iconOf(const Application& application);
 
     // Opens the file in the application with that desktop id, on a thread of its own so that
     // the caller never waits for a start. The path reaches the application as one argument (or

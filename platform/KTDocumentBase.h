@@ -100,6 +100,8 @@ public:
     // What the questions of closing and reverting say of the work that their answer ends, one
     // clause for each kind that runs ("the import running in this document will be cancelled").
     QStringList runningWorkClauses() const;
+    // Whether any such work runs (an import, a script run).
+    bool hasRunningWork() const { return imports_ > 0 || scriptRuns_ > 0; }
 
     // Shows an error as a sheet on the document window (application-modal without one).
     void presentError(const QString& message, const QString& informativeText);

@@ -309,7 +309,7 @@ void KTDocumentControllerBase::reviewUnsavedDocuments(std::function<void(bool)> 
     // has unsaved changes, or work that closing it would end (an import, a script run).
     KTDocumentBase* next = nullptr;
     for (KTDocumentBase* d : documents())
-        if (d->isDocumentEdited() || !d->runningWorkClauses().isEmpty()) {
+        if (d->isDocumentEdited() || d->hasRunningWork()) {
             next = d;
             break;
         }

@@ -36,6 +36,49 @@ bool syncOne(const QString& path, bool directory)
 }
 }  // namespace
 
+PlainFile openPlainFile(const QString& path, Links links, qint64 maxBytes)
+{
+    PlainFile file;
+    const QByteArray native = QFile::encodeName(path);
+    const bool follow = links == Links::Follow;
+    if (native.isEmpty()) {
+        file.error = ENOENT;
+        return file;
+    }
+    struct stat st;
+    if ((follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (!S_ISREG(st.st_mode) || (maxBytes >= 0 && (st.st_size == 0 || qint64(st.st_size) > maxBytes))) {
+        file.status = st;
+        return file;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        file.error = errno;
+        if (!follow && ::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            file.error = 0;  // a link or another entry came to the path
+            file.status = st;
+        }
+        return file;
+    }
+    if (::fstat(fd, &st) != 0) {
+        file.error = errno;
+        ::close(fd);
+        return file;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        file.status = st;  // another entry came to the path between the look and the opening
+        ::close(fd);
+        return file;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.fd = fd;
+    file.status = st;
+    return file;
+}
+
 namespace {
 QString kindOfEntry(mode_t mode)
 {
@@ -55,27 +98,23 @@ QString notPlain(const QString& path, mode_t mode)
     return QStringLiteral("“%1” is %2, not a plain file or folder.").arg(path, kindOfEntry(mode));
 }
 
-// Opens a plain file for reading without following a link or waiting on a FIFO; -1 (and
-// error) for anything else.
-int openPlainFile(const QString& path, struct stat* st, QString* error)
+// Why openPlainFile did not open the file (other than for its size).
+QString refusal(const QString& path, const PlainFile& file)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        struct stat lst;
-        if (error)
-            *error = ::lstat(QFile::encodeName(path).constData(), &lst) == 0 && !S_ISREG(lst.st_mode)
-                ? notPlain(path, lst.st_mode)
-                : errnoText("Could not read", path);
-        return -1;
-    }
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        if (error)
-            *error = notPlain(path, st->st_mode);
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    if (file.error == 0)
+        return notPlain(path, file.status.st_mode);
+    errno = file.error;
+    return errnoText("Could not read", path);
+}
+
+// Opens a plain file for reading (see openPlainFile); -1 (and error) for anything else.
+int openReadable(const QString& path, struct stat* st, QString* error)
+{
+    const PlainFile file = openPlainFile(path);
+    *st = file.status;
+    if (file.fd < 0 && error)
+        *error = refusal(path, file);
+    return file.fd;
 }
 
 // What a copy of a tree needs between files: its progress and the point where it stops.
@@ -171,7 +210,7 @@ bool copyRange(int in, int out, off_t from, off_t to, CopyState& state, const QS
 bool copyPlainFile(const QString& source, const QString& target, CopyState& state, QString* error)
 {
     struct stat st;
-    const int in = openPlainFile(source, &st, error);
+    const int in = openReadable(source, &st, error);
     if (in < 0)
         return false;
     const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -363,7 +402,7 @@ bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QStri
     return true;
 }
 
-bool readPlainFile(const QString& path, qint64 maxBytes, QByteArray* contents, QString* error)
+bool readPlainFile(const QString& path, qint64 maxBytes, QByteArray* contents, QString* error, Links links)
 {
     if (isResource(path)) {
         QFile file(path);
@@ -375,12 +414,21 @@ bool readPlainFile(const QString& path, qint64 maxBytes, QByteArray* contents, Q
         *contents = file.readAll();
         return true;
     }
-    struct stat st;
-    const int fd = openPlainFile(path, &st, error);
-    if (fd < 0)
+    const PlainFile file = openPlainFile(path, links, maxBytes);
+    const struct stat& st = file.status;
+    const int fd = file.fd;
+    if (fd < 0 && (file.error != 0 || !S_ISREG(st.st_mode))) {
+        if (error)
+            *error = refusal(path, file);
         return false;
+    }
+    if (fd < 0 && st.st_size == 0) {
+        contents->clear();  // an empty file: nothing to read
+        return true;
+    }
     if (qint64(st.st_size) > maxBytes) {
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         if (error)
             *error = QStringLiteral("“%1” is too large (%2 bytes).").arg(path).arg(qint64(st.st_size));
         return false;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/stat.h>
 
 namespace KTFileSystem {
 
@@ -30,9 +31,27 @@ void setCopyChunkHook(std::function<void()> hook);
 bool checkPlainTree(const QString& path, qint64 maxEntries, qint64* bytes, QString* error = nullptr,
                     qint64* diskBytes = nullptr);
 
-// Reads a plain file (never a link, FIFO or device) of at most maxBytes; its size is checked
-// before anything is read.
-bool readPlainFile(const QString& path, qint64 maxBytes, QByteArray* contents, QString* error = nullptr);
+// Whether a link at the path is refused or followed to the file it names.
+enum class Links { Refuse, Follow };
+
+// A regular file opened for reading without waiting: the entry is looked at before it is opened
+// (a named pipe, a device, a socket or a folder is never opened: opening a pipe waits for a
+// writer, opening a device may do something) and again once open, in case another entry came to
+// the path in between. With maxBytes (0 or more), a regular file that the look finds empty or
+// larger than maxBytes is not opened either: nothing of it would be read (fd -1, error 0, status
+// that file's).
+struct PlainFile {
+    int fd = -1;            // open for reading, closed by the caller; -1 when refused
+    struct stat status {};  // the open file's; when it was refused for its kind, that entry's
+    int error = 0;          // errno of a look or an open that failed; 0 when refused for its kind
+};
+PlainFile openPlainFile(const QString& path, Links links = Links::Refuse, qint64 maxBytes = -1);
+
+// Reads a plain file (never a FIFO or device; a link only with Links::Follow) of at most
+// maxBytes; its size is checked before it is opened and again once open, and nothing past that
+// size is read. A file that says it is empty is not opened (true, with nothing read).
+bool readPlainFile(const QString& path, qint64 maxBytes, QByteArray* contents, QString* error = nullptr,
+                   Links links = Links::Refuse);
 
 // Free bytes on the file system of path (-1 when unknown).
 qint64 availableBytes(const QString& path);

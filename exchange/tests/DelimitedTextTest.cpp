@@ -3,19 +3,27 @@
 #include "exchange/DVCSVImportJob.h"
 #include "exchange/DVCSVImporterExporter.h"
 #include "exchange/DVCSVParser.h"
+#include "exchange/DVCSVRecordReader.h"
 #include "exchange/DVTSVImporterExporter.h"
 #include "exchange/DVXLSImporterExporter.h"
 #include "exchange/KTExportOptions.h"
 #include "exchange/tests/PeopleTable.h"
+#include "platform/KTBackgroundThreads.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -500,6 +508,56 @@ TEST_F(CsvDocument, AnExportedTableImportsBackEqual)
                   original.join("\n").toStdString())
             << text.toStdString();
     }
+}
+
+// A reading whose batches nobody takes waits for room. The program's end tells it to stop, so
+// that the wait for its thread is short. (Should it not stop, the guard lets it go after
+// KTTestWait's limit and the test fails.)
+TEST(CsvRecordReader, TheProgramsEndStopsAReadingUnderWayAndWaitsForIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("many.csv");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Name\n");
+        for (int i = 0; i < 20000; ++i)
+            file.write("x\n");
+    }
+    DVCSVImportJob::Request request;
+    request.columnNames = {"Name"};
+    request.columnTypes = {"Text"};
+    request.columnEnabled = {true};
+    std::atomic_int ready{0};
+    DVCSVRecordReader reader(path, QLatin1Char(','), 1, 1024, std::make_unique<DVCSVImportJob::Converter>(request));
+    reader.setReadyHandler([&ready] { ++ready; });
+    reader.start();
+    // Four batches wait; the reader waits for room for the next.
+    ASSERT_TRUE(KTTestWait::until([&] { return ready >= 4; }));
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool rescued = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::milliseconds(KTTestWait::guardMs()), [&] { return done; })) {
+            rescued = true;
+            reader.cancel();
+        }
+    });
+    KTBackgroundThreads::waitForAll();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    guard.join();
+    EXPECT_FALSE(rescued);
+    EXPECT_EQ(KTBackgroundThreads::running(), 0);
+    EXPECT_FALSE(reader.atEnd());  // the batches it made are still there, the rest never read
+    EXPECT_TRUE(reader.error().isEmpty()) << reader.error().toStdString();
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ TEST(KTDesktopApplications, ListsTheDefaultFirstThenTheDesktopsOrderEachOnce)
     // Names are the entries' own; the default's icon is its file, the others have none.
     const auto& first = apps.first();
     EXPECT_EQ(first.name, QString::fromLatin1(KTTestDesktopApplications::defaultName));
-    ASSERT_FALSE(first.icon.isNull());
-    EXPECT_EQ(first.icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
-    EXPECT_TRUE(apps.at(ids.indexOf(idOf("second"))).icon.isNull());
+    ASSERT_FALSE(KTDesktopApplications::iconOf(first).isNull());
+    EXPECT_EQ(KTDesktopApplications::iconOf(first).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_TRUE(KTDesktopApplications::iconOf(apps.at(ids.indexOf(idOf("second")))).isNull());
 }
 
 // An entry's icon that is no picture to read (a named pipe, an empty file, a device, /proc/kmsg,
@@ -66,10 +66,31 @@ TEST(KTDesktopApplications, IconsAreReadOnlyFromFilesThatHoldAPicture)
                              KTTestDesktopApplications::deviceIconName, KTTestDesktopApplications::kernelIconName}) {
         const auto app = std::find_if(apps.cbegin(), apps.cend(), [name](const auto& a) { return a.name == QLatin1String(name); });
         ASSERT_NE(app, apps.cend()) << name;
-        EXPECT_TRUE(app->icon.pixmap(16, 16).isNull()) << name;
+        EXPECT_TRUE(KTDesktopApplications::iconOf(*app).pixmap(16, 16).isNull()) << name;
     }
     EXPECT_FALSE(pipe.opened());
     EXPECT_FALSE(empty.opened());
+}
+
+// The list names an icon file without reading it (the list is made whenever a menu is about to
+// show or a choice is looked up); the picture is read when it is shown, and once for each file.
+TEST(KTDesktopApplications, AnIconFileIsReadOnlyWhenShownAndOnce)
+{
+    KTTestFileWatch icon(desktop.redIconPath());
+    ASSERT_TRUE(icon.isValid());
+    const auto apps = KTDesktopApplications::forTypes({QStringLiteral("application/javascript")});
+    ASSERT_FALSE(apps.isEmpty());
+    const auto& first = apps.first();
+    EXPECT_EQ(first.id, idOf("default"));
+    EXPECT_EQ(first.iconFile, desktop.redIconPath());
+    EXPECT_TRUE(first.icon.isNull());
+    EXPECT_FALSE(icon.opened());
+    EXPECT_EQ(KTDesktopApplications::iconOf(first).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    // (whether this showing read it or an earlier one did) Shown again, it is not read again.
+    KTTestFileWatch again(desktop.redIconPath());
+    ASSERT_TRUE(again.isValid());
+    EXPECT_EQ(KTDesktopApplications::iconOf(first).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_FALSE(again.opened());
 }
 
 TEST(KTDesktopApplications, TheFileReachesTheApplicationAsOneArgument)

@@ -1278,7 +1278,7 @@ QStringList KTScriptViewController::scriptFileTypes()
     return {QStringLiteral("application/javascript"), QStringLiteral("text/javascript")};
 }
 
-QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoices()
+QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoices(bool withIcons)
 {
     QList<EditorChoice> choices;
     QStringList titles;
@@ -1295,12 +1295,14 @@ QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoice
 
     // Every application of the desktop that opens a script, started by its desktop entry.
     const QStringList excluded = KTScriptView_ExcludedApps();
-    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"), QIcon(image("External Editor 2")));
+    const QIcon generic =
+        withIcons ? QIcon::fromTheme(QStringLiteral("application-x-executable"), QIcon(image("External Editor 2"))) : QIcon();
     for (const KTDesktopApplications::Application& app : KTDesktopApplications::forTypes(scriptFileTypes())) {
         if (excluded.contains(app.name))
             continue;
         const QString id = app.id;
-        add({app.name, app.icon.isNull() ? generic : app.icon,
+        const QIcon icon = withIcons ? KTDesktopApplications::iconOf(app) : QIcon();
+        add({app.name, icon.isNull() ? generic : icon,
              [id](const QString& path) { KTDesktopApplications::openFile(id, path); }});
     }
 
@@ -1555,7 +1557,7 @@ KTToolbarItem* KTScriptViewController::toolbarItemForItemIdentifier(KTToolbar*, 
             // The choices as they are now (applications come and go, $VISUAL and $EDITOR may
             // have changed).
             menu->clear();
-            for (const EditorChoice& choice : editorChoices()) {
+            for (const EditorChoice& choice : editorChoices(true)) {
                 const QString title = choice.title;
                 menu->addAction(choice.icon, title, this, [this, title] { externalEdit(title); });
             }

@@ -188,7 +188,9 @@ public:
         QIcon icon;
         std::function<void(const QString& path)> open;
     };
-    static QList<EditorChoice> editorChoices();
+    // The choices as they are now; with withIcons, each with its icon (an application's icon
+    // file is read only then).
+    static QList<EditorChoice> editorChoices(bool withIcons = false);
     // The MIME types of a script's file, whose applications the menu lists.
     static QStringList scriptFileTypes();
     // A command line split into words as a shell splits them (quotes and backslashes), with no
