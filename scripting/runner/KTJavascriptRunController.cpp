@@ -1320,14 +1320,15 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
 {
     // Each value is converted and checked as knSetDataValue's own (a refused one is reported and
     // left out); those that pass are written in one statement, a field given twice with its
-    // later value.
+    // later value. The refusals are told once the call is done with: a write that meets a busy
+    // database is offered again, whole, a moment later, and tells nothing meanwhile.
     const QString t = checkString(table);
     KTDatabase* db = database();
     if (t.isEmpty() || !db)
         return;
     const QString row = idText(id, QStringLiteral("0"), QStringLiteral("0"));
     const QVariantList pairs = fieldsAndValues.toList();
-    QStringList columns, stored;
+    QStringList columns, stored, refusals;
     bool reached = false;
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString f = checkString(pairs.at(i));
@@ -1351,13 +1352,13 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
         else if (type == QLatin1String("List"))
             converted = checkStringArray(value);
         else {
-            printErrorToConsole(tr("The field “%1” of “%2” holds %3 values, which scripts cannot set.").arg(f, t, type));
+            refusals.append(tr("The field “%1” of “%2” holds %3 values, which scripts cannot set.").arg(f, t, type));
             continue;
         }
         reached = true;
         QString text;
         if (KTAlert refusal = db->checkNativeValue(converted, t, f, row, design, &text)) {
-            printErrorToConsole(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
+            refusals.append(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
             continue;
         }
         const qsizetype at = columns.indexOf(f);
@@ -1374,14 +1375,20 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
                 // The database did not take it: the script hears of it (or it is offered again).
                 noteWriteFailure(tr("The values of %1 in row %2 of “%3” were not written")
                                      .arg(QLocale().createSeparatedList(quotedNames(columns)), row, t));
+                if (writeFailure_ && writeFailure_->busy)
+                    return;  // offered again: the refusals are told when it is made
+                for (const QString& refused : std::as_const(refusals))
+                    printErrorToConsole(refused);
                 return;
             }
             for (const QString& f : columns)
-                printErrorToConsole(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
+                refusals.append(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
         } else if (document_) {
             document_->setChanged(true);
         }
     }
+    for (const QString& refused : std::as_const(refusals))
+        printErrorToConsole(refused);
     if (reached)
         refreshFormIfApplicable();
 }
