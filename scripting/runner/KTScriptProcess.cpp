@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sys/prctl.h>
@@ -206,7 +207,7 @@ void KTScriptProcess::readOutput()
                 break;
             }
             if (isWriteFailed(answer))
-                pendingFailure_ = answer.toMap().value(QStringLiteral("reason")).toString();
+                failWrites(answer.toMap().value(QStringLiteral("reason")).toString());
             continue;
         }
         // A call from a host that is being ended (or has died) is not made.
@@ -297,8 +298,15 @@ bool KTScriptProcess::isWriteFailed(const QVariant& value)
 
 void KTScriptProcess::failWrites(const QString& reason)
 {
-    if (pendingFailure_.isEmpty() && !reason.isEmpty())
+    if (reason.isEmpty())
+        return;
+    if (pendingFailure_.isEmpty()) {
         pendingFailure_ = reason;
+        pendingFailureAt_ = lostWrites_.size();
+        return;
+    }
+    // The script hears of the first failure only, but the run's end tells of both, in order.
+    lostWrites_.append(reason);
 }
 
 void KTScriptProcess::closeFailure()
@@ -308,7 +316,7 @@ void KTScriptProcess::closeFailure()
     QString line = pendingFailure_;
     if (skippedWrites_ > 0)
         line += QLatin1Char(' ') + skippedText(skippedWrites_);
-    lostWrites_.append(line);
+    lostWrites_.insert(std::min(pendingFailureAt_, lostWrites_.size()), line);
     pendingFailure_.clear();
     skippedWrites_ = 0;
 }

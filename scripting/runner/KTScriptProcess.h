@@ -72,6 +72,8 @@ public:
     static bool isWriteFailed(const QVariant& value);
     // Writes the script made earlier were lost after they were answered (a commit that failed
     // took them back): as for a failed write, the script's next call throws with the reason.
+    // While the script has yet to hear of an earlier failure, it hears of that one only; the
+    // run's end lists both.
     void failWrites(const QString& reason);
     // What the run lost: a line for each write that failed (with the writes after it that were
     // not made), and for writes still waiting for the database when the run was stopped.
@@ -119,6 +121,7 @@ private:
     qint64 endLine_ = -1;
     QString failure_;
     QString pendingFailure_;  // a write failed; the script has not heard of it yet
+    qsizetype pendingFailureAt_ = 0;  // its place in lostWrites_ (failures after it come later)
     int skippedWrites_ = 0;   // writes posted after it, not made
     QStringList lostWrites_;
 };
