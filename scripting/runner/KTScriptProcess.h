@@ -98,6 +98,9 @@ private:
     void finish(Outcome outcome, const QString& message, qint64 line);
     void fail(const QString& why);
     bool writeAnswer(const QString& operation, const QVariant& answer);
+    // The pending failure, with the writes not made after it, as the script and the run's end
+    // tell of it.
+    QString failureText() const;
     // The pending failure goes into the list of what the run lost.
     void closeFailure();
     // Writes still waiting when the run was stopped are given up, and counted as lost.
