@@ -150,7 +150,7 @@ void KTScriptProcess::readOutput()
 {
     // A bridge call that shows a window runs an event loop of its own: output that arrives
     // meanwhile waits for the loop below. While a deferred answer is awaited, output waits too.
-    if (reading_ || awaiting_ || waitingForRoom_ || finished_ || !process_)
+    if (reading_ || awaiting_ || roomRetryDue_ || finished_ || !process_)
         return;
     QPointer<KTScriptProcess> self(this);
     reading_ = true;
@@ -201,12 +201,19 @@ void KTScriptProcess::readOutput()
             if (finished_)
                 break;
             if (isNotNow(answer)) {
-                // Offered again in a moment, with everything after it.
+                // Offered again in a moment, with everything after it. The run waits until the
+                // write is made (or given up), not just until the next try.
                 at = messageAt;
                 setWaitingForRoom(true);
+                roomRetryDue_ = true;
                 QTimer::singleShot(kRoomRetryMs, this, [this] {
-                    setWaitingForRoom(false);
+                    QPointer<KTScriptProcess> self(this);
+                    roomRetryDue_ = false;
                     readOutput();
+                    if (!self)
+                        return;
+                    if (!roomRetryDue_)
+                        setWaitingForRoom(false);
                     if (endWaits_ && !waitingForRoom_) {
                         endWaits_ = false;
                         processFinished();

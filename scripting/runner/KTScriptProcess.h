@@ -114,6 +114,7 @@ private:
     bool awaiting_ = false;
     void setWaitingForRoom(bool waiting);
     bool waitingForRoom_ = false;  // a posted write waits (notNow)
+    bool roomRetryDue_ = false;    // it is offered again when the retry's timer fires
     bool endWaits_ = false;        // the host ended while a write waited
     QString awaitedOperation_;
     bool stopping_ = false;

@@ -593,3 +593,36 @@ TEST(ScriptWrites, EveryLostWriteIsListedAtTheEndAlsoWhileTheScriptHasYetToHearO
         EXPECT_EQ(process.lostWrites().join('|').toStdString(), c.listed.join('|').toStdString());
     }
 }
+
+TEST(ScriptWrites, AWriteOfferedAgainWaitsOnceUntilItIsMade)
+{
+    // A write the database cannot take for its first tries: it is offered again, in its order,
+    // and the run is said to wait once, from its first try until it is made (the progress
+    // window is not relabelled on every try).
+    int offers = 0;
+    QStringList order;
+    KTScriptProcess process([&](const QString& operation, const QVariantList& a) -> QVariant {
+        if (operation == QLatin1String("knAddRowAtEnd_")) {
+            if (++offers < 5)
+                return KTScriptProcess::notNow();
+            order.append(QStringLiteral("added"));
+        } else if (operation == QLatin1String("knLog_")) {
+            order.append(a.value(0).toString());
+        }
+        return QVariant();
+    });
+    QList<bool> waits;
+    QObject::connect(&process, &KTScriptProcess::waitingForRoomChanged, [&](bool waiting) { waits.append(waiting); });
+    std::optional<KTScriptProcess::Outcome> outcome;
+    QObject::connect(&process, &KTScriptProcess::ended, [&](KTScriptProcess::Outcome o, const QString&, qint64) { outcome = o; });
+    process.start(QStringLiteral("var k = window.KeltoController; k.knAddRowAtEnd_('T'); k.knLog_('logged');"), 1,
+                  {{QStringLiteral("knAddRowAtEnd_"), 1}, {QStringLiteral("knLog_"), 1}});
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, KTScriptProcess::Outcome::Completed);
+    EXPECT_EQ(offers, 5);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("added"), QStringLiteral("logged")}));
+    EXPECT_EQ(waits, (QList<bool>{true, false}));
+    EXPECT_FALSE(process.isWaitingForRoom());
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+    EXPECT_TRUE(process.lostWrites().isEmpty());
+}
