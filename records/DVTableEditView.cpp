@@ -900,7 +900,7 @@ void DVTableEditView::deleteFromDatabase()
     DVRelationshipManager::Result result = DVRelationshipManager::Failed;
     QString error;
     if (parent_) {
-        result = parent_->childDeletedRow(this, relationship_, parentRowid_, text, isBackwards_);
+        result = parent_->childDeletedRow(this, relationship_, parentRowid_, text, isBackwards_, &error);
     } else {
         DVRelationshipManager store(database_, relationship_);
         result = store.deleteLinkedRow(text, QString::number(parentRowid_),
@@ -908,7 +908,7 @@ void DVTableEditView::deleteFromDatabase()
         error = store.lastError();
     }
     if (result != DVRelationshipManager::Linked) {
-        linkNotMade(result, error.isEmpty() ? database_->lastError() : error);
+        linkNotMade(result, error.isEmpty() ? database_->lastFailureText() : error);
         return;
     }
     QStringList ids = parentIds_;
@@ -976,7 +976,7 @@ void DVTableEditView::addNested()
     DVRelationshipManager::Result result = DVRelationshipManager::Failed;
     QString error;
     if (parent_) {
-        result = parent_->childAddedNewRow(this, relationship_, parentRowid_, isBackwards_, &newId);
+        result = parent_->childAddedNewRow(this, relationship_, parentRowid_, isBackwards_, &newId, &error);
     } else {
         result = store.addNewRow(parentRow, sideOf(isBackwards_), &newId);
         error = store.lastError();
@@ -1032,7 +1032,7 @@ void DVTableEditView::insertButtonSheetEnded(const QString& rowid)
     DVRelationshipManager::Result result = DVRelationshipManager::Failed;
     QString error;
     if (parent_) {
-        result = parent_->childUpdatedAdded(this, relationship_, parentRowid_, id, isBackwards_);
+        result = parent_->childUpdatedAdded(this, relationship_, parentRowid_, id, isBackwards_, &error);
     } else {
         result = store.addRowIndex(id, parentRow, sideOf(isBackwards_));
         error = store.lastError();
@@ -1076,7 +1076,7 @@ void DVTableEditView::unlinkSelected()
     DVRelationshipManager::Result result = DVRelationshipManager::Failed;
     QString error;
     if (parent_) {
-        result = parent_->childUpdatedRemoved(this, relationship_, parentRowid_, text, isBackwards_);
+        result = parent_->childUpdatedRemoved(this, relationship_, parentRowid_, text, isBackwards_, &error);
     } else {
         DVRelationshipManager store(database_, relationship_);
         result = store.removeRowIndex(text, QString::number(parentRowid_), sideOf(isBackwards_));
@@ -1099,31 +1099,45 @@ void DVTableEditView::unlinkSelected()
 // line. The parent's own grid is not read again.
 
 DVRelationshipManager::Result DVTableEditView::childUpdatedAdded(DVTableEditView*, const KTDict& line, int parentRowid,
-                                                                 const QString& addedIndex, bool backwards)
+                                                                 const QString& addedIndex, bool backwards, QString* error)
 {
     DVRelationshipManager store(database_, line);
-    return store.addRowIndex(addedIndex, QString::number(parentRowid), sideOf(backwards));
+    const DVRelationshipManager::Result result = store.addRowIndex(addedIndex, QString::number(parentRowid), sideOf(backwards));
+    if (error)
+        *error = store.lastError();
+    return result;
 }
 
 DVRelationshipManager::Result DVTableEditView::childUpdatedRemoved(DVTableEditView*, const KTDict& line, int parentRowid,
-                                                                   const QString& removedIndex, bool backwards)
+                                                                   const QString& removedIndex, bool backwards, QString* error)
 {
     DVRelationshipManager store(database_, line);
-    return store.removeRowIndex(removedIndex, QString::number(parentRowid), sideOf(backwards));
+    const DVRelationshipManager::Result result =
+        store.removeRowIndex(removedIndex, QString::number(parentRowid), sideOf(backwards));
+    if (error)
+        *error = store.lastError();
+    return result;
 }
 
 DVRelationshipManager::Result DVTableEditView::childAddedNewRow(DVTableEditView*, const KTDict& line, int parentRowid,
-                                                                bool backwards, QString* newId)
+                                                                bool backwards, QString* newId, QString* error)
 {
     DVRelationshipManager store(database_, line);
-    return store.addNewRow(QString::number(parentRowid), sideOf(backwards), newId);
+    const DVRelationshipManager::Result result = store.addNewRow(QString::number(parentRowid), sideOf(backwards), newId);
+    if (error)
+        *error = store.lastError();
+    return result;
 }
 
 DVRelationshipManager::Result DVTableEditView::childDeletedRow(DVTableEditView*, const KTDict& line, int parentRowid,
-                                                               const QString& deletedIndex, bool backwards)
+                                                               const QString& deletedIndex, bool backwards, QString* error)
 {
     DVRelationshipManager store(database_, line);
-    return store.deleteLinkedRow(deletedIndex, QString::number(parentRowid), sideOf(backwards));
+    const DVRelationshipManager::Result result =
+        store.deleteLinkedRow(deletedIndex, QString::number(parentRowid), sideOf(backwards));
+    if (error)
+        *error = store.lastError();
+    return result;
 }
 
 // ---- Column order ------------------------------------------------------------------------------

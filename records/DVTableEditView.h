@@ -158,16 +158,17 @@ public:
     // ---- Links (this view is the parent of the nested view that asks) ----------------------
     // The link store makes or removes the link between this view's row parentRowid and the
     // child's row; backwards when this view's table holds the line's end field.
+    // A change that failed puts why into *error (given).
     DVRelationshipManager::Result childUpdatedAdded(DVTableEditView* child, const KTDict& line, int parentRowid,
-                                                    const QString& addedIndex, bool backwards);
+                                                    const QString& addedIndex, bool backwards, QString* error = nullptr);
     DVRelationshipManager::Result childUpdatedRemoved(DVTableEditView* child, const KTDict& line, int parentRowid,
-                                                      const QString& removedIndex, bool backwards);
+                                                      const QString& removedIndex, bool backwards, QString* error = nullptr);
     // A new row of the child's table linked to the parent row, or none at all.
     DVRelationshipManager::Result childAddedNewRow(DVTableEditView* child, const KTDict& line, int parentRowid,
-                                                   bool backwards, QString* newId);
+                                                   bool backwards, QString* newId, QString* error = nullptr);
     // The child's row deleted from its table and from every list that names it.
     DVRelationshipManager::Result childDeletedRow(DVTableEditView* child, const KTDict& line, int parentRowid,
-                                                  const QString& deletedIndex, bool backwards);
+                                                  const QString& deletedIndex, bool backwards, QString* error = nullptr);
     // The ids of a nested view's own list, in order.
     QStringList linkedIds() const { return parentIds_; }
 

@@ -420,6 +420,31 @@ TEST_F(Journey, AScriptsWritesWaitInOrderForAnotherProgramsWrite)
     again.letGo();
     EXPECT_EQ(committedAnswer(working, QStringLiteral("SELECT COUNT(*) FROM Orders")), QStringLiteral("6"));
     EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+
+    // A value the script may not set, written into a row with one it may: the write waits for
+    // the other program, and the console tells of the refused value once, when the write is
+    // made, not on every try meanwhile.
+    const QString rename = QStringLiteral("Rename Order");
+    ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"),
+                               KTDict{{"Name", rename},
+                                      {"Code String", QStringLiteral("Data.setValue('Orders', 'Item', 1, 'Renamed');\n"
+                                                                     "Data.setValue('Orders', 'id', 1, 9);\n"
+                                                                     "Tools.Log('renamed');")}},
+                               &error))
+        << error.toStdString();
+    const QString refused = QStringLiteral("The field “id” of “Orders” holds Primary Key values, which scripts cannot set.");
+    OutsideWriter third(working);
+    ASSERT_TRUE(third.writing());
+    const qsizetype renames = runsOf(rename).size();
+    openFromSourceList(doc, rename, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return KTScriptProcess::runsWaitingForRoom() > 0; }));
+    EXPECT_EQ(consoleLines(runsOf(rename)).count(refused), 0) << consoleLines(runsOf(rename)).join('|').toStdString();
+    third.letGo();
+    ASSERT_TRUE(settleUntil([&] { return runEnded(rename, renames); }));
+    const QStringList renameLines = consoleLines(runsOf(rename));
+    EXPECT_EQ(renameLines.count(refused), 1) << renameLines.join('|').toStdString();
+    EXPECT_TRUE(renameLines.contains(QStringLiteral("renamed"))) << renameLines.join('|').toStdString();
+    EXPECT_EQ(committedAnswer(working, QStringLiteral("SELECT Item FROM Orders WHERE id = 1")), QStringLiteral("Renamed"));
 }
 
 // Writes a script cannot make (its user may not change Contacts): the script's next call throws

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QMap>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -219,6 +220,53 @@ TEST(NestedRecords, RemoveFromRelationshipOrDeleteFromDatabase)
     books->removeButtonDidEnd(DVTableEditView::RemoveFromRelationship);
     EXPECT_EQ(lib.events, (QStringList{"beep", "beep"}));
     EXPECT_EQ(lib.count("Books"), 3);
+}
+
+TEST(NestedRecords, ALinkChangeTheDatabaseCannotTakeChangesNothingAndSaysWhy)
+{
+    // Another program holds the write lock: a link change, made through the parent view, is
+    // refused in a person's words, and the rows and both lists stay as they were.
+    struct Case {
+        const char* what;
+        std::function<void(DVTableEditView*)> change;
+    };
+    const Case cases[] = {
+        {"delete from database",
+         [](DVTableEditView* books) {
+             books->tableView()->selectRow(0);  // Dune, id 1
+             books->removeButton(nullptr);
+             answer(books->currentSheet(), "Delete from Database");
+         }},
+        {"remove from relationship",
+         [](DVTableEditView* books) {
+             books->tableView()->selectRow(0);
+             books->removeButton(nullptr);
+             answer(books->currentSheet(), "Remove from Relationship");
+         }},
+        {"add", [](DVTableEditView* books) { books->addButton(nullptr); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Library lib;
+        DVTableEditContainer c("Authors", lib.db.get(), nullptr, &lib.doc);
+        DVTableEditView* books = lib.open(c, 0);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(lib.db->path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        {
+            const DBDatabase::LockWait noWait(lib.db.get(), 0);
+            k.change(books);
+        }
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_TRUE(books->currentSheet());
+        EXPECT_EQ(books->currentSheet()->text(), "The Link Could Not Be Changed");
+        EXPECT_EQ(books->currentSheet()->informativeText(),
+                  "Nothing was changed. " + DBDatabase::failureText(SQLITE_BUSY, QString()));
+        EXPECT_EQ(lib.count("Books"), 4);
+        EXPECT_EQ(lib.list("Authors", "Books", 1), "1,2");
+        EXPECT_EQ(lib.list("Books", "Authors", 1), "1");
+    }
 }
 
 TEST(NestedRecords, AScriptedSessionLeavesEveryLinkMirroredOnDisk)

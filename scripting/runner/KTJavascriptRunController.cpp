@@ -407,7 +407,7 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
 
 QString KTJavascriptRunController::progressText() const
 {
-    const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
+    const QString name = runName();
     QString text = tr("Running %1…").arg(name);
     if (process_ && process_->isWaitingForRoom())
         text += QLatin1Char('\n') + tr("Its changes wait until another program, the SQL editor or an import has "
@@ -524,7 +524,7 @@ void KTJavascriptRunController::endWrites(bool last)
     // end of the run tells the person when it still fails.
     if (db->heldWritesLost() && !last && process_ && process_->isRunning()) {
         // While the run goes on, the script hears of it at its next call; its end tells the person.
-        const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
+        const QString name = runName();
         const QString reason =
             tr("The last changes of %1 could not be written and were lost: %2").arg(name, db->lastFailureText());
         printErrorToConsole(reason);
@@ -545,17 +545,40 @@ void KTJavascriptRunController::endWrites(bool last)
 void KTJavascriptRunController::tellOfFailedCommit(KTDatabase* db)
 {
     const bool lost = db->heldWritesLost();
-    const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
+    const QString name = runName();
     const QString message = lost ? tr("The last changes of %1 could not be written and were lost.").arg(name)
                                  : tr("The last changes of %1 could not be written to the document’s database yet.").arg(name);
-    const QString detail = lost ? tr("The database answered: %1").arg(db->lastError())
-                                : tr("The database answered: %1. The changes are kept: Kelto writes them with the next "
-                                     "change, and Save writes them too.")
-                                      .arg(db->lastError());
+    // The failure in a person's words (they end with a full stop, but for a plain answer of
+    // the database).
+    QString detail = db->lastFailureText();
+    if (!lost) {
+        if (!detail.endsWith(QLatin1Char('.')))
+            detail += QLatin1Char('.');
+        detail += QLatin1Char(' ')
+            + tr("The changes are kept: Kelto writes them with the next change, and Save writes them too.");
+    }
     printErrorToConsole(message + QLatin1Char(' ') + detail);
+    openAlert(QStringLiteral("scriptCommitFailed"), message, detail);
+}
+
+void KTJavascriptRunController::tellOfLostWrites(const QStringList& lost)
+{
+    if (lost.isEmpty() || detached_ || !QCoreApplication::instance() || QCoreApplication::closingDown())
+        return;
+    const QString message = tr("Some changes of %1 were not written to the document’s database.").arg(runName());
+    printErrorToConsole(message);
+    // A long list is cut: the console keeps every line.
+    QStringList shown = lost.mid(0, 5);
+    if (lost.size() > shown.size())
+        shown.append(tr("… and %n more (see the Script Console).", nullptr, int(lost.size() - shown.size())));
+    openAlert(QStringLiteral("scriptWritesLost"), message, shown.join(QLatin1Char('\n')));
+}
+
+void KTJavascriptRunController::openAlert(const QString& objectName, const QString& message, const QString& detail)
+{
     QWidget* parent = document_ ? document_->window() : nullptr;
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Script"), message, QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("scriptCommitFailed"));
+    box->setObjectName(objectName);
     box->setInformativeText(detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
@@ -563,25 +586,9 @@ void KTJavascriptRunController::tellOfFailedCommit(KTDatabase* db)
     box->open();
 }
 
-void KTJavascriptRunController::tellOfLostWrites(const QStringList& lost)
+QString KTJavascriptRunController::runName() const
 {
-    if (lost.isEmpty() || detached_ || !QCoreApplication::instance() || QCoreApplication::closingDown())
-        return;
-    const QString name = scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
-    const QString message = tr("Some changes of %1 were not written to the document’s database.").arg(name);
-    printErrorToConsole(message);
-    QWidget* parent = document_ ? document_->window() : nullptr;
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Script"), message, QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("scriptWritesLost"));
-    // A long list is cut: the console keeps every line.
-    QStringList shown = lost.mid(0, 5);
-    if (lost.size() > shown.size())
-        shown.append(tr("… and %n more (see the Script Console).", nullptr, int(lost.size() - shown.size())));
-    box->setInformativeText(shown.join(QLatin1Char('\n')));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    KTModalAlert::styleAlert(box);
-    box->open();
+    return scriptItemName_.isEmpty() ? tr("the script") : QStringLiteral("“%1”").arg(scriptItemName_);
 }
 
 void KTJavascriptRunController::stop()
@@ -1320,14 +1327,15 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
 {
     // Each value is converted and checked as knSetDataValue's own (a refused one is reported and
     // left out); those that pass are written in one statement, a field given twice with its
-    // later value.
+    // later value. The refusals are told once the call is done with: a write that meets a busy
+    // database is offered again, whole, a moment later, and tells nothing meanwhile.
     const QString t = checkString(table);
     KTDatabase* db = database();
     if (t.isEmpty() || !db)
         return;
     const QString row = idText(id, QStringLiteral("0"), QStringLiteral("0"));
     const QVariantList pairs = fieldsAndValues.toList();
-    QStringList columns, stored;
+    QStringList columns, stored, refusals;
     bool reached = false;
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString f = checkString(pairs.at(i));
@@ -1351,13 +1359,13 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
         else if (type == QLatin1String("List"))
             converted = checkStringArray(value);
         else {
-            printErrorToConsole(tr("The field “%1” of “%2” holds %3 values, which scripts cannot set.").arg(f, t, type));
+            refusals.append(tr("The field “%1” of “%2” holds %3 values, which scripts cannot set.").arg(f, t, type));
             continue;
         }
         reached = true;
         QString text;
         if (KTAlert refusal = db->checkNativeValue(converted, t, f, row, design, &text)) {
-            printErrorToConsole(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
+            refusals.append(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
             continue;
         }
         const qsizetype at = columns.indexOf(f);
@@ -1374,14 +1382,20 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
                 // The database did not take it: the script hears of it (or it is offered again).
                 noteWriteFailure(tr("The values of %1 in row %2 of “%3” were not written")
                                      .arg(QLocale().createSeparatedList(quotedNames(columns)), row, t));
+                if (writeFailure_ && writeFailure_->busy)
+                    return;  // offered again: the refusals are told when it is made
+                for (const QString& refused : std::as_const(refusals))
+                    printErrorToConsole(refused);
                 return;
             }
             for (const QString& f : columns)
-                printErrorToConsole(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
+                refusals.append(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
         } else if (document_) {
             document_->setChanged(true);
         }
     }
+    for (const QString& refused : std::as_const(refusals))
+        printErrorToConsole(refused);
     if (reached)
         refreshFormIfApplicable();
 }

@@ -326,6 +326,10 @@ private:
     void tellOfFailedCommit(KTDatabase* db);
     // An alert on the document's window (and the console) listing the writes the run lost.
     void tellOfLostWrites(const QStringList& lost);
+    // A warning on the document's window (on none without a document), not waited for.
+    void openAlert(const QString& objectName, const QString& message, const QString& detail);
+    // The run as texts name it: “its name”, or "the script".
+    QString runName() const;
     // The progress window's text: the run, and what it waits for.
     QString progressText() const;
     // A write the database did not take: what was not done; the reason is the database's last

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sys/prctl.h>
@@ -22,10 +23,23 @@ constexpr int kRoomRetryMs = 20;
 // How long the end of a killed host is waited for when the object goes.
 constexpr int kKilledWaitMs = 1000;
 
-QString skippedText(int writes)
+enum class FrameRead { Whole, Incomplete, TooLarge };
+
+// The frame that begins at `at` of the bytes read from the host: when it is whole, its message
+// (none when it does not parse) and `at` moved past it.
+FrameRead readFrame(const QByteArray& bytes, qsizetype& at, std::optional<KTScriptWire::Message>& message)
 {
-    return writes == 1 ? KTScriptProcess::tr("The write made after it was not made either.")
-                       : KTScriptProcess::tr("The %1 writes made after it were not made either.").arg(writes);
+    if (bytes.size() - at < qsizetype(sizeof(quint32)))
+        return FrameRead::Incomplete;
+    quint32 length = 0;
+    std::memcpy(&length, bytes.constData() + at, sizeof length);
+    if (length > KTScriptWire::kMaxFrameBytes)
+        return FrameRead::TooLarge;
+    if (bytes.size() - at - qsizetype(sizeof length) < qsizetype(length))
+        return FrameRead::Incomplete;
+    message = KTScriptWire::parse(QByteArray::fromRawData(bytes.constData() + at + qsizetype(sizeof length), qsizetype(length)));
+    at += qsizetype(sizeof length) + qsizetype(length);
+    return FrameRead::Whole;
 }
 
 QString& hostProgramOverride()
@@ -136,7 +150,7 @@ void KTScriptProcess::readOutput()
 {
     // A bridge call that shows a window runs an event loop of its own: output that arrives
     // meanwhile waits for the loop below. While a deferred answer is awaited, output waits too.
-    if (reading_ || awaiting_ || waitingForRoom_ || finished_ || !process_)
+    if (reading_ || awaiting_ || roomRetryDue_ || finished_ || !process_)
         return;
     QPointer<KTScriptProcess> self(this);
     reading_ = true;
@@ -148,21 +162,16 @@ void KTScriptProcess::readOutput()
             at = 0;
         }
         buffer_.append(process_->readAllStandardOutput());
-        if (buffer_.size() - at < qsizetype(sizeof(quint32)))
+        const qsizetype messageAt = at;
+        std::optional<KTScriptWire::Message> message;
+        const FrameRead read = readFrame(buffer_, at, message);
+        if (read == FrameRead::Incomplete)
             break;
-        quint32 length = 0;
-        std::memcpy(&length, buffer_.constData() + at, sizeof length);
-        if (length > KTScriptWire::kMaxFrameBytes) {
+        if (read == FrameRead::TooLarge) {
             reading_ = false;
             fail(tr("The script host sent a message larger than Kelto accepts."));
             return;
         }
-        if (buffer_.size() - at - qsizetype(sizeof length) < qsizetype(length))
-            break;
-        const std::optional<KTScriptWire::Message> message =
-            KTScriptWire::parse(QByteArray::fromRawData(buffer_.constData() + at + qsizetype(sizeof length), qsizetype(length)));
-        const qsizetype messageAt = at;
-        at += qsizetype(sizeof length) + qsizetype(length);
         if (!message
             || (message->kind != KTScriptWire::Kind::Call && message->kind != KTScriptWire::Kind::Post
                 && message->kind != KTScriptWire::Kind::End)) {
@@ -192,12 +201,19 @@ void KTScriptProcess::readOutput()
             if (finished_)
                 break;
             if (isNotNow(answer)) {
-                // Offered again in a moment, with everything after it.
+                // Offered again in a moment, with everything after it. The run waits until the
+                // write is made (or given up), not just until the next try.
                 at = messageAt;
                 setWaitingForRoom(true);
+                roomRetryDue_ = true;
                 QTimer::singleShot(kRoomRetryMs, this, [this] {
-                    setWaitingForRoom(false);
+                    QPointer<KTScriptProcess> self(this);
+                    roomRetryDue_ = false;
                     readOutput();
+                    if (!self)
+                        return;
+                    if (!roomRetryDue_)
+                        setWaitingForRoom(false);
                     if (endWaits_ && !waitingForRoom_) {
                         endWaits_ = false;
                         processFinished();
@@ -206,7 +222,7 @@ void KTScriptProcess::readOutput()
                 break;
             }
             if (isWriteFailed(answer))
-                pendingFailure_ = answer.toMap().value(QStringLiteral("reason")).toString();
+                failWrites(answer.toMap().value(QStringLiteral("reason")).toString());
             continue;
         }
         // A call from a host that is being ended (or has died) is not made.
@@ -216,9 +232,7 @@ void KTScriptProcess::readOutput()
             // The call is not made: it throws the failure of an earlier write instead.
             KTScriptWire::Message failure;
             failure.kind = KTScriptWire::Kind::Failure;
-            failure.text = pendingFailure_;
-            if (skippedWrites_ > 0)
-                failure.text += QLatin1Char(' ') + skippedText(skippedWrites_);
+            failure.text = failureText();
             closeFailure();
             process_->write(KTScriptWire::frame(failure));
             continue;
@@ -297,18 +311,31 @@ bool KTScriptProcess::isWriteFailed(const QVariant& value)
 
 void KTScriptProcess::failWrites(const QString& reason)
 {
-    if (pendingFailure_.isEmpty() && !reason.isEmpty())
+    if (reason.isEmpty())
+        return;
+    if (pendingFailure_.isEmpty()) {
         pendingFailure_ = reason;
+        pendingFailureAt_ = lostWrites_.size();
+        return;
+    }
+    // The script hears of the first failure only, but the run's end tells of both, in order.
+    lostWrites_.append(reason);
+}
+
+QString KTScriptProcess::failureText() const
+{
+    if (skippedWrites_ == 0)
+        return pendingFailure_;
+    return pendingFailure_ + QLatin1Char(' ')
+        + (skippedWrites_ == 1 ? tr("The write made after it was not made either.")
+                               : tr("The %1 writes made after it were not made either.").arg(skippedWrites_));
 }
 
 void KTScriptProcess::closeFailure()
 {
     if (pendingFailure_.isEmpty())
         return;
-    QString line = pendingFailure_;
-    if (skippedWrites_ > 0)
-        line += QLatin1Char(' ') + skippedText(skippedWrites_);
-    lostWrites_.append(line);
+    lostWrites_.insert(std::min(pendingFailureAt_, lostWrites_.size()), failureText());
     pendingFailure_.clear();
     skippedWrites_ = 0;
 }
@@ -319,17 +346,10 @@ void KTScriptProcess::dropWaitingWrites()
     if (process_)
         buffer_.append(process_->readAllStandardOutput());
     int dropped = 0;
-    for (qsizetype at = 0; buffer_.size() - at >= qsizetype(sizeof(quint32));) {
-        quint32 length = 0;
-        std::memcpy(&length, buffer_.constData() + at, sizeof length);
-        if (length > KTScriptWire::kMaxFrameBytes || buffer_.size() - at - qsizetype(sizeof length) < qsizetype(length))
-            break;
-        const std::optional<KTScriptWire::Message> message =
-            KTScriptWire::parse(QByteArray::fromRawData(buffer_.constData() + at + qsizetype(sizeof length), qsizetype(length)));
-        at += qsizetype(sizeof length) + qsizetype(length);
+    qsizetype at = 0;
+    for (std::optional<KTScriptWire::Message> message; readFrame(buffer_, at, message) == FrameRead::Whole;)
         if (message && message->kind == KTScriptWire::Kind::Post && KTScriptWire::isPosted(message->text))
             ++dropped;
-    }
     buffer_.clear();
     setWaitingForRoom(false);
     if (dropped > 0)

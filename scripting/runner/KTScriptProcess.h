@@ -72,6 +72,8 @@ public:
     static bool isWriteFailed(const QVariant& value);
     // Writes the script made earlier were lost after they were answered (a commit that failed
     // took them back): as for a failed write, the script's next call throws with the reason.
+    // While the script has yet to hear of an earlier failure, it hears of that one only; the
+    // run's end lists both.
     void failWrites(const QString& reason);
     // What the run lost: a line for each write that failed (with the writes after it that were
     // not made), and for writes still waiting for the database when the run was stopped.
@@ -96,6 +98,9 @@ private:
     void finish(Outcome outcome, const QString& message, qint64 line);
     void fail(const QString& why);
     bool writeAnswer(const QString& operation, const QVariant& answer);
+    // The pending failure, with the writes not made after it, as the script and the run's end
+    // tell of it.
+    QString failureText() const;
     // The pending failure goes into the list of what the run lost.
     void closeFailure();
     // Writes still waiting when the run was stopped are given up, and counted as lost.
@@ -109,6 +114,7 @@ private:
     bool awaiting_ = false;
     void setWaitingForRoom(bool waiting);
     bool waitingForRoom_ = false;  // a posted write waits (notNow)
+    bool roomRetryDue_ = false;    // it is offered again when the retry's timer fires
     bool endWaits_ = false;        // the host ended while a write waited
     QString awaitedOperation_;
     bool stopping_ = false;
@@ -119,6 +125,7 @@ private:
     qint64 endLine_ = -1;
     QString failure_;
     QString pendingFailure_;  // a write failed; the script has not heard of it yet
+    qsizetype pendingFailureAt_ = 0;  // its place in lostWrites_ (failures after it come later)
     int skippedWrites_ = 0;   // writes posted after it, not made
     QStringList lostWrites_;
 };

@@ -544,3 +544,85 @@ TEST(ScriptReadAhead, AValueReadAheadIsNeverOlderThanItsBound)
     EXPECT_EQ(logged, QStringList{QStringLiteral("n1 n2 n3 n4 n5 changed")});
     EXPECT_EQ(pages, 4);
 }
+
+TEST(ScriptWrites, EveryLostWriteIsListedAtTheEndAlsoWhileTheScriptHasYetToHearOfOne)
+{
+    // Commits that fail while the script runs, one after another before the script calls again:
+    // its next call throws the first, and the run's end lists each of them, in order.
+    struct Case {
+        const char* who;
+        QStringList failures;  // made lost at the first call, one after another
+        QStringList heard;     // what the script's calls that follow throw
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"one", {"A"}, {"caught A", "ok"}, {"A"}},
+        {"two at once", {"A", "B"}, {"caught A", "ok"}, {"A", "B"}},
+        {"three at once", {"A", "B", "C"}, {"caught A", "ok"}, {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        KTScriptProcess* running = nullptr;
+        QStringList logged;
+        bool failed = false;
+        KTScriptProcess process([&](const QString& operation, const QVariantList& a) -> QVariant {
+            if (operation != QLatin1String("knLog_"))
+                return QVariant();
+            if (!failed) {
+                failed = true;
+                for (const QString& reason : c.failures)
+                    running->failWrites(reason);
+                return QVariant();
+            }
+            logged.append(a.value(0).toString());
+            return QVariant();
+        });
+        running = &process;
+        std::optional<KTScriptProcess::Outcome> outcome;
+        QObject::connect(&process, &KTScriptProcess::ended, [&](KTScriptProcess::Outcome o, const QString&, qint64) { outcome = o; });
+        process.start(QStringLiteral(R"JS(
+            var k = window.KeltoController;
+            k.knLog_('first');
+            for (var i = 0; i < 2; ++i)
+                try { k.knLog_('ok'); } catch (e) { k.knLog_('caught ' + e.message); }
+        )JS"),
+                      1, {{QStringLiteral("knLog_"), 1}});
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(*outcome, KTScriptProcess::Outcome::Completed);
+        EXPECT_EQ(logged.join('|').toStdString(), c.heard.join('|').toStdString());
+        EXPECT_EQ(process.lostWrites().join('|').toStdString(), c.listed.join('|').toStdString());
+    }
+}
+
+TEST(ScriptWrites, AWriteOfferedAgainWaitsOnceUntilItIsMade)
+{
+    // A write the database cannot take for its first tries: it is offered again, in its order,
+    // and the run is said to wait once, from its first try until it is made (the progress
+    // window is not relabelled on every try).
+    int offers = 0;
+    QStringList order;
+    KTScriptProcess process([&](const QString& operation, const QVariantList& a) -> QVariant {
+        if (operation == QLatin1String("knAddRowAtEnd_")) {
+            if (++offers < 5)
+                return KTScriptProcess::notNow();
+            order.append(QStringLiteral("added"));
+        } else if (operation == QLatin1String("knLog_")) {
+            order.append(a.value(0).toString());
+        }
+        return QVariant();
+    });
+    QList<bool> waits;
+    QObject::connect(&process, &KTScriptProcess::waitingForRoomChanged, [&](bool waiting) { waits.append(waiting); });
+    std::optional<KTScriptProcess::Outcome> outcome;
+    QObject::connect(&process, &KTScriptProcess::ended, [&](KTScriptProcess::Outcome o, const QString&, qint64) { outcome = o; });
+    process.start(QStringLiteral("var k = window.KeltoController; k.knAddRowAtEnd_('T'); k.knLog_('logged');"), 1,
+                  {{QStringLiteral("knAddRowAtEnd_"), 1}, {QStringLiteral("knLog_"), 1}});
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, KTScriptProcess::Outcome::Completed);
+    EXPECT_EQ(offers, 5);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("added"), QStringLiteral("logged")}));
+    EXPECT_EQ(waits, (QList<bool>{true, false}));
+    EXPECT_FALSE(process.isWaitingForRoom());
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+    EXPECT_TRUE(process.lostWrites().isEmpty());
+}
