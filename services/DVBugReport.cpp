@@ -12,6 +12,7 @@
 #include "toolkit/animation/RNViewAnimation.h"
 #include "toolkit/controls/TransparentWindow.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -251,6 +252,7 @@ void DVBugReport::send()
     RNViewAnimation::blockAnimator(send_)->setX(buttonBar_->width() + 1);
     RNViewAnimation::blockAnimator(cancel_)->setGeometry(sendFrame);
     RNBlockAnimator::endBlock();
+    sendingSlide_ = RNAnimator::animationsEnabled() ? RNBlockAnimator::currentAnimation() : nullptr;
     send_->setEnabled(false);
     cancel_->setEnabled(false);
 
@@ -281,6 +283,11 @@ void DVBugReport::a1()
 {
     if (!window_)
         return;
+    // A send slide still running (stretched by Shift, or a reply faster than the slide) ends
+    // here, at its end state, so that it cannot land after the result's slide and undo it.
+    if (sendingSlide_ && sendingSlide_->state() != QAbstractAnimation::Stopped)
+        sendingSlide_->stop();
+    sendingSlide_ = nullptr;
     // Send comes back as Close, in the place where it stood; Cancel leaves to the right.
     const QRect cancelFrame = cancel_->geometry();
     send_->setText(QStringLiteral("Close"));

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+class QAbstractAnimation;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -79,5 +80,8 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* send_ = nullptr;
     QPointer<QWidget> mirror_;
+    // The slide that began the send: it may still run when the result's slide starts (Shift
+    // stretches it to 3 s), and must end first.
+    QPointer<QAbstractAnimation> sendingSlide_;
     bool sent_ = false;
 };
