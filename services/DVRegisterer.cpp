@@ -149,8 +149,12 @@ void DVRegisterer::showFailure()
     RNBlockAnimator::endBlock();
 }
 
-void DVRegisterer::cancel()
+void DVRegisterer::cancel() { reject(); }
+
+void DVRegisterer::reject()
 {
+    // Once the address has gone (the reply awaited or come), only OK closes the sheet: Cancel,
+    // Escape and the title bar's close leave it standing.
     if (state_ == 0 && !waiting_)
-        reject();
+        QDialog::reject();
 }

@@ -8,7 +8,8 @@
 // arrive unchanged. It runs on a worker thread (DVServiceRequest); the sheet waits for the reply
 // with OK dimmed. Only whether the reply is empty matters: an empty reply or a failure shows
 // "Could not connect to the server. You may not be online." and removes Cancel. After the
-// request OK closes the sheet.
+// request OK closes the sheet, and only OK: Cancel, Escape and the title bar's close do nothing
+// once the address has gone.
 //
 // Sending fades the form out; a failure fades its message in while Cancel slides out to the left
 // and fades (animated as the setting "Animations" says). Help opens the program's own help page
@@ -33,6 +34,8 @@ public:
 
     void ok();
     void cancel();
+    // Escape and the title bar's close: as Cancel, nothing once a request has been made.
+    void reject() override;
     void help();
     // The help page on registering for recovery.
     static QString helpAddress();
