@@ -208,13 +208,22 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
         for (int i = 0; i < names.size(); ++i) {
             if (i)
                 sink.append(separatorUtf8);
-            if (media.at(i) && !formatted) {
-                sink.append(placeholderBytes[size_t(i)]);
-                continue;
-            }
             const int storage = sqlite3_column_type(stmt, i);
             if (storage == SQLITE_NULL)  // an SQL NULL is written as an empty value
                 continue;
+            if (media.at(i) && !formatted) {
+                // A picture, sound or file is named by its kind; an empty one writes nothing.
+                bool empty = true;
+                if (storage == SQLITE_BLOB) {
+                    empty = sqlite3_column_bytes(stmt, i) == 0;
+                } else {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                    empty = !text || KTTableRowReader::isNoValue(QByteArrayView(text, sqlite3_column_bytes(stmt, i)));
+                }
+                if (!empty)
+                    sink.append(placeholderBytes[size_t(i)]);
+                continue;
+            }
             QByteArrayView stored;
             if (storage == SQLITE_FLOAT) {
                 // SQLite gives a whole number of a REAL column as "34.0" and keeps 15 digits;

@@ -13,7 +13,7 @@
 // with its quotes doubled, so that reading it back gives the value unchanged. Values are
 // written in their stored form (numbers without a ".0" that SQLite adds, dates as seconds
 // since 2001, Yes/No as 1 or 0) and media fields as "<image>", "<audio>", "<video>" or
-// "<attachment>". The export window's options may add a first line of field names and ask for
+// "<attachment>" (an empty one as nothing, as every export writes it). The export window's options may add a first line of field names and ask for
 // the text the grid shows instead (an empty media value then writes nothing); the import reads
 // either back into the same values.
 

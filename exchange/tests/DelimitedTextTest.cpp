@@ -426,19 +426,23 @@ TEST_F(CsvDocument, WrittenTextReadsBackToTheStoredValues)
     db->beginTransaction();
     for (const QString& note : notes)
         db->executeQuery("INSERT INTO T (Note, Photo, Amount) VALUES (?, 'AAAA', 2)", {note});
+    // Rows without a picture: no value at all, and an empty one.
     db->executeQuery("INSERT INTO T (Note) VALUES (NULL)");
+    db->executeQuery("INSERT INTO T (Note, Photo) VALUES ('', '')");
     db->commit();
 
     for (const QChar separator : {QLatin1Char(','), QLatin1Char('\t')}) {
         const QByteArray text = separator == QLatin1Char(',') ? DVCSVImporterExporter::exportTable("T", db)
                                                              : DVTSVImporterExporter::exportTable("T", db);
-        EXPECT_TRUE(text.endsWith(QString(">%1\n").arg(separator).toUtf8())) << "the last line ends with a line break";
+        EXPECT_TRUE(text.endsWith(QString("%1\n").arg(separator).toUtf8())) << "the last line ends with a line break";
         EXPECT_FALSE(text.endsWith("\n\n"));
         const Records back = DVCSVParser::parseAll(QString::fromUtf8(text), separator);
-        ASSERT_EQ(back.size(), notes.size() + 1) << text.toStdString();
+        ASSERT_EQ(back.size(), notes.size() + 2) << text.toStdString();
         for (int i = 0; i < notes.size(); ++i)
             EXPECT_EQ(back[i], QStringList({QString::number(i + 1), notes[i], "<image>", "2"}));
-        EXPECT_EQ(back.last(), QStringList({QString::number(notes.size() + 1), "", "<image>", ""}));
+        // An empty picture is written as nothing, as the HTML export leaves its cell empty.
+        EXPECT_EQ(back[notes.size()], QStringList({QString::number(notes.size() + 1), "", "", ""}));
+        EXPECT_EQ(back.last(), QStringList({QString::number(notes.size() + 2), "", "", ""}));
     }
     EXPECT_EQ(DVCSVImporterExporter::quotedValue("a\tb", QLatin1Char(',')), "a\tb");
     EXPECT_EQ(DVCSVImporterExporter::quotedValue("a\tb", QLatin1Char('\t')), "\"a\tb\"");
