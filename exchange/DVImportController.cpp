@@ -62,6 +62,23 @@ QIcon iconOfFileName(const QString& path)
     return icon;
 }
 
+// The name of the list that is the same name to SQLite (equal but for the case of ASCII
+// letters), or a null text.
+QString namedAs(const QStringList& names, const QString& name)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (const QString& other : names) {
+        if (other.size() != name.size())
+            continue;
+        qsizetype i = 0;
+        while (i < name.size() && lower(other.at(i).unicode()) == lower(name.at(i).unicode()))
+            ++i;
+        if (i == name.size())
+            return other;
+    }
+    return QString();
+}
+
 QPixmap statusImage(bool good)
 {
     QPixmap named = KTImage::named(good ? QStringLiteral("Good") : QStringLiteral("Bad"));
@@ -109,9 +126,21 @@ const QStringList& DVImportController::columnTypeNames()
 
 bool DVImportController::stringIsOK(const QString& name, const QStringList& others)
 {
-    if (name.isEmpty() || others.contains(name, Qt::CaseInsensitive))
+    if (name.isEmpty() || !namedAs(others, name).isNull())
         return false;
     return DBDatabase::isValidIdentifier(name);
+}
+
+QString DVImportController::tableNameProblem(const QString& name, const QStringList& tables)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Type a name for the new table.");
+    const QString existing = namedAs(tables, name);
+    if (!existing.isNull())
+        return QStringLiteral("A table named “%1” exists in this document: choose another name.").arg(existing);
+    if (!DBDatabase::isValidIdentifier(name))
+        return QStringLiteral("A table name holds only letters, digits, spaces, underscores and hyphens.");
+    return QString();
 }
 
 // ---- The open panel and the sheet ---------------------------------------------------------------
@@ -182,6 +211,12 @@ void DVImportController::buildSheet()
     nameRow->addWidget(tableName_, 1);
     nameRow->addWidget(tableNameStatus_);
     layout->addLayout(nameRow);
+    // Why the name cannot be taken, under it, while the red mark stands.
+    tableNameProblem_ = new QLabel;
+    tableNameProblem_->setObjectName(QStringLiteral("tableNameProblem"));
+    tableNameProblem_->setWordWrap(true);
+    tableNameProblem_->hide();
+    layout->addWidget(tableNameProblem_);
 
     layout->addWidget(new QLabel(QStringLiteral("Columns:")));
     tableView_ = new QTableWidget(0, 3);
@@ -477,13 +512,18 @@ void DVImportController::setTableName(const QString& name)
 void DVImportController::nameDidChange()
 {
     const QStringList tables = document_ && document_->database() ? document_->database()->tablesList() : QStringList();
-    tableNameIsGood_ = stringIsOK(tableName(), tables);
-    if (tableNameStatus_)
+    const QString problem = tableNameProblem(tableName(), tables);
+    tableNameIsGood_ = problem.isEmpty();
+    if (tableNameStatus_) {
         tableNameStatus_->setPixmap(statusImage(tableNameIsGood_));
+        tableNameStatus_->setToolTip(problem);
+    }
     if (tableName_)
-        tableName_->setToolTip(tableNameIsGood_ ? QString()
-                                                : QStringLiteral("A table name is not empty, is not the name of another table, "
-                                                                 "and holds only letters, digits, spaces, underscores and hyphens."));
+        tableName_->setToolTip(problem);
+    if (tableNameProblem_) {
+        tableNameProblem_->setText(problem);
+        tableNameProblem_->setVisible(!tableNameIsGood_);
+    }
     updateButtons();
 }
 

@@ -54,6 +54,10 @@ public:
     // A name passes when it is not empty, no name of the list equals it in any letter case,
     // and it holds only ASCII letters, digits, spaces, underscores and hyphens.
     static bool stringIsOK(const QString& name, const QStringList& others);
+    // Why a name cannot be the new table's (empty when it can): none typed, a table of that
+    // name exists (as SQLite compares names: ASCII letters in any case), or a character that a
+    // name cannot hold. The sheet shows it under the name, and as the red mark's tip.
+    static QString tableNameProblem(const QString& name, const QStringList& tables);
 
     // Reads a file into the sheet: column names from its first record, the proposed table name.
     // The file is opened and read on a thread of its own (a file whose reading waits never
@@ -124,6 +128,7 @@ private:
     QPushButton* chooseFile_ = nullptr;
     QLineEdit* tableName_ = nullptr;
     QLabel* tableNameStatus_ = nullptr;
+    QLabel* tableNameProblem_ = nullptr;
     QTableWidget* tableView_ = nullptr;
     QTableWidget* previewView_ = nullptr;
     QLabel* message_ = nullptr;

@@ -140,3 +140,53 @@ TEST_F(JourneyImport, ANamedPipeIsRefusedAndTheWindowGoesOn)
 }
 
 }  // namespace
+
+// The table name typed into the sheet: the red mark and the dimmed Import say why, in a line under
+// the name and as the mark's tip; a name SQLite takes as the same (other ASCII case) counts too.
+TEST_F(JourneyImport, TheRedMarkOnTheTableNameSaysWhy)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString file = writeFile(QStringLiteral("Members.csv"), "Name,Town\nAda,Ely\n");
+    choose(QStringLiteral("Import…"));
+    QFileDialog* panel = nullptr;
+    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
+    ASSERT_NE(panel, nullptr);
+    auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QTest::keyClicks(fileName, file);
+    QTest::keyClick(fileName, Qt::Key_Return);
+    QDialog* sheet = shownSheet(doc);
+    ASSERT_NE(sheet, nullptr);
+    auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
+    ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
+    auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("tableName"));
+    auto* mark = sheet->findChild<QLabel*>(QStringLiteral("tableNameStatus"));
+    auto* why = sheet->findChild<QLabel*>(QStringLiteral("tableNameProblem"));
+    ASSERT_TRUE(name && mark && why);
+    EXPECT_FALSE(why->isVisible());
+
+    const struct {
+        const char* typed;
+        const char* said;  // empty: the name is taken
+    } cases[] = {
+        {"Contacts", "A table named “Contacts” exists in this document: choose another name."},
+        {"CONTACTS", "A table named “Contacts” exists in this document: choose another name."},
+        {"", "Type a name for the new table."},
+        {"Club/Members", "A table name holds only letters, digits, spaces, underscores and hyphens."},
+        {"Club Members", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClicks(name, QString::fromUtf8(c.typed));
+        settle();
+        const QString said = QString::fromUtf8(c.said);
+        EXPECT_EQ(import->isEnabled(), said.isEmpty());
+        EXPECT_EQ(why->isVisible(), !said.isEmpty());
+        EXPECT_EQ(why->text(), said);
+        EXPECT_EQ(mark->toolTip(), said);
+    }
+    import->click();
+    ASSERT_TRUE(settleUntil([&] { return doc->database()->tablesList().contains(QStringLiteral("Club Members")); }));
+}
