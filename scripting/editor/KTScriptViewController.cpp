@@ -28,6 +28,7 @@
 #include "shell/tabs/TBTabManager.h"
 #include "shell/window/DVAttributesView.h"
 #include "shell/window/DVStandardToolbarItems.h"
+#include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
 #include "toolkit/controls/DVImageViewButton.h"
@@ -35,6 +36,7 @@
 #include "toolkit/controls/DVWash.h"
 
 #include <QAbstractAnimation>
+#include <QStackedLayout>
 #include <QApplication>
 #include <QDateTime>
 #include <QMouseEvent>
@@ -217,8 +219,11 @@ void KTScriptViewController::buildLayout()
     sideSplit_->addWidget(textView_);
     sideHost_ = new QWidget;
     sideHost_->setObjectName(QStringLiteral("sideHost"));
-    new QVBoxLayout(sideHost_);
-    sideHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    // The panels lie on one another, each over the whole host, the current one on top: a
+    // replaced panel stays below the new one a moment before it is taken out.
+    auto* panels = new QStackedLayout(sideHost_);
+    panels->setStackingMode(QStackedLayout::StackAll);
+    panels->setContentsMargins(0, 0, 0, 0);
     sideSplit_->addWidget(sideHost_);
     sideSplit_->setStretchFactor(0, 1);
     sideSplit_->setStretchFactor(1, 0);
@@ -1161,19 +1166,34 @@ void KTScriptViewController::showFindResult(QListWidgetItem* item)
     textView_->centerCursor();
 }
 
-void KTScriptViewController::setSideView(QWidget* panel)
+void KTScriptViewController::setSideView(QWidget* panel, bool animate)
 {
     if (!panel)
         return;
-    if (currentView_ && currentView_ != panel) {
-        sideHost_->layout()->removeWidget(currentView_);
-        currentView_->hide();
-    }
-    if (panel->parentWidget() != sideHost_ || currentView_ != panel) {
-        sideHost_->layout()->addWidget(panel);
-        panel->show();
-    }
+    auto* panels = static_cast<QStackedLayout*>(sideHost_->layout());
+    QPointer<QWidget> previous = currentView_;
     currentView_ = panel;
+    if (panels->indexOf(panel) < 0)
+        panels->addWidget(panel);
+    // Opaque, so that the panel it replaces does not show through it while both are there.
+    panel->setAutoFillBackground(true);
+    panel->show();
+    panels->setCurrentWidget(panel);
+    if (!previous || previous == panel)
+        return;
+    // The replaced panel leaves the host at once, or, animated, after the animator's duration
+    // and a twentieth of a second (0.1 s with "Animations" off) - unless it is the current panel
+    // again by then.
+    auto takeOut = [this, previous] {
+        if (!previous || previous == currentView_)
+            return;
+        sideHost_->layout()->removeWidget(previous);
+        previous->hide();
+    };
+    if (animate)
+        RNAnimationClock::schedule(RNBlockAnimator::duration() + replacedPanelDelay, this, takeOut);
+    else
+        takeOut();
 }
 
 void KTScriptViewController::addButton()

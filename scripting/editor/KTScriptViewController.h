@@ -162,7 +162,10 @@ public:
     Q_INVOKABLE void errorsButton();
     Q_INVOKABLE void snippetsButton();
     Q_INVOKABLE void findButton();
-    void setSideView(QWidget* panel);
+    // Puts the panel in the side panel host, over the one it replaces; that one is taken out at
+    // once, or, animated, replacedPanelDelay seconds after the animator's duration.
+    void setSideView(QWidget* panel, bool animate = true);
+    static constexpr double replacedPanelDelay = 0.05;
     // The strip under the script text: the console button (its image "SB2_ConsoleClose" while
     // the console shows, "SB2_ConsoleOpen" while it is hidden), Clear, and the panel buttons. It
     // stays when the console hides; right of its first 59 points it drags the console's divider.
