@@ -1411,16 +1411,18 @@ void DVTableDesignView::offer(const QString& title, const QString& text, const Q
             answered(answer, false);
         return;
     }
-    // An offer comes unasked while the person may go on typing elsewhere: it takes none of those
-    // keys. It shows beside the window without taking the focus, has no default button, and is
-    // answered with the mouse.
+    // An offer is a sheet on the window whose first button is the default one. It comes unasked
+    // while the person may go on typing: it shows without taking the focus, so that none of
+    // those keys answers it (the window's own keys wait behind the sheet). Return chooses the
+    // default button once the person has turned to the sheet.
     auto* box = new QMessageBox(QMessageBox::Question, QString(), title, QMessageBox::NoButton, window_);
     box->setObjectName(QStringLiteral("offer"));
     box->setInformativeText(text);
     for (int i = 0; i < buttons.size(); ++i) {
         QPushButton* b = box->addButton(buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-        b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
+        if (i == 0)
+            box->setDefaultButton(b);
     }
     if (!suppression.isEmpty()) {
         auto* check = new QCheckBox(suppression, box);
@@ -1428,7 +1430,7 @@ void DVTableDesignView::offer(const QString& title, const QString& text, const Q
         check->setFocusPolicy(Qt::NoFocus);
         box->setCheckBox(check);
     }
-    box->setWindowModality(Qt::NonModal);
+    box->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, box, [box, answered] {

@@ -173,7 +173,8 @@ private:
     void setDrapeShown(bool shown);
     void closePanel();
     // Asks with an alert: modal alerts answer at once; sheets answer through the callback.
-    // A question offered unasked (no focus, no default button, answered with the mouse). With a
+    // A question offered unasked: a sheet whose first button is the default, shown without
+    // taking the focus, so that keys typed meanwhile do not answer it. With a
     // suppression text the alert has a check box of that text; `suppressed` is whether it was on
     // when the question was answered.
     void offer(const QString& title, const QString& text, const QStringList& buttons,
