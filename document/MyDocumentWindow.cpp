@@ -132,8 +132,11 @@ DVDocumentWindow* MyDocument::loadDocumentWindow()
     (new KTAlphaBarController(window))->awakeFromNib();
     // Wide enough that the widest toolbars (the records' grid and form) keep the search field,
     // where the screen has the room: on a smaller screen it takes the available area, its title
-    // bar included (it is placed whole on the screen when it first shows).
-    const QSize room = KTEnvironment::screenRect().size().shrunkBy(QMargins(0, KTEnvironment::titleBarAllowance, 0, 0));
+    // bar and borders included (it is placed whole on the screen when it first shows, but a
+    // desktop may tell the window's borders only after that).
+    constexpr int kBorderAllowance = 4;
+    const QSize room = KTEnvironment::screenRect().size().shrunkBy(
+        QMargins(kBorderAllowance, KTEnvironment::titleBarAllowance, kBorderAllowance, kBorderAllowance));
     window->resize(QSize(1180, 660).boundedTo(room).expandedTo(QSize(700, 400)));
     auto* content = new QWidget;
     window->setCentralWidget(content);

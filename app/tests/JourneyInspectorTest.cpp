@@ -5,6 +5,10 @@
 
 #include "app/tests/KTJourney.h"
 
+#include "forms/design/DVFormDesignController.h"
+#include "forms/design/FDCanvas.h"
+#include "forms/design/FDControl.h"
+#include "forms/inspector/FDOptionsForm.h"
 #include "panels/DVInspector.h"
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewObjectView.h"
@@ -114,4 +118,38 @@ TEST_F(Journey, AQueryRenamedInTheInspectorTakesItsNewNameInTheOverview)
     EXPECT_TRUE(sourceListRows(doc).contains(QStringLiteral("Club Members")));
     EXPECT_EQ(queries->objectAt(0).toString(), QStringLiteral("Club Members")) << "the Overview keeps the old name";
     inspector->hide();
+}
+
+// A query deleted from the source list while a form's designer is in front: the designer reads
+// its form again, the control chosen before goes with the old reading, and its panes show no
+// control rather than that control's stale attributes.
+TEST_F(Journey, AQueryDeletedBehindAFormDesignerLeavesItsPanesWithNoSelection)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact Card"), Qt::AltModifier);
+    auto* designer = qobject_cast<DVFormDesignController*>(selectedController(doc));
+    ASSERT_NE(designer, nullptr);
+    FDCanvas* canvas = designer->canvas();
+    ASSERT_FALSE(canvas->controls().isEmpty());
+    FDControl* control = canvas->controls().first();
+    QApplication::setActiveWindow(doc->window());
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(control->labelOffset() + 5, control->height() / 2));
+    settle();
+    ASSERT_EQ(canvas->selection().size(), 1);
+    auto* attributes = qobject_cast<FDOptionsForm*>(canvas->attributesPane());
+    ASSERT_NE(attributes, nullptr);
+    ASSERT_EQ(attributes->selectedControl(), control);
+    ASSERT_TRUE(attributes->message().isEmpty());
+
+    clickInSourceList(doc, QStringLiteral("Members"));
+    ASSERT_EQ(selectedTabType(doc), DVTabType::FormDesign);
+    KTModalAlert::setResponder([](const QString&, const QString&, const QStringList&) { return QStringLiteral("Delete"); });
+    doc->removeButton(nullptr);
+    settle();
+    KTModalAlert::setResponder({});
+    ASSERT_FALSE(queryNames(doc).contains(QStringLiteral("Members")));
+    EXPECT_TRUE(canvas->selection().isEmpty());
+    EXPECT_EQ(attributes->selectedControl(), nullptr);
+    EXPECT_EQ(attributes->message(), QStringLiteral("No Selection"));
 }

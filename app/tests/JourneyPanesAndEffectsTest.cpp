@@ -402,3 +402,69 @@ TEST_F(JourneyPanes, TheFeedbackWindowClosesByGrowingAndFading)
         RNAnimationClock::setManual(false);
     }
 }
+
+// A panel button that swaps the script editor's side panel puts the new panel over the old one;
+// the old one leaves the host 0.05 s after the animator's duration (0.1 s in all with "Animations"
+// off), unless it is the panel on show again by then.
+TEST_F(JourneyPanes, AReplacedSidePanelLeavesAMomentAfterTheSwap)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    RNAnimationClock::setManual(true);
+    auto click = [&](const char* button) {
+        auto* b = editor->view()->findChild<QToolButton*>(QLatin1String(button) + QLatin1String("Button"));
+        ASSERT_TRUE(b && b->isVisible()) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+        settle();
+    };
+    QWidget* host = editor->sidePanelHost();
+    QWidget* errors = editor->errorsView();
+    QWidget* snippets = editor->snippetsView();
+    click("errors");  // the host shows with the errors
+    RNAnimationClock::advance(1.0);
+    ASSERT_TRUE(host->isVisible());
+
+    click("snippets");
+    EXPECT_EQ(editor->currentSideView(), snippets);
+    EXPECT_TRUE(snippets->isVisible());
+    EXPECT_TRUE(errors->isVisible()) << "the replaced panel left at once";
+    EXPECT_TRUE(snippets->isAncestorOf(host->childAt(host->rect().center())) || host->childAt(host->rect().center()) == snippets)
+        << "the new panel does not lie over the old one";
+    const double delay = RNBlockAnimator::offDuration + KTScriptViewController::replacedPanelDelay;
+    RNAnimationClock::advance(delay - 0.02);
+    EXPECT_TRUE(errors->isVisible());
+    RNAnimationClock::advance(0.04);
+    EXPECT_FALSE(errors->isVisible());
+    EXPECT_TRUE(snippets->isVisible());
+    EXPECT_EQ(snippets->geometry(), host->rect());
+
+    // Back and forth within the moment: the panel on show again stays.
+    click("errors");
+    click("snippets");
+    RNAnimationClock::advance(1.0);
+    EXPECT_EQ(editor->currentSideView(), snippets);
+    EXPECT_TRUE(snippets->isVisible());
+    EXPECT_FALSE(errors->isVisible());
+}
+
+// The question that offers a form is a sheet whose default button is "Create": once the person
+// has turned to it, Return makes the form named like the table.
+TEST_F(JourneyPanes, ReturnOnTheFormQuestionCreatesTheForm)
+{
+    DVTableDesignView::setResponder({});
+    choose(QStringLiteral("New Database"));
+    ASSERT_TRUE(settleUntil([this] { return menu_->currentDocument() != nullptr; }));
+    MyDocument* doc = menu_->currentDocument();
+    makeTable(doc, QStringLiteral("Books"));
+    QPointer<QMessageBox> question;
+    ASSERT_TRUE(settleUntil([&] { return (question = formQuestion()) != nullptr; }));
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    QApplication::setActiveWindow(question);
+    QTest::keyClick(question, Qt::Key_Return);
+    EXPECT_TRUE(settleUntil([&] { return !question; }));
+    ASSERT_EQ(doc->forms().count(), 1);
+    EXPECT_EQ(doc->forms().dicts().first().string(QStringLiteral("Name")), QStringLiteral("Books"));
+}

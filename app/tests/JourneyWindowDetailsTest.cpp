@@ -165,6 +165,11 @@ TEST_F(JourneyWindowDetails, ANewTableIsListedOnceNamedAndItsTypeTakesOneClick)
                 offer = box;
         return !offer.isNull();
     }));
+    // A sheet on the window, "Create" its default button.
+    EXPECT_EQ(offer->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(offer->parentWidget(), doc->window());
+    ASSERT_NE(offer->defaultButton(), nullptr);
+    EXPECT_EQ(offer->defaultButton()->text(), "Create");
     QWidget* typingInto = QApplication::focusWidget() ? QApplication::focusWidget() : doc->window();
     EXPECT_FALSE(offer->isAncestorOf(typingInto));
     QTest::keyClick(typingInto, Qt::Key_Return);
@@ -250,6 +255,10 @@ TEST_F(JourneyWindowDetails, TheDocumentWindowOpensWholeOnASmallScreen)
         EXPECT_LE(frame.width(), c.width + 2 * KTEnvironment::titleBarAllowance);
         EXPECT_EQ(window->height(), 660);
         EXPECT_TRUE(c.screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // A desktop may tell the borders it draws around the window (a pixel or more on each
+        // side) only after the window was placed: the window leaves the room for them.
+        if (c.width == c.screen.width())
+            EXPECT_LE(window->width() + 2, c.screen.width());
         QLineEdit* search = quickSearchField(doc);
         ASSERT_NE(search, nullptr);
         EXPECT_TRUE(search->isVisible());

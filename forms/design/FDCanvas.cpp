@@ -978,6 +978,7 @@ FDControl* FDCanvas::controlFromEntry(const FormControlEntry& entry, const QRect
 
 void FDCanvas::setDictionary(const KTDict& record)
 {
+    const bool hadSelection = !selected_.isEmpty();
     dictionary_ = record.isNull() ? KTDict::make() : record;
     // The steps belong to the controls about to go: they go first, with the controls only they
     // still hold.
@@ -1032,6 +1033,14 @@ void FDCanvas::setDictionary(const KTDict& record)
     }
     update();
     alertCanvasPane();
+    // The selection went with the controls it held: the panes show none of their attributes.
+    if (hadSelection) {
+        overlay_->setDimensioningViews({});
+        overlay_->setDimensioningRect(QRectF());
+        overlay_->remove();
+        tellPanesOfSelection();
+        emit selectionDidChange();
+    }
 }
 
 KTDict FDCanvas::dictionary()
