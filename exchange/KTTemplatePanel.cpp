@@ -26,6 +26,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,6 +67,7 @@ KTTemplatePanel* KTTemplatePanel::sharedPanel()
             DVCenterWindow(shared, false);
         }
     }
+    shared->sayWhyTheListIsEmpty();
     // Its whole frame on the screen, title bar included.
     KTEnvironment::fitWindowOnScreen(shared);
     shared->show();
@@ -232,6 +234,7 @@ void KTTemplatePanel::buildBrowser()
     uploadButton_->setObjectName(QStringLiteral("uploadButton"));
     connect(uploadButton_, &QPushButton::clicked, this, [this] { uploadButton(); });
     progressInd_ = new QProgressBar(browser);
+    progressInd_->setObjectName(QStringLiteral("progressInd"));
     progressInd_->setRange(0, 0);
     progressInd_->setMaximumWidth(120);
     progressInd_->hide();
@@ -305,6 +308,39 @@ void KTTemplatePanel::setAddsToNewDocument(bool addsToNew)
     addToDocButton_->setText(addsToNew ? QStringLiteral("New Document") : QStringLiteral("Add to Document"));
 }
 
+void KTTemplatePanel::sayWhyTheListIsEmpty()
+{
+    // An empty list says why: nothing searched for yet, or a service that cannot be reached.
+    static const QStringList said{emptyListText(false), emptyListText(true)};
+    if (model_->rowCount() == 0 && search_ && search_->text().isEmpty())
+        status_->setText(emptyListText(serviceOutOfReach()));
+    else if (said.contains(status_->text()))
+        status_->clear();
+}
+
+QString KTTemplatePanel::emptyListText(bool outOfReach)
+{
+    return outOfReach ? QStringLiteral("The template service could not be reached: no templates can be found.")
+                      : QStringLiteral("Type a word in the search field to find templates.");
+}
+
+bool KTTemplatePanel::serviceOutOfReach()
+{
+    // The program's own address for a service that is not set up names a host that never exists.
+    const QString host = QUrl(KTTemplateService::baseAddress()).host();
+    return !KTTemplateInfo::serviceAvailable() || host.isEmpty() || host.endsWith(QLatin1String(".invalid"));
+}
+
+void KTTemplatePanel::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the panel, as the title bar's close does (it is hidden, not gone).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void KTTemplatePanel::closeEvent(QCloseEvent* event)
 {
     hide();  // the panel lives on: closing only hides it
@@ -344,6 +380,7 @@ void KTTemplatePanel::reloadList()
     if (!selected.isEmpty())
         selectName(selected);
     selectionChanged();
+    sayWhyTheListIsEmpty();
     emit listReloaded();
 }
 
@@ -445,7 +482,7 @@ void KTTemplatePanel::downloadAndInsertTemplateWithUID(const QString& requested)
     if (uid.isEmpty())
         return;
     if (downloader_)
-        downloader_->deleteLater();
+        letGo(downloader_);
     downloader_ = new KTTemplateDownloader(this);
     downloader_->setDelegate(this);
     downloader_->setDocument(addsToNew_ ? nullptr : currentDocument());
@@ -456,6 +493,20 @@ void KTTemplatePanel::downloadAndInsertTemplateWithUID(const QString& requested)
     downloader_->downloadAndInsertTemplateWithUID(uid);
     offerCancel(true);
     flyCard(window);
+    // Once the card has flown (at once without a flight) the add control is back; a download
+    // still under way goes on into its document, with the panel's Cancel beside the control.
+    progressInd_->hide();
+    addToDocButton_->show();
+}
+
+void KTTemplatePanel::letGo(KTTemplateDownloader* downloader)
+{
+    // A download still under way finishes into its document; its downloader goes afterwards.
+    KTTemplateRequest* running = downloader->currentDownload();
+    if (running && running->outcome() == KTTemplateRequest::Outcome::Running)
+        connect(running, &KTTemplateRequest::finished, downloader, &QObject::deleteLater, Qt::QueuedConnection);
+    else
+        downloader->deleteLater();
 }
 
 QRectF KTTemplatePanel::flightTarget(QWidget* documentWindow)
@@ -503,18 +554,25 @@ void KTTemplatePanel::offerCancel(bool inserting)
         return;
     cancelDownloadButton_->show();
     progressInd_->show();
-    connect(request, &KTTemplateRequest::finished, this, [this, inserting] {
+    QPointer<KTTemplateRequest> ended = request;
+    connect(request, &KTTemplateRequest::finished, this, [this, inserting, ended] {
+        // The end of a download the panel no longer follows (a later add replaced it) leaves
+        // the controls to the later one.
+        if (downloader_ && downloader_->currentDownload() && downloader_->currentDownload() != ended)
+            return;
         cancelDownloadButton_->hide();
         if (!inserting)
-            progressInd_->hide();  // an insert's end hides it (downloadOrInsertDidEnd)
+            progressInd_->hide();
     });
 }
 
 void KTTemplatePanel::downloadOrInsertDidEnd(KTTemplateDownloader* downloader, const QString&)
 {
-    progressInd_->hide();
-    cancelDownloadButton_->hide();
-    addToDocButton_->show();
+    if (downloader == downloader_) {
+        progressInd_->hide();
+        cancelDownloadButton_->hide();
+        addToDocButton_->show();
+    }
     KTDocumentServices* document = downloader ? downloader->document() : nullptr;
     if (!document)
         return;

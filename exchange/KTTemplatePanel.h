@@ -102,15 +102,24 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shows the Cancel beside the progress while the downloader's download runs.
+    // Shows the Cancel while the downloader's download runs (beside the progress for a download
+    // only; an add's progress goes with its card's flight).
     void offerCancel(bool inserting);
+    // Forgets the panel's downloader: at once, or when the download it runs has ended.
+    void letGo(KTTemplateDownloader* downloader);
     explicit KTTemplatePanel(QWidget* parent = nullptr);
     void buildBrowser();
     void buildForm();
     void reloadList();
+    // While the list is empty and nothing was searched for, the status line says why.
+    void sayWhyTheListIsEmpty();
+    static QString emptyListText(bool outOfReach);
+    // The service's address cannot lead anywhere (none, or the placeholder of no service).
+    static bool serviceOutOfReach();
     void selectionChanged();
     void upload();
     void uploadFinished(const QByteArray& reply, const QString& name);

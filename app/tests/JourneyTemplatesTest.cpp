@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -144,9 +145,12 @@ TEST_F(JourneyTemplates, ATricklingDownloadIsCancelledFromThePanel)
     QTest::mouseClick(add, Qt::LeftButton);
     QPushButton* cancel = panel->cancelDownloadButton();
     ASSERT_TRUE(cancel->isVisible());
+    // The add control is back once the card has flown (here at once), the download going on.
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_FALSE(panel->findChild<QProgressBar*>("progressInd")->isVisible());
     settleUntil([&] { return slow.connections() > 0; });
     QTest::mouseClick(cancel, Qt::LeftButton);
-    settleUntil([&] { return add->isVisible(); });
+    settleUntil([&] { return !cancel->isVisible(); });
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_TRUE(add->isVisible());
     EXPECT_FALSE(doc->database()->tablesList().contains("Stock"));
@@ -293,4 +297,39 @@ TEST_F(JourneyTemplates, TheAddedTemplatesCardFliesIntoTheDocumentsWindow)
         ASSERT_TRUE(settleUntil([&] { return doc->database()->tablesList().contains("Stock"); }));
     }
     qApp->removeEventFilter(&watch);
+}
+
+// File ▸ New from Template… with nothing downloaded and nothing searched for: the empty panel
+// says why, that the service cannot be reached (the address of no service) or that a word is to
+// be searched for; a search's results take the words away, and Escape closes the panel.
+TEST_F(JourneyTemplates, TheEmptyPanelSaysWhyAndEscapeClosesIt)
+{
+    const struct {
+        QString address;
+        QString said;
+    } cases[] = {
+        {"https://kelto.invalid", "The template service could not be reached: no templates can be found."},
+        {server.address(), "Type a word in the search field to find templates."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        KTSettings::standard().setValue("DVWebsiteURL", c.address);
+        choose("New from Template\u2026");
+        KTTemplatePanel* panel = KTTemplatePanel::sharedPanel();
+        ASSERT_TRUE(settleUntil([&] { return panel->isVisible(); }));
+        panel->refreshDownloadedList();
+        searchFor(panel, "");
+        ASSERT_TRUE(panel->rows().isEmpty());
+        auto* status = panel->findChild<QLabel*>("status");
+        ASSERT_NE(status, nullptr);
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_EQ(status->text(), c.said);
+        QTest::keyClick(panel->findChild<QLineEdit*>("searchField"), Qt::Key_Escape);
+        EXPECT_TRUE(settleUntil([&] { return !panel->isVisible(); })) << "Escape left the panel open";
+    }
+    // Found templates: the words go.
+    KTTemplatePanel* panel = KTTemplatePanel::sharedPanel();
+    searchFor(panel, "inv");
+    EXPECT_FALSE(panel->rows().isEmpty());
+    EXPECT_TRUE(panel->findChild<QLabel*>("status")->text().isEmpty());
 }
