@@ -65,7 +65,9 @@ TEST_F(JourneyServiceWindows, FeedbackSentWithShiftHeldEndsOnItsResult)
 
     KTEnvironment::setModifiersOverride([] { return Qt::KeyboardModifiers(Qt::ShiftModifier); });
     QTest::mouseClick(send, Qt::LeftButton, Qt::ShiftModifier);
-    KTEnvironment::setModifiersOverride({});
+    // Shift let go at once: the result's slide, a second after the answer, takes its usual time
+    // and would end before the sending one.
+    KTEnvironment::setModifiersOverride([] { return Qt::KeyboardModifiers(); });
     ASSERT_TRUE(RNBlockAnimator::isAnimating());
     ASSERT_TRUE(settleUntil([&] { return !result->text().isEmpty(); })) << "the service's answer never came";
     EXPECT_EQ(result->text(), "Your report has been submitted successfully.");
