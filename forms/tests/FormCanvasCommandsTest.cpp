@@ -143,7 +143,8 @@ TEST_F(FormDesignTest, PanesHearTheSelectionInTheirOrder)
     log.clear();
     canvas->setContentTable("T");
     canvas->setDictionary(KTDict::make());
-    EXPECT_EQ(log, QStringList({"data table", "data table", "canvas refresh"}));
+    // The selection went with the controls read before: the panes hear that none is selected.
+    EXPECT_EQ(log, QStringList({"data table", "data table", "canvas refresh", "size0", "attributes0", "data0", "action0"}));
     canvas->setAttributesPane(&deaf);
     log.clear();
     // A click on the bare backdrop clears the selection.
