@@ -201,10 +201,11 @@ QList<KTAttributedString::Run> KTAttributedString::runs() const
         return runs_;
     const QString html = attributes_.isNull() ? QString() : attributes_.string(kHtml);
     if (!html.isEmpty()) {
-        if (!KTSealedTextDocument::htmlWithinBounds(html))
+        const std::optional<QString> bounded = KTSealedTextDocument::boundedHtml(html);
+        if (!bounded)
             return {};
         KTSealedTextDocument document;
-        document.setHtml(html);
+        document.setHtml(*bounded);
         return runsOfDocument(document, string_.size());
     }
     return {Run{string_.size(), hasAttributes() ? attributes_ : KTDict::make()}};

@@ -1,5 +1,7 @@
 #include "platform/KTBinaryPropertyListWriter.h"
 
+#include "platform/KTPropertyListReader.h"
+
 #include <QHash>
 #include <QString>
 
@@ -44,7 +46,7 @@ private:
     // A node of the tree, or a text (the node's own, or a dictionary's key).
     struct Object {
         plist_t node = nullptr;
-        QByteArray text;            // UTF-8, for a text; for data, 'x' and its bytes (its content)
+        QByteArray text;            // for a text its bytes as nodes keep them; for data, 'x' and its bytes
         std::vector<quint64> refs;  // an array's items; a dictionary's keys, then its values
     };
 
@@ -85,10 +87,10 @@ private:
     {
         switch (plist_get_node_type(node)) {
         case PLIST_STRING: {
-            // The node's own bytes, up to its first NUL, without a copy of them.
+            // The node's own bytes, every one of them.
             uint64_t length = 0;
             const char* value = plist_get_string_ptr(node, &length);
-            return text(value ? QByteArray(value, qsizetype(qstrnlen(value, size_t(length)))) : QByteArray());
+            return text(value ? QByteArray(value, qsizetype(length)) : QByteArray());
         }
         case PLIST_KEY: {
             char* value = nullptr;
@@ -151,12 +153,8 @@ private:
             plist_get_real_val(node, &value);
             return intern(scalar('r', value), Object{node, {}, {}});
         }
-        case PLIST_DATE: {
-            int32_t seconds = 0;
-            int32_t micro = 0;
-            plist_get_date_val(node, &seconds, &micro);
-            return intern(scalar('t', (qint64(seconds) << 32) | quint32(micro)), Object{node, {}, {}});
-        }
+        case PLIST_DATE:
+            return intern(scalar('t', KTPropertyListReader::dateSeconds(node)), Object{node, {}, {}});
         case PLIST_DATA: {
             uint64_t length = 0;
             const char* bytes = plist_get_data_ptr(node, &length);
@@ -168,6 +166,12 @@ private:
         case PLIST_UID: {
             uint64_t value = 0;
             plist_get_uid_val(node, &value);
+            // libplist reads a reference of at most four bytes, and refuses the whole list for one
+            // of more: such a tree is not written.
+            if (value > 0xFFFFFFFFu) {
+                failed_ = true;
+                return 0;
+            }
             return intern(scalar('u', value), Object{node, {}, {}});
         }
         default:
@@ -211,13 +215,14 @@ private:
     void writeObject(const Object& object)
     {
         if (!object.node) {
-            const QByteArray& utf8 = object.text;
-            const bool ascii = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return uchar(c) < 0x80; });
+            const QByteArray& kept = object.text;
+            // A NUL goes in the UTF-16 form, which readers (libplist among them) read by its length.
+            const bool ascii = std::all_of(kept.cbegin(), kept.cend(), [](char c) { return c != 0 && uchar(c) < 0x80; });
             if (ascii) {
-                appendMarker(0x5, quint64(utf8.size()));
-                out_.append(utf8);
+                appendMarker(0x5, quint64(kept.size()));
+                out_.append(kept);
             } else {
-                const QString text = QString::fromUtf8(utf8);
+                const QString text = KTPropertyListReader::fromKeptBytes(kept.constData(), kept.size());
                 appendMarker(0x6, quint64(text.size()));
                 for (const QChar c : text)
                     appendBigEndian(c.unicode(), 2);
@@ -245,14 +250,10 @@ private:
             appendDouble(value);
             break;
         }
-        case PLIST_DATE: {
-            int32_t seconds = 0;
-            int32_t micro = 0;
-            plist_get_date_val(node, &seconds, &micro);
+        case PLIST_DATE:
             out_.append(char(0x33));
-            appendDouble(double(seconds) + double(micro) / 1e6);
+            appendDouble(KTPropertyListReader::dateSeconds(node));
             break;
-        }
         case PLIST_DATA: {
             const qsizetype length = object.text.size() - 1;  // after the kind
             appendMarker(0x4, quint64(length));

@@ -206,7 +206,7 @@ private:
         auto it = stringUids_.constFind(s);
         if (it != stringUids_.cend())
             return *it;
-        const uint64_t uid = append(plist_new_string(s.toUtf8().constData()));
+        const uint64_t uid = append(KTPropertyListReader::newText(s));
         stringUids_.insert(s, uid);
         return uid;
     }

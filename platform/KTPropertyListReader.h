@@ -8,6 +8,13 @@
 // value a node holds in place, and the entries of a dictionary or an array in the order they
 // stand, at most a given number of them (the scan has bounded the nesting and the count before,
 // so that a reader walking the tree stays bounded too).
+//
+// The library keeps a text as UTF-8 up to its first NUL, and drops half of a surrogate pair when
+// it reads one: a text is kept in its nodes in a form of UTF-8 that holds every UTF-16 code unit
+// (a NUL character as the two bytes C0 80, half of a surrogate pair as the three bytes UTF-8
+// would give the code unit), which no valid UTF-8 holds. newText() makes such nodes, text() and
+// the binary writer read them, and parse() hands the library a binary list's texts that it would
+// not read whole in that form.
 
 #include "platform/KTPropertyListScan.h"
 
@@ -16,6 +23,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
@@ -46,6 +54,14 @@ public:
 
     // The text of a string node; empty for any other.
     static QString text(plist_t node);
+    // A string node holding every code unit of the text.
+    static plist_t newText(const QString& text);
+    // The bytes of the text as the nodes keep it, and the text of such bytes.
+    static QByteArray keptBytes(const QString& text);
+    static QString fromKeptBytes(const char* bytes, qsizetype length);
+    // The seconds since 2001-01-01 00:00:00 UTC of a date node, with the sign of their fraction
+    // (which the library's plist_get_date_val() loses); 0 for any other node.
+    static double dateSeconds(plist_t node);
     // The bytes of a data node; empty for any other.
     static QByteArray data(plist_t node);
     // A date kept as seconds since 2001-01-01 00:00:00 UTC; invalid outside what QDateTime holds.
@@ -71,7 +87,7 @@ public:
             plist_dict_next_item(dict, it, &key, &value);
             if (!key)
                 break;
-            const QString name = QString::fromUtf8(key);
+            const QString name = fromKeptBytes(key, qsizetype(std::strlen(key)));
             std::free(key);
             if (!visit(name, value))
                 break;

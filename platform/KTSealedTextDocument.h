@@ -16,8 +16,12 @@
 // its view, whose answer of nothing lets Qt read the file: seal() gives the view a sealed one.
 //
 // Qt's HTML reader takes time that grows with the square of how deeply the elements nest (20,000
-// levels: seconds), and time and memory with the count of its elements: HTML from stored or
-// outside text is read only within the bounds below (setBoundedHtml()).
+// levels: seconds), and time and memory with the count of its elements, and it reads as tags much
+// that looks like text (a "<" before a blank, a quote or a reference). HTML from stored or outside
+// text is therefore never handed to it as it is: libxml2's HTML reader reads it, in pieces and
+// stopped at the bounds below, and Qt is given only the HTML written again from libxml2's tree
+// (every element closed where it ends, every attribute quoted, the text's "<", ">" and "&" as
+// references), whose elements and depth are simply counted (boundedHtml(), setBoundedHtml()).
 
 #include <QString>
 #include <QStringView>
@@ -25,6 +29,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTextEdit;
 
@@ -59,13 +64,14 @@ public:
     // goes: call it before filling the view).
     static void seal(QTextEdit* view);
 
-    // Whether the HTML is within the bounds: at most maxHtmlChars characters and maxHtmlElements
-    // elements, nested at most maxHtmlDepth deep. The depth is counted as written (tags opened less tags
-    // closed; a tag that never holds anything, such as <br> or <img>, or one closed by "/>",
-    // adds nothing), in one pass over the text.
+    // The HTML as libxml2 reads it, written again from its tree, when it is within the bounds: at
+    // most maxHtmlChars characters, maxHtmlElements elements, nested at most maxHtmlDepth deep
+    // (html, head and body, which every text has, not counted), each start tag with at most some
+    // thousand attributes; none otherwise. What it gives is the HTML to hand Qt.
+    static std::optional<QString> boundedHtml(QStringView html);
     static bool htmlWithinBounds(QStringView html);
-    // The HTML into the document when it is within the bounds; otherwise the plain text instead
-    // (and false).
+    // The HTML written again (boundedHtml()) into the document when it is within the bounds;
+    // otherwise the plain text instead (a null plain text: the characters libxml2 read), and false.
     static bool setBoundedHtml(QTextDocument* document, const QString& html, const QString& plainText);
 
 protected:

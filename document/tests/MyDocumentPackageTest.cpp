@@ -200,6 +200,55 @@ TEST(MyDocumentPackage, MissingPartialAndDamagedObjects)
     missing->close();
 }
 
+TEST(MyDocumentPackage, EveryCodeUnitOfAStoredTextSurvivesSaveAndOpen)
+{
+    auto units = [](std::initializer_list<char16_t> codes) {
+        QString text;
+        for (const char16_t c : codes)
+            text.append(QChar(c));
+        return text;
+    };
+    const struct {
+        const char* what;
+        QString code;
+    } cases[] = {
+        {"a NUL in ASCII", QStringLiteral("var a = 1;") + QChar(u'\0') + QStringLiteral("var b = 2;")},
+        {"a NUL beyond ASCII", QStringLiteral("caf\u00e9") + QChar(u'\0') + QStringLiteral("\u20ac and more")},
+        {"NULs alone", units({0, 0, 0})},
+        {"a lone high surrogate", units({u'a', 0xD800, u'b'})},
+        {"a lone low surrogate at the end", units({u'a', 0xDFFF})},
+        {"halves in the wrong order", units({0xDC00, 0xD800})},
+        {"a pair and a lone half", units({0xD83D, 0xDE00, 0xD83D})},
+        {"what the kept form uses, as text", QStringLiteral("\u00c0\u0080 \u00ed\u00a0\u0080 \ufffd")},
+        {"long, with a NUL far in", QStringLiteral("x").repeated(5000) + QChar(u'\0') + QStringLiteral("y").repeated(20)},
+    };
+    Fixture fx;
+    fx.makePackage();
+    QString error;
+    {
+        auto doc = openPackage(fx.package(), &error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        for (const auto& c : cases)
+            doc->scripts().append(KTDict{{"Name", QString::fromLatin1(c.what)}, {"Code String", c.code}});
+        ASSERT_TRUE(doc->saveToPath(fx.package(), "Kelto", KTDocumentBase::Save, &error)) << error.toStdString();
+        doc->close();
+    }
+    // Opened and saved again (what was read is what is written), then opened once more.
+    for (int round = 0; round < 2; ++round) {
+        auto doc = openPackage(fx.package(), &error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        ASSERT_EQ(doc->scripts().count(), int(std::size(cases)));
+        for (int i = 0; i < doc->scripts().count(); ++i) {
+            const KTDict script = doc->scripts().dictAt(i);
+            EXPECT_EQ(script.string("Name"), QString::fromLatin1(cases[i].what));
+            EXPECT_EQ(script.string("Code String"), cases[i].code) << cases[i].what << " round " << round;
+        }
+        doc->setChanged(true);
+        ASSERT_TRUE(doc->saveToPath(fx.package(), "Kelto", KTDocumentBase::Save, &error)) << error.toStdString();
+        doc->close();
+    }
+}
+
 TEST(MyDocumentPackage, RevertKeepsTheLogin)
 {
     Fixture fx;

@@ -190,7 +190,8 @@ TEST(SealedTextBounds, HtmlPastItsSizeElementCountOrDepthIsNotParsed)
         {"nested to the bound", nested("<div>", "</div>", deepest), true},
         {"one level deeper", nested("<div>", "</div>", deepest + 1), false},
         {"200,000 levels", nested("<b>", "</b>", 200000), false},
-        {"elements left open", QStringLiteral("<p>x").repeated(deepest + 1), false},
+        {"elements left open", QStringLiteral("<div>x").repeated(deepest + 1), false},
+        {"paragraphs left open, each closing the one before", QStringLiteral("<p>x").repeated(deepest + 1), true},
         {"closed elements one after another", QStringLiteral("<p>x</p>").repeated(5000), true},
         {"elements that hold nothing", QStringLiteral("x<br><img src=a><hr><meta charset=utf-8>").repeated(5000), true},
         {"elements closed by />", QStringLiteral("<span/><p />").repeated(5000), true},
@@ -222,4 +223,127 @@ TEST(SealedTextBounds, HtmlPastItsSizeElementCountOrDepthIsNotParsed)
     KTSealedTextDocument document;
     deep.writeToDocument(&document);
     EXPECT_EQ(document.toPlainText(), "words");
+}
+
+namespace {
+
+// The elements and depth of HTML written again from libxml2's tree, read as it is written: every
+// "<" starts a tag (those of the text and of values are references), every element is closed.
+struct Shape {
+    qsizetype elements = 0;
+    int deepest = 0;
+    bool balanced = true;
+};
+
+Shape shapeOf(const QString& html)
+{
+    Shape shape;
+    QStringList open;
+    for (qsizetype at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        const qsizetype end = html.indexOf(QLatin1Char('>'), at);
+        if (end < 0)
+            return Shape{shape.elements, shape.deepest, false};
+        const QString tag = html.mid(at + 1, end - at - 1);
+        const QString name = tag.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('/'));
+        if (tag.startsWith(QLatin1Char('/'))) {
+            if (open.isEmpty() || open.takeLast() != name)
+                shape.balanced = false;
+        } else {
+            ++shape.elements;
+            if (!tag.endsWith(QLatin1Char('/'))) {
+                open.append(name);
+                const int frame = int(open.count(QStringLiteral("html")) + open.count(QStringLiteral("head")) + open.count(QStringLiteral("body")));
+                shape.deepest = qMax(shape.deepest, int(open.size()) - frame);
+            }
+        }
+    }
+    shape.balanced = shape.balanced && open.isEmpty();
+    return shape;
+}
+
+}  // namespace
+
+TEST(SealedTextBounds, EveryWayOfWritingATagIsReadWithinTheBounds)
+{
+    const struct {
+        const char* what;
+        QString html;
+        bool within;
+        QString plain;  // the text Qt then shows, where it is known
+    } cases[] = {
+        {"closing tags that match nothing", QStringLiteral("<b></i>").repeated(40000), false, {}},
+        {"a blank after <", QStringLiteral("< b>").repeated(20000), true, QStringLiteral("< b>").repeated(20000)},
+        {"a tab after <", QStringLiteral("<\tb>x").repeated(20000), true, QStringLiteral("< b>x").repeated(20000)},
+        {"a quote after <", QStringLiteral("<\"b\">").repeated(20000), true, QStringLiteral("<\"b\">").repeated(20000)},
+        {"a reference after <", QStringLiteral("<&#98;>").repeated(20000), true, QStringLiteral("<b>").repeated(20000)},
+        {"a million levels in 4 MB", QStringLiteral("<b>").repeated(1000000) + QStringLiteral("x"), false, {}},
+        {"paragraphs after a blank", QStringLiteral("< p>a").repeated(300000), true, QStringLiteral("< p>a").repeated(300000)},
+        {"paragraphs, each closing the one before", QStringLiteral("<p>a").repeated(50000), true, {}},
+        {"too many elements, one after another", QStringLiteral("<br>").repeated(KTSealedTextDocument::maxHtmlElements + 1), false, {}},
+        {"tables opened in cells", QStringLiteral("<table><tr><td>").repeated(100000), false, {}},
+        {"a tag of 80,000 attributes", QStringLiteral("<p") + QStringLiteral(" a").repeated(80000) + QStringLiteral(">x</p>"), false, {}},
+        {"many tags of many attributes", [] {
+             QString tag = QStringLiteral("<i");
+             for (int i = 0; i < 600; ++i)
+                 tag += QStringLiteral(" a%1=\"1\"").arg(i);
+             return (tag + QStringLiteral(">x</i>")).repeated(1000);
+         }(),
+         false, {}},
+        {"attributes whose values hold tags", QStringLiteral("<p title=\"<b><b><b>\" lang='<i>'>x</p>").repeated(2000), true, QStringList(2000, QStringLiteral("x")).join(QLatin1Char('\n'))},
+        {"an unfinished comment", QStringLiteral("<!--") + QStringLiteral("<div>").repeated(500000), true, QString()},
+        {"an unfinished quoted value", QStringLiteral("<p title=\"") + QStringLiteral("<div>").repeated(500000), true, {}},
+        {"a NUL", QStringLiteral("<b>a") + QChar(u'\0') + QStringLiteral("b</b>"), true, QStringLiteral("a\ufffdb")},
+        {"a script and a style sheet holding tags",
+         QStringLiteral("<style>p { color: red } <b><b></style><script><b><b></script><p>x</p>"), true, QStringLiteral("x")},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> bounded = KTSealedTextDocument::boundedHtml(c.html);
+        EXPECT_EQ(bounded.has_value(), c.within) << c.what;
+        KTSealedTextDocument document;
+        EXPECT_EQ(KTSealedTextDocument::setBoundedHtml(&document, c.html, "the plain text"), c.within) << c.what;
+        if (!bounded) {
+            EXPECT_EQ(document.toPlainText(), "the plain text") << c.what;
+            continue;
+        }
+        const Shape shape = shapeOf(*bounded);
+        EXPECT_TRUE(shape.balanced) << c.what;
+        EXPECT_LE(shape.elements, KTSealedTextDocument::maxHtmlElements + 3) << c.what;
+        EXPECT_LE(shape.deepest, KTSealedTextDocument::maxHtmlDepth) << c.what;
+        if (!c.plain.isNull())
+            EXPECT_EQ(document.toPlainText().left(60).toStdString(), c.plain.left(60).toStdString()) << c.what;
+    }
+}
+
+TEST(SealedTextBounds, FormattedTextReadsAsQtReadsItsOwnHtml)
+{
+    QTextDocument formatted;
+    formatted.addResource(QTextDocument::ImageResource, QUrl("picture.png"), QImage(4, 4, QImage::Format_ARGB32));
+    formatted.setHtml(QStringLiteral(
+        "<h1>Title &amp; more</h1>"
+        "<p style='color:#123456; background-color:#fedcba'>one <b>two</b> <i>three</i> <u>four</u> "
+        "<span style='font-family:Serif; font-size:17pt'>five</span> a &lt; b &gt; c&nbsp;d \u00e9\u20ac\U0001F600</p>"
+        "<p align='center'>centred<br>next line <a href='https://example.org/?a=1&amp;b=2'>link</a> "
+        "<img src='picture.png' width='4' height='4'></p>"
+        "<ul><li>first</li><li>second<ol><li>inner</li></ol></li></ul>"
+        "<table border='1' cellpadding='2'><tr><td>cell</td><td bgcolor='#ff0000'><b>bold cell</b></td></tr>"
+        "<tr><td colspan='2'><table><tr><td>inner</td></tr></table></td></tr></table>"
+        "<hr><pre>  kept   spaces\n  and lines</pre><p>  leading and   inner blanks  </p>"));
+    const QString own = formatted.toHtml();
+    QTextDocument direct;
+    direct.setHtml(own);
+    KTSealedTextDocument bounded;
+    ASSERT_TRUE(KTSealedTextDocument::setBoundedHtml(&bounded, own, QString()));
+    EXPECT_EQ(bounded.toHtml().toStdString(), direct.toHtml().toStdString());
+    EXPECT_EQ(bounded.toPlainText(), formatted.toPlainText());
+
+    // HTML of other writers: fragments, text outside any element, upper-case tags, unquoted values.
+    for (const char* html : {"plain words", "plain <b>bold</b> words", "<B>bold</B><I>italic</I>",
+                             "<font color=red size=5>red</font> after", "<meta charset='utf-8'><span>pasted</span>",
+                             "<html><body>\n<!--StartFragment-->some <b>text</b><!--EndFragment-->\n</body></html>"}) {
+        QTextDocument theirs;
+        theirs.setHtml(QString::fromUtf8(html));
+        KTSealedTextDocument ours;
+        ASSERT_TRUE(KTSealedTextDocument::setBoundedHtml(&ours, QString::fromUtf8(html), QString())) << html;
+        EXPECT_EQ(ours.toHtml().toStdString(), theirs.toHtml().toStdString()) << html;
+    }
 }

@@ -245,9 +245,10 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
         from = m.capturedEnd();
     }
     result += templateHtml.mid(from);
-    if (!KTSealedTextDocument::htmlWithinBounds(result))
+    const std::optional<QString> bounded = KTSealedTextDocument::boundedHtml(result);
+    if (!bounded)
         return false;
-    text->setHtml(result);
+    text->setHtml(*bounded);
     return true;
 }
 

@@ -100,16 +100,21 @@ void DVReportNSTextView::keyPressEvent(QKeyEvent* event)
 
 void DVReportNSTextView::insertFromMimeData(const QMimeData* source)
 {
-    // Rich text pasted or dropped is outside input: past the bounds of the HTML read only its
-    // plain characters come in (its pictures are never read: the text is a sealed document).
+    // Rich text pasted or dropped is outside input: it comes in as the HTML written again from
+    // what libxml2 read of it, and past the bounds of the HTML read only its plain characters come
+    // in (its pictures are never read: the text is a sealed document). Qt's own rich text is read
+    // as Qt reads it, in the mode of its own HTML.
     const QString qtRichText = QStringLiteral("application/x-qrichtext");
-    const QString html = source->hasFormat(qtRichText) ? QString::fromUtf8(source->data(qtRichText))
-                         : source->hasHtml()            ? source->html()
-                                                        : QString();
-    if (acceptRichText() && !html.isEmpty() && !KTSealedTextDocument::htmlWithinBounds(html)) {
-        QMimeData plain;
-        plain.setText(source->text());
-        QTextEdit::insertFromMimeData(&plain);
+    const QString html = source->hasFormat(qtRichText)
+                             ? QStringLiteral("<meta name=\"qrichtext\" content=\"1\" />") + QString::fromUtf8(source->data(qtRichText))
+                         : source->hasHtml() ? source->html()
+                                             : QString();
+    if (acceptRichText() && !html.isEmpty()) {
+        QMimeData bounded;
+        if (const std::optional<QString> read = KTSealedTextDocument::boundedHtml(html))
+            bounded.setHtml(*read);
+        bounded.setText(source->text());
+        QTextEdit::insertFromMimeData(&bounded);
     } else {
         QTextEdit::insertFromMimeData(source);
     }

@@ -65,7 +65,7 @@ QString DVReportPrintableMailMerge::evaluateForPrinting(const QVariant& text, co
 void DVReportPrintableMailMerge::printEvaluated(const KTDict& record, const QString& evaluatedHtml)
 {
     KTSealedTextDocument text;
-    text.setHtml(evaluatedHtml);
+    KTSealedTextDocument::setBoundedHtml(&text, evaluatedHtml, QString());
     DVReportPrintableMailMerge printer(record, text);
     printer.printReport();
 }
