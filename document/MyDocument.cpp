@@ -628,6 +628,9 @@ bool MyDocument::revertToSaved(QString* error)
     const bool reverted = KTDocumentBase::revertToSaved(error);
     if (database_)
         database_->setDocument(this);
+    // The source list shows the objects of the document as it now is, before its tabs open.
+    if (source_)
+        source_->reloadData();
     reopenTabsAfterRevert(tabs);
     reloadModeTable();
     return reverted;
