@@ -95,6 +95,12 @@ MyDocument::MyDocument(QObject* parent)
 {
     setFileType(QStringLiteral("Kelto"));
     DVDocumentWindow::setDefaultWelcomeWindowProvider(&DVWelcomeScreen::sharedWelcomeWindow);
+    // What a run wrote shows in the open grids once it ended (after the run's own end is done).
+    connect(this, &KTDocumentBase::scriptRunEnded, this, [this] {
+        for (QObject* controller : tabControllers())
+            if (auto* rows = dynamic_cast<DVTabStoredRowsChanged*>(controller))
+                rows->storedRowsMayHaveChanged();
+    }, Qt::QueuedConnection);
 }
 
 MyDocument* MyDocument::initWithType(const QString& type, QString* error)
