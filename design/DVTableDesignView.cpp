@@ -325,6 +325,12 @@ void DVTableDesignView::buildView()
     connect(remove, &QAbstractButton::clicked, this, [this] { removeRowButtonPressed(static_cast<RNEasyTableView*>(nullptr)); });
     removeButton_ = remove;
 
+    // While a commit was refused, the bottom bar says why: the design shown is not stored yet.
+    refusalLine_ = new QLabel(view_);
+    refusalLine_->setObjectName(QStringLiteral("refusalLine"));
+    refusalLine_->setTextFormat(Qt::PlainText);
+    refusalLine_->hide();
+
     drape_ = new DVWash(QRect(), QColor(255, 255, 255, 190), view_);
     drape_->setObjectName(QStringLiteral("drape"));
     drape_->hide();
@@ -380,6 +386,7 @@ void DVTableDesignView::layoutViews(bool panelOut, bool animated)
     drape_->setGeometry(0, 0, W, H);
     addButton_->setGeometry(4, H - kBottomBar + 1, 20, 20);
     removeButton_->setGeometry(28, H - kBottomBar + 1, 20, 20);
+    refusalLine_->setGeometry(56, H - kBottomBar + 1, qMax(0, W - paneW - 60), 20);
     if (!animated) {
         tableView_->setGeometry(grid);
         optionsPane_->setGeometry(pane);
@@ -807,6 +814,34 @@ bool DVTableDesignView::commitTable()
         return true;
     if (pureName_.isEmpty())
         return false;
+    if (!commitWorkingState())
+        return false;
+    if (!refusal_.isEmpty()) {
+        refusal_.clear();
+        refusalLine_->hide();
+    }
+    return true;
+}
+
+void DVTableDesignView::refuse(const QString& title, const QString& why)
+{
+    // One leaving of the tab may clean it up more than once: the same refusal is said once, until
+    // the designer is shown again.
+    const bool said = refusalSaid_ && why == refusal_;
+    refusal_ = why;
+    refusalSaid_ = true;
+    refusalLine_->setText(QStringLiteral("Not stored yet: %1").arg(why));
+    refusalLine_->setToolTip(why);
+    refusalLine_->show();
+    if (said)
+        return;
+    alert(title, QStringLiteral("%1 The design as you typed it stays in the designer; leaving the designer or "
+                                "saving the document tries again.")
+                     .arg(why));
+}
+
+bool DVTableDesignView::commitWorkingState()
+{
 
     // Unnamed rows are dropped with their columns and data.
     for (int i = schema_.count() - 1; i >= 0; --i) {
@@ -859,8 +894,7 @@ bool DVTableDesignView::commitTable()
         qCDebug(lcDesign).noquote() << QStringLiteral("createFinalTableString = '%1'").arg(create);
         database_->executeQuery(create);
         if (!database_->lastSucceeded()) {
-            alert(QStringLiteral("The table could not be created"),
-                  database_->lastFailureText());
+            refuse(QStringLiteral("The table could not be created"), database_->lastFailureText());
             return false;
         }
         newTable_ = false;
@@ -948,8 +982,12 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
     KTDatabase& db = *database_;
     // A changed design rebuilds the stored table through a temporary one: with the table's
     // Design right, every step of it may touch the two (whatever the login may read or write).
-    if (!KTDocumentRights::check(db.document(), KTDocumentRights::Right::Design, QStringLiteral("Table"), pureName_))
+    if (!KTDocumentRights::check(db.document(), KTDocumentRights::Right::Design, QStringLiteral("Table"), pureName_)) {
+        refusal_ = QStringLiteral("This login may not change the design of the table.");
+        refusalLine_->setText(QStringLiteral("Not stored yet: %1").arg(refusal_));
+        refusalLine_->show();
         return false;
+    }
     KTTableGate::Trusted rebuilding({pureName_, kBackup});
     // The id counter of the table, so that ids of deleted rows are never handed out again.
     QVariant counter;
@@ -961,8 +999,8 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
     const QString savepoint = QStringLiteral("kelto_table_design");
     db.executeQuery(QStringLiteral("SAVEPOINT ") + savepoint);
     if (!db.lastSucceeded()) {
-        alert(QStringLiteral("The table could not be changed"),
-              db.lastFailureText());
+        refuse(QStringLiteral("The table could not be changed"),
+               QStringLiteral("The table, its rows and its design were kept as they were. %1").arg(db.lastFailureText()));
         return false;
     }
     struct Step {
@@ -996,9 +1034,8 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
             const QString error = db.lastFailureText();
             db.executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
             db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
-            alert(QStringLiteral("The table could not be changed"),
-                  QStringLiteral("The table, its rows and its design were kept as they were. %1")
-                      .arg(error));
+            refuse(QStringLiteral("The table could not be changed"),
+                   QStringLiteral("The table, its rows and its design were kept as they were. %1").arg(error));
             return false;
         }
     }
@@ -1007,9 +1044,8 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
         const QString error = db.lastFailureText();
         db.executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
         db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
-        alert(QStringLiteral("The table could not be changed"),
-              QStringLiteral("The table, its rows and its design were kept as they were. %1")
-                  .arg(error));
+        refuse(QStringLiteral("The table could not be changed"),
+               QStringLiteral("The table, its rows and its design were kept as they were. %1").arg(error));
         return false;
     }
     return true;
@@ -1044,12 +1080,27 @@ void DVTableDesignView::cleanUp()
         if (pureName_.isEmpty())
             return;
     }
-    commitTable();
+    // A refused commit keeps the design as typed, pending, with its undo steps; no form is
+    // offered for a table that was not made.
+    if (!commitTable())
+        return;
     if (host_)
         host_->reloadSourceList();
     askForForm();
     undo_->clear();
     newForm_ = false;
+}
+
+void DVTableDesignView::storeWork()
+{
+    if (cancelling_ || pureName_.isEmpty())
+        return;
+    if (!commitTable())
+        return;
+    if (host_)
+        host_->reloadSourceList();
+    // The committed state is the base of later steps: the earlier ones name columns of before.
+    undo_->clear();
 }
 
 void DVTableDesignView::askForForm()
@@ -1082,7 +1133,8 @@ void DVTableDesignView::askForForm()
 void DVTableDesignView::refresh()
 {
     // Nothing is stored of a table before it is named: its working state is all there is.
-    if (cancelling_ || newInstance_ || newTable_)
+    refusalSaid_ = false;
+    if (cancelling_ || newInstance_ || newTable_ || !refusal_.isEmpty())
         return;
     const QStringList keepClear = oldColumnsToClear_;
     loadFromDesign();

@@ -48,6 +48,7 @@ struct DVTabControllerRequest;
 class DVTableDesignView : public QObject,
                           public DVTabController,
                           public DVTabCleanUp,
+                          public DVTabStoreWork,
                           public DVTabRefresh,
                           public DVTabItemRename,
                           public DVTabUndo,
@@ -68,6 +69,10 @@ public:
     // ---- Tab protocol --------------------------------------------------------------------
     DVIdentifiedView* view() override;
     void cleanUp() override;
+    // A change elsewhere: a named table is committed; a table still being named waits for its
+    // name, and the form question waits for the person's own leaving of the tab.
+    void storeWork() override;
+    // A refresh keeps a design whose last commit was refused: it is the person's pending work.
     void refresh() override;
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;
 
@@ -88,6 +93,10 @@ public:
     // Commits the working state (see the top of this file). Answers NO when a statement failed;
     // then nothing was stored and the working state is kept for another try.
     bool commitTable();
+    // Why the last commit was refused (the design stays as typed, pending, until a commit
+    // lands); empty when it was not.
+    QString refusal() const { return refusal_; }
+    QLabel* refusalLine() const { return refusalLine_; }
     Q_INVOKABLE void commitButtonPressed(QObject* sender = nullptr) { commitTable(); }
 
     // ---- Field grid ----------------------------------------------------------------------
@@ -203,6 +212,9 @@ private:
     // forms that show those fields, as one mapping.
     void carryFieldRenamesIntoForms(const QList<QPair<QString, QString>>& renames);
     void askForForm();
+    bool commitWorkingState();
+    // A refused commit: the alert says why, and so does the designer's line while it is pending.
+    void refuse(const QString& title, const QString& why);
 
     QString name_;
     QString pureName_;
@@ -221,6 +233,8 @@ private:
     bool cancelling_ = false;
     bool attsIsOut_ = false;
     QString lastAlert_;
+    QString refusal_;
+    bool refusalSaid_ = false;
 
     QPointer<DVIdentifiedView> view_;
     RNEasyTableView* tableView_ = nullptr;
@@ -233,6 +247,7 @@ private:
     DVWash* drape_ = nullptr;
     QWidget* addButton_ = nullptr;
     QWidget* removeButton_ = nullptr;
+    QLabel* refusalLine_ = nullptr;
     QUndoStack* undo_ = nullptr;
     QList<QPointer<KTToolbarItem>> toolbarItems_;
 };

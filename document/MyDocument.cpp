@@ -95,6 +95,12 @@ MyDocument::MyDocument(QObject* parent)
 {
     setFileType(QStringLiteral("Kelto"));
     DVDocumentWindow::setDefaultWelcomeWindowProvider(&DVWelcomeScreen::sharedWelcomeWindow);
+    // What a run wrote shows in the open grids once it ended (after the run's own end is done).
+    connect(this, &KTDocumentBase::scriptRunEnded, this, [this] {
+        for (QObject* controller : tabControllers())
+            if (auto* rows = dynamic_cast<DVTabStoredRowsChanged*>(controller))
+                rows->storedRowsMayHaveChanged();
+    }, Qt::QueuedConnection);
 }
 
 MyDocument* MyDocument::initWithType(const QString& type, QString* error)
@@ -628,6 +634,9 @@ bool MyDocument::revertToSaved(QString* error)
     const bool reverted = KTDocumentBase::revertToSaved(error);
     if (database_)
         database_->setDocument(this);
+    // The source list shows the objects of the document as it now is, before its tabs open.
+    if (source_)
+        source_->reloadData();
     reopenTabsAfterRevert(tabs);
     reloadModeTable();
     return reverted;
@@ -722,7 +731,7 @@ bool MyDocument::writeToFilePathThing(const QString& packagePath, QString* error
 bool MyDocument::writeToPath(const QString& path, const QString&, SaveOperation, QString* error)
 {
     // Pending edits of every open view reach the object lists first, tab by tab.
-    cleanUpAll();
+    cleanUpTabs(nullptr, true);
     if (!writeToFilePathThing(path, error))
         return false;
     // The Overview shows the document's new name a moment later.
@@ -833,7 +842,7 @@ QList<QObject*> MyDocument::tabControllers() const
 
 void MyDocument::cleanUpAll() { cleanUpTabs(nullptr); }
 
-void MyDocument::cleanUpTabs(const QWidget* except)
+void MyDocument::cleanUpTabs(const QWidget* except, bool leaving)
 {
     if (!tabView_)
         return;
@@ -846,7 +855,11 @@ void MyDocument::cleanUpTabs(const QWidget* except)
         auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
         if (!view || view == except)
             continue;
-        if (auto* controller = dynamic_cast<DVTabCleanUp*>(view->controller()))
+        // A change made elsewhere decides nothing for the person: what is still being named
+        // keeps waiting for its name.
+        if (auto* keeping = dynamic_cast<DVTabStoreWork*>(view->controller()); keeping && !leaving)
+            keeping->storeWork();
+        else if (auto* controller = dynamic_cast<DVTabCleanUp*>(view->controller()))
             controller->cleanUp();
     }
 }
@@ -1908,6 +1921,8 @@ void MyDocument::cleanUpView(QWidget* view)
         KTDict fresh = KTDict::make();
         fresh.addEntries(archiving->cleanUpAndArchive());
         relationships_ = fresh;
+    } else if (auto* keeping = dynamic_cast<DVTabStoreWork*>(controller); keeping && changesElsewhere_ > 0) {
+        keeping->storeWork();
     } else if (auto* c = dynamic_cast<DVTabCleanUp*>(controller)) {
         c->cleanUp();
     }
@@ -1961,7 +1976,10 @@ void MyDocument::tabViewWillSelect(KTTabView* tabView, KTTabViewItem* item)
     if (ignoreTabCleanups_)
         return;
     KTTabViewItem* old = tabView ? tabView->selectedTabViewItem() : nullptr;
-    if (auto* c = dynamic_cast<DVTabCleanUp*>(controllerOfView(old ? old->view() : nullptr)))
+    QObject* leaving = controllerOfView(old ? old->view() : nullptr);
+    if (auto* keeping = dynamic_cast<DVTabStoreWork*>(leaving); keeping && changesElsewhere_ > 0)
+        keeping->storeWork();
+    else if (auto* c = dynamic_cast<DVTabCleanUp*>(leaving))
         c->cleanUp();
     if (auto* c = dynamic_cast<DVTabRefresh*>(controllerOfView(item ? item->view() : nullptr)))
         c->refresh();

@@ -182,6 +182,8 @@ public:
     // Every tab's pending edits reach the object lists, as when the tab is left or the document
     // is saved.
     void cleanUpAll() override;
+    void beginChangeElsewhere() override { ++changesElsewhere_; }
+    void endChangeElsewhere() override { changesElsewhere_ = changesElsewhere_ > 0 ? changesElsewhere_ - 1 : 0; }
     void refreshAll() override;
     // A rename (plural kind) reaches every tab that answers it except the sender's.
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) override;
@@ -426,8 +428,11 @@ protected:
                       const QString& notice, bool table);
     void afterRemoval(int row, int selected);
     // cleanUpAll() but for the tab whose view is `except` (the tab of an object being deleted).
-    void cleanUpTabs(const QWidget* except);
+    // With `leaving`, each tab is cleaned up as when it is left (a save); else as for a change
+    // made elsewhere (DVTabStoreWork).
+    void cleanUpTabs(const QWidget* except, bool leaving = false);
 
+    int changesElsewhere_ = 0;
     KTList tables_ = KTList::make();
     KTList queries_ = KTList::make();
     KTList forms_ = KTList::make();

@@ -691,7 +691,9 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
     KTDatabase* db = document_ ? document_->database() : nullptr;
     if (result.ok && db) {
         const QString table = design.string(QStringLiteral("Name"));
-        // The open tabs keep their unsaved work through the refresh below.
+        // The open tabs keep their unsaved work through the refresh below, and through the
+        // switch to the imported table, which is not the person's leaving of their tab.
+        document_->beginChangeElsewhere();
         document_->cleanUpAll();
         DVCSVImporterExporter::adoptImportedTable(design, db);
         document_->setChanged(true);
@@ -705,6 +707,8 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
         closeSheet();
         if (document && db->tablesList().contains(table))
             document->switchToTableEditView(table);
+        if (document)
+            document->endChangeElsewhere();
         return;
     }
     updateButtons();

@@ -91,7 +91,11 @@ public:
     // Script runs of the document: they end before it reverts (willRevert()) or closes
     // (willClose()), and the questions of both say so while any runs.
     void beginScriptRun() { ++scriptRuns_; }
-    void endScriptRun() { scriptRuns_ = scriptRuns_ > 0 ? scriptRuns_ - 1 : 0; }
+    void endScriptRun()
+    {
+        scriptRuns_ = scriptRuns_ > 0 ? scriptRuns_ - 1 : 0;
+        emit scriptRunEnded();
+    }
     int scriptRuns() const { return scriptRuns_; }
     // Imports being stored into the document: cancelled the same way, and named the same way.
     void beginImport() { ++imports_; }
@@ -128,6 +132,8 @@ signals:
     // one): whatever works on its contents ends now, before a last save and before they go. It
     // may come more than once for one close (the answer, then the close itself).
     void willClose();
+    // A script run of the document ended (whatever it wrote is in the database now).
+    void scriptRunEnded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

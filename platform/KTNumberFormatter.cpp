@@ -104,6 +104,21 @@ std::optional<double> KTNumberFormatter::numberFromString(const QString& text) c
     return value;
 }
 
+std::optional<double> KTNumberFormatter::numberFromWholeString(const QString& text) const
+{
+    const QString whole = text.trimmed();
+    Handle* h = handle();
+    if (!h || whole.isEmpty())
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t position = 0;
+    const double value = unum_parseDouble(h->format, reinterpret_cast<const UChar*>(whole.utf16()),
+                                          int32_t(whole.size()), &position, &status);
+    if (U_FAILURE(status) || position != int32_t(whole.size()))
+        return std::nullopt;
+    return value;
+}
+
 QString KTNumberFormatter::stringForObjectValue(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())

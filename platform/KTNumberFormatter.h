@@ -25,6 +25,9 @@ public:
     // Display text of a number; a null text when ICU refuses (a bad pattern).
     QString stringFromNumber(double value) const;
     std::optional<double> numberFromString(const QString& text) const;
+    // The number of the whole text (blanks around it aside): none when the formatter reads only
+    // a part of it ("12abc") or nothing.
+    std::optional<double> numberFromWholeString(const QString& text) const;
 
     QString stringForObjectValue(const QVariant& value) const override;
     QVariant objectValueForString(const QString& text) const override;

@@ -23,7 +23,8 @@ QString typeOf(const QModelIndex& index)
 // Option titles of an Options column (the model gives them under this role).
 constexpr int kOptionsRole = Qt::UserRole + 2;
 
-// The cell a Date editor edits (other editors carry none).
+// The cell a Date or Number editor edits (other editors carry none): what is typed there is
+// checked before the editor lets go.
 constexpr const char* kDateCell = "ktDateCell";
 
 }  // namespace
@@ -152,7 +153,7 @@ QWidget* DVTableDataCellDelegate::createEditor(QWidget* parent, const QStyleOpti
     auto* field = new QLineEdit(parent);
     field->setObjectName(type == QLatin1String("List") ? QStringLiteral("tokenEditor") : QStringLiteral("cellEditor"));
     field->setFrame(false);
-    if (type == QLatin1String("Date"))
+    if (type == QLatin1String("Date") || type == QLatin1String("Number"))
         field->setProperty(kDateCell, QVariant::fromValue(QPersistentModelIndex(index)));
     Q_UNUSED(option);
     return field;
@@ -236,10 +237,11 @@ bool DVTableDataCellDelegate::eventFilter(QObject* object, QEvent* event)
         const QPersistentModelIndex cell = field ? field->property(kDateCell).value<QPersistentModelIndex>()
                                                  : QPersistentModelIndex();
         if (ends && cell.isValid() && KTShownText::holdsWhole(field)) {
-            const auto* source = dynamic_cast<const DVTableDataSource*>(cell.model());
+            auto* source = dynamic_cast<DVTableDataSource*>(const_cast<QAbstractItemModel*>(cell.model()));
             const QString identifier = cell.model()->headerData(cell.column(), Qt::Horizontal, Qt::UserRole).toString();
             if (source && !source->acceptsTypedText(identifier, field->text())) {
                 KTEnvironment::beep();
+                source->sayWhatColumnTakes(identifier, field);
                 return true;
             }
         }

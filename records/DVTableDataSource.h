@@ -19,8 +19,14 @@ public:
     // Whether text typed into a cell of the column can be stored: a Date cell takes a date or
     // the empty text, and keeps its editor open for anything else.
     virtual bool acceptsTypedText(const QString& identifier, const QString& text) const { return true; }
+    // Text typed into a cell of the column was refused: the line that says what the field takes
+    // shows beside the cell (at `cell`, in the grid's viewport).
+    virtual void sayWhatColumnTakes(const QString& identifier, QWidget* cell) {}
     // Appends an empty record as the last row.
     virtual void addButton(QObject* sender) = 0;
+    // Whether the row is still stored; when it is not, the grid is brought to show what is (a
+    // moment later) and the row is the base of nothing.
+    virtual bool rowIsStored(int row) { return true; }
     // After every end of in-place editing.
     virtual void sendOffCaches() {}
     // Whether a column may move (the field order changes with it).

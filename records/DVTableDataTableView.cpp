@@ -235,6 +235,9 @@ void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::E
     switch (hint) {
     case QAbstractItemDelegate::SubmitModelCache:  // Return
         if (r >= R - 1) {
+            // A row gone from the table adds nothing: the grid shows what is stored instead.
+            if (!ds->rowIsStored(r))
+                break;
             ds->addButton(this);
             newEditColumn(c, r + 1);
         } else {
@@ -256,7 +259,7 @@ void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::E
         else if (r < R - 1) {
             newEditColumn(1, r + 1);
             selectRow(r + 1);
-        } else if (C > 1) {
+        } else if (C > 1 && ds->rowIsStored(r)) {
             ds->addButton(this);
             newEditColumn(1, r + 1);
         }

@@ -189,6 +189,12 @@ void DVTableEditContainer::refresh()
     validateToolbarItems();
 }
 
+void DVTableEditContainer::storedRowsMayHaveChanged()
+{
+    for (DVTableEditView* editor : tableEditViews())
+        editor->showStoredRows();
+}
+
 void DVTableEditContainer::itemDidRename(const QString& kind, const QString& oldName, const QString& newName)
 {
     if (kind == QLatin1String("Tables") || kind == QLatin1String("Queries"))

@@ -22,6 +22,7 @@ class DVTableEditContainer : public QObject,
                              public DVTabController,
                              public DVTabCleanUp,
                              public DVTabRefresh,
+                             public DVTabStoredRowsChanged,
                              public DVTabItemRename,
                              public DVTabSuperviewDidChange,
                              public DVTabQueryView,
@@ -47,6 +48,8 @@ public:
 
     void cleanUp() override;
     void refresh() override;
+    // Each data view of the tab shows what is stored when its rows changed.
+    void storedRowsMayHaveChanged() override;
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;
     void superviewDidChange(QObject* sender) override;
 

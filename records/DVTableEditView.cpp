@@ -5,6 +5,7 @@
 #include "core/data/RelationshipDefinition.h"
 #include "platform/KTFormatter.h"
 #include "platform/KTImage.h"
+#include "platform/KTNumberFormatter.h"
 #include "platform/KTList.h"
 #include "core/data/KTSavedQuery.h"
 #include "records/DVRecordsDocument.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -630,6 +632,14 @@ QVariant DVTableEditView::objectValue(const QString& identifier, int row, bool f
     if (redisplay_)
         QTimer::singleShot(0, this, &DVTableEditView::redisplayTable);
     const DVTableRowCache::Value text = cache_.value(row, column);
+    // A row deleted behind the grid's back reads as nothing: the grid shows what is stored.
+    if (cache_.missedRows() > 0 && !showStoredQueued_) {
+        showStoredQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            showStoredQueued_ = false;
+            showStoredRows();
+        });
+    }
     if (!text || *text == QLatin1String("<null>") || *text == QLatin1String("(null)"))
         return QVariant();
     if (type == QLatin1String("Options")) {
@@ -660,12 +670,112 @@ QDateTime DVTableEditView::typedDate(int column, const QString& text) const
                                                 : KTFieldFormatting::dateFromLocaleText(text);
 }
 
+bool DVTableEditView::rowIsStored(int row)
+{
+    const qint64 id = rowidAt(row);
+    if (id >= 0 && database_ && DBDatabase::isValidIdentifier(pureName_)) {
+        const DBCursorRef found = database_->executeQuery(
+            QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(DBDatabase::quoteIdentifier(pureName_)), {id});
+        // A read that failed says nothing of the row: it counts as stored.
+        if (!database_->lastSucceeded() || (found && found->rowCount() > 0))
+            return true;
+    }
+    QTimer::singleShot(0, this, &DVTableEditView::showStoredRows);
+    return false;
+}
+
+void DVTableEditView::sendOffCaches()
+{
+    if (showStoredAfterEdit_)
+        QTimer::singleShot(0, this, &DVTableEditView::showStoredRows);
+}
+
+void DVTableEditView::showStoredRows()
+{
+    if (!hasResult_ || !tableIsKnown() || !cache_.mayHaveChanged())
+        return;
+    // A requery would take the cell being typed into away: it waits for the end of the edit.
+    if (tableView_ && tableView_->isEditingCell()) {
+        showStoredAfterEdit_ = true;
+        return;
+    }
+    showStoredAfterEdit_ = false;
+    const int selected = selectedRow();
+    const int scrolled = tableView_ ? tableView_->verticalScrollBar()->value() : 0;
+    requery();
+    if (!tableView_)
+        return;
+    if (selected >= 0 && selected < rowCount())
+        tableView_->selectRow(selected);
+    tableView_->verticalScrollBar()->setValue(scrolled);
+}
+
+std::optional<double> DVTableEditView::typedNumber(int column, const QString& text) const
+{
+    // Typed text is read as the field's formatter reads it, whole: "12abc" is no number here
+    // (what scripts and imports store keeps its leading number).
+    const KTFormatter* formatter = size_t(column) < formattings_.size() ? formattings_[size_t(column)].formatter() : nullptr;
+    if (const auto* numbers = dynamic_cast<const KTNumberFormatter*>(formatter))
+        if (const std::optional<double> read = numbers->numberFromWholeString(text))
+            return read;
+    // A plain number is read in any format (a spelled-out field takes "12" too).
+    bool ok = false;
+    double value = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
 bool DVTableEditView::acceptsTypedText(const QString& identifier, const QString& text) const
 {
     const int column = int(fields_.indexOf(identifier));
-    if (column < 0 || types_.value(column) != QLatin1String("Date") || text.trimmed().isEmpty())
+    if (column < 0 || text.trimmed().isEmpty())
         return true;
-    return typedDate(column, text).isValid();
+    const QString& type = types_.at(column);
+    if (type == QLatin1String("Date"))
+        return typedDate(column, text).isValid();
+    if (type == QLatin1String("Number"))
+        return typedNumber(column, text).has_value();
+    return true;
+}
+
+QString DVTableEditView::whatColumnTakes(const QString& identifier) const
+{
+    const int column = int(fields_.indexOf(identifier));
+    const QString type = types_.value(column);
+    if (type == QLatin1String("Number"))
+        return QStringLiteral("“%1” takes a number.").arg(identifier);
+    if (type == QLatin1String("Date")) {
+        // The field's own display form, shown on a date everyone reads the same.
+        const QDateTime sample(QDate(2008, 12, 31), QTime(0, 0));
+        const QString shown = size_t(column) < formattings_.size() ? formattings_[size_t(column)].text(sample) : QString();
+        return shown.isEmpty() ? QStringLiteral("“%1” takes a date.").arg(identifier)
+                               : QStringLiteral("“%1” takes a date, such as %2.").arg(identifier, shown);
+    }
+    return QString();
+}
+
+void DVTableEditView::sayWhatColumnTakes(const QString& identifier, QWidget* cell)
+{
+    if (cell)
+        sayWhatColumnTakes(identifier, cell, cell->rect());
+}
+
+void DVTableEditView::sayWhatColumnTakes(const QString& identifier, QWidget* widget, const QRect& cell)
+{
+    const QString line = whatColumnTakes(identifier);
+    if (line.isEmpty() || !widget)
+        return;
+    lastRefusalLine_ = line;
+    QToolTip::showText(widget->mapToGlobal(cell.bottomLeft()), line, widget, QRect(), 8000);
+}
+
+void DVTableEditView::refuseTypedText(int row, int column)
+{
+    KTEnvironment::beep();
+    emit dataChanged(index(row, column), index(row, column));
+    if (tableView_)
+        sayWhatColumnTakes(fields_.value(column), tableView_->viewport(), tableView_->visualRect(index(row, column)));
 }
 
 void DVTableEditView::setObjectValue(const QVariant& value, const QString& identifier, int row)
@@ -688,13 +798,23 @@ void DVTableEditView::setObjectValue(const QVariant& value, const QString& ident
             const QDateTime read = typedDate(column, typed);
             if (!read.isValid()) {
                 // Not a date: nothing is written, and the cell shows the stored date again.
-                KTEnvironment::beep();
-                emit dataChanged(index(row, column), index(row, column));
+                refuseTypedText(row, column);
                 return;
             }
             date = read;
         }
         setObjectValue(date, identifier, row);
+        return;
+    }
+    if (type == QLatin1String("Number") && value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty()) {
+        // Typed into the cell: the number the field's formatter reads; text it cannot read is
+        // refused like a date's, and the stored number stays.
+        const std::optional<double> number = typedNumber(column, value.toString());
+        if (!number) {
+            refuseTypedText(row, column);
+            return;
+        }
+        setObjectValue(*number, identifier, row);
         return;
     }
     if (comparedBeforeWrite(type)) {

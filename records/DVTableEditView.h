@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DVIdentifiedView;
@@ -70,7 +71,20 @@ public:
     QString indices() const { return inString_; }
     KTDatabase* database() const override { return database_; }
     QString datatypeForColumn(const QString& identifier) const override;
+    // A Date cell takes a date, a Number cell a number its field's formatter reads whole; both
+    // take the empty text.
     bool acceptsTypedText(const QString& identifier, const QString& text) const override;
+    void sayWhatColumnTakes(const QString& identifier, QWidget* cell) override;
+    // The line shown when typed text is refused: what the field takes.
+    QString whatColumnTakes(const QString& identifier) const;
+    bool rowIsStored(int row) override;
+    void sendOffCaches() override;
+    // Runs the query again when what it read may have changed since it ran (rows added or
+    // deleted behind the grid's back), keeping the selected position and the scroll; while a
+    // cell is edited, once the editing ends.
+    void showStoredRows();
+    // The last such line said (tests read it after the line's own time is over).
+    QString lastRefusalLine() const { return lastRefusalLine_; }
     void cleanUp() {}
 
     // ---- The row query ------------------------------------------------------------------------
@@ -211,6 +225,11 @@ private:
     // The date typed into a Date column (its own form or any form a date is typed in); an
     // invalid date when the text is none.
     QDateTime typedDate(int column, const QString& text) const;
+    std::optional<double> typedNumber(int column, const QString& text) const;
+    // Typed text was refused: a beep, the line of what the field takes beside the cell, and the
+    // cell shows its stored value again.
+    void refuseTypedText(int row, int column);
+    void sayWhatColumnTakes(const QString& identifier, QWidget* widget, const QRect& cell);
     // The ORDER BY key of the sorted column.
     QString sortKey() const;
     void buildView();
@@ -276,6 +295,9 @@ private:
     QStringList queryFields_;  // the columns of the running query, in order
     mutable DVTableRowCache cache_;
     std::vector<KTFieldFormatting> formattings_;  // display text of each column's values
+    QString lastRefusalLine_;
+    bool showStoredQueued_ = false;
+    bool showStoredAfterEdit_ = false;
     QList<QStringList> options_;
     bool hasResult_ = false;
     int requeries_ = 0;          // queries run so far

@@ -108,6 +108,7 @@ void DVTableRowCache::clear()
     appended_.clear();
     pages_.clear();
     query_ = Query();
+    missed_ = 0;
 }
 
 bool DVTableRowCache::prepare(const QString& sql, const QVariantList& bindings, sqlite3_stmt** stmt)
@@ -454,6 +455,8 @@ DVTableRowCache::Row DVTableRowCache::readById(qint64 id)
     if (sqlite3_step(byId_) == SQLITE_ROW) {
         ++rowsRead_;
         row = readCurrent(byId_);
+    } else {
+        ++missed_;
     }
     sqlite3_reset(byId_);
     return row;
@@ -543,6 +546,9 @@ void DVTableRowCache::loadKeyedPage(int start, int end, Page& into)
         ++position;
     }
     sqlite3_reset(keyPage_);
+    // Fewer rows than were counted: some went since.
+    if (position < end)
+        missed_ += end - qMax(position, start);
 }
 
 void DVTableRowCache::loadPage(int page, Page& into)

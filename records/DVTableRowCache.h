@@ -127,6 +127,11 @@ public:
     void removeRow(int position);
     // The positions of the rows whose values are held now.
     std::vector<int> heldPositions() const;
+    // How many rows of the result were looked for and not found since the query ran (deleted
+    // behind the result's back: they show blank); a reader then runs its query again.
+    int missedRows() const { return missed_; }
+    // Whether anything the query reads may have changed since it ran (see keepRowsFor()).
+    bool mayHaveChanged() const { return changeStamp(query_) != stamp_; }
 
     // How far the statement has been stepped (not used when reading by keyset), how many rows'
     // values were read from SQLite altogether (stepped or looked up) since the query ran.
@@ -245,6 +250,7 @@ private:
     QVariantList bindings_;
     Query query_;          // the query run
     quint64 stamp_ = 0;    // the database's change stamp for it when it ran
+    int missed_ = 0;       // rows looked for and not found since it ran
     std::unique_ptr<DVTableRowLoader> loader_;
     bool loading_ = false;
     bool stopped_ = false;

@@ -18,6 +18,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QToolBar>
@@ -356,4 +357,86 @@ TEST_F(JourneyDesign, ATableRenamedInItsDesignerIsNamedAnewInTheGridsPathBar)
     bar->repaint();
     ASSERT_FALSE(bar->widths().isEmpty());
     EXPECT_DOUBLE_EQ(bar->widths().first(), QFontMetricsF(DVPathBar::labelFont()).horizontalAdvance(QStringLiteral("People")) + 18);
+}
+
+// A field added in the designer while another program holds the database's write lock: leaving
+// the designer is refused and said, and makes no form; the design stays as typed, pending (the
+// designer says why), also when its tab is shown again; once the lock is let go, leaving the
+// designer stores it, and only then is a form offered for a new table.
+TEST_F(JourneyDesign, ADesignRefusedWhileAnotherProgramWritesStaysAsTypedUntilItIsStored)
+{
+    QStringList asked;
+    DVTableDesignView::setResponder([&](const QString& title, const QString&, const QStringList& buttons) {
+        asked << title;
+        return buttons.contains(QStringLiteral("Don't Create")) ? QStringLiteral("Don't Create") : buttons.value(0);
+    });
+    const auto quiet = qScopeGuard([] { DVTableDesignView::setResponder({}); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+
+    const struct {
+        const char* what;
+        QString table;
+        bool made;  // made in this designer (Ctrl+1 and its name), else the sample's
+    } cases[] = {
+        {"a table made and named here", QStringLiteral("Notes"), true},
+        {"a table of the sample", QStringLiteral("Orders"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        DVTableDesignView* d = nullptr;
+        if (c.made) {
+            pressKeys(doc->window(), QKeySequence(QStringLiteral("Ctrl+1")));
+            ASSERT_TRUE(settleUntil([&] { return (d = designer(selectedController(doc))); }));
+            QLineEdit* name = d->askForNameText();
+            ASSERT_TRUE(settleUntil([&] { return name->isVisible() && name->isEnabled(); }));
+            QTest::keyClicks(name, c.table);
+            QTest::keyClick(name, Qt::Key_Return);
+            ASSERT_TRUE(settleUntil([&] { return db->tablesList().contains(c.table); }));
+        } else {
+            d = openDesigner(doc, c.table);
+        }
+        ASSERT_NE(d, nullptr);
+        const QStringList before = db->allNamesForTable(c.table);
+        QToolButton* add = toolbarButton(doc, QStringLiteral("Add Field"));
+        ASSERT_NE(add, nullptr);
+        QTest::mouseClick(add, Qt::LeftButton);
+        settle();
+        const int row = d->numberOfRowsInTableView() - 1;
+        auto* editor = qobject_cast<QLineEdit*>(d->tableView()->indexWidget(d->tableView()->model()->index(row, 0)));
+        ASSERT_NE(editor, nullptr) << "the new field's name is not being edited";
+        QTest::keyClicks(editor, QStringLiteral("Remark"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+
+        {
+            OutsideWriter other(db->path());
+            ASSERT_TRUE(other.writing());
+            openFromSourceList(doc, QStringLiteral("Contacts"));  // leaves the designer
+            ASSERT_EQ(selectedTabType(doc), DVTabType::TableEdit);
+            EXPECT_EQ(asked, QStringList{QStringLiteral("The table could not be changed")});
+            EXPECT_EQ(db->allNamesForTable(c.table), before);
+            EXPECT_EQ(committedAnswer(db->path(), QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = 'Remark'").arg(c.table)),
+                      QStringLiteral("0"));
+
+            // Back in the designer: the field typed is there, and the designer says it is not stored.
+            clickTab(doc, c.table);
+            ASSERT_TRUE(settleUntil([&] { return selectedController(doc) == d; }));
+            EXPECT_EQ(fieldNames(d), before + QStringList{QStringLiteral("Remark")});
+            EXPECT_TRUE(d->refusalLine()->isVisible());
+            EXPECT_TRUE(d->refusalLine()->text().startsWith(QStringLiteral("Not stored yet"))) << d->refusalLine()->text().toStdString();
+            asked.clear();
+        }
+
+        // The lock let go, leaving the designer stores the design (and offers a form for the new table).
+        openFromSourceList(doc, QStringLiteral("Contacts"));
+        EXPECT_EQ(db->allNamesForTable(c.table), before + QStringList{QStringLiteral("Remark")});
+        EXPECT_EQ(committedAnswer(db->path(), QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = 'Remark'").arg(c.table)),
+                  QStringLiteral("1"));
+        EXPECT_EQ(asked, c.made ? QStringList{QStringLiteral("Create Form?")} : QStringList());
+        EXPECT_FALSE(d->refusalLine()->isVisibleTo(d->view()));
+        EXPECT_TRUE(d->refusal().isEmpty());
+    }
 }

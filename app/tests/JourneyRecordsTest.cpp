@@ -18,6 +18,7 @@
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
 #include "records/DVTableRowCache.h"
+#include "scripting/runner/KTJavascriptRunController.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTToolbar.h"
@@ -40,7 +41,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QScopeGuard>
 #include <QToolButton>
+#include <QToolTip>
 
 // A step budget far below the sort of a journey's table, so that its rows are read aside.
 struct SmallBudget {
@@ -853,4 +856,116 @@ TEST_F(JourneyRecords, TheDataWindowLetsGoOfItsCellAtRevert)
     settle();
     EXPECT_EQ(stored(doc->database(), "SELECT COUNT(*) FROM Contacts WHERE Name LIKE '%After%'"), QStringLiteral("0"));
     panel->panel()->hide();
+}
+
+// Text typed into a Number or a Date cell that its field cannot read: Return keeps the cell
+// being edited, a line says what the field takes, and Escape leaves the stored value as it was,
+// shown in the cell (nothing stored, nothing marked changed); a number typed is stored.
+TEST_F(JourneyRecords, TextANumberOrDateCellCannotReadIsRefusedWithWhatTheFieldTakes)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const struct {
+        const char* what;
+        QString table, field, typed, line;
+    } cases[] = {
+        {"letters over a number", "Orders", "Quantity", "abc", "“Quantity” takes a number."},
+        {"a number followed by letters", "Orders", "Quantity", "12abc", "“Quantity” takes a number."},
+        {"text that is no date", "Contacts", "Birthday", "soon", "“Birthday” takes a date, such as "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openFromSourceList(doc, c.table);
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        ASSERT_NE(container, nullptr);
+        DVTableEditView* view = container->activeEditor();
+        DVTableDataTableView* grid = view->tableView();
+        QApplication::setActiveWindow(grid->window());
+        grid->setFocus();
+        const int column = columnNamed(grid->model(), c.field);
+        ASSERT_GE(column, 0);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY id LIMIT 1").arg(c.field, c.table);
+        const QString before = stored(db, sql);
+        const QString shown = grid->model()->index(0, column).data().toString();
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+
+        typeIntoCell(grid, 0, column, c.typed);
+        EXPECT_TRUE(grid->isEditingCell()) << "the refused text was let go";
+        EXPECT_TRUE(view->lastRefusalLine().startsWith(c.line)) << view->lastRefusalLine().toStdString();
+        EXPECT_EQ(QToolTip::text(), view->lastRefusalLine());
+        press(grid, Qt::Key_Escape);
+        EXPECT_EQ(stored(db, sql), before);
+        EXPECT_EQ(grid->model()->index(0, column).data().toString(), shown);
+        EXPECT_FALSE(doc->isDocumentEdited());
+        QToolTip::hideText();
+    }
+
+    // A number, and the field's own form of one, are stored.
+    openFromSourceList(doc, QStringLiteral("Orders"));
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVTableDataTableView* grid = container->activeEditor()->tableView();
+    const int quantity = columnNamed(grid->model(), QStringLiteral("Quantity"));
+    typeIntoCell(grid, 0, quantity, QStringLiteral("1942"));
+    EXPECT_FALSE(grid->isEditingCell());
+    EXPECT_EQ(stored(db, "SELECT Quantity FROM Orders ORDER BY id LIMIT 1").toDouble(), 1942.0);
+    EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+// The Orders grid in front while a script adds two orders and deletes the first: once the run
+// has ended, the grid shows the orders stored. Another program then deletes the last order: Return
+// on that row (as on any last row, to add a record) adds none; the grid shows what is stored.
+TEST_F(JourneyRecords, TheGridShowsTheRowsStoredAfterARunAndAnotherProgramsDelete)
+{
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    const auto consent = qScopeGuard([] { KTJavascriptRunController::setConsentQuestion({}); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString script = QStringLiteral("Two In One Out");
+    ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"),
+                               KTDict{{"Name", script},
+                                      {"Code String", QStringLiteral("Data.addRow('Orders'); Data.addRow('Orders'); "
+                                                                     "Data.removeRow('Orders', 1);")}}));
+    openFromSourceList(doc, QStringLiteral("Orders"));
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVTableEditView* view = container->activeEditor();
+    DVTableDataTableView* grid = view->tableView();
+    QApplication::setActiveWindow(grid->window());
+    grid->setFocus();
+    ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted(); }));
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    const int item = columnNamed(grid->model(), QStringLiteral("Item"));
+    auto shownItems = [&] {
+        QStringList items;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            items << grid->model()->index(r, item).data().toString();
+        return items;
+    };
+
+    const qsizetype runs = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);  // Alt: run
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, runs); }));
+    ASSERT_EQ(selectedController(doc), container) << "the grid is no longer in front";
+    EXPECT_TRUE(settleUntil([&] { return grid->model()->rowCount() == 4; })) << grid->model()->rowCount();
+    EXPECT_EQ(shownItems(), (QStringList{"Pencil", "Desk lamp", "", ""}));
+
+    // Another program deletes the last order.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db->path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);
+    const int deleted = sqlite3_exec(other, "DELETE FROM Orders WHERE id = (SELECT MAX(id) FROM Orders)", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(deleted, SQLITE_OK);
+
+    const QRect last = grid->visualRect(grid->model()->index(grid->model()->rowCount() - 1, item));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, last.center());
+    settle();
+    press(grid, Qt::Key_Return);  // edits the cell
+    press(grid, Qt::Key_Return);  // ends the edit on the last row
+    EXPECT_EQ(stored(db, "SELECT COUNT(*) FROM Orders"), QStringLiteral("3"));
+    EXPECT_TRUE(settleUntil([&] { return grid->model()->rowCount() == 3; })) << grid->model()->rowCount();
+    EXPECT_EQ(shownItems(), (QStringList{"Pencil", "Desk lamp", ""}));
 }

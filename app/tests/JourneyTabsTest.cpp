@@ -9,6 +9,11 @@
 #include "core/data/KTDatabase.h"
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewBGOverlay.h"
+#include "panels/KTOverviewObjectView.h"
+#include "design/DVTableDesignView.h"
+#include "scripting/editor/KTScriptEditorTextView.h"
+#include "scripting/editor/KTScriptViewController.h"
+#include "toolkit/controls/RNEasyTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"
@@ -16,6 +21,10 @@
 #include "services/DVSnakeGameView.h"
 
 #include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTableView>
 
 namespace {
@@ -31,6 +40,16 @@ QStringList types(MyDocument* doc)
     for (KTTabViewItem* item : doc->tabView()->tabViewItems())
         t << DVNSIdentifiedView::identifier(item->view());
     return t;
+}
+
+// The names the Overview's lists show, in the order of its lists.
+QStringList overviewNames(MyDocument* doc)
+{
+    QStringList names;
+    for (KTOverviewObjectView* list : doc->window()->findChildren<KTOverviewObjectView*>())
+        for (int row = 0; row < list->numberOfRows(); ++row)
+            names << list->objectAt(row).toString();
+    return names;
 }
 
 }  // namespace
@@ -249,4 +268,88 @@ TEST_F(Journey, TheOverviewShortcutKeepsOneTabAndACtrlClickOpensAnother)
     // A table opened again from the source list with Ctrl held: a second tab of it.
     openFromSourceList(doc, QStringLiteral("Contacts"), Qt::ControlModifier);
     EXPECT_EQ(count(DVTabType::TableEdit), 2) << types(doc).join(", ").toStdString();
+}
+
+// Objects made after the last save, each left in its tab, then File ▸ Revert to Saved: the source
+// list, the Overview and the tabs show the saved document's objects and nothing else, and none of
+// the objects made can be opened.
+TEST_F(Journey, RevertToSavedLeavesNothingOfTheObjectsMadeSince)
+{
+    DVTableDesignView::setResponder([](const QString&, const QString&, const QStringList& buttons) {
+        return buttons.contains(QStringLiteral("Don't Create")) ? QStringLiteral("Don't Create") : buttons.value(0);
+    });
+    const auto quiet = qScopeGuard([] { DVTableDesignView::setResponder({}); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QStringList savedRows = sourceListRows(doc);
+    const QStringList savedTables = doc->database()->tablesList();
+    auto toolbarButton = [&](const QString& identifier) -> QToolButton* {
+        for (auto* button : doc->window()->toolbar()->widget()->findChildren<QToolButton*>())
+            if (button->objectName() == identifier)
+                return button;
+        return nullptr;
+    };
+
+    const struct {
+        const char* what;
+        QString name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a table with a field", QStringLiteral("Scratch"),
+         [&] {
+             pressKeys(doc->window(), QKeySequence(QStringLiteral("Ctrl+1")));
+             DVTableDesignView* d = nullptr;
+             ASSERT_TRUE(settleUntil([&] { return (d = dynamic_cast<DVTableDesignView*>(selectedController(doc))); }));
+             QLineEdit* name = d->askForNameText();
+             ASSERT_TRUE(settleUntil([&] { return name->isVisible() && name->isEnabled(); }));
+             QTest::keyClicks(name, QStringLiteral("Scratch"));
+             QTest::keyClick(name, Qt::Key_Return);
+             settle();
+             QToolButton* add = toolbarButton(QStringLiteral("Add Field"));
+             ASSERT_NE(add, nullptr);
+             QTest::mouseClick(add, Qt::LeftButton);
+             settle();
+             RNEasyTableView* grid = d->tableView();
+             auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(1, 0)));
+             ASSERT_NE(editor, nullptr);
+             QTest::keyClicks(editor, QStringLiteral("Memo"));
+             QTest::keyClick(editor, Qt::Key_Return);
+             settle();
+         }},
+        {"a named script with code", QStringLiteral("Scratch Script"),
+         [&] {
+             doc->createNewScript(nullptr);
+             KTScriptViewController* editor = nullptr;
+             ASSERT_TRUE(settleUntil([&] {
+                 return (editor = qobject_cast<KTScriptViewController*>(selectedController(doc))) && editor->attsIsOpen();
+             }));
+             QTest::keyClicks(editor->nameField(), QStringLiteral("Scratch Script"));
+             QTest::keyClick(editor->nameField(), Qt::Key_Return);
+             ASSERT_TRUE(settleUntil([&] { return !editor->attsIsOpen(); }));
+             QApplication::setActiveWindow(doc->window());
+             editor->textView()->setFocus();
+             QTest::keyClicks(editor->textView(), QStringLiteral("var x = 1;"));
+             settle();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        if (HasFatalFailure())
+            return;
+        // Left for another tab, as a person goes on.
+        openFromSourceList(doc, QStringLiteral("Contacts"));
+        ASSERT_TRUE(sourceListRows(doc).contains(c.name));
+
+        choose(QStringLiteral("Revert to Saved"));
+        ASSERT_TRUE(answer(QStringLiteral("Revert")));
+        ASSERT_TRUE(settleUntil([&] { return !doc->isDocumentEdited(); }));
+        EXPECT_EQ(sourceListRows(doc), savedRows);
+        EXPECT_EQ(doc->database()->tablesList(), savedTables);
+        EXPECT_FALSE(tabLabels(doc).contains(c.name)) << tabLabels(doc).join(", ").toStdString();
+        choose(QStringLiteral("Overview"));
+        ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::Overview; }));
+        EXPECT_FALSE(overviewNames(doc).contains(c.name)) << overviewNames(doc).join(", ").toStdString();
+        EXPECT_TRUE(overviewNames(doc).contains(QStringLiteral("Contacts")));
+    }
 }

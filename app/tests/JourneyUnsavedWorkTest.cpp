@@ -2,8 +2,9 @@
 // import through File ▸ Import… and its sheet, a template added from the Templates panel, another
 // object deleted from the source list. Each reloads every tab afterwards; none of them throws the
 // tab's work away: typed code, a field added in the designer and not yet committed, a report's
-// typed line, a form control dragged on the canvas, a condition in a grid's filter bar. Saved and
-// opened again, the document holds it.
+// typed line, a form control dragged on the canvas (with its undo step), a condition in a grid's
+// filter bar; nor decides anything for the person: a table or a script still being named keeps
+// waiting for its name. Saved and opened again, the document holds it.
 
 #include "app/tests/KTJourney.h"
 
@@ -40,6 +41,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <QUndoStack>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -164,6 +166,51 @@ protected:
                            EXPECT_EQ(doc->database()->allNamesForTable(QStringLiteral("Notes")), (QStringList{"id", "Note"}));
                        }});
 
+        // A new table whose name is being typed, not yet confirmed.
+        all.push_back({"table being named",
+                       [this](MyDocument* doc) {
+                           choose(QStringLiteral("New Table"));
+                           DVTableDesignView* d = nullptr;
+                           ASSERT_TRUE(settleUntil([&] { return (d = dynamic_cast<DVTableDesignView*>(selectedController(doc))); }));
+                           QLineEdit* name = d->askForNameText();
+                           ASSERT_TRUE(settleUntil([&] { return d->attsIsOut() && name->isVisible() && name->isEnabled(); }));
+                           QTest::keyClicks(name, QStringLiteral("Half"));
+                           settle();
+                       },
+                       [](MyDocument* doc) {
+                           EXPECT_FALSE(doc->database()->tablesList().contains(QStringLiteral("untitled 1")));
+                           auto* d = openController<DVTableDesignView>(doc);
+                           ASSERT_NE(d, nullptr) << "the designer's tab is gone";
+                           EXPECT_TRUE(d->isNewInstance());
+                           EXPECT_TRUE(d->attsIsOut());
+                           EXPECT_EQ(d->askForNameText()->text(), QStringLiteral("Half"));
+                       },
+                       {}});
+
+        // A new script with typed code, its name not given yet.
+        all.push_back({"script being named",
+                       [this](MyDocument* doc) {
+                           doc->createNewScript(nullptr);
+                           KTScriptViewController* editor = nullptr;
+                           ASSERT_TRUE(settleUntil([&] {
+                               return (editor = qobject_cast<KTScriptViewController*>(selectedController(doc))) && editor->attsIsOpen();
+                           }));
+                           KTScriptEditorTextView* text = editor->textView();
+                           QApplication::setActiveWindow(doc->window());
+                           text->setFocus();
+                           QTest::keyClicks(text, QStringLiteral("var half = 1;"));
+                           settle();
+                       },
+                       [](MyDocument* doc) {
+                           EXPECT_EQ(scriptCode(doc, QStringLiteral("untitled 1")), QStringLiteral("(no script)"));
+                           auto* editor = openController<KTScriptViewController>(doc);
+                           ASSERT_NE(editor, nullptr) << "the editor's tab is gone";
+                           EXPECT_TRUE(editor->name().isEmpty()) << editor->name().toStdString();
+                           EXPECT_TRUE(editor->attsIsOpen());
+                           EXPECT_EQ(editor->textView()->toPlainText(), QStringLiteral("var half = 1;"));
+                       },
+                       {}});
+
         // A line typed at the end of a report.
         all.push_back({"report line",
                        [this](MyDocument* doc) {
@@ -216,6 +263,7 @@ protected:
                            ASSERT_NE(designer, nullptr) << "the designer's tab is gone";
                            ASSERT_FALSE(designer->canvas()->controls().isEmpty());
                            EXPECT_EQ(designer->canvas()->controls().first()->frameExcludingLabel(), *moved);
+                           EXPECT_TRUE(designer->canvas()->undoStack()->canUndo()) << "the move can no longer be undone";
                        },
                        [this, moved](MyDocument* doc) {
                            openFromSourceList(doc, QStringLiteral("Contact Card"), Qt::AltModifier);

@@ -91,6 +91,11 @@ public:
     virtual void cleanUpAll() = 0;
     // Every tab reloads from the object lists and the database.
     virtual void refreshAll() = 0;
+    // Between the two, the document's objects change elsewhere (an import ends and opens its
+    // table): a tab left meanwhile is not left by the person, and stores its work as for
+    // cleanUpAll() without deciding anything for the person.
+    virtual void beginChangeElsewhere() {}
+    virtual void endChangeElsewhere() {}
     // A rename (plural kind, "Tables") reaches every tab that answers it except the sender's.
     virtual void itemDidRename(const QString& kind, const QString& oldName, const QString& newName, QObject* sender) = 0;
     // ---- Creating, renaming, replacing and removing objects -----------------------------------

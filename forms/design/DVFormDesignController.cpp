@@ -606,11 +606,23 @@ void DVFormDesignController::cleanUp()
 {
     if (cancelling_)
         return;
-    KTDocumentServices* doc = document();
-    if (!doc)
+    if (!document())
         return;
     if (QUndoStack* undo = canvas_->undoStack())
         undo->clear();
+    storeForm();
+}
+
+void DVFormDesignController::storeWork()
+{
+    if (cancelling_ || !document() || canvas_->name().isEmpty())
+        return;
+    storeForm();
+}
+
+void DVFormDesignController::storeForm()
+{
+    KTDocumentServices* doc = document();
     KTList forms = doc->forms();
     bool changed = false;
     // A new form left without a name and without a control (the naming bar opened by accident,
@@ -668,7 +680,7 @@ void DVFormDesignController::refresh()
     if (doc && !canvas_->name().isEmpty()) {
         const KTList forms = doc->forms();
         const int index = indexOfForm(forms, canvas_->name());
-        if (index >= 0)
+        if (index >= 0 && !(forms.dictAt(index) == committed_))
             load(forms.dictAt(index));
     }
     selectTable(canvas_->contentTable());

@@ -38,6 +38,7 @@ class RNToolbarItemGroup;
 class DVFormDesignController : public QObject,
                                public DVTabController,
                                public DVTabCleanUp,
+                               public DVTabStoreWork,
                                public DVTabRefresh,
                                public DVTabItemRename,
                                public DVTabItemDelete,
@@ -92,6 +93,11 @@ public:
     // ---- Notices from the document ---------------------------------------------------------------
     void setUpSubviews() override;
     void cleanUp() override;
+    // A change elsewhere: a named form is stored with its undo steps kept; a form still being
+    // named waits for its name.
+    void storeWork() override;
+    // Reloads the canvas only when the stored form is no longer what the designer stored last
+    // (its undo steps go with the controls they name).
     void refresh() override;
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;
     // The form removed from another view: the designer stops committing it and closes.
@@ -136,6 +142,8 @@ private:
     static QWidget* makeAttributesPane(FDCanvas* canvas);
     // Loads a stored form onto the canvas and remembers it as committed.
     void load(const KTDict& record);
+    // Puts the canvas's form into the document's list (as cleanUp() does, its undo steps aside).
+    void storeForm();
     void closeOwnTab();
     void fillTablePopUp(const QString& select);
     QString chosenTable() const;

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,13 @@ TEST(KTFormatter, NumberStylesAndPatterns)
     lenient.setLenient(true);
     EXPECT_EQ(lenient.numberFromString("1,234.5").value_or(-1), 1234.5);
     EXPECT_FALSE(lenient.numberFromString("abc"));
+    // Read whole: a number with anything after it is no number; blanks around it are nothing.
+    const struct {
+        const char* text;
+        std::optional<double> number;
+    } whole[] = {{" 1,234.5 ", 1234.5}, {"12abc", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"-3", -3.0}};
+    for (const auto& w : whole)
+        EXPECT_EQ(lenient.numberFromWholeString(QString::fromLatin1(w.text)), w.number) << w.text;
 }
 
 TEST(KTFormatter, DateStylesAndPatterns)

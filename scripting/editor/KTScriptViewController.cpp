@@ -831,6 +831,12 @@ void KTScriptViewController::cleanUp()
         document_->setChanged(true);
 }
 
+void KTScriptViewController::storeWork()
+{
+    if (!name_.isEmpty())
+        cleanUp();
+}
+
 void KTScriptViewController::refresh()
 {
     if (cancelling_ || name_.isEmpty())

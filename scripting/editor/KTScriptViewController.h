@@ -57,6 +57,7 @@ QStringList KTScriptView_ExcludedApps();
 class KTScriptViewController : public QObject,
                                public DVTabController,
                                public DVTabCleanUp,
+                               public DVTabStoreWork,
                                public DVTabRefresh,
                                public DVTabItemRename,
                                public DVTabSuperviewDidChange,
@@ -86,6 +87,9 @@ public:
 
     DVIdentifiedView* view() override;
     void cleanUp() override;
+    // A change elsewhere: a named script's text is stored; a script still being named waits for
+    // its name.
+    void storeWork() override;
     void refresh() override;
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;
     // The view is in its tab: a new script's drape starts the naming.

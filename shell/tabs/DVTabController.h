@@ -29,6 +29,24 @@ public:
     virtual void cleanUp() = 0;
 };
 
+// Objects change elsewhere (an import ends, a template is merged, another object is deleted)
+// while the tab stays as it is: its pending edits reach the records as cleanUp() brings them, but
+// nothing is decided for the person: an object still being named keeps waiting for its name, no
+// question is asked, and the tab's undo steps stay. A tab without it is sent cleanUp().
+class DVTabStoreWork {
+public:
+    virtual ~DVTabStoreWork() = default;
+    virtual void storeWork() = 0;
+};
+
+// Rows may have changed in the database without the tab's doing (a script run that wrote ended):
+// a view of rows shows what is stored, where what it shows may no longer be so.
+class DVTabStoredRowsChanged {
+public:
+    virtual ~DVTabStoredRowsChanged() = default;
+    virtual void storedRowsMayHaveChanged() = 0;
+};
+
 // The relationship diagram's clean-up: answers the new relationship definition.
 class DVTabCleanUpAndArchive {
 public:
