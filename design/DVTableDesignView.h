@@ -49,6 +49,7 @@ class DVTableDesignView : public QObject,
                           public DVTabController,
                           public DVTabCleanUp,
                           public DVTabStoreWork,
+                          public DVTabUnstoredWork,
                           public DVTabRefresh,
                           public DVTabItemRename,
                           public DVTabUndo,
@@ -72,6 +73,7 @@ public:
     // A change elsewhere: a named table is committed; a table still being named waits for its
     // name, and the form question waits for the person's own leaving of the tab.
     void storeWork() override;
+    bool holdsUnstoredWork() const override { return !refusal_.isEmpty(); }
     // A refresh keeps a design whose last commit was refused: it is the person's pending work.
     void refresh() override;
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;

@@ -96,6 +96,13 @@ MyDocument::MyDocument(QObject* parent)
     setFileType(QStringLiteral("Kelto"));
     DVDocumentWindow::setDefaultWelcomeWindowProvider(&DVWelcomeScreen::sharedWelcomeWindow);
     // What a run wrote shows in the open grids once it ended (after the run's own end is done).
+    // A Save that left a refused design out keeps the document marked as changed.
+    connect(this, &KTDocumentBase::saved, this, [this] {
+        if (unstoredAtSave_) {
+            unstoredAtSave_ = false;
+            updateChangeCount(ChangeDone);
+        }
+    });
     connect(this, &KTDocumentBase::scriptRunEnded, this, [this] {
         for (QObject* controller : tabControllers())
             if (auto* rows = dynamic_cast<DVTabStoredRowsChanged*>(controller))
@@ -732,6 +739,13 @@ bool MyDocument::writeToPath(const QString& path, const QString&, SaveOperation,
 {
     // Pending edits of every open view reach the object lists first, tab by tab.
     cleanUpTabs(nullptr, true);
+    // A design whose commit was refused is not in what is written: the document stays changed.
+    unstoredAtSave_ = false;
+    if (tabView_)
+        for (KTTabViewItem* item : tabView_->tabViewItems())
+            if (auto* view = qobject_cast<DVIdentifiedView*>(item->view()))
+                if (auto* unstored = dynamic_cast<DVTabUnstoredWork*>(view->controller()); unstored && unstored->holdsUnstoredWork())
+                    unstoredAtSave_ = true;
     if (!writeToFilePathThing(path, error))
         return false;
     // The Overview shows the document's new name a moment later.

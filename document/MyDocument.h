@@ -455,6 +455,8 @@ protected:
     QPointer<KTTabView> tabView_;
     QPointer<TBView> tabBar2_;
     bool ignoreTabCleanups_ = false;
+    // The last Save left a tab's refused work out of what it wrote.
+    bool unstoredAtSave_ = false;
 
 private:
     // Reached by name through the meta-object (the bottom bar's remove button); the object

@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QToolBar>
@@ -427,6 +428,14 @@ TEST_F(JourneyDesign, ADesignRefusedWhileAnotherProgramWritesStaysAsTypedUntilIt
             EXPECT_EQ(fieldNames(d), before + QStringList{QStringLiteral("Remark")});
             EXPECT_TRUE(d->refusalLine()->isVisible());
             EXPECT_TRUE(d->refusalLine()->text().startsWith(QStringLiteral("Not stored yet"))) << d->refusalLine()->text().toStdString();
+
+            // A Save meanwhile writes the rest, but the document stays changed: the design
+            // typed is not in what was saved.
+            QSignalSpy saved(doc, &KTDocumentBase::saved);
+            choose(QStringLiteral("Save"));
+            ASSERT_TRUE(settleUntil([&] { return saved.count() == 1; }));
+            EXPECT_TRUE(doc->isDocumentEdited());
+            EXPECT_EQ(fieldNames(d), before + QStringList{QStringLiteral("Remark")});
             asked.clear();
         }
 

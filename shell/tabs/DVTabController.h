@@ -39,6 +39,14 @@ public:
     virtual void storeWork() = 0;
 };
 
+// A tab holding work the person made that could not be stored (a design whose commit was
+// refused): a Save does not mark the document as saved while it is there.
+class DVTabUnstoredWork {
+public:
+    virtual ~DVTabUnstoredWork() = default;
+    virtual bool holdsUnstoredWork() const = 0;
+};
+
 // Rows may have changed in the database without the tab's doing (a script run that wrote ended):
 // a view of rows shows what is stored, where what it shows may no longer be so.
 class DVTabStoredRowsChanged {
