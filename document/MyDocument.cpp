@@ -57,6 +57,8 @@
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <cmath>
 #include <functional>
 
 #include <sqlite3.h>
@@ -1013,24 +1015,122 @@ bool MyDocument::renameTable(const KTDict& record, const QString& newName, QStri
     return true;
 }
 
+namespace {
+
+// A text that stands for a stored value: two values have the same text only when they are equal
+// (a map's keys in order, numbers by their exact value, texts by their characters). Values of a
+// kind it cannot write get texts of their own, so that they are never taken for another.
+void appendValueKey(QString& out, const QVariant& value)
+{
+    static std::atomic<int> unknown{0};
+    const int type = value.metaType().id();
+    switch (type) {
+    case QMetaType::UnknownType:
+        out += QLatin1Char('z');
+        return;
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        out += QLatin1Char('{');
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            out += QString::number(it.key().size()) + QLatin1Char(':') + it.key();
+            appendValueKey(out, it.value());
+        }
+        out += QLatin1Char('}');
+        return;
+    }
+    case QMetaType::QVariantList: {
+        out += QLatin1Char('[');
+        for (const QVariant& item : value.toList())
+            appendValueKey(out, item);
+        out += QLatin1Char(']');
+        return;
+    }
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        out += QLatin1Char('s') + QString::number(text.size()) + QLatin1Char(':') + text;
+        return;
+    }
+    case QMetaType::Bool:
+        out += value.toBool() ? QLatin1String("b1") : QLatin1String("b0");
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        out += QLatin1Char('i') + QString::number(value.toLongLong()) + QLatin1Char(';');
+        return;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::UChar:
+        out += QLatin1Char('u') + QString::number(value.toULongLong()) + QLatin1Char(';');
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Whole numbers as an integer would write them (a stored 1.0 and 1 are one value).
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 9.0e15)
+            out += QLatin1Char('i') + QString::number(qint64(number)) + QLatin1Char(';');
+        else
+            out += QLatin1Char('d') + QString::number(number, 'g', 17) + QLatin1Char(';');
+        return;
+    }
+    case QMetaType::QByteArray:
+        out += QLatin1Char('y') + QString::fromLatin1(value.toByteArray().toHex()) + QLatin1Char(';');
+        return;
+    default:
+        out += QLatin1Char('?') + QString::number(++unknown) + QLatin1Char(';');
+        return;
+    }
+}
+
+QString valueKey(const QVariantMap& entry)
+{
+    QString key;
+    appendValueKey(key, entry);
+    return key;
+}
+
+}  // namespace
+
 bool MyDocument::commitRelationships(const KTDict& record)
 {
-    // The tables whose lines or boxes differ between the stored definition and the new one.
+    // The tables whose lines or boxes differ between the stored definition and the new one: each
+    // line looked up by its text among the other definition's (a stored diagram may hold very
+    // many lines).
+    struct Entry {
+        QVariantMap line;
+        QString key;
+    };
     auto entries = [](const KTDict& definition, const QString& key) {
-        QList<QVariantMap> list;
-        for (const KTDict& entry : definition.list(key).dicts())
-            list.append(entry.toVariantMap());
+        QList<Entry> list;
+        for (const KTDict& entry : definition.list(key).dicts()) {
+            QVariantMap map = entry.toVariantMap();
+            QString text = valueKey(map);
+            list.append(Entry{std::move(map), std::move(text)});
+        }
         return list;
+    };
+    auto keysOf = [](const QList<Entry>& list) {
+        QSet<QString> keys;
+        keys.reserve(list.size());
+        for (const Entry& entry : list)
+            keys.insert(entry.key);
+        return keys;
     };
     const KTDict before = relationships();
     QSet<QString> touched;
     const QString kLines = QStringLiteral("Lines");
-    const QList<QVariantMap> oldLines = entries(before, kLines), newLines = entries(record, kLines);
-    for (const auto& [from, to] : {std::pair{&oldLines, &newLines}, std::pair{&newLines, &oldLines}})
-        for (const QVariantMap& line : *from)
-            if (!to->contains(line))
-                touched << line.value(QStringLiteral("Start Table")).toString()
-                        << line.value(QStringLiteral("End Table")).toString();
+    const QList<Entry> oldLines = entries(before, kLines), newLines = entries(record, kLines);
+    const QSet<QString> oldKeys = keysOf(oldLines), newKeys = keysOf(newLines);
+    for (const auto& [from, to] : {std::pair{&oldLines, &newKeys}, std::pair{&newLines, &oldKeys}})
+        for (const Entry& entry : *from)
+            if (!to->contains(entry.key))
+                touched << entry.line.value(QStringLiteral("Start Table")).toString()
+                        << entry.line.value(QStringLiteral("End Table")).toString();
     auto boxNames = [](const KTDict& definition) {
         QSet<QString> names;
         for (const KTDict& box : definition.list(QStringLiteral("Boxes")).dicts())

@@ -20,6 +20,10 @@
 
 class FormDefinition {
 public:
+    // The most controls a form shows when it opens: far more than a person places, few enough
+    // that a stored form (outside input) opens at once; those after them are not shown.
+    static constexpr int maxControls = 2000;
+
     static const QString Name;              // "Name"
     static const QString ContentTable;      // "Content Table"
     static const QString Canvas;            // "Canvas"

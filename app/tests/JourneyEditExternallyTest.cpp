@@ -7,7 +7,11 @@
 #include "platform/testing/KTTestDesktopApplications.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
+#include "platform/testing/KTTestFileWatch.h"
 #include "toolkit/controls/KTRYZImagePopUpButton.h"
+
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -25,16 +29,25 @@ struct ShownMenu {
     QList<QIcon> icons;
 };
 
+bool lists(QMenu* menu, const QString& title)
+{
+    const QList<QAction*> items = menu->actions();
+    return std::any_of(items.cbegin(), items.cend(), [&title](QAction* a) { return a->text() == title; });
+}
+
 // Clicks the icon button as a person does; when its menu shows, notes its items and clicks the
-// one of that title (or closes the menu when there is none).
-ShownMenu clickMenuItem(KTRYZImagePopUpButton* button, const QString& title)
+// one of that title (or closes the menu when there is none). The desktop's applications are
+// looked up off the window's thread: the menu is read once it lists the one awaited (by default
+// the title clicked).
+ShownMenu clickMenuItem(KTRYZImagePopUpButton* button, const QString& title, const QString& awaited = QString())
 {
     ShownMenu shown;
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
     QMenu* menu = nullptr;
+    const QString listed = awaited.isEmpty() ? title : awaited;
     KTTestWait::until([&] {
         menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return menu && menu->isVisible();
+        return menu && menu->isVisible() && (listed.isEmpty() || lists(menu, listed));
     });
     if (!menu)
         return shown;
@@ -42,7 +55,7 @@ ShownMenu clickMenuItem(KTRYZImagePopUpButton* button, const QString& title)
     for (QAction* item : menu->actions()) {
         shown.titles << item->text();
         shown.icons << item->icon();
-        if (item->text() == title && !chosen)
+        if (!title.isEmpty() && item->text() == title && !chosen)
             chosen = item;
     }
     if (chosen)
@@ -122,4 +135,36 @@ TEST_F(Journey, EditExternallyListsTheDesktopsApplicationsAndOpensTheScriptInThe
     EXPECT_TRUE(editor->editingExternally());
 
     editor->cancelExternalEditDontAsk();
+}
+
+// A desktop entry whose theme icon is a named pipe nobody writes to: the menu lists it with the
+// generic icon and never opens the pipe, the window goes on answering, and an entry whose theme
+// icon is a picture shows that picture.
+TEST_F(Journey, EditExternallyNeverOpensAThemeIconThatIsAPipe)
+{
+    KTTestFileWatch pipe(desktop.pipeThemeIconPath());
+    ASSERT_TRUE(pipe.isValid());
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    auto* button = doc->window()->findChild<KTRYZImagePopUpButton*>(QStringLiteral("editExternallyButton"));
+    ASSERT_NE(button, nullptr);
+
+    const QString piped = QString::fromLatin1(KTTestDesktopApplications::pipeThemeName);
+    const QString blue = QString::fromLatin1(KTTestDesktopApplications::blueThemeName);
+    // Opened twice: the second showing is drawn from the list already found.
+    for (int showing = 0; showing < 2; ++showing) {
+        const ShownMenu menu = clickMenuItem(button, QString(), piped);
+        const qsizetype atPipe = menu.titles.indexOf(piped);
+        const qsizetype atBlue = menu.titles.indexOf(blue);
+        ASSERT_GE(atPipe, 0) << menu.titles.join(QLatin1String(", ")).toStdString();
+        ASSERT_GE(atBlue, 0);
+        EXPECT_FALSE(menu.icons.at(atPipe).isNull());
+        EXPECT_NE(menu.icons.at(atPipe).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+        EXPECT_EQ(menu.icons.at(atBlue).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+        bool ran = false;
+        QTimer::singleShot(0, doc->window(), [&ran] { ran = true; });
+        EXPECT_TRUE(settleUntil([&ran] { return ran; }));
+    }
+    EXPECT_FALSE(pipe.opened());
 }

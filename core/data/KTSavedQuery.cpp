@@ -247,11 +247,15 @@ DVWhereClause build(const KTDict& savedQuery, const KTDatabase* database, bool b
         const QString table = condition.string(Table);
         const QString field = condition.string(Field);
         const QString datatype = condition.string(Datatype);
-        if (hasUnknownOperator(condition, database) && namesAccepted(table, field, database)) {
+        // A condition that names a field is used as stored or matches no row: a field or table
+        // that is not there (or whose name could not be one), like an operator not known, takes
+        // none, as the filter bar shows it.
+        const bool accepted = namesAccepted(table, field, database);
+        if (!field.isEmpty() && (!accepted || hasUnknownOperator(condition, database))) {
             terms << QStringLiteral("0");
             continue;
         }
-        bool use = isComplete(condition) && namesAccepted(table, field, database);
+        bool use = isComplete(condition) && accepted;
         if (use && skipEmptyNumbers
             && (datatype == QLatin1String("Number") || datatype == QLatin1String("Primary Key"))
             && operandText(condition.value(Operand), datatype).isEmpty())

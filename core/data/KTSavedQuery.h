@@ -81,7 +81,8 @@ bool hasUnknownOperator(const KTDict& condition, const KTDatabase* database = nu
 // unknown operator (hasUnknownOperator) adds one that no row meets. The text form writes
 // each operand as a quoted literal, the bound form as "?" with its value in the binding list.
 // Names go into SQL only through DBDatabase::quoteIdentifier, after DBDatabase::isValidIdentifier
-// and, with a database, a look in its table designs; a condition whose names fail is left out.
+// and, with a database, a look in its table designs; a condition that names a field whose names
+// fail adds one that no row meets, as one of an unknown operator does.
 // With skipEmptyNumbers a Number or Primary Key condition whose operand is empty is left out.
 // A query of more than maxConditions conditions is refused: its text ("0") takes no row.
 //

@@ -105,6 +105,8 @@ void FEView::setDictionary(const FormDefinition& form)
 
     const QString table = form.contentTable();
     for (const FormControlEntry& entry : form.controls()) {
+        if (controls_.size() >= FormDefinition::maxControls)
+            break;  // a stored form of more controls shows its first ones
         if (entry.record().isEmpty())
             continue;
         QWidget* control = FDControlCoder::unarchiveControl(entry.controlData());

@@ -276,3 +276,36 @@ TEST(FormView, NextKeyViewOutletSetsTheKeyboardOrder)
     ASSERT_EQ(view->controls().size(), 3);
     EXPECT_EQ(view->controls()[0]->NSControl()->nextInFocusChain(), view->controls()[2]->NSControl());
 }
+
+// A stored form of 10,000 controls (outside input) opens with its first ones up to the bound,
+// in their stored order, and shows a record in them.
+TEST(FormView, AStoredFormOfTenThousandControlsShowsItsFirstUpToTheBound)
+{
+    FormFixture f;
+    std::unique_ptr<QWidget> control(FDControlCoder::makeControl(QStringLiteral("NSTextField")));
+    const QByteArray data = FDControlCoder::archiveControl(control.get());
+    QList<FormControlEntry> entries;
+    for (int i = 0; i < 10000; ++i) {
+        FormControlEntry e = FormControlEntry::make();
+        e.setClassName(QStringLiteral("NSTextField"));
+        e.setFrame(QRectF(100 + (i % 4) * 260, 10 + (i / 4) * 30, 150, 22));
+        e.setSpringsStruts(36);
+        e.setControlData(data);
+        ControlInfo info = ControlInfo::makeForNewControl();
+        info.setText(ControlInfo::LabelText, QStringLiteral("Name %1:").arg(i));
+        info.setText(ControlInfo::ValuePath, kName);
+        e.setInfo(info);
+        entries.append(e);
+    }
+    f.form.setControls(entries);
+    auto view = f.makeView();
+    ASSERT_EQ(view->controls().size(), FormDefinition::maxControls);
+    EXPECT_EQ(view->controls().first()->labelView()->text(), QStringLiteral("Name 0:"));
+    EXPECT_EQ(view->controls().last()->labelView()->text(), QStringLiteral("Name %1:").arg(FormDefinition::maxControls - 1));
+    // The stored form keeps every control.
+    EXPECT_EQ(f.form.controls().size(), 10000);
+    view->setRecordNumber(QStringLiteral("1"));
+    auto* last = qobject_cast<FDTextField*>(view->controls().last()->NSControl());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(), QStringLiteral("Ann"));
+}

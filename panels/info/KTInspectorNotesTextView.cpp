@@ -72,7 +72,25 @@ void KTInspectorNotesTextView::applyLineHeight()
 
 void KTInspectorNotesTextView::setNotes(const QString& text)
 {
-    setPlainText(text);
+    cut_ = text.size() > maxShownCharacters;
+    if (!cut_) {
+        setReadOnly(false);
+        setToolTip(QString());
+        setPlainText(text);
+        applyLineHeight();
+        return;
+    }
+    // Cut before a character's second half, never between the two.
+    qsizetype end = maxShownCharacters;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    const QString word = QStringLiteral("The notes go on: %L1 characters in all, of which the first %L2 are shown. "
+                                        "They cannot be edited here.")
+                             .arg(text.size())
+                             .arg(end);
+    setReadOnly(true);
+    setToolTip(word);
+    setPlainText(text.left(end) + QStringLiteral("\u2026\n\n") + word);
     applyLineHeight();
 }
 

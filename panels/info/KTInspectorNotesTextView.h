@@ -11,8 +11,13 @@ public:
     explicit KTInspectorNotesTextView(QWidget* parent = nullptr);
 
     static QFont notesFont();
-    // Replaces the text, keeping the lines on the ruling.
+    // Replaces the text, keeping the lines on the ruling. Notes longer than a person writes in
+    // this small area (stored notes are outside input) are shown cut after maxShownCharacters,
+    // with a word that says so, and cannot be edited here: nothing cut is ever written back.
     void setNotes(const QString& text);
+    // Whether the notes shown were cut.
+    bool notesCut() const { return cut_; }
+    static constexpr int maxShownCharacters = 20000;
     // The ruled paper over the view's bounds.
     static void drawViewBackgroundInRect(QPainter& painter, const QRectF& bounds);
 
@@ -21,6 +26,8 @@ protected:
 
 private:
     void applyLineHeight();
+
+    bool cut_ = false;
 };
 
 // a * t + (1 - t) * b

@@ -234,7 +234,8 @@ void KTInspectorView::recordChanged()
 
 void KTInspectorView::textDidChange()
 {
-    if (settingNotes_ || !controller_)
+    // Notes shown cut are never written back (they would lose what is not shown).
+    if (settingNotes_ || !controller_ || textView_->notesCut())
         return;
     KTDict d = controller_->dict();
     if (d.isNull())

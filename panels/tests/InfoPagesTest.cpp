@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,12 +250,12 @@ struct InspectorPage : PopoverFixture {
     KTInspectorView* page;
     KTDict form;
     KTInspectorLabelPickerCell* picker = nullptr;
-    explicit InspectorPage(const QString& label = "Blue")
+    explicit InspectorPage(const QString& label = "Blue", const QString& notes = "Ask Ann first")
     {
         form = record(doc.forms(), "Customer card");
         if (!label.isEmpty())
             form.set("Meta: Label", label);
-        form.set("Meta: Notes", "Ask Ann first");
+        form.set("Meta: Notes", notes);
         open("FORMS", form);
         info->showInspector();
         page = info->inspectorView();
@@ -283,6 +284,60 @@ TEST(KTInspectorView, FillingTheNotesWritesNothingAndTypingWritesEveryChange)
     f.page->textView()->clear();
     EXPECT_TRUE(f.form.contains("Meta: Notes"));
     EXPECT_EQ(f.form.string("Meta: Notes"), "");
+}
+
+// Stored notes longer than the page shows (10 MB from a crafted document) are shown cut with a
+// word that says so and cannot be edited there; the record keeps them whole. Notes up to the
+// bound show whole and stay editable.
+TEST(KTInspectorView, NotesBeyondTheBoundAreShownCutAndNeverWrittenBack)
+{
+    constexpr int bound = KTInspectorNotesTextView::maxShownCharacters;
+    const QString line = QStringLiteral("Ask Ann first about the order. ");
+    auto notesOf = [&line](qsizetype size) {
+        QString text = line.repeated(size / line.size() + 1);
+        text.truncate(size);
+        return text;
+    };
+    QString surrogateAtCut = notesOf(bound + 10);
+    surrogateAtCut.replace(bound - 1, 2, QString::fromUtf16(u"\U0001F600"));
+    const struct {
+        const char* label;
+        QString notes;
+        bool cut;
+        qsizetype shown;  // characters of the notes shown before the word
+    } cases[] = {
+        {"at the bound", notesOf(bound), false, bound},
+        {"one past", notesOf(bound + 1), true, bound},
+        {"10 MB", notesOf(10 * 1024 * 1024), true, bound},
+        {"a pair at the cut", surrogateAtCut, true, bound - 1},
+    };
+    for (const auto& c : cases) {
+        InspectorPage f(QStringLiteral("Blue"), c.notes);
+        KTInspectorNotesTextView* view = f.page->textView();
+        const QString shown = view->toPlainText();
+        EXPECT_EQ(view->notesCut(), c.cut) << c.label;
+        EXPECT_EQ(view->isReadOnly(), c.cut) << c.label;
+        EXPECT_TRUE(shown.startsWith(c.notes.left(c.shown))) << c.label;
+        if (!c.cut) {
+            EXPECT_EQ(shown, c.notes) << c.label;
+            continue;
+        }
+        EXPECT_FALSE(shown.at(c.shown).isLowSurrogate()) << c.label;
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("The notes go on: %L1 characters in all, of which the first %L2 are shown. "
+                                                  "They cannot be edited here.")
+                                       .arg(c.notes.size())
+                                       .arg(c.shown)))
+            << c.label;
+        // Keys typed and text put in change nothing stored.
+        for (const QChar c : QStringLiteral("more")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(view, &press);
+        }
+        view->moveCursor(QTextCursor::End);
+        view->insertPlainText(QStringLiteral("!"));
+        EXPECT_EQ(f.form.string("Meta: Notes"), c.notes) << c.label;
+        EXPECT_FALSE(f.doc.isDocumentEdited()) << c.label;
+    }
 }
 
 TEST(KTInspectorView, LabelWriterStoresNamesClearOrNothing)

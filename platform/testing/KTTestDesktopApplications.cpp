@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Icon { Themed, Red, Pipe, Empty, Device, Kernel };
+enum class Icon { Themed, Red, Pipe, Empty, Device, Kernel, ThemedPipe, ThemedBlue };
 
 struct Entry {
     const char* tag;
@@ -29,7 +29,12 @@ const Entry kEntries[] = {
     {"empty-icon", KTTestDesktopApplications::emptyIconName, Icon::Empty},
     {"device-icon", KTTestDesktopApplications::deviceIconName, Icon::Device},
     {"kernel-icon", KTTestDesktopApplications::kernelIconName, Icon::Kernel},
+    {"pipe-theme", KTTestDesktopApplications::pipeThemeName, Icon::ThemedPipe},
+    {"blue-theme", KTTestDesktopApplications::blueThemeName, Icon::ThemedBlue},
 };
+
+// The theme's folder of 32-point application icons, below the data folder.
+const char* const kThemeIcons = "data/icons/hicolor/32x32/apps";
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -48,8 +53,12 @@ const KTTestDesktopApplications& KTTestDesktopApplications::install()
         KTTestDesktopApplications d;
         d.folder_ = dir.path();
         const QDir root(d.folder_);
-        for (const char* sub : {"data/applications", "config", "bin", "opened", "icons"})
+        for (const char* sub : {"data/applications", "config", "bin", "opened", "icons", kThemeIcons})
             root.mkpath(QString::fromLatin1(sub));
+        // The theme's index, as an icon theme writes it: its folders and the size each holds.
+        writeFile(root.filePath(QStringLiteral("data/icons/hicolor/index.theme")),
+                  "[Icon Theme]\nName=Hicolor\nDirectories=16x16/apps,32x32/apps\n\n"
+                  "[16x16/apps]\nSize=16\nType=Fixed\n\n[32x32/apps]\nSize=32\nType=Fixed\n");
 
         // The program of every entry: records its second argument under the tag it is given.
         const QString program = root.filePath(QStringLiteral("bin/record-open"));
@@ -63,6 +72,10 @@ const KTTestDesktopApplications& KTTestDesktopApplications::install()
         red.save(d.redIconPath(), "PNG");
         ::mkfifo(QFile::encodeName(d.pipeIconPath()).constData(), 0600);
         writeFile(d.emptyIconPath(), QByteArray());
+        ::mkfifo(QFile::encodeName(d.pipeThemeIconPath()).constData(), 0600);
+        QImage blue(16, 16, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        blue.save(d.blueThemeIconPath(), "PNG");
 
         const QByteArray apps = QFile::encodeName(root.filePath(QStringLiteral("data/applications"))) + '/';
         QByteArray javascript;
@@ -88,6 +101,12 @@ const KTTestDesktopApplications& KTTestDesktopApplications::install()
                 break;
             case Icon::Kernel:
                 entry += "/proc/kmsg";
+                break;
+            case Icon::ThemedPipe:
+                entry += "kelto-test-pipe-theme";
+                break;
+            case Icon::ThemedBlue:
+                entry += "kelto-test-blue-theme";
                 break;
             }
             entry += "\nMimeType=";
@@ -129,3 +148,13 @@ QString KTTestDesktopApplications::redIconPath() const { return QDir(folder_).fi
 QString KTTestDesktopApplications::pipeIconPath() const { return QDir(folder_).filePath(QStringLiteral("icons/pipe.png")); }
 
 QString KTTestDesktopApplications::emptyIconPath() const { return QDir(folder_).filePath(QStringLiteral("icons/empty.png")); }
+
+QString KTTestDesktopApplications::pipeThemeIconPath() const
+{
+    return QDir(folder_).filePath(QString::fromLatin1(kThemeIcons) + QStringLiteral("/kelto-test-pipe-theme.png"));
+}
+
+QString KTTestDesktopApplications::blueThemeIconPath() const
+{
+    return QDir(folder_).filePath(QString::fromLatin1(kThemeIcons) + QStringLiteral("/kelto-test-blue-theme.png"));
+}

@@ -34,6 +34,11 @@ public:
     static constexpr const char* emptyIconName = "Kelto Empty Icon Editor";
     static constexpr const char* deviceIconName = "Kelto Device Icon Editor";
     static constexpr const char* kernelIconName = "Kelto Kernel Icon Editor";
+    // Entries whose icon is named by the icon theme ("hicolor", in the private XDG_DATA_HOME):
+    // one whose theme file is a named pipe nobody writes to, one whose theme file is a blue
+    // square (listed after those above).
+    static constexpr const char* pipeThemeName = "Kelto Pipe Theme Editor";
+    static constexpr const char* blueThemeName = "Kelto Blue Theme Editor";
 
     QString folder() const { return folder_; }
     // The file into which the entry of that tag writes the path it was started with.
@@ -45,6 +50,9 @@ public:
     // The icons of the entries above that are files of the test's own.
     QString pipeIconPath() const;
     QString emptyIconPath() const;
+    // The theme's files of the two themed entries above.
+    QString pipeThemeIconPath() const;
+    QString blueThemeIconPath() const;
 
 private:
     QString folder_;

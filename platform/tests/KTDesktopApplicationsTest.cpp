@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <optional>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -91,6 +93,90 @@ TEST(KTDesktopApplications, AnIconFileIsReadOnlyWhenShownAndOnce)
     ASSERT_TRUE(again.isValid());
     EXPECT_EQ(KTDesktopApplications::iconOf(first).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
     EXPECT_FALSE(again.opened());
+}
+
+// A theme icon is found as a file of the icon theme and read as any icon file is: a theme file
+// that is a named pipe is never opened, one that is a picture shows; a name that could reach
+// outside the theme names nothing.
+TEST(KTDesktopApplications, ThemeIconsAreFoundAsFilesAndReadAsPlainFiles)
+{
+    KTTestFileWatch pipe(desktop.pipeThemeIconPath());
+    ASSERT_TRUE(pipe.isValid());
+    const KTDesktopApplications::IconThemes themes = KTDesktopApplications::IconThemes::current();
+    const struct {
+        const char* name;
+        QString file;
+    } names[] = {
+        {"kelto-test-blue-theme", desktop.blueThemeIconPath()},
+        {"kelto-test-pipe-theme", QString()},  // no regular file: nothing to read
+        {"kelto-test-no-such-icon", QString()},
+        {"../hicolor/32x32/apps/kelto-test-blue-theme", QString()},
+        {"32x32/apps/kelto-test-blue-theme", QString()},
+        {".", QString()},
+        {"", QString()},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(KTDesktopApplications::iconThemeFile(QString::fromUtf8(n.name), themes), n.file) << n.name;
+
+    const auto apps = KTDesktopApplications::forTypes({QStringLiteral("application/javascript")});
+    auto named = [&apps](const char* name) {
+        return std::find_if(apps.cbegin(), apps.cend(), [name](const auto& a) { return a.name == QLatin1String(name); });
+    };
+    const auto blue = named(KTTestDesktopApplications::blueThemeName);
+    const auto piped = named(KTTestDesktopApplications::pipeThemeName);
+    ASSERT_NE(blue, apps.cend());
+    ASSERT_NE(piped, apps.cend());
+    EXPECT_EQ(blue->iconFile, desktop.blueThemeIconPath());
+    EXPECT_EQ(KTDesktopApplications::iconOf(*blue).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    EXPECT_TRUE(KTDesktopApplications::iconOf(*piped).pixmap(16, 16).isNull());
+    // The pipe itself, read as an icon file, is refused without being opened.
+    EXPECT_TRUE(KTDesktopApplications::pictureOfFile(desktop.pipeThemeIconPath()).isNull());
+    EXPECT_FALSE(pipe.opened());
+}
+
+// The look-up made off the caller's thread hands the same list with each icon's picture already
+// read, on the caller's thread; a caller gone by then hears nothing.
+TEST(KTDesktopApplications, ALookUpHandsTheListWithItsPictures)
+{
+    KTTestFileWatch pipe(desktop.pipeThemeIconPath());
+    ASSERT_TRUE(pipe.isValid());
+    const QStringList types{QStringLiteral("application/javascript"), QStringLiteral("text/javascript")};
+    std::optional<QList<KTDesktopApplications::Application>> found;
+    QObject context;
+    KTDesktopApplications::lookUp(types, &context, [&found, &context](const auto& apps) {
+        EXPECT_EQ(QThread::currentThread(), context.thread());
+        found = apps;
+    });
+    ASSERT_TRUE(KTTestWait::until([&] { return found.has_value(); }));
+    const auto direct = KTDesktopApplications::forTypes(types);
+    ASSERT_EQ(found->size(), direct.size());
+    for (qsizetype i = 0; i < direct.size(); ++i) {
+        EXPECT_EQ(found->at(i).id, direct.at(i).id);
+        EXPECT_EQ(found->at(i).iconFile, direct.at(i).iconFile);
+    }
+    auto pictureOf = [&found](const char* name) {
+        for (const auto& app : *found)
+            if (app.name == QLatin1String(name))
+                return app.picture;
+        return QImage();
+    };
+    EXPECT_EQ(pictureOf(KTTestDesktopApplications::defaultName).pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(pictureOf(KTTestDesktopApplications::blueThemeName).pixelColor(8, 8), QColor(Qt::blue));
+    EXPECT_TRUE(pictureOf(KTTestDesktopApplications::pipeThemeName).isNull());
+    EXPECT_EQ(KTDesktopApplications::iconOf(found->first()).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_FALSE(pipe.opened());
+
+    bool heard = false;
+    bool ended = false;
+    {
+        QObject gone;
+        KTDesktopApplications::lookUp(types, &gone, [&heard](const auto&) { heard = true; });
+    }
+    // (looked at once a later look-up has answered)
+    QObject after;
+    KTDesktopApplications::lookUp(types, &after, [&ended](const auto&) { ended = true; });
+    ASSERT_TRUE(KTTestWait::until([&] { return ended; }));
+    EXPECT_FALSE(heard);
 }
 
 TEST(KTDesktopApplications, TheFileReachesTheApplicationAsOneArgument)

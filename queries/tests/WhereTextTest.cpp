@@ -112,9 +112,11 @@ TEST(WhereText, JoinsOnlyCompleteConditions)
         {query({age, active, incomplete}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') OR " + yes},
         {query({age, incomplete, noOperand}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')"},
         {query({incomplete, age}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')"},
-        // Names that are not plain identifiers never reach the SQL text.
-        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}), yes},
-        {query({condition("Age", "Number", "= equal to", "1", "Cust'omers")}), ""},
+        // Names that are not plain identifiers never reach the SQL text: their condition takes
+        // no row.
+        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}), "0 AND " + yes},
+        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}, "any"), "0 OR " + yes},
+        {query({condition("Age", "Number", "= equal to", "1", "Cust'omers")}), "0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(c.query), c.text) << c.text.toStdString();
@@ -374,13 +376,35 @@ TEST_F(WhereOnTable, IsYesAndIsNoSplitTheRowsAsTheirBoxesShow)
     }
 }
 
+// A condition on a field or table the designs do not hold is no condition left out: it matches
+// no record, as the filter bar shows it, joined by all or by any (an incomplete one still adds
+// nothing).
 TEST_F(WhereOnTable, NamesMustBeInTheDesigns)
 {
-    const KTDict q = query({condition("Age", "Number", "> greater than", "30"), condition("Salary", "Number", "> greater than", "1"),
-                            condition("Name", "Text", "contains", "b", "Suppliers")});
-    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(q, db.get()), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')");
+    const KTDict age = condition("Age", "Number", "> greater than", "30");
+    const KTDict salary = condition("Salary", "Number", "> greater than", "1");
+    const KTDict supplier = condition("Name", "Text", "contains", "b", "Suppliers");
+    const KTDict unfinished{{"Type", "Parameters"}, {"Table", "Customers"}, {"Field", "Salary"}};
+    const QList<qint64> older{2, 4};
+    struct Case {
+        const char* label;
+        KTDict query;
+        QString text;
+        QList<qint64> ids;
+    } cases[] = {
+        {"field alone", query({salary}), "0", {}},
+        {"table alone", query({supplier}), "0", {}},
+        {"unfinished on a missing field", query({unfinished}), "0", {}},
+        {"all", query({age, salary, supplier}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') AND 0 AND 0", {}},
+        {"any", query({age, salary, supplier}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') OR 0 OR 0", older},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(c.query, db.get()), c.text) << c.label;
+        const DVWhereClause bound = DVQueryFilterView::whereForQueryDictionary(c.query, db.get());
+        EXPECT_EQ(idsWhere(bound.text, bound.bindings), c.ids) << c.label;
+    }
     // Without a database only the form of the names is checked.
-    const QString unchecked = DVQueryFilterView::whereSQLForQueryDictionary(q);
+    const QString unchecked = DVQueryFilterView::whereSQLForQueryDictionary(query({age, salary, supplier}));
     EXPECT_TRUE(unchecked.contains("`Salary`") && unchecked.contains("`Suppliers`.`Name`")) << unchecked.toStdString();
 }
 

@@ -70,7 +70,7 @@ void DVReportEvaluationJob::evaluate(KTDatabase* database)
     refusal_ = KTTableGate::lastRefusal();
     output_ = parser.takeOutput();
     interruption_ = parser.interruption();
-    message_ = parser.interruptionMessage();
+    message_ = parser.message();
 }
 
 void DVReportEvaluationJob::start()

@@ -1,6 +1,7 @@
 #include "reports/language/DVReportParser.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTSavedQuery.h"
 #include "platform/KTDateFormatter.h"
 #include "platform/KTSealedTextDocument.h"
 #include "reports/language/DVCalculator.h"
@@ -234,6 +235,15 @@ QString DVReportParser::interruptionMessage() const
     return message;
 }
 
+QString DVReportParser::message() const
+{
+    QStringList parts = notes_;
+    const QString interrupted = interruptionMessage();
+    if (!interrupted.isEmpty())
+        parts.prepend(interrupted);
+    return parts.join(QLatin1Char(' '));
+}
+
 void DVReportParser::reportProgress()
 {
     if (progress_)
@@ -423,16 +433,17 @@ std::vector<DVReportParser::MergeField> DVReportParser::mergeFieldsOf(const QStr
 
 void DVReportParser::mergeFieldsInto(const QHash<QString, QString>& values, const std::vector<MergeField>& fields)
 {
-    // The scan of a page goes on after each inserted value, so a page's fields are the text's
-    // own, each moved by the values inserted before it.
-    int shift = 0;
+    // A page's fields are the text's own (no value brings a field of its own), all filled in one
+    // pass.
+    std::vector<DVReportPlainPage::Replacement> replacements;
+    replacements.reserve(fields.size());
     for (const MergeField& field : fields) {
         ++running_;
         if (field.name.isEmpty())
             continue;
-        const QString value = values.value(field.name, QString(QLatin1String("")));
-        shift += replacePlain(field.start + shift, field.length, value) - field.length;
+        replacements.push_back({field.start, field.length, values.value(field.name, QString(QLatin1String("")))});
     }
+    replaceAllPlain(std::move(replacements));
 }
 
 void DVReportParser::mergeFieldsInto(const QHash<QString, QString>& values)
@@ -553,43 +564,126 @@ QString DVReportParser::valueForAddressBookKey(const QString& key)
     return QString(QLatin1String(""));
 }
 
+QString DVReportParser::variableValue(const QString& name, const QString& argument) const
+{
+    // The clock is read only for a date or time: reading it consults the time zone.
+    if (name == QLatin1String("DATE")) {
+        const QDateTime now = QDateTime::currentDateTime();
+        return argument.isEmpty() ? applyFormatType(3, now, false) : applyFormatString(argument, now);
+    }
+    if (name == QLatin1String("TIME")) {
+        const QDateTime now = QDateTime::currentDateTime();
+        return argument.isEmpty() ? applyFormatType(1, now, true) : applyFormatString(argument, now);
+    }
+    if (name == QLatin1String("HELLO") && argument.isEmpty())
+        return QStringLiteral("Hi there!");
+    if (name == QLatin1String("MY") && !argument.isEmpty())
+        return valueForAddressBookKey(argument);
+    if ((name == QLatin1String("CUR") || name == QLatin1String("CURRENT")) && merging_)
+        return currentIndex_;
+    return QString(QLatin1String(""));
+}
+
+namespace {
+
+// The variable's name and the text in its parentheses.
+std::pair<QString, QString> variableOf(const QRegularExpressionMatch& m)
+{
+    QString argument = m.captured(QStringLiteral("options"));
+    if (!argument.isEmpty())
+        argument = argument.mid(1, argument.size() - 2);
+    return {m.captured(QStringLiteral("name")), argument};
+}
+
+}  // namespace
+
+QString DVReportParser::withVariablesReplaced(const QString& value, int* budget, int depth) const
+{
+    // Values within values end here: a value that holds its own variable would never end.
+    constexpr int kDeepest = 16;
+    if (*budget <= 0 || depth > kDeepest || !value.contains(QLatin1Char('$')))
+        return value;
+    QString out;
+    qsizetype copied = 0;
+    auto it = variablePattern().globalMatch(value);
+    while (it.hasNext() && *budget > 0) {
+        const QRegularExpressionMatch m = it.next();
+        --*budget;
+        const auto [name, argument] = variableOf(m);
+        out += QStringView(value).mid(copied, m.capturedStart() - copied);
+        out += withVariablesReplaced(variableValue(name, argument), budget, depth + 1);
+        copied = m.capturedEnd();
+    }
+    out += QStringView(value).mid(copied);
+    return out;
+}
+
 void DVReportParser::parseVariableGetters()
 {
-    // Each replacement searches again from the start, so that a value holding a variable is
-    // evaluated too; past a bound (a value that holds its own token) the search goes on after
-    // the inserted text instead, so the pass always ends.
+    // One pass from the start to the end: each variable is replaced by its value, and the
+    // variables a value holds are replaced within it (a value that holds its own variable, or
+    // values within values without end, stop at a bound and stay as they are). The text is
+    // changed once, after the pass, so the work follows the length of the text, not the number
+    // of variables times it.
     if (!string_.contains(QLatin1Char('$')))
         return;
-    const int bound = 1000 + 4 * countMatches(variablePattern(), string_);
-    int replacements = 0;
-    int position = 0;
-    while (!shouldStop()) {
-        if (string_.indexOf(QLatin1Char('$'), position) < 0)
-            break;
-        const QRegularExpressionMatch m = variablePattern().match(string_, position);
-        if (!m.hasMatch())
-            break;
-        const QString name = m.captured(QStringLiteral("name"));
-        QString argument = m.captured(QStringLiteral("options"));
-        if (!argument.isEmpty())
-            argument = argument.mid(1, argument.size() - 2);
-        QString value = QString(QLatin1String(""));
-        // The clock is read only for a date or time: reading it consults the time zone.
-        if (name == QLatin1String("DATE")) {
-            const QDateTime now = QDateTime::currentDateTime();
-            value = argument.isEmpty() ? applyFormatType(3, now, false) : applyFormatString(argument, now);
-        } else if (name == QLatin1String("TIME")) {
-            const QDateTime now = QDateTime::currentDateTime();
-            value = argument.isEmpty() ? applyFormatType(1, now, true) : applyFormatString(argument, now);
-        } else if (name == QLatin1String("HELLO") && argument.isEmpty())
-            value = QStringLiteral("Hi there!");
-        else if (name == QLatin1String("MY") && !argument.isEmpty())
-            value = valueForAddressBookKey(argument);
-        else if ((name == QLatin1String("CUR") || name == QLatin1String("CURRENT")) && merging_)
-            value = currentIndex_;
-        const int inserted = replacePlain(int(m.capturedStart()), int(m.capturedLength()), value);
-        position = ++replacements < bound ? 0 : int(m.capturedStart()) + inserted;
+    // The text is read as it is, without checking it again for each match: a lone surrogate, which
+    // the expression engine must not meet unchecked, is read as a replacement character in a
+    // copy of the same length.
+    QString scanned = string_;
+    if (!scanned.isValidUtf16())
+        for (QChar& c : scanned)
+            if (c.isSurrogate())
+                c = QChar::ReplacementCharacter;
+    std::vector<DVReportPlainPage::Replacement> replacements;
+    int budget = 1000;
+    auto it = variablePattern().globalMatch(scanned, 0, QRegularExpression::NormalMatch,
+                                            QRegularExpression::DontCheckSubjectStringMatchOption);
+    while (it.hasNext() && !shouldStop()) {
+        const QRegularExpressionMatch m = it.next();
+        const auto [name, argument] = variableOf(m);
+        // Each variable of the text brings a few replacements for the values it holds.
+        budget += 3;
+        QString value = withVariablesReplaced(variableValue(name, argument), &budget, 1);
+        replacements.push_back({int(m.capturedStart()), int(m.capturedLength()), std::move(value)});
     }
+    replaceAllPlain(std::move(replacements));
+}
+
+void DVReportParser::replaceAllPlain(std::vector<DVReportPlainPage::Replacement> replacements)
+{
+    if (replacements.empty())
+        return;
+    // A carriage return and line feed is one line break in the page (as replacePlain takes it).
+    for (DVReportPlainPage::Replacement& r : replacements)
+        if (r.text.contains(QLatin1Char('\r')))
+            r.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (plainPage_ && !plainPage_->replaceAll(replacements))
+        becomeDocument();
+    if (!plainPage_) {
+        // From the end backwards, so that the places of those before stay as they are; in one
+        // edit block, which lays the text out once.
+        QTextCursor cursor(curText_);
+        cursor.beginEditBlock();
+        for (auto r = replacements.crbegin(); r != replacements.crend(); ++r) {
+            cursor.setPosition(r->start + 1);
+            const QTextCharFormat format = cursor.charFormat();
+            cursor.setPosition(r->start);
+            cursor.setPosition(r->start + r->length, QTextCursor::KeepAnchor);
+            cursor.insertText(r->text, format);
+        }
+        cursor.endEditBlock();
+    }
+    QString text;
+    text.reserve(string_.size());
+    qsizetype copied = 0;
+    for (const DVReportPlainPage::Replacement& r : replacements) {
+        text += QStringView(string_).mid(copied, r.start - copied);
+        text += mirrorOf(r.text);
+        copied = r.start + r.length;
+    }
+    text += QStringView(string_).mid(copied);
+    string_ = std::move(text);
 }
 
 // ---- Data and query formulas -----------------------------------------------------------------
@@ -672,6 +766,22 @@ KTFormulaRef DVReportParser::evaluateQueryFormula(const QStringList& parts)
     const QString table = query.string(QStringLiteral("Table Name"));
     if (query.isNull() || table.isEmpty() || !db->tablesList().contains(table))
         return nullptr;
+    // A query of more conditions than a query may hold is not cut here (the filter bar that
+    // shows it says so and keeps the first ones): its formulas stay as written, and the report
+    // says why.
+    const int conditions = query.list(KTSavedQuery::Parameters).count();
+    if (conditions > KTSavedQuery::maxConditions) {
+        const QString note = QStringLiteral("The query \u201c%1\u201d holds %L2 conditions, more than the %3 a query may "
+                                            "hold: its formulas are left as written.")
+                                 .arg(query.string(QStringLiteral("Name")))
+                                 .arg(conditions)
+                                 .arg(KTSavedQuery::maxConditions);
+        // A few notes say enough: a report that names many such queries is not told of each.
+        constexpr int kMaxNotes = 10;
+        if (notes_.size() < kMaxNotes && !notes_.contains(note))
+            notes_.append(note);
+        return nullptr;
+    }
     const KTList fields = db->tableDesign(table).list(QStringLiteral("Fields"));
     if (fields.isEmpty())
         return nullptr;

@@ -12,6 +12,7 @@
 
 #include "platform/KTDict.h"
 #include "reports/language/DVReportData.h"
+#include "reports/language/DVReportPlainPage.h"
 #include "reports/language/KTFormulaObject.h"
 
 #include <QDateTime>
@@ -22,7 +23,6 @@
 #include <vector>
 
 class DVCalculatorSession;
-class DVReportPlainPage;
 class KTDatabase;
 class QTextDocument;
 
@@ -49,6 +49,12 @@ public:
     Interruption interruption() const { return interruption_; }
     // What the user is told about an evaluation that stopped early; empty when it did not.
     QString interruptionMessage() const;
+    // What the evaluation met that it could not use as stored (a saved query beyond what a query
+    // may hold), each said once, in the order met.
+    QStringList notes() const { return notes_; }
+    // Everything the user is told after an evaluation: why it stopped early, then its notes;
+    // empty when it ran through.
+    QString message() const;
     // The time limit of one whole evaluation in milliseconds (60000 by default).
     static int timeLimit();
     static void setTimeLimit(int milliseconds);
@@ -85,6 +91,14 @@ private:
     // Answers the length put in, which is the text's own but for a carriage return and line feed,
     // which become one line break.
     int replacePlain(int start, int length, const QString& text);
+    // Makes many plain replacements (in order of their starts, none overlapping another) in one
+    // pass, each as replacePlain() would make it.
+    void replaceAllPlain(std::vector<DVReportPlainPage::Replacement> replacements);
+    // The value of a variable (name and the text in its parentheses, if any).
+    QString variableValue(const QString& name, const QString& argument) const;
+    // The value with the variables it holds replaced, each using one of budget's replacements
+    // (none left: the rest stays as it is); depth counts values within values.
+    QString withVariablesReplaced(const QString& value, int* budget, int depth) const;
     // Replaces characters with a rendered text table; the position after it.
     int replaceWithTable(int start, int length, const QTextDocument& table);
     QString currentString() const;
@@ -128,4 +142,5 @@ private:
     // the document it became.
     std::unique_ptr<DVReportPlainPage> plainPage_;
     std::unique_ptr<QTextDocument> pageDocument_;
+    QStringList notes_;
 };

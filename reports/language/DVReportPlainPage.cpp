@@ -120,6 +120,84 @@ bool DVReportPlainPage::replace(int start, int length, const QString& text)
     return true;
 }
 
+bool DVReportPlainPage::replaceAll(const std::vector<Replacement>& replacements)
+{
+    int end = 0;
+    for (const Replacement& r : replacements) {
+        if (r.start < end || r.length <= 0 || r.start + r.length > text_.size())
+            return false;
+        for (QChar c : r.text)
+            if (isStructural(c))
+                return false;
+        end = r.start + r.length;
+    }
+    // The runs after the replacements: what is kept of each run, and each text in the format of
+    // the run where its replacement begins; a replacement reaching into a paragraph end refuses
+    // them all.
+    std::vector<Run> runs;
+    runs.reserve(runs_.size() + replacements.size());
+    auto piece = [&runs](int length, int format) {
+        if (length <= 0)
+            return;
+        if (!runs.empty() && runs.back().block < 0 && runs.back().format == format)
+            runs.back().length += length;
+        else
+            runs.push_back(Run{length, format, -1});
+    };
+    size_t k = 0;
+    int at = 0;
+    for (const Run& run : runs_) {
+        const int a = at;
+        const int b = at + run.length;
+        at = b;
+        const auto overlaps = [&](int from) {
+            return k < replacements.size() && replacements[k].start < b && replacements[k].start + replacements[k].length > from;
+        };
+        if (run.block >= 0) {
+            if (overlaps(a))
+                return false;
+            runs.push_back(run);
+            continue;
+        }
+        int p = a;
+        while (p < b) {
+            if (!overlaps(p)) {
+                piece(b - p, run.format);
+                break;
+            }
+            const Replacement& r = replacements[k];
+            if (r.start >= p) {
+                piece(r.start - p, run.format);
+                piece(int(r.text.size()), run.format);
+            }
+            if (r.start + r.length <= b) {
+                p = r.start + r.length;
+                ++k;
+            } else {
+                p = b;
+            }
+        }
+    }
+    if (k < replacements.size())
+        return false;
+
+    QString text;
+    qsizetype size = text_.size();
+    for (const Replacement& r : replacements)
+        size += r.text.size() - r.length;
+    text.reserve(size);
+    int copied = 0;
+    for (const Replacement& r : replacements) {
+        text += QStringView(text_).mid(copied, r.start - copied);
+        text += r.text;
+        copied = r.start + r.length;
+    }
+    text += QStringView(text_).mid(copied);
+    text_ = std::move(text);
+    runs_ = std::move(runs);
+    return true;
+}
+
 std::unique_ptr<QTextDocument> DVReportPlainPage::toDocument(const QTextDocument& like) const
 {
     std::unique_ptr<QTextDocument> document = KTSealedTextDocument::copyOf(like);

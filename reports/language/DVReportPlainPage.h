@@ -33,6 +33,18 @@ public:
     // holds a line break, a carriage return, a paragraph or frame mark or an object character.
     bool replace(int start, int length, const QString& text);
 
+    // One replacement of several made at once: the characters from start, of that length, by
+    // the text.
+    struct Replacement {
+        int start = 0;
+        int length = 0;
+        QString text;
+    };
+    // Makes the replacements (in order of their starts, none overlapping another) as replace()
+    // would make them one after another, in one pass over the page: all of them, or none when
+    // replace() would refuse any.
+    bool replaceAll(const std::vector<Replacement>& replacements);
+
     // Writes pages one after another at the end of a document, joining neighbouring characters
     // of one format into one insertion.
     class Writer {

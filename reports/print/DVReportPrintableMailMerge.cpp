@@ -121,7 +121,7 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
         parser.parse();
         refusal = KTTableGate::lastRefusal();
         output = parser.takeOutput();
-        failure = parser.interruptionMessage();
+        failure = parser.message();
     }
     if (!output)
         return nullptr;

@@ -84,8 +84,14 @@ TEST(QueryFormula, SavedConditionsSelectTheirRows)
     query("Either", "any", {condition("Title", "Text", "is equal to", "Dune"), condition("Title", "Text", "contains", "mm")});
     query("Hostile", "ALL", {condition("Title", "Text", "is equal to", "x' OR '1'='1")});
     query("Empty", "ALL", {});
-    // A stored query of more conditions than a query may hold (outside input) is refused: a
-    // formula that names it takes no row, rather than some of its conditions.
+    // A condition on a field the table does not have matches no record (as the filter bar
+    // shows it), whether the query joins by all or by any.
+    query("Missing", "ALL", {condition("Nope", "Text", "contains", "e")});
+    query("Missing or Dune", "any", {condition("Nope", "Text", "contains", "e"), condition("Title", "Text", "is equal to", "Dune")});
+    query("Unknown operator", "ALL", {condition("Title", "Text", "sounds like", "Dune")});
+    // A stored query of more conditions than a query may hold (outside input) cannot be used as
+    // stored: a formula that names it stays as written, rather than taking some of its
+    // conditions or no row, and the evaluation says why.
     KTList crowded = KTList::make();
     for (int i = 0; i < 100000; ++i)
         crowded.append(condition("Title", "Text", "is not equal to", "nobody"));
@@ -99,10 +105,26 @@ TEST(QueryFormula, SavedConditionsSelectTheirRows)
         {"@?Either.Title.:list?@", "Dune, Emma"},
         {"@?Hostile.:count?@", "0"},
         {"@?Empty.:count?@", "4"},
-        {"@?Crowded.:count?@", "0"},
+        {"@?Missing.:count?@", "0"},
+        {"@?Missing or Dune.Title.:list?@", "Dune"},
+        {"@?Unknown operator.:count?@", "0"},
+        {"@?Crowded.:count?@", "@?Crowded.:count?@"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(f.evaluate(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+    // Said once however often the report names it; a report of usable queries says nothing.
+    QTextDocument input;
+    input.setPlainText("@?Crowded.:count?@ @?Empty.:count?@ @?Crowded.Title.:list?@");
+    DVReportParser parser(input, QString(), f.db.get());
+    parser.parse();
+    EXPECT_EQ(parser.notes(), QStringList{QString("The query \u201cCrowded\u201d holds %L1 conditions, more than the 100 a "
+                                                  "query may hold: its formulas are left as written.")
+                                              .arg(100000)});
+    EXPECT_EQ(parser.message(), parser.notes().first());
+    input.setPlainText("@?Missing.:count?@ @?Empty.:count?@");
+    DVReportParser usable(input, QString(), f.db.get());
+    usable.parse();
+    EXPECT_TRUE(usable.message().isEmpty());
     EXPECT_EQ(f.db->rowCountForTable("Books"), 4);
     EXPECT_TRUE(temporaryTables(*f.db).isEmpty());
 }

@@ -69,6 +69,24 @@ TEST(ReportParser, VariableHoldingItsOwnTokenEnds)
     EXPECT_TRUE(out.endsWith("x!")) << out.toStdString();
 }
 
+// A text of 100,000 variables has every one replaced in one evaluation (the time limit is out of
+// reach here: the verdict is the replacing); a value that holds a variable has it replaced too,
+// and a lone surrogate in the text is kept as it is.
+TEST(ReportParser, AHundredThousandVariablesAreAllReplaced)
+{
+    ReportFixture f;
+    Card card(KTDict{{"First Name", "Ada $HELLO$"}, {"Last Name", "Lovelace"}});
+    struct Limit {
+        Limit() : saved(DVReportParser::timeLimit()) { DVReportParser::setTimeLimit(3600 * 1000); }
+        ~Limit() { DVReportParser::setTimeLimit(saved); }
+        int saved;
+    } limit;
+    constexpr int kVariables = 100000;
+    const QString lone(QChar(0xD800));
+    const QString out = f.evaluate(QStringLiteral("$HELLO$ ").repeated(kVariables) + lone + QStringLiteral("$MY(First Name)$|$NOPE$|"));
+    EXPECT_EQ(out, QStringLiteral("Hi there! ").repeated(kVariables) + lone + QStringLiteral("Ada Hi there!||"));
+}
+
 TEST(ReportParser, MailMergePages)
 {
     ReportFixture f;

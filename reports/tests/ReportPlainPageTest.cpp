@@ -62,12 +62,26 @@ TEST(ReportPlainPage, ReplacementsAsInADocument)
             replacements.push_back({at, length, replacements.size() % 2 ? QString() : QStringLiteral("value é")});
         }
         replacements.push_back({0, 3, QStringLiteral("Start")});
+        // The same replacements made at once, in the order of their starts.
+        std::optional<DVReportPlainPage> atOnce = page;
+        std::vector<DVReportPlainPage::Replacement> all;
+        for (auto r = replacements.crbegin(); r != replacements.crend(); ++r)
+            all.push_back({r->start, r->length, r->text});
+        if (all.size() > 1 && all[0].start + all[0].length > all[1].start)
+            all.erase(all.begin());  // "Start" overlaps the first field: made alone below
         for (const Replacement& r : replacements) {
             ASSERT_TRUE(page->replace(r.start, r.length, r.text)) << html << " at " << r.start;
             replaceInDocument(*expected, r);
         }
         EXPECT_EQ(page->readableText(), readable(*expected)) << html;
         EXPECT_EQ(page->toDocument(document)->toHtml(), expected->toHtml()) << html;
+
+        std::unique_ptr<QTextDocument> expectedAtOnce(document.clone());
+        for (auto r = all.crbegin(); r != all.crend(); ++r)
+            replaceInDocument(*expectedAtOnce, {r->start, r->length, r->text});
+        ASSERT_TRUE(atOnce->replaceAll(all)) << html;
+        EXPECT_EQ(atOnce->readableText(), readable(*expectedAtOnce)) << html;
+        EXPECT_EQ(atOnce->toDocument(document)->toHtml(), expectedAtOnce->toHtml()) << html;
     }
 }
 
@@ -131,6 +145,23 @@ TEST(ReportPlainPage, RefusesWhatOnlyADocumentKeeps)
         EXPECT_EQ(copy->replace(c.r.start, c.r.length, c.r.text), c.taken) << c.r.start << "+" << c.r.length;
         if (!c.taken)
             EXPECT_EQ(copy->readableText(), "ab\ncd");
+        // Made at once with one that is taken, it is refused with all the others.
+        std::optional<DVReportPlainPage> together = page;
+        std::vector<DVReportPlainPage::Replacement> both{{c.r.start, c.r.length, c.r.text}};
+        if (c.r.start + c.r.length <= 3)
+            both.push_back({3, 1, QStringLiteral("y")});
+        else
+            both.insert(both.begin(), {0, 1, QStringLiteral("y")});
+        EXPECT_EQ(together->replaceAll(both), c.taken) << c.r.start << "+" << c.r.length;
+        if (!c.taken)
+            EXPECT_EQ(together->readableText(), "ab\ncd");
+    }
+    // Replacements out of order or overlapping are refused.
+    for (const std::vector<DVReportPlainPage::Replacement>& wrong :
+         {std::vector<DVReportPlainPage::Replacement>{{3, 1, "x"}, {0, 1, "y"}}, {{0, 2, "x"}, {1, 1, "y"}}}) {
+        std::optional<DVReportPlainPage> copy = page;
+        EXPECT_FALSE(copy->replaceAll(wrong));
+        EXPECT_EQ(copy->readableText(), "ab\ncd");
     }
 }
 

@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -1304,6 +1305,47 @@ QStringList KTScriptViewController::scriptFileTypes()
     return {QStringLiteral("application/javascript"), QStringLiteral("text/javascript")};
 }
 
+namespace {
+
+// The desktop's applications for a script as the last look-up found them, and those waiting for
+// the one running.
+struct DesktopEditors {
+    QList<KTDesktopApplications::Application> applications;
+    bool known = false;
+    bool looking = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+DesktopEditors& desktopEditors()
+{
+    static DesktopEditors editors;
+    return editors;
+}
+
+}  // namespace
+
+void KTScriptViewController::lookUpEditors(QObject* context, std::function<void()> then)
+{
+    DesktopEditors& editors = desktopEditors();
+    if (then)
+        editors.waiting.append({QPointer<QObject>(context ? context : qApp), std::move(then)});
+    if (editors.looking)
+        return;
+    editors.looking = true;
+    KTDesktopApplications::lookUp(scriptFileTypes(), qApp, [](const QList<KTDesktopApplications::Application>& found) {
+        DesktopEditors& editors = desktopEditors();
+        editors.applications = found;
+        editors.known = true;
+        editors.looking = false;
+        const auto waiting = std::exchange(editors.waiting, {});
+        for (const auto& [context, then] : waiting)
+            if (context)
+                then();
+    });
+}
+
+bool KTScriptViewController::editorsKnown() { return desktopEditors().known; }
+
 QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoices(bool withIcons)
 {
     QList<EditorChoice> choices;
@@ -1323,7 +1365,7 @@ QList<KTScriptViewController::EditorChoice> KTScriptViewController::editorChoice
     const QStringList excluded = KTScriptView_ExcludedApps();
     const QIcon generic =
         withIcons ? QIcon::fromTheme(QStringLiteral("application-x-executable"), QIcon(image("External Editor 2"))) : QIcon();
-    for (const KTDesktopApplications::Application& app : KTDesktopApplications::forTypes(scriptFileTypes())) {
+    for (const KTDesktopApplications::Application& app : desktopEditors().applications) {
         if (excluded.contains(app.name))
             continue;
         const QString id = app.id;
@@ -1579,15 +1621,26 @@ KTToolbarItem* KTScriptViewController::toolbarItemForItemIdentifier(KTToolbar*, 
         button->setFixedSize(37, 32);
         button->setToolTip(QStringLiteral("Edit Externally"));
         QMenu* menu = button->menu();
-        connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-            // The choices as they are now (applications come and go, $VISUAL and $EDITOR may
-            // have changed).
+        auto fill = [this, menu] {
             menu->clear();
             for (const EditorChoice& choice : editorChoices(true)) {
                 const QString title = choice.title;
                 menu->addAction(choice.icon, title, this, [this, title] { externalEdit(title); });
             }
+        };
+        connect(menu, &QMenu::aboutToShow, menu, [menu, fill] {
+            // The choices as last found ($VISUAL and $EDITOR as they are now); the desktop is
+            // asked again off the window's thread (applications come and go), and a menu still
+            // open shows the answer.
+            fill();
+            lookUpEditors(menu, [menu, fill] {
+                if (menu->isVisible())
+                    fill();
+            });
         });
+        // The desktop's applications are looked up as the item is made, so that the menu has
+        // them when it first opens.
+        lookUpEditors();
         externButton_ = button;
         item->setView(button);
         item->setMinSize(QSize(37, 32));

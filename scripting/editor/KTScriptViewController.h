@@ -195,9 +195,15 @@ public:
         QIcon icon;
         std::function<void(const QString& path)> open;
     };
-    // The choices as they are now; with withIcons, each with its icon (an application's icon
-    // file is read only then).
+    // The choices as they are now, the desktop's applications as the last look-up found them
+    // (none before the first has ended); with withIcons, each with its icon.
     static QList<EditorChoice> editorChoices(bool withIcons = false);
+    // Asks the desktop again for its applications, off the window's thread (a desktop of very
+    // many entries takes long to read): then, on the window's thread, editorChoices() knows them
+    // and then (when given, and context is still there) runs. A look-up already running serves.
+    static void lookUpEditors(QObject* context = nullptr, std::function<void()> then = {});
+    // Whether a look-up of the desktop's applications has ended.
+    static bool editorsKnown();
     // The MIME types of a script's file, whose applications the menu lists.
     static QStringList scriptFileTypes();
     // A command line split into words as a shell splits them (quotes and backslashes), with no
