@@ -216,6 +216,8 @@ bool KTDocumentBase::revertToSaved(QString* error)
             *error = QStringLiteral("The document has never been saved.");
         return false;
     }
+    // A killed save's package goes back in place before the file is looked at, as at open.
+    KTFileSystem::recoverInterruptedSave(filePath_);
     const KTFileStamp stamp = KTFileStamp::ofPath(filePath_);
     if (!readFromPath(filePath_, fileType_, error))
         return false;
