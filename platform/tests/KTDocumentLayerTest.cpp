@@ -708,3 +708,41 @@ TEST(KTDocumentLayer, ASaveKeepsThePermissionsOfTheDocumentItReplaces)
         delete doc;
     }
 }
+
+// Another account's copy: its mark can be read but not written here. While it holds the lock the
+// document is in use, named by that mark; once that copy is killed, this account takes the mark
+// over with one of its own.
+TEST(KTDocumentLayer, AnotherAccountsMarkIsToldAndALeftOverOneTakenOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString document = dir.filePath("Shared.fold");
+    writeText(document, "theirs");
+    OtherCopy other(document);
+    ASSERT_EQ(other.answer(), "held");
+    const QString mark = KTDocumentLock::markPath(document);
+    // This thread acts as another account for file access.
+    auto asNobody = [](const std::function<void()>& step) {
+        ::setfsgid(65534), ::setfsuid(65534);
+        step();
+        ::setfsuid(0), ::setfsgid(0);
+    };
+    asNobody([&] {
+        KTDocumentLock lock(document);
+        EXPECT_FALSE(lock.isHeld());
+        EXPECT_TRUE(lock.isInUse());
+        EXPECT_EQ(lock.holder(), QString("%1 on “%2”").arg(ownLoginName(), QSysInfo::machineHostName()));
+    });
+    other.kill();
+    asNobody([&] {
+        KTDocumentLock lock(document);
+        EXPECT_TRUE(lock.isHeld());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(mark).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+    });
+    EXPECT_FALSE(QFileInfo::exists(mark));
+}
