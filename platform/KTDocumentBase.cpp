@@ -3,6 +3,7 @@
 #include "platform/KTModalAlert.h"
 
 #include "platform/KTDocumentControllerBase.h"
+#include "platform/KTDocumentLock.h"
 #include "platform/KTFileSystem.h"
 
 #include <QApplication>
@@ -59,6 +60,10 @@ void KTDocumentBase::setFilePath(const QString& path)
     if (absolute == filePath_)
         return;
     filePath_ = absolute;
+    // What was known of the old file, and its lock, do not hold for the new one.
+    lock_.reset();
+    fileStamp_ = KTFileStamp();
+    readOnly_ = false;
     updateWindowTitles();
     emit displayNameChanged();
 }
@@ -154,6 +159,10 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
         // hidden folder the save would have written.
         failure = refusalToWriteIn(folder, temporary);
         bool ok = failure.isEmpty() && writeToPath(temporary, type, operation, &failure);
+        // The document keeps the permissions it had: the other accounts that could write it
+        // still can.
+        if (ok && QFileInfo::exists(target.absoluteFilePath()))
+            KTFileSystem::keepPermissions(target.absoluteFilePath(), temporary);
         if (ok) {
             saveStep(QStringLiteral("written"));
             if (!KTFileSystem::syncPath(temporary)) {
@@ -162,7 +171,10 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
             }
         }
         bool exchanged = false;
+        // The new document as this copy wrote it; moving it into place keeps its files as they are.
+        KTFileStamp written;
         if (ok) {
+            written = KTFileStamp::ofPath(temporary);
             saveStep(QStringLiteral("synced"));
             ok = KTFileSystem::replacePath(temporary, target.absoluteFilePath(), &exchanged, &failure, aside, saveStep);
         }
@@ -175,6 +187,11 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
         if (ok) {
             if (operation != SaveTo) {
                 setFilePath(target.absoluteFilePath());
+                setFileStamp(written);
+                setReadOnly(false);
+                // A copy that opened the file while another had it takes the lock once it is free.
+                if (!holdsFileLock())
+                    claimFile();
                 setFileType(type);
                 updateChangeCount(ChangeCleared);
                 if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
@@ -199,10 +216,84 @@ bool KTDocumentBase::revertToSaved(QString* error)
             *error = QStringLiteral("The document has never been saved.");
         return false;
     }
+    // A killed save's package goes back in place before the file is looked at, as at open.
+    KTFileSystem::recoverInterruptedSave(filePath_);
+    const KTFileStamp stamp = KTFileStamp::ofPath(filePath_);
     if (!readFromPath(filePath_, fileType_, error))
         return false;
+    fileStamp_ = stamp;
     updateChangeCount(ChangeCleared);
     return true;
+}
+
+bool KTDocumentBase::fileChangedOnDisk() const
+{
+    if (fileStamp_.isNull() || filePath_.isEmpty())
+        return false;
+    // A file that is gone holds nothing a save could lose.
+    const KTFileStamp now = KTFileStamp::ofPath(filePath_);
+    return now.exists() && !(now == fileStamp_);
+}
+
+QString KTDocumentBase::claimFile()
+{
+    if (filePath_.isEmpty())
+        return QString();
+    lock_.reset();
+    lock_ = std::make_unique<KTDocumentLock>(filePath_);
+    if (!lock_->isInUse())
+        return QString();
+    const QString holder = lock_->holder();
+    lock_.reset();
+    return holder.isEmpty() ? QStringLiteral("another person") : holder;
+}
+
+bool KTDocumentBase::holdsFileLock() const { return lock_ && lock_->isHeld(); }
+
+void KTDocumentBase::setReadOnly(bool readOnly)
+{
+    if (readOnly_ == readOnly)
+        return;
+    readOnly_ = readOnly;
+    updateWindowTitles();
+}
+
+void KTDocumentBase::askToOpenFileInUse(const QString& holder, std::function<void(bool)> done)
+{
+    // The document's window, unless it waits behind something else (a login): then on its own.
+    QWidget* parent = window() && window()->isVisible() ? window() : nullptr;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Document in Use"),
+                                QStringLiteral("The document “%1” is in use: %2 has it open.").arg(displayName(), holder),
+                                QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("KTFileInUseAlert"));
+    box->setInformativeText(QStringLiteral(
+        "Open it read-only to save your changes under another name, or open it anyway: a save from either copy "
+        "then asks before it replaces what the other saved."));
+    QPushButton* readOnly = box->addButton(QStringLiteral("Open Read-Only"), QMessageBox::AcceptRole);
+    QPushButton* anyway = box->addButton(QStringLiteral("Open Anyway"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(readOnly);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<KTDocumentBase> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, readOnly, anyway, done](int) {
+        if (!self)
+            return;
+        const QAbstractButton* clicked = box->clickedButton();
+        if (clicked == readOnly || clicked == anyway) {
+            self->setReadOnly(clicked == readOnly);
+            if (done)
+                done(true);
+            return;
+        }
+        // Cancel: the document was never meant to be open.
+        self->close();
+        self->deleteLater();
+        if (done)
+            done(false);
+    });
+    KTModalAlert::styleAlert(box);
+    box->open();
 }
 
 void KTDocumentBase::close()
@@ -211,6 +302,7 @@ void KTDocumentBase::close()
         return;
     emit willClose();
     closed_ = true;
+    lock_.reset();
     closingWindows_ = true;
     for (const auto& w : windows_) {
         if (!w)
@@ -276,7 +368,7 @@ void KTDocumentBase::updateWindowTitles()
 {
     for (const auto& w : windows_)
         if (w)
-            w->setWindowTitle(displayName() + QStringLiteral("[*]"));
+            w->setWindowTitle(displayName() + (readOnly_ ? QStringLiteral(" (Read-Only)") : QString()) + QStringLiteral("[*]"));
 }
 
 bool KTDocumentBase::eventFilter(QObject* watched, QEvent* event)
@@ -309,10 +401,58 @@ void KTDocumentBase::presentError(const QString& message, const QString& informa
 
 void KTDocumentBase::saveDocument(std::function<void(bool)> done)
 {
-    if (filePath_.isEmpty()) {
+    // A document opened read-only is saved under another name.
+    if (filePath_.isEmpty() || readOnly_) {
         runSavePanel(SaveAs, std::move(done));
         return;
     }
+    if (askingToSave_) {
+        if (done)
+            done(false);
+        return;
+    }
+    if (fileChangedOnDisk()) {
+        askToSaveOverChanges(std::move(done));
+        return;
+    }
+    saveInPlace(std::move(done));
+}
+
+void KTDocumentBase::askToSaveOverChanges(std::function<void(bool)> done)
+{
+    askingToSave_ = true;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save"),
+                                QStringLiteral("The document “%1” was changed by another application or person since you "
+                                               "opened or last saved it.")
+                                    .arg(displayName()),
+                                QMessageBox::NoButton, window());
+    box->setObjectName(QStringLiteral("KTFileChangedAlert"));
+    box->setInformativeText(QStringLiteral("Saving it replaces their changes with yours. Save As… keeps both."));
+    QPushButton* anyway = box->addButton(QStringLiteral("Save Anyway"), QMessageBox::DestructiveRole);
+    QPushButton* saveAs = box->addButton(QStringLiteral("Save As…"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(saveAs);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<KTDocumentBase> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box, anyway, saveAs, done](int) {
+        if (!self)
+            return;
+        self->askingToSave_ = false;
+        const QAbstractButton* clicked = box->clickedButton();
+        if (clicked == anyway)
+            self->saveInPlace(done);
+        else if (clicked == saveAs)
+            self->runSavePanel(SaveAs, done);
+        else if (done)
+            done(false);
+    });
+    KTModalAlert::styleAlert(box);
+    box->open();
+}
+
+void KTDocumentBase::saveInPlace(std::function<void(bool)> done)
+{
     QString error;
     const bool ok = saveToPath(filePath_, fileType_, Save, &error);
     if (!ok)

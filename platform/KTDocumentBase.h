@@ -11,15 +11,26 @@
 // A save is safe: the subclass writes the complete document beside the target, the result is
 // flushed to disk and only then put in place of the old file in one step (see saveToPath).
 //
+// Two copies of the program (two people) may have one document open. While a copy has a
+// document open it holds the document's lock (KTDocumentLock); another copy opening it is told
+// that it is in use and chooses to open it read-only (its Save then asks for another name) or
+// anyway. Each copy remembers how the file looked when it last read or wrote it (KTFileStamp):
+// a Save over a file that someone else wrote since asks first (Save Anyway, Save As…, Cancel).
+// A save keeps the permissions of the document it replaces.
+//
 // Subclasses implement readFromPath() and writeToPath(); the document controller
 // (KTDocumentControllerBase) creates documents, keeps the list of open ones and the recent ones.
+
+#include "platform/KTFileStamp.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
+class KTDocumentLock;
 class KTDocumentControllerBase;
 
 class KTDocumentBase : public QObject {
@@ -54,6 +65,25 @@ public:
     // document in one step; any failure leaves the old document as it was and is returned in
     // error. Save and Save As then make path the document's file and clear the change count.
     bool saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error);
+
+    // The document's file as this copy last read or wrote it (the document controller notes it
+    // at open, before the file is read); a new file path forgets it.
+    void setFileStamp(const KTFileStamp& stamp) { fileStamp_ = stamp; }
+    // Someone else wrote the file since this copy last read or wrote it.
+    bool fileChangedOnDisk() const;
+    // Takes the lock that tells other copies this one has the file open (once the document is
+    // open). Answers who holds it when another copy does ("another person" when its mark cannot
+    // be read), else nothing.
+    QString claimFile();
+    bool holdsFileLock() const;
+    // Read-only: the file is in use by another copy and this one was opened not to write it; Save
+    // asks for another name.
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly);
+    // The question when the file is in use by another copy, on the document's window: "Open
+    // Read-Only", "Open Anyway" or "Cancel" (which closes the document). done(true) unless
+    // cancelled.
+    void askToOpenFileInUse(const QString& holder, std::function<void(bool opened)> done = {});
 
     // Re-reads the document from its file, dropping unsaved changes.
     virtual bool revertToSaved(QString* error);
@@ -141,6 +171,8 @@ protected:
 
 private:
     void runSavePanel(SaveOperation operation, std::function<void(bool)> done);
+    void saveInPlace(std::function<void(bool)> done);
+    void askToSaveOverChanges(std::function<void(bool)> done);
 
     QString filePath_;
     QString fileType_;
@@ -150,6 +182,10 @@ private:
     bool closed_ = false;
     bool closingWindows_ = false;
     bool askingToClose_ = false;
+    bool askingToSave_ = false;
+    bool readOnly_ = false;
+    KTFileStamp fileStamp_;
+    std::unique_ptr<KTDocumentLock> lock_;
     int busyWork_ = 0;
     int scriptRuns_ = 0;
     int imports_ = 0;

@@ -203,14 +203,23 @@ KTDocumentBase* KTDocumentControllerBase::openDocumentWithContentsOfPath(const Q
             *error = QStringLiteral("“%1” is not a document this application can open.").arg(QFileInfo(documentPath).fileName());
         return nullptr;
     }
+    // How the file looks before it is read: whatever anyone writes from here on is a change
+    // that the document's next save asks about.
+    const KTFileStamp stamp = KTFileStamp::ofPath(documentPath);
     KTDocumentBase* document = makeDocument(documentPath, type, error);
     if (!document)
         return nullptr;
+    if (document->filePath() == QFileInfo(documentPath).absoluteFilePath())
+        document->setFileStamp(stamp);
     addDocument(document);
     noteNewRecentDocumentPath(document->filePath());
+    // Another copy of the program that has the file open is said at once, on the window.
+    const QString holder = document->claimFile();
     if (display) {
         document->makeWindowControllers();
         document->showWindows();
+        if (!holder.isEmpty())
+            document->askToOpenFileInUse(holder);
     }
     return document;
 }

@@ -552,6 +552,52 @@ bool removePath(const QString& path)
     return QFile::remove(path);
 }
 
+namespace {
+void keepEntryPermissions(const QString& model, const QString& path, const struct stat& root, int depth)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat own {};
+    if (::lstat(name.constData(), &own) != 0 || S_ISLNK(own.st_mode))
+        return;
+    struct stat like {};
+    const bool matched = !model.isEmpty() && ::lstat(QFile::encodeName(model).constData(), &like) == 0
+        && (like.st_mode & S_IFMT) == (own.st_mode & S_IFMT);
+    // What a folder holds first: a folder's own mode may close it to this account.
+    if (S_ISDIR(own.st_mode) && depth < 32) {
+        const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& child : names)
+            keepEntryPermissions(matched ? model + QLatin1Char('/') + child : QString(), path + QLatin1Char('/') + child, root,
+                                 depth + 1);
+    }
+    mode_t mode = 0;
+    gid_t group = 0;
+    if (matched) {
+        mode = like.st_mode & 07777;
+        group = like.st_gid;
+    } else if (S_ISDIR(own.st_mode) == S_ISDIR(root.st_mode)) {
+        mode = root.st_mode & 07777;
+        group = root.st_gid;
+    } else if (S_ISDIR(root.st_mode)) {
+        mode = root.st_mode & 0666;  // a file in a folder: the folder's rights without executing
+        group = root.st_gid;
+    } else {
+        return;
+    }
+    // The group first: changing it clears the set-id bits that the mode then gives back.
+    if (group != own.st_gid)
+        (void)::lchown(name.constData(), uid_t(-1), group);
+    (void)::chmod(name.constData(), mode);
+}
+}  // namespace
+
+void keepPermissions(const QString& model, const QString& path)
+{
+    struct stat root {};
+    if (isResource(model) || ::lstat(QFile::encodeName(model).constData(), &root) != 0 || S_ISLNK(root.st_mode))
+        return;
+    keepEntryPermissions(model, path, root, 0);
+}
+
 bool syncPath(const QString& path)
 {
     const QFileInfo info(path);

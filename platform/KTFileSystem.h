@@ -74,6 +74,12 @@ int removeOrphans(const QString& folder, const QString& prefix = QString());
 // Removes a file or a folder tree; true when nothing is left at path.
 bool removePath(const QString& path);
 
+// Gives the tree at path the permissions of the tree at model, the document it is about to
+// replace: each file and folder the mode bits (and, where this account may, the group) of the
+// entry of the same place in model; an entry model lacks those of model itself (a file without
+// its execute bits). Failures are ignored: the entry keeps the permissions it was made with.
+void keepPermissions(const QString& model, const QString& path);
+
 // Flushes a file, or every file of a folder tree and the folders themselves, to the disk.
 bool syncPath(const QString& path);
 

@@ -2,6 +2,7 @@
 // the old document in one step, and the save / close questions as sheets.
 #include "platform/KTDocumentBase.h"
 #include "platform/KTDocumentControllerBase.h"
+#include "platform/KTDocumentLock.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTSettings.h"
 #include "platform/testing/KTTestWait.h"
@@ -11,12 +12,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSysInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
+#include <string>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +36,7 @@ namespace {
 class FolderDocument : public KTDocumentBase {
 public:
     QString text;
+    QStringList extraFiles;  // written beside "text"
     bool failWrite = false;
     bool readFromPath(const QString& path, const QString&, QString* error) override
     {
@@ -50,6 +60,11 @@ public:
             return false;
         }
         f.write(text.toUtf8());
+        for (const QString& extra : extraFiles) {
+            QFile e(path + "/" + extra);
+            if (!e.open(QIODevice::WriteOnly))
+                return false;
+        }
         return true;
     }
     QString fileExtension() const override { return "fold"; }
@@ -156,9 +171,12 @@ TEST(KTDocumentLayer, SafeSaveReplacesTheOldDocumentOrLeavesIt)
     EXPECT_EQ(readText(target), "second");
     EXPECT_TRUE(doc->isDocumentEdited());
     // Nothing is left beside the target.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"One.fold"});
+    // Nothing is left beside the target but the mark that the document is open here.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{".One.fold.lock", "One.fold"}));
     doc->close();
     delete doc;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"One.fold"});
 }
 
 // A folder the user may not write to is told as read-only, never by the hidden folder the save
@@ -191,7 +209,9 @@ TEST(KTDocumentLayer, SavingInAReadOnlyFolderSaysSo)
     EXPECT_TRUE(error.contains("“" + folder + "” is read-only")) << error.toStdString();
     EXPECT_FALSE(error.contains(".saving-")) << error.toStdString();
     EXPECT_EQ(readText(target), "first");
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"One.fold"});
+    // Nothing but the mark that the document is open here.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{".One.fold.lock", "One.fold"}));
     doc->close();
     delete doc;
 }
@@ -399,4 +419,330 @@ TEST(KTDocumentLayer, QuitClosesEveryDocumentOrStopsAtCancel)
         }
         KTDocumentControllerBase::setQuitHandler({});
     }
+}
+
+// ---- Two copies of the program on one document ----------------------------------------------------
+
+namespace {
+void writeText(const QString& folder, const QString& text)
+{
+    QDir().mkpath(folder);
+    QFile f(folder + "/text");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+QString ownLoginName()
+{
+    const struct passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+// Another copy of the program, in a process of its own, holding the document's lock until it is
+// told to end (its input closed) or killed.
+class OtherCopy {
+public:
+    explicit OtherCopy(const QString& document)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KELTO_HOLD_DOCUMENT", document);
+        process_.setProcessEnvironment(env);
+        process_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KTDocumentLayerChild.HoldTheDocument"});
+        // The first line that is not the test runner's own.
+        while (answer_.isEmpty() || answer_.startsWith("Note:") || answer_.startsWith("[")) {
+            if (!KTTestWait::until([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; })
+                || !process_.canReadLine())
+                break;
+            answer_ = QString::fromUtf8(process_.readLine()).trimmed();
+        }
+    }
+    ~OtherCopy() { end(); }
+    QString answer() const { return answer_; }
+    void end()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.closeWriteChannel();
+        KTTestWait::until([&] { return process_.state() == QProcess::NotRunning; });
+    }
+    void kill()
+    {
+        process_.kill();
+        KTTestWait::until([&] { return process_.state() == QProcess::NotRunning; });
+    }
+
+private:
+    QProcess process_;
+    QString answer_;
+};
+}  // namespace
+
+// Run only as the other copy of the tests below: holds the lock of the document until its input
+// ends.
+TEST(KTDocumentLayerChild, HoldTheDocument)
+{
+    const QString document = qEnvironmentVariable("KELTO_HOLD_DOCUMENT");
+    if (document.isEmpty())
+        GTEST_SKIP() << "only run by the tests of two copies";
+    KTDocumentLock lock(document);
+    std::cout << (lock.isHeld() ? "held" : lock.isInUse() ? "in use" : "not held") << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+}
+
+// A document another copy has open is said to be in use when it opens, naming who has it; the
+// person opens it read-only (Save then asks for another name), anyway, or not at all. A lock left
+// by a copy that was killed counts for nothing.
+TEST(KTDocumentLayer, ADocumentOpenInAnotherCopyIsSaidToBeInUse)
+{
+    QTemporaryDir dir;
+    const QString document = dir.filePath("Shared.fold");
+    writeText(document, "theirs");
+    OtherCopy other(document);
+    ASSERT_EQ(other.answer(), "held");
+
+    struct Case {
+        QString button;
+        bool open, readOnly;
+    };
+    for (const Case& c : {Case{"Open Read-Only", true, true}, Case{"Open Anyway", true, false}, Case{"Cancel", false, false}}) {
+        SCOPED_TRACE(c.button.toStdString());
+        FolderController controller;
+        QString error;
+        QPointer<KTDocumentBase> doc = controller.openDocumentWithContentsOfPath(document, true, &error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        auto* box = waitForChild<QMessageBox>(doc->window());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QString("The document “Shared” is in use: %1 on “%2” has it open.")
+                                   .arg(ownLoginName(), QSysInfo::machineHostName()));
+        EXPECT_FALSE(doc->holdsFileLock());
+        clickButton(box, c.button);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(!doc.isNull(), c.open);
+        if (!doc)
+            continue;
+        EXPECT_EQ(doc->isReadOnly(), c.readOnly);
+        EXPECT_EQ(doc->window()->windowTitle(), c.readOnly ? "Shared (Read-Only)[*]" : "Shared[*]");
+        static_cast<FolderDocument*>(doc.data())->text = "mine";
+        std::optional<bool> saved;
+        doc->saveDocument([&](bool ok) { saved = ok; });
+        if (c.readOnly) {
+            // Read-only: the save panel, the file untouched.
+            auto* panel = waitForChild<QFileDialog>(doc->window());
+            ASSERT_TRUE(panel);
+            QMetaObject::invokeMethod(panel, "reject");
+            QApplication::processEvents();
+            EXPECT_EQ(saved, false);
+            EXPECT_EQ(readText(document), "theirs");
+        } else {
+            // Nobody wrote the file since it was opened: it is saved at once.
+            EXPECT_EQ(saved, true);
+            EXPECT_EQ(readText(document), "mine");
+            writeText(document, "theirs");
+        }
+        doc->close();
+        delete doc;
+    }
+
+    // The other copy is killed: its mark stays, but nobody holds it.
+    other.kill();
+    ASSERT_TRUE(QFileInfo::exists(KTDocumentLock::markPath(document)));
+    FolderController controller;
+    QString error;
+    QPointer<KTDocumentBase> doc = controller.openDocumentWithContentsOfPath(document, true, &error);
+    ASSERT_TRUE(doc);
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible()) << "no question";
+    EXPECT_TRUE(doc->holdsFileLock());
+    // Now this copy is the one that has it open, for another process and within this one alike.
+    OtherCopy later(document);
+    EXPECT_EQ(later.answer(), "in use");
+    EXPECT_TRUE(KTDocumentLock(document).isInUse());
+    doc->close();
+    delete doc;
+    EXPECT_FALSE(QFileInfo::exists(KTDocumentLock::markPath(document)));
+    EXPECT_TRUE(KTDocumentLock(document).isHeld());
+}
+
+// A Save over a file that someone else wrote since this copy opened or saved it asks first; the
+// file's own saves, reading it (a backup) and removing it do not.
+TEST(KTDocumentLayer, ASaveAsksBeforeReplacingWhatOthersWroteSince)
+{
+    struct Case {
+        const char* change;
+        std::function<void(const QString& document, const QString& backup)> make;
+        bool asks;
+    };
+    auto putBack = [](const QString& document, const QString& backup) {
+        // A backup copied back over the file in place, its times kept: the same size and times.
+        QFile from(backup + "/text");
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        const QByteArray bytes = from.readAll();
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(document + "/text").constData(), &before), 0);
+        QFile to(document + "/text");
+        ASSERT_TRUE(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        to.write(bytes);
+        to.close();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(document + "/text").constData(), times, 0), 0);
+    };
+    const Case cases[] = {
+        {"a backup copied back in place with its times", putBack, true},
+        {"a backup copied back as a new folder",
+         [](const QString& document, const QString& backup) {
+             QDir(document).removeRecursively();
+             writeText(document, readText(backup));
+         },
+         true},
+        {"saved by another copy",
+         [](const QString& document, const QString&) {
+             FolderDocument other;
+             other.text = "next";
+             QString error;
+             ASSERT_TRUE(other.saveToPath(document, "Folder", KTDocumentBase::Save, &error));
+         },
+         true},
+        {"read by a backup", [](const QString& document, const QString&) { KTFileSystem::copyPath(document, document + ".copy"); },
+         false},
+        {"saved by this copy", [](const QString&, const QString&) {}, false},
+        {"removed", [](const QString& document, const QString&) { QDir(document).removeRecursively(); }, false},
+    };
+    for (const Case& c : cases) {
+        for (const QString& answer : {QString("Cancel"), QString("Save Anyway"), QString("Save As…")}) {
+            if (!c.asks && answer != "Cancel")
+                continue;
+            SCOPED_TRACE(std::string(c.change) + ", " + answer.toStdString());
+            QTemporaryDir dir;
+            const QString document = dir.filePath("Shared.fold");
+            const QString backup = dir.filePath("Backup.fold");
+            writeText(backup, "back");  // as long as the text saved below
+            writeText(document, "open");
+            FolderController controller;
+            QString error;
+            auto* doc = static_cast<FolderDocument*>(controller.openDocumentWithContentsOfPath(document, true, &error));
+            ASSERT_TRUE(doc) << error.toStdString();
+            doc->text = "save";
+            ASSERT_TRUE(doc->saveToPath(document, "Folder", KTDocumentBase::Save, &error));
+            c.make(document, backup);
+            const QString onDisk = QFileInfo::exists(document) ? readText(document) : QString();
+            EXPECT_EQ(doc->fileChangedOnDisk(), c.asks);
+
+            doc->text = "mine";
+            std::optional<bool> saved;
+            doc->saveDocument([&](bool ok) { saved = ok; });
+            if (!c.asks) {
+                EXPECT_EQ(saved, true);
+                EXPECT_EQ(readText(document), "mine");
+                doc->close();
+                delete doc;
+                continue;
+            }
+            auto* box = waitForChild<QMessageBox>(doc->window());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(),
+                      "The document “Shared” was changed by another application or person since you opened or last saved it.");
+            clickButton(box, answer);
+            QApplication::processEvents();
+            if (answer == "Save As…") {
+                auto* panel = waitForChild<QFileDialog>(doc->window());
+                ASSERT_TRUE(panel);
+                auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_TRUE(name);
+                name->setText(dir.filePath("Mine.fold"));
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(name, &press);
+                KTTestWait::until([&] { return saved.has_value(); });
+                EXPECT_EQ(readText(dir.filePath("Mine.fold")), "mine");
+            }
+            EXPECT_EQ(saved, answer != "Cancel");
+            // What the other wrote stays unless the person chose to replace it.
+            EXPECT_EQ(readText(document), answer == "Save Anyway" ? "mine" : onDisk);
+            if (answer != "Cancel") {
+                // Saved: the next Save asks nothing.
+                EXPECT_FALSE(doc->fileChangedOnDisk());
+                saved.reset();
+                doc->saveDocument([&](bool ok) { saved = ok; });
+                EXPECT_EQ(saved, true);
+            }
+            doc->close();
+            delete doc;
+        }
+    }
+}
+
+// A save keeps the permissions of the document it replaces, so that the other accounts that could
+// write it still can; a file the old document lacked takes its folder's, without executing.
+TEST(KTDocumentLayer, ASaveKeepsThePermissionsOfTheDocumentItReplaces)
+{
+    const struct {
+        mode_t folder, file;
+    } cases[] = {{0777, 0666}, {0750, 0640}, {0700, 0600}, {02775, 0664}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::number(c.folder, 8).toStdString());
+        QTemporaryDir dir;
+        const QString document = dir.filePath("Shared.fold");
+        writeText(document, "open");
+        ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), c.folder), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(document + "/text").constData(), c.file), 0);
+        FolderController controller;
+        QString error;
+        auto* doc = static_cast<FolderDocument*>(controller.openDocumentWithContentsOfPath(document, false, &error));
+        ASSERT_TRUE(doc) << error.toStdString();
+        doc->text = "saved";
+        doc->extraFiles = {"extra"};
+        ASSERT_TRUE(doc->saveToPath(document, "Folder", KTDocumentBase::Save, &error)) << error.toStdString();
+        EXPECT_EQ(readText(document), "saved");
+        auto modeOf = [](const QString& path) {
+            struct stat st {};
+            ::stat(QFile::encodeName(path).constData(), &st);
+            return st.st_mode & 07777;
+        };
+        EXPECT_EQ(modeOf(document), c.folder);
+        EXPECT_EQ(modeOf(document + "/text"), c.file);
+        EXPECT_EQ(modeOf(document + "/extra"), c.folder & 0666);
+        doc->close();
+        delete doc;
+    }
+}
+
+// Another account's copy: its mark can be read but not written here. While it holds the lock the
+// document is in use, named by that mark; once that copy is killed, this account takes the mark
+// over with one of its own.
+TEST(KTDocumentLayer, AnotherAccountsMarkIsToldAndALeftOverOneTakenOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString document = dir.filePath("Shared.fold");
+    writeText(document, "theirs");
+    OtherCopy other(document);
+    ASSERT_EQ(other.answer(), "held");
+    const QString mark = KTDocumentLock::markPath(document);
+    // This thread acts as another account for file access.
+    auto asNobody = [](const std::function<void()>& step) {
+        ::setfsgid(65534), ::setfsuid(65534);
+        step();
+        ::setfsuid(0), ::setfsgid(0);
+    };
+    asNobody([&] {
+        KTDocumentLock lock(document);
+        EXPECT_FALSE(lock.isHeld());
+        EXPECT_TRUE(lock.isInUse());
+        EXPECT_EQ(lock.holder(), QString("%1 on “%2”").arg(ownLoginName(), QSysInfo::machineHostName()));
+    });
+    other.kill();
+    asNobody([&] {
+        KTDocumentLock lock(document);
+        EXPECT_TRUE(lock.isHeld());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(mark).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+    });
+    EXPECT_FALSE(QFileInfo::exists(mark));
 }

@@ -1,0 +1,323 @@
+// Two people on one document: another copy of the program (a process of its own) has the package
+// open, or a backup is copied back over it, while this window edits it. Opening says the document
+// is in use; a Save over what someone else saved asks first; a Save keeps the package's
+// permissions.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/DBRow.h"
+#include "core/data/KTDatabase.h"
+#include "platform/KTDocumentLock.h"
+#include "platform/KTFileSystem.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditContainer.h"
+#include "records/DVTableEditView.h"
+
+#include <QFileDialog>
+#include <QProcess>
+#include <QSysInfo>
+#include <iostream>
+#include <string>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// Another person's copy of the program, in a process of its own: it opens the package as File ▸
+// Open does, and on a line "save NAME" names the first contact NAME and saves.
+class OtherPerson {
+public:
+    explicit OtherPerson(const QString& package)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELTO_OTHER_PERSON_PACKAGE"), package);
+        process_.setProcessEnvironment(env);
+        process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=JourneyOtherPerson.*")});
+    }
+    ~OtherPerson()
+    {
+        process_.closeWriteChannel();
+        KTTestWait::until([&] { return process_.state() == QProcess::NotRunning; });
+    }
+    // The next line the other copy says ("open", "saved", or why not).
+    QString says()
+    {
+        // The first line that is not the test runner's own.
+        for (;;) {
+            if (!KTTestWait::until([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; })
+                || !process_.canReadLine())
+                return QStringLiteral("(ended)");
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            if (!line.isEmpty() && !line.startsWith(QLatin1String("Note:")) && !line.startsWith(QLatin1Char('[')))
+                return line;
+        }
+    }
+    void tell(const QString& line) { process_.write((line + QLatin1Char('\n')).toUtf8()); }
+
+private:
+    QProcess process_;
+};
+}  // namespace
+
+class JourneySharedDocument : public Journey {
+protected:
+    // The name stored in the first contact of the package's database, as any other program reads it.
+    static QString firstContact(const QString& package)
+    {
+        return committedAnswer(package + QStringLiteral("/MainDatabase"),
+                               QStringLiteral("SELECT Name FROM Contacts ORDER BY id LIMIT 1"));
+    }
+
+    // Opens the Contacts grid, types the name into the first contact's Name cell and presses Return.
+    void renameFirstContact(MyDocument* doc, const QString& name)
+    {
+        openFromSourceList(doc, QStringLiteral("Contacts"));
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        ASSERT_NE(container, nullptr);
+        ASSERT_NE(container->activeEditor(), nullptr);
+        DVTableDataTableView* grid = container->activeEditor()->tableView();
+        int column = -1;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Name"))
+                column = c;
+        ASSERT_GE(column, 0);
+        grid->window()->activateWindow();
+        const QRect cell = grid->visualRect(grid->model()->index(0, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        settle();
+        // Each key goes where the keyboard focus is at that moment, as a person's keys do.
+        for (const QChar c : name) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, c.toLatin1());
+            settle(5);
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] {
+            return doc->database()->executeQuery(QStringLiteral("SELECT Name FROM Contacts ORDER BY id LIMIT 1"))
+                       ->rowAtIndex(0)
+                       .stringAt(0)
+                == name;
+        })) << "the name typed was not stored";
+        EXPECT_TRUE(doc->isDocumentEdited());
+    }
+
+    static QFileDialog* shownSavePanel()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<QFileDialog*>(w); panel && panel->isVisible())
+                return panel;
+        return nullptr;
+    }
+
+    static QString ownLoginName()
+    {
+        const struct passwd* entry = ::getpwuid(::geteuid());
+        return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+    }
+};
+
+// Run only as the other person of the journeys below. Its Save asks, as this window's does, when
+// the package was saved elsewhere since; it answers Save Anyway and says so ("asked").
+class JourneyOtherPerson : public Journey {};
+TEST_F(JourneyOtherPerson, OpensSavesAndWaits)
+{
+    const QString package = qEnvironmentVariable("KELTO_OTHER_PERSON_PACKAGE");
+    if (package.isEmpty())
+        GTEST_SKIP() << "only run as the other person of the shared-document journeys";
+    QString error;
+    auto* doc = qobject_cast<MyDocument*>(controller()->openDocumentWithContentsOfPath(package, false, &error));
+    std::cout << (doc ? (doc->holdsFileLock() ? "open" : "open, not locked") : "not open: " + error.toStdString()) << std::endl;
+    if (!doc)
+        return;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QString command = QString::fromStdString(line);
+        if (!command.startsWith(QLatin1String("save ")))
+            continue;
+        doc->database()->executeQuery(QStringLiteral("UPDATE Contacts SET Name = ? WHERE id = (SELECT MIN(id) FROM Contacts)"),
+                                      {command.mid(5)});
+        doc->setChanged(true);
+        std::optional<bool> saved;
+        doc->saveDocument([&](bool ok) { saved = ok; });
+        if (!saved) {
+            // This copy is asked too when the other saved since; it saves anyway.
+            if (settleUntil([&] { return shownButton(QStringLiteral("Save Anyway")) != nullptr; }))
+                std::cout << "asked" << std::endl;
+            answer(QStringLiteral("Save Anyway"));
+            settleUntil([&] { return saved.has_value(); });
+        }
+        std::cout << (saved.value_or(false) ? "saved" : "not saved: " + doc->lastError().toStdString()) << std::endl;
+    }
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    doc->close();
+}
+
+// The other person has the package open: opening it here says so, naming who. Opened anyway, the
+// other person's Save comes first; this window's Save then asks: Cancel leaves what the other saved,
+// Save Anyway replaces it as chosen. Opened read-only, Save asks for another name and leaves the
+// package to the other.
+TEST_F(JourneySharedDocument, TwoPeopleOnOnePackageEachSeeWhatTheOtherSaved)
+{
+    const QString package = copyOfSample(QStringLiteral("Shared.kelto"));
+    OtherPerson other(package);
+    ASSERT_EQ(other.says(), "open");
+
+    struct Case {
+        QString open;  // the answer to the question at open
+        bool readOnly;
+    };
+    for (const Case& c : {Case{QStringLiteral("Open Anyway"), false}, Case{QStringLiteral("Open Read-Only"), true}}) {
+        SCOPED_TRACE(c.open.toStdString());
+        MyDocument* doc = open(package);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(settleUntil([&] { return shownButton(c.open) != nullptr; })) << "no question at open";
+        EXPECT_EQ(shownAlertText().section(QLatin1Char('\n'), 0, 0),
+                  QStringLiteral("The document “Shared” is in use: %1 on “%2” has it open.")
+                      .arg(ownLoginName(), QSysInfo::machineHostName()));
+        ASSERT_TRUE(answer(c.open));
+        EXPECT_EQ(doc->window()->windowTitle().contains(QLatin1String("Read-Only")), c.readOnly);
+
+        renameFirstContact(doc, QStringLiteral("Mine ") + c.open);
+        const QString theirs = QStringLiteral("Theirs ") + c.open;
+        other.tell(QStringLiteral("save ") + theirs);
+        // The second time round the other copy's Save asks first: this window saved in between.
+        if (c.readOnly)
+            ASSERT_EQ(other.says(), "asked");
+        ASSERT_EQ(other.says(), "saved");
+        ASSERT_EQ(firstContact(package), theirs);
+
+        choose(QStringLiteral("Save"));
+        if (c.readOnly) {
+            // Read-only: straight to the save panel; the package stays the other person's.
+            ASSERT_TRUE(settleUntil([&] { return shownSavePanel() != nullptr; }));
+            auto* name = shownSavePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path(QStringLiteral("Mine.kelto")));
+            QTest::keyClick(name, Qt::Key_Return);
+            ASSERT_TRUE(settleUntil([&] { return !doc->isDocumentEdited(); }));
+            EXPECT_EQ(firstContact(path(QStringLiteral("Mine.kelto"))), QStringLiteral("Mine ") + c.open);
+            EXPECT_EQ(firstContact(package), theirs);
+            EXPECT_FALSE(doc->isReadOnly());
+        } else {
+            // The question; Cancel keeps both as they are.
+            ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Save Anyway")) != nullptr; }));
+            EXPECT_EQ(shownAlertText().section(QLatin1Char('\n'), 0, 0),
+                      QStringLiteral("The document “Shared” was changed by another application or person since you opened "
+                                     "or last saved it."));
+            ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+            EXPECT_TRUE(doc->isDocumentEdited());
+            EXPECT_EQ(firstContact(package), theirs);
+            // Save Anyway replaces it, as chosen; the next Save asks nothing.
+            choose(QStringLiteral("Save"));
+            ASSERT_TRUE(answer(QStringLiteral("Save Anyway")));
+            EXPECT_FALSE(doc->isDocumentEdited());
+            EXPECT_EQ(firstContact(package), QStringLiteral("Mine ") + c.open);
+            renameFirstContact(doc, QStringLiteral("Mine again"));
+            choose(QStringLiteral("Save"));
+            EXPECT_FALSE(doc->isDocumentEdited());
+            EXPECT_EQ(firstContact(package), QStringLiteral("Mine again"));
+        }
+        choose(QStringLiteral("Close"));
+        ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
+    }
+}
+
+// A backup copied back over the open package (its files replaced, or written in place with their
+// old times): the next Save asks, and Cancel keeps the restored contents; Revert to Saved then
+// shows them, and Save asks nothing more.
+TEST_F(JourneySharedDocument, ABackupCopiedBackIsNeverThrownAwayBySave)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "replaced");
+        const QString package = copyOfSample(inPlace ? QStringLiteral("InPlace.kelto") : QStringLiteral("Replaced.kelto"));
+        const QString backup = path(QStringLiteral("Backup.kelto"));
+        KTFileSystem::removePath(backup);
+        ASSERT_TRUE(KTFileSystem::copyPath(package, backup));
+        ASSERT_EQ(firstContact(backup), firstContact(package));
+        const QString restored = firstContact(backup);
+
+        MyDocument* doc = open(package);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(doc->holdsFileLock());
+        renameFirstContact(doc, QStringLiteral("Unsaved"));
+        choose(QStringLiteral("Save"));
+        ASSERT_EQ(firstContact(package), QStringLiteral("Unsaved"));
+        renameFirstContact(doc, QStringLiteral("Edited after"));
+
+        // The backup goes back over the package.
+        if (inPlace) {
+            for (const QString& file : {QStringLiteral("MainDatabase"), QStringLiteral("Objects")}) {
+                struct stat before {};
+                ASSERT_EQ(::stat(QFile::encodeName(package + QLatin1Char('/') + file).constData(), &before), 0);
+                QFile from(backup + QLatin1Char('/') + file);
+                QFile to(package + QLatin1Char('/') + file);
+                ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                to.write(from.readAll());
+                to.close();
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ::utimensat(AT_FDCWD, QFile::encodeName(to.fileName()).constData(), times, 0);
+            }
+        } else {
+            ASSERT_TRUE(KTFileSystem::removePath(package));
+            ASSERT_TRUE(KTFileSystem::copyPath(backup, package));
+        }
+        ASSERT_EQ(firstContact(package), restored);
+
+        choose(QStringLiteral("Save"));
+        ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+        EXPECT_EQ(firstContact(package), restored);
+        EXPECT_TRUE(doc->isDocumentEdited());
+        choose(QStringLiteral("Revert to Saved"));
+        ASSERT_TRUE(answer(QStringLiteral("Revert")));
+        ASSERT_TRUE(settleUntil([&] { return !doc->isDocumentEdited(); }));
+        EXPECT_EQ(doc->database()->executeQuery(QStringLiteral("SELECT Name FROM Contacts ORDER BY id LIMIT 1"))->rowAtIndex(0).stringAt(0),
+                  restored);
+        renameFirstContact(doc, QStringLiteral("After revert"));
+        choose(QStringLiteral("Save"));
+        EXPECT_FALSE(doc->isDocumentEdited()) << "a Save after Revert asks nothing";
+        EXPECT_EQ(firstContact(package), QStringLiteral("After revert"));
+        choose(QStringLiteral("Close"));
+        ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
+        EXPECT_FALSE(QFileInfo::exists(KTDocumentLock::markPath(package)));
+    }
+}
+
+// A package shared by accounts (folders 777, files 666, or a group's 770/660) keeps its
+// permissions through a Save, every file and folder of it.
+TEST_F(JourneySharedDocument, SaveKeepsThePackagesPermissions)
+{
+    const struct {
+        mode_t folder, file;
+    } cases[] = {{0777, 0666}, {0770, 0660}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::number(c.folder, 8).toStdString());
+        const QString package = copyOfSample(QStringLiteral("Modes%1.kelto").arg(c.folder, 0, 8));
+        const QStringList folders{package, package + QStringLiteral("/Contents")};
+        const QStringList files{package + QStringLiteral("/MainDatabase"), package + QStringLiteral("/Objects"),
+                                package + QStringLiteral("/Contents/PkgInfo")};
+        for (const QString& f : files)
+            ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), c.file), 0) << f.toStdString();
+        for (const QString& f : folders)
+            ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), c.folder), 0) << f.toStdString();
+        MyDocument* doc = open(package);
+        ASSERT_NE(doc, nullptr);
+        renameFirstContact(doc, QStringLiteral("Shared"));
+        choose(QStringLiteral("Save"));
+        ASSERT_FALSE(doc->isDocumentEdited());
+        ASSERT_EQ(firstContact(package), QStringLiteral("Shared"));
+        for (const QString& f : folders)
+            EXPECT_EQ(modeOf(f), c.folder) << f.toStdString();
+        for (const QString& f : files)
+            EXPECT_EQ(modeOf(f), c.file) << f.toStdString();
+        choose(QStringLiteral("Close"));
+        ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
+    }
+}
