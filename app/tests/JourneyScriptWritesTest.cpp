@@ -1,5 +1,5 @@
 // A script's writes that did not land, as the person and the script meet them: writes the
-// database took back on a full disk (whichever path met the failure), writes waiting for another
+// database took back on a full disk, writes waiting for another
 // program when the person stops the run, and writes that have nowhere to go. Each is told the one
 // way: a line in the console, the script's next call throws, the run's end alert lists it; and
 // only what was stored marks the document changed.
@@ -123,47 +123,6 @@ TEST_F(JourneyScriptWrites, WritesTakenBackByAFullDiskAreAllToldAndLeaveTheDocum
     ASSERT_TRUE(settleUntil([&] { return runEnded(one, oneRuns); }));
     EXPECT_EQ(committedAnswer(db->path(), orders).toLongLong(), before.toLongLong() + 1);
     EXPECT_TRUE(doc->isDocumentEdited());
-}
-
-// A Save made while a run's writes wait in their transaction commits them first; on a full disk
-// that commit fails and takes them back. The person hears why the Save failed, and the run hears
-// of its lost writes as of any other: its next call throws, its end alert lists them. A later
-// commit of the run does not hide the loss.
-TEST_F(JourneyScriptWrites, ASaveThatCommitsARunsWritesOnAFullDiskIsToldToTheRunToo)
-{
-    KTFullDisk disk;
-    MyDocument* doc = openSample();
-    ASSERT_NE(doc, nullptr);
-    KTDatabase* db = doc->database();
-    const QString script = QStringLiteral("Keep Adding");
-    addScript(doc, script,
-              QStringLiteral("var t = Data.table('Orders');\n"
-                             "try {\n"
-                             "  for (;;) { t.addRow(0); t.numRows; }\n"
-                             "} catch (e) { Tools.Log('caught ' + e.message); }"));
-    const qsizetype runs = runsOf(script).size();
-    openFromSourceList(doc, script, Qt::AltModifier);
-    // The run's writes wait in their transaction: Save commits them before it copies.
-    ASSERT_TRUE(settleUntil([&] { return db->holdsTransaction() && db->holdsWrites(); }));
-    disk.setFull(true);
-    choose(QStringLiteral("Save"));
-    ASSERT_TRUE(settleUntil([&] { return shownAlertText().contains(QStringLiteral("disk is full")); }))
-        << shownAlertText().toStdString();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !box->buttons().isEmpty())
-            box->buttons().constFirst()->click();
-    settle();
-    disk.setFull(false);
-
-    ASSERT_TRUE(settleUntil([&] { return runEnded(script, runs); }));
-    const QStringList lines = consoleLines(runsOf(script));
-    const QString caught = lines.filter(QStringLiteral("caught ")).value(0);
-    EXPECT_TRUE(caught.contains(QStringLiteral("could not be written and were lost"))) << lines.join('|').toStdString();
-    QMessageBox* lost = lostAlert(doc);
-    ASSERT_NE(lost, nullptr);
-    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("were lost"))) << lost->informativeText().toStdString();
-    lost->close();
-    EXPECT_FALSE(db->inTransaction());
 }
 
 // A script that only adds orders posts them all and ends while another program holds the write

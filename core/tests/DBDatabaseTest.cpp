@@ -345,7 +345,8 @@ TEST_F(DBDatabaseTest, AHeldTransactionTakenBackLosesEveryWriteOfItWhoeverMetThe
     };
     auto ownWrite = [&](int bytes) {
         const DBDatabase::OwnWrites own(&base);
-        return bool(base.executeQuery(QStringLiteral("INSERT INTO t VALUES (hex(randomblob(?)))"), {bytes}), base.lastSucceeded());
+        base.executeQuery(QStringLiteral("INSERT INTO t VALUES (hex(randomblob(?)))"), {bytes});
+        return base.lastSucceeded();
     };
     const struct {
         const char* name;

@@ -1419,7 +1419,7 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
         const KTDict design = listed && !f.isEmpty() ? db->fieldDesign(t, f) : KTDict();
         const QString type = design.value(QStringLiteral("Type")).toString();
         if (type.isEmpty()) {
-            nowhere = !listed ? tr("The value of “%1” in row %2 of “%3” was not written: the document has no table “%3”.").arg(f, row, t)
+            nowhere = !listed ? tr("The value of “%1” in row %2 of “%3” was not written: The document has no table “%3”.").arg(f, row, t)
                               : tr("The value of “%1” in row %2 of “%3” was not written: “%3” has no field “%1”.").arg(f, row, t);
             missingAt = i;
             break;

@@ -160,7 +160,8 @@ TEST_F(DataBridge, WritesStoreValuesVerbatimAndMarkTheDocumentChanged)
     )JS"));
     EXPECT_EQ(log.lines, (QStringList{"true", QString::number(QDateTime(QDate(1999, 12, 31), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()),
                                       "\"refused\"", "\"refused\"", "\"refused\"", "\"refused\"", "\"refused\""}));
-    EXPECT_EQ(log.errors.size(), 5) << log.errors.join("; ").toStdString();
+    // A line for each, and the run's end that says some were not written.
+    EXPECT_EQ(log.errors.size(), 6) << log.errors.join("; ").toStdString();
     EXPECT_EQ(stored("Name", 1), QStringLiteral("O'Brien"));
     EXPECT_EQ(stored("Name", 2), QStringLiteral("x`y"));
     EXPECT_EQ(stored("Age", 2), QStringLiteral("12.5"));
@@ -193,7 +194,7 @@ TEST_F(DataBridge, AddingAndRemovingRows)
     )JS"));
     EXPECT_EQ(log.lines, (QStringList{"undefined", "5", "3", "\"5\"", "\"refused\"", "\"refused\"", "\"refused\"",
                                       "\"refused\"", "3"}));
-    EXPECT_EQ(log.errors.size(), 4) << log.errors.join("; ").toStdString();
+    EXPECT_EQ(log.errors.size(), 5) << log.errors.join("; ").toStdString();  // and the run's end
     EXPECT_TRUE(doc->changed);
 }
 
@@ -213,7 +214,8 @@ TEST_F(DataBridge, ValuesWrittenOneAfterAnotherIntoARowAreEachCheckedAndKeptInOr
         try { k.knSetDataValue____('People', 'Age', 99, 1); show('written'); } catch (e) { show('row 99 refused'); }
     )JS"));
     EXPECT_EQ(log.lines, (QStringList{"\"second\"", "\"row 99 refused\""}));
-    EXPECT_EQ(log.errors.size(), 3) << log.errors.join("; ").toStdString();  // Code required, Photo, row 99
+    // Code required, Photo, row 99, and the run's end that says a write was not made.
+    EXPECT_EQ(log.errors.size(), 4) << log.errors.join("; ").toStdString();
     EXPECT_EQ(stored("Name", 2), QStringLiteral("second"));
     EXPECT_EQ(stored("Code", 2), QStringLiteral("c"));
     EXPECT_EQ(stored("Age", 2).toDouble(), 7.0);
