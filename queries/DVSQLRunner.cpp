@@ -296,7 +296,11 @@ bool DVSQLRunner::open(Result* result)
 
 int DVSQLRunner::committing(void* self)
 {
-    static_cast<DVSQLRunner*>(self)->committing_ = true;
+    // Only a commit that writes the document's own database changes the document: one of
+    // temporary tables alone (the connection's own) leaves it as it was.
+    auto* runner = static_cast<DVSQLRunner*>(self);
+    if (sqlite3_txn_state(runner->db_, "main") == SQLITE_TXN_WRITE)
+        runner->committing_ = true;
     return 0;
 }
 

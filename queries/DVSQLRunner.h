@@ -42,7 +42,7 @@ public:
         QStringList columns;
         QVector<QStringList> rows;
         bool moreRows = false;  // the statement had rows beyond those kept
-        bool changedData = false;  // a write of the run was committed
+        bool changedData = false;  // a write of the run to the document's database was committed
         bool stopped = false;      // stop() ended the run
         // Tables of the database that were there before the run and are gone after it.
         QStringList droppedTables;
@@ -108,7 +108,7 @@ private:
     qint64 memoryAtStart_ = 0;
     bool stoppedByUser_ = false;
     bool outOfMemory_ = false;
-    // A commit began in the statement being run (the commit hook).
+    // A commit that writes the document's database began in the statement being run (the commit hook).
     bool committing_ = false;
     // While the runner runs its own statements the fence stands aside.
     bool ownStatement_ = false;

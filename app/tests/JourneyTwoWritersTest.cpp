@@ -310,7 +310,8 @@ TEST_F(Journey, RevertToSavedStopsTheDocumentsScriptsFirst)
     choose(QStringLiteral("Save"));
     const qsizetype before = runsOf(script).size();
     openFromSourceList(doc, script, Qt::AltModifier);
-    ASSERT_TRUE(settleUntil([&] { return doc->database()->rowCountForTable(QStringLiteral("Orders")) > 50; }));
+    // The document counts as changed once the run's writes are stored (committed).
+    ASSERT_TRUE(settleUntil([&] { return doc->database()->rowCountForTable(QStringLiteral("Orders")) > 50 && doc->isDocumentEdited(); }));
 
     choose(QStringLiteral("Revert to Saved"));
     ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Revert")) != nullptr; }));

@@ -292,6 +292,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
             if (rc != SQLITE_OK) {
                 setError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
                 sqlite3_finalize(stmt);
+                noteHeldTakenBack();
                 return false;
             }
             // The loop always advances or stops: SQLite reads no further than a NUL byte, so
@@ -336,6 +337,9 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
         if (rc != SQLITE_DONE) {
             setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
             sqlite3_finalize(stmt);
+            // A full disk or an I/O error may have made SQLite take back the whole transaction
+            // the statement ran in, not the statement alone.
+            noteHeldTakenBack();
             return false;
         }
         if (keep) {
@@ -551,6 +555,7 @@ bool DBDatabase::runTransactionStatement(const char* sql)
     if (rc != SQLITE_OK) {
         setError(rc, message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_free(message);
+        noteHeldTakenBack();
         return false;
     }
     clearError();
@@ -607,22 +612,51 @@ bool DBDatabase::mayControlTransaction()
 
 bool DBDatabase::beginHeldTransaction()
 {
+    noteHeldTakenBack();
     if (holdsTransaction())
         return true;
     held_ = false;
     if (inTransaction() || !runTransactionStatement("BEGIN DEFERRED TRANSACTION"))
         return false;
     held_ = true;
+    ++heldNumber_;
     return true;
 }
 
 bool DBDatabase::commitHeldTransaction()
 {
+    noteHeldTakenBack();  // nothing is left to commit of a transaction SQLite took back
     if (!holdsTransaction()) {
         held_ = false;
         return true;
     }
     return commit();
+}
+
+void DBDatabase::noteHeldTakenBack()
+{
+    if (!held_ || (db_ && sqlite3_get_autocommit(db_) == 0))
+        return;
+    held_ = false;
+    heldLost_ = true;
+    QString why = lastFailureText();
+    if (why.isEmpty())
+        why = QStringLiteral("The database took back the changes after a failure.");
+    lostHeld_.emplace(heldNumber_, why);
+    forgetEverything();
+}
+
+DBDatabase::HeldOutcome DBDatabase::heldOutcome(quint64 number, QString* why)
+{
+    noteHeldTakenBack();
+    if (const auto lost = lostHeld_.find(number); lost != lostHeld_.end()) {
+        if (why)
+            *why = lost->second;
+        return HeldOutcome::Lost;
+    }
+    if (number == heldNumber_ && holdsTransaction())
+        return HeldOutcome::Open;
+    return HeldOutcome::Committed;
 }
 
 bool DBDatabase::beginLongTransaction()
@@ -674,6 +708,7 @@ bool DBDatabase::beginExclusiveTransaction()
 
 bool DBDatabase::commit()
 {
+    noteHeldTakenBack();
     if (!inTransaction()) {
         held_ = long_ = false;
         return true;
@@ -686,7 +721,7 @@ bool DBDatabase::commit()
         // A busy database leaves the transaction open as it was (a held one held), to be
         // committed again; a failure that ended it (an I/O error, a full disk) took it back.
         if (!inTransaction()) {
-            heldLost_ = heldLost_ || held_;
+            noteHeldTakenBack();
             held_ = long_ = false;
             forgetEverything();
         }
@@ -701,6 +736,7 @@ bool DBDatabase::commit()
 
 bool DBDatabase::rollback()
 {
+    noteHeldTakenBack();
     if (!inTransaction()) {
         held_ = long_ = false;
         return true;

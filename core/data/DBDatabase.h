@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QHash>
 #include <QVariantList>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,19 @@ public:
     // Whether the last failed commit of the held transaction took its writes back (an I/O error
     // or a full disk makes SQLite roll back); cleared by the next successful commit.
     bool heldWritesLost() const { return heldLost_; }
+    // Each held transaction gets a number of its own when it begins (the last one begun; 0
+    // before the first): whoever wrote in it asks by that number what became of its writes.
+    quint64 heldTransactionNumber() const { return heldNumber_; }
+    enum class HeldOutcome {
+        Open,       // still open: its writes wait for their commit
+        Committed,  // committed, by whichever path committed it
+        Lost,       // taken back whole: a statement in it or its COMMIT failed (a full disk, an
+                    // I/O error) and SQLite rolled it back, whoever ran that statement
+    };
+    // What became of the held transaction of that number, as SQLite tells it (a held transaction
+    // that is no longer open and was not committed was taken back), with the failure that took
+    // it back in a person's words. A loss is kept for good: a later commit does not hide it.
+    HeldOutcome heldOutcome(quint64 number, QString* why = nullptr);
 
     // A transaction of one piece of work that stays open across turns of the event loop (an
     // import storing its rows a slice at a time), committed or taken back whole. Only its own
@@ -268,6 +282,10 @@ private:
     // keeps, which the readers then let go of (the write may be tried again).
     bool mustLetReadersGo();
     bool mayControlTransaction();
+    // After a statement of the connection (anyone's) failed or a transaction ended: when the
+    // held transaction is no longer open although nobody committed it, SQLite took it back, and
+    // every write of it is lost (kept in lostHeld_ with the failure).
+    void noteHeldTakenBack();
     // Prepared statements are kept for texts of one statement, most recently used last.
     sqlite3_stmt* takeCachedStatement(const QByteArray& sql);
     void keepStatement(const QByteArray& sql, sqlite3_stmt* stmt);
@@ -290,6 +308,8 @@ private:
     quint64 rowSetVersion_ = 0;
     bool held_ = false;  // the open transaction is a held one
     bool heldLost_ = false;  // a failed commit took the held transaction back
+    quint64 heldNumber_ = 0;  // of the last held transaction begun
+    std::map<quint64, QString> lostHeld_;  // held transactions taken back, with their failure
     bool long_ = false;  // the open transaction is a long one
     int ownWriters_ = 0;  // OwnWrites alive
     qint64 dataVersion_ = -1;

@@ -1043,7 +1043,9 @@ KTAlert KTDatabase::writeStoredValues(const QString& table, const QString& row, 
         return makeAlert(QStringLiteral("Record not found"),
                          QStringLiteral("The record you edited no longer exists in the table \"%1\".").arg(table));
     }
-    if (document_)
+    // A script's write in its held transaction is not stored yet: its run marks the document
+    // once the transaction is committed (a transaction taken back changed nothing).
+    if (document_ && !holdsTransaction())
         document_->setChanged(true);
     return nullptr;
 }

@@ -2,6 +2,8 @@
 // empty results, transactions and the table helpers.
 #include "core/data/DBDatabase.h"
 
+#include "core/tests/KTFullDisk.h"
+
 #include "platform/testing/KTTestFiles.h"
 
 #include <QFileInfo>
@@ -321,6 +323,76 @@ TEST_F(DBDatabaseTest, AHeldCommitThatMeetsAReaderIsNeverForgotten)
             ASSERT_TRUE(rows);
             EXPECT_EQ(rows->rowAtIndex(0).stringAt(0), QStringLiteral("run,person"));
         }
+    }
+}
+
+// A full disk makes SQLite take back the whole held transaction, whichever statement meets it:
+// one of the run's own writes (its pages no longer fit the cache), another's write or a copy
+// that commits it first, or its own commit. Every write of it is then lost, and asking by the
+// transaction's number says so, also after a later transaction of the run was committed.
+TEST_F(DBDatabaseTest, AHeldTransactionTakenBackLosesEveryWriteOfItWhoeverMetTheFailure)
+{
+    KTFullDisk disk;
+    const QString path = dir.filePath(QStringLiteral("full.sqlite"));
+    DBDatabase base(path);
+    ASSERT_TRUE(base.open());
+    ASSERT_TRUE(base.useWriteAheadLog());
+    base.executeQuery(QStringLiteral("CREATE TABLE t (a TEXT); PRAGMA cache_size = 20"));
+    ASSERT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+    auto rows = [&] {
+        const DBCursorRef c = base.executeQuery(QStringLiteral("SELECT COUNT(*) FROM t"));
+        return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0).toInt() : -1;
+    };
+    auto ownWrite = [&](int bytes) {
+        const DBDatabase::OwnWrites own(&base);
+        base.executeQuery(QStringLiteral("INSERT INTO t VALUES (hex(randomblob(?)))"), {bytes});
+        return base.lastSucceeded();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> meetTheFullDisk;
+    } cases[] = {
+        {"the run's own write", [&] {
+             int tries = 0;
+             while (ownWrite(2000) && ++tries < 1000) {}
+             EXPECT_LT(tries, 1000) << "the cache never spilled";
+         }},
+        {"another's write", [&] {
+             base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('person')"));
+             EXPECT_FALSE(base.lastSucceeded());
+         }},
+        {"a copy", [&] {
+             QString why;
+             EXPECT_FALSE(base.copyTo(dir.filePath(QStringLiteral("copy")), &why));
+         }},
+        {"its own commit", [&] { EXPECT_FALSE(base.commitHeldTransaction()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = rows();
+        ASSERT_TRUE(base.beginHeldTransaction());
+        const quint64 number = base.heldTransactionNumber();
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(ownWrite(10));
+        EXPECT_EQ(base.heldOutcome(number), DBDatabase::HeldOutcome::Open);
+        disk.setFull(true);
+        c.meetTheFullDisk();
+        disk.setFull(false);
+        EXPECT_FALSE(base.holdsTransaction());
+        EXPECT_EQ(rows(), before) << "every write of it went";
+        QString why;
+        EXPECT_EQ(base.heldOutcome(number, &why), DBDatabase::HeldOutcome::Lost);
+        EXPECT_TRUE(why.contains(QStringLiteral("disk is full"))) << why.toStdString();
+
+        // The next transaction commits; the loss of the one before stays told.
+        ASSERT_TRUE(base.beginHeldTransaction());
+        const quint64 next = base.heldTransactionNumber();
+        EXPECT_NE(next, number);
+        ASSERT_TRUE(ownWrite(10));
+        EXPECT_TRUE(base.commitHeldTransaction());
+        EXPECT_EQ(base.heldOutcome(next), DBDatabase::HeldOutcome::Committed);
+        EXPECT_EQ(base.heldOutcome(number), DBDatabase::HeldOutcome::Lost);
+        EXPECT_EQ(rows(), before + 1);
     }
 }
 

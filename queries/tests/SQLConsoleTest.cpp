@@ -439,8 +439,9 @@ TEST_F(Console, TheFenceRefusesWhatCouldHarmTheDocument)
     EXPECT_EQ(defensive, 0);
 }
 
-// The document is marked changed only for writes that landed: a transaction the text leaves open
-// is rolled back, and so is one it rolls back itself or a statement that fails.
+// The document is marked changed only for writes that landed in it: a transaction the text leaves
+// open is rolled back, and so is one it rolls back itself or a statement that fails; temporary
+// tables are not the document's.
 TEST_F(Console, OnlyWritesThatLandMarkTheDocumentChanged)
 {
     DVSQLView* c = openTab();
@@ -455,6 +456,10 @@ TEST_F(Console, OnlyWritesThatLandMarkTheDocumentChanged)
         {"UPDATE People SET Age = 31 WHERE Name = 'Ann'; BEGIN; DELETE FROM People", true, 3},
         {"BEGIN; INSERT INTO People (Name) VALUES ('Dee'); COMMIT", true, 4},
         {"INSERT INTO People (Name) VALUES ('Eve'); SELECT * FROM Nowhere", true, 5},
+        // Temporary tables are the console's own: nothing of them is stored in the document.
+        {"CREATE TEMP TABLE Scratch (x); INSERT INTO Scratch VALUES (1); DROP TABLE Scratch", false, 5},
+        {"BEGIN; CREATE TEMP TABLE Scratch (x); INSERT INTO Scratch SELECT id FROM People; COMMIT", false, 5},
+        {"BEGIN; INSERT INTO temp.Scratch VALUES (2); INSERT INTO People (Name) VALUES ('Fay'); COMMIT", true, 6},
     };
     for (const auto& k : cases) {
         doc.setChanged(false);

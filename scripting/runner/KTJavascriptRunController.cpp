@@ -190,6 +190,7 @@ KTJavascriptRunController::~KTJavascriptRunController()
     }
     // Ends a script that is still running, without waiting for it; what it wrote is kept.
     delete process_;
+    process_ = nullptr;
     endWrites(true);
     if (runningIn_)
         runningIn_->endScriptRun();
@@ -341,6 +342,15 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
     const QString program = page.mid(start, end - start);
 
     process_ = new KTScriptProcess([this](const QString& name, const QVariantList& a) { return bridgeCall(name, a); }, this);
+    // Before each call and write of the script: writes it made that another path's failed
+    // commit took back (a person's edit, a Save) are told before anything else is made.
+    process_->setBeforeEachCall([this] {
+        int lost = 0;
+        QString why;
+        settleWrites(&lost, &why);
+        if (lost > 0)
+            tellOfLoss(tr("The last %n change(s) of %1 could not be written and were lost: %2", nullptr, lost).arg(runName(), why));
+    });
     connect(process_, &KTScriptProcess::ended, this, &KTJavascriptRunController::processEnded);
     // While a write waits for the database, the progress window says what the run waits for.
     connect(process_, &KTScriptProcess::waitingForRoomChanged, this, [this] {
@@ -468,8 +478,17 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
                 endWrites();
             return KTScriptProcess::notNow();
         }
-        printErrorToConsole(failure.reason);
-        return KTScriptProcess::writeFailed(failure.reason);
+        // A failure that made SQLite take back the whole transaction (a full disk, an I/O error)
+        // lost the writes made before it in it as well, answered as made: they are told with it.
+        QString reason = failure.reason;
+        int lost = 0;
+        QString why;
+        settleWrites(&lost, &why);
+        if (lost > 0)
+            reason += QLatin1Char(' ')
+                + tr("The %n change(s) of %1 made before it were taken back with it and are lost too.", nullptr, lost).arg(runName());
+        printErrorToConsole(reason);
+        return KTScriptProcess::writeFailed(reason);
     }
     if (write && (heldWrites_ >= 20000 || (heldSince_.isValid() && heldSince_.elapsed() >= kHoldWritesMs)))
         endWrites();
@@ -517,21 +536,27 @@ void KTJavascriptRunController::endWrites(bool last)
     heldWrites_ = 0;
     heldSince_.invalidate();
     KTDatabase* db = database();
-    if (!db || db->commitHeldTransaction())
-        return;
-    // The commit failed. When the database was busy, the writes stay in the held transaction
-    // (no one else's join it) and the commit is tried again shortly, while the run lasts; the
-    // end of the run tells the person when it still fails.
-    if (db->heldWritesLost() && !last && process_ && process_->isRunning()) {
-        // While the run goes on, the script hears of it at its next call; its end tells the person.
-        const QString name = runName();
-        const QString reason =
-            tr("The last changes of %1 could not be written and were lost: %2").arg(name, db->lastFailureText());
-        printErrorToConsole(reason);
-        process_->failWrites(reason);
+    if (!db) {
+        unsettledWrites_.clear();  // the document was reverted or closed: nothing of it is left to mark
         return;
     }
-    if (db->heldWritesLost() || last) {
+    const bool committed = db->commitHeldTransaction();
+    // Whichever path ended the run's transactions, the script and the person hear of writes lost.
+    int lost = 0;
+    QString why;
+    settleWrites(&lost, &why);
+    if (lost > 0)
+        tellOfLoss(tr("The last %n change(s) of %1 could not be written and were lost: %2", nullptr, lost).arg(runName(), why));
+    if (committed || !db->holdsTransaction())
+        return;
+    // The commit failed while the database was busy: the writes stay in the held transaction
+    // (no one else's join it) and the commit is tried again shortly, while the run lasts; the
+    // end of the run tells the person when it still fails.
+    if (last) {
+        // Written with the next change or at Save: the document has changed.
+        if (!unsettledWrites_.empty() && document_)
+            document_->setChanged(true);
+        unsettledWrites_.clear();
         if (QCoreApplication::instance() && !QCoreApplication::closingDown())
             tellOfFailedCommit(db);
         return;
@@ -544,21 +569,65 @@ void KTJavascriptRunController::endWrites(bool last)
 
 void KTJavascriptRunController::tellOfFailedCommit(KTDatabase* db)
 {
-    const bool lost = db->heldWritesLost();
-    const QString name = runName();
-    const QString message = lost ? tr("The last changes of %1 could not be written and were lost.").arg(name)
-                                 : tr("The last changes of %1 could not be written to the document’s database yet.").arg(name);
+    // Only a commit that left the writes in their transaction comes here: a lost one is told as
+    // lost writes (tellOfLoss).
+    const QString message = tr("The last changes of %1 could not be written to the document’s database yet.").arg(runName());
     // The failure in a person's words (they end with a full stop, but for a plain answer of
     // the database).
     QString detail = db->lastFailureText();
-    if (!lost) {
-        if (!detail.endsWith(QLatin1Char('.')))
-            detail += QLatin1Char('.');
-        detail += QLatin1Char(' ')
-            + tr("The changes are kept: Kelto writes them with the next change, and Save writes them too.");
-    }
+    if (!detail.endsWith(QLatin1Char('.')))
+        detail += QLatin1Char('.');
+    detail += QLatin1Char(' ') + tr("The changes are kept: Kelto writes them with the next change, and Save writes them too.");
     printErrorToConsole(message + QLatin1Char(' ') + detail);
     openAlert(QStringLiteral("scriptCommitFailed"), message, detail);
+}
+
+void KTJavascriptRunController::noteWriteMade()
+{
+    KTDatabase* db = database();
+    if (db && db->holdsTransaction()) {
+        ++unsettledWrites_[db->heldTransactionNumber()];
+        return;
+    }
+    if (document_)
+        document_->setChanged(true);
+}
+
+void KTJavascriptRunController::settleWrites(int* lost, QString* why)
+{
+    KTDatabase* db = database();
+    if (!db) {
+        unsettledWrites_.clear();
+        return;
+    }
+    bool committed = false;
+    for (auto it = unsettledWrites_.begin(); it != unsettledWrites_.end();) {
+        QString reason;
+        switch (db->heldOutcome(it->first, &reason)) {
+        case DBDatabase::HeldOutcome::Open: ++it; continue;
+        case DBDatabase::HeldOutcome::Committed: committed = true; break;
+        case DBDatabase::HeldOutcome::Lost:
+            *lost += it->second;
+            *why = reason;
+            break;
+        }
+        it = unsettledWrites_.erase(it);
+    }
+    // Only what was stored marks the document: a run whose every write was lost leaves it as it was.
+    if (committed && document_)
+        document_->setChanged(true);
+}
+
+void KTJavascriptRunController::tellOfLoss(const QString& text)
+{
+    if (process_) {
+        printErrorToConsole(text);
+        process_->failWrites(text);
+        return;
+    }
+    // The run has ended: the person hears of it now.
+    printErrorToConsole(text);
+    tellOfLostWrites({text});
 }
 
 void KTJavascriptRunController::tellOfLostWrites(const QStringList& lost)
@@ -1329,24 +1398,32 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
     // left out); those that pass are written in one statement, a field given twice with its
     // later value. The refusals are told once the call is done with: a write that meets a busy
     // database is offered again, whole, a moment later, and tells nothing meanwhile.
+    // A value that has nowhere to go (a table or field the document does not have, or no longer
+    // has, a row that is not there) is a write that could not be made: the values before it are
+    // written, it and those after it are not, and the script hears of it.
     const QString t = checkString(table);
     KTDatabase* db = database();
-    if (t.isEmpty() || !db)
+    if (!db)
         return;
     const QString row = idText(id, QStringLiteral("0"), QStringLiteral("0"));
     const QVariantList pairs = fieldsAndValues.toList();
     QStringList columns, stored, refusals;
     bool reached = false;
+    QString nowhere;  // why the value at missingAt has nowhere to go
+    qsizetype missingAt = -1;
+    const bool listed = isListedTable(t);
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString f = checkString(pairs.at(i));
         const QVariant& value = pairs.at(i + 1);
-        if (f.isEmpty())
-            continue;
         // A listed table's field (the design is looked up once a value).
-        const KTDict design = db->fieldDesign(t, f);
+        const KTDict design = listed && !f.isEmpty() ? db->fieldDesign(t, f) : KTDict();
         const QString type = design.value(QStringLiteral("Type")).toString();
-        if (type.isEmpty())
-            continue;
+        if (type.isEmpty()) {
+            nowhere = !listed ? tr("The value of “%1” in row %2 of “%3” was not written: The document has no table “%3”.").arg(f, row, t)
+                              : tr("The value of “%1” in row %2 of “%3” was not written: “%3” has no field “%1”.").arg(f, row, t);
+            missingAt = i;
+            break;
+        }
         QVariant converted;
         if (type == QLatin1String("Text") || type == QLatin1String("Options") || type == QLatin1String("File Path"))
             converted = checkString(value);
@@ -1377,25 +1454,35 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
         }
     }
     if (!columns.isEmpty()) {
+        const QString what = tr("The values of %1 in row %2 of “%3” were not written")
+                                 .arg(QLocale().createSeparatedList(quotedNames(columns)), row, t);
         if (KTAlert refusal = db->writeStoredValues(t, row, columns, stored)) {
-            if (!db->lastSucceeded()) {
-                // The database did not take it: the script hears of it (or it is offered again).
-                noteWriteFailure(tr("The values of %1 in row %2 of “%3” were not written")
-                                     .arg(QLocale().createSeparatedList(quotedNames(columns)), row, t));
-                if (writeFailure_ && writeFailure_->busy)
-                    return;  // offered again: the refusals are told when it is made
-                for (const QString& refused : std::as_const(refusals))
-                    printErrorToConsole(refused);
-                return;
-            }
-            for (const QString& f : columns)
-                refusals.append(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
-        } else if (document_) {
-            document_->setChanged(true);
+            // The database did not take it, or the row is not there: the script hears of it (or
+            // it is offered again).
+            if (db->lastSucceeded())
+                noteWriteFailure(what, tr("“%1” has no row with the id %2.").arg(t, row));
+            else
+                noteWriteFailure(what);
+            if (writeFailure_ && writeFailure_->busy)
+                return;  // offered again: the refusals are told when it is made
+            for (const QString& refused : std::as_const(refusals))
+                printErrorToConsole(refused);
+            return;
         }
+        noteWriteMade();
     }
     for (const QString& refused : std::as_const(refusals))
         printErrorToConsole(refused);
+    if (missingAt >= 0) {
+        QStringList after;
+        for (qsizetype i = missingAt + 2; i + 1 < pairs.size(); i += 2)
+            after.append(checkString(pairs.at(i)));
+        if (!after.isEmpty())
+            nowhere += QLatin1Char(' ')
+                + tr("The values of %1 set after it were not written either.").arg(QLocale().createSeparatedList(quotedNames(after)));
+        writeFailure_ = WriteFailure{false, nowhere};
+        return;
+    }
     if (reached)
         refreshFormIfApplicable();
 }
@@ -1403,16 +1490,19 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
 void KTJavascriptRunController::knAddRowAtEnd(const QVariant& table)
 {
     const QString t = checkString(table);
-    if (!isListedTable(t))
+    if (!database())
         return;
+    if (!isListedTable(t)) {
+        noteWriteFailure(tr("No row was added to “%1”").arg(t), tr("The document has no table “%1”.").arg(t));
+        return;
+    }
     // The gate under the database holds the login's rights over the table, as for every write.
     database()->executeQuery(QStringLiteral("INSERT INTO %1 (`id`) VALUES (NULL)").arg(DBDatabase::qualifiedName(t)));
     if (!database()->lastSucceeded()) {
         noteWriteFailure(tr("No row was added to “%1”").arg(t));
         return;
     }
-    if (document_)
-        document_->setChanged(true);
+    noteWriteMade();
     refreshFormIfApplicable();
 }
 
@@ -1420,8 +1510,12 @@ void KTJavascriptRunController::knRemoveRowWithID(const QVariant& table, const Q
 {
     const QString t = checkString(table);
     const QString row = checkString(id);
-    if (t.isEmpty() || row.isEmpty() || !isListedTable(t))
+    if (!database())
         return;
+    if (!isListedTable(t)) {
+        noteWriteFailure(tr("Row %1 of “%2” was not removed").arg(row, t), tr("The document has no table “%1”.").arg(t));
+        return;
+    }
     // A row the login may not remove is a write that cannot be made: the person is told at
     // once, as for any refused right, and the script hears of it.
     if (!KTDocumentRights::mayWriteTable(database(), t, true)) {
@@ -1429,13 +1523,17 @@ void KTJavascriptRunController::knRemoveRowWithID(const QVariant& table, const Q
                          DBDatabase::failureText(DBDatabase::kNotAllowedCode, QString()));
         return;
     }
-    if (database()->deleteFromTable(t, row)) {
-        if (database()->changes() > 0 && document_)
-            document_->setChanged(true);
-    } else if (!database()->lastSucceeded()) {
+    const bool deleted = database()->deleteFromTable(t, row);
+    if (!database()->lastSucceeded()) {
         noteWriteFailure(tr("Row %1 of “%2” was not removed").arg(row, t));
         return;
     }
+    if (!deleted || database()->changes() == 0) {
+        // Nothing to remove: a write that could not be made, as any other.
+        noteWriteFailure(tr("Row %1 of “%2” was not removed").arg(row, t), tr("“%1” has no row with the id %2.").arg(t, row));
+        return;
+    }
+    noteWriteMade();
     refreshFormIfApplicable();
 }
 

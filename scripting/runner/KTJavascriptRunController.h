@@ -26,6 +26,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -356,6 +357,16 @@ private:
     // Commits the run's held transaction. A commit that fails is tried again shortly while the
     // run goes on; the last one (the run has ended) tells the person when it fails.
     void endWrites(bool last = false);
+    // A write of the run changed the document: stored at once, it marks the document changed;
+    // made in a held transaction, it waits for its commit (settleWrites).
+    void noteWriteMade();
+    // Asks the database what became of the writes that wait for their commit, whichever path
+    // committed them: those committed mark the document changed; those lost (SQLite took their
+    // transaction back) are counted into *lost, with the failure in *why.
+    void settleWrites(int* lost, QString* why);
+    // Writes lost after they were answered as made: the console says so, the script's next call
+    // throws it and the run's end lists it (once the run has ended, an alert tells it at once).
+    void tellOfLoss(const QString& text);
 
     QString scriptItemName_;
     QString script_;
@@ -377,6 +388,9 @@ private:
     static constexpr int kHoldWritesMs = 500;
     static constexpr int kRetryCommitMs = 250;  // a failed commit is tried again after
     bool detached_ = false;  // the document was reverted: the run reaches it no more
+    // The writes made in held transactions not yet committed or lost: the transaction's number
+    // (DBDatabase::heldTransactionNumber) → how many writes of the run it holds.
+    std::map<quint64, int> unsettledWrites_;
     QPointer<KTDocumentBase> runningIn_;  // the document counting this run among its runs
     QElapsedTimer heldSince_;
     quint64 heldTransactions_ = 0;  // counts the transactions begun and ended

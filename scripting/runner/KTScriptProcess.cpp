@@ -140,8 +140,14 @@ void KTScriptProcess::stop()
     if (finished_ || stopping_)
         return;
     stopping_ = true;
-    if (process_ && process_->state() != QProcess::NotRunning)
+    if (process_ && process_->state() != QProcess::NotRunning) {
         process_->kill();
+    } else if (endWaits_) {
+        // The host ended before, and its writes wait for the database: they are given up now
+        // and the run ends, whatever the database does.
+        endWaits_ = false;
+        processFinished();
+    }
 }
 
 bool KTScriptProcess::isRunning() const { return process_ && !finished_; }
@@ -184,6 +190,13 @@ void KTScriptProcess::readOutput()
             endMessage_ = message->text;
             endLine_ = message->line;
             continue;
+        }
+        if (beforeEachCall_) {
+            beforeEachCall_();
+            if (!self)
+                return;
+            if (finished_)
+                break;
         }
         if (message->kind == KTScriptWire::Kind::Post) {
             // A write the script made before it was ended counts: it is made even while the
@@ -320,6 +333,14 @@ void KTScriptProcess::failWrites(const QString& reason)
     }
     // The script hears of the first failure only, but the run's end tells of both, in order.
     lostWrites_.append(reason);
+}
+
+QStringList KTScriptProcess::lostWrites() const
+{
+    QStringList lost = lostWrites_;
+    if (!pendingFailure_.isEmpty())
+        lost.insert(std::min(pendingFailureAt_, lost.size()), failureText());
+    return lost;
 }
 
 QString KTScriptProcess::failureText() const

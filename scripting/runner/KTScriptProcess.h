@@ -44,10 +44,15 @@ public:
     static qint64 memoryLimit();
     static void setMemoryLimit(qint64 bytes);
 
+    // Called before each call and each write of the script is taken (before the dispatcher): a
+    // failure it tells (failWrites) is heard by that call, and that write is not made.
+    void setBeforeEachCall(std::function<void()> check) { beforeEachCall_ = std::move(check); }
+
     // Starts the run of the program, whose first line is numbered firstLine, with the bridge
     // operations (name, number of arguments). One run per object.
     void start(const QString& program, int firstLine, const QList<QPair<QString, int>>& operations);
-    // Ends the run at once; ended() follows.
+    // Ends the run at once; ended() follows. Writes the script made that still wait for the
+    // database are given up (lostWrites()), also when the host has ended already.
     void stop();
     // A dispatcher's answer that comes later (a question to the user): the script waits, the
     // application does not. The answer is given with answer(); until then no other call is
@@ -76,8 +81,9 @@ public:
     // run's end lists both.
     void failWrites(const QString& reason);
     // What the run lost: a line for each write that failed (with the writes after it that were
-    // not made), and for writes still waiting for the database when the run was stopped.
-    QStringList lostWrites() const { return lostWrites_; }
+    // not made), and for writes still waiting for the database when the run was stopped; the
+    // failure the script has yet to hear of among them.
+    QStringList lostWrites() const;
     // The answer of the call that was deferred; nothing when none waits.
     void answer(const QVariant& value);
     bool isAwaitingAnswer() const { return awaiting_; }
@@ -107,6 +113,7 @@ private:
     void dropWaitingWrites();
 
     Dispatcher dispatcher_;
+    std::function<void()> beforeEachCall_;
     QProcess* process_ = nullptr;
     QTimer* watchdog_ = nullptr;
     QByteArray buffer_;

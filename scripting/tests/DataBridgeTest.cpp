@@ -2,11 +2,13 @@
 // afterwards in the database itself.
 
 #include "ScriptTestSupport.h"
+#include "core/tests/KTFullDisk.h"
 #include "scripting/runner/KTScriptEngineHost.h"
 #include "scripting/runner/KTScriptProcess.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <cstring>
@@ -141,19 +143,25 @@ TEST_F(DataBridge, WritesStoreValuesVerbatimAndMarkTheDocumentChanged)
         k.knSetDataValue____('People', 'Age', 2, '12.5 years');
         k.knSetDataValue____('People', 'Member', 2, 0);
         k.knSetDataValue____('People', 'Tags', 2, [1, 'two']);
-        k.knSetDataValue____("People` SET Name = 'hacked' --", 'Name', 1, 'z');
-        k.knSetDataValue____('People', "Name` = 'hacked', `Age", 1, 'z');
-        k.knSetDataValue____('People; DROP TABLE People', 'Name', 1, 'z');
-        k.knRemoveRowWithID__("People WHERE 1=1 --", 1);
-        k.knAddRowAtEnd_("People; DELETE FROM People");
         var d = k.knDataValue___('People', 'Born', 1);
         k.knSetDataValue____('People', 'Born', 1, d);
         show(k.knDataValue___('People', 'Born', 1) === d);
         k.knSetDataValue____('People', 'Born', 2, new Date(Date.UTC(1999, 11, 31)));
         show(k.knDataValue___('People', 'Born', 2));
+        // Names that try to leave their quotes name no table or field of the document: nothing
+        // is written, and the script's next call throws.
+        [function() { k.knSetDataValue____("People` SET Name = 'hacked' --", 'Name', 1, 'z'); },
+         function() { k.knSetDataValue____('People', "Name` = 'hacked', `Age", 1, 'z'); },
+         function() { k.knSetDataValue____('People; DROP TABLE People', 'Name', 1, 'z'); },
+         function() { k.knRemoveRowWithID__("People WHERE 1=1 --", 1); },
+         function() { k.knAddRowAtEnd_("People; DELETE FROM People"); }].forEach(function(write) {
+            try { write(); k.knRowCountForTable_('People'); show('written'); } catch (e) { show('refused'); }
+        });
     )JS"));
-    EXPECT_EQ(log.lines, (QStringList{"true", QString::number(QDateTime(QDate(1999, 12, 31), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch())}));
-    EXPECT_TRUE(log.errors.isEmpty()) << log.errors.join("; ").toStdString();
+    EXPECT_EQ(log.lines, (QStringList{"true", QString::number(QDateTime(QDate(1999, 12, 31), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()),
+                                      "\"refused\"", "\"refused\"", "\"refused\"", "\"refused\"", "\"refused\""}));
+    // A line for each, and the run's end that says some were not written.
+    EXPECT_EQ(log.errors.size(), 6) << log.errors.join("; ").toStdString();
     EXPECT_EQ(stored("Name", 1), QStringLiteral("O'Brien"));
     EXPECT_EQ(stored("Name", 2), QStringLiteral("x`y"));
     EXPECT_EQ(stored("Age", 2), QStringLiteral("12.5"));
@@ -172,13 +180,21 @@ TEST_F(DataBridge, AddingAndRemovingRows)
         show(t.numRows);
         t.removeRowWithID(1);
         t.removeRowAtIndex(0);
-        t.removeRowAtIndex(99);
-        k.knRemoveRowWithID__('People', 0);
-        k.knRemoveRowWithID__('People');
         show(t.numRows);
         show(k.knJSTableNamed_('People').IDAtIndex(0));
+        // A row that is not there is not removed: a write that could not be made, which the
+        // script's next call throws.
+        [function() { t.removeRowAtIndex(99); },
+         function() { k.knRemoveRowWithID__('People', 0); },
+         function() { k.knRemoveRowWithID__('People', 1); },
+         function() { k.knRemoveRowWithID__('People'); }].forEach(function(remove) {
+            try { remove(); show(t.numRows); } catch (e) { show('refused'); }
+        });
+        show(t.numRows);
     )JS"));
-    EXPECT_EQ(log.lines, (QStringList{"undefined", "5", "3", "\"5\""}));
+    EXPECT_EQ(log.lines, (QStringList{"undefined", "5", "3", "\"5\"", "\"refused\"", "\"refused\"", "\"refused\"",
+                                      "\"refused\"", "3"}));
+    EXPECT_EQ(log.errors.size(), 5) << log.errors.join("; ").toStdString();  // and the run's end
     EXPECT_TRUE(doc->changed);
 }
 
@@ -193,12 +209,13 @@ TEST_F(DataBridge, ValuesWrittenOneAfterAnotherIntoARowAreEachCheckedAndKeptInOr
         k.knSetDataValue____('People', 'Name', 2, 'second');
         k.knSetDataValue____('People', 'Photo', 2, 'x');
         k.knSetDataValue____('People', 'Name', 5, 'other');
-        k.knSetDataValue____('People', 'Age', 99, 1);
         k.knSetDataValue____('People', 'Age', 5, 8);
         show(k.knDataValue___('People', 'Name', 2));
+        try { k.knSetDataValue____('People', 'Age', 99, 1); show('written'); } catch (e) { show('row 99 refused'); }
     )JS"));
-    EXPECT_EQ(log.lines, QStringList{"\"second\""});
-    EXPECT_EQ(log.errors.size(), 3) << log.errors.join("; ").toStdString();  // Code required, Photo, row 99
+    EXPECT_EQ(log.lines, (QStringList{"\"second\"", "\"row 99 refused\""}));
+    // Code required, Photo, row 99, and the run's end that says a write was not made.
+    EXPECT_EQ(log.errors.size(), 4) << log.errors.join("; ").toStdString();
     EXPECT_EQ(stored("Name", 2), QStringLiteral("second"));
     EXPECT_EQ(stored("Code", 2), QStringLiteral("c"));
     EXPECT_EQ(stored("Age", 2).toDouble(), 7.0);
@@ -217,8 +234,9 @@ TEST_F(DataBridge, RefusedWritesAreReportedAndChangeNothing)
         {"k.knSetDataValue____('People', 'Code', 1, '')", true},  // a required field
         {"k.knSetDataValue____('People', 'Photo', 1, 'x')", true},
         {"k.knSetDataValue____('People', 'id', 1, 9)", true},
-        {"k.knSetDataValue____('People', 'Nope', 1, 'x')", false},
-        {"k.knSetDataValue____('Nope', 'Name', 1, 'x')", false},
+        // A field or table the document does not have: the value has nowhere to go.
+        {"k.knSetDataValue____('People', 'Nope', 1, 'x')", true},
+        {"k.knSetDataValue____('Nope', 'Name', 1, 'x')", true},
         {"k.knSetDataValue____('People', 'Name', undefined, 'x')", true},  // row "0": no such row
     };
     for (const Case& c : cases) {
@@ -625,4 +643,94 @@ TEST(ScriptWrites, AWriteOfferedAgainWaitsOnceUntilItIsMade)
     EXPECT_FALSE(process.isWaitingForRoom());
     EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
     EXPECT_TRUE(process.lostWrites().isEmpty());
+}
+
+TEST(ScriptWrites, StopEndsARunWhoseHostEndedWhileItsWritesWait)
+{
+    // A script that only writes posts its writes and ends; they wait for the database. Stop
+    // gives them up at once: the run ends as stopped and lists them.
+    int offers = 0;
+    KTScriptProcess process([&](const QString& operation, const QVariantList&) -> QVariant {
+        if (operation == QLatin1String("knAddRowAtEnd_")) {
+            ++offers;
+            return KTScriptProcess::notNow();
+        }
+        return QVariant();
+    });
+    std::optional<KTScriptProcess::Outcome> outcome;
+    QObject::connect(&process, &KTScriptProcess::ended, [&](KTScriptProcess::Outcome o, const QString&, qint64) { outcome = o; });
+    process.start(QStringLiteral("var k = window.KeltoController; for (var i = 0; i < 3; i++) k.knAddRowAtEnd_('T');"), 1,
+                  {{QStringLiteral("knAddRowAtEnd_"), 1}});
+    auto* host = process.findChild<QProcess*>();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return host->state() == QProcess::NotRunning && process.isWaitingForRoom() && offers > 1; }));
+    EXPECT_FALSE(outcome.has_value()) << "the writes are still offered";
+    process.stop();
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, KTScriptProcess::Outcome::Stopped);
+    EXPECT_FALSE(process.isWaitingForRoom());
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+    EXPECT_EQ(process.lostWrites().join('|').toStdString(),
+              "3 writes waiting for the document’s database were not made: the run was stopped while another program or an "
+              "import was writing to it.");
+}
+
+TEST(ScriptWrites, WritesTakenBackWholeAreToldToTheRunWhoeverMetTheFailure)
+{
+    // On a full disk SQLite takes back the whole transaction of a run's writes, whether its own
+    // write meets the failure (its pages no longer fit the cache) or a person's write commits
+    // the run's transaction first. Every write of it is lost: the script's next call throws,
+    // the run lists it, and writes that were never stored do not mark the document changed.
+    testConsole();
+    KTFullDisk disk;
+    const struct {
+        const char* who;
+        bool personCommits;
+    } cases[] = {{"its own write", false}, {"a person's write", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        auto doc = std::make_shared<TestScriptDocument>();
+        ASSERT_TRUE(doc->db->useWriteAheadLog());
+        doc->addTable(QStringLiteral("People"), {TestScriptDocument::field("Name", "Text")});
+        doc->db->executeQuery(QStringLiteral("PRAGMA cache_size = 20"));
+        doc->changed = false;
+        const QString script = c.personCommits
+            ? QStringLiteral("var k = window.KeltoController;\n"
+                             "try { for (;;) { k.knAddRowAtEnd_('People'); k.knRowCountForTable_('People'); } }\n"
+                             "catch (e) { k.knLog_('caught ' + e.message); }\n")
+            : QStringLiteral("var k = window.KeltoController; var name = new Array(3001).join('n');\n"
+                             "try { for (var i = 1; i <= 300; ++i) { k.knAddRowAtEnd_('People');\n"
+                             "  k.knSetDataValue____('People', 'Name', i, name); }\n"
+                             "  k.knRowCountForTable_('People'); k.knLog_('all made'); }\n"
+                             "catch (e) { k.knLog_('caught ' + e.message); }\n");
+        std::unique_ptr<KTJavascriptRunController> r(KTJavascriptRunController::initWithScript(script, QString(), doc));
+        RecordingLog log;
+        r->setLogView(&log);
+        r->setDeletesWhenFinished(false);
+        std::optional<bool> ended;
+        QObject::connect(r.get(), &KTJavascriptRunController::finished, r.get(), [&](bool ok) { ended = ok; });
+        if (!c.personCommits)
+            disk.setFull(true);
+        r->run();
+        if (c.personCommits) {
+            // The person's write comes while the run's writes wait in their transaction, and
+            // commits them first.
+            KTDatabase* db = doc->db.get();
+            ASSERT_TRUE(waitUntil([&] { return db->holdsTransaction() && db->holdsWrites(); }));
+            disk.setFull(true);
+            db->insertNativeValue(QStringLiteral("Person"), "People", "Name", "1");
+            EXPECT_FALSE(db->lastSucceeded());
+        }
+        ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+        disk.setFull(false);
+        ASSERT_EQ(log.lines.size(), 1) << log.lines.join('|').toStdString();
+        EXPECT_TRUE(log.lines.first().startsWith(QStringLiteral("caught "))) << log.lines.first().toStdString();
+        EXPECT_TRUE(log.lines.first().contains(QStringLiteral("lost"))) << log.lines.first().toStdString();
+        EXPECT_TRUE(log.lines.first().contains(QStringLiteral("The disk is full"))) << log.lines.first().toStdString();
+        EXPECT_FALSE(doc->db->inTransaction());
+        if (!c.personCommits) {
+            EXPECT_EQ(committedRows(doc->db->path()), 0);
+            EXPECT_FALSE(doc->changed) << "nothing of the run was stored";
+        }
+    }
 }

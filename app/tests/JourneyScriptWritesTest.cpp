@@ -1,0 +1,230 @@
+// A script's writes that did not land, as the person and the script meet them: writes the
+// database took back on a full disk, writes waiting for another
+// program when the person stops the run, and writes that have nowhere to go. Each is told the one
+// way: a line in the console, the script's next call throws, the run's end alert lists it; and
+// only what was stored marks the document changed.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/KTDatabase.h"
+#include "core/tests/KTFullDisk.h"
+#include "scripting/runner/KTJavascriptRunController.h"
+#include "scripting/runner/KTScriptProcess.h"
+
+#include <QProcess>
+#include <algorithm>
+#include <QProgressDialog>
+#include <QPushButton>
+
+namespace {
+
+QStringList consoleLines(const QList<KTConsoleSessionRef>& runs)
+{
+    QStringList lines;
+    if (!runs.isEmpty())
+        for (const KTConsoleMessage& m : runs.last()->messages())
+            lines << m.message();
+    return lines;
+}
+
+class JourneyScriptWrites : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    }
+    void TearDown() override
+    {
+        KTJavascriptRunController::setConsentQuestion({});
+        Journey::TearDown();
+    }
+
+    void addScript(MyDocument* doc, const QString& name, const QString& code)
+    {
+        QString error;
+        ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"), KTDict{{"Name", name}, {"Code String", code}}, &error))
+            << error.toStdString();
+    }
+
+    // The alert that lists what the run lost, once it shows.
+    static QMessageBox* lostAlert(MyDocument* doc)
+    {
+        QMessageBox* lost = nullptr;
+        settleUntil([&] { return (lost = doc->window()->findChild<QMessageBox*>("scriptWritesLost")) && lost->isVisible(); });
+        return lost;
+    }
+
+    // Whether every script host the application started has ended.
+    static bool everyHostEnded()
+    {
+        const QList<QProcess*> hosts = qApp->findChildren<QProcess*>();
+        return !hosts.isEmpty() && std::all_of(hosts.begin(), hosts.end(), [](QProcess* p) { return p->state() == QProcess::NotRunning; });
+    }
+};
+
+}  // namespace
+
+// The disk fills while a script adds orders with long names in one transaction: SQLite takes the
+// whole transaction back when its pages no longer fit the cache. Every write of it is told as
+// lost (not only the one that met the full disk), the script's next call throws it, the run's end
+// alert lists it, nothing of it is stored, and the document is not marked changed. Once there is
+// room again, a run's stored write marks it.
+TEST_F(JourneyScriptWrites, WritesTakenBackByAFullDiskAreAllToldAndLeaveTheDocumentUnchanged)
+{
+    KTFullDisk disk;  // before the document opens, so its connection goes through it
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    db->executeQuery(QStringLiteral("PRAGMA cache_size = 20"));
+    const QString script = QStringLiteral("Long Orders");
+    addScript(doc, script,
+              QStringLiteral("var seen = [];\n"
+                             "var name = new Array(3001).join('n');\n"
+                             "var t = Data.table('Orders');\n"
+                             "try {\n"
+                             "  for (var i = 0; i < 300; i++) {\n"
+                             "    t.addRow(0);\n"
+                             "    Data.setValue('Orders', 'Item', t.IDAtIndex(t.numRows - 1), name);\n"
+                             "  }\n"
+                             "  seen.push('rows ' + t.numRows);\n"
+                             "} catch (e) { seen.push('caught ' + e.message); }\n"
+                             "Tools.Log(seen.join('|'));"));
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    const QString orders = QStringLiteral("SELECT COUNT(*) FROM Orders");
+    const QString before = committedAnswer(db->path(), orders);
+
+    disk.setFull(true);
+    const qsizetype runs = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, runs); }));
+    QMessageBox* lost = lostAlert(doc);
+    disk.setFull(false);
+    EXPECT_GT(disk.refusedWrites(), 0);
+
+    const QStringList lines = consoleLines(runsOf(script));
+    const QString caught = lines.filter(QStringLiteral("caught ")).value(0);
+    EXPECT_TRUE(caught.contains(QStringLiteral("lost")) && caught.contains(QStringLiteral("The disk is full")))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("rows ")).isEmpty()) << lines.join('|').toStdString();
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("lost"))) << lost->informativeText().toStdString();
+    lost->close();
+    EXPECT_EQ(db->rowCountForTable(QStringLiteral("Orders")), before.toLongLong());
+    EXPECT_EQ(committedAnswer(db->path(), orders), before);
+    EXPECT_FALSE(doc->isDocumentEdited()) << "nothing of the run was stored";
+
+    // With room on the disk, what a run stores marks the document.
+    const QString one = QStringLiteral("One Order");
+    addScript(doc, one, QStringLiteral("Data.addRow('Orders');"));
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    const qsizetype oneRuns = runsOf(one).size();
+    openFromSourceList(doc, one, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return runEnded(one, oneRuns); }));
+    EXPECT_EQ(committedAnswer(db->path(), orders).toLongLong(), before.toLongLong() + 1);
+    EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+// A script that only adds orders posts them all and ends while another program holds the write
+// lock: its writes wait. Stop ends the run at once; the waiting writes are dropped and listed as
+// not made, none lands when the other program lets go, and Close no longer says a script runs.
+TEST_F(JourneyScriptWrites, StopEndsARunWhoseHostHasEndedWhileItsWritesWait)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString working = doc->database()->path();
+    const QString script = QStringLiteral("Only Writes");
+    addScript(doc, script, QStringLiteral("for (var i = 0; i < 5; i++) Data.addRow('Orders');"));
+    const QString orders = QStringLiteral("SELECT COUNT(*) FROM Orders");
+    const QString before = committedAnswer(working, orders);
+
+    OutsideWriter other(working);
+    ASSERT_TRUE(other.writing());
+    const qsizetype runs = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return KTScriptProcess::runsWaitingForRoom() > 0 && everyHostEnded(); }));
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (progress = doc->window()->findChild<QProgressDialog*>("scriptProgress")); }));
+    auto* stopButton = progress->findChild<QPushButton*>();
+    ASSERT_NE(stopButton, nullptr);
+    stopButton->click();
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, runs); })) << "the run ends while the lock is still held";
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+    EXPECT_EQ(doc->scriptRuns(), 0);
+    QMessageBox* lost = lostAlert(doc);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("5 writes waiting for the document’s database were not made")))
+        << lost->informativeText().toStdString();
+    lost->close();
+
+    other.letGo();
+    settle(100);
+    EXPECT_EQ(committedAnswer(working, orders), before) << "nothing of the stopped run lands after Stop";
+    choose(QStringLiteral("Close"));
+    ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty() || controller()->documents().isEmpty(); }));
+    EXPECT_FALSE(shownAlertText().contains(QStringLiteral("script"))) << shownAlertText().toStdString();
+    if (!controller()->documents().isEmpty())
+        answer(QStringLiteral("Cancel"));
+}
+
+// Writes with nowhere to go, among them those to a table the person renamed while the run waited
+// for an answer: nothing is written, and each is a failure told the one way, with what was not
+// done and why. Writes the script made after one are not made either.
+TEST_F(JourneyScriptWrites, WritesWithNowhereToGoAreFailuresTheScriptAndThePersonSee)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString script = QStringLiteral("Nowhere");
+    addScript(doc, script,
+              QStringLiteral("var seen = [];\n"
+                             "function attempt(label, write) {\n"
+                             "  try { write(); Data.rowCount('Contacts'); seen.push(label + ' made'); }\n"
+                             "  catch (e) { seen.push(label + ': ' + e.message); }\n"
+                             "}\n"
+                             "attempt('table', function() { Data.addRow('NoSuchTable'); });\n"
+                             "attempt('field', function() { Data.setValue('Contacts', 'NoSuchField', 1, 'x'); });\n"
+                             "attempt('id', function() { Data.setValue('Contacts', 'Name', 999, 'x'); });\n"
+                             "attempt('remove', function() { Data.removeRow('Contacts', 999); });\n"
+                             "Tools.ShowAlert('Rename Orders now');\n"
+                             "attempt('renamed', function() { Data.addRow('Orders'); Data.addRow('Orders'); });\n"
+                             "Tools.Log(seen.join('|'));"));
+    const QString state = QStringLiteral("SELECT (SELECT COUNT(*) FROM Contacts) || '/' || (SELECT COUNT(*) FROM Orders) || '/' || "
+                                         "(SELECT group_concat(Name) FROM Contacts)");
+    const QString before = committedAnswer(db->path(), state);
+    const qsizetype runs = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return shownAlertText().contains(QStringLiteral("Rename Orders now")); }));
+    KTDict orders;
+    for (const KTDict& t : doc->tables().dicts())
+        if (t.string(QStringLiteral("Name")) == QLatin1String("Orders"))
+            orders = t;
+    QString why;
+    ASSERT_TRUE(doc->renameObject(QStringLiteral("Tables"), orders, QStringLiteral("Purchases"), nullptr, &why)) << why.toStdString();
+    ASSERT_TRUE(answer(QStringLiteral("OK")));
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, runs); }));
+
+    const QStringList lines = consoleLines(runsOf(script));
+    const QString seen = lines.filter(QStringLiteral("table: ")).value(0);
+    for (const QString& told : {QStringLiteral("table: No row was added to “NoSuchTable”: The document has no table “NoSuchTable”."),
+                                QStringLiteral("field: The value of “NoSuchField” in row 1 of “Contacts” was not written: “Contacts” "
+                                               "has no field “NoSuchField”."),
+                                QStringLiteral("id: The values of “Name” in row 999 of “Contacts” were not written: “Contacts” has "
+                                               "no row with the id 999."),
+                                QStringLiteral("remove: Row 999 of “Contacts” was not removed: “Contacts” has no row with the id "
+                                               "999."),
+                                QStringLiteral("renamed: No row was added to “Orders”: The document has no table “Orders”. The write "
+                                               "made after it was not made either.")})
+        EXPECT_TRUE(seen.contains(told)) << told.toStdString() << "\n" << seen.toStdString();
+    EXPECT_FALSE(seen.contains(QStringLiteral(" made|"))) << seen.toStdString();
+    // The console has a line for each, and the run's end alert lists them.
+    EXPECT_GE(lines.filter(QStringLiteral("NoSuch")).size(), 2) << lines.join('|').toStdString();
+    QMessageBox* lost = lostAlert(doc);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("The document has no table “NoSuchTable”")))
+        << lost->informativeText().toStdString();
+    lost->close();
+    QString renamed = state;
+    renamed.replace(QStringLiteral("Orders"), QStringLiteral("Purchases"));
+    EXPECT_EQ(committedAnswer(db->path(), renamed), before) << "nothing was written";
+}
