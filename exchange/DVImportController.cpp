@@ -1,4 +1,7 @@
 #include "exchange/DVImportController.h"
+#include "core/data/KTTableName.h"
+
+#include <algorithm>
 
 #include "core/data/DBDatabase.h"
 #include "core/data/KTDatabase.h"
@@ -105,6 +108,12 @@ const QStringList& DVImportController::columnTypeNames()
     static const QStringList names{QStringLiteral("Text"), QStringLiteral("Number"), QStringLiteral("Date"),
                                    QStringLiteral("Yes/No"), QStringLiteral("File Path")};
     return names;
+}
+
+bool DVImportController::tableNameIsOK(const QString& name, const QStringList& tables)
+{
+    return KTTableName::isSuitable(name)
+           && std::none_of(tables.begin(), tables.end(), [&](const QString& t) { return KTTableName::same(t, name); });
 }
 
 bool DVImportController::stringIsOK(const QString& name, const QStringList& others)
@@ -373,7 +382,7 @@ void DVImportController::fileWasRead(const FirstReading& reading)
     if (readable) {
         const QStringList tables = document_ && document_->database() ? document_->database()->tablesList() : QStringList();
         QString proposed = QFileInfo(filePath_).completeBaseName();
-        if (!stringIsOK(proposed, tables)) {
+        if (!tableNameIsOK(proposed, tables)) {
             proposed.clear();
             for (int i = 1; i < 999999; ++i) {
                 const QString candidate = QStringLiteral("untitled %1").arg(i);
@@ -477,7 +486,7 @@ void DVImportController::setTableName(const QString& name)
 void DVImportController::nameDidChange()
 {
     const QStringList tables = document_ && document_->database() ? document_->database()->tablesList() : QStringList();
-    tableNameIsGood_ = stringIsOK(tableName(), tables);
+    tableNameIsGood_ = tableNameIsOK(tableName(), tables);
     if (tableNameStatus_)
         tableNameStatus_->setPixmap(statusImage(tableNameIsGood_));
     if (tableName_)

@@ -54,6 +54,8 @@ public:
     // A name passes when it is not empty, no name of the list equals it in any letter case,
     // and it holds only ASCII letters, digits, spaces, underscores and hyphens.
     static bool stringIsOK(const QString& name, const QStringList& others);
+    // A new table's name: the naming rule of tables, and no table SQLite would take for it.
+    static bool tableNameIsOK(const QString& name, const QStringList& tables);
 
     // Reads a file into the sheet: column names from its first record, the proposed table name.
     // The file is opened and read on a thread of its own (a file whose reading waits never
