@@ -199,10 +199,14 @@ DVUsers::DVUsers(KTDocumentServices* document, const KTList& groups, const KTLis
     window_->installEventFilter(this);
     // Reverted, the document holds the records read back: the window takes them once the revert
     // is done (every change asks again before it is made).
-    if (KTDocumentBase* base = document ? document->documentBase() : nullptr)
-        connect(base, &KTDocumentBase::willRevert, this, [this] {
+    if (KTDocumentBase* base = document ? document->documentBase() : nullptr) {
+        const auto follow = [this] {
             QMetaObject::invokeMethod(this, [this] { followDocument(); }, Qt::QueuedConnection);
-        });
+        };
+        connect(base, &KTDocumentBase::willRevert, this, follow);
+        // A revert ends with the document clean, its records read back.
+        connect(base, &KTDocumentBase::editedChanged, this, follow);
+    }
     placeWindow();
     fillGroupPopUp();
     usersButton();

@@ -3,6 +3,7 @@
 // and Groups window opens whole on the screen; a user's pane lists the groups made after it.
 #include "KTJourney.h"
 
+#include "core/data/KTDatabase.h"
 #include "panels/DVOverview.h"
 #include "security/DVLogin.h"
 #include "security/DVLoginController.h"
@@ -502,7 +503,7 @@ TEST_F(JourneyStoredUsers, LongStoredNamesKeepTheUsersWindowOnTheScreen)
     const QRect screen(0, 0, 1600, 900);
     KTEnvironment::setScreenRectOverride([screen] { return screen; });
     const QString longName = QStringLiteral("Name ").repeated(400);
-    KTDict longUser{{"Name", longName}, {"Group", longName}, {"Password", ""}, {"Permissions", KTDict()}};
+    KTDict longUser{{"Name", longName}, {"Group", longName}, {"Password", ""}};
     MyDocument* doc = openWithUsers(QStringLiteral("Long.kelto"),
                                     KTList{administrator(QStringLiteral("Boss"), "b0ss"), longUser});
     ASSERT_NE(doc, nullptr);
