@@ -225,16 +225,11 @@ KTLoginRules MyDocument::loginRules() const
         return KTLoginRules::nothing();
     if (login_->isUnrestricted() || login_->isAdmin())
         return KTLoginRules::everything();
-    // Built again only after a change (setChanged lets them go) or when the login, its records or
-    // the mode list are others than those they were built from.
+    // The sections are few and read each time; the switches, which may be many, are built into
+    // rules again only after a change (setChanged lets them go) or when the login, its records,
+    // their sections or the mode list are others than those they were built from.
     const KTDict user = login_->user();
-    const KTDict sectionsRecord = user.dict(QStringLiteral("ClassDefaultPermissions"));
     const KTDict permissionsRecord = user.dict(QStringLiteral("Permissions"));
-    if (userRules_ && userRules_->login == login_.get() && userRules_->sectionsRecord == sectionsRecord.identity()
-        && userRules_->permissionsRecord == permissionsRecord.identity()
-        && userRules_->sectionsCount == sectionsRecord.count() && userRules_->permissionsCount == permissionsRecord.count()
-        && userRules_->modeList == modeList_)
-        return userRules_->rules;
     QHash<QString, bool> sections;
     for (const QString& section : modeList_)
         sections.insert(section, login_->isAllowedTo(section));
@@ -243,12 +238,15 @@ KTLoginRules MyDocument::loginRules() const
         if (!sections.contains(section))
             sections.insert(section, login_->isAllowedTo(section));
     }
+    if (userRules_ && userRules_->login == login_.get() && userRules_->sections == sections
+        && userRules_->permissionsRecord == permissionsRecord.identity()
+        && userRules_->permissionsCount == permissionsRecord.count())
+        return userRules_->rules;
     QHash<QString, bool> switches;
     switches.reserve(permissionsRecord.count());
     for (auto it = permissionsRecord.begin(); it != permissionsRecord.end(); ++it)
         switches.insert(it.key(), KTVariantIsTrue(it.value()));
-    userRules_ = UserRulesMemo{login_.get(),           sectionsRecord.identity(), permissionsRecord.identity(),
-                               sectionsRecord.count(), permissionsRecord.count(),    modeList_,
+    userRules_ = UserRulesMemo{login_.get(), sections, permissionsRecord.identity(), permissionsRecord.count(),
                                KTLoginRules::user(sections, switches)};
     return userRules_->rules;
 }
