@@ -1,4 +1,7 @@
 #include "design/DVTableDesignView.h"
+#include "core/data/KTTableName.h"
+
+#include <algorithm>
 
 #include "core/data/KTDocumentRights.h"
 #include "core/data/KTTableGate.h"
@@ -1057,7 +1060,7 @@ QString DVTableDesignView::untitledName(const QStringList& taken)
 {
     for (int n = 1; n < 999999; ++n) {
         const QString candidate = QStringLiteral("untitled %1").arg(n);
-        if (!taken.contains(candidate, Qt::CaseInsensitive))
+        if (std::none_of(taken.begin(), taken.end(), [&](const QString& t) { return KTTableName::same(t, candidate); }))
             return candidate;
     }
     return QString();
@@ -1187,7 +1190,7 @@ void DVTableDesignView::askForNameSheetFinished(QObject*)
             return;
         }
         const QStringList taken = database_ ? database_->tablesList() : QStringList();
-        if (taken.contains(text, Qt::CaseInsensitive)) {
+        if (std::any_of(taken.begin(), taken.end(), [&](const QString& t) { return KTTableName::same(t, text); })) {
             KTEnvironment::beep();
             atts_->flash();
             alert(QStringLiteral("Name Already Exists"),

@@ -1,4 +1,5 @@
 #include "design/FieldDesign.h"
+#include "core/data/KTTableName.h"
 
 #include <QRegularExpression>
 
@@ -85,8 +86,8 @@ bool isSuitableFieldName(const QString& name)
 
 bool isSuitableTableName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9 _-]+$"));
-    return name != QLatin1String("None") && re.match(name).hasMatch();
+    // The one rule of every way a table is named, and "None", which the designer keeps for itself.
+    return name != QLatin1String("None") && KTTableName::isSuitable(name);
 }
 
 void setHumanKey(const KTList& fields, int index)

@@ -1,4 +1,5 @@
 #include "document/DVChooserView.h"
+#include "core/data/KTTableName.h"
 #include "platform/KTModalAlert.h"
 
 #include "core/data/KTDatabase.h"
@@ -345,7 +346,7 @@ bool DVChooserView::setObjectValue(const QString& value, int row)
         return false;
     // The document renames: the right, the name rule, the permission switches, the stored
     // table and whatever names it, the other tabs.
-    if (myMode_ == kTables && !DBDatabase::isValidIdentifier(value)) {
+    if (myMode_ == kTables && !KTTableName::isSuitable(value)) {
         KTEnvironment::beep();
         return false;
     }

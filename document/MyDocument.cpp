@@ -1,5 +1,7 @@
 #include "document/MyDocument.h"
 
+#include "core/data/KTTableName.h"
+
 #include "core/data/KTTableGate.h"
 #include "security/DVUserNames.h"
 
@@ -213,7 +215,9 @@ KTDict MyDocument::relationships()
 void MyDocument::setChanged(bool changed)
 {
     // Permissions are edited in place (the Users window, the Inspector), and every such edit
-    // marks the document changed: the gate takes the rules as they now are.
+    // marks the document changed: the rules are built again, and the gate takes them as they
+    // now are.
+    userRules_.reset();
     publishRules();
     if (changed)
         reconcileObjects();
@@ -236,6 +240,11 @@ KTLoginRules MyDocument::loginRules() const
         return KTLoginRules::nothing();
     if (login_->isUnrestricted() || login_->isAdmin())
         return KTLoginRules::everything();
+    // The sections are few and read each time; the switches, which may be many, are built into
+    // rules again only after a change (setChanged lets them go) or when the login, its records,
+    // their sections or the mode list are others than those they were built from.
+    const KTDict user = login_->user();
+    const KTDict permissionsRecord = user.dict(QStringLiteral("Permissions"));
     QHash<QString, bool> sections;
     for (const QString& section : modeList_)
         sections.insert(section, login_->isAllowedTo(section));
@@ -244,11 +253,17 @@ KTLoginRules MyDocument::loginRules() const
         if (!sections.contains(section))
             sections.insert(section, login_->isAllowedTo(section));
     }
+    if (userRules_ && userRules_->login == login_.get() && userRules_->sections == sections
+        && userRules_->permissionsRecord == permissionsRecord.identity()
+        && userRules_->permissionsCount == permissionsRecord.count())
+        return userRules_->rules;
     QHash<QString, bool> switches;
-    const KTDict permissions = login_->user().dict(QStringLiteral("Permissions"));
-    for (const QString& key : permissions.keys())
-        switches.insert(key, permissions.boolValue(key));
-    return KTLoginRules::user(sections, switches);
+    switches.reserve(permissionsRecord.count());
+    for (auto it = permissionsRecord.begin(); it != permissionsRecord.end(); ++it)
+        switches.insert(it.key(), KTVariantIsTrue(it.value()));
+    userRules_ = UserRulesMemo{login_.get(), sections, permissionsRecord.identity(), permissionsRecord.count(),
+                               KTLoginRules::user(sections, switches)};
+    return userRules_->rules;
 }
 
 void MyDocument::publishRules()
@@ -381,6 +396,7 @@ void MyDocument::login(std::shared_ptr<DVLogin> login)
         login_ = std::move(login);
         awaitingLogin_ = false;
     }
+    userRules_.reset();
     publishRules();
     reloadModeTable();
     if (someone)
@@ -627,6 +643,7 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
         database_->updateAllUniqueIndexes();
     }
     noteObjects();
+    userRules_.reset();
     publishRules();
     return true;
 }
@@ -920,7 +937,9 @@ bool MyDocument::renameObject(const QString& kind, const KTDict& record, const Q
     if (!checkRight(Right::Rename, singular, oldName))
         return fail(QString());
     for (const KTDict& other : list.dicts())
-        if (!other.isSame(record) && other.string(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0)
+        if (!other.isSame(record)
+            && (singular == QLatin1String("Table") ? KTTableName::same(other.string(QStringLiteral("Name")), name)
+                                                   : other.string(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0))
             return fail(QStringLiteral("There is already a %1 named “%2”.").arg(singular.toLower(), name));
     if (singular == QLatin1String("Table")) {
         // The stored table, its design, the lines and every object that names it follow.
@@ -949,20 +968,50 @@ bool MyDocument::renameObject(const QString& kind, const KTDict& record, const Q
 
 void MyDocument::carryPermissions(const QString& singular, const QString& oldName, const QString& newName)
 {
-    // Permission switches are kept under the object's name: they follow it, or the renamed
-    // object would stand open to a login that was refused it under its old name.
-    const QString oldPrefix = singular + QLatin1Char('/') + oldName + QLatin1Char('/');
-    const Qt::CaseSensitivity cs = singular == QLatin1String("Table") ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // Permission switches are kept under the object's name: "Table/Contacts/data/Read" is the
+    // kind, the name, and in its last two parts the right (a name may hold "/" itself). They
+    // follow the object, or the renamed object would stand open to a login refused it under its
+    // old name. A key is the object's when its name part is the old name, exactly, or for a table
+    // as SQLite reads table names (KTTableName), never by a prefix. The switches a deleted object
+    // left under the new name go first, in every case SQLite reads as that name: the renamed
+    // object carries its own rights, not another's. Two switches that become one keep the
+    // refusal.
+    const bool table = singular == QLatin1String("Table");
+    const QString kindPrefix = singular + QLatin1Char('/');
+    auto nameOf = [&](const QString& key) -> std::optional<QString> {
+        if (!(table ? KTTableName::startsWith(key, kindPrefix) : key.startsWith(kindPrefix)))
+            return std::nullopt;
+        const qsizetype last = key.lastIndexOf(QLatin1Char('/'));
+        const qsizetype second = last > 0 ? key.lastIndexOf(QLatin1Char('/'), last - 1) : -1;
+        if (second < kindPrefix.size())
+            return std::nullopt;
+        return key.mid(kindPrefix.size(), second - kindPrefix.size());
+    };
+    auto named = [&](const QString& a, const QString& b) { return table ? KTTableName::same(a, b) : a == b; };
     auto carry = [&](const KTList& records) {
         for (const KTDict& owner : records.dicts()) {
             KTDict permissions = owner.dict(QStringLiteral("Permissions"));
-            for (const QString& key : permissions.keys())
-                if (key.startsWith(oldPrefix, cs)) {
-                    const QVariant value = permissions.value(key);
-                    permissions.remove(key);
-                    permissions.set(singular + QLatin1Char('/') + newName + QLatin1Char('/') + key.mid(oldPrefix.size()),
-                                    value);
+            if (permissions.isNull())
+                continue;
+            QList<std::pair<QString, bool>> moved;  // the right ("data/Read") and its switch
+            QStringList gone;
+            for (auto it = permissions.begin(); it != permissions.end(); ++it) {
+                const std::optional<QString> name = nameOf(it.key());
+                if (!name)
+                    continue;
+                if (named(*name, oldName)) {
+                    moved.append({it.key().mid(kindPrefix.size() + name->size() + 1), KTVariantIsTrue(it.value())});
+                    gone << it.key();
+                } else if (named(*name, newName)) {
+                    gone << it.key();
                 }
+            }
+            for (const QString& key : gone)
+                permissions.remove(key);
+            for (const auto& [right, on] : moved) {
+                const QString key = kindPrefix + newName + QLatin1Char('/') + right;
+                permissions.set(key, permissions.contains(key) ? (permissions.boolValue(key) && on) : on);
+            }
         }
     };
     carry(users_);
@@ -972,7 +1021,7 @@ void MyDocument::carryPermissions(const QString& singular, const QString& oldNam
 bool MyDocument::renameTable(const KTDict& record, const QString& newName, QString* error)
 {
     const QString oldName = record.string(QStringLiteral("Name"));
-    if (!KTDatabase::isValidIdentifier(newName)) {
+    if (!KTTableName::isSuitable(newName)) {
         if (error)
             *error = QStringLiteral("Tables names may only contain letters, numbers, spaces, underscores and hyphens.");
         return false;
@@ -1201,9 +1250,10 @@ bool MyDocument::addObject(const QString& kind, const KTDict& record, QString* e
     // A name no other object of the kind has: exactly, or for a table without regard to case (as
     // SQLite names tables).
     const QString name = record.string(QStringLiteral("Name"));
-    const Qt::CaseSensitivity cs = singular == QLatin1String("Table") ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool table = singular == QLatin1String("Table");
     for (const KTDict& other : list.dicts())
-        if (!name.isEmpty() && other.string(QStringLiteral("Name")).compare(name, cs) == 0)
+        if (!name.isEmpty()
+            && (table ? KTTableName::same(other.string(QStringLiteral("Name")), name) : other.string(QStringLiteral("Name")) == name))
             return fail(QStringLiteral("There is already a %1 named \u201c%2\u201d.").arg(singular.toLower(), name));
     if (singular == QLatin1String("Table") && database_)
         database_->createTableDesign(record);  // dated, and the indexes of its unique fields made

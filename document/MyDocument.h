@@ -478,6 +478,18 @@ private:
     std::unique_ptr<KTDBMediaCache> mediaCache_;
     std::shared_ptr<DVLogin> login_;
     QStringList modeList_;
+    // The rules of the logged-in user, built once from the user's switches and kept until a
+    // change: a right is asked at every key press, and a record may hold any number of switches.
+    // Every edit of a record marks the document changed (setChanged), which lets them go; so do a
+    // new login, other sections, and a switch dictionary put in place of another or grown.
+    struct UserRulesMemo {
+        const DVLogin* login = nullptr;
+        QHash<QString, bool> sections;
+        const void* permissionsRecord = nullptr;
+        int permissionsCount = 0;
+        KTLoginRules rules;
+    };
+    mutable std::optional<UserRulesMemo> userRules_;
     int securityLevel_ = 0;
     QString masterPassword_;  // a digest, or empty
     QPointer<QObject> masterLogin_;

@@ -1,4 +1,5 @@
 #include "exchange/DVCSVImportJob.h"
+#include "core/data/KTTableName.h"
 
 #include "core/data/DBDatabase.h"
 #include "core/data/KTDatabase.h"
@@ -356,7 +357,7 @@ bool DVCSVImportJob::begin()
         error_ = QStringLiteral("The database is not open.");
         return false;
     }
-    if (!DBDatabase::isValidIdentifier(request_.table)) {
+    if (!KTTableName::isSuitable(request_.table)) {
         error_ = QStringLiteral("The table name may hold only letters, digits, spaces, underscores and hyphens.");
         return false;
     }

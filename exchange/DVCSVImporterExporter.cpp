@@ -1,4 +1,7 @@
 #include "exchange/DVCSVImporterExporter.h"
+#include "core/data/KTTableName.h"
+
+#include <algorithm>
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTFieldFormatting.h"
@@ -325,7 +328,8 @@ DVCSVImportJob::Result DVCSVImporterExporter::importDevice(QIODevice& source, QC
         result.error = QStringLiteral("The document has no database.");
         return result;
     }
-    if (database->tablesList().contains(table, Qt::CaseInsensitive)) {
+    const QStringList tables = database->tablesList();
+    if (std::any_of(tables.begin(), tables.end(), [&](const QString& t) { return KTTableName::same(t, table); })) {
         result.error = QStringLiteral("The table name you chose already exists. Please choose another one.");
         return result;
     }

@@ -1,4 +1,7 @@
 #include "exchange/DVImportController.h"
+#include "core/data/KTTableName.h"
+
+#include <algorithm>
 
 #include "core/data/DBDatabase.h"
 #include "core/data/KTDatabase.h"
@@ -66,16 +69,9 @@ QIcon iconOfFileName(const QString& path)
 // letters), or a null text.
 QString namedAs(const QStringList& names, const QString& name)
 {
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (const QString& other : names) {
-        if (other.size() != name.size())
-            continue;
-        qsizetype i = 0;
-        while (i < name.size() && lower(other.at(i).unicode()) == lower(name.at(i).unicode()))
-            ++i;
-        if (i == name.size())
+    for (const QString& other : names)
+        if (KTTableName::same(other, name))
             return other;
-    }
     return QString();
 }
 
@@ -124,6 +120,11 @@ const QStringList& DVImportController::columnTypeNames()
     return names;
 }
 
+bool DVImportController::tableNameIsOK(const QString& name, const QStringList& tables)
+{
+    return tableNameProblem(name, tables).isEmpty();
+}
+
 bool DVImportController::stringIsOK(const QString& name, const QStringList& others)
 {
     if (name.isEmpty() || !namedAs(others, name).isNull())
@@ -138,7 +139,9 @@ QString DVImportController::tableNameProblem(const QString& name, const QStringL
     const QString existing = namedAs(tables, name);
     if (!existing.isNull())
         return QStringLiteral("A table named “%1” exists in this document: choose another name.").arg(existing);
-    if (!DBDatabase::isValidIdentifier(name))
+    if (KTTableName::isBookkeeping(name))
+        return QStringLiteral("“%1” is a name the document keeps for its own bookkeeping: choose another name.").arg(name);
+    if (!KTTableName::isSuitable(name))
         return QStringLiteral("A table name holds only letters, digits, spaces, underscores and hyphens.");
     return QString();
 }
@@ -408,7 +411,7 @@ void DVImportController::fileWasRead(const FirstReading& reading)
     if (readable) {
         const QStringList tables = document_ && document_->database() ? document_->database()->tablesList() : QStringList();
         QString proposed = QFileInfo(filePath_).completeBaseName();
-        if (!stringIsOK(proposed, tables)) {
+        if (!tableNameIsOK(proposed, tables)) {
             proposed.clear();
             for (int i = 1; i < 999999; ++i) {
                 const QString candidate = QStringLiteral("untitled %1").arg(i);

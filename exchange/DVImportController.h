@@ -58,6 +58,8 @@ public:
     // name exists (as SQLite compares names: ASCII letters in any case), or a character that a
     // name cannot hold. The sheet shows it under the name, and as the red mark's tip.
     static QString tableNameProblem(const QString& name, const QStringList& tables);
+    // A new table's name: the naming rule of tables, and no table SQLite would take for it.
+    static bool tableNameIsOK(const QString& name, const QStringList& tables);
 
     // Reads a file into the sheet: column names from its first record, the proposed table name.
     // The file is opened and read on a thread of its own (a file whose reading waits never

@@ -1,4 +1,5 @@
 #include "exchange/KTTemplateMerge.h"
+#include "core/data/KTTableName.h"
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentRights.h"
@@ -67,7 +68,7 @@ QString KTTemplateMerge::templateFault(const KTDict& archive)
     }
     for (const KTDict& table : archive.list(QStringLiteral("Tables")).dicts()) {
         const QString name = table.string(QStringLiteral("Name"));
-        if (!DBDatabase::isValidIdentifier(name) || isInternalName(name))
+        if (!KTTableName::isSuitable(name) || isInternalName(name))
             return QStringLiteral("The table name \"%1\" is not allowed.").arg(name.left(64));
         for (const KTDict& field : table.list(QStringLiteral("Fields")).dicts()) {
             const QString fieldName = field.string(QStringLiteral("Name"));

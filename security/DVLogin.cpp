@@ -45,12 +45,13 @@ bool DVLogin::isAdmin() const
 
 bool DVLogin::isAllowedTo(const QString& section) const
 {
-    return nilInit_ || user_.dict(QStringLiteral("ClassDefaultPermissions")).boolValue(section);
+    // An administrator may do everything: every section shows, whatever the switches say.
+    return isAdmin() || user_.dict(QStringLiteral("ClassDefaultPermissions")).boolValue(section);
 }
 
 bool DVLogin::isAllowedToEdit(const QString& first, const QString& key) const
 {
-    return nilInit_ || user_.dict(QStringLiteral("Permissions")).boolValue(first + QLatin1Char('/') + key);
+    return isAdmin() || user_.dict(QStringLiteral("Permissions")).boolValue(first + QLatin1Char('/') + key);
 }
 
 KTDict DVLogin::checkUsername(const QString& name, const QString& password, const KTList& users)

@@ -1,6 +1,8 @@
 #include "security/DVUsers.h"
 
 #include "core/data/KTLoginRules.h"
+#include "core/data/KTTableName.h"
+#include "platform/KTDocumentBase.h"
 #include "platform/KTImage.h"
 #include "platform/KTEnvironment.h"
 #include "security/DVUserNames.h"
@@ -25,11 +27,14 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QEvent>
+#include <QHash>
+#include <QScreen>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -40,6 +45,8 @@ const QString kSections = QStringLiteral("ClassDefaultPermissions");
 const QString kPermissions = QStringLiteral("Permissions");
 const QString kTable = QStringLiteral("Table");
 const QString kTables = QStringLiteral("Tables");
+// The widest a name is shown in a label of the editors.
+constexpr int kLabelWidth = 360;
 
 // The document's sections, as its mode list shows them, with their pictures.
 struct Section {
@@ -53,17 +60,43 @@ constexpr Section kSectionRows[] = {{"Overview", "Overview 16"},
                                     {"Reports", "Reports small"},
                                     {"Scripts", "Scripts small"}};
 
-// The key under which a permission dictionary holds a switch, matched as the rules match it: a
-// table's name without regard to case. Empty when it holds none.
-QString storedKey(const KTDict& permissions, const QString& key, bool table)
+// The table switches of a permission dictionary, found as the rules find them: by the key with
+// the table's name as SQLite reads it (KTTableName), of two switches of one table the refusal.
+// Read once for a whole outline, so that a record of any number of keys is walked once, not for
+// every table and right.
+class TableSwitches {
+public:
+    explicit TableSwitches(const KTDict& permissions)
+    {
+        for (auto it = permissions.begin(); it != permissions.end(); ++it) {
+            if (!KTTableName::startsWith(it.key(), u"Table/"))
+                continue;
+            const bool on = KTVariantIsTrue(it.value());
+            auto known = switches_.find(KTTableName::folded(it.key()));
+            if (known == switches_.end())
+                switches_.insert(KTTableName::folded(it.key()), on);
+            else
+                known.value() = known.value() && on;
+        }
+    }
+    // The switch of a table for a right; nothing when the record holds none.
+    std::optional<bool> value(const QString& key) const
+    {
+        const auto found = switches_.constFind(KTTableName::folded(key));
+        return found == switches_.constEnd() ? std::nullopt : std::optional<bool>(found.value());
+    }
+
+private:
+    QHash<QString, bool> switches_;
+};
+
+// A text shown in a label that never widens the window: cut to the width with an ellipsis, whole
+// in its tool tip.
+void setFittedText(QLabel* label, const QString& text, int width)
 {
-    if (permissions.contains(key))
-        return key;
-    if (table)
-        for (const QString& other : permissions.keys())
-            if (other.compare(key, Qt::CaseInsensitive) == 0)
-                return other;
-    return QString();
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, width);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
 }
 
 // The dictionary under the key, made and put in place when the record has none yet.
@@ -164,6 +197,16 @@ DVUsers::DVUsers(KTDocumentServices* document, const KTList& groups, const KTLis
 
     // Tables made, renamed or deleted meanwhile are in the outline when the window comes back.
     window_->installEventFilter(this);
+    // Reverted, the document holds the records read back: the window takes them once the revert
+    // is done (every change asks again before it is made).
+    if (KTDocumentBase* base = document ? document->documentBase() : nullptr) {
+        const auto follow = [this] {
+            QMetaObject::invokeMethod(this, [this] { followDocument(); }, Qt::QueuedConnection);
+        };
+        connect(base, &KTDocumentBase::willRevert, this, follow);
+        // A revert ends with the document clean, its records read back.
+        connect(base, &KTDocumentBase::editedChanged, this, follow);
+    }
     placeWindow();
     fillGroupPopUp();
     usersButton();
@@ -210,6 +253,9 @@ void DVUsers::buildUserView()
     big.setBold(true);
     userNameStatic_->setFont(big);
     userGroupStatic_ = new QLabel;
+    // Stored names of any length: the labels show them cut, the window keeps its width.
+    for (QLabel* label : {userNameStatic_, userGroupStatic_})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(userNameStatic_);
     titles->addWidget(userGroupStatic_);
     head->addWidget(userImage_);
@@ -221,6 +267,8 @@ void DVUsers::buildUserView()
     userNameDynamic_->setObjectName(QStringLiteral("userName"));
     userGroupDynamic_ = new QComboBox;
     userGroupDynamic_->setObjectName(QStringLiteral("userGroup"));
+    userGroupDynamic_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    userGroupDynamic_->setMinimumContentsLength(20);
     auto* picture = new QPushButton(tr("Choose Picture…"));
     userPasswordButton_ = new QPushButton(tr("Set Password…"));
     userEmailButton_ = new QPushButton(tr("Password Reset Address…"));
@@ -300,6 +348,7 @@ void DVUsers::buildGroupView()
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
     groupNameStatic_->setFont(big);
+    groupNameStatic_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(groupNameStatic_);
     auto* form = new QFormLayout;
     groupNameDynamic_ = new QLineEdit;
@@ -430,6 +479,8 @@ void DVUsers::reloadList()
 
 void DVUsers::addButton()
 {
+    if (!mayChange())
+        return;
     if (userMode_) {
         users_.append(QVariant(KTDict{{kName, DVUserNames::unique(users_, tr("New User"))},
                                       {kGroup, kNone},
@@ -477,9 +528,9 @@ void DVUsers::tableViewSelectionDidChange()
     }
     filling_ = true;
     if (userMode_) {
-        userNameStatic_->setText(record.string(kName));
+        setFittedText(userNameStatic_, record.string(kName), kLabelWidth);
         userNameDynamic_->setText(record.string(kName));
-        userGroupStatic_->setText(record.string(kGroup));
+        setFittedText(userGroupStatic_, record.string(kGroup), kLabelWidth);
         const int index = userGroupDynamic_->findText(record.string(kGroup));
         userGroupDynamic_->setCurrentIndex(index);
         const QImage picture = imageOf(record, 64);
@@ -495,7 +546,7 @@ void DVUsers::tableViewSelectionDidChange()
         for (const KTDict& user : users_.dicts())
             if (user.string(kGroup) == name)
                 groupMembers_->addItem(user.string(kName));
-        groupNameStatic_->setText(name);
+        setFittedText(groupNameStatic_, name, kLabelWidth);
         groupNameDynamic_->setText(name);
     }
     filling_ = false;
@@ -522,7 +573,8 @@ void DVUsers::setWidthAroundCentre(int width, int from)
 
 bool DVUsers::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window_ && event->type() == QEvent::WindowActivate && userMode_ && !selectedRecord().isNull())
+    if (watched == window_ && event->type() == QEvent::WindowActivate && !followDocument() && userMode_
+        && !selectedRecord().isNull())
         buildUserPrivaliges();
     return QObject::eventFilter(watched, event);
 }
@@ -584,26 +636,28 @@ void DVUsers::showUserPrivaliges()
     const KTDict user = userMode_ ? selectedRecord() : KTDict();
     const KTDict sections = user.dict(kSections);
     const KTDict permissions = user.dict(kPermissions);
+    // An administrator may do everything: every switch shows on, and would change nothing.
+    const bool admin = permissions.boolValue(QStringLiteral("Admin"));
     const bool tablesOn = sections.boolValue(kTables);
+    const TableSwitches own(admin ? KTDict() : permissions);
     fillingPrivaliges_ = true;
     for (int i = 0; i < userPrivaliges_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = userPrivaliges_->topLevelItem(i);
         const QString section = row->data(0, Qt::UserRole).toString();
-        row->setCheckState(0, sections.boolValue(section) ? Qt::Checked : Qt::Unchecked);
+        row->setCheckState(0, admin || sections.boolValue(section) ? Qt::Checked : Qt::Unchecked);
         for (int t = 0; t < row->childCount(); ++t) {
             QTreeWidgetItem* child = row->child(t);
             const QString table = child->data(0, Qt::UserRole).toString();
             for (int c = 1; c < 6; ++c) {
-                const QString key = storedKey(permissions, KTLoginRules::permissionKey(rightColumns[c - 1], kTable, table), true);
-                const bool on = key.isEmpty() ? tablesOn : permissions.boolValue(key);
+                const std::optional<bool> stored = own.value(KTLoginRules::permissionKey(rightColumns[c - 1], kTable, table));
+                const bool on = admin || stored.value_or(tablesOn);
                 child->setCheckState(c, on ? Qt::Checked : Qt::Unchecked);
-                child->setToolTip(c, key.isEmpty() ? tr("As the Tables switch: no switch of its own yet") : QString());
+                child->setToolTip(c, admin || stored ? QString() : tr("As the Tables switch: no switch of its own yet"));
             }
         }
     }
     fillingPrivaliges_ = false;
-    // An administrator may do everything: the switches would change nothing.
-    userPrivaliges_->setEnabled(!user.isNull() && !permissions.boolValue(QStringLiteral("Admin")));
+    userPrivaliges_->setEnabled(!user.isNull() && !admin);
 }
 
 void DVUsers::privalegeClicked(QTreeWidgetItem* item, int column)
@@ -623,8 +677,10 @@ void DVUsers::privalegeClicked(QTreeWidgetItem* item, int column)
 
 bool DVUsers::userSectionSwitch(const QString& section, bool on)
 {
+    if (!mayChange())
+        return false;
     KTDict user = userMode_ ? selectedRecord() : KTDict();
-    if (user.isNull() || !KTDocumentRights::check(document_, KTDocumentRights::Right::Administer))
+    if (user.isNull())
         return false;
     bool known = false;
     for (const Section& row : kSectionRows)
@@ -637,10 +693,11 @@ bool DVUsers::userSectionSwitch(const QString& section, bool on)
     if (on && !wasOn && section == kTables) {
         // The section, not every table: each table stays as it stood, refused.
         KTDict permissions = dictInPlace(user, kPermissions);
+        const TableSwitches own(permissions);
         for (const QString& table : documentTables())
             for (KTDocumentRights::Right right : rightColumns) {
                 const QString key = KTLoginRules::permissionKey(right, kTable, table);
-                if (storedKey(permissions, key, true).isEmpty())
+                if (!own.value(key))
                     permissions.set(key, false);
             }
     }
@@ -651,8 +708,10 @@ bool DVUsers::userSectionSwitch(const QString& section, bool on)
 
 bool DVUsers::userTableSwitch(const QString& table, KTDocumentRights::Right right, bool on)
 {
+    if (!mayChange())
+        return false;
     KTDict user = userMode_ ? selectedRecord() : KTDict();
-    if (user.isNull() || !KTDocumentRights::check(document_, KTDocumentRights::Right::Administer))
+    if (user.isNull())
         return false;
     // Only a table the document has (the outline may be older than a rename or a delete).
     const bool exists = documentTables().contains(table);
@@ -660,11 +719,15 @@ bool DVUsers::userTableSwitch(const QString& table, KTDocumentRights::Right righ
     if (!exists || key.isEmpty())
         return false;
     KTDict permissions = dictInPlace(user, kPermissions);
-    // One switch per table and right: the same key in another case would leave the rules two
-    // answers.
-    for (const QString& other : permissions.keys())
-        if (other != key && other.compare(key, Qt::CaseInsensitive) == 0)
-            permissions.remove(other);
+    // One switch per table and right: the key of the same table as SQLite reads its name (ASCII
+    // letters in another case) would leave the rules two answers. Keys of other tables stay,
+    // however alike their names look.
+    QStringList variants;
+    for (auto it = permissions.begin(); it != permissions.end(); ++it)
+        if (it.key() != key && KTTableName::same(it.key(), key))
+            variants << it.key();
+    for (const QString& other : variants)
+        permissions.remove(other);
     permissions.set(key, on);
     changed();
     showUserPrivaliges();
@@ -679,8 +742,52 @@ void DVUsers::changed()
         document_->setChanged(true);
 }
 
+bool DVUsers::followDocument()
+{
+    if (!document_)
+        return false;
+    const KTList users = document_->users();
+    const KTList groups = document_->groups();
+    if (users.isSame(users_) && groups.isSame(groups_))
+        return false;
+    users_ = users;
+    groups_ = groups;
+    // What was being typed belongs to records that are gone.
+    passwordSheetCancel();
+    emailNewPasswordWindow_->hide();
+    if (groups_.isNull()) {
+        // Read back without users and groups (saved before any were made): the window closes
+        // with them; Users and Groups… makes the first ones again.
+        window_->close();
+        return true;
+    }
+    fillingPrivaliges_ = true;
+    userPrivaliges_->clear();
+    outlinedTables_.clear();
+    fillingPrivaliges_ = false;
+    if (userMode_)
+        usersButton();
+    else
+        groupsButton();
+    return true;
+}
+
+bool DVUsers::mayChange()
+{
+    if (followDocument())
+        return false;
+    if (KTDocumentRights::check(document_, KTDocumentRights::Right::Administer))
+        return true;
+    // The editors show what is stored again.
+    if (!selectedRecord().isNull())
+        tableViewSelectionDidChange();
+    return false;
+}
+
 bool DVUsers::userNameDynamic(const QString& name)
 {
+    if (!mayChange())
+        return false;
     KTDict user = selectedRecord();
     if (user.isNull() || !userMode_)
         return false;
@@ -688,7 +795,8 @@ bool DVUsers::userNameDynamic(const QString& name)
         // Only the first of two users of one name could ever log in.
         KTEnvironment::beep();
         userNameNotice_->setText(tr("Another user is already named “%1”. Each user needs a name of their own.")
-                                     .arg(name.trimmed()));
+                                     .arg(userNameNotice_->fontMetrics().elidedText(name.trimmed(), Qt::ElideMiddle,
+                                                                                    kLabelWidth / 2)));
         userNameNotice_->show();
         filling_ = true;
         userNameDynamic_->setText(user.string(kName));
@@ -704,16 +812,20 @@ bool DVUsers::userNameDynamic(const QString& name)
 
 void DVUsers::userGroupDynamic(const QString& group)
 {
+    if (!mayChange())
+        return;
     KTDict user = selectedRecord();
     if (user.isNull() || !userMode_)
         return;
     user.set(kGroup, group);
-    userGroupStatic_->setText(group);
+    setFittedText(userGroupStatic_, group, kLabelWidth);
     changed();
 }
 
 void DVUsers::userImageView(const QImage& image)
 {
+    if (!mayChange())
+        return;
     KTDict user = selectedRecord();
     if (user.isNull() || !userMode_)
         return;
@@ -733,6 +845,8 @@ void DVUsers::userImageView(const QImage& image)
 
 void DVUsers::userAdminSwitch(bool admin)
 {
+    if (!mayChange())
+        return;
     KTDict user = selectedRecord();
     if (user.isNull() || !userMode_)
         return;
@@ -759,7 +873,7 @@ void DVUsers::userAdminSwitch(bool admin)
 
 void DVUsers::userPasswordButton()
 {
-    if (selectedRecord().isNull() || !userMode_)
+    if (!mayChange() || selectedRecord().isNull() || !userMode_)
         return;
     password1_->clear();
     password2_->clear();
@@ -772,6 +886,10 @@ void DVUsers::passwordSheetOK()
     const QString entry = password1_->text();
     if (entry.isEmpty() || entry != password2_->text())
         return;  // the sheet stays
+    if (!mayChange()) {
+        passwordSheetCancel();
+        return;
+    }
     KTDict user = selectedRecord();
     const QString digest = NSString_Cryptography::passwordDigest(entry);
     password1_->clear();
@@ -793,6 +911,8 @@ void DVUsers::passwordSheetCancel()
 
 void DVUsers::showEmailPasswordDialog()
 {
+    if (!mayChange())
+        return;
     KTDict user = selectedRecord();
     if (user.isNull() || !userMode_)
         return;
@@ -806,8 +926,8 @@ void DVUsers::showEmailPasswordDialog()
 
 void DVUsers::hideEmailPasswordDialog(bool ok)
 {
-    KTDict user = selectedRecord();
-    if (ok && !user.isNull()) {
+    KTDict user = ok && mayChange() ? selectedRecord() : KTDict();
+    if (!user.isNull()) {
         const QString email = emailNewPassword_->isChecked() ? emailNewPasswordField_->text().trimmed() : QString();
         if (user.string(QStringLiteral("Email")) != email) {
             user.set(QStringLiteral("Email"), email);
@@ -819,6 +939,8 @@ void DVUsers::hideEmailPasswordDialog(bool ok)
 
 void DVUsers::groupNameDynamic(const QString& name)
 {
+    if (!mayChange())
+        return;
     KTDict group = selectedRecord();
     if (group.isNull() || userMode_)
         return;

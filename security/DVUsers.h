@@ -25,7 +25,13 @@
 //
 // The window opens whole on the screen, centred over the document window. It shrinks to the
 // list while nothing is selected and takes back its width when a row is selected again, its
-// frame kept on the screen. Records are never removed here.
+// frame kept on the screen; names of any length are shown cut, never widening it. Records are never
+// removed here.
+//
+// Every change needs the login's Administer right when it is made. The window works on the
+// document's records as they are: after Revert to Saved it lists the records read back, with
+// nothing selected, and changes nothing in the records the revert threw away (read back without
+// any, it closes).
 
 #include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
@@ -115,6 +121,13 @@ public:
 
 private:
     KTDict selectedRecord() const;
+    // Every change asks for the login's Administer right at the moment it is made (the login may
+    // have lost it since the window opened), and works on the document's records as they are now:
+    // NO, with nothing changed and the editors showing what is stored, otherwise.
+    bool mayChange();
+    // After a Revert the document holds other records than the window showed: the window takes
+    // them, with nothing selected, and answers YES.
+    bool followDocument();
     void reloadList();
     void fillGroupPopUp();
     void changed();

@@ -3,6 +3,7 @@
 // and Groups window opens whole on the screen; a user's pane lists the groups made after it.
 #include "KTJourney.h"
 
+#include "core/data/KTDatabase.h"
 #include "panels/DVOverview.h"
 #include "security/DVLogin.h"
 #include "security/DVLoginController.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -415,4 +417,275 @@ TEST_F(JourneyUsers, ATablesSwitchesFollowItsRenameAndOutliveItsDeletion)
     EXPECT_EQ(outlineRow(outline, QStringLiteral("People"))->checkState(1), Qt::Checked);
     EXPECT_EQ(outlineRow(outline, QStringLiteral("Orders")), nullptr);
     EXPECT_EQ(outlineRow(outline, QStringLiteral("Contacts")), nullptr);
+}
+
+namespace {
+
+// A copy of the sample whose package carries the users given (and one group), as a stored
+// document brings them; opened, it asks for a login first.
+class JourneyStoredUsers : public JourneyUsers {
+protected:
+    MyDocument* openWithUsers(const QString& name, const KTList& users)
+    {
+        const QString package = copyOfSample(name);
+        std::optional<KTDict> top = objectsOf(package);
+        if (!top)
+            return nullptr;
+        top->set(QStringLiteral("Users"), QVariant(users));
+        top->set(QStringLiteral("Groups"), QVariant(KTList{KTDict{{"Name", "Administrators"}}}));
+        if (!writeObjects(package, *top))
+            return nullptr;
+        return open(package);
+    }
+    // The login window's user chosen and the password typed, as a person logs in.
+    bool logIn(MyDocument* doc, const QString& user, const QString& password)
+    {
+        auto* login = doc->findChild<DVLoginController*>();
+        if (!login)
+            return false;
+        login->windowDidSelectUserName(user);
+        QTest::keyClicks(login->passwordField(), password);
+        QTest::keyClick(login->passwordField(), Qt::Key_Return);
+        const bool in = settleUntil([&] { return !doc->awaitingLogin(); });
+        settle();
+        return in;
+    }
+    static KTDict administrator(const QString& name, const QString& password)
+    {
+        return KTDict{{"Name", name},
+                      {"Group", "Administrators"},
+                      {"Password", NSString_Cryptography::passwordDigest(password)},
+                      {"Permissions", KTDict{{"Admin", true}}}};
+    }
+};
+
+}  // namespace
+
+// An administrator may do everything: a stored administrator without a single section switch logs
+// in, and the Overview shows every box, the source list every section, and its objects open.
+TEST_F(JourneyStoredUsers, AnAdministratorSeesAndUsesEverySection)
+{
+    MyDocument* doc = openWithUsers(QStringLiteral("Boss.kelto"), KTList{administrator(QStringLiteral("Boss"), "b0ss")});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->awaitingLogin());
+    ASSERT_TRUE(logIn(doc, QStringLiteral("Boss"), QStringLiteral("b0ss")));
+    ASSERT_FALSE(doc->getLoginWithAuth(doc)->isUnrestricted());
+
+    DVOverview* overview = nullptr;
+    for (QObject* controller : doc->tabControllers())
+        if (auto* o = dynamic_cast<DVOverview*>(controller))
+            overview = o;
+    ASSERT_NE(overview, nullptr);
+    for (int kind : {DVOverview::Tables, DVOverview::Queries, DVOverview::Forms, DVOverview::Reports, DVOverview::Scripts})
+        EXPECT_TRUE(settleUntil([&] { return overview->box(kind)->isVisible(); })) << DVOverview::kindName(kind).toStdString();
+    const QStringList rows = sourceListRows(doc);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Contacts")));
+    EXPECT_TRUE(menuItemEnabled(QStringLiteral("Users and Groups…")));
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    EXPECT_TRUE(tabLabels(doc).contains(QStringLiteral("Contacts")));
+    EXPECT_EQ(shown(QStringLiteral("RightRefusedAlert")), nullptr);
+
+    // In the Users window, the administrator's outline shows every switch on, dimmed.
+    choose(QStringLiteral("Users and Groups…"));
+    auto* users = doc->findChild<DVUsers*>();
+    ASSERT_NE(users, nullptr);
+    users->selectRow(0);
+    QTreeWidget* outline = users->userPrivaliges();
+    EXPECT_FALSE(outline->isEnabled());
+    for (int i = 0; i < outline->topLevelItemCount(); ++i)
+        EXPECT_EQ(outline->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+}
+
+// A stored user and group of very long names: the Users and Groups window stays on a screen of
+// 1,600 × 900 points, the names shown cut, whole in their tool tips.
+TEST_F(JourneyStoredUsers, LongStoredNamesKeepTheUsersWindowOnTheScreen)
+{
+    const QRect screen(0, 0, 1600, 900);
+    KTEnvironment::setScreenRectOverride([screen] { return screen; });
+    const QString longName = QStringLiteral("Name ").repeated(400);
+    KTDict longUser{{"Name", longName}, {"Group", longName}, {"Password", ""}};
+    MyDocument* doc = openWithUsers(QStringLiteral("Long.kelto"),
+                                    KTList{administrator(QStringLiteral("Boss"), "b0ss"), longUser});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(logIn(doc, QStringLiteral("Boss"), QStringLiteral("b0ss")));
+    choose(QStringLiteral("Users and Groups…"));
+    auto* users = doc->findChild<DVUsers*>();
+    ASSERT_NE(users, nullptr);
+    QWidget* window = users->window();
+    QTableWidget* list = users->sourceList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1, 1)).center());
+    ASSERT_TRUE(settleUntil([&] { return window->width() > users->kCollapsedWidth; }));
+    settle();
+    EXPECT_LE(window->frameGeometry().width(), screen.width());
+    EXPECT_TRUE(screen.contains(window->geometry())) << window->geometry().width();
+    bool tipped = false;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        tipped = tipped || label->toolTip() == longName;
+    EXPECT_TRUE(tipped);
+    window->close();
+    KTEnvironment::setScreenRectOverride({});
+}
+
+// Revert to Saved with the Users and Groups window open: the window lists the records read back,
+// nothing selected, and what is set there afterwards goes into them, never into the records the
+// revert threw away.
+TEST_F(JourneyUsers, TheUsersWindowFollowsARevertedDocument)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+    choose(QStringLiteral("Save"));
+    auto* users = doc->findChild<DVUsers*>();
+    QWidget* window = users->window();
+    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("addButton")), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(doc->users().count(), 2);
+    const KTList thrownAway = doc->users();
+
+    choose(QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(answer(QStringLiteral("Revert")));
+    ASSERT_TRUE(settleUntil([&] { return !doc->users().isSame(thrownAway) && users->sourceList()->rowCount() == 1; }));
+    EXPECT_TRUE(users->sourceList()->selectedRanges().isEmpty());
+
+    // The saved administrator, chosen and renamed in the window.
+    QTableWidget* list = users->sourceList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0, 1)).center());
+    settle();
+    auto* name = window->findChild<QLineEdit*>(QStringLiteral("userName"));
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Chief"));
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(doc->users().dictAt(0).string(QStringLiteral("Name")), QStringLiteral("Chief"));
+    EXPECT_EQ(thrownAway.dictAt(0).string(QStringLiteral("Name")), QStringLiteral("Admin"));
+    EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+// The login loses Administer while the window is open (another user logs in): every change made
+// there afterwards is refused, said once, and leaves the records as they were.
+TEST_F(JourneyUsers, EveryChangeInTheUsersWindowNeedsAdministerWhenMade)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+    auto* users = doc->findChild<DVUsers*>();
+    users->addButton();
+    ASSERT_EQ(doc->users().count(), 2);
+    const KTDict clerk = doc->users().dictAt(1);
+    const QVariantMap before = clerk.toVariantMap();
+    const int groups = doc->groups().count();
+    doc->login(std::make_shared<DVLogin>(clerk));
+    settle();
+    ASSERT_FALSE(doc->mayPerform(KTDocumentRights::Right::Administer));
+
+    QWidget* window = users->window();
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"name", [&] {
+             auto* name = window->findChild<QLineEdit*>(QStringLiteral("userName"));
+             name->selectAll();
+             QTest::keyClicks(name, QStringLiteral("Boss"));
+             QTest::keyClick(name, Qt::Key_Return);
+         }},
+        {"group", [&] { users->userGroupDynamic(QStringLiteral("Administrators")); }},
+        {"administrator switch", [&] { QTest::mouseClick(users->adminSwitch(), Qt::LeftButton); }},
+        {"password sheet", [&] { users->userPasswordButton(); }},
+        {"password", [&] {
+             users->password1()->setText(QStringLiteral("x"));
+             users->password2()->setText(QStringLiteral("x"));
+             users->passwordSheetOK();
+         }},
+        {"picture", [&] {
+             QImage picture(8, 8, QImage::Format_RGB32);
+             picture.fill(Qt::red);
+             users->userImageView(picture);
+         }},
+        {"reset address", [&] {
+             users->emailField()->setText(QStringLiteral("a@example.org"));
+             users->emailCheckBox()->setChecked(true);
+             users->hideEmailPasswordDialog(true);
+         }},
+        {"section", [&] { users->userSectionSwitch(QStringLiteral("Tables"), true); }},
+        {"new user", [&] { users->addButton(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        users->usersButton();
+        users->selectRow(1);
+        change.make();
+        EXPECT_TRUE(answer(QStringLiteral("OK")));  // "Not Allowed"
+        EXPECT_EQ(clerk.toVariantMap(), before);
+        EXPECT_EQ(doc->users().count(), 2);
+        EXPECT_FALSE(users->adminSwitch()->isChecked());
+        EXPECT_FALSE(users->passwordSheet()->isVisible());
+    }
+    // A group renamed or added.
+    users->groupsButton();
+    users->selectRow(0);
+    users->groupNameDynamic(QStringLiteral("Staff"));
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    users->addButton();
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_EQ(doc->groups().count(), groups);
+    EXPECT_EQ(doc->groups().dictAt(0).string(QStringLiteral("Name")), QStringLiteral("Administrators"));
+}
+
+// A rename carries exactly the renamed table's switches: not those of a table whose name begins
+// with it ("Contacts/x", from a stored document), and never the switches a deleted table left under
+// the new name. A user given Read and Rename on a table, not Write, can rename it to no name
+// outside the rights: no look-alike of a bookkeeping name, no character beyond the naming rule.
+TEST_F(JourneyUsers, ARenameCarriesExactlyTheRenamedTablesSwitches)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(seedAdministrator(doc, QStringLiteral("adm1n")));
+    doc->findChild<DVUsers*>()->window()->close();
+    KTDict clerk{{"Name", "Clerk"}, {"Group", "none"}, {"Password", ""}, {"ClassDefaultPermissions", KTDict{{"Tables", false}}},
+                 {"Permissions", KTDict{{"Table/Contacts/data/Read", true},
+                                        {"Table/Contacts/data/Write", false},
+                                        {"Table/contacts/data/Write", false},
+                                        {"Table/Contacts/design/Write", true},
+                                        {"Table/Contacts/x/data/Read", false},
+                                        {"Table/Contacts/x/data/Write", false},
+                                        {"Table/people/data/Write", true},
+                                        {"Table/PEOPLE/design/Delete", true}}}};
+    doc->users().append(QVariant(clerk));
+    doc->login(std::make_shared<DVLogin>(clerk));
+    settle();
+    KTDict contacts;
+    for (const KTDict& table : doc->tables().dicts())
+        if (table.string(QStringLiteral("Name")) == QLatin1String("Contacts"))
+            contacts = table;
+    ASSERT_FALSE(contacts.isNull());
+
+    // Names outside the rule or the rights are refused; the table keeps its name and its rights.
+    for (const char* name : {"DV_Table\u017F", "DV_TABLES", "\u017Fqlite_pay", "sqlite_pay", "\u00C4rzte", "A/x"}) {
+        QString why;
+        EXPECT_FALSE(doc->renameObject(QStringLiteral("Tables"), contacts, QString::fromUtf8(name), nullptr, &why)) << name;
+        EXPECT_EQ(contacts.string(QStringLiteral("Name")), QStringLiteral("Contacts"));
+    }
+    QString why;
+    ASSERT_TRUE(doc->renameObject(QStringLiteral("Tables"), contacts, QStringLiteral("People"), nullptr, &why))
+        << why.toStdString();
+    settle();
+    const KTDict permissions = clerk.dict(QStringLiteral("Permissions"));
+    QStringList keys = permissions.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"Table/Contacts/x/data/Read", "Table/Contacts/x/data/Write", "Table/People/data/Read",
+                                 "Table/People/data/Write", "Table/People/design/Write"}));
+    EXPECT_FALSE(permissions.boolValue(QStringLiteral("Table/People/data/Write")));
+    using Right = KTDocumentRights::Right;
+    EXPECT_TRUE(doc->mayPerform(Right::Open, QStringLiteral("Table"), QStringLiteral("People")));
+    EXPECT_FALSE(doc->mayPerform(Right::Write, QStringLiteral("Table"), QStringLiteral("People")));
+    EXPECT_FALSE(doc->mayPerform(Right::Delete, QStringLiteral("Table"), QStringLiteral("people")));
+    EXPECT_FALSE(doc->mayPerform(Right::Open, QStringLiteral("Table"), QStringLiteral("Contacts/x")));
+    // The gate under the database holds the same: the renamed table is read, not written.
+    doc->database()->executeQuery(QStringLiteral("SELECT count(*) FROM `People`"));
+    EXPECT_TRUE(doc->database()->lastSucceeded());
+    doc->database()->executeQuery(QStringLiteral("DELETE FROM `People`"));
+    EXPECT_FALSE(doc->database()->lastSucceeded());
+    answer(QStringLiteral("OK"));
 }

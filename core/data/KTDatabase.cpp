@@ -1,4 +1,5 @@
 #include "core/data/KTDatabase.h"
+#include "core/data/KTTableName.h"
 
 #include "core/data/FDControlArchiver.h"
 #include "core/data/KTDocumentRights.h"
@@ -1207,7 +1208,9 @@ bool needsUniqueIndex(const KTDict& field)
 bool KTDatabase::createTableFromDesign(const KTDict& design)
 {
     const QString name = design.string(kName);
-    if (!isValidIdentifier(name) || tablesList().contains(name))
+    const QStringList tables = tablesList();
+    if (!KTTableName::isSuitable(name)
+        || std::any_of(tables.begin(), tables.end(), [&](const QString& t) { return KTTableName::same(t, name); }))
         return false;
     const QString columns = columnsSqlForDesign(design);
     if (columns.isNull())

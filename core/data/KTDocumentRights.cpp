@@ -1,4 +1,5 @@
 #include "core/data/KTDocumentRights.h"
+#include "core/data/KTTableName.h"
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
@@ -25,7 +26,7 @@ QString KTDocumentRights::reportTable(KTDocumentServices* document, const KTDict
         return QString();
     // SQLite matches table names without regard to case.
     for (const QString& name : database->tablesList())
-        if (name.compare(table, Qt::CaseInsensitive) == 0)
+        if (KTTableName::same(name, table))
             return name;
     return QString();
 }

@@ -1,5 +1,7 @@
 #include "core/data/KTLoginRules.h"
 
+#include "core/data/KTTableName.h"
+
 using Right = KTDocumentRights::Right;
 
 KTLoginRules KTLoginRules::nothing()
@@ -16,9 +18,16 @@ KTLoginRules KTLoginRules::user(const QHash<QString, bool>& sections, const QHas
     rules.sections_ = sections;
     rules.permissions_.reserve(permissions.size());
     for (auto it = permissions.constBegin(); it != permissions.constEnd(); ++it) {
-        // A table is named as SQLite names it, without regard to case; other objects exactly.
-        const bool table = it.key().startsWith(QLatin1String("Table/"));
-        rules.permissions_.insert(table ? it.key().toLower() : it.key(), it.value());
+        // A table is named as SQLite names it (ASCII letters without regard to case, every other
+        // character exactly); other objects exactly. Two switches that SQLite reads as one table's
+        // refuse when either refuses.
+        const bool table = KTTableName::startsWith(it.key(), u"Table/");
+        const QString key = table ? KTTableName::folded(it.key()) : it.key();
+        auto known = rules.permissions_.find(key);
+        if (known == rules.permissions_.end())
+            rules.permissions_.insert(key, it.value());
+        else
+            known.value() = known.value() && it.value();
     }
     return rules;
 }
@@ -70,6 +79,6 @@ bool KTLoginRules::allows(Right right, const QString& kind, const QString& name)
     if (right == Right::Create || name.isEmpty())
         return classDefault;
     const QString key = permissionKey(right, kind, name);
-    const auto own = permissions_.constFind(kind == QLatin1String("Table") ? key.toLower() : key);
+    const auto own = permissions_.constFind(kind == QLatin1String("Table") ? KTTableName::folded(key) : key);
     return own != permissions_.constEnd() ? own.value() : classDefault;
 }

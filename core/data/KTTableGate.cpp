@@ -1,5 +1,7 @@
 #include "core/data/KTTableGate.h"
 
+#include "core/data/KTTableName.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -53,10 +55,8 @@ QString text(const char* chars)
     return chars ? QString::fromUtf8(chars) : QString();
 }
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+// One table to SQLite: ASCII letters without regard to case, every other character exactly.
+bool sameName(const QString& a, const QString& b) { return KTTableName::same(a, b); }
 
 bool trusts(const QString& table)
 {
@@ -158,17 +158,7 @@ QString KTTableGate::verb(Right right)
     return QString();
 }
 
-bool KTTableGate::isBookkeeping(const QString& table)
-{
-    static const QStringList own = {QStringLiteral("DV_Tables"), QStringLiteral("DV_SearchIndex"),
-                                    QStringLiteral("DBL_SchemaTable")};
-    if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-        return true;
-    for (const QString& name : own)
-        if (sameName(name, table))
-            return true;
-    return false;
-}
+bool KTTableGate::isBookkeeping(const QString& table) { return KTTableName::isBookkeeping(table); }
 
 int KTTableGate::authorize(void* gate, int action, const char* a, const char* b, const char* database, const char*)
 {

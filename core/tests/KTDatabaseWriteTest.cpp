@@ -205,8 +205,13 @@ TEST(KTDatabaseWrite, CreateTableFromDesign)
         EXPECT_FALSE(f.db->createTableFromDesign(r.design)) << r.label;
         EXPECT_TRUE(f.db->columnsForTable(r.design.string("Name")).isEmpty()) << r.label;
     }
-    // Names compare exactly: "known" is another table.
-    EXPECT_TRUE(f.db->createTableFromDesign(KTDict{{"Name", "known"}, {"Fields", KTList{KTDatabaseFixture::field("id", "Primary Key")}}}));
+    // Names compare as SQLite compares them: "known" is the table "Known", so it is refused;
+    // a name outside the naming rule too.
+    for (const char* name : {"known", "Kn\u00F6wn"})
+        EXPECT_FALSE(f.db->createTableFromDesign(
+            KTDict{{"Name", QString::fromUtf8(name)}, {"Fields", KTList{KTDatabaseFixture::field("id", "Primary Key")}}}))
+            << name;
+    EXPECT_TRUE(f.db->createTableFromDesign(KTDict{{"Name", "Known 2"}, {"Fields", KTList{KTDatabaseFixture::field("id", "Primary Key")}}}));
 }
 
 TEST(KTDatabaseWrite, DeleteFromTable)

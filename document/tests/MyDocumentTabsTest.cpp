@@ -554,10 +554,14 @@ TEST_F(DocumentTabs, ANonAdministratorIsRefusedByEachProtectedOperation)
         EXPECT_EQ(link.addRowIndex("1", "1", DVRelationshipManager::Parent), DVRelationshipManager::Failed);
         EXPECT_EQ(refusals(), 1);
         EXPECT_TRUE(link.rowIndexes("1", DVRelationshipManager::Parent).isEmpty());
+        // A switch edited in place counts once the document hears of the change, as every editor
+        // of rights tells it.
         clerk.dict("Permissions").set("Table/Orders/data/Write", true);
+        doc.setChanged(true);
         EXPECT_EQ(link.addRowIndex("1", "1", DVRelationshipManager::Parent), DVRelationshipManager::Linked);
         EXPECT_EQ(refusals(), 0);
         clerk.dict("Permissions").set("Table/Orders/data/Write", false);
+        doc.setChanged(true);
     }
 
     // The same user made an administrator may do everything.

@@ -43,7 +43,8 @@ TEST(DVLogin, PermissionAnswersOfEachKindOfLogin)
         {"made with the internal value", sameValue.get(), true, true, true, true, true, true},
         {"made with any other value", guessed.get(), false, false, false, false, false, false},
         {"user with section rights", &clerkLogin, true, false, false, true, false, false},
-        {"administrator without section rights", &bossLogin, false, false, false, false, false, true},
+        // An administrator may do everything: every section, whatever the switches say.
+        {"administrator without section rights", &bossLogin, true, true, true, true, true, true},
         {"seeded user", &seededLogin, false, false, false, false, false, false},
     };
     for (const Case& c : cases) {

@@ -282,3 +282,35 @@ TEST_F(UsersWindow, NarrowedAndWidenedAroundItsCentre)
     users->selectRow(-1);
     EXPECT_LE(std::abs(users->window()->geometry().center().x() - centre), 1);
 }
+
+// A switch set in the outline leaves the table one switch for the right, as SQLite reads table
+// names: a key in another case of ASCII letters goes, a key of a table that only looks alike
+// ("Ärzte" beside "ärzte") stays, and the outline shows each table its own switch.
+TEST_F(UsersWindow, ASwitchSetRemovesOnlyTheKeysSQLiteReadsAsTheSameTable)
+{
+    doc->tables().append(KTDict{{"Name", QString::fromUtf8("ärzte")}});
+    doc->tables().append(KTDict{{"Name", QString::fromUtf8("Ärzte")}});
+    KTDict dee = doc->users().dictAt(3);
+    dee.set("ClassDefaultPermissions", KTDict{{"Tables", true}});
+    dee.set("Permissions", KTDict{{QString::fromUtf8("Table/Ärzte/data/Read"), false},
+                                  {QString::fromUtf8("Table/äRZTE/data/Read"), false},
+                                  {QString::fromUtf8("table/ÄRZTE/data/Write"), false}});
+    users->selectRow(3);
+    QTreeWidgetItem* tables = users->userPrivaliges()->topLevelItem(1);
+    ASSERT_EQ(tables->childCount(), 2);
+    const auto on = [&](int table, int column) { return tables->child(table)->checkState(column) == Qt::Checked; };
+    EXPECT_FALSE(on(0, 1));  // ärzte: its own switch in another case of its ASCII letters
+    EXPECT_TRUE(on(0, 2));   // as the section
+    EXPECT_FALSE(on(1, 1));  // Ärzte: its own
+    EXPECT_FALSE(on(1, 2));
+
+    EXPECT_TRUE(users->userTableSwitch(QString::fromUtf8("ärzte"), KTDocumentRights::Right::Open, true));
+    QStringList keys = dee.dict("Permissions").keys();
+    keys.sort();
+    QStringList expected{QString::fromUtf8("Table/ärzte/data/Read"), QString::fromUtf8("Table/Ärzte/data/Read"),
+                         QString::fromUtf8("table/ÄRZTE/data/Write")};
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+    EXPECT_TRUE(on(0, 1));
+    EXPECT_FALSE(on(1, 1));
+}
