@@ -120,10 +120,11 @@ TEST_F(Journey, AQueryRenamedInTheInspectorTakesItsNewNameInTheOverview)
     inspector->hide();
 }
 
-// A query deleted from the source list while a form's designer is in front: the designer reads
-// its form again, the control chosen before goes with the old reading, and its panes show no
-// control rather than that control's stale attributes.
-TEST_F(Journey, AQueryDeletedBehindAFormDesignerLeavesItsPanesWithNoSelection)
+// A query deleted from the source list while a form's designer is in front: the designer keeps
+// its work and its choice (its form did not change), and its panes show the control still chosen,
+// never attributes of a control that is gone. (A designer that reads its form again drops its
+// choice and its panes say "No Selection": FormDesign's tests.)
+TEST_F(Journey, AQueryDeletedBehindAFormDesignerLeavesItsPanesOnWhatIsChosen)
 {
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
@@ -149,7 +150,8 @@ TEST_F(Journey, AQueryDeletedBehindAFormDesignerLeavesItsPanesWithNoSelection)
     settle();
     KTModalAlert::setResponder({});
     ASSERT_FALSE(queryNames(doc).contains(QStringLiteral("Members")));
-    EXPECT_TRUE(canvas->selection().isEmpty());
-    EXPECT_EQ(attributes->selectedControl(), nullptr);
-    EXPECT_EQ(attributes->message(), QStringLiteral("No Selection"));
+    ASSERT_EQ(canvas->selection().size(), 1);
+    EXPECT_TRUE(canvas->controls().contains(canvas->selection().first()));
+    EXPECT_EQ(attributes->selectedControl(), canvas->selection().first());
+    EXPECT_TRUE(attributes->message().isEmpty());
 }
