@@ -11,8 +11,11 @@
 #include "scripting/find/KTFileFindTextField.h"
 #include "scripting/find/KTFileFindView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QToolButton>
+#include <vector>
 
 namespace {
 
@@ -133,4 +136,62 @@ TEST_F(Journey, SavingAfterAnEditClearsTheMarkAndTheNextEditSetsItAgain)
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text->toPlainText().right(3), QStringLiteral("//a"));
     EXPECT_TRUE(doc->isDocumentEdited()) << "an undo is an edit too";
+}
+
+namespace {
+
+// A text's UTF-16 code units, so that a failure shows which unit differs.
+std::vector<int> codeUnits(const QString& text)
+{
+    std::vector<int> units;
+    for (const QChar c : text)
+        units.push_back(c.unicode());
+    return units;
+}
+
+}  // namespace
+
+// A person pastes into a script text holding a NUL in the middle and lone surrogate halves (as
+// another program may put on the clipboard), saves, closes and reopens: the script's code is the
+// whole text, every UTF-16 code unit as it was. Reopened in the editor, edited and saved once
+// more, it still is.
+TEST_F(Journey, EveryCodeUnitPastedIntoAScriptSurvivesSaveAndReopen)
+{
+    const QString script = QStringLiteral("Count Orders");
+    const QString pasted = QStringLiteral("\nTools.Log('a") + QChar(u'\0') + QStringLiteral("b'); // ") + QChar(char16_t(0xD800))
+        + QStringLiteral(" and ") + QChar(char16_t(0xD83D)) + QChar(char16_t(0xDE00)) + QStringLiteral(" end ")
+        + QChar(char16_t(0xDFFF));
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, script);
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    KTScriptEditorTextView* text = editor->textView();
+    const QString before = text->toPlainText();
+    QGuiApplication::clipboard()->setText(pasted);
+    text->moveCursor(QTextCursor::End);
+    pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+    const QString edited = text->toPlainText();
+    ASSERT_EQ(codeUnits(edited), codeUnits(before + pasted)) << "the paste kept every code unit";
+    EXPECT_TRUE(doc->isDocumentEdited());
+
+    MyDocument* again = saveCloseAndReopen(doc);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(codeUnits(storedCode(again, script)), codeUnits(edited));
+
+    // Shown in the editor, a key typed and taken back, saved again: still every unit.
+    openFromSourceList(again, script);
+    editor = qobject_cast<KTScriptViewController*>(selectedController(again));
+    ASSERT_NE(editor, nullptr);
+    text = editor->textView();
+    ASSERT_TRUE(settleUntil([&] { return text->toPlainText().size() == edited.size(); }));
+    EXPECT_EQ(codeUnits(text->toPlainText()), codeUnits(edited)) << "the editor shows the whole text";
+    text->moveCursor(QTextCursor::Start);
+    pressKeys(text, QKeySequence(Qt::Key_X));
+    pressKeys(text, QKeySequence(Qt::Key_Backspace));
+    ASSERT_TRUE(again->isDocumentEdited());
+    MyDocument* third = saveCloseAndReopen(again);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(codeUnits(storedCode(third, script)), codeUnits(edited));
+    QGuiApplication::clipboard()->clear();
 }

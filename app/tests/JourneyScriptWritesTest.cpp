@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QPushButton>
 
 namespace {
@@ -227,4 +228,84 @@ TEST_F(JourneyScriptWrites, WritesWithNowhereToGoAreFailuresTheScriptAndThePerso
     QString renamed = state;
     renamed.replace(QStringLiteral("Orders"), QStringLiteral("Purchases"));
     EXPECT_EQ(committedAnswer(db->path(), renamed), before) << "nothing was written";
+}
+
+// A script adds orders one by one while the person chooses File ▸ Save on a full disk: the Save
+// commits the run's waiting writes before it copies the database, the commit fails, and SQLite
+// takes them back. The person is told the document was not saved; the run hears of it too, at
+// its next call, which throws that the writes were lost; the console says so and the run's end
+// alert lists them. Every order the script added is either stored or told as lost, none that was
+// lost shows, and the next Save, with room on the disk, stores what is shown.
+TEST_F(JourneyScriptWrites, WritesASaveOnAFullDiskTookBackAreToldToTheRun)
+{
+    KTFullDisk disk;  // before the document opens, so its connection goes through it
+    // Whatever would ask the person in a modal alert is answered, never left waiting.
+    QStringList asked;
+    KTModalAlert::setResponder([&asked](const QString&, const QString& message, const QStringList& buttons) {
+        asked << message;
+        return buttons.value(0);
+    });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString script = QStringLiteral("Steady Orders");
+    addScript(doc, script,
+              QStringLiteral("var added = 0;\n"
+                             "try {\n"
+                             "  for (;;) { Data.addRow('Orders'); added++; Data.rowCount('Orders'); }\n"
+                             "} catch (e) { Tools.Log('caught after ' + added + ': ' + e.message); }"));
+    const QString orders = QStringLiteral("SELECT COUNT(*) FROM Orders");
+    const qint64 before = committedAnswer(db->path(), orders).toLongLong();
+
+    const qsizetype runs = runsOf(script).size();
+    openFromSourceList(doc, script, Qt::AltModifier);
+    // The Save comes in the same turn of the event loop in which the run's writes are seen
+    // waiting in their transaction, so nothing commits them before it.
+    ASSERT_TRUE(settleUntil([&] { return db->holdsTransaction() && db->holdsWrites(); }));
+    disk.setFull(true);
+    choose(QStringLiteral("Save"));
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, runs); })) << "the script heard of nothing and goes on";
+    QMessageBox* lost = lostAlert(doc);
+    disk.setFull(false);
+    EXPECT_GT(disk.refusedWrites(), 0);
+
+    // The person: the Save failed, for want of room.
+    QMessageBox* saveFailed = nullptr;
+    for (QMessageBox* box : doc->window()->findChildren<QMessageBox*>())
+        if (box->isVisible() && box->text().contains(QStringLiteral("could not be saved")))
+            saveFailed = box;
+    ASSERT_NE(saveFailed, nullptr) << shownAlertText().toStdString();
+    EXPECT_TRUE(saveFailed->informativeText().contains(QStringLiteral("full"), Qt::CaseInsensitive))
+        << saveFailed->informativeText().toStdString();
+    EXPECT_TRUE(doc->isDocumentEdited());
+
+    // The run: its next call threw the loss, the console says so, the end alert lists it.
+    const QStringList lines = consoleLines(runsOf(script));
+    const QString caught = lines.filter(QStringLiteral("caught after ")).value(0);
+    ASSERT_FALSE(caught.isEmpty()) << lines.join('|').toStdString();
+    EXPECT_TRUE(caught.contains(QStringLiteral("lost")) && caught.contains(QStringLiteral("The disk is full")))
+        << caught.toStdString();
+    EXPECT_FALSE(lines.filter(QStringLiteral("were lost")).isEmpty()) << lines.join('|').toStdString();
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("lost"))) << lost->informativeText().toStdString();
+
+    // Every order the script added was stored or told as lost (with the one it posted after the
+    // loss, never made); what the document shows is what is stored.
+    const QRegularExpression addedAt(QStringLiteral("caught after (\\d+):"));
+    const QRegularExpression lostCount(QStringLiteral("The last (\\d+) change"));
+    const qint64 added = addedAt.match(caught).captured(1).toLongLong();
+    const qint64 lostWrites = lostCount.match(caught).captured(1).toLongLong();
+    const qint64 notMade = caught.contains(QStringLiteral("The write made after it was not made either")) ? 1 : 0;
+    const qint64 stored = committedAnswer(db->path(), orders).toLongLong();
+    EXPECT_GT(lostWrites, 0) << caught.toStdString();
+    EXPECT_EQ(added, (stored - before) + lostWrites + notMade) << caught.toStdString();
+    EXPECT_EQ(db->rowCountForTable(QStringLiteral("Orders")), stored);
+    lost->close();
+    saveFailed->close();
+    settle();
+
+    // With room again, Save stores what is shown, and nothing of what was lost.
+    MyDocument* again = saveCloseAndReopen(doc);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(committedAnswer(again->database()->path(), orders).toLongLong(), stored);
 }
