@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBlock>
@@ -350,4 +351,47 @@ TEST_F(JourneyReports, TypingInANewReportGivesEvenTextAndTheBlankLinesTyped)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->textView()->toPlainText(), typed);
     EXPECT_EQ(fontsOfText(report->textView()->document()), fonts);
+}
+
+namespace {
+
+// A menu with the program's long labels as it is drawn (its second showing: the first may still
+// be placing it).
+QImage drawnMenu()
+{
+    QMenu menu;
+    for (const char* label : {"New from Template…", "Open a Sample Database", "Users and Groups…", "Bring to Front"})
+        menu.addAction(QString::fromUtf8(label));
+    QImage drawn;
+    for (int round = 0; round < 2; ++round) {
+        menu.popup(QPoint(10, 10));
+        KTTestWait::until([&] { return menu.isVisible(); });
+        QApplication::processEvents();
+        drawn = menu.grab().toImage();
+        menu.hide();
+    }
+    return drawn;
+}
+
+}  // namespace
+
+// Opening the sample's report, its text in the sizes it was written in, changes nothing outside
+// its tab: menus are drawn afterwards exactly as before, in their own font and at full length.
+TEST_F(JourneyReports, OpeningAReportChangesNothingOutsideItsTab)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QImage before = drawnMenu();
+    ASSERT_FALSE(before.isNull());
+    const QFont font = QApplication::font();
+
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->textView()->toPlainText().startsWith(QStringLiteral("Contacts")));
+    report->textView()->viewport()->repaint();
+    settle();
+
+    EXPECT_EQ(QApplication::font(), font);
+    EXPECT_TRUE(drawnMenu() == before) << "the menus are drawn differently after the report opened";
 }
