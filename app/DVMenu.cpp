@@ -411,20 +411,35 @@ void DVMenu::openPathsFromAnotherStart(const QStringList& paths)
 {
     if (documentController_ && !paths.isEmpty())
         documentController_->openPaths(paths);
-    ensureWindowShown();
+    // A window counts when the person can see it: shown, and a sheet only over a shown window.
+    const auto seen = [this](QWidget* w) -> QWidget* {
+        if (!w || w == blankWindow_ || !w->isVisible())
+            return nullptr;
+        QWidget* over = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        return !over || over->isVisible() ? w : nullptr;
+    };
     // The program comes to the front with the window the user last worked in.
     QWidget* front = nullptr;
     if (KTDocumentBase* doc = documentController_ ? documentController_->currentDocument() : nullptr)
-        front = doc->window();
+        front = seen(doc->window());
     if (!paths.isEmpty() && documentController_) {
         const QString last = documentController_->documentPathForChosenPath(paths.constLast());
         if (KTDocumentBase* opened = documentController_->documentForPath(last))
-            front = opened->window();
+            if (QWidget* window = seen(opened->window()))
+                front = window;
     }
-    if (!front && welcomeScreen_ && welcomeScreen_->isVisible())
-        front = welcomeScreen_;
     if (!front)
-        front = KTWindowActions::programWindows().value(0);
+        front = seen(welcomeScreen_);
+    if (!front)
+        for (QWidget* w : KTWindowActions::programWindows())
+            if ((front = seen(w)))
+                break;
+    // Nothing shows (every window closed, or taken away by the window system): the welcome
+    // window does, so that a start handed over here always brings a window forward.
+    if (!front && welcomeScreen_) {
+        Welcome_Screen(nullptr);
+        front = welcomeScreen_;
+    }
     if (front) {
         if (front->isMinimized())
             front->showNormal();

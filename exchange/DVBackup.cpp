@@ -602,6 +602,43 @@ void DVBackup::manuallyDoBackup()
     if (ranges.isEmpty() || !document_)
         return;
     const int row = ranges.first().topRow();
+    // A backup copies the document as it was last saved: changes not saved yet are said first,
+    // with the offer to save them into it.
+    KTDocumentBase* base = document_->documentBase();
+    if (!base || !base->isDocumentEdited() || base->filePath().isEmpty()) {
+        backUpRow(row);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), tr("The document has changes that are not saved."),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("DVBackupUnsavedChanges"));
+    box->setInformativeText(tr("A backup holds the document as it was last saved, without the changes made since. "
+                               "Save the document first?"));
+    QPushButton* save = box->addButton(tr("Save and Back Up"), QMessageBox::AcceptRole);
+    QPushButton* lastSaved = box->addButton(tr("Back Up Last Saved"), QMessageBox::DestructiveRole);
+    box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(save);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, save, lastSaved, row] {
+        QAbstractButton* clicked = box->clickedButton();
+        if (clicked == lastSaved) {
+            backUpRow(row);
+        } else if (clicked == save && document_ && document_->documentBase()) {
+            QPointer<DVBackup> self(this);
+            document_->documentBase()->saveDocument([self, row](bool saved) {
+                if (self && saved)
+                    self->backUpRow(row);
+            });
+        }
+    });
+    box->open();
+}
+
+void DVBackup::backUpRow(int row)
+{
+    if (!document_ || row < 0 || row >= list_.count())
+        return;
     backUpStatus_->clear();
     if (backUp(document_, list_, {row}, false))
         backUpStatus_->setText(tr("\u201C%1\u201D backed up at %2.")

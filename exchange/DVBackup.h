@@ -113,6 +113,8 @@ public:
     static QString windowName() { return QStringLiteral("DVBackupWindow"); }
 
 private:
+    // Backs the document up, as last saved, to the destination of the row.
+    void backUpRow(int row);
     void build();
     void reloadList();
     // Stores a value into the selected entry and marks the document changed.

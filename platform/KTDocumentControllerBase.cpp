@@ -30,7 +30,10 @@ void endProgram()
     if (quitHandler())
         quitHandler()();
     else
-        QApplication::quit();
+        // Every document has closed: the program ends whatever windows are left. (quit() would
+        // first ask each window to close, and one that declines, such as a panel that only hides,
+        // would leave the program running with nothing shown.)
+        QCoreApplication::exit(0);
 }
 }  // namespace
 

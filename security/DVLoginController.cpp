@@ -18,6 +18,7 @@
 #include "toolkit/animation/RNViewAnimation.h"
 
 #include <QCompleter>
+#include <QEventLoopLocker>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -102,11 +104,15 @@ void DVLoginController::closeWindow()
 
 void DVLoginController::closeDocument()
 {
-    if (KTDocumentServices::Pointer document = document_)
-        QTimer::singleShot(0, document->documentBase(), [document] {
+    if (KTDocumentServices::Pointer document = document_) {
+        // The login window may have been the program's only window: until the document has
+        // closed (and the welcome window is back), its going does not end the program.
+        auto stay = std::make_shared<QEventLoopLocker>();
+        QTimer::singleShot(0, document->documentBase(), [document, stay] {
             if (document)
-                document->documentBase()->performClose();
+                document->documentBase()->performClose([stay](bool) {});
         });
+    }
 }
 
 DVLoginController::~DVLoginController() { delete window_; }
@@ -491,9 +497,10 @@ void DVLoginController::closeMe(QObject*)
     if (busy_)
         return;
     abandonCheck();
-    closeWindow();
-    // The protected document does not stay open behind a login nobody made.
+    // The protected document does not stay open behind a login nobody made (asked before the
+    // window goes, so that its going is not taken for the program's end).
     closeDocument();
+    closeWindow();
 }
 
 void DVLoginController::forgotPassword(QObject*)

@@ -7,6 +7,8 @@
 #include "security/NSString_Cryptography.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoopLocker>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -192,8 +196,10 @@ void DVLoginForgotPasswordController::okButton()
         nextButton_->setText(tr("Next"));
         if (!hasMailService()) {
             alert(tr("Mail is not configured"),
-                  tr("Kelto has no mail service to send with. Please configure one (see “Mail Delivery Server”) "
-                     "or ask an administrator to reset your password."),
+                  tr("Kelto has no mail service to send with. Set one as “Mail Delivery Server” in the settings file "
+                     "%1 (or in the environment variable KELTO_SMTP_URL), or ask an administrator to reset "
+                     "your password.")
+                      .arg(QDir::toNativeSeparators(KTSettings::standard().fileName())),
                   true);
             return;
         }
@@ -275,17 +281,21 @@ void DVLoginForgotPasswordController::okButton()
 
 void DVLoginForgotPasswordController::cancelButton()
 {
-    closeSelf();
     closeDocument();
+    closeSelf();
 }
 
 void DVLoginForgotPasswordController::closeSelf() { close(); }
 
 void DVLoginForgotPasswordController::closeDocument()
 {
-    if (KTDocumentServices::Pointer document = document_)
-        QTimer::singleShot(0, document->documentBase(), [document] {
+    if (KTDocumentServices::Pointer document = document_) {
+        // The wizard may have been the program's only window: until the document has closed (and
+        // the welcome window is back), its going does not end the program.
+        auto stay = std::make_shared<QEventLoopLocker>();
+        QTimer::singleShot(0, document->documentBase(), [document, stay] {
             if (document)
-                document->documentBase()->performClose();
+                document->documentBase()->performClose([stay](bool) {});
         });
+    }
 }

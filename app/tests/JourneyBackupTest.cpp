@@ -59,10 +59,11 @@ TEST_F(JourneyBackup, AFolderDestinationGetsACopyThatOpensAsTheDocument)
     settle();
     EXPECT_EQ(doc->backups().dictAt(0).string("Directory"), folder.path());
     EXPECT_EQ(doc->backups().dictAt(0).string("Delete rule"), "Just keep latest");
-    // Back Up Now makes the copy and says so.
+    // Back Up Now makes the copy and says so (the new destination is a change to save first).
     EXPECT_TRUE(window->backUpStatus()->text().isEmpty());
     QTest::mouseClick(window->backUpNowButton(), Qt::LeftButton);
-    settle();
+    EXPECT_TRUE(answer("Save and Back Up"));
+    ASSERT_TRUE(settleUntil([&] { return !window->backUpStatus()->text().isEmpty(); }));
     EXPECT_TRUE(QFileInfo(folder.filePath("Sample.kelto")).isDir());
     EXPECT_TRUE(window->backUpStatus()->text().startsWith("\u201CUntitled\u201D backed up at "))
         << window->backUpStatus()->text().toStdString();
@@ -91,6 +92,71 @@ TEST_F(JourneyBackup, AFolderDestinationGetsACopyThatOpensAsTheDocument)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->database()->executeQuery("SELECT COUNT(*) FROM Contacts")->rowAtIndex(0).stringAt(0),
               doc->database()->executeQuery("SELECT COUNT(*) FROM Contacts")->rowAtIndex(0).stringAt(0));
+}
+
+// Back Up Now with changes not saved yet says first that the backup holds the document as last
+// saved, and offers to save: Cancel copies nothing, Back Up Last Saved copies the saved document
+// without the changes, Save and Back Up saves and copies it with them.
+TEST_F(JourneyBackup, BackUpNowWithUnsavedChangesOffersToSaveFirst)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    choose("Configure Backup…");
+    DVBackup* window = shownBackupWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->addButtonControl(), Qt::LeftButton);
+    settle();
+    QComboBox* type = window->typePopUp();
+    type->setCurrentText("File");
+    emit type->activated(type->currentIndex());
+    window->directoryField()->setFocus();
+    QTest::keyClicks(window->directoryField(), folder.path());
+    QTest::keyClick(window->directoryField(), Qt::Key_Return);
+    QTest::mouseClick(window->justKeepLatestCell(), Qt::LeftButton);
+    settle();
+    choose("Save");
+    ASSERT_FALSE(doc->isDocumentEdited());
+
+    const QString copy = folder.filePath("Sample.kelto");
+    const auto copyHolds = [&](const QString& script) {
+        const std::optional<KTDict> objects = objectsOf(copy);
+        if (!objects)
+            return false;
+        for (const KTDict& record : objects->value(QStringLiteral("Scripts")).value<KTList>().dicts())
+            if (record.string(QStringLiteral("Name")) == script)
+                return true;
+        return false;
+    };
+    const struct {
+        const char* button;
+        bool copied;
+        bool withChange;
+    } cases[] = {{"Cancel", false, false}, {"Back Up Last Saved", true, false}, {"Save and Back Up", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QDir(copy).removeRecursively();
+        const QString script = QStringLiteral("Unsaved ") + QString::fromUtf8(c.button);
+        doc->scripts().append(KTDict{{"Name", script}, {"Code String", "1;"}});
+        doc->setChanged(true);
+        QApplication::setActiveWindow(window);
+        QTest::mouseClick(window->backUpNowButton(), Qt::LeftButton);
+        ASSERT_TRUE(settleUntil([&] { return shownButton("Back Up Last Saved") != nullptr; }));
+        EXPECT_FALSE(QFileInfo::exists(copy)) << "copied before the person answered";
+        const QString said = shownAlertText();
+        EXPECT_TRUE(said.startsWith("The document has changes that are not saved.")) << said.toStdString();
+        EXPECT_TRUE(said.contains("as it was last saved")) << said.toStdString();
+        window->backUpStatus()->clear();
+        ASSERT_TRUE(answer(QString::fromUtf8(c.button)));
+        if (c.copied)
+            ASSERT_TRUE(settleUntil([&] { return !window->backUpStatus()->text().isEmpty(); }));
+        EXPECT_EQ(QFileInfo(copy).isDir(), c.copied);
+        if (c.copied)
+            EXPECT_EQ(copyHolds(script), c.withChange);
+        EXPECT_EQ(doc->isDocumentEdited(), !c.withChange);
+    }
+    window->close();
 }
 
 TEST_F(JourneyBackup, ADocumentNeverSavedIsNotBackedUp)

@@ -251,3 +251,159 @@ TEST_F(Journey, AScriptsProgressWindowLeavesTheKeyboardToTheForm)
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_TRUE(settleUntil([&] { return runEnded(script, runs); }));
 }
+
+namespace {
+
+// The form "Contact Card" of the document gets a button "go" that runs the script, which the
+// document gets too.
+void addButtonRunning(MyDocument* doc, const QString& script, const QString& code)
+{
+    FormDefinition form(formRecord(doc));
+    ASSERT_FALSE(form.record().isNull());
+    QList<FormControlEntry> controls = form.controls();
+    std::unique_ptr<QWidget> button(FDControlCoder::makeControl(QStringLiteral("NSButton")));
+    FormControlEntry go = FormControlEntry::make();
+    go.setClassName(QStringLiteral("NSButton"));
+    go.setFrame(QRectF(300, 10, 100, 24));
+    go.setSpringsStruts(36);
+    go.setControlData(FDControlCoder::archiveControl(button.get()));
+    ControlInfo info = ControlInfo::makeForNewControl();
+    info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("go"));
+    info.setText(ControlInfo::ControlActionType, ControlInfo::ActionTypeRun);
+    info.setText(ControlInfo::ControlActionScript, script);
+    go.setInfo(info);
+    controls.append(go);
+    form.setControls(controls);
+    doc->scripts().append(KTDict{{QStringLiteral("Name"), script}, {QStringLiteral("Code String"), code}});
+    doc->setChanged(true);
+}
+
+// The form's button "go" as it shows in the open form tab.
+QAbstractButton* goButton(MyDocument* doc)
+{
+    FEView* view = shownForm(doc);
+    FEControl* go = view ? controlNamed(view, QStringLiteral("go")) : nullptr;
+    return go ? qobject_cast<QAbstractButton*>(go->NSControl()) : nullptr;
+}
+
+}  // namespace
+
+// A button's script that shows its own alert waits for the person's answer: its progress window
+// never comes up over the alert (where Stop would be out of reach behind the alert), however long
+// the alert stands; once answered, the run ends.
+TEST_F(Journey, AScriptsAlertIsNeverCoveredByItsProgressWindow)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    addButtonRunning(doc, QStringLiteral("Member Card"),
+                     QStringLiteral("var k = window.KeltoController;\n"
+                                    "k.knAlert__('Member Card', 'Printed.');\n"
+                                    "k.knFormSetGlobal__('printed', 'yes');\n"));
+    openFromSourceList(doc, kFormName);
+    QAbstractButton* button = goButton(doc);
+    ASSERT_NE(button, nullptr);
+    bool allowed = false;
+    QTimer::singleShot(0, [&] { allowed = answer(QStringLiteral("Allow")); });
+    button->click();
+    settle();
+    ASSERT_TRUE(allowed);
+    ASSERT_TRUE(settleUntil([] { return shownBox() && shownBox()->text() == QStringLiteral("Member Card"); }));
+
+    // The run's progress window is made while the alert stands; whatever it would do by itself
+    // (its own timers), it does while the alert still waits.
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        progress = doc->window()->findChild<QProgressDialog*>(QStringLiteral("scriptProgress"));
+        if (!progress)
+            return false;
+        for (QTimer* timer : progress->findChildren<QTimer*>())
+            if (timer->isActive())
+                return false;
+        return true;
+    }));
+    settle();
+    EXPECT_FALSE(progress->isVisible()) << "the progress window covers the script's alert";
+    ASSERT_TRUE(shownBox() && shownBox()->text() == QStringLiteral("Member Card"));
+
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    ASSERT_TRUE(settleUntil([&] { return formRecord(doc).value(QStringLiteral("KTFORMGLOBAL_printed")).isValid(); }));
+    EXPECT_TRUE(settleUntil([&] { return !doc->window()->findChild<QProgressDialog*>(QStringLiteral("scriptProgress")); }));
+}
+
+// Escape on the question whether the document's scripts may run counts as Don't Allow. A button
+// that runs a script afterwards (also after the document was opened again) says that the scripts
+// were not allowed and how to allow them; done so (the script run from its editor, Allow), the
+// button's script runs.
+TEST_F(Journey, ScriptsRefusedOnceSaySoWhenAButtonAsks)
+{
+    const QString ran = QStringLiteral("KTFORMGLOBAL_ran");
+    {
+        MyDocument* doc = openSample();
+        ASSERT_NE(doc, nullptr);
+        addButtonRunning(doc, QStringLiteral("Note"), QStringLiteral("window.KeltoController.knFormSetGlobal__('ran', 'yes');\n"));
+        choose(QStringLiteral("Save"));
+        choose(QStringLiteral("Close"));
+        ASSERT_TRUE(settleUntil([this] { return controller()->documents().isEmpty(); }));
+    }
+    MyDocument* doc = open(path(QStringLiteral("Sample.kelto")));
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, kFormName);
+    QAbstractButton* button = goButton(doc);
+    ASSERT_NE(button, nullptr);
+    bool escaped = false;
+    QTimer::singleShot(0, [&] {
+        escaped = settleUntil([] { return shownBox() && shownBox()->text().startsWith(QStringLiteral("Allow scripts")); });
+        if (escaped)
+            QTest::keyClick(shownBox(), Qt::Key_Escape);
+    });
+    button->click();
+    settle();
+    ASSERT_TRUE(escaped);
+    EXPECT_FALSE(shownBox());
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "the same document" : "opened again");
+        button->click();
+        ASSERT_TRUE(settleUntil([] { return shownBox() != nullptr; })) << "the button did nothing, silently";
+        const QString said = shownAlertText();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("This document’s scripts are not allowed to run."))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("click Run and choose Allow"))) << said.toStdString();
+        // Another click while it stands adds no second alert.
+        QAbstractButton* ok = shownButton(QStringLiteral("OK"));
+        button->click();
+        settle();
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown += qobject_cast<QMessageBox*>(w) && w->isVisible() ? 1 : 0;
+        EXPECT_EQ(shown, 1);
+        ok->click();
+        settle();
+        EXPECT_FALSE(formRecord(doc).value(ran).isValid());
+        if (round == 1) {
+            clickTabClose(doc, kFormName);
+            choose(QStringLiteral("Close"));
+            ASSERT_TRUE(settleUntil([this] { return controller()->documents().isEmpty(); }));
+            doc = open(path(QStringLiteral("Sample.kelto")));
+            ASSERT_NE(doc, nullptr);
+            openFromSourceList(doc, kFormName);
+            button = goButton(doc);
+            ASSERT_NE(button, nullptr);
+        }
+    }
+
+    // As the alert says: the script run from its editor asks again, and Allow lets the button run it.
+    openFromSourceList(doc, QStringLiteral("Note"));
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    bool allowed = false;
+    QTimer::singleShot(0, [&] { allowed = answer(QStringLiteral("Allow")); });
+    editor->runButton();
+    ASSERT_TRUE(settleUntil([&] { return allowed; })) << "Run did not ask again";
+    ASSERT_TRUE(settleUntil([&] { return !editor->isRunning(); }));
+    formRecord(doc).remove(ran);
+    openFromSourceList(doc, kFormName);
+    button = goButton(doc);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(settleUntil([&] { return formRecord(doc).value(ran).isValid(); }));
+}

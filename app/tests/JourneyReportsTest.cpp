@@ -5,17 +5,21 @@
 
 #include "platform/KTAttributedString.h"
 #include "reports/editor/DVReportView.h"
+#include "reports/print/DVReportTextView.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTimer>
 
 namespace {
 
@@ -240,4 +244,154 @@ TEST_F(JourneyReports, TheMergePrintsNumbersAsTheGridShowsThem)
     // The pages as the view shows them, one line each (a page break reads as a line break).
     const QStringList pages = report->textView()->toPlainText().replace(QChar(0x0C), QChar('\n')).split(QChar('\n'));
     EXPECT_EQ(pages, (QStringList{"Notebook: 3 at 4.5;", "Pencil: 12 at 0.8;", "Desk lamp: 1 at 24.9;"}));
+}
+
+// Page Setup shows the report's own page: turned to landscape there, the report is landscape,
+// and the next Page Setup shows it so; its OK keeps it landscape, through a save and a reopen.
+TEST_F(JourneyReports, PageSetupShowsTheReportsOwnPage)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    DVReportView* report = newReport(doc, QStringLiteral("Wide"), QStringLiteral("Contacts"));
+    ASSERT_NE(report, nullptr);
+    const auto landscape = [&] {
+        const QSizeF paper = report->pagesView()->printInfo().paperSize;
+        return paper.width() > paper.height();
+    };
+    ASSERT_FALSE(landscape());
+
+    // Page Setup…: the panel's orientation as it shows, then Landscape chosen (or not) and OK.
+    const auto pageSetup = [&](bool chooseLandscape) {
+        std::optional<bool> shownLandscape;
+        QTimer::singleShot(0, [&] {
+            QDialog* panel = nullptr;
+            settleUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->findChild<QRadioButton*>("landscape"))
+                        panel = d;
+                return panel != nullptr;
+            });
+            if (!panel)
+                return;
+            auto* wide = panel->findChild<QRadioButton*>("landscape");
+            shownLandscape = wide->isChecked();
+            if (chooseLandscape)
+                wide->click();
+            panel->accept();
+        });
+        choose(QStringLiteral("Page Setup…"));
+        settle();
+        return shownLandscape;
+    };
+    EXPECT_EQ(pageSetup(true), std::optional<bool>(false));
+    ASSERT_TRUE(landscape());
+    EXPECT_EQ(pageSetup(false), std::optional<bool>(true)) << "Page Setup shows the landscape report as portrait";
+    EXPECT_TRUE(landscape()) << "OK turned the report back to portrait";
+
+    clickTabClose(doc, QStringLiteral("Wide"));
+    doc = saveCloseAndReopen(doc);
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Wide"));
+    report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(landscape());
+    EXPECT_EQ(pageSetup(false), std::optional<bool>(true));
+    EXPECT_TRUE(landscape());
+}
+
+namespace {
+
+// The fonts the text is drawn in, one entry per run of characters and per empty line (the font
+// an empty line stands in), as "family size".
+QStringList fontsOfText(QTextDocument* text)
+{
+    QStringList fonts;
+    const auto name = [](const QFont& f) { return f.family() + QLatin1Char(' ') + QString::number(f.pointSizeF()); };
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty())
+            fonts << name(block.charFormat().font());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            fonts << name(it.fragment().charFormat().font());
+    }
+    return fonts;
+}
+
+}  // namespace
+
+// Typed into a new report (a mail-merge letter alike), lines and the blank lines between them are
+// the lines typed, in one even size, on screen and once saved and opened again.
+TEST_F(JourneyReports, TypingInANewReportGivesEvenTextAndTheBlankLinesTyped)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    DVReportView* report = newReport(doc, QStringLiteral("Letter"), QStringLiteral("Contacts"));
+    ASSERT_NE(report, nullptr);
+    QTextEdit* text = report->textView();
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Hello"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("World"));
+    QTest::keyClick(text, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(text, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("Ann"));
+    settle();
+    const QString typed = QStringLiteral("Hello\n\nWorld\n\n\nAnn");
+    ASSERT_EQ(text->toPlainText(), typed);
+    const QStringList fonts = fontsOfText(text->document());
+    ASSERT_FALSE(fonts.isEmpty());
+    EXPECT_EQ(fonts, QStringList(fonts.size(), fonts.first()));
+
+    clickTabClose(doc, QStringLiteral("Letter"));
+    doc = saveCloseAndReopen(doc);
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Letter"));
+    report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->textView()->toPlainText(), typed);
+    EXPECT_EQ(fontsOfText(report->textView()->document()), fonts);
+}
+
+namespace {
+
+// A menu with the program's long labels as it is drawn (its second showing: the first may still
+// be placing it).
+QImage drawnMenu()
+{
+    QMenu menu;
+    for (const char* label : {"New from Template…", "Open a Sample Database", "Users and Groups…", "Bring to Front"})
+        menu.addAction(QString::fromUtf8(label));
+    QImage drawn;
+    for (int round = 0; round < 2; ++round) {
+        menu.popup(QPoint(10, 10));
+        KTTestWait::until([&] { return menu.isVisible(); });
+        QApplication::processEvents();
+        drawn = menu.grab().toImage();
+        menu.hide();
+    }
+    return drawn;
+}
+
+}  // namespace
+
+// Opening the sample's report, its text in the sizes it was written in, changes nothing outside
+// its tab: menus are drawn afterwards exactly as before, in their own font and at full length.
+TEST_F(JourneyReports, OpeningAReportChangesNothingOutsideItsTab)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QImage before = drawnMenu();
+    ASSERT_FALSE(before.isNull());
+    const QFont font = QApplication::font();
+
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->textView()->toPlainText().startsWith(QStringLiteral("Contacts")));
+    report->textView()->viewport()->repaint();
+    settle();
+
+    EXPECT_EQ(QApplication::font(), font);
+    EXPECT_TRUE(drawnMenu() == before) << "the menus are drawn differently after the report opened";
 }

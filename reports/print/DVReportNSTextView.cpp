@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTextBlock>
+#include <QTextCursor>
 
 DVReportNSTextView::DVReportNSTextView(DVReportTextView* pages)
     : QTextEdit(pages), pages_(pages), completer_(new QCompleter(this))
@@ -87,6 +88,21 @@ void DVReportNSTextView::keyPressEvent(QKeyEvent* event)
             return;
         default:
             break;
+        }
+    }
+    // Return on an empty line makes a new line in the same style, as on any other line. (Qt's
+    // text control would instead drop the line's style there and make no new line: the blank
+    // line typed would be lost and the text after it come out in another size.)
+    const bool plainReturn = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+                             && !(event->modifiers() & ~(Qt::KeypadModifier));
+    if (plainReturn && !isReadOnly()) {
+        QTextCursor cursor = textCursor();
+        if (cursor.block().text().isEmpty() && !cursor.hasSelection() && !cursor.currentList()) {
+            cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            event->accept();
+            return;
         }
     }
     const bool ctrlSpace = event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier);

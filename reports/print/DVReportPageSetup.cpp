@@ -77,6 +77,12 @@ DVReportPageSetup DVReportPageSetup::fromVariant(const QVariant& value, bool* va
 
 QPageLayout DVReportPageSetup::pageLayout() const
 {
+    // Paper wider than high is the paper upright turned: so the page setup panel shows it as
+    // landscape (of A4, of Letter...), and its OK gives it back as it was.
+    if (paperSize.width() > paperSize.height()) {
+        const QPageSize upright(paperSize.transposed(), QPageSize::Point, QString(), QPageSize::ExactMatch);
+        return QPageLayout(upright, QPageLayout::Landscape, margins, QPageLayout::Point);
+    }
     const QPageSize size(paperSize, QPageSize::Point, QString(), QPageSize::ExactMatch);
     return QPageLayout(size, QPageLayout::Portrait, margins, QPageLayout::Point);
 }

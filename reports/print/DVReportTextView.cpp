@@ -37,6 +37,18 @@ QPaintDevice* pointDevice()
     return &device;
 }
 
+// The default font of a text laid out on the point device. At 72 dots per inch a font has the
+// pixel size that another point size has on the screen (12 points there are 9 on a 96-dpi
+// screen); Qt's font cache tells fonts apart by pixel size, not by resolution, and would hand
+// the report's engine to the program's own texts, which then came out in the report's size (every
+// menu, from the first report on). A style strategy of their own keeps the report's fonts apart;
+// it changes nothing of how a scalable font looks, and the stored text never names it.
+QFont layoutDefaultFont(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferQuality);
+    return font;
+}
+
 // The layout's page is a sheet plus the gap below it, and the root frame's margins are the page
 // setup's (the bottom one with the gap), so that the text of page k lies at the text frame of
 // sheet k: y = k x (paper height + gap) + top margin.
@@ -51,6 +63,7 @@ double marginScale()
 {
     static const double scale = [] {
         QTextDocument probe;
+        probe.setDefaultFont(layoutDefaultFont(probe.defaultFont()));
         probe.documentLayout()->setPaintDevice(pointDevice());
         probe.setPlainText(QStringLiteral("x"));  // (setting the text resets the frame's margins)
         QTextFrameFormat format = probe.rootFrame()->frameFormat();
@@ -82,6 +95,7 @@ bool hasPageGeometry(const QTextDocument* document, const DVReportPageSetup& set
 
 DVReportTextView::DVReportTextView(QWidget* parent) : QWidget(parent), storage_(new KTSealedTextDocument(this))
 {
+    storage_->setDefaultFont(layoutDefaultFont(storage_->defaultFont()));
     storage_->documentLayout()->setPaintDevice(pointDevice());
     editor_ = new DVReportNSTextView(this);
     editor_->setLineWrapMode(QTextEdit::FixedPixelWidth);
@@ -190,7 +204,7 @@ void DVReportTextView::setTextStorage(const QTextDocument* text)
     cursor.select(QTextCursor::Document);
     if (text) {
         cursor.insertFragment(QTextDocumentFragment(text));
-        storage_->setDefaultFont(text->defaultFont());
+        storage_->setDefaultFont(layoutDefaultFont(text->defaultFont()));
         startPagesAtFormFeeds();
     } else {
         cursor.removeSelectedText();

@@ -208,9 +208,40 @@ bool KTJavascriptRunController::mayRunAutomatically(KTScriptDocument* document)
 {
     if (!document)
         return false;
-    if (const std::optional<bool> kept = KTScriptConsent::answer(*document))
+    if (const std::optional<bool> kept = KTScriptConsent::answer(*document)) {
+        if (!*kept)
+            tellRefused(document);
         return *kept;
+    }
     return askToAllow(document);
+}
+
+void KTJavascriptRunController::tellRefused(KTScriptDocument* document)
+{
+    // Said on the document's window, once at a time: a form whose every control calls a script
+    // does not stack one alert per call.
+    QWidget* window = document->window();
+    const QString name = QStringLiteral("scriptsRefusedNotice");
+    if (window)
+        for (QMessageBox* shown : window->findChildren<QMessageBox*>(name, Qt::FindDirectChildrenOnly))
+            if (shown->isVisible())
+                return;
+    auto* box = new QMessageBox(QMessageBox::Information,
+                                QCoreApplication::translate("KTJavascriptRunController", "Scripts not allowed"),
+                                QCoreApplication::translate("KTJavascriptRunController",
+                                                            "This document’s scripts are not allowed to run."),
+                                QMessageBox::Ok, window);
+    box->setObjectName(name);
+    box->setInformativeText(
+        QCoreApplication::translate("KTJavascriptRunController",
+                                    "You chose Don’t Allow when “%1” asked whether its scripts may run, so its "
+                                    "forms run none. To allow them, open one of its scripts, click Run and "
+                                    "choose Allow.")
+            .arg(document->displayName()));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (window)
+        box->setWindowModality(Qt::WindowModal);
+    box->open();
 }
 
 bool KTJavascriptRunController::askToAllow(KTScriptDocument* document)
@@ -384,6 +415,9 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
         progress_->setWindowTitle(tr("Script"));
         progress_->setWindowModality(Qt::NonModal);
         progress_->setMinimumDuration(0);
+        // The dialog would show itself a few seconds after it was made, whatever stands in front
+        // then (a question of the run, which it would cover): it shows only when the run says.
+        progress_->reset();
         progress_->setAttribute(Qt::WA_DeleteOnClose);
         // It never takes the keyboard from the window the person works in: it is not activated
         // when it shows, takes no focus, and Return does not press Stop (a click does). Where

@@ -104,6 +104,8 @@ public:
     // Asks the question whatever answer is kept, and keeps the new answer (a run the user
     // starts in a document whose scripts are not allowed).
     static bool askToAllow(KTScriptDocument* document);
+    // Says that the document's scripts were not allowed, and how to allow them.
+    static void tellRefused(KTScriptDocument* document);
 
     // ---- The page ------------------------------------------------------------------------
     // The header: the page's opening, the bridge library (":/JavascriptBridge.js", else the
