@@ -242,15 +242,11 @@ int mostAttributes(const QByteArray& utf8)
                 attributeAt(k);
                 break;
             case AttributeName:
-                if (isNameChar(c))
+                if (isNameChar(c)) {
                     go(AttributeName, k);
-                else if (c == '=')
-                    go(AfterEquals, k);
-                else if (isBlank(c))
-                    go(AfterName, k);
-                else
-                    attributeAt(k);
-                break;
+                    break;
+                }
+                [[fallthrough]];  // past its name, as after it
             case AfterName:
                 if (c == '=')
                     go(AfterEquals, k);

@@ -33,7 +33,23 @@ QInputDialog* shownChooser()
 
 }  // namespace
 
-class JourneyBackup : public Journey {};
+class JourneyBackup : public Journey {
+protected:
+    // In the backup window: a new destination, a folder, typed in, that keeps just the latest copy.
+    static void addFolderDestination(DVBackup* window, const QString& folder)
+    {
+        QTest::mouseClick(window->addButtonControl(), Qt::LeftButton);
+        settle();
+        QComboBox* type = window->typePopUp();
+        type->setCurrentText("File");
+        emit type->activated(type->currentIndex());
+        window->directoryField()->setFocus();
+        QTest::keyClicks(window->directoryField(), folder);
+        QTest::keyClick(window->directoryField(), Qt::Key_Return);
+        QTest::mouseClick(window->justKeepLatestCell(), Qt::LeftButton);
+        settle();
+    }
+};
 
 TEST_F(JourneyBackup, AFolderDestinationGetsACopyThatOpensAsTheDocument)
 {
@@ -47,16 +63,7 @@ TEST_F(JourneyBackup, AFolderDestinationGetsACopyThatOpensAsTheDocument)
     choose("Configure Backup…");
     DVBackup* window = shownBackupWindow();
     ASSERT_NE(window, nullptr);
-    QTest::mouseClick(window->addButtonControl(), Qt::LeftButton);
-    settle();
-    QComboBox* type = window->typePopUp();
-    type->setCurrentText("File");
-    emit type->activated(type->currentIndex());
-    window->directoryField()->setFocus();
-    QTest::keyClicks(window->directoryField(), folder.path());
-    QTest::keyClick(window->directoryField(), Qt::Key_Return);
-    QTest::mouseClick(window->justKeepLatestCell(), Qt::LeftButton);
-    settle();
+    addFolderDestination(window, folder.path());
     EXPECT_EQ(doc->backups().dictAt(0).string("Directory"), folder.path());
     EXPECT_EQ(doc->backups().dictAt(0).string("Delete rule"), "Just keep latest");
     // Back Up Now makes the copy and says so (the new destination is a change to save first).
@@ -106,16 +113,7 @@ TEST_F(JourneyBackup, BackUpNowWithUnsavedChangesOffersToSaveFirst)
     choose("Configure Backup…");
     DVBackup* window = shownBackupWindow();
     ASSERT_NE(window, nullptr);
-    QTest::mouseClick(window->addButtonControl(), Qt::LeftButton);
-    settle();
-    QComboBox* type = window->typePopUp();
-    type->setCurrentText("File");
-    emit type->activated(type->currentIndex());
-    window->directoryField()->setFocus();
-    QTest::keyClicks(window->directoryField(), folder.path());
-    QTest::keyClick(window->directoryField(), Qt::Key_Return);
-    QTest::mouseClick(window->justKeepLatestCell(), Qt::LeftButton);
-    settle();
+    addFolderDestination(window, folder.path());
     choose("Save");
     ASSERT_FALSE(doc->isDocumentEdited());
 
@@ -208,16 +206,7 @@ TEST_F(JourneyBackup, ABackupElsewhereWorksAndOneIntoTheDocumentIsRefused)
         choose("Configure Backup…");
         DVBackup* window = shownBackupWindow();
         ASSERT_NE(window, nullptr);
-        QTest::mouseClick(window->addButtonControl(), Qt::LeftButton);
-        settle();
-        QComboBox* type = window->typePopUp();
-        type->setCurrentText("File");
-        emit type->activated(type->currentIndex());
-        window->directoryField()->setFocus();
-        QTest::keyClicks(window->directoryField(), c.folder);
-        QTest::keyClick(window->directoryField(), Qt::Key_Return);
-        QTest::mouseClick(window->justKeepLatestCell(), Qt::LeftButton);
-        settle();
+        addFolderDestination(window, c.folder);
         window->close();
         settle();
         choose("Backup to All");

@@ -52,6 +52,62 @@ QMessageBox* shownBox()
     return nullptr;
 }
 
+// The first control of the form "Contact Card" that shows a value gets the script name "who";
+// with a script named, a click on it calls that script.
+void nameFirstField(MyDocument* doc, const QString& calls = {})
+{
+    FormDefinition form(formRecord(doc));
+    ASSERT_FALSE(form.record().isNull());
+    QList<FormControlEntry> controls = form.controls();
+    bool named = false;
+    for (FormControlEntry& entry : controls) {
+        ControlInfo info = entry.info();
+        if (!named && !info.valuePath().isEmpty()) {
+            info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("who"));
+            if (!calls.isEmpty()) {
+                info.setText(ControlInfo::ControlActionType, ControlInfo::ActionTypeCall);
+                info.setText(ControlInfo::ControlActionScript, calls);
+            }
+            entry.setInfo(info);
+            named = true;
+        }
+    }
+    ASSERT_TRUE(named);
+    form.setControls(controls);
+}
+
+// The form "Contact Card" of the document gets a button "go" that runs the script, which the
+// document gets too.
+void addButtonRunning(MyDocument* doc, const QString& script, const QString& code)
+{
+    FormDefinition form(formRecord(doc));
+    ASSERT_FALSE(form.record().isNull());
+    QList<FormControlEntry> controls = form.controls();
+    std::unique_ptr<QWidget> button(FDControlCoder::makeControl(QStringLiteral("NSButton")));
+    FormControlEntry go = FormControlEntry::make();
+    go.setClassName(QStringLiteral("NSButton"));
+    go.setFrame(QRectF(300, 10, 100, 24));
+    go.setSpringsStruts(36);
+    go.setControlData(FDControlCoder::archiveControl(button.get()));
+    ControlInfo info = ControlInfo::makeForNewControl();
+    info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("go"));
+    info.setText(ControlInfo::ControlActionType, ControlInfo::ActionTypeRun);
+    info.setText(ControlInfo::ControlActionScript, script);
+    go.setInfo(info);
+    controls.append(go);
+    form.setControls(controls);
+    doc->scripts().append(KTDict{{QStringLiteral("Name"), script}, {QStringLiteral("Code String"), code}});
+    doc->setChanged(true);
+}
+
+// The form's button "go" as it shows in the open form tab.
+QAbstractButton* goButton(MyDocument* doc)
+{
+    FEView* view = shownForm(doc);
+    FEControl* go = view ? controlNamed(view, QStringLiteral("go")) : nullptr;
+    return go ? qobject_cast<QAbstractButton*>(go->NSControl()) : nullptr;
+}
+
 }  // namespace
 
 TEST_F(Journey, AFormButtonsScriptReadsAControlAsksAndKeepsTheAnswerWithTheForm)
@@ -61,40 +117,13 @@ TEST_F(Journey, AFormButtonsScriptReadsAControlAsksAndKeepsTheAnswerWithTheForm)
     {
         MyDocument* doc = openSample();
         ASSERT_NE(doc, nullptr);
-        FormDefinition form(formRecord(doc));
-        ASSERT_FALSE(form.record().isNull());
-        QList<FormControlEntry> controls = form.controls();
-        bool named = false;
-        for (FormControlEntry& entry : controls) {
-            ControlInfo info = entry.info();
-            if (!named && !info.valuePath().isEmpty()) {
-                info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("who"));
-                entry.setInfo(info);
-                named = true;
-            }
-        }
-        ASSERT_TRUE(named);
-        std::unique_ptr<QWidget> button(FDControlCoder::makeControl(QStringLiteral("NSButton")));
-        FormControlEntry go = FormControlEntry::make();
-        go.setClassName(QStringLiteral("NSButton"));
-        go.setFrame(QRectF(300, 10, 100, 24));
-        go.setSpringsStruts(36);
-        go.setControlData(FDControlCoder::archiveControl(button.get()));
-        ControlInfo info = ControlInfo::makeForNewControl();
-        info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("go"));
-        info.setText(ControlInfo::ControlActionType, ControlInfo::ActionTypeRun);
-        info.setText(ControlInfo::ControlActionScript, QStringLiteral("Greet"));
-        go.setInfo(info);
-        controls.append(go);
-        form.setControls(controls);
-        doc->scripts().append(KTDict{
-            {QStringLiteral("Name"), QStringLiteral("Greet")},
-            {QStringLiteral("Code String"),
-             QStringLiteral("var k = window.KeltoController;\n"
-                            "var who = Form.ControlNamed('who').value();\n"
-                            "var answer = k.knChoiceAlert_____('Hello', 'Hello ' + who, 'OK', 'Later', 'Never');\n"
-                            "k.knFormSetGlobal__('answer', answer);\n")}});
-        doc->setChanged(true);
+        ASSERT_NO_FATAL_FAILURE(nameFirstField(doc));
+        ASSERT_NO_FATAL_FAILURE(addButtonRunning(doc, QStringLiteral("Greet"),
+                                                 QStringLiteral("var k = window.KeltoController;\n"
+                                                                "var who = Form.ControlNamed('who').value();\n"
+                                                                "var answer = k.knChoiceAlert_____('Hello', 'Hello ' + who, 'OK', "
+                                                                "'Later', 'Never');\n"
+                                                                "k.knFormSetGlobal__('answer', answer);\n")));
         choose(QStringLiteral("Save"));
         ASSERT_FALSE(doc->isDocumentEdited());
         clickTabClose(doc, tabLabels(doc).first());
@@ -155,22 +184,7 @@ TEST_F(Journey, OpeningAFormCallsItsScriptsFormOpened)
     {
         MyDocument* doc = openSample();
         ASSERT_NE(doc, nullptr);
-        FormDefinition form(formRecord(doc));
-        ASSERT_FALSE(form.record().isNull());
-        QList<FormControlEntry> controls = form.controls();
-        bool named = false;
-        for (FormControlEntry& entry : controls) {
-            ControlInfo info = entry.info();
-            if (!named && !info.valuePath().isEmpty()) {
-                info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("who"));
-                info.setText(ControlInfo::ControlActionType, ControlInfo::ActionTypeCall);
-                info.setText(ControlInfo::ControlActionScript, QStringLiteral("Opener"));
-                entry.setInfo(info);
-                named = true;
-            }
-        }
-        ASSERT_TRUE(named);
-        form.setControls(controls);
+        ASSERT_NO_FATAL_FAILURE(nameFirstField(doc, QStringLiteral("Opener")));
         doc->scripts().append(KTDict{
             {QStringLiteral("Name"), QStringLiteral("Opener")},
             {QStringLiteral("Code String"),
@@ -251,42 +265,6 @@ TEST_F(Journey, AScriptsProgressWindowLeavesTheKeyboardToTheForm)
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_TRUE(settleUntil([&] { return runEnded(script, runs); }));
 }
-
-namespace {
-
-// The form "Contact Card" of the document gets a button "go" that runs the script, which the
-// document gets too.
-void addButtonRunning(MyDocument* doc, const QString& script, const QString& code)
-{
-    FormDefinition form(formRecord(doc));
-    ASSERT_FALSE(form.record().isNull());
-    QList<FormControlEntry> controls = form.controls();
-    std::unique_ptr<QWidget> button(FDControlCoder::makeControl(QStringLiteral("NSButton")));
-    FormControlEntry go = FormControlEntry::make();
-    go.setClassName(QStringLiteral("NSButton"));
-    go.setFrame(QRectF(300, 10, 100, 24));
-    go.setSpringsStruts(36);
-    go.setControlData(FDControlCoder::archiveControl(button.get()));
-    ControlInfo info = ControlInfo::makeForNewControl();
-    info.setText(ControlInfo::ScriptBridgeName, QStringLiteral("go"));
-    info.setText(ControlInfo::ControlActionType, ControlInfo::ActionTypeRun);
-    info.setText(ControlInfo::ControlActionScript, script);
-    go.setInfo(info);
-    controls.append(go);
-    form.setControls(controls);
-    doc->scripts().append(KTDict{{QStringLiteral("Name"), script}, {QStringLiteral("Code String"), code}});
-    doc->setChanged(true);
-}
-
-// The form's button "go" as it shows in the open form tab.
-QAbstractButton* goButton(MyDocument* doc)
-{
-    FEView* view = shownForm(doc);
-    FEControl* go = view ? controlNamed(view, QStringLiteral("go")) : nullptr;
-    return go ? qobject_cast<QAbstractButton*>(go->NSControl()) : nullptr;
-}
-
-}  // namespace
 
 // A button's script that shows its own alert waits for the person's answer: its progress window
 // never comes up over the alert (where Stop would be out of reach behind the alert), however long

@@ -128,8 +128,7 @@ TEST_F(Journey, AQueryDeletedBehindAFormDesignerLeavesItsPanesOnWhatIsChosen)
 {
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
-    openFromSourceList(doc, QStringLiteral("Contact Card"), Qt::AltModifier);
-    auto* designer = qobject_cast<DVFormDesignController*>(selectedController(doc));
+    auto* designer = openFormDesigner(doc, QStringLiteral("Contact Card"));
     ASSERT_NE(designer, nullptr);
     FDCanvas* canvas = designer->canvas();
     ASSERT_FALSE(canvas->controls().isEmpty());

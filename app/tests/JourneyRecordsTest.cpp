@@ -68,6 +68,19 @@ protected:
         return grid;
     }
 
+    // Opens the table's grid with the keyboard in it; answers the grid's view (null without one).
+    DVTableEditView* openGrid(MyDocument* doc, const QString& table)
+    {
+        openFromSourceList(doc, table);
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        DVTableEditView* view = container ? container->activeEditor() : nullptr;
+        if (view) {
+            QApplication::setActiveWindow(view->tableView()->window());
+            view->tableView()->setFocus();
+        }
+        return view;
+    }
+
     // Clicks the toolbar's Query item, as a person opens the grid's filter bar; answers the bar.
     DVQueryFilterView* openFilterBar(MyDocument* doc)
     {
@@ -876,13 +889,9 @@ TEST_F(JourneyRecords, TextANumberOrDateCellCannotReadIsRefusedWithWhatTheFieldT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        openFromSourceList(doc, c.table);
-        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
-        ASSERT_NE(container, nullptr);
-        DVTableEditView* view = container->activeEditor();
+        DVTableEditView* view = openGrid(doc, c.table);
+        ASSERT_NE(view, nullptr);
         DVTableDataTableView* grid = view->tableView();
-        QApplication::setActiveWindow(grid->window());
-        grid->setFocus();
         const int column = columnNamed(grid->model(), c.field);
         ASSERT_GE(column, 0);
         const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY id LIMIT 1").arg(c.field, c.table);
@@ -928,13 +937,10 @@ TEST_F(JourneyRecords, TheGridShowsTheRowsStoredAfterARunAndAnotherProgramsDelet
                                KTDict{{"Name", script},
                                       {"Code String", QStringLiteral("Data.addRow('Orders'); Data.addRow('Orders'); "
                                                                      "Data.removeRow('Orders', 1);")}}));
-    openFromSourceList(doc, QStringLiteral("Orders"));
-    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
-    ASSERT_NE(container, nullptr);
-    DVTableEditView* view = container->activeEditor();
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
+    ASSERT_NE(view, nullptr);
+    QObject* const container = selectedController(doc);
     DVTableDataTableView* grid = view->tableView();
-    QApplication::setActiveWindow(grid->window());
-    grid->setFocus();
     ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted(); }));
     ASSERT_EQ(grid->model()->rowCount(), 3);
     const int item = columnNamed(grid->model(), QStringLiteral("Item"));

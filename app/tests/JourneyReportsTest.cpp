@@ -56,6 +56,18 @@ protected:
         settle();
         return report;
     }
+
+    // The report's tab closed, the document saved, closed and opened again (in `doc`), and the
+    // report opened from the source list; answers it (null where a step failed).
+    DVReportView* reopenReport(MyDocument*& doc, const QString& name)
+    {
+        clickTabClose(doc, name);
+        doc = saveCloseAndReopen(doc);
+        if (!doc)
+            return nullptr;
+        openFromSourceList(doc, name);
+        return shownReport(selectedController(doc));
+    }
 };
 
 TEST_F(JourneyReports, ANewReportTypedSavedAndReopenedKeepsItsStyledText)
@@ -288,11 +300,7 @@ TEST_F(JourneyReports, PageSetupShowsTheReportsOwnPage)
     EXPECT_EQ(pageSetup(false), std::optional<bool>(true)) << "Page Setup shows the landscape report as portrait";
     EXPECT_TRUE(landscape()) << "OK turned the report back to portrait";
 
-    clickTabClose(doc, QStringLiteral("Wide"));
-    doc = saveCloseAndReopen(doc);
-    ASSERT_NE(doc, nullptr);
-    openFromSourceList(doc, QStringLiteral("Wide"));
-    report = shownReport(selectedController(doc));
+    report = reopenReport(doc, QStringLiteral("Wide"));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(landscape());
     EXPECT_EQ(pageSetup(false), std::optional<bool>(true));
@@ -343,11 +351,7 @@ TEST_F(JourneyReports, TypingInANewReportGivesEvenTextAndTheBlankLinesTyped)
     ASSERT_FALSE(fonts.isEmpty());
     EXPECT_EQ(fonts, QStringList(fonts.size(), fonts.first()));
 
-    clickTabClose(doc, QStringLiteral("Letter"));
-    doc = saveCloseAndReopen(doc);
-    ASSERT_NE(doc, nullptr);
-    openFromSourceList(doc, QStringLiteral("Letter"));
-    report = shownReport(selectedController(doc));
+    report = reopenReport(doc, QStringLiteral("Letter"));
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->textView()->toPlainText(), typed);
     EXPECT_EQ(fontsOfText(report->textView()->document()), fonts);

@@ -37,19 +37,8 @@ QString savedAnswer(const QString& package, const QString& sql)
     return answer;
 }
 
-class JourneyRunningWork : public Journey {
+class JourneyRunningWork : public ScriptJourney {
 protected:
-    void SetUp() override
-    {
-        Journey::SetUp();
-        KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
-    }
-    void TearDown() override
-    {
-        KTJavascriptRunController::setConsentQuestion({});
-        Journey::TearDown();
-    }
-
     // A file of a million rows: far more than the few turns of a journey store.
     QString largeFile(const QString& name)
     {

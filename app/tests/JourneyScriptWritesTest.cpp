@@ -19,33 +19,21 @@
 
 namespace {
 
-QStringList consoleLines(const QList<KTConsoleSessionRef>& runs)
-{
-    QStringList lines;
-    if (!runs.isEmpty())
-        for (const KTConsoleMessage& m : runs.last()->messages())
-            lines << m.message();
-    return lines;
-}
-
-class JourneyScriptWrites : public Journey {
+class JourneyScriptWrites : public ScriptJourney {
 protected:
-    void SetUp() override
-    {
-        Journey::SetUp();
-        KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
-    }
-    void TearDown() override
-    {
-        KTJavascriptRunController::setConsentQuestion({});
-        Journey::TearDown();
-    }
-
     void addScript(MyDocument* doc, const QString& name, const QString& code)
     {
         QString error;
         ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"), KTDict{{"Name", name}, {"Code String", code}}, &error))
             << error.toStdString();
+    }
+
+    // Runs the script from the source list (Alt: run); answers how many runs it had before.
+    qsizetype startRun(MyDocument* doc, const QString& script)
+    {
+        const qsizetype before = runsOf(script).size();
+        openFromSourceList(doc, script, Qt::AltModifier);
+        return before;
     }
 
     // The alert that lists what the run lost, once it shows.
@@ -96,8 +84,7 @@ TEST_F(JourneyScriptWrites, WritesTakenBackByAFullDiskAreAllToldAndLeaveTheDocum
     const QString before = committedAnswer(db->path(), orders);
 
     disk.setFull(true);
-    const qsizetype runs = runsOf(script).size();
-    openFromSourceList(doc, script, Qt::AltModifier);
+    const qsizetype runs = startRun(doc, script);
     ASSERT_TRUE(settleUntil([&] { return runEnded(script, runs); }));
     QMessageBox* lost = lostAlert(doc);
     disk.setFull(false);
@@ -119,8 +106,7 @@ TEST_F(JourneyScriptWrites, WritesTakenBackByAFullDiskAreAllToldAndLeaveTheDocum
     const QString one = QStringLiteral("One Order");
     addScript(doc, one, QStringLiteral("Data.addRow('Orders');"));
     doc->updateChangeCount(KTDocumentBase::ChangeCleared);
-    const qsizetype oneRuns = runsOf(one).size();
-    openFromSourceList(doc, one, Qt::AltModifier);
+    const qsizetype oneRuns = startRun(doc, one);
     ASSERT_TRUE(settleUntil([&] { return runEnded(one, oneRuns); }));
     EXPECT_EQ(committedAnswer(db->path(), orders).toLongLong(), before.toLongLong() + 1);
     EXPECT_TRUE(doc->isDocumentEdited());
@@ -141,8 +127,7 @@ TEST_F(JourneyScriptWrites, StopEndsARunWhoseHostHasEndedWhileItsWritesWait)
 
     OutsideWriter other(working);
     ASSERT_TRUE(other.writing());
-    const qsizetype runs = runsOf(script).size();
-    openFromSourceList(doc, script, Qt::AltModifier);
+    const qsizetype runs = startRun(doc, script);
     ASSERT_TRUE(settleUntil([&] { return KTScriptProcess::runsWaitingForRoom() > 0 && everyHostEnded(); }));
     QProgressDialog* progress = nullptr;
     ASSERT_TRUE(settleUntil([&] { return (progress = doc->window()->findChild<QProgressDialog*>("scriptProgress")); }));
@@ -193,8 +178,7 @@ TEST_F(JourneyScriptWrites, WritesWithNowhereToGoAreFailuresTheScriptAndThePerso
     const QString state = QStringLiteral("SELECT (SELECT COUNT(*) FROM Contacts) || '/' || (SELECT COUNT(*) FROM Orders) || '/' || "
                                          "(SELECT group_concat(Name) FROM Contacts)");
     const QString before = committedAnswer(db->path(), state);
-    const qsizetype runs = runsOf(script).size();
-    openFromSourceList(doc, script, Qt::AltModifier);
+    const qsizetype runs = startRun(doc, script);
     ASSERT_TRUE(settleUntil([&] { return shownAlertText().contains(QStringLiteral("Rename Orders now")); }));
     KTDict orders;
     for (const KTDict& t : doc->tables().dicts())
@@ -257,8 +241,7 @@ TEST_F(JourneyScriptWrites, WritesASaveOnAFullDiskTookBackAreToldToTheRun)
     const QString orders = QStringLiteral("SELECT COUNT(*) FROM Orders");
     const qint64 before = committedAnswer(db->path(), orders).toLongLong();
 
-    const qsizetype runs = runsOf(script).size();
-    openFromSourceList(doc, script, Qt::AltModifier);
+    const qsizetype runs = startRun(doc, script);
     // The Save comes in the same turn of the event loop in which the run's writes are seen
     // waiting in their transaction, so nothing commits them before it.
     ASSERT_TRUE(settleUntil([&] { return db->holdsTransaction() && db->holdsWrites(); }));

@@ -331,19 +331,6 @@ TEST_F(Journey, RevertToSavedStopsTheDocumentsScriptsFirst)
     ASSERT_TRUE(answer(QStringLiteral("Cancel")));
 }
 
-namespace {
-
-QStringList consoleLines(const QList<KTConsoleSessionRef>& runs)
-{
-    QStringList lines;
-    if (!runs.isEmpty())
-        for (const KTConsoleMessage& m : runs.last()->messages())
-            lines << m.message();
-    return lines;
-}
-
-}  // namespace
-
 // A script adds orders and names each one through the row it just added, while another program
 // holds the write lock: each write waits for the other program, in its order, and none is
 // dropped, so every name lands in its own new row. The window's thread never waits for the

@@ -2,6 +2,8 @@
 // A web service on 127.0.0.1 for the journeys: every request, whatever its path, gets the same
 // text as its answer, at once, or, while held, only when let go.
 
+#include "platform/testing/KTTestHttpRequest.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -43,14 +45,7 @@ private:
     {
         QByteArray& buffer = buffers_[socket];
         buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        qsizetype length = 0;
-        for (const QByteArray& line : buffer.left(end).split('\n'))
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        if (buffer.size() < end + 4 + length)
+        if (!KTTestHttpRequest::whole(buffer))
             return;
         buffers_.remove(socket);
         ++received_;

@@ -10,6 +10,7 @@
 #include "app/KTDocumentController.h"
 #include "core/data/DBDatabase.h"
 #include "document/MyDocument.h"
+#include "forms/design/DVFormDesignController.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTKeyedArchive.h"
@@ -21,6 +22,7 @@
 #include "scripting/console/KTConsoleSession.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/editor/KTScriptViewController.h"
+#include "scripting/runner/KTJavascriptRunController.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
@@ -98,6 +100,16 @@ inline QStringList paneTexts(KTScriptViewController* editor)
             texts << session->child(j)->text(0);
     }
     return texts;
+}
+
+// The lines of the newest of the runs, as the console shows them.
+inline QStringList consoleLines(const QList<KTConsoleSessionRef>& runs)
+{
+    QStringList lines;
+    if (!runs.isEmpty())
+        for (const KTConsoleMessage& m : runs.last()->messages())
+            lines << m.message();
+    return lines;
 }
 
 class Journey : public ::testing::Test {
@@ -343,6 +355,14 @@ protected:
         clickSourceListRow(doc, text, modifiers, true);
     }
 
+    // The form's designer, opened from the source list with Alt held (null where another view
+    // came up).
+    DVFormDesignController* openFormDesigner(MyDocument* doc, const QString& form)
+    {
+        openFromSourceList(doc, form, Qt::AltModifier);
+        return qobject_cast<DVFormDesignController*>(selectedController(doc));
+    }
+
     // One click on the source-list row that shows the text, without opening it: its kind becomes
     // the chosen one (the kind the object chooser lists).
     void clickInSourceList(MyDocument* doc, const QString& text) { clickSourceListRow(doc, text, {}, false); }
@@ -506,4 +526,19 @@ protected:
 
 private:
     QTemporaryDir dir_;
+};
+
+// A journey in which the person has allowed the documents' scripts to run: no run asks first.
+class ScriptJourney : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    }
+    void TearDown() override
+    {
+        KTJavascriptRunController::setConsentQuestion({});
+        Journey::TearDown();
+    }
 };

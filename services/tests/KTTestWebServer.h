@@ -2,6 +2,8 @@
 // A web server on 127.0.0.1 for the tests: it answers every request with the page stored for
 // its path (404 without one) and keeps each request it received.
 
+#include "platform/testing/KTTestHttpRequest.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -46,18 +48,11 @@ private:
     {
         QByteArray& buffer = buffers_[socket];
         buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
+        const std::optional<KTTestHttpRequest> whole = KTTestHttpRequest::whole(buffer);
+        if (!whole)
             return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        qsizetype length = 0;
-        for (const QByteArray& line : lines)
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        if (buffer.size() < end + 4 + length)
-            return;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        Request request{first.value(0), first.value(1), buffer.mid(end + 4, length)};
+        const QList<QByteArray> first = whole->head.value(0).trimmed().split(' ');
+        Request request{first.value(0), first.value(1), whole->body};
         buffers_.remove(socket);
         requests.append(request);
         const QByteArray path = request.target.split('?').value(0);
