@@ -42,14 +42,8 @@ TEST_F(JourneyExport, AnEmptyPictureIsEmptyInEveryFormat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        choose(QStringLiteral("Export\u2026"));
-        QComboBox* objects = nullptr;
-        ASSERT_TRUE(settleUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* found = w->findChild<QComboBox*>(QStringLiteral("miniTable")); found && found->isVisible())
-                    objects = found;
-            return objects != nullptr;
-        }));
+        QComboBox* objects = openExportSheet();
+        ASSERT_NE(objects, nullptr);
         QPointer<QDialog> sheet = qobject_cast<QDialog*>(objects->window());
         ASSERT_TRUE(sheet);
         choosePopUp(objects, QStringLiteral("Pets"));

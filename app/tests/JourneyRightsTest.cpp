@@ -148,14 +148,8 @@ TEST_F(JourneyRights, AReaderRefusedATableMeetsEveryDoorClosed)
 
     // File ▸ Export… offers the other table only, and of the reports only the one over no
     // table; that one's formula reads the table, so its export is refused and writes nothing.
-    choose(QStringLiteral("Export…"));
-    QComboBox* objects = nullptr;
-    ASSERT_TRUE(settleUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* found = w->findChild<QComboBox*>(QStringLiteral("miniTable")); found && found->isVisible())
-                objects = found;
-        return objects != nullptr;
-    }));
+    QComboBox* objects = openExportSheet();
+    ASSERT_NE(objects, nullptr);
     auto offered = [&] {
         QStringList names;
         for (int i = 0; i < objects->count(); ++i)

@@ -228,6 +228,21 @@ protected:
     }
 
     // ---- The menus -----------------------------------------------------------------------------
+    // File ▸ Export…: the export sheet's list of objects once the sheet shows (null when it
+    // does not).
+    QComboBox* openExportSheet()
+    {
+        choose(QStringLiteral("Export\u2026"));
+        QComboBox* objects = nullptr;
+        settleUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* found = w->findChild<QComboBox*>(QStringLiteral("miniTable")); found && found->isVisible())
+                    objects = found;
+            return objects != nullptr;
+        });
+        return objects;
+    }
+
 
     QAction* menuItem(const QString& text) const
     {
