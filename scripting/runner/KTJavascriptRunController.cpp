@@ -375,13 +375,7 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
     process_ = new KTScriptProcess([this](const QString& name, const QVariantList& a) { return bridgeCall(name, a); }, this);
     // Before each call and write of the script: writes it made that another path's failed
     // commit took back (a person's edit, a Save) are told before anything else is made.
-    process_->setBeforeEachCall([this] {
-        int lost = 0;
-        QString why;
-        settleWrites(&lost, &why);
-        if (lost > 0)
-            tellOfLoss(tr("The last %n change(s) of %1 could not be written and were lost: %2", nullptr, lost).arg(runName(), why));
-    });
+    process_->setBeforeEachCall([this] { settleAndTellOfLoss(); });
     connect(process_, &KTScriptProcess::ended, this, &KTJavascriptRunController::processEnded);
     // While a write waits for the database, the progress window says what the run waits for.
     connect(process_, &KTScriptProcess::waitingForRoomChanged, this, [this] {
@@ -576,11 +570,7 @@ void KTJavascriptRunController::endWrites(bool last)
     }
     const bool committed = db->commitHeldTransaction();
     // Whichever path ended the run's transactions, the script and the person hear of writes lost.
-    int lost = 0;
-    QString why;
-    settleWrites(&lost, &why);
-    if (lost > 0)
-        tellOfLoss(tr("The last %n change(s) of %1 could not be written and were lost: %2", nullptr, lost).arg(runName(), why));
+    settleAndTellOfLoss();
     if (committed || !db->holdsTransaction())
         return;
     // The commit failed while the database was busy: the writes stay in the held transaction
@@ -604,7 +594,7 @@ void KTJavascriptRunController::endWrites(bool last)
 void KTJavascriptRunController::tellOfFailedCommit(KTDatabase* db)
 {
     // Only a commit that left the writes in their transaction comes here: a lost one is told as
-    // lost writes (tellOfLoss).
+    // lost writes (settleAndTellOfLoss).
     const QString message = tr("The last changes of %1 could not be written to the document’s database yet.").arg(runName());
     // The failure in a person's words (they end with a full stop, but for a plain answer of
     // the database).
@@ -652,16 +642,20 @@ void KTJavascriptRunController::settleWrites(int* lost, QString* why)
         document_->setChanged(true);
 }
 
-void KTJavascriptRunController::tellOfLoss(const QString& text)
+void KTJavascriptRunController::settleAndTellOfLoss()
 {
-    if (process_) {
-        printErrorToConsole(text);
-        process_->failWrites(text);
+    int lost = 0;
+    QString why;
+    settleWrites(&lost, &why);
+    if (lost == 0)
         return;
-    }
-    // The run has ended: the person hears of it now.
+    const QString text =
+        tr("The last %n change(s) of %1 could not be written and were lost: %2", nullptr, lost).arg(runName(), why);
     printErrorToConsole(text);
-    tellOfLostWrites({text});
+    if (process_)
+        process_->failWrites(text);
+    else
+        tellOfLostWrites({text});  // the run has ended: the person hears of it now
 }
 
 void KTJavascriptRunController::tellOfLostWrites(const QStringList& lost)

@@ -366,9 +366,10 @@ private:
     // committed them: those committed mark the document changed; those lost (SQLite took their
     // transaction back) are counted into *lost, with the failure in *why.
     void settleWrites(int* lost, QString* why);
-    // Writes lost after they were answered as made: the console says so, the script's next call
-    // throws it and the run's end lists it (once the run has ended, an alert tells it at once).
-    void tellOfLoss(const QString& text);
+    // Settles the run's writes (settleWrites); those lost after they were answered as made: the
+    // console says so, the script's next call throws it and the run's end lists it (once the
+    // run has ended, an alert tells it at once).
+    void settleAndTellOfLoss();
 
     QString scriptItemName_;
     QString script_;
