@@ -831,16 +831,21 @@ void DVTableDesignView::refuse(const QString& title, const QString& why)
     // One leaving of the tab may clean it up more than once: the same refusal is said once, until
     // the designer is shown again.
     const bool said = refusalSaid_ && why == refusal_;
-    refusal_ = why;
     refusalSaid_ = true;
-    refusalLine_->setText(QStringLiteral("Not stored yet: %1").arg(why));
-    refusalLine_->setToolTip(why);
-    refusalLine_->show();
+    showRefusal(why);
     if (said)
         return;
     alert(title, QStringLiteral("%1 The design as you typed it stays in the designer; leaving the designer or "
                                 "saving the document tries again.")
                      .arg(why));
+}
+
+void DVTableDesignView::showRefusal(const QString& why)
+{
+    refusal_ = why;
+    refusalLine_->setText(QStringLiteral("Not stored yet: %1").arg(why));
+    refusalLine_->setToolTip(why);
+    refusalLine_->show();
 }
 
 bool DVTableDesignView::commitWorkingState()
@@ -986,9 +991,7 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
     // A changed design rebuilds the stored table through a temporary one: with the table's
     // Design right, every step of it may touch the two (whatever the login may read or write).
     if (!KTDocumentRights::check(db.document(), KTDocumentRights::Right::Design, QStringLiteral("Table"), pureName_)) {
-        refusal_ = QStringLiteral("This login may not change the design of the table.");
-        refusalLine_->setText(QStringLiteral("Not stored yet: %1").arg(refusal_));
-        refusalLine_->show();
+        showRefusal(QStringLiteral("This login may not change the design of the table."));
         return false;
     }
     KTTableGate::Trusted rebuilding({pureName_, kBackup});
@@ -1000,12 +1003,21 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
     }
 
     const QString savepoint = QStringLiteral("kelto_table_design");
-    db.executeQuery(QStringLiteral("SAVEPOINT ") + savepoint);
-    if (!db.lastSucceeded()) {
+    // A step that failed: what the savepoint holds is taken back, and the design stays pending.
+    auto refuseChange = [this](const QString& error) {
         refuse(QStringLiteral("The table could not be changed"),
-               QStringLiteral("The table, its rows and its design were kept as they were. %1").arg(db.lastFailureText()));
+               QStringLiteral("The table, its rows and its design were kept as they were. %1").arg(error));
         return false;
-    }
+    };
+    auto takeBack = [&] {
+        const QString error = db.lastFailureText();
+        db.executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
+        db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
+        return refuseChange(error);
+    };
+    db.executeQuery(QStringLiteral("SAVEPOINT ") + savepoint);
+    if (!db.lastSucceeded())
+        return refuseChange(db.lastFailureText());
     struct Step {
         QString sql;
         QVariantList bindings;
@@ -1033,24 +1045,12 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
             db.executeQuery(step.sql);
         else
             db.executeQuery(step.sql, step.bindings);
-        if (!db.lastSucceeded()) {
-            const QString error = db.lastFailureText();
-            db.executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
-            db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
-            refuse(QStringLiteral("The table could not be changed"),
-                   QStringLiteral("The table, its rows and its design were kept as they were. %1").arg(error));
-            return false;
-        }
+        if (!db.lastSucceeded())
+            return takeBack();
     }
     db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
-    if (!db.lastSucceeded()) {
-        const QString error = db.lastFailureText();
-        db.executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
-        db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
-        refuse(QStringLiteral("The table could not be changed"),
-               QStringLiteral("The table, its rows and its design were kept as they were. %1").arg(error));
-        return false;
-    }
+    if (!db.lastSucceeded())
+        return takeBack();
     return true;
 }
 

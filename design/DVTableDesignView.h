@@ -217,6 +217,8 @@ private:
     bool commitWorkingState();
     // A refused commit: the alert says why, and so does the designer's line while it is pending.
     void refuse(const QString& title, const QString& why);
+    // The refusal pending, on the designer's line only.
+    void showRefusal(const QString& why);
 
     QString name_;
     QString pureName_;
