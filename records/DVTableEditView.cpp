@@ -731,7 +731,7 @@ bool DVTableEditView::acceptsTypedText(const QString& identifier, const QString&
     const int column = int(fields_.indexOf(identifier));
     if (column < 0 || text.trimmed().isEmpty())
         return true;
-    const QString& type = types_.at(column);
+    const QString type = types_.value(column);
     if (type == QLatin1String("Date"))
         return typedDate(column, text).isValid();
     if (type == QLatin1String("Number"))
