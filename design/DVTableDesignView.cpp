@@ -1009,10 +1009,16 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
                QStringLiteral("The table, its rows and its design were kept as they were. %1").arg(error));
         return false;
     };
+    // Whether the savepoint begins the transaction (a run's held one is committed before it).
+    const bool outermost = !db.inTransaction() || db.holdsTransaction();
     auto takeBack = [&] {
         const QString error = db.lastFailureText();
         db.executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
         db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
+        // When SQLite still has the transaction the savepoint began open (a RELEASE refused
+        // while the database is busy), it is ended here.
+        if (outermost && db.inTransaction())
+            db.rollback();
         return refuseChange(error);
     };
     db.executeQuery(QStringLiteral("SAVEPOINT ") + savepoint);
