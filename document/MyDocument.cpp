@@ -873,6 +873,21 @@ QList<QObject*> MyDocument::tabControllers() const
     return controllers;
 }
 
+namespace {
+
+// A tab's pending work reaches the object lists: as when the person leaves the tab, or, for a
+// change made elsewhere (storeOnly), stored without deciding anything for the person (what is
+// still being named keeps waiting for its name).
+void cleanUpController(QObject* controller, bool storeOnly)
+{
+    if (auto* keeping = dynamic_cast<DVTabStoreWork*>(controller); keeping && storeOnly)
+        keeping->storeWork();
+    else if (auto* c = dynamic_cast<DVTabCleanUp*>(controller))
+        c->cleanUp();
+}
+
+}  // namespace
+
 void MyDocument::cleanUpAll() { cleanUpTabs(nullptr); }
 
 void MyDocument::cleanUpTabs(const QWidget* except, bool leaving)
@@ -888,12 +903,7 @@ void MyDocument::cleanUpTabs(const QWidget* except, bool leaving)
         auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
         if (!view || view == except)
             continue;
-        // A change made elsewhere decides nothing for the person: what is still being named
-        // keeps waiting for its name.
-        if (auto* keeping = dynamic_cast<DVTabStoreWork*>(view->controller()); keeping && !leaving)
-            keeping->storeWork();
-        else if (auto* controller = dynamic_cast<DVTabCleanUp*>(view->controller()))
-            controller->cleanUp();
+        cleanUpController(view->controller(), !leaving);
     }
 }
 
@@ -2085,10 +2095,8 @@ void MyDocument::cleanUpView(QWidget* view)
         KTDict fresh = KTDict::make();
         fresh.addEntries(archiving->cleanUpAndArchive());
         relationships_ = fresh;
-    } else if (auto* keeping = dynamic_cast<DVTabStoreWork*>(controller); keeping && changesElsewhere_ > 0) {
-        keeping->storeWork();
-    } else if (auto* c = dynamic_cast<DVTabCleanUp*>(controller)) {
-        c->cleanUp();
+    } else {
+        cleanUpController(controller, changesElsewhere_ > 0);
     }
 }
 
@@ -2140,11 +2148,7 @@ void MyDocument::tabViewWillSelect(KTTabView* tabView, KTTabViewItem* item)
     if (ignoreTabCleanups_)
         return;
     KTTabViewItem* old = tabView ? tabView->selectedTabViewItem() : nullptr;
-    QObject* leaving = controllerOfView(old ? old->view() : nullptr);
-    if (auto* keeping = dynamic_cast<DVTabStoreWork*>(leaving); keeping && changesElsewhere_ > 0)
-        keeping->storeWork();
-    else if (auto* c = dynamic_cast<DVTabCleanUp*>(leaving))
-        c->cleanUp();
+    cleanUpController(controllerOfView(old ? old->view() : nullptr), changesElsewhere_ > 0);
     if (auto* c = dynamic_cast<DVTabRefresh*>(controllerOfView(item ? item->view() : nullptr)))
         c->refresh();
 }

@@ -72,9 +72,10 @@ public:
             if (!KTTableName::startsWith(it.key(), u"Table/"))
                 continue;
             const bool on = KTVariantIsTrue(it.value());
-            auto known = switches_.find(KTTableName::folded(it.key()));
+            const QString key = KTTableName::folded(it.key());
+            auto known = switches_.find(key);
             if (known == switches_.end())
-                switches_.insert(KTTableName::folded(it.key()), on);
+                switches_.insert(key, on);
             else
                 known.value() = known.value() && on;
         }

@@ -719,9 +719,9 @@ bool DBDatabase::commit()
     }
     if (!runTransactionStatement("COMMIT TRANSACTION")) {
         // A busy database leaves the transaction open as it was (a held one held), to be
-        // committed again; a failure that ended it (an I/O error, a full disk) took it back.
+        // committed again; a failure that ended it (an I/O error, a full disk) took it back (the
+        // failed statement has noted a held one lost).
         if (!inTransaction()) {
-            noteHeldTakenBack();
             held_ = long_ = false;
             forgetEverything();
         }
