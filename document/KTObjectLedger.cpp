@@ -1,5 +1,7 @@
 #include "document/KTObjectLedger.h"
 
+#include "core/data/KTTableName.h"
+
 #include <QSet>
 
 namespace {
@@ -59,8 +61,10 @@ QList<KTObjectLedger::Change> KTObjectLedger::changes(const QList<Kind>& kinds) 
         for (const KTDict& record : fresh) {
             const QString name = record.string(kName);
             int same = -1;
+            // A table is the same table when SQLite takes the two names for one.
+            const bool table = kind.singular == QLatin1String("Table");
             for (int g = 0; g < gone.size() && same < 0; ++g)
-                if (gone[g]->name.compare(name, Qt::CaseInsensitive) == 0)
+                if (table ? KTTableName::same(gone[g]->name, name) : gone[g]->name.compare(name, Qt::CaseInsensitive) == 0)
                     same = g;
             if (same >= 0) {
                 found.append({Change::Replaced, kind.singular, record, gone[same]->record, gone[same]->name, name,
