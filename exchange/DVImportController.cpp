@@ -415,7 +415,7 @@ void DVImportController::fileWasRead(const FirstReading& reading)
             proposed.clear();
             for (int i = 1; i < 999999; ++i) {
                 const QString candidate = QStringLiteral("untitled %1").arg(i);
-                if (!tables.contains(candidate)) {
+                if (tableNameIsOK(candidate, tables)) {
                     proposed = candidate;
                     break;
                 }

@@ -176,6 +176,15 @@ QString mirrorOf(const QString& text)
     return mirror;
 }
 
+// A carriage return and line feed is one line break in the page, so it is one character in the
+// text the scans read too.
+QString withOneLineBreaks(QString text)
+{
+    if (text.contains(QLatin1Char('\r')))
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
 KTDict& addressCard()
 {
     static KTDict card;
@@ -271,11 +280,7 @@ void DVReportParser::becomeDocument()
 
 int DVReportParser::replacePlain(int start, int length, const QString& given)
 {
-    // A carriage return and line feed is one line break in the page, so it is one character in
-    // the text the scans read too.
-    QString text = given;
-    if (text.contains(QLatin1Char('\r')))
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QString text = withOneLineBreaks(given);
     if (plainPage_) {
         if (plainPage_->replace(start, length, text)) {
             string_.replace(start, length, mirrorOf(text));
@@ -654,10 +659,8 @@ void DVReportParser::replaceAllPlain(std::vector<DVReportPlainPage::Replacement>
 {
     if (replacements.empty())
         return;
-    // A carriage return and line feed is one line break in the page (as replacePlain takes it).
     for (DVReportPlainPage::Replacement& r : replacements)
-        if (r.text.contains(QLatin1Char('\r')))
-            r.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        r.text = withOneLineBreaks(std::move(r.text));
     if (plainPage_ && !plainPage_->replaceAll(replacements))
         becomeDocument();
     if (!plainPage_) {
