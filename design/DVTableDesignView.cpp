@@ -1066,7 +1066,7 @@ QString DVTableDesignView::untitledName(const QStringList& taken)
 {
     for (int n = 1; n < 999999; ++n) {
         const QString candidate = QStringLiteral("untitled %1").arg(n);
-        if (std::none_of(taken.begin(), taken.end(), [&](const QString& t) { return KTTableName::same(t, candidate); }))
+        if (KTTableName::namedIn(taken, candidate).isNull())
             return candidate;
     }
     return QString();
@@ -1196,7 +1196,7 @@ void DVTableDesignView::askForNameSheetFinished(QObject*)
             return;
         }
         const QStringList taken = database_ ? database_->tablesList() : QStringList();
-        if (std::any_of(taken.begin(), taken.end(), [&](const QString& t) { return KTTableName::same(t, text); })) {
+        if (!KTTableName::namedIn(taken, text).isNull()) {
             KTEnvironment::beep();
             atts_->flash();
             alert(QStringLiteral("Name Already Exists"),

@@ -329,7 +329,7 @@ DVCSVImportJob::Result DVCSVImporterExporter::importDevice(QIODevice& source, QC
         return result;
     }
     const QStringList tables = database->tablesList();
-    if (std::any_of(tables.begin(), tables.end(), [&](const QString& t) { return KTTableName::same(t, table); })) {
+    if (!KTTableName::namedIn(tables, table).isNull()) {
         result.error = QStringLiteral("The table name you chose already exists. Please choose another one.");
         return result;
     }

@@ -65,16 +65,6 @@ QIcon iconOfFileName(const QString& path)
     return icon;
 }
 
-// The name of the list that is the same name to SQLite (equal but for the case of ASCII
-// letters), or a null text.
-QString namedAs(const QStringList& names, const QString& name)
-{
-    for (const QString& other : names)
-        if (KTTableName::same(other, name))
-            return other;
-    return QString();
-}
-
 QPixmap statusImage(bool good)
 {
     QPixmap named = KTImage::named(good ? QStringLiteral("Good") : QStringLiteral("Bad"));
@@ -127,7 +117,7 @@ bool DVImportController::tableNameIsOK(const QString& name, const QStringList& t
 
 bool DVImportController::stringIsOK(const QString& name, const QStringList& others)
 {
-    if (name.isEmpty() || !namedAs(others, name).isNull())
+    if (name.isEmpty() || !KTTableName::namedIn(others, name).isNull())
         return false;
     return DBDatabase::isValidIdentifier(name);
 }
@@ -136,7 +126,7 @@ QString DVImportController::tableNameProblem(const QString& name, const QStringL
 {
     if (name.isEmpty())
         return QStringLiteral("Type a name for the new table.");
-    const QString existing = namedAs(tables, name);
+    const QString existing = KTTableName::namedIn(tables, name);
     if (!existing.isNull())
         return QStringLiteral("A table named “%1” exists in this document: choose another name.").arg(existing);
     if (KTTableName::isBookkeeping(name))

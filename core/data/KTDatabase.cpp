@@ -1210,7 +1210,7 @@ bool KTDatabase::createTableFromDesign(const KTDict& design)
     const QString name = design.string(kName);
     const QStringList tables = tablesList();
     if (!KTTableName::isSuitable(name)
-        || std::any_of(tables.begin(), tables.end(), [&](const QString& t) { return KTTableName::same(t, name); }))
+        || !KTTableName::namedIn(tables, name).isNull())
         return false;
     const QString columns = columnsSqlForDesign(design);
     if (columns.isNull())

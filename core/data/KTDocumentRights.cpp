@@ -24,11 +24,7 @@ QString KTDocumentRights::reportTable(KTDocumentServices* document, const KTDict
     KTDatabase* database = document ? document->database() : nullptr;
     if (table.isEmpty() || !database)
         return QString();
-    // SQLite matches table names without regard to case.
-    for (const QString& name : database->tablesList())
-        if (KTTableName::same(name, table))
-            return name;
-    return QString();
+    return KTTableName::namedIn(database->tablesList(), table);
 }
 
 bool KTDocumentRights::mayOpenReport(KTDocumentServices* document, const QString& name)

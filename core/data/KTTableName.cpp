@@ -25,6 +25,14 @@ bool KTTableName::same(QStringView a, QStringView b)
     return true;
 }
 
+QString KTTableName::namedIn(const QStringList& names, QStringView name)
+{
+    for (const QString& other : names)
+        if (same(other, name))
+            return other;
+    return QString();
+}
+
 bool KTTableName::startsWith(QStringView text, QStringView prefix)
 {
     return text.size() >= prefix.size() && same(text.first(prefix.size()), prefix);

@@ -10,6 +10,7 @@
 // the document's own bookkeeping. Names already stored are read as they are.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class KTTableName {
@@ -18,6 +19,8 @@ public:
     static QString folded(QStringView name);
     // Whether the two names are one table to SQLite.
     static bool same(QStringView a, QStringView b);
+    // The name of the list that is the same table as the name, or a null text.
+    static QString namedIn(const QStringList& names, QStringView name);
     // Whether the text begins with the prefix, its ASCII letters without regard to case.
     static bool startsWith(QStringView text, QStringView prefix);
     // A name of the document's own bookkeeping: the sqlite_ tables, DV_Tables, DV_SearchIndex and
