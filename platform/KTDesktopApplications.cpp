@@ -48,11 +48,10 @@ struct ThemeIndex {
 // is none.
 std::optional<ThemeIndex> readThemeIndex(const QString& themeFolder)
 {
-    const QString path = themeFolder + QStringLiteral("/index.theme");
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
+    // A theme folder without one (or with anything but a plain file there) is refused by the reading.
     QByteArray bytes;
-    if (!KTFileSystem::readPlainFile(path, kMaxIndexSize, &bytes, nullptr, KTFileSystem::Links::Follow))
+    if (!KTFileSystem::readPlainFile(themeFolder + QStringLiteral("/index.theme"), kMaxIndexSize, &bytes, nullptr,
+                                     KTFileSystem::Links::Follow))
         return std::nullopt;
     // The sections and their keys (an INI file of the desktop's own form).
     QHash<QString, QHash<QString, QString>> sections;

@@ -160,8 +160,8 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
         failure = refusalToWriteIn(folder, temporary);
         bool ok = failure.isEmpty() && writeToPath(temporary, type, operation, &failure);
         // The document keeps the permissions it had: the other accounts that could write it
-        // still can.
-        if (ok && QFileInfo::exists(target.absoluteFilePath()))
+        // still can. (A new document keeps those it was written with.)
+        if (ok)
             KTFileSystem::keepPermissions(target.absoluteFilePath(), temporary);
         if (ok) {
             saveStep(QStringLiteral("written"));

@@ -90,7 +90,7 @@ QString KTNumberFormatter::stringFromNumber(double value) const
     return QString(reinterpret_cast<const QChar*>(buffer), length);
 }
 
-std::optional<double> KTNumberFormatter::numberFromString(const QString& text) const
+std::optional<double> KTNumberFormatter::parse(const QString& text, qsizetype* read) const
 {
     Handle* h = handle();
     if (!h || text.isEmpty())
@@ -101,20 +101,22 @@ std::optional<double> KTNumberFormatter::numberFromString(const QString& text) c
                                           int32_t(text.size()), &position, &status);
     if (U_FAILURE(status))
         return std::nullopt;
+    *read = position;
     return value;
+}
+
+std::optional<double> KTNumberFormatter::numberFromString(const QString& text) const
+{
+    qsizetype read = 0;
+    return parse(text, &read);
 }
 
 std::optional<double> KTNumberFormatter::numberFromWholeString(const QString& text) const
 {
     const QString whole = text.trimmed();
-    Handle* h = handle();
-    if (!h || whole.isEmpty())
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t position = 0;
-    const double value = unum_parseDouble(h->format, reinterpret_cast<const UChar*>(whole.utf16()),
-                                          int32_t(whole.size()), &position, &status);
-    if (U_FAILURE(status) || position != int32_t(whole.size()))
+    qsizetype read = 0;
+    const std::optional<double> value = parse(whole, &read);
+    if (!value || read != whole.size())
         return std::nullopt;
     return value;
 }

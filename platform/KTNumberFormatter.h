@@ -35,6 +35,8 @@ public:
 private:
     struct Handle;
     Handle* handle() const;
+    // The number ICU reads at the start of text, and how many of its characters it read.
+    std::optional<double> parse(const QString& text, qsizetype* read) const;
 
     Style style_ = NoStyle;
     QString pattern_;

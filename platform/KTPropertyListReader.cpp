@@ -24,9 +24,6 @@ void appendBigEndian(QByteArray& out, quint64 value, int bytes)
         out.append(char((value >> (8 * i)) & 0xFF));
 }
 
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 // The library reads a binary list's ASCII text up to its first NUL, and drops half of a surrogate
 // pair from a UTF-16 one: such texts are written again in the kept form (as ASCII texts, which
 // the library copies byte for byte) after the other objects, and a new offset table points to
@@ -81,17 +78,10 @@ QByteArray withTextsReadWhole(const QByteArray& bytes)
             if (length > (end - start) / 2)
                 continue;
             QString text(qsizetype(length), Qt::Uninitialized);
-            bool lone = false;
             for (quint64 j = 0; j < length; ++j)
                 text[qsizetype(j)] = QChar(char16_t(bigEndian(b + start + 2 * j, 2)));
-            for (qsizetype j = 0; j < text.size() && !lone; ++j) {
-                const char16_t u = text.at(j).unicode();
-                if (isHighSurrogate(u) && j + 1 < text.size() && isLowSurrogate(text.at(j + 1).unicode()))
-                    ++j;
-                else if (isHighSurrogate(u) || isLowSurrogate(u))
-                    lone = true;
-            }
-            if (lone)
+            // Half of a surrogate pair standing alone.
+            if (!text.isValidUtf16())
                 rewritten.emplace_back(i, KTPropertyListReader::keptBytes(text));
         }
     }
@@ -176,11 +166,11 @@ QByteArray KTPropertyListReader::keptBytes(const QString& text)
     qsizetype from = 0;  // the start of the code units UTF-8 holds as they are
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = text.at(i).unicode();
-        if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(text.at(i + 1).unicode())) {
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
             ++i;
             continue;
         }
-        if (u != 0 && !isHighSurrogate(u) && !isLowSurrogate(u))
+        if (u != 0 && !QChar::isSurrogate(u))
             continue;
         out += QStringView(text).mid(from, i - from).toUtf8();
         if (u == 0) {
