@@ -411,9 +411,6 @@ void DVTableOptionsPane::setDictionary(const KTDict& record, int index)
     if (type == QLatin1String("Options")) {
         optionsModel_->reload();
         refreshOptionsMenu();
-        const QString def = record.string(kDefault);
-        if (!def.isEmpty())
-            optionsDefaultMenu_->setCurrentText(def);
     } else if (type == QLatin1String("Date")) {
         // The picker shows the stored default, or today without storing it: only the user's
         // choice of a date makes it the default.
@@ -485,6 +482,10 @@ void DVTableOptionsPane::setOptionText(int row, const QString& text)
     KTList options = dictionary_.list(kOptions);
     if (row < 0 || row >= options.count())
         return;
+    // The default follows its entry when the entry is renamed.
+    const QString before = options.at(row).toString();
+    if (!before.isEmpty() && dictionary_.string(kDefault) == before)
+        dictionary_.set(kDefault, text);
     options.replace(row, text);
     optionsModel_->reload();
     refreshOptionsMenu();
@@ -498,6 +499,10 @@ void DVTableOptionsPane::optionsRemoveButton(int row)
     if (row < 0 || row >= options.count())
         return;
     options.removeAt(row);
+    // A default no entry holds any more is no default.
+    const QString def = dictionary_.string(kDefault);
+    if (!def.isEmpty() && !options.toStringList().contains(def))
+        dictionary_.set(kDefault, QStringLiteral(""));
     optionsModel_->reload();
     refreshOptionsMenu();
 }
@@ -512,14 +517,12 @@ void DVTableOptionsPane::refreshOptionsMenu()
         refreshing_ = wasRefreshing;
         return;
     }
-    const QString title = optionsDefaultMenu_->currentText();
-    const int index = optionsDefaultMenu_->currentIndex();
+    // The pop-up shows the default the commit writes, and nothing while there is none: a
+    // choice it showed on its own (the first entry) would not be the field's default.
     optionsDefaultMenu_->clear();
     optionsDefaultMenu_->addItems(entries);
-    if (!title.isEmpty() && entries.contains(title))
-        optionsDefaultMenu_->setCurrentIndex(int(entries.indexOf(title)));
-    else if (index >= 0 && index < entries.size())
-        optionsDefaultMenu_->setCurrentIndex(index);
+    const QString def = dictionary_.string(kDefault);
+    optionsDefaultMenu_->setCurrentIndex(def.isEmpty() ? -1 : int(entries.indexOf(def)));
     refreshing_ = wasRefreshing;
 }
 

@@ -148,6 +148,12 @@ QWidget* DVTableDataCellDelegate::createEditor(QWidget* parent, const QStyleOpti
         auto* box = new QComboBox(parent);
         box->setObjectName(QStringLiteral("optionsEditor"));
         box->addItems(index.data(kOptionsRole).toStringList());
+        // A choice from the pop-up (mouse, or arrows and Return) is the cell's new value at once.
+        auto* self = const_cast<DVTableDataCellDelegate*>(this);
+        connect(box, &QComboBox::activated, self, [self, box](int) {
+            emit self->commitData(box);
+            emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
+        });
         return box;
     }
     auto* field = new QLineEdit(parent);

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -277,7 +278,10 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     const int columns = model() ? model()->columnCount() : 0;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        newEditColumn(editingcolumn_, editingrow_);
+        if (cursorInside() && fieldType(editingcolumn_) == QLatin1String("Options"))
+            openOptionsPopup(editingrow_, editingcolumn_);
+        else
+            newEditColumn(editingcolumn_, editingrow_);
         return;
     }
     if (key == Qt::Key_Left || key == Qt::Key_Backtab || (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier))) {
@@ -308,6 +312,13 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
         newEditColumn(column, row);
         if (auto* field = qobject_cast<QLineEdit*>(indexWidget(model()->index(row, column))))
             field->setText(event->text());
+        return;
+    }
+    // On an Options cell, Space, Return, Alt+Up/Down and F4 open its pop-up of choices.
+    const bool popupKey = key == Qt::Key_Space || key == Qt::Key_F4
+                          || ((key == Qt::Key_Down || key == Qt::Key_Up) && (event->modifiers() & Qt::AltModifier));
+    if (popupKey && cursorInside() && fieldType(editingcolumn_) == QLatin1String("Options")) {
+        openOptionsPopup(editingrow_, editingcolumn_);
         return;
     }
     if (event->text().contains(QLatin1Char(' ')) && cursorIsValid()) {
@@ -362,6 +373,9 @@ void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
         return;
     if (row >= 0 && column >= 0) {
         setCursor(row, column);
+        // An Options cell is a pop-up: a click opens its choices.
+        if (fieldType(column) == QLatin1String("Options"))
+            openOptionsPopup(row, column);
     } else {
         editing_ = false;
         viewport()->update();
@@ -389,6 +403,13 @@ void DVTableDataTableView::mouseDoubleClickEvent(QMouseEvent* event)
         setCursor(row, column);
         showPanel();
     }
+}
+
+void DVTableDataTableView::openOptionsPopup(int row, int column)
+{
+    newEditColumn(column, row);
+    if (auto* box = qobject_cast<QComboBox*>(indexWidget(model()->index(row, column))))
+        box->showPopup();
 }
 
 // The List editor: the items as tokens separated by commas, written back as a list.

@@ -122,6 +122,8 @@ private:
     void missingFileSheet();
     DVCellTransfer::Cell transferCell(int column) const;
     void openTokenEditor(int row, int column);
+    // Opens the cell's editor of an Options field with its pop-up of choices shown.
+    void openOptionsPopup(int row, int column);
 
     DVTableDataHeaderView* header_ = nullptr;
     bool editing_ = false;

@@ -66,18 +66,27 @@ TEST_F(TableOptionsPane, OptionsListAndItsDefault)
         pane->setOptionText(pane->dictionary().list("Options").count() - 1, choice);
     }
     EXPECT_EQ(field(3).list("Options").toStringList(), (QStringList{"Red", "Green", "Blue"}));
+    // Until one is chosen the pop-up shows no default, as the field has none.
+    EXPECT_EQ(pane->optionsDefaultMenuControl()->currentIndex(), -1);
+    EXPECT_EQ(field(3).string("Default"), "");
     pane->optionsDefaultMenu("Green");
     pane->optionsDefaultMenuControl()->setCurrentText("Green");
     EXPECT_EQ(field(3).string("Default"), "Green");
 
     pane->optionsRemoveButton(0);
     EXPECT_EQ(pane->optionsDefaultMenuControl()->currentText(), "Green");
+    // Renamed, the default entry stays the default under its new name: the pop-up shows what
+    // the commit writes.
     pane->setOptionText(0, "Lime");
-    EXPECT_EQ(pane->optionsDefaultMenuControl()->currentIndex(), 0);
     EXPECT_EQ(pane->optionsDefaultMenuControl()->currentText(), "Lime");
-    EXPECT_EQ(field(3).string("Default"), "Green") << "only the user's choice changes the default";
+    EXPECT_EQ(field(3).string("Default"), "Lime");
+    pane->setOptionText(1, "Navy");
+    EXPECT_EQ(field(3).string("Default"), "Lime") << "renaming another entry leaves the default";
     pane->optionsRemoveButton(-1);
     EXPECT_EQ(field(3).list("Options").count(), 2);
+    pane->optionsRemoveButton(0);
+    EXPECT_EQ(field(3).string("Default"), "") << "a removed entry is no longer the default";
+    EXPECT_EQ(pane->optionsDefaultMenuControl()->currentIndex(), -1);
 
     // Choices are only kept for Options fields.
     designer->selectRow(1);

@@ -1,0 +1,199 @@
+// An Options field made as a person makes it: added in the designer, its choices typed in the
+// options pane and its default picked from the pane's pop-up; in the grid its cells are pop-ups
+// chosen from with the mouse and with the keyboard, and new records take the chosen default.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/KTDatabase.h"
+#include "design/DVTableDesignView.h"
+#include "design/DVTableOptionsPane.h"
+#include "platform/KTToolbar.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditContainer.h"
+#include "records/DVTableEditView.h"
+#include "records/DVTableRowCache.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+QString stored(KTDatabase* db, const QString& sql)
+{
+    const DBCursorRef cursor = db->executeQuery(sql);
+    return cursor && cursor->rowCount() > 0 ? cursor->rowAtIndex(0).stringAt(0) : QStringLiteral("<none>");
+}
+
+}  // namespace
+
+class JourneyOptionsField : public Journey {
+protected:
+    // Adds a field with the toolbar's Add Field and types its name.
+    void addField(MyDocument* doc, DVTableDesignView* d, const QString& name)
+    {
+        const int rows = d->numberOfRowsInTableView();
+        QToolButton* add = nullptr;
+        for (auto* button : doc->window()->toolbar()->widget()->findChildren<QToolButton*>())
+            if (button->objectName() == QLatin1String("Add Field"))
+                add = button;
+        ASSERT_NE(add, nullptr);
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_TRUE(settleUntil([&] { return d->numberOfRowsInTableView() == rows + 1; }));
+        RNEasyTableView* grid = d->tableView();
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(rows, 0)));
+        ASSERT_NE(editor, nullptr) << "the new field's name is not being edited";
+        QTest::keyClicks(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+    }
+
+    // Chooses the type of a row in the designer's type list.
+    void chooseType(DVTableDesignView* d, int row, const QString& type)
+    {
+        RNEasyTableView* grid = d->tableView();
+        const QModelIndex cell = grid->model()->index(row, 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        settle();
+        auto* menu = qobject_cast<QComboBox*>(grid->indexWidget(cell));
+        ASSERT_NE(menu, nullptr) << "no type list on row " << row;
+        menu->showPopup();
+        QAbstractItemView* list = menu->view();
+        ASSERT_TRUE(settleUntil([&] { return list->isVisible(); }));
+        list->setCurrentIndex(menu->model()->index(menu->findText(type), 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return !list->isVisible(); }));
+        settle();
+    }
+
+    // Adds a choice with the pane's + button and types it into the list.
+    void addChoice(DVTableOptionsPane* pane, const QString& text)
+    {
+        auto* plus = pane->findChild<QPushButton*>(QStringLiteral("optionsAddButton"));
+        ASSERT_NE(plus, nullptr);
+        QTest::mouseClick(plus, Qt::LeftButton);
+        QTableView* list = pane->optionsTable();
+        const int last = list->model()->rowCount() - 1;
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(settleUntil([&] {
+            editor = qobject_cast<QLineEdit*>(list->indexWidget(list->model()->index(last, 0)));
+            return editor != nullptr;
+        })) << "the new choice is not being edited";
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+    }
+
+    DVTableEditView* grid(MyDocument* doc)
+    {
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        DVTableEditView* view = container ? container->activeEditor() : nullptr;
+        if (!view || !settleUntil([&] { return view->rowCache().isCounted(); }))
+            return nullptr;
+        return view;
+    }
+
+    static int columnOf(DVTableEditView* view, const QString& field)
+    {
+        for (int c = 0; c < view->columnCount(); ++c)
+            if (view->headerData(c, Qt::Horizontal).toString() == field)
+                return c;
+        return -1;
+    }
+
+    // The pop-up of the Options cell being edited, once its list shows.
+    QComboBox* shownPopup(DVTableDataTableView* table, int row, int column)
+    {
+        QComboBox* box = nullptr;
+        settleUntil([&] {
+            box = qobject_cast<QComboBox*>(table->indexWidget(table->model()->index(row, column)));
+            return box && box->view()->isVisible();
+        });
+        return box && box->view()->isVisible() ? box : nullptr;
+    }
+};
+
+TEST_F(JourneyOptionsField, TheDefaultPickedIsWrittenAndCellsAreChosenFromTheirPopup)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QApplication::setActiveWindow(doc->window());
+    KTDatabase* db = doc->database();
+    const QString before = stored(db, QStringLiteral("SELECT COUNT(*) FROM Orders"));
+
+    openFromSourceList(doc, QStringLiteral("Orders"), Qt::AltModifier);
+    auto* d = dynamic_cast<DVTableDesignView*>(selectedController(doc));
+    ASSERT_NE(d, nullptr);
+    const int row = d->numberOfRowsInTableView();
+    addField(doc, d, QStringLiteral("Status"));
+    chooseType(d, row, QStringLiteral("Options"));
+    ASSERT_EQ(d->schema().dictAt(row).string("Type"), QStringLiteral("Options"));
+    DVTableOptionsPane* pane = d->optionsPane();
+    addChoice(pane, QStringLiteral("Open"));
+    addChoice(pane, QStringLiteral("Closed"));
+    ASSERT_EQ(d->schema().dictAt(row).list("Options").toStringList(), (QStringList{"Open", "Closed"}));
+    // Nothing picked yet: the pane shows no default, as the field has none.
+    EXPECT_EQ(pane->optionsDefaultMenuControl()->currentIndex(), -1);
+    choosePopUp(pane->optionsDefaultMenuControl(), QStringLiteral("Open"));
+    EXPECT_EQ(d->schema().dictAt(row).string("Default"), QStringLiteral("Open"));
+
+    clickViewButton(doc, 1);  // to the records: the design is committed
+    DVTableEditView* view = grid(doc);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(stored(db, QStringLiteral("SELECT dflt_value FROM pragma_table_info('Orders') WHERE name = 'Status'")),
+              QStringLiteral("'Open'"));
+    const int status = columnOf(view, QStringLiteral("Status"));
+    ASSERT_GE(status, 0);
+
+    // A record added from the toolbar takes the default.
+    const int rows = view->rowCount();
+    KTToolbarItem* add = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Add Record"));
+    ASSERT_NE(add, nullptr);
+    add->sendAction();
+    ASSERT_TRUE(settleUntil([&] { return view->rowCount() == rows + 1; }));
+    EXPECT_EQ(stored(db, QStringLiteral("SELECT Status FROM Orders ORDER BY id DESC LIMIT 1")), QStringLiteral("Open"));
+    EXPECT_EQ(view->data(view->index(rows, status), Qt::DisplayRole).toString(), QStringLiteral("Open"));
+    ASSERT_EQ(stored(db, QStringLiteral("SELECT COUNT(*) FROM Orders")).toInt(), before.toInt() + 1);
+
+    // The mouse: a click on a cell opens its choices; one is taken with the arrows and Return.
+    DVTableDataTableView* table = view->tableView();
+    QApplication::setActiveWindow(table->window());
+    table->setFocus();
+    const QRect first = table->visualRect(table->model()->index(0, status));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    QComboBox* box = shownPopup(table, 0, status);
+    ASSERT_NE(box, nullptr) << "a click on the Options cell opened no pop-up";
+    QAbstractItemView* list = box->view();
+    list->setCurrentIndex(box->model()->index(box->findText(QStringLiteral("Closed")), 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !table->indexWidget(table->model()->index(0, status)); }));
+    const QString firstId = stored(db, QStringLiteral("SELECT id FROM Orders ORDER BY id LIMIT 1"));
+    EXPECT_EQ(stored(db, QStringLiteral("SELECT Status FROM Orders WHERE id = ") + firstId), QStringLiteral("Closed"));
+    EXPECT_EQ(view->data(view->index(0, status), Qt::DisplayRole).toString(), QStringLiteral("Closed"));
+
+    // The keyboard: the cursor moves down a row, Space opens the choices, Down and Return choose.
+    QTest::keyClick(table, Qt::Key_Down);
+    settle();
+    QTest::keyClick(table, Qt::Key_Space);
+    box = shownPopup(table, 1, status);
+    ASSERT_NE(box, nullptr) << "Space on the Options cell opened no pop-up";
+    EXPECT_EQ(box->currentText(), QStringLiteral("Open")) << "the pop-up starts on the stored choice";
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !table->indexWidget(table->model()->index(1, status)); }));
+    const QString secondId = stored(db, QStringLiteral("SELECT id FROM Orders ORDER BY id LIMIT 1 OFFSET 1"));
+    EXPECT_EQ(stored(db, QStringLiteral("SELECT Status FROM Orders WHERE id = ") + secondId), QStringLiteral("Closed"));
+
+    // Alt+Down opens the choices too, and Escape leaves the stored value.
+    QTest::keyClick(table, Qt::Key_Down, Qt::AltModifier);
+    box = shownPopup(table, 1, status);
+    ASSERT_NE(box, nullptr) << "Alt+Down on the Options cell opened no pop-up";
+    EXPECT_EQ(table->currentIndex().row(), 1) << "Alt+Down moved the row";
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(stored(db, QStringLiteral("SELECT Status FROM Orders WHERE id = ") + secondId), QStringLiteral("Closed"));
+}
