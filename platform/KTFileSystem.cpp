@@ -469,7 +469,8 @@ QStringList privateFolderCandidates()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         out << QDir::cleanPath(runtime) + QStringLiteral("/kelto");
-    out << QDir(QDir::tempPath()).absolutePath() + QStringLiteral("/kelto-") + QString::number(::geteuid());
+    // Not "kelto-UID": that is where the one-copy channel's socket lives when no display is named.
+    out << QDir(QDir::tempPath()).absolutePath() + QStringLiteral("/kelto-copies-") + QString::number(::geteuid());
     return out;
 }
 

@@ -1,6 +1,7 @@
 // One running copy per user: a later start hands its paths over and learns that they arrived;
 // malformed or oversized messages are dropped; a channel left by a killed copy is taken over.
 #include "app/KTInstanceChannel.h"
+#include "platform/KTFileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,4 +118,21 @@ TEST(KTInstanceChannel, MessagesAreBoundedAndChecked)
     EXPECT_EQ(send("[1]\n"), "no\n");
     EXPECT_EQ(send(QByteArray(KTInstanceChannel::maxMessageSize + 10, '[')), "");
     EXPECT_EQ(deliveries, 0);
+}
+
+// The running copy's channel, named without a display (offscreen, a service), never takes the
+// place of the folder that working copies of documents are made in.
+TEST(KTInstanceChannel, TheChannelIsNotWhereWorkingCopiesGo)
+{
+    const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    const QString name = KTInstanceChannel::defaultName();
+    if (!display.isNull())
+        qputenv("DISPLAY", display);
+    if (!wayland.isNull())
+        qputenv("WAYLAND_DISPLAY", wayland);
+    const QString socket = QDir(QDir::tempPath()).absoluteFilePath(name);
+    for (const QString& folder : KTFileSystem::privateFolderCandidates())
+        EXPECT_NE(QDir::cleanPath(folder), QDir::cleanPath(socket));
 }

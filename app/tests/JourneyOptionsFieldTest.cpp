@@ -16,8 +16,10 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -44,8 +46,11 @@ protected:
         QTest::mouseClick(add, Qt::LeftButton);
         ASSERT_TRUE(settleUntil([&] { return d->numberOfRowsInTableView() == rows + 1; }));
         RNEasyTableView* grid = d->tableView();
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(rows, 0)));
-        ASSERT_NE(editor, nullptr) << "the new field's name is not being edited";
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(settleUntil([&] {
+            editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(rows, 0)));
+            return editor != nullptr;
+        })) << "the new field's name is not being edited";
         QTest::keyClicks(editor, name);
         QTest::keyClick(editor, Qt::Key_Return);
         settle();
@@ -62,11 +67,12 @@ protected:
         auto* menu = qobject_cast<QComboBox*>(grid->indexWidget(cell));
         ASSERT_NE(menu, nullptr) << "no type list on row " << row;
         menu->showPopup();
-        QAbstractItemView* list = menu->view();
+        // The list goes with the pop-up once the choice is made.
+        const QPointer<QAbstractItemView> list = menu->view();
         ASSERT_TRUE(settleUntil([&] { return list->isVisible(); }));
         list->setCurrentIndex(menu->model()->index(menu->findText(type), 0));
         QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(settleUntil([&] { return !list->isVisible(); }));
+        ASSERT_TRUE(settleUntil([&] { return !list || !list->isVisible(); }));
         settle();
     }
 
