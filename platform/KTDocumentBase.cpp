@@ -5,6 +5,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTDocumentLock.h"
 #include "platform/KTFileSystem.h"
+#include "platform/KTSaveLock.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -61,6 +63,7 @@ void KTDocumentBase::setFilePath(const QString& path)
         return;
     filePath_ = absolute;
     // What was known of the old file, and its lock, do not hold for the new one.
+    stopMarkTimer();
     lock_.reset();
     fileStamp_ = KTFileStamp();
     readOnly_ = false;
@@ -136,6 +139,14 @@ QString refusalToWriteIn(const QString& folder, const QString& probe)
 
 bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error)
 {
+    return saveReplacing(path, type, operation, KTFileStamp(), error, nullptr);
+}
+
+bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, SaveOperation operation,
+                                   const KTFileStamp& expected, QString* error, bool* changedMeanwhile)
+{
+    if (changedMeanwhile)
+        *changedMeanwhile = false;
     QString failure;
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
@@ -147,6 +158,12 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
         KTFileSystem::cleanInterruptedSaves(target.absoluteFilePath());
         for (const QString& working : KTFileSystem::privateFolderCandidates())
             KTFileSystem::removeOrphans(working);
+        // What the save may replace: the file as this copy last read or wrote it, else as it is
+        // now, before the document is written (which takes a while).
+        KTFileStamp known = expected;
+        if (known.isNull())
+            known = target.absoluteFilePath() == filePath_ && !fileStamp_.isNull() ? fileStamp_
+                                                                                   : KTFileStamp::ofPath(target.absoluteFilePath());
         // The hidden siblings carry this process's id, so that a later start or save can tell
         // a killed save's leftovers from a save running now.
         QString temporary, aside;
@@ -171,12 +188,33 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
             }
         }
         bool exchanged = false;
-        // The new document as this copy wrote it; moving it into place keeps its files as they are.
+        // The new document as it lies in place, looked at before any other copy can save.
         KTFileStamp written;
         if (ok) {
-            written = KTFileStamp::ofPath(temporary);
             saveStep(QStringLiteral("synced"));
-            ok = KTFileSystem::replacePath(temporary, target.absoluteFilePath(), &exchanged, &failure, aside, saveStep);
+            // No other copy's save runs between the last look at the file and the swap: whatever
+            // replaced it since this copy knew it (another copy's save, however close, a backup
+            // copied back) is found here, and nothing is replaced.
+            KTSaveLock lock(target.absoluteFilePath(), [] { saveStep(QStringLiteral("waiting")); });
+            if (!lock.isHeld()) {
+                ok = false;
+                failure = lock.error();
+            } else {
+                const KTFileStamp now = KTFileStamp::ofPath(target.absoluteFilePath());
+                if (now.exists() && !(now == known)) {
+                    ok = false;
+                    if (changedMeanwhile)
+                        *changedMeanwhile = true;
+                    failure = QStringLiteral("“%1” was changed by another application or person while this document was being "
+                                             "saved; it was not replaced.")
+                                  .arg(target.fileName());
+                } else {
+                    saveStep(QStringLiteral("locked"));
+                    ok = KTFileSystem::replacePath(temporary, target.absoluteFilePath(), &exchanged, &failure, aside, saveStep);
+                    if (ok)
+                        written = KTFileStamp::ofPath(target.absoluteFilePath());
+                }
+            }
         }
         if (ok)
             saveStep(QStringLiteral("replaced"));
@@ -189,9 +227,9 @@ bool KTDocumentBase::saveToPath(const QString& path, const QString& type, SaveOp
                 setFilePath(target.absoluteFilePath());
                 setFileStamp(written);
                 setReadOnly(false);
-                // A copy that opened the file while another had it takes the lock once it is free.
-                if (!holdsFileLock())
-                    claimFile();
+                // A copy that opened the file while another had it is named in its mark once the
+                // other lets it go.
+                keepFileMarked();
                 setFileType(type);
                 updateChangeCount(ChangeCleared);
                 if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
@@ -237,18 +275,50 @@ bool KTDocumentBase::fileChangedOnDisk() const
 
 QString KTDocumentBase::claimFile()
 {
+    stopMarkTimer();
+    lock_.reset();
     if (filePath_.isEmpty())
         return QString();
-    lock_.reset();
     lock_ = std::make_unique<KTDocumentLock>(filePath_);
+    if (lock_->cannotTell())
+        return lock_->problem();
+    // While another copy is named in the mark this one keeps the document marked, and is named
+    // itself once the other lets it go.
+    if (lock_->mayTakeOver() && !lock_->isHeld()) {
+        if (!markTimer_) {
+            markTimer_ = new QTimer(this);
+            markTimer_->setInterval(kMarkRetryMs);
+            connect(markTimer_, &QTimer::timeout, this, [this] { keepFileMarked(); });
+        }
+        markTimer_->start();
+    }
     if (!lock_->isInUse())
         return QString();
     const QString holder = lock_->holder();
-    lock_.reset();
     return holder.isEmpty() ? QStringLiteral("another person") : holder;
 }
 
+void KTDocumentBase::keepFileMarked()
+{
+    if (filePath_.isEmpty() || closed_)
+        return;
+    if (!lock_) {
+        claimFile();
+        return;
+    }
+    if (lock_->takeOver() || !lock_->isPresent())
+        stopMarkTimer();
+}
+
+void KTDocumentBase::stopMarkTimer()
+{
+    if (markTimer_)
+        markTimer_->stop();
+}
+
 bool KTDocumentBase::holdsFileLock() const { return lock_ && lock_->isHeld(); }
+
+bool KTDocumentBase::marksFile() const { return lock_ && lock_->isPresent(); }
 
 void KTDocumentBase::setReadOnly(bool readOnly)
 {
@@ -262,9 +332,11 @@ void KTDocumentBase::askToOpenFileInUse(const QString& holder, std::function<voi
 {
     // The document's window, unless it waits behind something else (a login): then on its own.
     QWidget* parent = window() && window()->isVisible() ? window() : nullptr;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Document in Use"),
-                                QStringLiteral("The document “%1” is in use: %2 has it open.").arg(displayName(), holder),
-                                QMessageBox::NoButton, parent);
+    // A mark that is not the program's tells nothing: the person is told that, and chooses the same way.
+    const QString text = lock_ && lock_->cannotTell()
+        ? QStringLiteral("Whether the document “%1” is in use cannot be told: %2").arg(displayName(), lock_->problem())
+        : QStringLiteral("The document “%1” is in use: %2 has it open.").arg(displayName(), holder);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Document in Use"), text, QMessageBox::NoButton, parent);
     box->setObjectName(QStringLiteral("KTFileInUseAlert"));
     box->setInformativeText(QStringLiteral(
         "Open it read-only to save your changes under another name, or open it anyway: a save from either copy "
@@ -302,6 +374,7 @@ void KTDocumentBase::close()
         return;
     emit willClose();
     closed_ = true;
+    stopMarkTimer();
     lock_.reset();
     closingWindows_ = true;
     for (const auto& w : windows_) {
@@ -415,7 +488,7 @@ void KTDocumentBase::saveDocument(std::function<void(bool)> done)
         askToSaveOverChanges(std::move(done));
         return;
     }
-    saveInPlace(std::move(done));
+    saveInPlace(std::move(done), fileStamp_);
 }
 
 void KTDocumentBase::askToSaveOverChanges(std::function<void(bool)> done)
@@ -435,13 +508,16 @@ void KTDocumentBase::askToSaveOverChanges(std::function<void(bool)> done)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
     QPointer<KTDocumentBase> self(this);
-    connect(box, &QMessageBox::finished, this, [self, box, anyway, saveAs, done](int) {
+    // Save Anyway replaces what the person was asked about, and nothing written after it: a
+    // change made while the question is up asks again.
+    const KTFileStamp seen = KTFileStamp::ofPath(filePath_);
+    connect(box, &QMessageBox::finished, this, [self, box, anyway, saveAs, done, seen](int) {
         if (!self)
             return;
         self->askingToSave_ = false;
         const QAbstractButton* clicked = box->clickedButton();
         if (clicked == anyway)
-            self->saveInPlace(done);
+            self->saveInPlace(done, seen);
         else if (clicked == saveAs)
             self->runSavePanel(SaveAs, done);
         else if (done)
@@ -451,10 +527,16 @@ void KTDocumentBase::askToSaveOverChanges(std::function<void(bool)> done)
     box->open();
 }
 
-void KTDocumentBase::saveInPlace(std::function<void(bool)> done)
+void KTDocumentBase::saveInPlace(std::function<void(bool)> done, const KTFileStamp& known)
 {
     QString error;
-    const bool ok = saveToPath(filePath_, fileType_, Save, &error);
+    bool changed = false;
+    const bool ok = saveReplacing(filePath_, fileType_, Save, known, &error, &changed);
+    // Someone else saved while this copy was writing: the same question as before a save.
+    if (!ok && changed) {
+        askToSaveOverChanges(std::move(done));
+        return;
+    }
     if (!ok)
         presentError(QStringLiteral("The document “%1” could not be saved.").arg(displayName()), error);
     if (done)

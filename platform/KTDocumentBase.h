@@ -16,7 +16,10 @@
 // that it is in use and chooses to open it read-only (its Save then asks for another name) or
 // anyway. Each copy remembers how the file looked when it last read or wrote it (KTFileStamp):
 // a Save over a file that someone else wrote since asks first (Save Anyway, Save As…, Cancel).
-// A save keeps the permissions of the document it replaces.
+// That look is taken again at the moment the new document is put in place, under a lock that the
+// saves of every copy take (KTSaveLock), so that two saves however close never both replace it.
+// A copy that opened the document anyway keeps it marked, and takes the mark over once the other
+// copy lets it go. A save keeps the permissions of the document it replaces.
 //
 // Subclasses implement readFromPath() and writeToPath(); the document controller
 // (KTDocumentControllerBase) creates documents, keeps the list of open ones and the recent ones.
@@ -31,6 +34,7 @@
 
 class QWidget;
 class KTDocumentLock;
+class QTimer;
 class KTDocumentControllerBase;
 
 class KTDocumentBase : public QObject {
@@ -64,6 +68,8 @@ public:
     // Saves to path safely: writes beside it into a hidden sibling, flushes, then replaces the old
     // document in one step; any failure leaves the old document as it was and is returned in
     // error. Save and Save As then make path the document's file and clear the change count.
+    // Nothing is replaced that changed on the disk since this copy last read or wrote it (the
+    // document's own file), or since the save began (another path).
     bool saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error);
 
     // The document's file as this copy last read or wrote it (the document controller notes it
@@ -71,11 +77,14 @@ public:
     void setFileStamp(const KTFileStamp& stamp) { fileStamp_ = stamp; }
     // Someone else wrote the file since this copy last read or wrote it.
     bool fileChangedOnDisk() const;
-    // Takes the lock that tells other copies this one has the file open (once the document is
-    // open). Answers who holds it when another copy does ("another person" when its mark cannot
-    // be read), else nothing.
+    // Marks the file as open in this copy, for other copies (once the document is open). Answers
+    // who has it when another copy does ("another person" when its mark cannot be read), why
+    // that cannot be told when the mark is not the program's, else nothing.
     QString claimFile();
+    // The mark names this copy.
     bool holdsFileLock() const;
+    // This copy keeps the file marked (named or not).
+    bool marksFile() const;
     // Read-only: the file is in use by another copy and this one was opened not to write it; Save
     // asks for another name.
     bool isReadOnly() const { return readOnly_; }
@@ -171,7 +180,13 @@ protected:
 
 private:
     void runSavePanel(SaveOperation operation, std::function<void(bool)> done);
-    void saveInPlace(std::function<void(bool)> done);
+    void saveInPlace(std::function<void(bool)> done, const KTFileStamp& known);
+    bool saveReplacing(const QString& path, const QString& type, SaveOperation operation, const KTFileStamp& expected,
+                       QString* error, bool* changedMeanwhile);
+    // Takes the mark over once the copy it names let the file go (or marks a file not yet marked).
+    void keepFileMarked();
+    void stopMarkTimer();
+    static constexpr int kMarkRetryMs = 2000;
     void askToSaveOverChanges(std::function<void(bool)> done);
 
     QString filePath_;
@@ -186,6 +201,7 @@ private:
     bool readOnly_ = false;
     KTFileStamp fileStamp_;
     std::unique_ptr<KTDocumentLock> lock_;
+    QTimer* markTimer_ = nullptr;
     int busyWork_ = 0;
     int scriptRuns_ = 0;
     int imports_ = 0;

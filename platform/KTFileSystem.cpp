@@ -1,4 +1,5 @@
 #include "platform/KTFileSystem.h"
+#include "platform/KTSaveLock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -553,6 +554,16 @@ bool removePath(const QString& path)
     return QFile::remove(path);
 }
 
+mode_t keptMode(mode_t model, bool folder, bool groupKept)
+{
+    mode_t mode = model & 0777;
+    if (!groupKept)
+        mode = (mode & ~mode_t(0070)) | (mode & 0070 & ((model & 0007) << 3));
+    else if (folder)
+        mode |= model & S_ISGID;
+    return mode;
+}
+
 namespace {
 void keepEntryPermissions(const QString& model, const QString& path, const struct stat& root, int depth)
 {
@@ -573,10 +584,10 @@ void keepEntryPermissions(const QString& model, const QString& path, const struc
     mode_t mode = 0;
     gid_t group = 0;
     if (matched) {
-        mode = like.st_mode & 07777;
+        mode = like.st_mode;
         group = like.st_gid;
     } else if (S_ISDIR(own.st_mode) == S_ISDIR(root.st_mode)) {
-        mode = root.st_mode & 07777;
+        mode = root.st_mode;
         group = root.st_gid;
     } else if (S_ISDIR(root.st_mode)) {
         mode = root.st_mode & 0666;  // a file in a folder: the folder's rights without executing
@@ -584,10 +595,14 @@ void keepEntryPermissions(const QString& model, const QString& path, const struc
     } else {
         return;
     }
-    // The group first: changing it clears the set-id bits that the mode then gives back.
+    // The group first: changing it clears the set-id bits that the mode then gives back. Where
+    // this account may not give the entry that group, the entry's own group gets no more than
+    // everyone else.
     if (group != own.st_gid)
         (void)::lchown(name.constData(), uid_t(-1), group);
-    (void)::chmod(name.constData(), mode);
+    struct stat now {};
+    const bool groupKept = ::lstat(name.constData(), &now) == 0 && now.st_gid == group;
+    (void)::chmod(name.constData(), keptMode(mode, S_ISDIR(own.st_mode), groupKept));
 }
 }  // namespace
 
@@ -724,6 +739,7 @@ void cleanInterruptedSaves(const QString& target)
         return;  // nothing in place: keep every copy there is
     for (const char* kind : {".saving-", ".old-"})
         removeOrphans(info.absolutePath(), QStringLiteral(".") + info.fileName() + QLatin1String(kind));
+    KTSaveLock::removeLeftOver(info.absoluteFilePath());
 }
 
 QString uniqueSiblingName(const QString& folder, const QString& base)

@@ -75,10 +75,16 @@ int removeOrphans(const QString& folder, const QString& prefix = QString());
 bool removePath(const QString& path);
 
 // Gives the tree at path the permissions of the tree at model, the document it is about to
-// replace: each file and folder the mode bits (and, where this account may, the group) of the
-// entry of the same place in model; an entry model lacks those of model itself (a file without
-// its execute bits). Failures are ignored: the entry keeps the permissions it was made with.
+// replace: each file and folder the read, write and execute bits (and, where this account may,
+// the group) of the entry of the same place in model; an entry model lacks those of model itself
+// (a file without its execute bits). Failures are ignored: the entry keeps the permissions it was
+// made with.
 void keepPermissions(const QString& model, const QString& path);
+// The mode keepPermissions() gives an entry whose model has the mode model: its read, write and
+// execute bits, and a folder's set-group-ID bit with its group. Never the set-user-ID bit, a
+// file's set-group-ID bit or the sticky bit. When the entry could not be given the model's group
+// (groupKept false), the group it has instead gets no more than everyone else.
+mode_t keptMode(mode_t model, bool folder, bool groupKept);
 
 // Flushes a file, or every file of a folder tree and the folders themselves, to the disk.
 bool syncPath(const QString& path);
@@ -104,7 +110,8 @@ QString saveSibling(const QString& target, const QString& kind, const QString& t
 // moved), else the old one. Only siblings of ended processes are touched. True when the target
 // was restored.
 bool recoverInterruptedSave(const QString& target);
-// Recovers the target when needed, then removes the hidden siblings left by ended processes.
+// Recovers the target when needed, then removes the hidden siblings left by ended processes (and
+// a save lock that no copy holds).
 void cleanInterruptedSaves(const QString& target);
 
 // A file name that does not exist yet in folder, built from base and a random suffix.

@@ -62,6 +62,19 @@ public:
         }
     }
     void tell(const QString& line) { process_.write((line + QLatin1Char('\n')).toUtf8()); }
+    // The same, without running this program's events (from inside a save of its own).
+    QString saysWhileBusy()
+    {
+        for (;;) {
+            while (!process_.canReadLine() && process_.state() != QProcess::NotRunning)
+                process_.waitForReadyRead(1000);
+            if (!process_.canReadLine())
+                return QStringLiteral("(ended)");
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            if (!line.isEmpty() && !line.startsWith(QLatin1String("Note:")) && !line.startsWith(QLatin1Char('[')))
+                return line;
+        }
+    }
 
 private:
     QProcess process_;
@@ -291,12 +304,13 @@ TEST_F(JourneySharedDocument, ABackupCopiedBackIsNeverThrownAwayBySave)
 }
 
 // A package shared by accounts (folders 777, files 666, or a group's 770/660) keeps its
-// permissions through a Save, every file and folder of it.
+// permissions through a Save, every file and folder of it: the read, write and execute bits and a
+// folder's set-group-ID bit, never the set-user-ID, a file's set-group-ID or the sticky bit.
 TEST_F(JourneySharedDocument, SaveKeepsThePackagesPermissions)
 {
     const struct {
-        mode_t folder, file;
-    } cases[] = {{0777, 0666}, {0770, 0660}};
+        mode_t folder, file, savedFolder, savedFile;
+    } cases[] = {{0777, 0666, 0777, 0666}, {0770, 0660, 0770, 0660}, {03775, 06775, 02775, 0775}};
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::number(c.folder, 8).toStdString());
         const QString package = copyOfSample(QStringLiteral("Modes%1.kelto").arg(c.folder, 0, 8));
@@ -314,10 +328,77 @@ TEST_F(JourneySharedDocument, SaveKeepsThePackagesPermissions)
         ASSERT_FALSE(doc->isDocumentEdited());
         ASSERT_EQ(firstContact(package), QStringLiteral("Shared"));
         for (const QString& f : folders)
-            EXPECT_EQ(modeOf(f), c.folder) << f.toStdString();
+            EXPECT_EQ(modeOf(f), c.savedFolder) << f.toStdString();
         for (const QString& f : files)
-            EXPECT_EQ(modeOf(f), c.file) << f.toStdString();
+            EXPECT_EQ(modeOf(f), c.savedFile) << f.toStdString();
         choose(QStringLiteral("Close"));
         ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
     }
+}
+
+// The other person saves while this window's Save (Ctrl+S) writes the package: this window's Save
+// asks before it replaces what the other saved, as when the two saves are far apart; Cancel keeps
+// theirs and this window's edit, unsaved; Save Anyway then stores this window's.
+TEST_F(JourneySharedDocument, TwoSavesAtOnceNeverLoseOnesWork)
+{
+    const QString package = copyOfSample(QStringLiteral("Shared.kelto"));
+    OtherPerson other(package);
+    ASSERT_EQ(other.says(), "open");
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(answer(QStringLiteral("Open Anyway")));
+    renameFirstContact(doc, QStringLiteral("Mine"));
+
+    // Once this window's package is written beside the old one, the other person's Save lands.
+    QString theirSave;
+    KTDocumentBase::setSaveStepHook([&](const QString& step) {
+        if (step != QLatin1String("synced") || !theirSave.isEmpty())
+            return;
+        other.tell(QStringLiteral("save Theirs"));
+        theirSave = other.saysWhileBusy();
+    });
+    pressKeys(doc->window(), QKeySequence(QStringLiteral("Ctrl+S")));
+    KTDocumentBase::setSaveStepHook({});
+    ASSERT_EQ(theirSave, "saved");
+    ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Save Anyway")) != nullptr; }))
+        << "this window's Save replaced the other's without a word";
+    EXPECT_EQ(shownAlertText().section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("The document “Shared” was changed by another application or person since you opened or last saved it."));
+    EXPECT_EQ(firstContact(package), QStringLiteral("Theirs"));
+    ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_EQ(firstContact(package), QStringLiteral("Theirs"));
+
+    choose(QStringLiteral("Save"));
+    ASSERT_TRUE(answer(QStringLiteral("Save Anyway")));
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(firstContact(package), QStringLiteral("Mine"));
+    choose(QStringLiteral("Close"));
+    ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
+}
+
+// A window opened with Open Anyway keeps the package marked: after the copy that opened it first
+// quits, a third copy is still told it is in use, and this window is soon the one named.
+TEST_F(JourneySharedDocument, AWindowOpenedAnywayKeepsThePackageMarked)
+{
+    const QString package = copyOfSample(QStringLiteral("Shared.kelto"));
+    auto first = std::make_unique<OtherPerson>(package);
+    ASSERT_EQ(first->says(), "open");
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(answer(QStringLiteral("Open Anyway")));
+    EXPECT_TRUE(doc->marksFile());
+    first.reset();  // the first copy quits
+    {
+        OtherPerson third(package);
+        EXPECT_EQ(third.says(), "open, not locked");
+    }
+    ASSERT_TRUE(settleUntil([&] { return doc->holdsFileLock(); }));
+    {
+        OtherPerson fourth(package);
+        EXPECT_EQ(fourth.says(), "open, not locked");
+    }
+    choose(QStringLiteral("Close"));
+    ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
+    EXPECT_FALSE(QFileInfo::exists(KTDocumentLock::markPath(package)));
 }

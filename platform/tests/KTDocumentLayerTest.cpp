@@ -4,6 +4,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTDocumentLock.h"
 #include "platform/KTFileSystem.h"
+#include "platform/KTSaveLock.h"
 #include "platform/KTSettings.h"
 #include "platform/testing/KTTestWait.h"
 
@@ -561,6 +562,9 @@ TEST(KTDocumentLayer, ADocumentOpenInAnotherCopyIsSaidToBeInUse)
     OtherCopy later(document);
     EXPECT_EQ(later.answer(), "in use");
     EXPECT_TRUE(KTDocumentLock(document).isInUse());
+    // The mark goes with the last copy that has the document.
+    later.end();
+    EXPECT_TRUE(QFileInfo::exists(KTDocumentLock::markPath(document)));
     doc->close();
     delete doc;
     EXPECT_FALSE(QFileInfo::exists(KTDocumentLock::markPath(document)));
@@ -745,4 +749,382 @@ TEST(KTDocumentLayer, AnotherAccountsMarkIsToldAndALeftOverOneTakenOver)
         EXPECT_EQ(st.st_mode & 07777, 0644u);
     });
     EXPECT_FALSE(QFileInfo::exists(mark));
+}
+
+// ---- Two saves at once ----------------------------------------------------------------------------
+
+namespace {
+// Another copy of the program that opens the document and, on each line "save", saves its text as
+// a person's Save does. It says "synced" once its document is written beside the old one,
+// "waiting" when another copy's save keeps it from the swap, "locked" once it may swap, then
+// "saved", or "asked" when its Save asks before replacing what another saved (it answers Cancel).
+// At the steps named in pauses it waits for a line "go".
+class SavingCopy {
+public:
+    SavingCopy(const QString& document, const QString& text, const QString& pauses = QString())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KELTO_SAVE_DOCUMENT", document);
+        env.insert("KELTO_SAVE_TEXT", text);
+        env.insert("KELTO_SAVE_PAUSES", pauses);
+        process_.setProcessEnvironment(env);
+        process_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KTDocumentLayerChild.SaveOnCue"});
+    }
+    ~SavingCopy()
+    {
+        process_.closeWriteChannel();
+        KTTestWait::until([&] { return process_.state() == QProcess::NotRunning; });
+    }
+    // The next line the copy says, past the test runner's own.
+    QString says()
+    {
+        for (;;) {
+            if (!KTTestWait::until([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; })
+                || !process_.canReadLine())
+                return "(ended)";
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            if (!line.isEmpty() && !line.startsWith("Note:") && !line.startsWith("["))
+                return line;
+        }
+    }
+    void tell(const QString& line) { process_.write((line + "\n").toUtf8()); }
+
+private:
+    QProcess process_;
+};
+}  // namespace
+
+TEST(KTDocumentLayerChild, SaveOnCue)
+{
+    const QString document = qEnvironmentVariable("KELTO_SAVE_DOCUMENT");
+    if (document.isEmpty())
+        GTEST_SKIP() << "only run by the tests of saves at once";
+    const QStringList pauses = qEnvironmentVariable("KELTO_SAVE_PAUSES").split(',', Qt::SkipEmptyParts);
+    FolderController controller;
+    QString error;
+    auto* doc = static_cast<FolderDocument*>(controller.openDocumentWithContentsOfPath(document, false, &error));
+    if (!doc) {
+        std::cout << "not open: " << error.toStdString() << std::endl;
+        return;
+    }
+    doc->makeWindowControllers();
+    doc->text = qEnvironmentVariable("KELTO_SAVE_TEXT");
+    KTDocumentBase::setSaveStepHook([&](const QString& step) {
+        if (step != "synced" && step != "waiting" && step != "locked")
+            return;
+        std::cout << step.toStdString() << std::endl;
+        std::string line;
+        if (pauses.contains(step))
+            while (std::getline(std::cin, line) && line != "go") {
+            }
+    });
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line != "save")
+            continue;
+        std::optional<bool> saved;
+        doc->saveDocument([&](bool ok) { saved = ok; });
+        if (!saved) {
+            QMessageBox* box = nullptr;
+            KTTestWait::until([&] {
+                box = doc->window() ? doc->window()->findChild<QMessageBox*>("KTFileChangedAlert") : nullptr;
+                return box != nullptr;
+            });
+            if (box) {
+                std::cout << "asked" << std::endl;
+                clickButton(box, "Cancel");
+                KTTestWait::until([&] { return saved.has_value(); });
+            }
+        }
+        std::cout << (saved.value_or(false) ? "saved" : "not saved: " + doc->lastError().toStdString()) << std::endl;
+    }
+    KTDocumentBase::setSaveStepHook({});
+    doc->close();
+    delete doc;
+}
+
+// Two copies of the program save the document at once (each opened it before the other saved):
+// the later swap never replaces what the earlier one put in place; that copy asks, as its Save
+// does when the other saved long before. Whichever way the two meet: both written before either
+// swaps, or one waiting while the other holds the save.
+TEST(KTDocumentLayer, TwoCopiesSavingAtOnceNeverLoseOnesWork)
+{
+    struct Case {
+        const char* meeting;
+        bool waitInside;  // the second reaches the swap while the first holds it
+    };
+    for (const Case& c : {Case{"both written before either swaps", false}, Case{"the second waits at the swap", true}}) {
+        SCOPED_TRACE(c.meeting);
+        QTemporaryDir dir;
+        const QString document = dir.filePath("Shared.fold");
+        writeText(document, "open");
+        SavingCopy first(document, "first's", c.waitInside ? "synced,locked" : "synced");
+        SavingCopy second(document, "second's", "synced");
+        first.tell("save");
+        ASSERT_EQ(first.says(), "synced");
+        if (c.waitInside) {
+            first.tell("go");
+            ASSERT_EQ(first.says(), "locked");  // it holds the save, about to swap
+        }
+        // The second has written its document too: its look before writing found nothing new.
+        second.tell("save");
+        ASSERT_EQ(second.says(), "synced");
+        if (c.waitInside) {
+            second.tell("go");
+            ASSERT_EQ(second.says(), "waiting");
+            first.tell("go");
+            EXPECT_EQ(first.says(), "saved");
+        } else {
+            first.tell("go");
+            ASSERT_EQ(first.says(), "locked");
+            EXPECT_EQ(first.says(), "saved");
+            second.tell("go");
+        }
+        EXPECT_EQ(second.says(), "asked");
+        EXPECT_EQ(second.says(), "not saved: “Shared.fold” was changed by another application or person while this document was "
+                                 "being saved; it was not replaced.");
+        EXPECT_EQ(readText(document), "first's");
+        // Nothing of either save is left beside the document.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{".Shared.fold.lock", "Shared.fold"}));
+    }
+}
+
+// Whatever replaces the document while a save writes (a backup copied back) is found at the swap,
+// by every kind of save: Save asks (Save Anyway then replaces what it was asked about), Save As
+// and Save To onto another file replace nothing and say why.
+TEST(KTDocumentLayer, WhatReplacesTheDocumentDuringASaveIsNeverOverwritten)
+{
+    struct Case {
+        const char* door;
+        KTDocumentBase::SaveOperation operation;
+        bool sameFile;
+    };
+    const Case cases[] = {
+        {"Save", KTDocumentBase::Save, true},
+        {"Save As onto another document", KTDocumentBase::SaveAs, false},
+        {"Save To onto another document", KTDocumentBase::SaveTo, false},
+        {"Save As onto a name free when the save began", KTDocumentBase::SaveAs, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.door);
+        QTemporaryDir dir;
+        const QString document = dir.filePath("Shared.fold");
+        const QString target = c.sameFile ? document : dir.filePath("Other.fold");
+        writeText(document, "open");
+        const bool freeName = QString(c.door).contains("free");
+        if (!c.sameFile && !freeName)
+            writeText(target, "other");
+        FolderController controller;
+        QString error;
+        auto* doc = static_cast<FolderDocument*>(controller.openDocumentWithContentsOfPath(document, true, &error));
+        ASSERT_TRUE(doc) << error.toStdString();
+        doc->text = "mine";
+        // While the save writes, a backup is copied back over the target.
+        bool restored = false;
+        KTDocumentBase::setSaveStepHook([&](const QString& step) {
+            if (step == "synced" && !restored) {
+                restored = true;
+                QDir(target).removeRecursively();
+                writeText(target, "restored");
+            }
+        });
+        std::optional<bool> saved;
+        if (c.operation == KTDocumentBase::Save) {
+            doc->saveDocument([&](bool ok) { saved = ok; });
+            auto* box = waitForChild<QMessageBox>(doc->window());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->objectName(), "KTFileChangedAlert");
+            EXPECT_FALSE(saved.has_value());
+            EXPECT_EQ(readText(target), "restored");
+            clickButton(box, "Save Anyway");
+            QApplication::processEvents();
+            EXPECT_EQ(saved, true);
+            EXPECT_EQ(readText(target), "mine");
+        } else {
+            EXPECT_FALSE(doc->saveToPath(target, "Folder", c.operation, &error));
+            EXPECT_EQ(error, "“" + QFileInfo(target).fileName()
+                                 + "” was changed by another application or person while this document was being saved; it "
+                                   "was not replaced.");
+            EXPECT_EQ(readText(target), "restored");
+            EXPECT_EQ(doc->filePath(), QFileInfo(document).absoluteFilePath());
+        }
+        KTDocumentBase::setSaveStepHook({});
+        doc->close();
+        delete doc;
+    }
+}
+
+// ---- The in-use mark and the save lock are only ever files the program made -------------------------
+
+// Something other than a mark of the program's at the mark's name (a link, a pipe, a folder, a
+// hard link to another file) is neither followed nor written: the file it leads to keeps its
+// contents, and opening the document says that its use cannot be told. The same entries at the
+// save lock's name refuse the save, saying which entry, and touch nothing.
+TEST(KTDocumentLayer, ACraftedMarkIsNeverWrittenAndIsTold)
+{
+    struct Case {
+        const char* entry;
+        const char* kind;  // as the question names it; empty for a save lock only
+        std::function<int(const QString& at, const QString& victim)> make;
+    };
+    const Case cases[] = {
+        {"a link to another file", "a link",
+         [](const QString& at, const QString& victim) { return ::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(at).constData()); }},
+        {"a link to nothing", "a link",
+         [](const QString& at, const QString& victim) {
+             return ::symlink(QFile::encodeName(victim + ".missing").constData(), QFile::encodeName(at).constData());
+         }},
+        {"a named pipe", "a named pipe", [](const QString& at, const QString&) { return ::mkfifo(QFile::encodeName(at).constData(), 0666); }},
+        {"a folder", "a folder", [](const QString& at, const QString&) { return ::mkdir(QFile::encodeName(at).constData(), 0777); }},
+        {"a hard link to another file", "a file with other names (a hard link)",
+         [](const QString& at, const QString& victim) { return ::link(QFile::encodeName(victim).constData(), QFile::encodeName(at).constData()); }},
+    };
+    for (const bool saveLock : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.entry) + (saveLock ? " at the save lock" : " at the mark"));
+            QTemporaryDir dir;
+            const QString document = dir.filePath("Shared.fold");
+            writeText(document, "theirs");
+            const QString victim = dir.filePath("victim.txt");
+            {
+                QFile f(victim);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("precious");
+            }
+            const QString at = saveLock ? KTSaveLock::lockPath(document) : KTDocumentLock::markPath(document);
+            ASSERT_EQ(c.make(at, victim), 0);
+            struct stat before {};
+            ASSERT_EQ(::lstat(QFile::encodeName(at).constData(), &before), 0);
+
+            FolderController controller;
+            QString error;
+            QPointer<KTDocumentBase> doc = controller.openDocumentWithContentsOfPath(document, true, &error);
+            ASSERT_TRUE(doc) << error.toStdString();
+            if (!saveLock) {
+                auto* box = waitForChild<QMessageBox>(doc->window());
+                ASSERT_TRUE(box);
+                EXPECT_EQ(box->text(), QString("Whether the document “Shared” is in use cannot be told: “.Shared.fold.lock” beside "
+                                               "it is %1, not a mark of this application.")
+                                           .arg(c.kind));
+                EXPECT_FALSE(doc->holdsFileLock());
+                EXPECT_TRUE(KTDocumentLock(document).cannotTell());
+                clickButton(box, "Open Anyway");
+                QApplication::processEvents();
+                ASSERT_TRUE(doc);
+            } else {
+                EXPECT_TRUE(doc->holdsFileLock());
+            }
+            static_cast<FolderDocument*>(doc.data())->text = "mine";
+            const bool saved = doc->saveToPath(document, "Folder", KTDocumentBase::Save, &error);
+            EXPECT_EQ(saved, !saveLock);
+            if (saveLock)
+                EXPECT_EQ(error, "“.Shared.fold.save-lock” beside the document is not a file this application made; remove it, "
+                                 "then save again.");
+            EXPECT_EQ(readText(document), saved ? "mine" : "theirs");
+            doc->close();
+            delete doc;
+            // The entry is as it was made, and so is the file it leads to.
+            struct stat after {};
+            ASSERT_EQ(::lstat(QFile::encodeName(at).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "precious");
+            EXPECT_FALSE(QFileInfo::exists(victim + ".missing"));
+        }
+    }
+}
+
+// A copy opened with Open Anyway keeps the document marked: once the copy that opened it first
+// ends, a third copy is still told it is in use, and the copy that stays is soon named in the
+// mark. The mark goes with the last copy.
+TEST(KTDocumentLayer, ACopyOpenedAnywayKeepsTheDocumentMarked)
+{
+    QTemporaryDir dir;
+    const QString document = dir.filePath("Shared.fold");
+    writeText(document, "theirs");
+    auto first = std::make_unique<OtherCopy>(document);
+    ASSERT_EQ(first->answer(), "held");
+    FolderController controller;
+    QString error;
+    QPointer<KTDocumentBase> doc = controller.openDocumentWithContentsOfPath(document, true, &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    auto* box = waitForChild<QMessageBox>(doc->window());
+    ASSERT_TRUE(box);
+    clickButton(box, "Open Anyway");
+    QApplication::processEvents();
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->marksFile());
+    EXPECT_FALSE(doc->holdsFileLock());
+
+    // The first copy ends: the mark stays, for this copy has the document.
+    first->end();
+    first.reset();
+    EXPECT_TRUE(QFileInfo::exists(KTDocumentLock::markPath(document)));
+    {
+        OtherCopy third(document);
+        EXPECT_EQ(third.answer(), "in use");
+    }
+    // This copy is named in the mark, and said to another that opens the document.
+    ASSERT_TRUE(KTTestWait::until([&] { return doc->holdsFileLock(); }));
+    {
+        KTDocumentLock later(document);
+        EXPECT_TRUE(later.isInUse());
+        EXPECT_EQ(later.holder(), QString("%1 on “%2”").arg(ownLoginName(), QSysInfo::machineHostName()));
+    }
+    doc->close();
+    delete doc;
+    EXPECT_FALSE(QFileInfo::exists(KTDocumentLock::markPath(document)));
+}
+
+// ---- Permissions a save carries -------------------------------------------------------------------
+
+// Only the read, write and execute bits are carried, and a folder's set-group-ID bit with its
+// group; where the saver cannot give the new entry the old one's group, its group gets no more than
+// everyone else.
+TEST(KTDocumentLayer, ASaveCarriesOnlyTheReadWriteAndExecuteBits)
+{
+    const struct {
+        mode_t model;
+        bool folder;
+        mode_t groupKept, groupNotKept;
+    } cases[] = {
+        {04755, false, 0755, 0755}, {02664, false, 0664, 0644}, {06770, false, 0770, 0700}, {01644, false, 0644, 0644},
+        {03775, true, 02775, 0755}, {02770, true, 02770, 0700}, {01777, true, 0777, 0777},  {0750, true, 0750, 0700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::number(c.model, 8).toStdString());
+        EXPECT_EQ(KTFileSystem::keptMode(c.model, c.folder, true), c.groupKept);
+        EXPECT_EQ(KTFileSystem::keptMode(c.model, c.folder, false), c.groupNotKept);
+    }
+
+    // The same on the disk, saved by this account and by another one that cannot give the group.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    constexpr gid_t kGroup = 4242;  // a group neither account belongs to
+    for (const bool otherAccount : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QString::number(c.model, 8).toStdString() + (otherAccount ? " by another account" : ""));
+            QTemporaryDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+            const QByteArray model = QFile::encodeName(dir.filePath("model"));
+            const QByteArray saved = QFile::encodeName(dir.filePath("saved"));
+            ASSERT_EQ(c.folder ? ::mkdir(model.constData(), 0700) : ::close(::open(model.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+            ASSERT_EQ(::chown(model.constData(), 0, kGroup), 0);
+            ASSERT_EQ(::chmod(model.constData(), c.model), 0);
+            if (otherAccount)
+                ::setfsgid(65534), ::setfsuid(65534);
+            const int made = c.folder ? ::mkdir(saved.constData(), 0700) : ::close(::open(saved.constData(), O_CREAT | O_WRONLY, 0600));
+            KTFileSystem::keepPermissions(dir.filePath("model"), dir.filePath("saved"));
+            if (otherAccount)
+                ::setfsuid(0), ::setfsgid(0);
+            ASSERT_EQ(made, 0);
+            struct stat st {};
+            ASSERT_EQ(::lstat(saved.constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, otherAccount ? c.groupNotKept : c.groupKept);
+            EXPECT_EQ(st.st_gid == kGroup, !otherAccount);
+        }
+    }
 }
