@@ -12,6 +12,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <cstring>
 #include <cctype>
 #include <fcntl.h>
@@ -117,10 +118,39 @@ bool onlySpace(const char* from, const char* end)
     return true;
 }
 
+// The last failure SQLite logged on this thread, of a kind that makes it take back a whole
+// transaction (an I/O error, a full disk, too little memory, an interrupt, a damaged file, a
+// rollback asked for by a conflict). SQLite logs the failure of a statement just before it takes
+// the transaction back, in the same call: the rollback hook reads it there, whoever stepped the
+// statement (the program's own code or a reader stepping straight on the connection).
+thread_local int loggedFailure = 0;
+
+bool takesTransactionBack(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CONSTRAINT: return true;
+    default: return false;
+    }
+}
+
+void logFailure(void*, int code, const char*)
+{
+    if (takesTransactionBack(code))
+        loggedFailure = code;
+}
+
 // Full scans read a table in row order even where an index holds every column a query asks
 // for: the indexes kept for lookups must not change the order in which unsorted rows come.
+// Both settings must come before SQLite is first used.
 const bool coveringScansOff = [] {
     sqlite3_config(SQLITE_CONFIG_COVERING_INDEX_SCAN, 0);
+    sqlite3_config(SQLITE_CONFIG_LOG, &logFailure, nullptr);
     return true;
 }();
 
@@ -172,6 +202,10 @@ bool DBDatabase::open()
     }
     db_ = db;
     sqlite3_busy_handler(db_, &DBDatabase::waitForLock, this);
+    // Every end of a transaction that takes it back passes here, whoever ran the statement that
+    // ended it: an explicit rollback, or a failure that made SQLite take it back whole.
+    sqlite3_rollback_hook(
+        db_, [](void* self) { static_cast<DBDatabase*>(self)->noteRolledBack(); }, this);
     sqlite3_update_hook(
         db_,
         [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -199,6 +233,9 @@ void DBDatabase::close()
     dataVersionStmt_ = nullptr;
     forgetEverything();
     dataVersion_ = -1;
+    // A statement still open elsewhere keeps the connection until it is finalized, and its end
+    // may come after this object: it hears of nothing then.
+    sqlite3_rollback_hook(db_, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     held_ = long_ = false;
@@ -277,6 +314,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
     const char* end = text.constData() + text.size();
     int nextBinding = 0;
     clearError();
+    lossToExplain_ = 0;
 
     while (tail < end) {
         sqlite3_stmt* stmt = nullptr;
@@ -292,7 +330,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
             if (rc != SQLITE_OK) {
                 setError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
                 sqlite3_finalize(stmt);
-                noteHeldTakenBack();
+                explainHeldLoss();
                 return false;
             }
             // The loop always advances or stops: SQLite reads no further than a NUL byte, so
@@ -339,7 +377,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
             sqlite3_finalize(stmt);
             // A full disk or an I/O error may have made SQLite take back the whole transaction
             // the statement ran in, not the statement alone.
-            noteHeldTakenBack();
+            explainHeldLoss();
             return false;
         }
         if (keep) {
@@ -546,6 +584,7 @@ bool DBDatabase::runTransactionStatement(const char* sql)
         return false;
     }
     char* message = nullptr;
+    lossToExplain_ = 0;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK && mustLetReadersGo()) {
         sqlite3_free(message);
@@ -555,7 +594,7 @@ bool DBDatabase::runTransactionStatement(const char* sql)
     if (rc != SQLITE_OK) {
         setError(rc, message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_free(message);
-        noteHeldTakenBack();
+        explainHeldLoss();
         return false;
     }
     clearError();
@@ -612,7 +651,6 @@ bool DBDatabase::mayControlTransaction()
 
 bool DBDatabase::beginHeldTransaction()
 {
-    noteHeldTakenBack();
     if (holdsTransaction())
         return true;
     held_ = false;
@@ -625,7 +663,6 @@ bool DBDatabase::beginHeldTransaction()
 
 bool DBDatabase::commitHeldTransaction()
 {
-    noteHeldTakenBack();  // nothing is left to commit of a transaction SQLite took back
     if (!holdsTransaction()) {
         held_ = false;
         return true;
@@ -633,22 +670,43 @@ bool DBDatabase::commitHeldTransaction()
     return commit();
 }
 
-void DBDatabase::noteHeldTakenBack()
+void DBDatabase::noteRolledBack()
 {
-    if (!held_ || (db_ && sqlite3_get_autocommit(db_) == 0))
+    // Runs inside SQLite, in the statement that ends the transaction: nothing may run on the
+    // connection here. What was counted or stamped inside the transaction is gone with it.
+    forgetEverything();
+    const int logged = std::exchange(loggedFailure, 0);
+    if (long_) {
+        // An import's transaction taken back by a failure of someone's read: its work is gone,
+        // and its commit must say so rather than commit whatever begins next.
+        long_ = false;
+        longLostCode_ = logged ? logged : SQLITE_ABORT;
         return;
+    }
+    if (!held_)
+        return;
+    // Nobody rolls a held transaction back on purpose (a rollback asked for while it is open
+    // commits it): SQLite took it back after a failure, and every write of it is lost. It is
+    // no longer open: whatever begins next is a transaction of its own, never taken for it.
     held_ = false;
     heldLost_ = true;
-    QString why = lastFailureText();
-    if (why.isEmpty())
-        why = QStringLiteral("The database took back the changes after a failure.");
-    lostHeld_.emplace(heldNumber_, why);
-    forgetEverything();
+    lostHeld_[heldNumber_] = logged ? failureText(logged, QString::fromUtf8(sqlite3_errstr(logged)))
+                                    : QStringLiteral("The database took back the changes after a failure.");
+    lossToExplain_ = heldNumber_;
+}
+
+void DBDatabase::explainHeldLoss()
+{
+    // The failure a statement of this object met is the one that took the held transaction back
+    // when that happened while it ran: told in the words of the failure as the statement saw it.
+    if (lossToExplain_ == 0 || lastErrorCode_ == 0)
+        return;
+    lostHeld_[lossToExplain_] = lastFailureText();
+    lossToExplain_ = 0;
 }
 
 DBDatabase::HeldOutcome DBDatabase::heldOutcome(quint64 number, QString* why)
 {
-    noteHeldTakenBack();
     if (const auto lost = lostHeld_.find(number); lost != lostHeld_.end()) {
         if (why)
             *why = lost->second;
@@ -657,6 +715,11 @@ DBDatabase::HeldOutcome DBDatabase::heldOutcome(quint64 number, QString* why)
     if (number == heldNumber_ && holdsTransaction())
         return HeldOutcome::Open;
     return HeldOutcome::Committed;
+}
+
+QString DBDatabase::longTransactionLoss() const
+{
+    return longLostCode_ ? failureText(longLostCode_, QString::fromUtf8(sqlite3_errstr(longLostCode_))) : QString();
 }
 
 bool DBDatabase::beginLongTransaction()
@@ -671,6 +734,7 @@ bool DBDatabase::beginLongTransaction()
     if (!runTransactionStatement("BEGIN EXCLUSIVE TRANSACTION"))
         return false;
     long_ = true;
+    longLostCode_ = 0;
     return true;
 }
 
@@ -708,9 +772,12 @@ bool DBDatabase::beginExclusiveTransaction()
 
 bool DBDatabase::commit()
 {
-    noteHeldTakenBack();
     if (!inTransaction()) {
         held_ = long_ = false;
+        if (const int lost = std::exchange(longLostCode_, 0)) {
+            setError(lost, QString::fromUtf8(sqlite3_errstr(lost)));
+            return false;
+        }
         return true;
     }
     if (long_ && ownWriters_ == 0) {
@@ -736,9 +803,9 @@ bool DBDatabase::commit()
 
 bool DBDatabase::rollback()
 {
-    noteHeldTakenBack();
     if (!inTransaction()) {
         held_ = long_ = false;
+        longLostCode_ = 0;
         return true;
     }
     // A run's writes are never taken back, also not by a rollback meant for other work.

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cstring>
 #include <functional>
@@ -732,5 +735,149 @@ TEST(ScriptWrites, WritesTakenBackWholeAreToldToTheRunWhoeverMetTheFailure)
             EXPECT_EQ(committedRows(doc->db->path()), 0);
             EXPECT_FALSE(doc->changed) << "nothing of the run was stored";
         }
+    }
+}
+
+TEST(ScriptWrites, WritesAFailedReadOfTheScriptTookBackAreToldLost)
+{
+    // A table read of the script, stepped straight on the document's connection while the run's
+    // writes wait in their transaction, fails on a failing disk: SQLite takes the whole
+    // transaction back. The script hears that those writes are lost, with the failure, and
+    // nothing of them is stored; a person's work taken back afterwards stays taken back.
+    testConsole();
+    KTFullDisk disk;
+    auto doc = std::make_shared<TestScriptDocument>();
+    KTDatabase* db = doc->db.get();
+    ASSERT_TRUE(db->useWriteAheadLog());
+    doc->addTable(QStringLiteral("People"), {TestScriptDocument::field("Name", "Text")});
+    // Larger than the page cache: reading the column goes to the disk.
+    db->executeQuery(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                    "INSERT INTO People (Name) SELECT hex(randomblob(150)) FROM n; PRAGMA cache_size = 10"));
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    doc->changed = false;
+    // The disk fails for the script's read of the column, and only while the run's writes wait
+    // in their transaction (a round whose transaction was committed first reads on).
+    struct Trace {
+        sqlite3* handle;
+        KTFullDisk* disk;
+        int failed = 0;
+    } trace{db->handle(), &disk};
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* sql) {
+            auto* t = static_cast<Trace*>(context);
+            const bool columnRead = std::strncmp(static_cast<const char*>(sql), "SELECT `Name`", 13) == 0;
+            const bool fail = columnRead && t->failed == 0 && sqlite3_txn_state(t->handle, "main") == SQLITE_TXN_WRITE;
+            t->failed += fail;
+            t->disk->setUnreadable(fail);
+            return 0;
+        },
+        &trace);
+    const auto untrace = qScopeGuard([&] {
+        sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+        disk.setUnreadable(false);
+    });
+    const QString script = QStringLiteral(R"JS(
+        var k = window.KeltoController;
+        for (var round = 0; round < 100; ++round) {
+            for (var i = 0; i < 20; ++i) k.knAddRowAtEnd_('People');
+            k.knDataValuesArray__('People', 'Name');
+            try { k.knLog_('round'); } catch (e) { k.knLog_('caught ' + e.message); break; }
+        }
+    )JS");
+    std::unique_ptr<KTJavascriptRunController> r(KTJavascriptRunController::initWithScript(script, QString(), doc));
+    RecordingLog log;
+    r->setLogView(&log);
+    EXPECT_EQ(runAndWait(r.get()), std::optional<bool>(true));
+    ASSERT_EQ(trace.failed, 1) << log.lines.join('|').toStdString();
+    const QStringList caught = log.lines.filter(QStringLiteral("caught "));
+    ASSERT_EQ(caught.size(), 1) << log.lines.join('|').toStdString();
+    // The writes of the round that waited in the transaction (all 20, unless a slow turn
+    // committed the first of them already).
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("The last (\\d+) change\\(s\\) .* were lost: The disk could not be written to or read"))
+            .match(caught.first());
+    ASSERT_TRUE(told.hasMatch()) << caught.first().toStdString();
+    const int lost = told.captured(1).toInt();
+    EXPECT_GE(lost, 1);
+    EXPECT_LE(lost, 20);
+    const int rounds = int(log.lines.count(QStringLiteral("round")));
+    EXPECT_EQ(committedRows(db->path()), 3000 + 20 * (rounds + 1) - lost) << "the lost writes are not stored";
+    EXPECT_FALSE(db->inTransaction());
+
+    // What begins next is a transaction of its own: taken back, it is not stored.
+    ASSERT_TRUE(db->beginTransaction());
+    db->executeQuery(QStringLiteral("INSERT INTO People (Name) VALUES ('person')"));
+    EXPECT_TRUE(db->rollback());
+    EXPECT_EQ(committedRows(db->path(), QStringLiteral("Name = 'person'")), 0);
+}
+
+TEST(ScriptWrites, StopDropsTheWaitingWritesWheneverItComes)
+{
+    // Another program holds the write lock while a script adds 50 rows. Whenever in the run the
+    // person stops it (before its host has started, before a write came, while the writes wait
+    // and the host still runs, after the host ended), the run ends at once, says what it gave
+    // up, and nothing of it lands when the other program lets go.
+    testConsole();
+    const struct {
+        const char* when;
+        const char* script;
+        std::function<bool(KTJavascriptRunController*, QProcess*)> stopWhen;
+        bool writesCame;  // the host had posted its writes when the run was stopped
+    } cases[] = {
+        {"at once", "for (var i = 0; i < 50; ++i) k.knAddRowAtEnd_('People');",
+         [](KTJavascriptRunController*, QProcess*) { return true; }, false},
+        {"while the writes wait and the host runs", "for (var i = 0; i < 50; ++i) k.knAddRowAtEnd_('People'); k.knLog_('end');",
+         [](KTJavascriptRunController* r, QProcess* host) {
+             return host && host->state() == QProcess::Running && KTScriptProcess::runsWaitingForRoom() > 0 && r;
+         },
+         true},
+        {"after the host ended while the writes wait", "for (var i = 0; i < 50; ++i) k.knAddRowAtEnd_('People');",
+         [](KTJavascriptRunController*, QProcess* host) {
+             return host && host->state() == QProcess::NotRunning && KTScriptProcess::runsWaitingForRoom() > 0;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        auto doc = std::make_shared<TestScriptDocument>();
+        ASSERT_TRUE(doc->db->useWriteAheadLog());
+        doc->addTable(QStringLiteral("People"), {TestScriptDocument::field("Name", "Text")});
+        const int before = committedRows(doc->db->path());
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(doc->db->path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QPointer<KTJavascriptRunController> r(KTJavascriptRunController::initWithScript(
+            QStringLiteral("var k = window.KeltoController;\n") + QString::fromLatin1(c.script), QStringLiteral("Adds"), doc));
+        RecordingLog log;
+        r->setLogView(&log);
+        std::optional<bool> ended;
+        QObject::connect(r, &KTJavascriptRunController::finished, [&](bool ok) { ended = ok; });
+        r->run();
+        auto host = [&]() -> QProcess* { return r ? r->findChild<QProcess*>() : nullptr; };
+        ASSERT_TRUE(waitUntil([&] { return c.stopWhen(r, host()); }));
+        ASSERT_FALSE(ended.has_value());
+        r->stop();
+        ASSERT_TRUE(waitUntil([&] { return ended.has_value(); })) << "the run ends while the lock is still held";
+        EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+        EXPECT_TRUE(log.errors.contains(QStringLiteral("The script was stopped."))) << log.errors.join('|').toStdString();
+        if (c.writesCame) {
+            QMessageBox* lost = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("scriptWritesLost") && w->isVisible())
+                        lost = qobject_cast<QMessageBox*>(w);
+                return lost != nullptr;
+            })) << log.errors.join('|').toStdString();
+            EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("50 writes waiting for the document’s database were not made")))
+                << lost->informativeText().toStdString();
+            lost->close();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !r; })) << "the runner goes";
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(committedRows(doc->db->path()), before) << "nothing of the stopped run lands";
+        EXPECT_FALSE(doc->db->inTransaction());
     }
 }
