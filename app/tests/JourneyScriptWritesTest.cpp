@@ -16,6 +16,9 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <cstring>
+#include <sqlite3.h>
 
 namespace {
 
@@ -291,4 +294,139 @@ TEST_F(JourneyScriptWrites, WritesASaveOnAFullDiskTookBackAreToldToTheRun)
     MyDocument* again = saveCloseAndReopen(doc);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(committedAnswer(again->database()->path(), orders).toLongLong(), stored);
+}
+
+// The first run of a script the person runs from its editor asks whether the document's scripts
+// may run; the person allows them while another program holds the write lock, and the script adds
+// 50 orders. Stop comes right as its writes begin to wait (its host still runs), and the next run
+// is stopped as it begins: each run ends at once, says that it was stopped and which writes it
+// gave up, and nothing of either lands when the other program lets go.
+TEST_F(JourneyScriptWrites, StopRightAfterAllowGivesUpTheWaitingWrites)
+{
+    int asked = 0;
+    KTJavascriptRunController::setConsentQuestion([&asked](QWidget*, const QString&) {
+        ++asked;
+        return true;
+    });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString working = doc->database()->path();
+    const QString script = QStringLiteral("Fifty Orders");
+    addScript(doc, script,
+              QStringLiteral("var t = Data.table('Orders');\n"
+                             "for (var i = 0; i < 50; i++) t.addRow(0);\n"
+                             "Tools.Log('added ' + t.numRows);"));
+    const QString orders = QStringLiteral("SELECT COUNT(*) FROM Orders");
+    const QString before = committedAnswer(working, orders);
+    OutsideWriter other(working);
+    ASSERT_TRUE(other.writing());
+
+    openFromSourceList(doc, script);
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    editor->runButton();
+    EXPECT_EQ(asked, 1) << "the first run asks";
+    ASSERT_TRUE(settleUntil([&] { return KTScriptProcess::runsWaitingForRoom() > 0; }));
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (progress = doc->window()->findChild<QProgressDialog*>("scriptProgress")) && progress->isVisible(); }));
+    EXPECT_FALSE(everyHostEnded()) << "the host waits for its call behind the writes";
+    auto* stopButton = progress->findChild<QPushButton*>();
+    ASSERT_NE(stopButton, nullptr);
+    stopButton->click();
+    ASSERT_TRUE(settleUntil([&] { return !editor->isRunning(); })) << "the run ends while the lock is still held";
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+    QMessageBox* lost = lostAlert(doc);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("50 writes waiting for the document’s database were not made")))
+        << lost->informativeText().toStdString();
+    lost->close();
+    EXPECT_TRUE(paneTexts(editor).contains(QStringLiteral("The script was stopped."))) << paneTexts(editor).join('|').toStdString();
+
+    // Stopped as it begins, with the editor's own button: no question this time.
+    editor->runButton();
+    ASSERT_TRUE(editor->isRunning());
+    editor->runButton();
+    ASSERT_TRUE(settleUntil([&] { return !editor->isRunning() && everyHostEnded(); }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+    if (QMessageBox* again = doc->window()->findChild<QMessageBox*>("scriptWritesLost"))
+        again->close();
+
+    other.letGo();
+    settle();
+    EXPECT_EQ(committedAnswer(working, orders), before) << "nothing of the stopped runs lands";
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+}
+
+// A script adds orders, then reads a column of the table: the read, stepped straight on the
+// document's connection while the writes wait in their transaction, fails on a failing disk, and
+// SQLite takes the whole transaction back. The script's next call throws that those writes were
+// lost, with the failure; none of them is stored, and the document is not marked changed.
+TEST_F(JourneyScriptWrites, WritesAFailedReadTookBackAreToldLost)
+{
+    KTFullDisk disk;  // before the document opens, so its connection goes through it
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    // More orders than the page cache holds: reading a column goes to the disk.
+    db->executeQuery(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                    "INSERT INTO Orders (Item) SELECT hex(randomblob(150)) FROM n; PRAGMA cache_size = 10"));
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    const QString script = QStringLiteral("Add And Read");
+    addScript(doc, script,
+              QStringLiteral("var t = Data.table('Orders');\n"
+                             "for (var round = 0; round < 100; ++round) {\n"
+                             "  for (var i = 0; i < 20; ++i) t.addRow(0);\n"
+                             "  t.valuesArray('Item');\n"
+                             "  try { Tools.Log('round'); } catch (e) { Tools.Log('caught ' + e.message); break; }\n"
+                             "}"));
+    const QString orders = QStringLiteral("SELECT COUNT(*) FROM Orders");
+    const qint64 before = committedAnswer(db->path(), orders).toLongLong();
+    // The disk fails for the column's read, once, while the run's writes wait in their
+    // transaction (a round whose transaction was committed first reads on).
+    struct Trace {
+        sqlite3* handle;
+        KTFullDisk* disk;
+        int failed = 0;
+    } trace{db->handle(), &disk};
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+        [](unsigned event, void* context, void*, void* sql) {
+            auto* t = static_cast<Trace*>(context);
+            if (event == SQLITE_TRACE_PROFILE) {  // the statement has ended
+                t->disk->setUnreadable(false);
+                return 0;
+            }
+            const bool columnRead = std::strncmp(static_cast<const char*>(sql), "SELECT `Item`", 13) == 0;
+            const bool fail = columnRead && t->failed == 0 && sqlite3_txn_state(t->handle, "main") == SQLITE_TXN_WRITE;
+            t->failed += fail;
+            t->disk->setUnreadable(fail);
+            return 0;
+        },
+        &trace);
+    const auto untrace = qScopeGuard([&] {
+        sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+        disk.setUnreadable(false);
+    });
+    const qsizetype runs = startRun(doc, script);
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, runs); }));
+    ASSERT_EQ(trace.failed, 1);
+    const QStringList lines = consoleLines(runsOf(script));
+    const QString caught = lines.filter(QStringLiteral("caught ")).value(0);
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("The last (\\d+) change\\(s\\) .* were lost: The disk could not be written to or read"))
+            .match(caught);
+    ASSERT_TRUE(told.hasMatch()) << lines.join('|').toStdString();
+    // Every order the script added is either stored or told as lost: the rounds before it were
+    // stored, the writes of the last one (all 20, unless a slow turn committed the first of them)
+    // are not.
+    const qint64 lost = told.captured(1).toInt();
+    EXPECT_GE(lost, 1);
+    EXPECT_LE(lost, 20);
+    const qint64 rounds = lines.count(QStringLiteral("round"));
+    EXPECT_EQ(committedAnswer(db->path(), orders).toLongLong(), before + 20 * (rounds + 1) - lost);
+    EXPECT_EQ(db->rowCountForTable(QStringLiteral("Orders")), before + 20 * (rounds + 1) - lost);
+    EXPECT_FALSE(db->inTransaction());
+    if (QMessageBox* alert = doc->window()->findChild<QMessageBox*>("scriptWritesLost"))
+        alert->close();
 }

@@ -205,7 +205,7 @@ bool DBDatabase::open()
     // Every end of a transaction that takes it back passes here, whoever ran the statement that
     // ended it: an explicit rollback, or a failure that made SQLite take it back whole.
     sqlite3_rollback_hook(
-        db_, [](void* self) { static_cast<DBDatabase*>(self)->noteRolledBack(); }, this);
+        db_, [](void* self) { static_cast<DBDatabase*>(self)->noteHeldTakenBack(); }, this);
     sqlite3_update_hook(
         db_,
         [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -314,7 +314,13 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
     const char* end = text.constData() + text.size();
     int nextBinding = 0;
     clearError();
-    lossToExplain_ = 0;
+    // A failure of a statement here that takes the held transaction back is told in its words.
+    const quint64 held = held_ ? heldNumber_ : 0;
+    auto failed = [this, held] {
+        if (const auto lost = lostHeld_.find(held); held != 0 && !held_ && lost != lostHeld_.end())
+            lost->second = lastFailureText();
+        return false;
+    };
 
     while (tail < end) {
         sqlite3_stmt* stmt = nullptr;
@@ -330,8 +336,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
             if (rc != SQLITE_OK) {
                 setError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
                 sqlite3_finalize(stmt);
-                explainHeldLoss();
-                return false;
+                return failed();
             }
             // The loop always advances or stops: SQLite reads no further than a NUL byte, so
             // text after one is never run.
@@ -377,8 +382,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
             sqlite3_finalize(stmt);
             // A full disk or an I/O error may have made SQLite take back the whole transaction
             // the statement ran in, not the statement alone.
-            explainHeldLoss();
-            return false;
+            return failed();
         }
         if (keep) {
             sqlite3_reset(stmt);
@@ -584,7 +588,7 @@ bool DBDatabase::runTransactionStatement(const char* sql)
         return false;
     }
     char* message = nullptr;
-    lossToExplain_ = 0;
+    const quint64 held = held_ ? heldNumber_ : 0;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK && mustLetReadersGo()) {
         sqlite3_free(message);
@@ -594,7 +598,9 @@ bool DBDatabase::runTransactionStatement(const char* sql)
     if (rc != SQLITE_OK) {
         setError(rc, message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_free(message);
-        explainHeldLoss();
+        // A commit that failed on a full disk took the held transaction back: told in its words.
+        if (const auto lost = lostHeld_.find(held); held != 0 && !held_ && lost != lostHeld_.end())
+            lost->second = lastFailureText();
         return false;
     }
     clearError();
@@ -670,39 +676,28 @@ bool DBDatabase::commitHeldTransaction()
     return commit();
 }
 
-void DBDatabase::noteRolledBack()
+void DBDatabase::noteHeldTakenBack()
 {
-    // Runs inside SQLite, in the statement that ends the transaction: nothing may run on the
-    // connection here. What was counted or stamped inside the transaction is gone with it.
+    // SQLite's rollback hook: every transaction taken back passes here, whoever stepped the
+    // statement that ended it (this object, or a reader stepping straight on the connection: a
+    // grid's rows, a script's table read, a report, an export). It runs inside SQLite, in that
+    // statement: nothing may run on the connection here. What was counted or stamped inside the
+    // transaction is gone with it.
     forgetEverything();
     const int logged = std::exchange(loggedFailure, 0);
-    if (long_) {
-        // An import's transaction taken back by a failure of someone's read: its work is gone,
-        // and its commit must say so rather than commit whatever begins next.
-        long_ = false;
-        longLostCode_ = logged ? logged : SQLITE_ABORT;
-        return;
-    }
+    // An import's transaction taken back by a failure of someone's statement: it is no longer
+    // open, and whatever begins next is not taken for it (the import finds it gone).
+    long_ = false;
     if (!held_)
         return;
     // Nobody rolls a held transaction back on purpose (a rollback asked for while it is open
     // commits it): SQLite took it back after a failure, and every write of it is lost. It is
     // no longer open: whatever begins next is a transaction of its own, never taken for it.
+    // The failure is told in its words (refined by the statement of this object that met it).
     held_ = false;
     heldLost_ = true;
     lostHeld_[heldNumber_] = logged ? failureText(logged, QString::fromUtf8(sqlite3_errstr(logged)))
                                     : QStringLiteral("The database took back the changes after a failure.");
-    lossToExplain_ = heldNumber_;
-}
-
-void DBDatabase::explainHeldLoss()
-{
-    // The failure a statement of this object met is the one that took the held transaction back
-    // when that happened while it ran: told in the words of the failure as the statement saw it.
-    if (lossToExplain_ == 0 || lastErrorCode_ == 0)
-        return;
-    lostHeld_[lossToExplain_] = lastFailureText();
-    lossToExplain_ = 0;
 }
 
 DBDatabase::HeldOutcome DBDatabase::heldOutcome(quint64 number, QString* why)
@@ -717,11 +712,6 @@ DBDatabase::HeldOutcome DBDatabase::heldOutcome(quint64 number, QString* why)
     return HeldOutcome::Committed;
 }
 
-QString DBDatabase::longTransactionLoss() const
-{
-    return longLostCode_ ? failureText(longLostCode_, QString::fromUtf8(sqlite3_errstr(longLostCode_))) : QString();
-}
-
 bool DBDatabase::beginLongTransaction()
 {
     if (!mayControlTransaction())
@@ -734,7 +724,6 @@ bool DBDatabase::beginLongTransaction()
     if (!runTransactionStatement("BEGIN EXCLUSIVE TRANSACTION"))
         return false;
     long_ = true;
-    longLostCode_ = 0;
     return true;
 }
 
@@ -774,10 +763,6 @@ bool DBDatabase::commit()
 {
     if (!inTransaction()) {
         held_ = long_ = false;
-        if (const int lost = std::exchange(longLostCode_, 0)) {
-            setError(lost, QString::fromUtf8(sqlite3_errstr(lost)));
-            return false;
-        }
         return true;
     }
     if (long_ && ownWriters_ == 0) {
@@ -805,7 +790,6 @@ bool DBDatabase::rollback()
 {
     if (!inTransaction()) {
         held_ = long_ = false;
-        longLostCode_ = 0;
         return true;
     }
     // A run's writes are never taken back, also not by a rollback meant for other work.

@@ -112,9 +112,6 @@ public:
     // it): see isBusyWithLongTransaction(); a script run's writes wait for it instead.
     bool beginLongTransaction();
     bool holdsLongTransaction() const { return long_ && inTransaction(); }
-    // The failure that took the long transaction back (a failure of anyone's statement in it),
-    // in a person's words; empty while it is open or after it ended as its owner asked.
-    QString longTransactionLoss() const;
     // The error text of a statement refused because a long transaction is open (its code is
     // SQLITE_BUSY).
     static QString busyWithLongTransactionText();
@@ -285,15 +282,10 @@ private:
     // keeps, which the readers then let go of (the write may be tried again).
     bool mustLetReadersGo();
     bool mayControlTransaction();
-    // SQLite's rollback hook: every transaction taken back passes here, whoever stepped the
-    // statement that ended it (this object, or a reader stepping straight on the connection: a
-    // grid's rows, a script's table read, a report). A held transaction taken back is no longer
-    // held, and every write of it is lost (kept in lostHeld_ with the failure); a long one taken
-    // back is no longer long, and its commit fails with the failure.
-    void noteRolledBack();
-    // After a statement of this object failed: a held transaction it took back is told lost
-    // with that failure.
-    void explainHeldLoss();
+    // After a statement of the connection (anyone's) failed or a transaction ended: when the
+    // held transaction is no longer open although nobody committed it, SQLite took it back, and
+    // every write of it is lost (kept in lostHeld_ with the failure).
+    void noteHeldTakenBack();
     // Prepared statements are kept for texts of one statement, most recently used last.
     sqlite3_stmt* takeCachedStatement(const QByteArray& sql);
     void keepStatement(const QByteArray& sql, sqlite3_stmt* stmt);
@@ -318,9 +310,7 @@ private:
     bool heldLost_ = false;  // a failed commit took the held transaction back
     quint64 heldNumber_ = 0;  // of the last held transaction begun
     std::map<quint64, QString> lostHeld_;  // held transactions taken back, with their failure
-    quint64 lossToExplain_ = 0;  // the held transaction taken back while a statement of this object ran
     bool long_ = false;  // the open transaction is a long one
-    int longLostCode_ = 0;  // the failure that took a long transaction back, until its owner ends it
     int ownWriters_ = 0;  // OwnWrites alive
     qint64 dataVersion_ = -1;
     sqlite3_stmt* dataVersionStmt_ = nullptr;

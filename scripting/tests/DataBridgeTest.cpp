@@ -763,9 +763,13 @@ TEST(ScriptWrites, WritesAFailedReadOfTheScriptTookBackAreToldLost)
         int failed = 0;
     } trace{db->handle(), &disk};
     sqlite3_trace_v2(
-        db->handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* context, void*, void* sql) {
+        db->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+        [](unsigned event, void* context, void*, void* sql) {
             auto* t = static_cast<Trace*>(context);
+            if (event == SQLITE_TRACE_PROFILE) {  // the statement has ended
+                t->disk->setUnreadable(false);
+                return 0;
+            }
             const bool columnRead = std::strncmp(static_cast<const char*>(sql), "SELECT `Name`", 13) == 0;
             const bool fail = columnRead && t->failed == 0 && sqlite3_txn_state(t->handle, "main") == SQLITE_TXN_WRITE;
             t->failed += fail;
@@ -814,27 +818,31 @@ TEST(ScriptWrites, WritesAFailedReadOfTheScriptTookBackAreToldLost)
 
 TEST(ScriptWrites, StopDropsTheWaitingWritesWheneverItComes)
 {
-    // Another program holds the write lock while a script adds 50 rows. Whenever in the run the
-    // person stops it (before its host has started, before a write came, while the writes wait
-    // and the host still runs, after the host ended), the run ends at once, says what it gave
-    // up, and nothing of it lands when the other program lets go.
+    // Another program holds the write lock while a script adds 50 rows. Whenever the person
+    // stops the run (while the question allowing the document's scripts is open, as it begins,
+    // while its writes wait and its host still runs, after its host ended), the run ends at
+    // once, says so and what it gave up, and nothing of it lands when the other program lets go.
     testConsole();
+    const QString adds = QStringLiteral("for (var i = 0; i < 50; ++i) k.knAddRowAtEnd_('People');");
+    using Stop = std::function<bool(KTJavascriptRunController*)>;
+    auto host = [](KTJavascriptRunController* r) { return r ? r->findChild<QProcess*>() : nullptr; };
     const struct {
         const char* when;
-        const char* script;
-        std::function<bool(KTJavascriptRunController*, QProcess*)> stopWhen;
+        QString script;
+        bool duringQuestion;
+        Stop stopWhen;
         bool writesCame;  // the host had posted its writes when the run was stopped
     } cases[] = {
-        {"at once", "for (var i = 0; i < 50; ++i) k.knAddRowAtEnd_('People');",
-         [](KTJavascriptRunController*, QProcess*) { return true; }, false},
-        {"while the writes wait and the host runs", "for (var i = 0; i < 50; ++i) k.knAddRowAtEnd_('People'); k.knLog_('end');",
-         [](KTJavascriptRunController* r, QProcess* host) {
-             return host && host->state() == QProcess::Running && KTScriptProcess::runsWaitingForRoom() > 0 && r;
+        {"during the question", adds, true, {}, false},
+        {"as it begins", adds, false, [](KTJavascriptRunController*) { return true; }, false},
+        {"while the writes wait and the host runs", adds + QStringLiteral(" k.knLog_('end');"), false,
+         [&](KTJavascriptRunController* r) {
+             return host(r) && host(r)->state() == QProcess::Running && KTScriptProcess::runsWaitingForRoom() > 0;
          },
          true},
-        {"after the host ended while the writes wait", "for (var i = 0; i < 50; ++i) k.knAddRowAtEnd_('People');",
-         [](KTJavascriptRunController*, QProcess* host) {
-             return host && host->state() == QProcess::NotRunning && KTScriptProcess::runsWaitingForRoom() > 0;
+        {"after the host ended while the writes wait", adds, false,
+         [&](KTJavascriptRunController* r) {
+             return host(r) && host(r)->state() == QProcess::NotRunning && KTScriptProcess::runsWaitingForRoom() > 0;
          },
          true},
     };
@@ -843,21 +851,33 @@ TEST(ScriptWrites, StopDropsTheWaitingWritesWheneverItComes)
         auto doc = std::make_shared<TestScriptDocument>();
         ASSERT_TRUE(doc->db->useWriteAheadLog());
         doc->addTable(QStringLiteral("People"), {TestScriptDocument::field("Name", "Text")});
+        doc->addScript(QStringLiteral("Adds"), QStringLiteral("var k = window.KeltoController;\n") + c.script);
         const int before = committedRows(doc->db->path());
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open_v2(doc->db->path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        QPointer<KTJavascriptRunController> r(KTJavascriptRunController::initWithScript(
-            QStringLiteral("var k = window.KeltoController;\n") + QString::fromLatin1(c.script), QStringLiteral("Adds"), doc));
+        const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+        QPointer<KTJavascriptRunController> r(KTJavascriptRunController::initWithScriptName(QStringLiteral("Adds"), doc));
         RecordingLog log;
         r->setLogView(&log);
         std::optional<bool> ended;
         QObject::connect(r, &KTJavascriptRunController::finished, [&](bool ok) { ended = ok; });
+        if (c.duringQuestion) {
+            // A run the person did not start asks first: Stop comes while the question is open,
+            // and the person then allows the scripts.
+            r->setAutomatic(true);
+            KTJavascriptRunController::setConsentQuestion([&](QWidget*, const QString&) {
+                r->stop();
+                return true;
+            });
+        }
+        const auto noQuestion = qScopeGuard([] { KTJavascriptRunController::setConsentQuestion({}); });
         r->run();
-        auto host = [&]() -> QProcess* { return r ? r->findChild<QProcess*>() : nullptr; };
-        ASSERT_TRUE(waitUntil([&] { return c.stopWhen(r, host()); }));
-        ASSERT_FALSE(ended.has_value());
-        r->stop();
+        if (c.stopWhen) {
+            ASSERT_TRUE(waitUntil([&] { return c.stopWhen(r); }));
+            ASSERT_FALSE(ended.has_value());
+            r->stop();
+        }
         ASSERT_TRUE(waitUntil([&] { return ended.has_value(); })) << "the run ends while the lock is still held";
         EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
         EXPECT_TRUE(log.errors.contains(QStringLiteral("The script was stopped."))) << log.errors.join('|').toStdString();
@@ -873,10 +893,12 @@ TEST(ScriptWrites, StopDropsTheWaitingWritesWheneverItComes)
                 << lost->informativeText().toStdString();
             lost->close();
         }
-        ASSERT_TRUE(waitUntil([&] { return !r; })) << "the runner goes";
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
-        QCoreApplication::processEvents();
+        // Once the run has gone, nothing of it is left to be offered when the lock ends.
+        ASSERT_TRUE(waitUntil([&] { return !r; })) << "the run goes";
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("scriptWritesLost"))
+                w->close();
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
         EXPECT_EQ(committedRows(doc->db->path()), before) << "nothing of the stopped run lands";
         EXPECT_FALSE(doc->db->inTransaction());
     }
