@@ -761,19 +761,28 @@ TEST(ScriptWrites, WritesAFailedReadOfTheScriptTookBackAreToldLost)
         sqlite3* handle;
         KTFullDisk* disk;
         int failed = 0;
+        void* failing = nullptr;
     } trace{db->handle(), &disk};
     sqlite3_trace_v2(
         db->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
-        [](unsigned event, void* context, void*, void* sql) {
+        [](unsigned event, void* context, void* statement, void* sql) {
             auto* t = static_cast<Trace*>(context);
-            if (event == SQLITE_TRACE_PROFILE) {  // the statement has ended
-                t->disk->setUnreadable(false);
+            if (event == SQLITE_TRACE_PROFILE) {  // a statement has ended
+                if (statement == t->failing) {
+                    t->disk->setUnreadable(false);
+                    t->failing = nullptr;
+                }
                 return 0;
             }
+            if (t->failing)
+                return 0;  // the disk fails until the read's statement has ended
             const bool columnRead = std::strncmp(static_cast<const char*>(sql), "SELECT `Name`", 13) == 0;
             const bool fail = columnRead && t->failed == 0 && sqlite3_txn_state(t->handle, "main") == SQLITE_TXN_WRITE;
-            t->failed += fail;
-            t->disk->setUnreadable(fail);
+            if (fail) {
+                ++t->failed;
+                t->failing = statement;
+                t->disk->setUnreadable(true);
+            }
             return 0;
         },
         &trace);
