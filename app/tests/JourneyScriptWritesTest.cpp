@@ -332,9 +332,12 @@ TEST_F(JourneyScriptWrites, StopRightAfterAllowGivesUpTheWaitingWrites)
     stopButton->click();
     ASSERT_TRUE(settleUntil([&] { return !editor->isRunning(); })) << "the run ends while the lock is still held";
     EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+    // What the host had sent of its writes is given up (it sends them in batches).
     QMessageBox* lost = lostAlert(doc);
     ASSERT_NE(lost, nullptr);
-    EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("50 writes waiting for the document’s database were not made")))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("(A write|\\d+ writes) waiting for the document’s database (was|were) not made"))
+                    .match(lost->informativeText())
+                    .hasMatch())
         << lost->informativeText().toStdString();
     lost->close();
     EXPECT_TRUE(paneTexts(editor).join('|').contains(QStringLiteral("The script was stopped."))) << paneTexts(editor).join('|').toStdString();

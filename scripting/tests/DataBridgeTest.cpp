@@ -840,7 +840,8 @@ TEST(ScriptWrites, StopDropsTheWaitingWritesWheneverItComes)
         QString script;
         bool duringQuestion;
         Stop stopWhen;
-        bool writesCame;  // the host had posted its writes when the run was stopped
+        bool writesCame;  // the host had posted writes when the run was stopped
+        bool hostEnded = false;
     } cases[] = {
         {"during the question", adds, true, {}, false},
         {"as it begins", adds, false, [](KTJavascriptRunController*) { return true; }, false},
@@ -853,7 +854,7 @@ TEST(ScriptWrites, StopDropsTheWaitingWritesWheneverItComes)
          [&](KTJavascriptRunController* r) {
              return host(r) && host(r)->state() == QProcess::NotRunning && KTScriptProcess::runsWaitingForRoom() > 0;
          },
-         true},
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
@@ -898,8 +899,13 @@ TEST(ScriptWrites, StopDropsTheWaitingWritesWheneverItComes)
                         lost = qobject_cast<QMessageBox*>(w);
                 return lost != nullptr;
             })) << log.errors.join('|').toStdString();
-            EXPECT_TRUE(lost->informativeText().contains(QStringLiteral("50 writes waiting for the document’s database were not made")))
-                << lost->informativeText().toStdString();
+            // Every write that reached the application was given up: all 50 once the host has
+            // ended; while it runs, those it had sent (it sends them in batches).
+            const QString given = lost->informativeText();
+            EXPECT_TRUE(c.hostEnded ? given.contains(QStringLiteral("50 writes waiting for the document’s database were not made"))
+                                    : QRegularExpression(QStringLiteral("(A write|\\d+ writes) waiting for the document’s database "
+                                                                        "(was|were) not made")).match(given).hasMatch())
+                << given.toStdString();
             lost->close();
         }
         // Once the run has gone, nothing of it is left to be offered when the lock ends.
