@@ -452,6 +452,13 @@ bool DVCSVImportJob::store(const Rows& rows)
 {
     if (!begun_)
         return false;
+    // A failure of anyone's statement between two slices (a read meeting an I/O error) may have
+    // made SQLite take the import's transaction back: the rows after it are not stored outside it.
+    if (!nested_ && !db_.holdsLongTransaction()) {
+        error_ = QStringLiteral("The rows could not be stored: the database took the import back after a failure (an "
+                                "error of the disk, a full disk or too little memory).");
+        return false;
+    }
     const size_t columns = used_.size();
     const int count = rows.count();
     if (count == 0)

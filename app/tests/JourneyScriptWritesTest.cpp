@@ -292,3 +292,68 @@ TEST_F(JourneyScriptWrites, WritesASaveOnAFullDiskTookBackAreToldToTheRun)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(committedAnswer(again->database()->path(), orders).toLongLong(), stored);
 }
+
+// The first run of a script the person runs from its editor asks whether the document's scripts
+// may run; the person allows them while another program holds the write lock, and the script adds
+// 50 orders. Stop comes right as its writes begin to wait (its host still runs), and the next run
+// is stopped as it begins: each run ends at once, says that it was stopped and which writes it
+// gave up, and nothing of either lands when the other program lets go.
+TEST_F(JourneyScriptWrites, StopRightAfterAllowGivesUpTheWaitingWrites)
+{
+    int asked = 0;
+    KTJavascriptRunController::setConsentQuestion([&asked](QWidget*, const QString&) {
+        ++asked;
+        return true;
+    });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString working = doc->database()->path();
+    const QString script = QStringLiteral("Fifty Orders");
+    addScript(doc, script,
+              QStringLiteral("var t = Data.table('Orders');\n"
+                             "for (var i = 0; i < 50; i++) t.addRow(0);\n"
+                             "Tools.Log('added ' + t.numRows);"));
+    const QString orders = QStringLiteral("SELECT COUNT(*) FROM Orders");
+    const QString before = committedAnswer(working, orders);
+    OutsideWriter other(working);
+    ASSERT_TRUE(other.writing());
+
+    openFromSourceList(doc, script);
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    editor->runButton();
+    EXPECT_EQ(asked, 1) << "the first run asks";
+    ASSERT_TRUE(settleUntil([&] { return KTScriptProcess::runsWaitingForRoom() > 0; }));
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (progress = doc->window()->findChild<QProgressDialog*>("scriptProgress")) && progress->isVisible(); }));
+    EXPECT_FALSE(everyHostEnded()) << "the host waits for its call behind the writes";
+    auto* stopButton = progress->findChild<QPushButton*>();
+    ASSERT_NE(stopButton, nullptr);
+    stopButton->click();
+    ASSERT_TRUE(settleUntil([&] { return !editor->isRunning(); })) << "the run ends while the lock is still held";
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+    // What the host had sent of its writes is given up (it sends them in batches).
+    QMessageBox* lost = lostAlert(doc);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("(A write|\\d+ writes) waiting for the document’s database (was|were) not made"))
+                    .match(lost->informativeText())
+                    .hasMatch())
+        << lost->informativeText().toStdString();
+    lost->close();
+    EXPECT_TRUE(paneTexts(editor).join('|').contains(QStringLiteral("The script was stopped."))) << paneTexts(editor).join('|').toStdString();
+
+    // Stopped as it begins, with the editor's own button: no question this time.
+    editor->runButton();
+    ASSERT_TRUE(editor->isRunning());
+    editor->runButton();
+    ASSERT_TRUE(settleUntil([&] { return !editor->isRunning() && qApp->findChildren<KTJavascriptRunController*>().isEmpty(); }))
+        << "the runs have gone: nothing of them is left to be offered when the lock ends";
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+    if (QMessageBox* again = doc->window()->findChild<QMessageBox*>("scriptWritesLost"))
+        again->close();
+
+    other.letGo();
+    EXPECT_EQ(committedAnswer(working, orders), before) << "nothing of the stopped runs lands";
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+}

@@ -12,6 +12,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <cstring>
 #include <cctype>
 #include <fcntl.h>
@@ -117,10 +118,39 @@ bool onlySpace(const char* from, const char* end)
     return true;
 }
 
+// The last failure SQLite logged on this thread, of a kind that makes it take back a whole
+// transaction (an I/O error, a full disk, too little memory, an interrupt, a damaged file, a
+// rollback asked for by a conflict). SQLite logs the failure of a statement just before it takes
+// the transaction back, in the same call: the rollback hook reads it there, whoever stepped the
+// statement (the program's own code or a reader stepping straight on the connection).
+thread_local int loggedFailure = 0;
+
+bool takesTransactionBack(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CONSTRAINT: return true;
+    default: return false;
+    }
+}
+
+void logFailure(void*, int code, const char*)
+{
+    if (takesTransactionBack(code))
+        loggedFailure = code;
+}
+
 // Full scans read a table in row order even where an index holds every column a query asks
 // for: the indexes kept for lookups must not change the order in which unsorted rows come.
+// Both settings must come before SQLite is first used.
 const bool coveringScansOff = [] {
     sqlite3_config(SQLITE_CONFIG_COVERING_INDEX_SCAN, 0);
+    sqlite3_config(SQLITE_CONFIG_LOG, &logFailure, nullptr);
     return true;
 }();
 
@@ -172,6 +202,10 @@ bool DBDatabase::open()
     }
     db_ = db;
     sqlite3_busy_handler(db_, &DBDatabase::waitForLock, this);
+    // Every end of a transaction that takes it back passes here, whoever ran the statement that
+    // ended it: an explicit rollback, or a failure that made SQLite take it back whole.
+    sqlite3_rollback_hook(
+        db_, [](void* self) { static_cast<DBDatabase*>(self)->noteHeldTakenBack(); }, this);
     sqlite3_update_hook(
         db_,
         [](void* self, int, const char* database, const char* table, sqlite3_int64) {
@@ -199,6 +233,9 @@ void DBDatabase::close()
     dataVersionStmt_ = nullptr;
     forgetEverything();
     dataVersion_ = -1;
+    // A statement still open elsewhere keeps the connection until it is finalized, and its end
+    // may come after this object: it hears of nothing then.
+    sqlite3_rollback_hook(db_, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     held_ = long_ = false;
@@ -277,6 +314,13 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
     const char* end = text.constData() + text.size();
     int nextBinding = 0;
     clearError();
+    // A failure of a statement here that takes the held transaction back is told in its words.
+    const quint64 held = held_ ? heldNumber_ : 0;
+    auto failed = [this, held] {
+        if (const auto lost = lostHeld_.find(held); held != 0 && !held_ && lost != lostHeld_.end())
+            lost->second = lastFailureText();
+        return false;
+    };
 
     while (tail < end) {
         sqlite3_stmt* stmt = nullptr;
@@ -292,8 +336,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
             if (rc != SQLITE_OK) {
                 setError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
                 sqlite3_finalize(stmt);
-                noteHeldTakenBack();
-                return false;
+                return failed();
             }
             // The loop always advances or stops: SQLite reads no further than a NUL byte, so
             // text after one is never run.
@@ -339,8 +382,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
             sqlite3_finalize(stmt);
             // A full disk or an I/O error may have made SQLite take back the whole transaction
             // the statement ran in, not the statement alone.
-            noteHeldTakenBack();
-            return false;
+            return failed();
         }
         if (keep) {
             sqlite3_reset(stmt);
@@ -546,6 +588,7 @@ bool DBDatabase::runTransactionStatement(const char* sql)
         return false;
     }
     char* message = nullptr;
+    const quint64 held = held_ ? heldNumber_ : 0;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK && mustLetReadersGo()) {
         sqlite3_free(message);
@@ -555,7 +598,9 @@ bool DBDatabase::runTransactionStatement(const char* sql)
     if (rc != SQLITE_OK) {
         setError(rc, message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_free(message);
-        noteHeldTakenBack();
+        // A commit that failed on a full disk took the held transaction back: told in its words.
+        if (const auto lost = lostHeld_.find(held); held != 0 && !held_ && lost != lostHeld_.end())
+            lost->second = lastFailureText();
         return false;
     }
     clearError();
@@ -612,7 +657,6 @@ bool DBDatabase::mayControlTransaction()
 
 bool DBDatabase::beginHeldTransaction()
 {
-    noteHeldTakenBack();
     if (holdsTransaction())
         return true;
     held_ = false;
@@ -625,7 +669,6 @@ bool DBDatabase::beginHeldTransaction()
 
 bool DBDatabase::commitHeldTransaction()
 {
-    noteHeldTakenBack();  // nothing is left to commit of a transaction SQLite took back
     if (!holdsTransaction()) {
         held_ = false;
         return true;
@@ -635,20 +678,30 @@ bool DBDatabase::commitHeldTransaction()
 
 void DBDatabase::noteHeldTakenBack()
 {
-    if (!held_ || (db_ && sqlite3_get_autocommit(db_) == 0))
+    // SQLite's rollback hook: every transaction taken back passes here, whoever stepped the
+    // statement that ended it (this object, or a reader stepping straight on the connection: a
+    // grid's rows, a script's table read, a report, an export). It runs inside SQLite, in that
+    // statement: nothing may run on the connection here. What was counted or stamped inside the
+    // transaction is gone with it.
+    forgetEverything();
+    const int logged = std::exchange(loggedFailure, 0);
+    // An import's transaction taken back by a failure of someone's statement: it is no longer
+    // open, and whatever begins next is not taken for it (the import finds it gone).
+    long_ = false;
+    if (!held_)
         return;
+    // Nobody rolls a held transaction back on purpose (a rollback asked for while it is open
+    // commits it): SQLite took it back after a failure, and every write of it is lost. It is
+    // no longer open: whatever begins next is a transaction of its own, never taken for it.
+    // The failure is told in its words (refined by the statement of this object that met it).
     held_ = false;
     heldLost_ = true;
-    QString why = lastFailureText();
-    if (why.isEmpty())
-        why = QStringLiteral("The database took back the changes after a failure.");
-    lostHeld_.emplace(heldNumber_, why);
-    forgetEverything();
+    lostHeld_[heldNumber_] = logged ? failureText(logged, QString::fromUtf8(sqlite3_errstr(logged)))
+                                    : QStringLiteral("The database took back the changes after a failure.");
 }
 
 DBDatabase::HeldOutcome DBDatabase::heldOutcome(quint64 number, QString* why)
 {
-    noteHeldTakenBack();
     if (const auto lost = lostHeld_.find(number); lost != lostHeld_.end()) {
         if (why)
             *why = lost->second;
@@ -708,7 +761,6 @@ bool DBDatabase::beginExclusiveTransaction()
 
 bool DBDatabase::commit()
 {
-    noteHeldTakenBack();
     if (!inTransaction()) {
         held_ = long_ = false;
         return true;
@@ -736,7 +788,6 @@ bool DBDatabase::commit()
 
 bool DBDatabase::rollback()
 {
-    noteHeldTakenBack();
     if (!inTransaction()) {
         held_ = long_ = false;
         return true;

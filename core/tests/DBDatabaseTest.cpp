@@ -396,6 +396,86 @@ TEST_F(DBDatabaseTest, AHeldTransactionTakenBackLosesEveryWriteOfItWhoeverMetThe
     }
 }
 
+// A read that fails on a failing disk (an I/O error) makes SQLite take back the whole transaction
+// it ran in, the held one too, whoever stepped it: this object, or a reader stepping straight on
+// the connection (a grid's rows, a script's table read, a report). Every write of it is told lost
+// with that failure, and what begins next is a transaction of its own: a person's work asked to
+// be taken back is taken back, never committed as the run's writes would be.
+TEST_F(DBDatabaseTest, AHeldTransactionAFailedReadTookBackIsToldLostAndNeverTakenForTheNextOne)
+{
+    KTFullDisk disk;
+    const QString path = dir.filePath(QStringLiteral("failing.sqlite"));
+    DBDatabase base(path);
+    ASSERT_TRUE(base.open());
+    ASSERT_TRUE(base.useWriteAheadLog());
+    // A table larger than the page cache: reading it goes to the disk.
+    base.executeQuery(QStringLiteral("CREATE TABLE big (a BLOB); CREATE TABLE t (a TEXT); "
+                                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                     "INSERT INTO big SELECT randomblob(300) FROM n; PRAGMA cache_size = 10"));
+    ASSERT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+    auto rows = [&] {
+        const DBCursorRef c = base.executeQuery(QStringLiteral("SELECT COUNT(*) FROM t"));
+        return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0).toInt() : -1;
+    };
+    const QString readBig = QStringLiteral("SELECT sum(length(a)) FROM big");
+    const struct {
+        const char* name;
+        std::function<void()> failedRead;
+    } doors[] = {
+        {"a query stepped straight on the connection", [&] {
+             sqlite3_stmt* stmt = nullptr;
+             ASSERT_EQ(sqlite3_prepare_v2(base.handle(), readBig.toUtf8().constData(), -1, &stmt, nullptr), SQLITE_OK);
+             EXPECT_EQ(sqlite3_step(stmt) & 0xff, SQLITE_IOERR);
+             sqlite3_finalize(stmt);
+         }},
+        {"a query of the object", [&] {
+             base.executeQuery(readBig);
+             EXPECT_FALSE(base.lastSucceeded());
+         }},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> takenBack;
+    } nextWork[] = {
+        {"a begin and a rollback", [&] {
+             ASSERT_TRUE(base.beginTransaction());
+             base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('person')"));
+             EXPECT_TRUE(base.rollback());
+         }},
+        {"a savepoint rolled back to", [&] {
+             base.executeQuery(QStringLiteral("SAVEPOINT person; INSERT INTO t VALUES ('person'); ROLLBACK TO person; "
+                                              "RELEASE person"));
+             EXPECT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+         }},
+    };
+    for (const auto& door : doors) {
+        for (const auto& next : nextWork) {
+            SCOPED_TRACE(std::string(door.name) + ", then " + next.name);
+            const int before = rows();
+            ASSERT_TRUE(base.beginHeldTransaction());
+            const quint64 number = base.heldTransactionNumber();
+            for (int i = 0; i < 20; ++i) {
+                const DBDatabase::OwnWrites own(&base);
+                base.executeQuery(QStringLiteral("INSERT INTO t VALUES ('run')"));
+                ASSERT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+            }
+            const int failedBefore = disk.failedReads();
+            disk.setUnreadable(true);
+            door.failedRead();
+            disk.setUnreadable(false);
+            ASSERT_GT(disk.failedReads(), failedBefore) << "the read did not reach the disk";
+            EXPECT_FALSE(base.holdsTransaction());
+
+            next.takenBack();
+            EXPECT_FALSE(base.inTransaction());
+            EXPECT_EQ(rows(), before) << "the run's writes went with the failure, the person's with the rollback";
+            QString why;
+            EXPECT_EQ(base.heldOutcome(number, &why), DBDatabase::HeldOutcome::Lost);
+            EXPECT_TRUE(why.contains(QStringLiteral("could not be written to or read"))) << why.toStdString();
+        }
+    }
+}
+
 // A long transaction (an import's) holds only its own work: anyone else's write, or anything
 // that would begin, end or nest a transaction, is refused while it is open, and a run's writes
 // cannot begin their held transaction (they wait); its rollback takes back its own work alone.

@@ -1,7 +1,8 @@
 #pragma once
-// A disk that fills up when a test says so: an SQLite file system that passes everything to the
-// default one, except that while it is full every write to a file (the database, its journal, its
-// write-ahead log) fails as a full disk does. Made the default file system by the first fixture,
+// A disk that fills up, or fails to read, when a test says so: an SQLite file system that passes
+// everything to the default one, except that while it is full every write to a file (the
+// database, its journal, its write-ahead log) fails as a full disk does, and while it is
+// unreadable every read of one fails as a failing disk's does (an I/O error). Made the default file system by the first fixture,
 // so the connections opened after it (the document's working copy among them) go through it; it
 // stays for the rest of the test program, empty of effect while no fixture makes it full.
 
@@ -13,11 +14,18 @@
 class KTFullDisk {
 public:
     KTFullDisk() { install(); }
-    ~KTFullDisk() { setFull(false); }
+    ~KTFullDisk()
+    {
+        setFull(false);
+        setUnreadable(false);
+    }
     KTFullDisk(const KTFullDisk&) = delete;
     KTFullDisk& operator=(const KTFullDisk&) = delete;
 
     void setFull(bool full) { state().full = full; }
+    void setUnreadable(bool unreadable) { state().unreadable = unreadable; }
+    // How many reads failed.
+    int failedReads() const { return state().failedReads; }
     // How many writes failed for want of room.
     int refusedWrites() const { return state().refused; }
 
@@ -28,6 +36,8 @@ private:
         sqlite3_io_methods methods{};
         std::atomic<bool> full{false};
         std::atomic<int> refused{0};
+        std::atomic<bool> unreadable{false};
+        std::atomic<int> failedReads{0};
     };
     // Our file, with the real file's own bytes after it.
     struct File {
@@ -71,7 +81,13 @@ private:
         sqlite3_io_methods& m = s.methods;
         m.iVersion = 3;
         m.xClose = [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); };
-        m.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), b, n, at); };
+        m.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+            if (state().unreadable) {
+                ++state().failedReads;
+                return SQLITE_IOERR_READ;
+            }
+            return real(f)->pMethods->xRead(real(f), b, n, at);
+        };
         m.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
             if (state().full) {
                 ++state().refused;

@@ -396,9 +396,11 @@ void KTJavascriptRunController::runFunction(const QString& function, const QVari
         base->beginScriptRun();
         runningIn_ = base;
     }
-    process_->start(program, 2, bridgeOperations());
+    // A stop that came before the run began (while the question whether the document's scripts
+    // may run was open) ends it before its host starts.
     if (stopRequested_)
         process_->stop();
+    process_->start(program, 2, bridgeOperations());
     // A run that takes long shows its progress with a way to stop it.
     QTimer::singleShot(1500, this, [this] {
         if (!process_ || progress_)

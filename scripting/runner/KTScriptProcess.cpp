@@ -103,8 +103,13 @@ void KTScriptProcess::setMemoryLimit(qint64 bytes) { memoryLimitBytes() = bytes;
 
 void KTScriptProcess::start(const QString& program, int firstLine, const QList<QPair<QString, int>>& operations)
 {
-    if (process_)
+    if (process_ || finished_)
         return;
+    if (stopping_) {
+        // Stopped before it began: no host is started, nothing of it is made.
+        finish(Outcome::Stopped, QString(), -1);
+        return;
+    }
     process_ = new QProcess(this);
     process_->setProgram(hostProgram());
     process_->setArguments({KTScriptEngineHost::memoryLimitOption(), QString::number(memoryLimit())});
@@ -139,12 +144,15 @@ void KTScriptProcess::stop()
 {
     if (finished_ || stopping_)
         return;
+    // From here on a write that waits for the database is never offered again (the retry
+    // looks at this first), and one that meets a busy database waits for no retry: what waits
+    // is given up, with every write after it, when the host has ended (processFinished).
     stopping_ = true;
     if (process_ && process_->state() != QProcess::NotRunning) {
         process_->kill();
-    } else if (endWaits_) {
-        // The host ended before, and its writes wait for the database: they are given up now
-        // and the run ends, whatever the database does.
+    } else if (process_) {
+        // The host has ended already (its writes waited for the database): the run ends now,
+        // whatever the database does.
         endWaits_ = false;
         processFinished();
     }
@@ -219,7 +227,13 @@ void KTScriptProcess::readOutput()
                 at = messageAt;
                 setWaitingForRoom(true);
                 roomRetryDue_ = true;
+                // While the run is being stopped nothing more is read: the host's end gives up
+                // this write and every one after it.
+                if (stopping_)
+                    break;
                 QTimer::singleShot(kRoomRetryMs, this, [this] {
+                    if (stopping_)
+                        return;  // Stop came meanwhile: the write is given up, never offered again
                     QPointer<KTScriptProcess> self(this);
                     roomRetryDue_ = false;
                     readOutput();

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cstring>
 #include <functional>
@@ -732,5 +735,186 @@ TEST(ScriptWrites, WritesTakenBackWholeAreToldToTheRunWhoeverMetTheFailure)
             EXPECT_EQ(committedRows(doc->db->path()), 0);
             EXPECT_FALSE(doc->changed) << "nothing of the run was stored";
         }
+    }
+}
+
+TEST(ScriptWrites, WritesAFailedReadOfTheScriptTookBackAreToldLost)
+{
+    // A table read of the script, stepped straight on the document's connection while the run's
+    // writes wait in their transaction, fails on a failing disk: SQLite takes the whole
+    // transaction back. The script hears that those writes are lost, with the failure, and
+    // nothing of them is stored; a person's work taken back afterwards stays taken back.
+    testConsole();
+    KTFullDisk disk;
+    auto doc = std::make_shared<TestScriptDocument>();
+    KTDatabase* db = doc->db.get();
+    ASSERT_TRUE(db->useWriteAheadLog());
+    doc->addTable(QStringLiteral("People"), {TestScriptDocument::field("Name", "Text")});
+    // Larger than the page cache: reading the column goes to the disk.
+    db->executeQuery(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                    "INSERT INTO People (Name) SELECT hex(randomblob(150)) FROM n; PRAGMA cache_size = 10"));
+    ASSERT_TRUE(db->lastSucceeded()) << db->lastError().toStdString();
+    doc->changed = false;
+    // The disk fails for the script's read of the column, and only while the run's writes wait
+    // in their transaction (a round whose transaction was committed first reads on).
+    struct Trace {
+        sqlite3* handle;
+        KTFullDisk* disk;
+        int failed = 0;
+        void* failing = nullptr;
+    } trace{db->handle(), &disk};
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+        [](unsigned event, void* context, void* statement, void* sql) {
+            auto* t = static_cast<Trace*>(context);
+            if (event == SQLITE_TRACE_PROFILE) {  // a statement has ended
+                if (statement == t->failing) {
+                    t->disk->setUnreadable(false);
+                    t->failing = nullptr;
+                }
+                return 0;
+            }
+            if (t->failing)
+                return 0;  // the disk fails until the read's statement has ended
+            const bool columnRead = std::strncmp(static_cast<const char*>(sql), "SELECT `Name`", 13) == 0;
+            const bool fail = columnRead && t->failed == 0 && sqlite3_txn_state(t->handle, "main") == SQLITE_TXN_WRITE;
+            if (fail) {
+                ++t->failed;
+                t->failing = statement;
+                t->disk->setUnreadable(true);
+            }
+            return 0;
+        },
+        &trace);
+    const auto untrace = qScopeGuard([&] {
+        sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+        disk.setUnreadable(false);
+    });
+    const QString script = QStringLiteral(R"JS(
+        var k = window.KeltoController;
+        for (var round = 0; round < 100; ++round) {
+            for (var i = 0; i < 20; ++i) k.knAddRowAtEnd_('People');
+            k.knDataValuesArray__('People', 'Name');
+            try { k.knLog_('round'); } catch (e) { k.knLog_('caught ' + e.message); break; }
+        }
+    )JS");
+    std::unique_ptr<KTJavascriptRunController> r(KTJavascriptRunController::initWithScript(script, QString(), doc));
+    RecordingLog log;
+    r->setLogView(&log);
+    EXPECT_EQ(runAndWait(r.get()), std::optional<bool>(true));
+    ASSERT_EQ(trace.failed, 1) << log.lines.join('|').toStdString();
+    const QStringList caught = log.lines.filter(QStringLiteral("caught "));
+    ASSERT_EQ(caught.size(), 1) << log.lines.join('|').toStdString();
+    // The writes of the round that waited in the transaction (all 20, unless a slow turn
+    // committed the first of them already).
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("The last (\\d+) change\\(s\\) .* were lost: The disk could not be written to or read"))
+            .match(caught.first());
+    ASSERT_TRUE(told.hasMatch()) << caught.first().toStdString();
+    const int lost = told.captured(1).toInt();
+    EXPECT_GE(lost, 1);
+    EXPECT_LE(lost, 20);
+    const int rounds = int(log.lines.count(QStringLiteral("round")));
+    EXPECT_EQ(committedRows(db->path()), 3000 + 20 * (rounds + 1) - lost) << "the lost writes are not stored";
+    EXPECT_FALSE(db->inTransaction());
+
+    // What begins next is a transaction of its own: taken back, it is not stored.
+    ASSERT_TRUE(db->beginTransaction());
+    db->executeQuery(QStringLiteral("INSERT INTO People (Name) VALUES ('person')"));
+    EXPECT_TRUE(db->rollback());
+    EXPECT_EQ(committedRows(db->path(), QStringLiteral("Name = 'person'")), 0);
+}
+
+TEST(ScriptWrites, StopDropsTheWaitingWritesWheneverItComes)
+{
+    // Another program holds the write lock while a script adds 50 rows. Whenever the person
+    // stops the run (while the question allowing the document's scripts is open, as it begins,
+    // while its writes wait and its host still runs, after its host ended), the run ends at
+    // once, says so and what it gave up, and nothing of it lands when the other program lets go.
+    testConsole();
+    const QString adds = QStringLiteral("for (var i = 0; i < 50; ++i) k.knAddRowAtEnd_('People');");
+    using Stop = std::function<bool(KTJavascriptRunController*)>;
+    auto host = [](KTJavascriptRunController* r) { return r ? r->findChild<QProcess*>() : nullptr; };
+    const struct {
+        const char* when;
+        QString script;
+        bool duringQuestion;
+        Stop stopWhen;
+        bool writesCame;  // the host had posted writes when the run was stopped
+        bool hostEnded = false;
+    } cases[] = {
+        {"during the question", adds, true, {}, false},
+        {"as it begins", adds, false, [](KTJavascriptRunController*) { return true; }, false},
+        {"while the writes wait and the host runs", adds + QStringLiteral(" k.knLog_('end');"), false,
+         [&](KTJavascriptRunController* r) {
+             return host(r) && host(r)->state() == QProcess::Running && KTScriptProcess::runsWaitingForRoom() > 0;
+         },
+         true},
+        {"after the host ended while the writes wait", adds, false,
+         [&](KTJavascriptRunController* r) {
+             return host(r) && host(r)->state() == QProcess::NotRunning && KTScriptProcess::runsWaitingForRoom() > 0;
+         },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        auto doc = std::make_shared<TestScriptDocument>();
+        ASSERT_TRUE(doc->db->useWriteAheadLog());
+        doc->addTable(QStringLiteral("People"), {TestScriptDocument::field("Name", "Text")});
+        doc->addScript(QStringLiteral("Adds"), QStringLiteral("var k = window.KeltoController;\n") + c.script);
+        const int before = committedRows(doc->db->path());
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(doc->db->path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+        QPointer<KTJavascriptRunController> r(KTJavascriptRunController::initWithScriptName(QStringLiteral("Adds"), doc));
+        RecordingLog log;
+        r->setLogView(&log);
+        std::optional<bool> ended;
+        QObject::connect(r, &KTJavascriptRunController::finished, [&](bool ok) { ended = ok; });
+        if (c.duringQuestion) {
+            // A run the person did not start asks first: Stop comes while the question is open,
+            // and the person then allows the scripts.
+            r->setAutomatic(true);
+            KTJavascriptRunController::setConsentQuestion([&](QWidget*, const QString&) {
+                r->stop();
+                return true;
+            });
+        }
+        const auto noQuestion = qScopeGuard([] { KTJavascriptRunController::setConsentQuestion({}); });
+        r->run();
+        if (c.stopWhen) {
+            ASSERT_TRUE(waitUntil([&] { return c.stopWhen(r); }));
+            ASSERT_FALSE(ended.has_value());
+            r->stop();
+        }
+        ASSERT_TRUE(waitUntil([&] { return ended.has_value(); })) << "the run ends while the lock is still held";
+        EXPECT_EQ(KTScriptProcess::runsWaitingForRoom(), 0);
+        EXPECT_TRUE(log.errors.contains(QStringLiteral("The script was stopped."))) << log.errors.join('|').toStdString();
+        if (c.writesCame) {
+            QMessageBox* lost = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("scriptWritesLost") && w->isVisible())
+                        lost = qobject_cast<QMessageBox*>(w);
+                return lost != nullptr;
+            })) << log.errors.join('|').toStdString();
+            // Every write that reached the application was given up: all 50 once the host has
+            // ended; while it runs, those it had sent (it sends them in batches).
+            const QString given = lost->informativeText();
+            EXPECT_TRUE(c.hostEnded ? given.contains(QStringLiteral("50 writes waiting for the document’s database were not made"))
+                                    : QRegularExpression(QStringLiteral("(A write|\\d+ writes) waiting for the document’s database "
+                                                                        "(was|were) not made")).match(given).hasMatch())
+                << given.toStdString();
+            lost->close();
+        }
+        // Once the run has gone, nothing of it is left to be offered when the lock ends.
+        ASSERT_TRUE(waitUntil([&] { return !r; })) << "the run goes";
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("scriptWritesLost"))
+                w->close();
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(committedRows(doc->db->path()), before) << "nothing of the stopped run lands";
+        EXPECT_FALSE(doc->db->inTransaction());
     }
 }
