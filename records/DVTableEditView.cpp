@@ -1517,9 +1517,9 @@ qreal DVTableEditView::widthOfValue(const QVariant& value, const QString& dataty
 
 qreal DVTableEditView::shownTextWidth(const QFontMetricsF& metrics, const QString& text)
 {
-    // The cell shows the value's first line; no column is made wider than a screen, and only
-    // what so wide a column shows is measured.
-    return qMin(metrics.horizontalAdvance(KTShownText::cut(text, KTShownText::kWidest)), KTShownText::kWidest);
+    // The cell shows the value's first line; no column is made wider than kWidestText by its
+    // values, and only what so wide a column shows is measured.
+    return qMin(metrics.horizontalAdvance(KTShownText::cut(text, KTShownText::kWidest)), kWidestText);
 }
 
 void DVTableEditView::buildAutosizingInformation()
@@ -1566,7 +1566,7 @@ void DVTableEditView::buildAutosizingInformation()
             bool isText = false;
             const QString text = sampleText(c, value, type, &isText);
             best = qMax(best, isText ? 8 + shownTextWidth(metrics, text) : 42.0);
-            if (best >= 8 + KTShownText::kWidest)
+            if (best >= 8 + kWidestText)
                 break;  // no value can make it wider
         }
         const qreal chosen = qMax(width, best);
