@@ -21,6 +21,7 @@
 #include "toolkit/controls/KTShownText.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>

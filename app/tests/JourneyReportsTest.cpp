@@ -62,9 +62,9 @@ QString plainOf(const QString& html)
 std::vector<HelpExample> examplesOfHelpPage(const QString& html)
 {
     static const QRegularExpression row(QStringLiteral(
-        R"(<tr class="example"(?: data-table="([^"]*)")?>\s*<td><code>(.*?)</code>.*?</td>\s*<td>(.*?)</td>\s*</tr>)"),
+        R"re(<tr class="example"(?: data-table="([^"]*)")?>\s*<td><code>(.*?)</code>.*?</td>\s*<td>(.*?)</td>\s*</tr>)re"),
                                         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression samp(QStringLiteral(R"(<samp(?: class="page")?(?: data-today="([^"]*)")?>(.*?)</samp>)"),
+    static const QRegularExpression samp(QStringLiteral(R"re(<samp(?: class="page")?(?: data-today="([^"]*)")?>(.*?)</samp>)re"),
                                          QRegularExpression::DotMatchesEverythingOption);
     std::vector<HelpExample> found;
     for (auto it = row.globalMatch(html); it.hasNext();) {
