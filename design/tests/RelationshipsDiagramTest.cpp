@@ -126,21 +126,21 @@ TEST_F(RelationshipsDiagram, AnEmptyRecordPlacesOneBoxPerTableApartAndStoresThem
     EXPECT_EQ(stored.dictAt(2).string("Name"), "C");
     EXPECT_EQ(stored.dictAt(2).doubleValue("y"), view->boxesRef().at(2)->origin().y());
 
-    // Many tables fill the area row by row, still apart; so do the boxes the table chooser adds.
-    for (int i = 0; i < 12; ++i)
-        table(QStringLiteral("T%1").arg(i), {"r"});
-    auto many = diagram();
-    ASSERT_EQ(many->boxesRef().size(), 15);
-    expectBoxesApart(*many);
-    many->editAllButton();
-    ASSERT_EQ(many->boxesRef().size(), 30);
-    expectBoxesApart(*many);
-
     // A table added later gets its box when the diagram is made again, not on a refresh.
     table("D", {});
     view->refresh();
     EXPECT_EQ(view->boxesRef().size(), 3);
     EXPECT_EQ(diagram()->boxesRef().size(), 4);
+
+    // Many tables fill the area row by row, still apart; so do the boxes the table chooser adds.
+    for (int i = 0; i < 12; ++i)
+        table(QStringLiteral("T%1").arg(i), {"r"});
+    auto many = diagram();
+    ASSERT_EQ(many->boxesRef().size(), 16);
+    expectBoxesApart(*many);
+    many->editAllButton();
+    ASSERT_EQ(many->boxesRef().size(), 32);
+    expectBoxesApart(*many);
 }
 
 TEST_F(RelationshipsDiagram, ReadingSkipsMissingTablesAndStoresWhatItShows)
