@@ -1517,7 +1517,8 @@ qreal DVTableEditView::widthOfValue(const QVariant& value, const QString& dataty
 
 qreal DVTableEditView::widestText() const
 {
-    const int room = tableView_ ? tableView_->viewport()->width() : 0;
+    // A grid not on the screen has no width of its own yet.
+    const int room = tableView_ && tableView_->isVisible() ? tableView_->viewport()->width() : 0;
     return room > 0 ? qBound<qreal>(100, room / 3.0, kWidestText) : kWidestText;
 }
 

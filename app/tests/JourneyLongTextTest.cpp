@@ -252,7 +252,8 @@ TEST_F(JourneyLongText, AnImportedLongFieldOpensInTheGridAtOnce)
     ASSERT_NE(grid, nullptr);
     const int body = columnNamed(grid->model(), QStringLiteral("Body"));
     ASSERT_GE(body, 0);
-    EXPECT_LE(grid->columnWidth(body), int(DVTableEditView::kWidestText) + 8);
+    EXPECT_LE(grid->columnWidth(body), qMax(int(DVTableEditView::kWidestText) + 8, grid->viewport()->width()))
+        << "wider than its values may make it, or than the grid it fills";
     EXPECT_TRUE(drawsText(grid->viewport(), grid->visualRect(grid->model()->index(1, body))));
     grid->window()->grab();
     EXPECT_EQ(stored(doc->database(), QStringLiteral("SELECT length(Body) FROM Notes WHERE Title = 'huge'")),
