@@ -181,7 +181,7 @@ void DVRelationshipsView::addMissingBoxes()
         if (firstBoxOfTable(tables.at(i)))
             continue;
         auto box = std::make_shared<DVRelationshipsBox>(tables.at(i), database_, QPointF());
-        box->setOrigin(QPointF(20.0 * i, height() - 20 - box->rect().height() - 20.0 * i));
+        placeNewBox(*box, QPointF(20.0 * i, height() - 20 - box->rect().height() - 20.0 * i));
         boxes_.append(box);
     }
     // Lines read before their tables had boxes attach to the new ones.
@@ -192,6 +192,35 @@ void DVRelationshipsView::addMissingBoxes()
             line->setEndBox(firstBoxOfTable(line->endTable()));
     }
     update();
+}
+
+void DVRelationshipsView::placeNewBox(DVRelationshipsBox& box, const QPointF& cascade) const
+{
+    constexpr qreal kGap = 20;  // between boxes, and from the diagram's edges
+    const QSizeF size = box.rect().size();
+    // The options pane may not be in place yet while the diagram is being built.
+    const qreal right = (options_ ? width() - options_->paneWidth() : width()) - kGap;
+    QList<QRectF> taken;
+    taken.reserve(boxes_.size());
+    for (const BoxRef& other : boxes_)
+        taken.append(other->rect().adjusted(-kGap, -kGap, kGap, kGap));
+    // Rows from the bottom up; along a row, a spot that meets a box moves past that box.
+    for (qreal y = height() - kGap - size.height(); y >= kGap; y -= kGap) {
+        qreal x = kGap;
+        while (x + size.width() <= right) {
+            const QRectF spot(QPointF(x, y), size);
+            qreal past = -1;
+            for (const QRectF& other : std::as_const(taken))
+                if (other.intersects(spot))
+                    past = qMax(past, other.right());
+            if (past < 0) {
+                box.setOrigin(spot.topLeft());
+                return;
+            }
+            x = past;
+        }
+    }
+    box.setOrigin(cascade);
 }
 
 KTDict DVRelationshipsView::cleanUpAndArchive()
@@ -834,7 +863,7 @@ void DVRelationshipsView::editOKButton()
             continue;
         ++k;
         auto box = std::make_shared<DVRelationshipsBox>(tables.at(i), database_, QPointF());
-        box->setOrigin(QPointF(20.0 * k, height() - 20 - box->rect().height() - 20.0 * k));
+        placeNewBox(*box, QPointF(20.0 * k, height() - 20 - box->rect().height() - 20.0 * k));
         boxes_.append(box);
     }
     if (k > 0)
@@ -848,7 +877,7 @@ void DVRelationshipsView::editAllButton()
     const QStringList tables = database_ ? database_->tablesList() : QStringList();
     for (int i = 0; i < tables.size(); ++i) {
         auto box = std::make_shared<DVRelationshipsBox>(tables.at(i), database_, QPointF());
-        box->setOrigin(QPointF(20.0 * i, height() - 20 - box->rect().height() - 20.0 * i));
+        placeNewBox(*box, QPointF(20.0 * i, height() - 20 - box->rect().height() - 20.0 * i));
         boxes_.append(box);
     }
     if (!tables.isEmpty())

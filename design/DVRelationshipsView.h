@@ -150,6 +150,9 @@ private:
     KTDocumentServices* document() const;
     void build(const KTDict& record);
     void addMissingBoxes();
+    // Puts a new box where it covers no other box: from the bottom-left corner rightwards, row
+    // by row upwards, clear of the options pane. With no such room left it takes `cascade`.
+    void placeNewBox(DVRelationshipsBox& box, const QPointF& cascade) const;
     void placeOptionsPane();
     // Keeps a box inside the drawing area: top and left at least 1, clear of the pane and the
     // bottom edge by one unit.

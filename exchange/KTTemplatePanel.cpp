@@ -250,13 +250,16 @@ void KTTemplatePanel::buildBrowser()
     connect(addToDocButton_, &QPushButton::clicked, this, [this] { downloadAndInsertTemplateWithUID(); });
     bar->addWidget(actionButton_);
     bar->addWidget(uploadButton_);
+    // The status has a line of its own above the buttons, wrapped: beside them a sentence would
+    // be cut at the panel's edge.
     status_ = new QLabel(browser);
     status_->setObjectName(QStringLiteral("status"));
-    bar->addWidget(status_);
+    status_->setWordWrap(true);
     bar->addStretch();
     bar->addWidget(progressInd_);
     bar->addWidget(cancelDownloadButton_);
     bar->addWidget(addToDocButton_);
+    layout->addWidget(status_);
     layout->addLayout(bar);
     browser->setObjectName(QStringLiteral("browserPage"));
     browser->setParent(pageArea_);

@@ -1515,11 +1515,18 @@ qreal DVTableEditView::widthOfValue(const QVariant& value, const QString& dataty
     return 8 + shownTextWidth(QFontMetricsF(attribtuesForColumn(column)), text);
 }
 
-qreal DVTableEditView::shownTextWidth(const QFontMetricsF& metrics, const QString& text)
+qreal DVTableEditView::widestText() const
 {
-    // The cell shows the value's first line; no column is made wider than a screen, and only
-    // what so wide a column shows is measured.
-    return qMin(metrics.horizontalAdvance(KTShownText::cut(text, KTShownText::kWidest)), KTShownText::kWidest);
+    // A grid not on the screen has no width of its own yet.
+    const int room = tableView_ && tableView_->isVisible() ? tableView_->viewport()->width() : 0;
+    return room > 0 ? qBound<qreal>(100, room / 3.0, kWidestText) : kWidestText;
+}
+
+qreal DVTableEditView::shownTextWidth(const QFontMetricsF& metrics, const QString& text) const
+{
+    // The cell shows the value's first line; no column is made wider than widestText() by its
+    // values, and only what so wide a column shows is measured.
+    return qMin(metrics.horizontalAdvance(KTShownText::cut(text, KTShownText::kWidest)), widestText());
 }
 
 void DVTableEditView::buildAutosizingInformation()
@@ -1566,7 +1573,7 @@ void DVTableEditView::buildAutosizingInformation()
             bool isText = false;
             const QString text = sampleText(c, value, type, &isText);
             best = qMax(best, isText ? 8 + shownTextWidth(metrics, text) : 42.0);
-            if (best >= 8 + KTShownText::kWidest)
+            if (best >= 8 + widestText())
                 break;  // no value can make it wider
         }
         const qreal chosen = qMax(width, best);

@@ -142,6 +142,11 @@ public:
     void buildAutosizingInformation();
     bool needsRedisplay() const { return redisplay_; }
     qreal widthOfValue(const QVariant& value, const QString& datatype, int column) const;
+    // The widest a column is made to show its values' text: a third of the grid's width, at
+    // least 100 and at most kWidestText (a long value is cut in its cell, so that the other
+    // columns stay in sight); a person may drag a column wider.
+    static constexpr qreal kWidestText = 320;
+    qreal widestText() const;
     QFont attribtuesForColumn(int column) const;
     // Rows sampled per column: ceil(800 / columns), at most 100.
     static int sampleSize(int columns);
@@ -261,8 +266,8 @@ private:
     QStringList selectedFields() const;  // the non-media fields the query names, id included
     QString displayText(int column, const QVariant& value) const;
     QString sampleText(int column, const QVariant& value, const QString& type, bool* isText) const;
-    // The width of a sampled text as its cell shows it.
-    static qreal shownTextWidth(const QFontMetricsF& metrics, const QString& text);
+    // The width of a sampled text as its cell shows it, no more than a column takes from a value.
+    qreal shownTextWidth(const QFontMetricsF& metrics, const QString& text) const;
     int cacheColumn(const QString& field) const;
 
     QString name_;

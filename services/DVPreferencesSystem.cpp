@@ -354,6 +354,7 @@ void DVPreferencesSystem::buildGeneralView()
                                       QStringLiteral("ExtremeAnimations"), this));
     layout->addWidget(settingCheckBox(QStringLiteral("Show the welcome window at start"), QStringLiteral("DVShowWelcomeScreen"), this));
     layout->addWidget(settingCheckBox(QStringLiteral("Show the splash screen at start"), QStringLiteral("DVShowSplashScreen"), this));
+    layout->addWidget(settingCheckBox(QStringLiteral("Check for a new version at start"), QStringLiteral("SUCheckAtStartup"), this));
     layout->addSpacing(8);
     layout->addWidget(sectionLabel(QStringLiteral("Documents")));
     auto* form = new QFormLayout;
@@ -558,7 +559,6 @@ void DVPreferencesSystem::buildSecurityView()
     layout->setContentsMargins(28, 18, 28, 18);
     layout->addWidget(sectionLabel(QStringLiteral("Privacy")));
     layout->addWidget(settingCheckBox(QStringLiteral("Send my contact details with feedback"), QStringLiteral("DVSendContactDetails"), this));
-    layout->addWidget(settingCheckBox(QStringLiteral("Check for a new version at start"), QStringLiteral("SUCheckAtStartup"), this));
     layout->addStretch();
 }
 
@@ -596,6 +596,7 @@ void DVPreferencesSystem::buildHelp()
     text->setHtml(QStringLiteral(
         "<h3>Preferences</h3>"
         "<p><b>UI</b> chooses how windows behave: animations, the welcome window and splash screen at start, "
+        "whether Kelto looks for a new version at start, "
         "the look of the Overview and what a double-click on a heading of the source list does.</p>"
         "<p><b>Data</b> chooses how dates and times appear in records whose field uses the default style. "
         "The examples next to the pop-ups follow your choice at once.</p>"

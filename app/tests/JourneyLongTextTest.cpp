@@ -21,6 +21,7 @@
 #include "toolkit/controls/KTShownText.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -94,16 +95,15 @@ TEST_F(JourneyLongText, ATwentyMegabyteValueShowsAtOnceInTheGridItsEditorsTheFor
     db->executeQuery(QStringLiteral("UPDATE Contacts SET Name = ? WHERE id = 1"), {huge});
     ASSERT_EQ(stored(db, QStringLiteral("SELECT length(Name) FROM Contacts WHERE id = 1")), length);
 
-    // The grid: the column is measured no wider than a screen, and the cell draws its start,
-    // also scrolled to the column's far end and drawn again.
+    // The grid: the column is measured no wider than a column takes from its values, and the
+    // cell draws its start, also scrolled to the column's far end and drawn again.
     openFromSourceList(doc, QStringLiteral("Contacts"));
     DVTableDataTableView* grid = shownGrid(doc, 4);
     ASSERT_NE(grid, nullptr);
     QAbstractItemModel* model = grid->model();
     const int name = columnNamed(model, QStringLiteral("Name"));
     ASSERT_GE(name, 0);
-    EXPECT_GT(grid->columnWidth(name), grid->viewport()->width());
-    EXPECT_LE(grid->columnWidth(name), int(KTShownText::kWidest) + 8);
+    EXPECT_LE(grid->columnWidth(name), int(DVTableEditView::kWidestText) + 8);
     EXPECT_TRUE(drawsText(grid->viewport(), grid->visualRect(model->index(0, name))));
     grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
     settle();
@@ -252,9 +252,34 @@ TEST_F(JourneyLongText, AnImportedLongFieldOpensInTheGridAtOnce)
     ASSERT_NE(grid, nullptr);
     const int body = columnNamed(grid->model(), QStringLiteral("Body"));
     ASSERT_GE(body, 0);
-    EXPECT_LE(grid->columnWidth(body), int(KTShownText::kWidest) + 8);
+    EXPECT_LE(grid->columnWidth(body), qMax(int(DVTableEditView::kWidestText) + 8, grid->viewport()->width()))
+        << "wider than its values may make it, or than the grid it fills";
     EXPECT_TRUE(drawsText(grid->viewport(), grid->visualRect(grid->model()->index(1, body))));
     grid->window()->grab();
     EXPECT_EQ(stored(doc->database(), QStringLiteral("SELECT length(Body) FROM Notes WHERE Title = 'huge'")),
               QString::number(huge.size()));
+}
+
+// A value of 234 characters in one column leaves every other column of the grid in sight: the
+// column takes a bounded width from its values and its cell shows the value's start.
+TEST_F(JourneyLongText, ALongValueLeavesTheOtherColumnsInSight)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString value = QStringLiteral("Repaired the rear derailleur, ").repeated(8).left(234);
+    ASSERT_EQ(value.size(), 234);
+    doc->database()->executeQuery(QStringLiteral("UPDATE Contacts SET Email = ? WHERE id = 2"), {value});
+
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    DVTableDataTableView* grid = shownGrid(doc, 4);
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel* model = grid->model();
+    const int email = columnNamed(model, QStringLiteral("Email"));
+    ASSERT_GE(email, 0);
+    EXPECT_LE(grid->columnWidth(email), int(DVTableEditView::kWidestText) + 8);
+    const int last = grid->horizontalHeader()->logicalIndex(model->columnCount() - 1);
+    // The last column (a Yes/No box, 21 wide) shows whole.
+    EXPECT_LE(grid->columnViewportPosition(last) + 21, grid->viewport()->width()) << "the last column is off the screen";
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(drawsText(grid->viewport(), grid->visualRect(model->index(1, email))));
 }

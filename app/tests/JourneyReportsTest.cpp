@@ -8,6 +8,7 @@
 #include "reports/print/DVReportTextView.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -15,11 +16,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +41,59 @@ QString boldText(QTextDocument* text)
             if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
                 bold += it.fragment().text();
     return bold;
+}
+
+// One example of the report-language help page: the formula a person types, the content table of
+// the report it is typed into (empty: the page names none), and what the page says it shows.
+struct HelpExample {
+    QString formula;
+    QString table;
+    QStringList pages;       // the shown text, one item per page of a mail merge
+    QString todayPattern;    // the shown text holds today's date written so (empty: none)
+};
+
+QString plainOf(const QString& html)
+{
+    return QTextDocumentFragment::fromHtml(html).toPlainText();
+}
+
+// The examples as the page itself gives them: rows of class "example", the formula in the first
+// cell's code, what it shows in the second cell's samp elements (one per page).
+std::vector<HelpExample> examplesOfHelpPage(const QString& html)
+{
+    static const QRegularExpression row(QStringLiteral(
+        R"re(<tr class="example"(?: data-table="([^"]*)")?>\s*<td><code>(.*?)</code>.*?</td>\s*<td>(.*?)</td>\s*</tr>)re"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression samp(QStringLiteral(R"re(<samp(?: class="page")?(?: data-today="([^"]*)")?>(.*?)</samp>)re"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    std::vector<HelpExample> found;
+    for (auto it = row.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        HelpExample example{plainOf(m.captured(2)), m.captured(1), {}, {}};
+        for (auto s = samp.globalMatch(m.captured(3)); s.hasNext();) {
+            const QRegularExpressionMatch shown = s.next();
+            example.pages << plainOf(shown.captured(2));
+            if (!shown.captured(1).isEmpty())
+                example.todayPattern = shown.captured(1);
+        }
+        found.push_back(example);
+    }
+    return found;
+}
+
+// The shown text with the date it holds (written by the pattern, digits only) put as today's.
+QString withDateOf(const QString& shown, const QString& pattern, const QDate& day)
+{
+    QString digits;
+    for (qsizetype i = 0; i < pattern.size();) {
+        qsizetype n = 1;
+        while (i + n < pattern.size() && pattern[i + n] == pattern[i])
+            ++n;
+        digits += pattern[i].isLetter() ? QStringLiteral("\\d{%1}").arg(n) : QRegularExpression::escape(pattern.mid(i, n));
+        i += n;
+    }
+    QString out = shown;
+    return out.replace(QRegularExpression(digits), day.toString(pattern));
 }
 
 }  // namespace
@@ -398,4 +455,68 @@ TEST_F(JourneyReports, OpeningAReportChangesNothingOutsideItsTab)
 
     EXPECT_EQ(QApplication::font(), font);
     EXPECT_TRUE(drawnMenu() == before) << "the menus are drawn differently after the report opened";
+}
+
+// The help page on the report language can never drift from the evaluator: every example it
+// gives is typed into a report of the sample, as a person would, and the preview shows exactly
+// what the page says it shows, a mail merge page by page.
+TEST_F(JourneyReports, EveryExampleOfTheReportLanguagePageShowsWhatThePageSays)
+{
+    QFile page(QStringLiteral(":/help/report-language.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const std::vector<HelpExample> examples = examplesOfHelpPage(html);
+    // Every kind of formula the page tells has its example.
+    for (const QString& mark : {QStringLiteral("<<"), QStringLiteral("$CUR$"), QStringLiteral("$DATE"), QStringLiteral("@@"),
+                                QStringLiteral("@?"), QStringLiteral("!!")})
+        EXPECT_TRUE(std::any_of(examples.begin(), examples.end(), [&](const HelpExample& e) { return e.formula.contains(mark); }))
+            << "no example of " << mark.toStdString();
+    ASSERT_GE(examples.size(), 15u) << "the page's examples were not found";
+
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTToolbarItem* preview = nullptr;
+    QHash<QString, DVReportView*> reports;  // by content table
+    for (const HelpExample& example : examples) {
+        SCOPED_TRACE(example.formula.toStdString());
+        ASSERT_FALSE(example.pages.isEmpty()) << "the page shows no result";
+        const QString table = example.table.isEmpty() ? QStringLiteral("Contacts") : example.table;
+        DVReportView* report = reports.value(table);
+        if (!report) {
+            report = newReport(doc, QStringLiteral("Examples %1").arg(table), table);
+            ASSERT_NE(report, nullptr);
+            reports.insert(table, report);
+        } else {
+            clickTab(doc, QStringLiteral("Examples %1").arg(table));
+            ASSERT_EQ(selectedController(doc), report);
+        }
+        preview = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Formulas"));
+        ASSERT_NE(preview, nullptr);
+        auto* toggle = qobject_cast<QAbstractButton*>(preview->view());
+        ASSERT_NE(toggle, nullptr);
+        if (report->inPreviewMode()) {
+            toggle->click();
+            ASSERT_TRUE(settleUntil([&] { return !report->inPreviewMode(); }));
+        }
+        QTextEdit* text = report->textView();
+        text->setFocus();
+        QTest::keySequence(text, QKeySequence::SelectAll);
+        QTest::keyClicks(text, example.formula);
+        settle();
+        ASSERT_EQ(text->toPlainText(), example.formula);
+
+        const QDate before = QDate::currentDate();
+        toggle->click();
+        ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
+        const QDate after = QDate::currentDate();
+        // A page break reads as a line break.
+        const QString shown = report->textView()->toPlainText().replace(QChar(0x0C), QChar('\n'));
+        const QString expected = example.pages.join(QChar('\n'));
+        if (example.todayPattern.isEmpty())
+            EXPECT_EQ(shown, expected);
+        else
+            EXPECT_TRUE(shown == withDateOf(expected, example.todayPattern, before)
+                        || shown == withDateOf(expected, example.todayPattern, after))
+                << shown.toStdString() << " against " << expected.toStdString();
+    }
 }

@@ -353,3 +353,61 @@ TEST_F(Journey, RevertToSavedLeavesNothingOfTheObjectsMadeSince)
         EXPECT_TRUE(overviewNames(doc).contains(QStringLiteral("Contacts")));
     }
 }
+
+// A table made in the designer and shown as records through the View buttons has two tabs of its
+// name: its designer's and its records'. Each, selected again and again, shows what it showed:
+// the records tab its records (the same view, no designer opened anew, no tab added), the
+// designer tab the design as stored.
+TEST_F(Journey, ATablesRecordsTabShowsItsRecordsEachTimeItIsSelectedAgain)
+{
+    DVTableDesignView::setResponder([](const QString&, const QString&, const QStringList& buttons) {
+        return buttons.contains(QStringLiteral("Don't Create")) ? QStringLiteral("Don't Create") : buttons.value(0);
+    });
+    const auto quiet = qScopeGuard([] { DVTableDesignView::setResponder({}); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    pressKeys(doc->window(), QKeySequence(QStringLiteral("Ctrl+1")));
+    DVTableDesignView* designer = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (designer = dynamic_cast<DVTableDesignView*>(selectedController(doc))); }));
+    QLineEdit* name = designer->askForNameText();
+    ASSERT_TRUE(settleUntil([&] { return name->isVisible() && name->isEnabled(); }));
+    QTest::keyClicks(name, QStringLiteral("Bikes"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return doc->database()->tablesList().contains(QStringLiteral("Bikes")); }));
+
+    clickViewButton(doc, 1);  // Table Data
+    ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::TableEdit; }));
+    QObject* records = selectedController(doc);
+    const QStringList kinds = types(doc);
+    ASSERT_EQ(kinds.count(DVTabType::TableDesign), 1);
+    ASSERT_EQ(kinds.count(DVTabType::TableEdit), 1);
+
+    // The tab of the given type, clicked in the tab bar.
+    const auto clickTabOf = [&](const QString& type) {
+        const int at = int(types(doc).indexOf(type));
+        ASSERT_GE(at, 0) << type.toStdString();
+        TBTabManager* manager = doc->tabManager();
+        auto* ident = qobject_cast<TBTabItemIdentifier*>(doc->tabView()->tabViewItemAtIndex(at)->identifier());
+        ASSERT_NE(ident, nullptr);
+        const QRectF frame = ident->view()->frame();
+        const QPoint point(int(frame.center().x()), manager->tabbar()->height() / 2);
+        QTest::mousePress(manager->tabbar(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseRelease(manager->tabbar(), Qt::LeftButton, Qt::NoModifier, point);
+        settle();
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        clickTabOf(DVTabType::Overview);
+        ASSERT_EQ(selectedTabType(doc), DVTabType::Overview);
+        clickTabOf(DVTabType::TableEdit);
+        EXPECT_EQ(selectedTabType(doc), DVTabType::TableEdit);
+        EXPECT_EQ(selectedController(doc), records) << "the records were opened anew";
+        EXPECT_EQ(types(doc), kinds) << "a tab was added or replaced";
+    }
+    clickTabOf(DVTabType::TableDesign);
+    EXPECT_EQ(selectedTabType(doc), DVTabType::TableDesign);
+    auto* shown = dynamic_cast<DVTableDesignView*>(selectedController(doc));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->pureName(), QStringLiteral("Bikes"));
+    EXPECT_EQ(types(doc), kinds);
+}

@@ -324,6 +324,17 @@ TEST_F(JourneyTemplates, TheEmptyPanelSaysWhyAndEscapeClosesIt)
         ASSERT_NE(status, nullptr);
         EXPECT_TRUE(status->isVisible());
         EXPECT_EQ(status->text(), c.said);
+        // The whole sentence shows: the label has the height its wrapped lines need, and lies
+        // inside the panel.
+        const auto fits = [&] {
+            const QRect room = status->contentsRect();
+            const QRect needed = status->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                                    Qt::TextWordWrap, status->text());
+            return needed.width() <= room.width() && needed.height() <= room.height();
+        };
+        EXPECT_TRUE(settleUntil(fits)) << status->width() << " x " << status->height();
+        const QRect within(status->mapTo(panel, QPoint(0, 0)), status->size());
+        EXPECT_TRUE(panel->rect().contains(within)) << "the line is cut at the panel's edge";
         QTest::keyClick(panel->findChild<QLineEdit*>("searchField"), Qt::Key_Escape);
         EXPECT_TRUE(settleUntil([&] { return !panel->isVisible(); })) << "Escape left the panel open";
     }

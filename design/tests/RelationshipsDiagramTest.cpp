@@ -94,27 +94,53 @@ TEST_F(RelationshipsDiagram, BoxSizeFollowsFieldsAndTexts)
     EXPECT_EQ(box.archive().toVariantMap(), boxEntry("Three", 10, 20).toVariantMap());
 }
 
-TEST_F(RelationshipsDiagram, AnEmptyRecordCascadesOneBoxPerTableAndStoresThemAtOnce)
+// New boxes cover no other box and stay clear of the options pane, the first in the bottom-left
+// corner.
+static void expectBoxesApart(const DVRelationshipsView& view)
+{
+    const auto& boxes = view.boxesRef();
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QRectF r = boxes.at(i)->rect();
+        EXPECT_GE(r.left(), 0) << i;
+        EXPECT_GE(r.top(), 0) << i;
+        EXPECT_LE(r.right(), view.width() - view.options()->paneWidth()) << i;
+        EXPECT_LE(r.bottom(), view.height()) << i;
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_FALSE(r.intersects(boxes.at(j)->rect())) << boxes.at(i)->tableName().toStdString() << " covers "
+                                                            << boxes.at(j)->tableName().toStdString();
+    }
+}
+
+TEST_F(RelationshipsDiagram, AnEmptyRecordPlacesOneBoxPerTableApartAndStoresThemAtOnce)
 {
     table("A", {"f"});
     table("B", {});
     table("C", {"g", "h"});
     auto view = diagram();
     ASSERT_EQ(view->boxesRef().size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        const auto& box = view->boxesRef().at(i);
-        EXPECT_EQ(box->origin(), QPointF(20.0 * i, 600 - 20 - box->rect().height() - 20.0 * i)) << i;
-    }
+    const auto& first = view->boxesRef().at(0);
+    EXPECT_EQ(first->origin(), QPointF(20, 600 - 20 - first->rect().height()));
+    expectBoxesApart(*view);
     const KTList stored = doc.relationships().list("Boxes");
     ASSERT_EQ(stored.count(), 3);
     EXPECT_EQ(stored.dictAt(2).string("Name"), "C");
-    EXPECT_EQ(stored.dictAt(2).doubleValue("y"), 600 - 20 - 48 - 40);
+    EXPECT_EQ(stored.dictAt(2).doubleValue("y"), view->boxesRef().at(2)->origin().y());
 
     // A table added later gets its box when the diagram is made again, not on a refresh.
     table("D", {});
     view->refresh();
     EXPECT_EQ(view->boxesRef().size(), 3);
     EXPECT_EQ(diagram()->boxesRef().size(), 4);
+
+    // Many tables fill the area row by row, still apart; so do the boxes the table chooser adds.
+    for (int i = 0; i < 12; ++i)
+        table(QStringLiteral("T%1").arg(i), {"r"});
+    auto many = diagram();
+    ASSERT_EQ(many->boxesRef().size(), 16);
+    expectBoxesApart(*many);
+    many->editAllButton();
+    ASSERT_EQ(many->boxesRef().size(), 32);
+    expectBoxesApart(*many);
 }
 
 TEST_F(RelationshipsDiagram, ReadingSkipsMissingTablesAndStoresWhatItShows)

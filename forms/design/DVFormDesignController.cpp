@@ -502,9 +502,9 @@ QMenu* DVFormDesignController::makeCanvasMenu()
     QAction* grid = add(tr("Show Grid"), true, [c] { c->showHideGrid(); });
     grid->setCheckable(true);
     grid->setChecked(c->showGrid());
-    QAction* snap = add(tr("Snap to Grid"), true, [c] { c->snapToGrid(nullptr); });
-    snap->setCheckable(true);
-    snap->setChecked(c->snapToGrid());
+    // Nothing snaps to the grid (the flag is only kept with the form): dimmed, as in the Arrange
+    // menu.
+    add(tr("Snap to Grid"), false, [c] { c->snapToGrid(nullptr); });
     return menu;
 }
 

@@ -338,7 +338,11 @@ TEST_F(FormDesignControllerTest, TheCanvasMenuAlignsArrangesAndTogglesTheGrid)
     const bool grid = canvas->showGrid(), snap = canvas->snapToGrid();
     EXPECT_EQ(action(menu.get(), "Show Grid")->isChecked(), grid);
     action(menu.get(), "Show Grid")->trigger();
-    action(menu.get(), "Snap to Grid")->trigger();
     EXPECT_EQ(canvas->showGrid(), !grid);
-    EXPECT_EQ(canvas->snapToGrid(), !snap);
+    // Nothing snaps to the grid: the item stands dimmed and unticked, as in the Arrange menu.
+    QAction* snapItem = action(menu.get(), "Snap to Grid");
+    EXPECT_FALSE(snapItem->isEnabled());
+    EXPECT_FALSE(snapItem->isChecked());
+    snapItem->trigger();
+    EXPECT_EQ(canvas->snapToGrid(), snap);
 }

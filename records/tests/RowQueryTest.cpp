@@ -426,6 +426,9 @@ TEST(RowQuery, ColumnWidthsByType)
     EXPECT_EQ(view.widthOfValue(1, "Options", genre), 8 + fm.horizontalAdvance("Prose>>"));
     EXPECT_EQ(view.widthOfValue(7, "Options", genre), 8 + fm.horizontalAdvance(">>"));
     EXPECT_EQ(view.widthOfValue(QStringList{"a", "b"}, "List", 1), 8 + fm.horizontalAdvance("a____________b"));
+    // A long value written into a cell widens its column no further than values may.
+    EXPECT_EQ(view.widthOfValue(QString(234, QLatin1Char('w')), "Text", 1), 8 + view.widestText());
+    EXPECT_LE(view.widestText(), DVTableEditView::kWidestText);
 }
 
 // A table of a few rows: every row is measured, so the widest value of each column fits
