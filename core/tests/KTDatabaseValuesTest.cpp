@@ -319,6 +319,8 @@ TEST(KTDatabaseValues, DateDisplayMixesAPatternWithATimeStyle)
         {pattern, "01.05.1990", midnight},
         {pattern, "May 1, 1990", midnight},
         {pattern, "1990-05-01", midnight},
+        {medium, "01.05.1990", midnight},  // day.month.year, whatever the field shows
+        {medium, "1.5.1990", midnight},
         {medium, "", {}},
         {medium, "No Date", {}},
         {medium, "1990-05-01 00:00:00 and more", {}},
@@ -326,6 +328,8 @@ TEST(KTDatabaseValues, DateDisplayMixesAPatternWithATimeStyle)
         {medium, "May 41, 1990", {}},
         {medium, "9900501", {}},
         {pattern, "31.02.1990", {}},
+        {medium, "31.02.1990", {}},
+        {medium, "01.05.90", {}},
     };
     for (const Typed& t : typed)
         EXPECT_EQ(t.field.dateFromText(t.text), t.date) << t.text.toStdString();
