@@ -336,6 +336,8 @@ TEST_F(JourneyRecords, ADateTypedIntoTheFormsPickerOfANewRecordIsStored)
     type(picker, QStringLiteral("green"));
     press(picker, Qt::Key_Tab);
     EXPECT_FALSE(picker->text().contains(QStringLiteral("green"))) << picker->text().toStdString();
+    EXPECT_TRUE(picker->lastRefusalLine().startsWith(QStringLiteral("“Birthday” takes a date, such as ")))
+        << "the grid's words: " << picker->lastRefusalLine().toStdString();
     EXPECT_FALSE(picker->text().contains(QStringLiteral("871-12-01"))) << "the date shows in the picker's own form";
     EXPECT_EQ(birthday(), QDate(1871, 12, 1).startOfDay());
 

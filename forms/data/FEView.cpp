@@ -3,6 +3,7 @@
 #include "core/data/DBDatabase.h"
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
+#include "core/data/KTFieldFormatting.h"
 #include "forms/FDSpringsStruts.h"
 #include "forms/controls/FDButton.h"
 #include "forms/controls/FDControlCoder.h"
@@ -150,6 +151,8 @@ void FEView::setDictionary(const FormDefinition& form)
             if (formatter)
                 fc->setFormatter(std::shared_ptr<KTFormatter>(std::move(formatter)));
         }
+        if (!path.isEmpty() && database_ && !table.isEmpty())
+            fc->setRefusalLine(KTFieldFormatting(*database_, table, path).whatFieldTakes(path));
         // Controls of our own classes that report changes by themselves hold the view as "t1".
         if (!fc->archivedClassName().startsWith(QLatin1String("NS"))) {
             const int index = control->metaObject()->indexOfProperty("t1");
