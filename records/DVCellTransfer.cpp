@@ -248,7 +248,11 @@ std::optional<QVariant> valueForDrop(const Cell& cell, const QMimeData* data)
         }
         if (!text)
             return std::nullopt;
-        // Text, and a number as typed (read by the cell's writer).
+        if (cell.type == kText)
+            return QVariant(*text);
+        // A number as typed, read by the cell's writer; text that reads as none refuses the drop.
+        if (!cell.database->removeFormattingFromString(*text, cell.table, cell.column).isValid())
+            return std::nullopt;
         return QVariant(*text);
     }
     if (cell.type == kImage) {
