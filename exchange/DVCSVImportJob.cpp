@@ -222,6 +222,8 @@ QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTForma
         return number.isValid() ? KTDatabase::decimalText(number.toDouble()) : text;
     }
     const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("");  // blanks alone: no value, as an empty field
     // The system's zone as Qt reads it once per thread: a date made or converted in local
     // time has the C library read the time-zone file again, for every value.
     thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
