@@ -88,7 +88,8 @@ TEST(KTDatabaseValues, EveryTypeRoundTrips)
         {"text", "Text", QString("hello"), "hello", QString("hello"), "hello"},
         {"empty text", "Text", QString(""), "", QVariant(), ""},
         {"number", "Number", 1234.5, "1234.5", 1234.5, "1,234.5"},
-        {"number text", "Number", QString("12abc"), "12.0", 12.0, "12"},
+        // Text is read as typed text, whole (text that is no number is refused: see KTDatabaseWrite).
+        {"number text", "Number", QString(" 12 "), "12.0", 12.0, "12"},
         {"date before 2001", "Date", before2001, "-43200.0", before2001, "12/31/00"},
         {"yes", "YesNo", true, "1", true, "Yes"},
         {"no text", "YesNo", QString("No"), "0", false, "No"},

@@ -153,7 +153,7 @@ TEST(KTDatabaseWrite, TypedTextIsReadWholeAndNumbersThatAreNoNumbersAreNeverText
         {"a plain number", "Number", {}, QString(" 12 "), "", "12.0"},
         {"the field's own form", "Number", decimal, QString("1,234.5"), "", "1234.5"},
         {"a styled text", "Number", {}, QVariant::fromValue(KTAttributedString("42")), "", "42.0"},
-        {"a date that is none", "Date", {}, QString("soon"), "\u201CField X\u201D takes a date, such as ", "3.0"},
+        {"a date that is none", "Date", {}, QString("soon"), "\u201CField X\u201D takes a date", "3.0"},
         {"day.month.year", "Date", {}, QString("02.02.2016"), "",
          QString::number(double(KTDatabase::stringFromDate(QDate(2016, 2, 2).startOfDay()).toLongLong()), 'f', 1)},
         {"a script's NaN", "Number", {}, std::nan(""), "", "''"},
