@@ -224,6 +224,9 @@ QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTForma
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("");  // blanks alone: no value, as an empty field
+    // A plain number is the stored form itself (seconds since 2001): the program's own export.
+    if (isPlainDecimal(trimmed))
+        return trimmed;
     // The system's zone as Qt reads it once per thread: a date made or converted in local
     // time has the C library read the time-zone file again, for every value.
     thread_local const QTimeZone zone = QTimeZone::systemTimeZone();

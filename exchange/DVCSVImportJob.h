@@ -116,7 +116,8 @@ public:
     static QList<QStringList> readRecords(QIODevice& source, QChar delimiter, int count,
                                           qint64 maxBytes = 16 * 1024 * 1024, QString* error = nullptr);
 
-    // A field text in the stored form of the column's type: dates in any form a Date cell
+    // A field text in the stored form of the column's type: a plain number in a Date column is
+    // its stored form already (seconds since 2001, as the program exports it); dates in any form a Date cell
     // reads typed text in (ISO dates, the person's own forms, day.month.year, the form the
     // shown formatter writes) become seconds since 2001, and a date none of them reads a null
     // text (the value is left empty); numbers that formatter shows ("1,234.5") plain numbers,
