@@ -242,7 +242,7 @@ TEST_F(JourneyImport, ADateColumnIsReadAsTheGridReadsDatesAndWhatItCannotReadIsT
     ASSERT_TRUE(cursor && cursor->rowCount() == 4);
     EXPECT_EQ(KTDatabase::dateFromString(cursor->rowAtIndex(0).stringAt(0)), day(2));
     EXPECT_EQ(KTDatabase::dateFromString(cursor->rowAtIndex(1).stringAt(0)), day(3));
-    EXPECT_TRUE(cursor->rowAtIndex(2).stringAt(0).isEmpty()) << cursor->rowAtIndex(2).stringAt(0).toStdString();
+    EXPECT_EQ(cursor->rowAtIndex(2).stringAt(0), QStringLiteral("<null>")) << "no value";
     EXPECT_EQ(KTDatabase::dateFromString(cursor->rowAtIndex(3).stringAt(0)), day(4));
 
     // The grid the import opened shows the days.

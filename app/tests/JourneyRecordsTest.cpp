@@ -336,8 +336,6 @@ TEST_F(JourneyRecords, ADateTypedIntoTheFormsPickerOfANewRecordIsStored)
     type(picker, QStringLiteral("green"));
     press(picker, Qt::Key_Tab);
     EXPECT_FALSE(picker->text().contains(QStringLiteral("green"))) << picker->text().toStdString();
-    EXPECT_TRUE(picker->lastRefusalLine().startsWith(QStringLiteral("“Birthday” takes a date, such as ")))
-        << "the grid's words: " << picker->lastRefusalLine().toStdString();
     EXPECT_FALSE(picker->text().contains(QStringLiteral("871-12-01"))) << "the date shows in the picker's own form";
     EXPECT_EQ(birthday(), QDate(1871, 12, 1).startOfDay());
 
@@ -353,6 +351,14 @@ TEST_F(JourneyRecords, ADateTypedIntoTheFormsPickerOfANewRecordIsStored)
     type(picker, QStringLiteral("soon"));
     press(picker, Qt::Key_Tab);
     EXPECT_EQ(birthday(), QDate(1990, 4, 12).startOfDay());
+    // A day that does not exist is refused with the words the grid says.
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(10, picker->height() / 2));
+    settle();
+    type(picker, QStringLiteral("31.02.1990"));
+    press(picker, Qt::Key_Tab);
+    EXPECT_EQ(birthday(), QDate(1990, 4, 12).startOfDay());
+    EXPECT_TRUE(picker->lastRefusalLine().startsWith(QStringLiteral("“Birthday” takes a date, such as ")))
+        << "the grid's words: " << picker->lastRefusalLine().toStdString();
     EXPECT_EQ(picker->objectValue().toDateTime(), QDate(1990, 4, 12).startOfDay());
 }
 
@@ -996,6 +1002,28 @@ TEST_F(JourneyRecords, AFormsNumberFieldAndAPastedCellRefuseWhatTheyCannotReadWi
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     KTDatabase* db = doc->database();
+    const QString refusals[] = {"abc", "7abc", "NaN", "1e400", "-inf", "∞"};
+
+    // Pasted into the grid's cell.
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
+    ASSERT_NE(view, nullptr);
+    DVTableDataTableView* grid = view->tableView();
+    const int column = columnNamed(grid->model(), QStringLiteral("Quantity"));
+    ASSERT_GE(column, 0);
+    const QString first = "SELECT Quantity FROM Orders ORDER BY id LIMIT 1 OFFSET 1";
+    const QString kept = stored(db, first);
+    for (const QString& pasted : refusals) {
+        SCOPED_TRACE(pasted.toStdString());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(1, column)).center());
+        settle();
+        QGuiApplication::clipboard()->setText(pasted);
+        pressKeys(grid, QKeySequence::Paste);
+        EXPECT_EQ(view->lastRefusalLine(), QStringLiteral("“Quantity” takes a number."));
+        EXPECT_EQ(stored(db, first), kept);
+        QToolTip::hideText();
+    }
+
+    // The form.
     ASSERT_TRUE(FDFormGenerator::generateForm(doc, QStringLiteral("Orders")));
     openFromSourceList(doc, QStringLiteral("Orders"));
     auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
@@ -1013,7 +1041,6 @@ TEST_F(JourneyRecords, AFormsNumberFieldAndAPastedCellRefuseWhatTheyCannotReadWi
     const QString before = stored(db, sql);
     const QString shown = quantity->text();
     ASSERT_FALSE(shown.isEmpty());
-    const QString refusals[] = {"abc", "7abc", "NaN", "1e400", "-inf", "∞"};
     for (const QString& typed : refusals) {
         SCOPED_TRACE(typed.toStdString());
         doc->updateChangeCount(KTDocumentBase::ChangeCleared);
@@ -1036,23 +1063,4 @@ TEST_F(JourneyRecords, AFormsNumberFieldAndAPastedCellRefuseWhatTheyCannotReadWi
     EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
     EXPECT_EQ(stored(db, sql).toDouble(), 7.0);
     EXPECT_TRUE(doc->isDocumentEdited());
-
-    // Pasted into the grid's cell.
-    DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
-    ASSERT_NE(view, nullptr);
-    DVTableDataTableView* grid = view->tableView();
-    const int column = columnNamed(grid->model(), QStringLiteral("Quantity"));
-    ASSERT_GE(column, 0);
-    const QString first = "SELECT Quantity FROM Orders ORDER BY id LIMIT 1 OFFSET 1";
-    const QString kept = stored(db, first);
-    for (const QString& pasted : refusals) {
-        SCOPED_TRACE(pasted.toStdString());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(1, column)).center());
-        settle();
-        QGuiApplication::clipboard()->setText(pasted);
-        pressKeys(grid, QKeySequence::Paste);
-        EXPECT_EQ(view->lastRefusalLine(), QStringLiteral("“Quantity” takes a number."));
-        EXPECT_EQ(stored(db, first), kept);
-        QToolTip::hideText();
-    }
 }
