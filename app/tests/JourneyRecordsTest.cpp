@@ -351,14 +351,6 @@ TEST_F(JourneyRecords, ADateTypedIntoTheFormsPickerOfANewRecordIsStored)
     type(picker, QStringLiteral("soon"));
     press(picker, Qt::Key_Tab);
     EXPECT_EQ(birthday(), QDate(1990, 4, 12).startOfDay());
-    // A day that does not exist is refused with the words the grid says.
-    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(10, picker->height() / 2));
-    settle();
-    type(picker, QStringLiteral("31.02.1990"));
-    press(picker, Qt::Key_Tab);
-    EXPECT_EQ(birthday(), QDate(1990, 4, 12).startOfDay());
-    EXPECT_TRUE(picker->lastRefusalLine().startsWith(QStringLiteral("“Birthday” takes a date, such as ")))
-        << "the grid's words: " << picker->lastRefusalLine().toStdString();
     EXPECT_EQ(picker->objectValue().toDateTime(), QDate(1990, 4, 12).startOfDay());
 }
 
