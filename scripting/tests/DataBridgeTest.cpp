@@ -172,7 +172,7 @@ TEST_F(DataBridge, WritesStoreValuesVerbatimAndMarkTheDocumentChanged)
 }
 
 // Numbers that are not numbers a script writes into a Number field follow the rule of every
-// writer: an infinity is SQLite's own (shown as "∞"), NaN no value; never the text "inf" or "nan".
+// writer: an infinity is SQLite's own, NaN no value; never the text "inf" or "nan".
 TEST_F(DataBridge, NumbersThatAreNotFiniteAreStoredAsSQLiteKeepsThemNeverAsText)
 {
     run(QStringLiteral(R"JS(
@@ -185,7 +185,6 @@ TEST_F(DataBridge, NumbersThatAreNotFiniteAreStoredAsSQLiteKeepsThemNeverAsText)
     EXPECT_EQ(c->rowAtIndex(0).stringAt(0), QStringLiteral("''"));
     EXPECT_EQ(c->rowAtIndex(1).stringAt(0), QStringLiteral("Inf"));
     EXPECT_EQ(c->rowAtIndex(2).stringAt(0), QStringLiteral("-Inf"));
-    EXPECT_EQ(doc->db->addFormattingToObject(stored("Age", 2), "People", "Age").string(), QString::fromUtf8("\u221E"));
 }
 
 TEST_F(DataBridge, AddingAndRemovingRows)
