@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QLocale>
 #include <QTimeZone>
+#include <cmath>
 #include <limits>
 #include <sqlite3.h>
 
@@ -206,14 +207,26 @@ QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTForma
     if (kind == Kind::Number) {
         if (isPlainDecimal(text))
             return text;
+        // A number a double cannot hold ("NaN", "inf", "∞", "1e400") is stored as every writer
+        // stores one: an infinity as SQLite's own, NaN as no value; never as a text.
+        const QString trimmed = text.trimmed();
         bool plain = false;
-        text.trimmed().toDouble(&plain);
-        if (plain || !shown)
+        const double read = trimmed.toDouble(&plain);
+        if (plain && std::isfinite(read))
             return text;
-        const QVariant number = shown->objectValueForString(text.trimmed());
+        if (plain || !std::isfinite(KTDatabase::leadingDouble(trimmed)))
+            return KTDatabase::storedNumberText(plain ? read : KTDatabase::leadingDouble(trimmed));
+        if (trimmed == QStringLiteral("\u221E") || trimmed == QStringLiteral("+\u221E") || trimmed == QStringLiteral("-\u221E"))
+            return KTDatabase::storedNumberText(trimmed.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL);
+        const QVariant number = shown ? shown->objectValueForString(trimmed) : QVariant();
         return number.isValid() ? KTDatabase::decimalText(number.toDouble()) : text;
     }
     const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("");  // blanks alone: no value, as an empty field
+    // A plain number is the stored form itself (seconds since 2001): the program's own export.
+    if (isPlainDecimal(trimmed))
+        return trimmed;
     // The system's zone as Qt reads it once per thread: a date made or converted in local
     // time has the C library read the time-zone file again, for every value.
     thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -249,19 +262,12 @@ QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTForma
     }
     if (!date.isValid())
         date = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!date.isValid() && shown)  // as the table shows dates (an export of shown values)
-        date = shown->objectValueForString(trimmed).toDateTime();
-    if (!date.isValid()) {  // the short date (and time) of the user's locale
-        const QLocale locale = QLocale::system();
-        date = locale.toDateTime(trimmed, QLocale::ShortFormat);
-        if (!date.isValid()) {
-            const QDate day = locale.toDate(trimmed, QLocale::ShortFormat);
-            if (day.isValid())
-                date = day.startOfDay(Qt::UTC);
-        }
-    }
+    // Every other form is read as a date typed into the column's cells is: the form the
+    // column shows (an export of shown values), the person's own date forms, day.month.year.
     if (!date.isValid())
-        return text;
+        date = KTFieldFormatting::dateFromTextShownBy(trimmed, shown);
+    if (!date.isValid())
+        return QString();  // no date: the caller leaves the value empty and says so
     if (date.timeSpec() == Qt::LocalTime) {
         if (zone.isValid()) {
             const QDateTime placed(date.date(), date.time(), zone);
@@ -277,6 +283,7 @@ void DVCSVImportJob::Rows::clear()
     bytes.resize(0);
     lengths.clear();
     records.clear();
+    unreadDates.clear();
 }
 
 DVCSVImportJob::Converter::Converter(const Request& request)
@@ -301,12 +308,20 @@ bool DVCSVImportJob::Converter::add(const QStringList& record, qint64 number, Ro
         const int position = used_.at(qsizetype(k));
         const QString& text = position < record.size() ? record.at(position) : QString();
         const qsizetype at = rows->bytes.size();
-        if (kinds_[k] == Kind::Text || text.isEmpty())
+        bool unread = false;
+        if (kinds_[k] == Kind::Text || text.isEmpty()) {
             appendUtf8(text, &rows->bytes);
-        else
-            appendUtf8(storedForm(text, kinds_[k], shown_[k].get()), &rows->bytes);
+        } else {
+            const QString stored = storedForm(text, kinds_[k], shown_[k].get());
+            // A date that cannot be read is left empty (no text the views would show as
+            // another date), and its row is told.
+            unread = stored.isNull() && kinds_[k] == Kind::Date;
+            appendUtf8(stored, &rows->bytes);
+        }
         const qsizetype length = rows->bytes.size() - at;
-        any = any || length > 0;
+        any = any || length > 0 || unread;
+        if (unread)
+            rows->unreadDates.push_back({number, int(k)});
         // An empty number, date or Yes/No is no value (NULL), not an empty text.
         rows->lengths.push_back(length == 0 && kinds_[k] != Kind::Text ? -1 : qint32(length));
     }
@@ -348,6 +363,38 @@ void DVCSVImportJob::undo()
     }
     begun_ = false;
     rows_ = 0;
+    unreadDates_.clear();
+    unreadDateCount_ = 0;
+}
+
+QString DVCSVImportJob::unreadDatesNote() const
+{
+    if (unreadDateCount_ == 0)
+        return QString();
+    // Each column with the rows of the file (the first after the header is row 1) whose dates
+    // it could not read, in the order they came.
+    QStringList columns;
+    QHash<QString, QStringList> rowsOf;
+    for (const auto& [record, column] : unreadDates_) {
+        if (!rowsOf.contains(column))
+            columns.append(column);
+        rowsOf[column].append(QString::number(record));
+    }
+    QStringList parts;
+    for (const QString& column : columns) {
+        const QStringList& rows = rowsOf[column];
+        parts.append(QStringLiteral("\u201C%1\u201D in %2 %3").arg(column, rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
+                                                          QLocale().createSeparatedList(rows)));
+    }
+    QString note = unreadDateCount_ == 1
+        ? QStringLiteral("1 date could not be read and was left empty: %1.").arg(parts.join(QStringLiteral("; ")))
+        : QStringLiteral("%1 dates could not be read and were left empty: %2").arg(unreadDateCount_).arg(parts.join(QStringLiteral("; ")));
+    if (unreadDateCount_ > unreadDates_.size())
+        note += QStringLiteral(" and %1 more").arg(unreadDateCount_ - unreadDates_.size());
+    if (unreadDateCount_ != 1)
+        note += QLatin1Char('.');
+    return note + QStringLiteral(" A date is read in the forms typed into a Date cell: %1, 2008-12-31 or 31.12.2008.")
+                      .arg(QLocale().toString(QDate(2008, 12, 31), KTFieldFormatting::shortDateFormat()));
 }
 
 bool DVCSVImportJob::begin()
@@ -501,6 +548,11 @@ bool DVCSVImportJob::store(const Rows& rows)
         }
         ++rows_;
     }
+    for (const auto& [record, column] : rows.unreadDates) {
+        if (unreadDates_.size() < kToldUnreadDates)
+            unreadDates_.append({record, request_.columnNames.value(used_.value(column))});
+        ++unreadDateCount_;
+    }
     return true;
 }
 
@@ -539,6 +591,8 @@ DVCSVImportJob::Result DVCSVImportJob::finish(const QString& failure, bool cance
     begun_ = false;
     result.ok = true;
     result.rows = rows_;
+    result.unreadDates = unreadDateCount_;
+    result.unreadDatesNote = unreadDatesNote();
     return result;
 }
 

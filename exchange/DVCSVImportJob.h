@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -46,6 +47,10 @@ public:
         bool cancelled = false;
         QString error;  // what went wrong, for the user
         qint64 rows = 0;
+        // Dates of a Date column that could not be read: left empty, and told with their rows
+        // in the note ("2 dates could not be read and were left empty: “Start” in rows 3 and 7. …").
+        qint64 unreadDates = 0;
+        QString unreadDatesNote;
     };
     enum class Kind { Text, Number, Date, YesNo };
 
@@ -54,6 +59,8 @@ public:
         QByteArray bytes;              // every value, one after another
         std::vector<qint32> lengths;   // per row and kept column; -1: no value (NULL)
         std::vector<qint64> records;   // per row: its record's number in the file (the header is 0)
+        // Each date that could not be read (stored as no value): its record and kept column.
+        std::vector<std::pair<qint64, int>> unreadDates;
         int count() const { return int(records.size()); }
         void clear();
     };
@@ -109,10 +116,13 @@ public:
     static QList<QStringList> readRecords(QIODevice& source, QChar delimiter, int count,
                                           qint64 maxBytes = 16 * 1024 * 1024, QString* error = nullptr);
 
-    // A field text in the stored form of the column's type: dates written as ISO dates, in the
-    // user's short form or as the shown formatter writes them become seconds since 2001,
-    // numbers that formatter shows ("1,234.5") plain numbers, Yes/No values "1" or "0";
-    // anything else stays as read. The shown formatter is the one the imported column shows
+    // A field text in the stored form of the column's type: a plain number in a Date column is
+    // its stored form already (seconds since 2001, as the program exports it); dates in any form a Date cell
+    // reads typed text in (ISO dates, the person's own forms, day.month.year, the form the
+    // shown formatter writes) become seconds since 2001, and a date none of them reads a null
+    // text (the value is left empty); numbers that formatter shows ("1,234.5") plain numbers,
+    // numbers a double cannot hold as KTDatabase::storedNumberText() stores them, Yes/No values
+    // "1" or "0"; anything else stays as read. The shown formatter is the one the imported column shows
     // its values with (formatterForColumn); none leaves that step out.
     static QString storedForm(const QString& text, const QString& type, const KTFormatter* shown = nullptr);
     // The same for a column type read once (kindOfType).
@@ -141,4 +151,9 @@ private:
     qint64 records_ = 0;
     qint64 rows_ = 0;
     QString error_;
+    // The dates no reading took (the first of them, with their columns' names) and how many.
+    static constexpr qsizetype kToldUnreadDates = 40;
+    QList<QPair<qint64, QString>> unreadDates_;
+    qint64 unreadDateCount_ = 0;
+    QString unreadDatesNote() const;
 };

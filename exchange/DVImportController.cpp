@@ -702,6 +702,11 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
             document->switchToTableEditView(table);
         if (document)
             document->endChangeElsewhere();
+        // Dates the import could not read were left empty: the person hears which, by their rows.
+        if (document && result.unreadDates > 0 && document->mainWindow())
+            DVExchangeSheet::showAlert(document->mainWindow(), QStringLiteral("ImportUnreadDatesAlert"),
+                                       QStringLiteral("Some dates of “%1” could not be read.").arg(table),
+                                       result.unreadDatesNote);
         return;
     }
     updateButtons();

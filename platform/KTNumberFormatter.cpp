@@ -1,5 +1,7 @@
 #include "platform/KTNumberFormatter.h"
 
+#include <cmath>
+
 #include <unicode/unum.h>
 
 struct KTNumberFormatter::Handle {
@@ -99,7 +101,9 @@ std::optional<double> KTNumberFormatter::parse(const QString& text, qsizetype* r
     int32_t position = 0;
     const double value = unum_parseDouble(h->format, reinterpret_cast<const UChar*>(text.utf16()),
                                           int32_t(text.size()), &position, &status);
-    if (U_FAILURE(status))
+    // ICU reads "NaN", "∞" and numbers too large for a double ("1e400"): none is a number a
+    // value can hold.
+    if (U_FAILURE(status) || !std::isfinite(value))
         return std::nullopt;
     *read = position;
     return value;

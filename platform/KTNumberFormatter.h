@@ -24,6 +24,8 @@ public:
 
     // Display text of a number; a null text when ICU refuses (a bad pattern).
     QString stringFromNumber(double value) const;
+    // The number at the start of the text; none when there is none or it is not finite ("NaN",
+    // "∞", "1e400").
     std::optional<double> numberFromString(const QString& text) const;
     // The number of the whole text (blanks around it aside): none when the formatter reads only
     // a part of it ("12abc") or nothing.

@@ -59,10 +59,12 @@ std::optional<QString> clipboardText(const QMimeData* data)
     return std::nullopt;
 }
 
-// A text-like value from text: through the field's formats; none when it makes no value.
+// A text-like value from text: through the field's formats; none when it makes no value. A
+// Number or Date cell takes the text as typed into it: its writer reads it with the field's
+// reader of typed text and refuses what it cannot read, saying what the field takes.
 std::optional<QVariant> textValue(const Cell& cell, const QString& text)
 {
-    if (cell.type == kText)
+    if (cell.type == kText || cell.type == kNumber || cell.type == QLatin1String("Date"))
         return QVariant(text);
     const QVariant value = cell.database->removeFormattingFromString(text, cell.table, cell.column);
     if (!value.isValid())
@@ -248,16 +250,10 @@ std::optional<QVariant> valueForDrop(const Cell& cell, const QMimeData* data)
             return std::nullopt;
         if (cell.type == kText)
             return QVariant(*text);
-        // A number parsed from the text: through the field's format, else as a plain decimal.
-        QVariant value = cell.database->removeFormattingFromString(*text, cell.table, cell.column);
-        if (!value.isValid()) {
-            bool ok = false;
-            const double number = QLocale::c().toDouble(text->trimmed(), &ok);
-            if (!ok)
-                return std::nullopt;
-            value = number;
-        }
-        return value;
+        // A number as typed, read by the cell's writer; text that reads as none refuses the drop.
+        if (!cell.database->removeFormattingFromString(*text, cell.table, cell.column).isValid())
+            return std::nullopt;
+        return QVariant(*text);
     }
     if (cell.type == kImage) {
         if (!paths.isEmpty())

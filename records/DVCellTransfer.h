@@ -7,7 +7,8 @@
 // Clipboard forms: text-like values (Text, Number, Date, Yes/No, Options, List) travel as their
 // display text, plain and RTF; images as TIFF (and as an image for this program); file paths as
 // a uri-list and plain text; attachments and movies as their contents under their own MIME type
-// plus a private type that keeps the whole value.
+// plus a private type that keeps the whole value. Text pasted, dropped or imported into a Number
+// or Date cell is handed on as text: the cell's writer reads it as typed text is read.
 //
 // Everything read from the clipboard, a drag or a file is outside input: sizes are bounded, the
 // archived attachment is read with the bounded archive reader, and undecodable data writes

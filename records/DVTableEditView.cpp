@@ -5,7 +5,6 @@
 #include "core/data/RelationshipDefinition.h"
 #include "platform/KTFormatter.h"
 #include "platform/KTImage.h"
-#include "platform/KTNumberFormatter.h"
 #include "platform/KTList.h"
 #include "core/data/KTSavedQuery.h"
 #include "records/DVRecordsDocument.h"
@@ -712,18 +711,10 @@ void DVTableEditView::showStoredRows()
 
 std::optional<double> DVTableEditView::typedNumber(int column, const QString& text) const
 {
-    // Typed text is read as the field's formatter reads it, whole: "12abc" is no number here
+    // Typed text is read whole by the one reader of typed numbers: "12abc" is no number here
     // (what scripts and imports store keeps its leading number).
-    const KTFormatter* formatter = size_t(column) < formattings_.size() ? formattings_[size_t(column)].formatter() : nullptr;
-    if (const auto* numbers = dynamic_cast<const KTNumberFormatter*>(formatter))
-        if (const std::optional<double> read = numbers->numberFromWholeString(text))
-            return read;
-    // A plain number is read in any format (a spelled-out field takes "12" too).
-    bool ok = false;
-    double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    return size_t(column) < formattings_.size() ? formattings_[size_t(column)].numberFromText(text)
+                                                : KTFieldFormatting().numberFromText(text);
 }
 
 bool DVTableEditView::acceptsTypedText(const QString& identifier, const QString& text) const
@@ -742,17 +733,9 @@ bool DVTableEditView::acceptsTypedText(const QString& identifier, const QString&
 QString DVTableEditView::whatColumnTakes(const QString& identifier) const
 {
     const int column = int(fields_.indexOf(identifier));
-    const QString type = types_.value(column);
-    if (type == QLatin1String("Number"))
-        return QStringLiteral("“%1” takes a number.").arg(identifier);
-    if (type == QLatin1String("Date")) {
-        // The field's own display form, shown on a date everyone reads the same.
-        const QDateTime sample(QDate(2008, 12, 31), QTime(0, 0));
-        const QString shown = size_t(column) < formattings_.size() ? formattings_[size_t(column)].text(sample) : QString();
-        return shown.isEmpty() ? QStringLiteral("“%1” takes a date.").arg(identifier)
-                               : QStringLiteral("“%1” takes a date, such as %2.").arg(identifier, shown);
-    }
-    return QString();
+    if (column < 0 || size_t(column) >= formattings_.size())
+        return QString();
+    return formattings_[size_t(column)].whatFieldTakes(identifier);
 }
 
 void DVTableEditView::sayWhatColumnTakes(const QString& identifier, QWidget* cell)

@@ -3,14 +3,22 @@
 
 #include "app/tests/KTJourney.h"
 
+#include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
+#include "core/data/KTFieldFormatting.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditContainer.h"
+#include "records/DVTableEditView.h"
 #include "platform/testing/KTTestFileWatch.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QLocale>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -189,4 +197,66 @@ TEST_F(JourneyImport, TheRedMarkOnTheTableNameSaysWhy)
     }
     import->click();
     ASSERT_TRUE(settleUntil([&] { return doc->database()->tablesList().contains(QStringLiteral("Club Members")); }));
+}
+
+// A CSV file whose Date column is written day.month.year and in the person's own short form,
+// with one date no reading takes, imported through the import window with the column chosen as
+// a Date: the dates are stored as those days and the grid shows them so; the one that could not
+// be read is left empty and said with its row, never kept as a text the grid would show as
+// another date.
+TEST_F(JourneyImport, ADateColumnIsReadAsTheGridReadsDatesAndWhatItCannotReadIsToldWithItsRows)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString file = writeFile(QStringLiteral("Repairs.csv"),
+                                   "Bike,Done\nRoadster,02.02.2016\nTandem,2/3/2016\nFolder,next week\nTourer,2016-02-04\n");
+    choose(QStringLiteral("Import…"));
+    QFileDialog* panel = nullptr;
+    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
+    ASSERT_NE(panel, nullptr);
+    auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QTest::keyClicks(fileName, file);
+    QTest::keyClick(fileName, Qt::Key_Return);
+    QDialog* sheet = shownSheet(doc);
+    ASSERT_NE(sheet, nullptr);
+    auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
+    ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
+    auto* done = sheet->findChild<QComboBox*>(QStringLiteral("type1"));
+    ASSERT_NE(done, nullptr);
+    choosePopUp(done, QStringLiteral("Date"));
+    const QString table = sheet->findChild<QLineEdit*>(QStringLiteral("tableName"))->text();
+    import->click();
+    ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); })) << "the date that could not be read was not told";
+    EXPECT_EQ(shownAlertText(), QString("Some dates of “%1” could not be read.\n"
+                                        "1 date could not be read and was left empty: “Done” in row 3. A date is read in "
+                                        "the forms typed into a Date cell: 12/31/2008, 2008-12-31 or 31.12.2008.")
+                                    .arg(table));
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+
+    const auto day = [](int d) { return QDate(2016, 2, d).startOfDay(); };
+    DBCursorRef cursor = db->executeQuery(QString("SELECT Done FROM \"%1\" ORDER BY id").arg(table));
+    ASSERT_TRUE(cursor && cursor->rowCount() == 4);
+    EXPECT_EQ(KTDatabase::dateFromString(cursor->rowAtIndex(0).stringAt(0)), day(2));
+    EXPECT_EQ(KTDatabase::dateFromString(cursor->rowAtIndex(1).stringAt(0)), day(3));
+    EXPECT_EQ(cursor->rowAtIndex(2).stringAt(0), QStringLiteral("<null>")) << "no value";
+    EXPECT_EQ(KTDatabase::dateFromString(cursor->rowAtIndex(3).stringAt(0)), day(4));
+
+    // The grid the import opened shows the days.
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    QAbstractItemModel* model = container->activeEditor()->tableView()->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Done"))
+            column = c;
+    ASSERT_GE(column, 0);
+    const KTFieldFormatting shown(*db, table, QStringLiteral("Done"));
+    ASSERT_TRUE(settleUntil([&] { return model->rowCount() == 4; }));
+    EXPECT_EQ(model->index(0, column).data().toString(), shown.text(day(2)));
+    EXPECT_EQ(model->index(1, column).data().toString(), shown.text(day(3)));
+    EXPECT_EQ(model->index(2, column).data().toString(), QString());
 }

@@ -13,7 +13,9 @@
 #include "forms/data/FEControl.h"
 #include "forms/data/FESourceList.h"
 #include "forms/data/FEView.h"
+#include "forms/controls/FDTextField.h"
 #include "forms/controls/RNFormDatePicker.h"
+#include "forms/design/FDFormGenerator.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
@@ -31,6 +33,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -886,6 +889,11 @@ TEST_F(JourneyRecords, TextANumberOrDateCellCannotReadIsRefusedWithWhatTheFieldT
         {"letters over a number", "Orders", "Quantity", "abc", "“Quantity” takes a number."},
         {"a number followed by letters", "Orders", "Quantity", "12abc", "“Quantity” takes a number."},
         {"text that is no date", "Contacts", "Birthday", "soon", "“Birthday” takes a date, such as "},
+        // Numbers no value can hold, which ICU reads.
+        {"NaN", "Orders", "Quantity", "NaN", "“Quantity” takes a number."},
+        {"a number too large", "Orders", "Quantity", "1e400", "“Quantity” takes a number."},
+        {"minus infinity", "Orders", "Quantity", "-inf", "“Quantity” takes a number."},
+        {"the infinity sign", "Orders", "Quantity", "∞", "“Quantity” takes a number."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -974,4 +982,77 @@ TEST_F(JourneyRecords, TheGridShowsTheRowsStoredAfterARunAndAnotherProgramsDelet
     EXPECT_EQ(stored(db, "SELECT COUNT(*) FROM Orders"), QStringLiteral("3"));
     EXPECT_TRUE(settleUntil([&] { return grid->model()->rowCount() == 3; })) << grid->model()->rowCount();
     EXPECT_EQ(shownItems(), (QStringList{"Pencil", "Desk lamp", ""}));
+}
+
+// A form over Orders: text its Quantity field cannot read ("abc", "7abc", and numbers no value
+// holds: "NaN", "1e400", "-inf", "∞"), typed into the real field with Return, is refused with
+// the words the grid says, and the stored quantity stays, shown again in the field; a number
+// typed is stored. The same texts pasted into the Orders grid's Quantity cell are refused there
+// with the same line, the stored value kept.
+TEST_F(JourneyRecords, AFormsNumberFieldAndAPastedCellRefuseWhatTheyCannotReadWithTheGridsWords)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString refusals[] = {"abc", "7abc", "NaN", "1e400", "-inf", "∞"};
+
+    // Pasted into the grid's cell.
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
+    ASSERT_NE(view, nullptr);
+    DVTableDataTableView* grid = view->tableView();
+    const int column = columnNamed(grid->model(), QStringLiteral("Quantity"));
+    ASSERT_GE(column, 0);
+    const QString first = "SELECT Quantity FROM Orders ORDER BY id LIMIT 1 OFFSET 1";
+    const QString kept = stored(db, first);
+    for (const QString& pasted : refusals) {
+        SCOPED_TRACE(pasted.toStdString());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(1, column)).center());
+        settle();
+        QGuiApplication::clipboard()->setText(pasted);
+        pressKeys(grid, QKeySequence::Paste);
+        EXPECT_EQ(view->lastRefusalLine(), QStringLiteral("“Quantity” takes a number."));
+        EXPECT_EQ(stored(db, first), kept);
+        QToolTip::hideText();
+    }
+
+    // The form.
+    ASSERT_TRUE(FDFormGenerator::generateForm(doc, QStringLiteral("Orders")));
+    openFromSourceList(doc, QStringLiteral("Orders"));
+    auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr) << "the Orders form did not open";
+    DVFormDataController* form = container->activeEditor();
+    ASSERT_NE(form, nullptr);
+    const QString id = form->shownRecord();
+    ASSERT_FALSE(id.isEmpty());
+    FDTextField* quantity = nullptr;
+    for (FEControl* control : form->feview()->controls())
+        if (control->info().valuePath() == QLatin1String("Quantity"))
+            quantity = qobject_cast<FDTextField*>(control->NSControl());
+    ASSERT_NE(quantity, nullptr);
+    const QString sql = "SELECT Quantity FROM Orders WHERE id = " + id;
+    const QString before = stored(db, sql);
+    const QString shown = quantity->text();
+    ASSERT_FALSE(shown.isEmpty());
+    for (const QString& typed : refusals) {
+        SCOPED_TRACE(typed.toStdString());
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+        QApplication::setActiveWindow(quantity->window());
+        QTest::mouseClick(quantity, Qt::LeftButton);
+        quantity->selectAll();
+        type(quantity, typed);
+        press(quantity, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); })) << "nothing was said";
+        EXPECT_TRUE(shownAlertText().startsWith("“Quantity” takes a number.")) << shownAlertText().toStdString();
+        answer(QStringLiteral("OK"));
+        EXPECT_EQ(stored(db, sql), before);
+        EXPECT_EQ(quantity->text(), shown);
+        EXPECT_FALSE(doc->isDocumentEdited());
+    }
+    QTest::mouseClick(quantity, Qt::LeftButton);
+    quantity->selectAll();
+    type(quantity, QStringLiteral("7"));
+    press(quantity, Qt::Key_Return);
+    EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+    EXPECT_EQ(stored(db, sql).toDouble(), 7.0);
+    EXPECT_TRUE(doc->isDocumentEdited());
 }

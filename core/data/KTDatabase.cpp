@@ -672,6 +672,15 @@ QString KTDatabase::decimalText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+QString KTDatabase::storedNumberText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
+    return decimalText(value);
+}
+
 QString KTDatabase::stringFromDate(const QDateTime& date)
 {
     const double seconds = double(referenceDate().msecsTo(date)) / 1000.0;
@@ -745,7 +754,7 @@ QString KTDatabase::nativeToDb(const QVariant& value, const QString& datatype, b
         text = KTFieldFormatting::plainText(value);
     } else if (datatype == tNumber) {
         const double v = isTextVariant(value) ? leadingDouble(value.toString()) : value.toDouble();
-        text = decimalText(v);
+        text = storedNumberText(v);
     } else if (datatype == tDate && (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)) {
         text = stringFromDate(value.typeId() == QMetaType::QDate ? value.toDate().startOfDay(Qt::UTC) : value.toDateTime());
     } else if (datatype == tYesNo) {
@@ -852,7 +861,23 @@ KTAlert KTDatabase::checkNativeValue(const QVariant& value, const QString& table
         return makeAlert(QStringLiteral("Internal Error"),
                          QStringLiteral("An internal error occurred. Datatype is nil at DVQLQuery-768. Please report to quarnel"));
     }
-    return checkDbValue(nativeToDb(value, field, false), table, column, row, field, false, stored);
+    // Text given for a Number or Date field is what a person typed (a cell, a form's field, the
+    // Data window, a pasted text; scripts and imports bring numbers and dates): it is read by
+    // the one reader of typed text, and text it cannot read is refused, the stored value kept.
+    // (Empty text stays what it always was: a cleared Number cell is 0, a cleared Date none.)
+    QVariant read = value;
+    const QString type = field.string(kType);
+    const QString text = isTextVariant(value) || value.userType() == qMetaTypeId<KTAttributedString>()
+        ? KTFieldFormatting::displayCharacters(value)
+        : QString();
+    if ((type == tNumber || type == tDate) && !text.trimmed().isEmpty()) {
+        const KTFieldFormatting formatting(field);
+        const std::optional<QVariant> typed = formatting.valueFromTypedText(text);
+        if (!typed)
+            return makeAlert(formatting.whatFieldTakes(column), QStringLiteral("The value stored before stays."));
+        read = *typed;
+    }
+    return checkDbValue(nativeToDb(read, field, false), table, column, row, field, false, stored);
 }
 
 namespace {
@@ -1158,8 +1183,8 @@ QVariant KTDatabase::removeFormattingFromString(const QVariant& display, const Q
     const KTDict field = fieldDesign(table, column);
     const QString type = field.string(kType);
     if (type == tNumber || type == tDate) {
-        const std::unique_ptr<KTFormatter> formatter = formatterForTable(table, column);
-        return formatter ? formatter->objectValueForString(text) : QVariant();
+        // Read whole, as a typed text is: no value for text that is no number or date.
+        return KTFieldFormatting(field).valueFromTypedText(text).value_or(QVariant());
     }
     if (type == tYesNo)
         return text == field.string(QStringLiteral("Yes Value"));

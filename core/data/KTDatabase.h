@@ -150,7 +150,9 @@ public:
     KTAttributedString textFormatString(const QString& text, const QString& table, const QString& column) const;
     // A number formatter for "Number" fields, a date formatter for "Date" fields, else none.
     std::unique_ptr<KTFormatter> formatterForTable(const QString& table, const QString& column) const;
-    // Display text (a QString or KTAttributedString) back to a value, as pasted into the grid.
+    // Display text (a QString or KTAttributedString) back to a value, as pasted into the grid;
+    // a Number or Date field reads it as typed text is read (KTFieldFormatting::
+    // valueFromTypedText), no value when it cannot.
     QVariant removeFormattingFromString(const QVariant& display, const QString& table, const QString& column) const;
     // The raw bytes of a media value: TIFF data of an image, the keyed archive of a movie or
     // of a file value; null bytes otherwise.
@@ -174,11 +176,17 @@ public:
     static double leadingDouble(const QString& text);
     // The decimal text of a double: integral values without a fraction.
     static QString decimalText(double value);
+    // The stored text of a number a script or an import brings: its decimal text; an infinity
+    // as the text a REAL column keeps as SQLite's own infinity ("9e999", shown as "∞"); NaN as
+    // no value (the empty text), as SQLite stores a NaN. Never the text "inf" or "nan".
+    static QString storedNumberText(double value);
     // Whether a value is a number (not a text, not a yes/no).
     static bool isNumberValue(const QVariant& value);
 
     // ---- Validated writes and table SQL ----------------------------------------------------
-    // Converts, checks and stores one value; no alert when the value was stored.
+    // Converts, checks and stores one value; no alert when the value was stored. A text given
+    // for a Number or Date field is read as typed text (KTFieldFormatting::valueFromTypedText):
+    // one it cannot read is refused with what the field takes ("“Quantity” takes a number.").
     KTAlert insertNativeValue(const QVariant& value, const QString& table, const QString& column,
                               const QString& row);
     // The same with the field's design as fieldDesign() answers it (looked up once by a caller

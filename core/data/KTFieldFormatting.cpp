@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -266,6 +267,9 @@ QDateTime KTFieldFormatting::dateFromLocaleText(const QString& text)
         if (const QDate day = locale.toDate(typed, format); day.isValid())
             return day.startOfDay();
     }
+    // Day, month and year parted by dots: the form people write wherever a date has dots.
+    if (const QDate day = QDate::fromString(typed, QStringLiteral("d.M.yyyy")); day.isValid())
+        return day.startOfDay();
     // The written forms of the locale's date styles ("May 1, 1990", "Tuesday, May 1, 1990"),
     // read strictly: a lenient reading would roll "13/45/1990" into some other date.
     for (const auto style : {KTDateFormatter::ShortStyle, KTDateFormatter::MediumStyle, KTDateFormatter::LongStyle,
@@ -299,4 +303,57 @@ QDateTime KTFieldFormatting::dateFromText(const QString& text) const
             return date;
     }
     return dateFromLocaleText(typed);
+}
+
+QDateTime KTFieldFormatting::dateFromTextShownBy(const QString& text, const KTFormatter* shown)
+{
+    const QString typed = text.simplified();
+    if (typed.isEmpty())
+        return QDateTime();
+    if (const QDateTime iso = dateFromISOText(typed); iso.isValid())
+        return iso;
+    if (const auto* dates = dynamic_cast<const KTDateFormatter*>(shown))
+        if (const QDateTime date = wholeDate(*dates, typed); date.isValid())
+            return date;
+    return dateFromLocaleText(typed);
+}
+
+std::optional<double> KTFieldFormatting::numberFromText(const QString& text) const
+{
+    const QString typed = text.trimmed();
+    if (const auto* numbers = dynamic_cast<const KTNumberFormatter*>(formatter_.get()))
+        if (const std::optional<double> read = numbers->numberFromWholeString(typed))
+            return read;
+    // A plain number is read in any format (a spelled-out field takes "12" too). Qt reads "nan"
+    // and "inf" as numbers: only a finite one is taken.
+    bool ok = false;
+    double value = QLocale().toDouble(typed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(typed, &ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<QVariant> KTFieldFormatting::valueFromTypedText(const QString& text) const
+{
+    if (type_ != tNumber && type_ != tDate)
+        return QVariant(text);
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    if (type_ == tNumber) {
+        const std::optional<double> number = numberFromText(text);
+        return number ? std::optional<QVariant>(*number) : std::nullopt;
+    }
+    const QDateTime date = dateFromText(text);
+    return date.isValid() ? std::optional<QVariant>(date) : std::nullopt;
+}
+
+QString KTFieldFormatting::whatFieldTakes(const QString& name) const
+{
+    if (type_ == tNumber)
+        return QStringLiteral("\u201C%1\u201D takes a number.").arg(name);
+    if (type_ != tDate)
+        return QString();
+    const QString shown = text(QDateTime(QDate(2008, 12, 31), QTime(0, 0)));
+    return shown.isEmpty() ? QStringLiteral("\u201C%1\u201D takes a date.").arg(name)
+                           : QStringLiteral("\u201C%1\u201D takes a date, such as %2.").arg(name, shown);
 }

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class KTDatabase;
 
@@ -47,12 +48,31 @@ public:
     // alone (all of the text), or any form dateFromLocaleText() reads. An invalid date when the
     // text is none of them.
     QDateTime dateFromText(const QString& text) const;
+    // The same reading where only the formatter that shows the field's dates is at hand (a
+    // column being imported): the ISO forms, that formatter's own form (all of the text), then
+    // any form dateFromLocaleText() reads.
+    static QDateTime dateFromTextShownBy(const QString& text, const KTFormatter* shown);
     // The forms of a date typed anywhere (a cell, the form's date picker), in local time: the ISO
     // forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm" and "yyyy-MM-dd HH:mm:ss" (a "T" may stand for the
     // space); the locale's short form with the whole year, alone or with the short time; the
-    // locale's short and long forms with or without their time; and the written forms of the
-    // four date styles ("May 1, 1990" in English). An invalid date for any other text.
+    // locale's short and long forms with or without their time; day.month.year with the whole
+    // year ("02.02.2016", the form written wherever dots part a date); and the written forms of
+    // the four date styles ("May 1, 1990" in English). An invalid date for any other text.
     static QDateTime dateFromLocaleText(const QString& text);
+    // The number a person typed for a Number field, read whole: by the field's own formatter
+    // ("1,234.5", "12 %", a spelled-out number), else as a plain decimal number of the person's
+    // locale or of C ("12", "1.5"). None for text that is no number ("abc", "12abc") and for
+    // numbers a value cannot hold ("NaN", "∞", "1e400").
+    std::optional<double> numberFromText(const QString& text) const;
+    // The value text typed for the field gives: a Number field's number, a Date field's date
+    // (empty text: no value); the text itself for every other type. None when a Number or Date
+    // field cannot read it: every editor of a person's values reads typed text this way.
+    std::optional<QVariant> valueFromTypedText(const QString& text) const;
+    // What a Number or Date field takes, as the editors say it when they refuse a text:
+    // "“Quantity” takes a number.", "“Birthday” takes a date, such as Dec 31, 2008." (the
+    // field's own form of a date everyone reads the same). Empty for other types.
+    QString whatFieldTakes(const QString& name) const;
+
     // Only the ISO forms above, of a text already trimmed.
     static QDateTime dateFromISOText(const QString& typed);
     // The locale's short date form with the whole year ("M/d/yyyy" in English): the form the

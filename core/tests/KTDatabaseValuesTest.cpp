@@ -88,7 +88,8 @@ TEST(KTDatabaseValues, EveryTypeRoundTrips)
         {"text", "Text", QString("hello"), "hello", QString("hello"), "hello"},
         {"empty text", "Text", QString(""), "", QVariant(), ""},
         {"number", "Number", 1234.5, "1234.5", 1234.5, "1,234.5"},
-        {"number text", "Number", QString("12abc"), "12.0", 12.0, "12"},
+        // Text is read as typed text, whole (text that is no number is refused: see KTDatabaseWrite).
+        {"number text", "Number", QString(" 12 "), "12.0", 12.0, "12"},
         {"date before 2001", "Date", before2001, "-43200.0", before2001, "12/31/00"},
         {"yes", "YesNo", true, "1", true, "Yes"},
         {"no text", "YesNo", QString("No"), "0", false, "No"},
@@ -319,6 +320,8 @@ TEST(KTDatabaseValues, DateDisplayMixesAPatternWithATimeStyle)
         {pattern, "01.05.1990", midnight},
         {pattern, "May 1, 1990", midnight},
         {pattern, "1990-05-01", midnight},
+        {medium, "01.05.1990", midnight},  // day.month.year, whatever the field shows
+        {medium, "1.5.1990", midnight},
         {medium, "", {}},
         {medium, "No Date", {}},
         {medium, "1990-05-01 00:00:00 and more", {}},
@@ -326,6 +329,8 @@ TEST(KTDatabaseValues, DateDisplayMixesAPatternWithATimeStyle)
         {medium, "May 41, 1990", {}},
         {medium, "9900501", {}},
         {pattern, "31.02.1990", {}},
+        {medium, "31.02.1990", {}},
+        {medium, "01.05.90", {}},
     };
     for (const Typed& t : typed)
         EXPECT_EQ(t.field.dateFromText(t.text), t.date) << t.text.toStdString();

@@ -7,7 +7,10 @@
 
 #include <QAbstractButton>
 #include <gtest/gtest.h>
+#include <QLocale>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -122,6 +125,64 @@ TEST(KTDatabaseWrite, ChecksAndStoredText)
         EXPECT_EQ(f.beeps, c.beeps);
     }
     RNICURegex::setTimeLimitMs(regexTime);
+}
+
+// Text given for a Number or Date field (what a person typed into any editor) is read whole by
+// the reader of typed text: text it cannot read, and numbers no value can hold, are refused with
+// what the field takes, the stored value kept. Numbers a script brings that are not finite are
+// stored as SQLite keeps them: an infinity as its own, NaN as no value; never as a text.
+TEST(KTDatabaseWrite, TypedTextIsReadWholeAndNumbersThatAreNoNumbersAreNeverText)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const KTDict decimal{{"Format", "Decimal"}};
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* label;
+        QString type;
+        KTDict extra;
+        QVariant value;
+        QString alert;   // empty: stored
+        QString stored;  // quote() of what row 2 holds afterwards
+    } cases[] = {
+        {"letters", "Number", {}, QString("abc"), "\u201CField X\u201D takes a number.", "3.0"},
+        {"a number and letters", "Number", {}, QString("7abc"), "\u201CField X\u201D takes a number.", "3.0"},
+        {"NaN typed", "Number", {}, QString("NaN"), "\u201CField X\u201D takes a number.", "3.0"},
+        {"too large", "Number", {}, QString("1e400"), "\u201CField X\u201D takes a number.", "3.0"},
+        {"minus inf", "Number", {}, QString("-inf"), "\u201CField X\u201D takes a number.", "3.0"},
+        {"infinity sign", "Number", decimal, QString::fromUtf8("\u221E"), "\u201CField X\u201D takes a number.", "3.0"},
+        {"a plain number", "Number", {}, QString(" 12 "), "", "12.0"},
+        {"the field's own form", "Number", decimal, QString("1,234.5"), "", "1234.5"},
+        {"a styled text", "Number", {}, QVariant::fromValue(KTAttributedString("42")), "", "42.0"},
+        {"a date that is none", "Date", {}, QString("soon"), "\u201CField X\u201D takes a date", "3.0"},
+        {"day.month.year", "Date", {}, QString("02.02.2016"), "",
+         QString::number(double(KTDatabase::stringFromDate(QDate(2016, 2, 2).startOfDay()).toLongLong()), 'f', 1)},
+        {"a script's NaN", "Number", {}, std::nan(""), "", "''"},
+        {"a script's infinity", "Number", {}, infinity, "", "Inf"},
+        {"a script's minus infinity", "Number", {}, -infinity, "", "-Inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFixture f(c.type, c.extra, "1", "3");
+        KTAlert alert = f.db->insertNativeValue(c.value, "T", kField, "2");
+        if (c.alert.isEmpty()) {
+            EXPECT_FALSE(alert) << (alert ? alert->text().toStdString() : "");
+        } else {
+            ASSERT_TRUE(alert);
+            EXPECT_TRUE(alert->text().startsWith(c.alert)) << alert->text().toStdString();
+            EXPECT_FALSE(f.doc.isDocumentEdited());
+        }
+        auto cursor = f.db->executeQuery("SELECT quote(`Field X`), typeof(`Field X`) FROM `T` WHERE `id` = 2");
+        ASSERT_TRUE(cursor && cursor->rowCount() == 1);
+        EXPECT_EQ(cursor->rowAtIndex(0).stringAt(0), c.stored);
+        if (c.type == "Number" && c.stored != "''")
+            EXPECT_EQ(cursor->rowAtIndex(0).stringAt(1), "real") << "a number is never stored as a text";
+    }
+    // A pasted text is read the same way.
+    WriteFixture f("Number", {}, "1", "3");
+    EXPECT_FALSE(f.db->removeFormattingFromString(QString("7abc"), "T", kField).isValid());
+    EXPECT_FALSE(f.db->removeFormattingFromString(QString("NaN"), "T", kField).isValid());
+    EXPECT_EQ(f.db->removeFormattingFromString(QString("7"), "T", kField), QVariant(7.0));
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(KTDatabaseWrite, ExactAlertTexts)

@@ -231,9 +231,36 @@ TEST_F(CsvDocument, EmptyFieldsOfTypedColumnsAreStoredAsNoValue)
     EXPECT_EQ(rows("SELECT COUNT(Score), COUNT(Born), COUNT(Member) FROM Typed"), QStringList({"1|1|2"}));
 }
 
+// A Date column is read as a Date cell reads typed text (day.month.year, the person's own short
+// form, ISO): a date none of them reads is left empty and told with its row, never kept as a
+// text the views would show as another date. Numbers no value holds are stored as SQLite keeps
+// them (an infinity as its own, NaN as no value), never as a text.
+TEST_F(CsvDocument, DatesNoReadingTakesAreLeftEmptyAndToldWithTheirRows)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QByteArray file = "Name,Start,Score\n"
+                            "a,02.02.2016,1\n"
+                            "b,2/3/2016,inf\n"
+                            "c,soon,NaN\n"
+                            "d,2016-02-04,1e400\n"
+                            "e,31.02.2016,-inf\n";
+    const auto result = DVCSVImporterExporter::importData(file, "Dated", {"Name", "Start", "Score"}, {"Text", "Date", "Number"},
+                                                          {true, true, true}, db);
+    QLocale::setDefault(saved);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    auto day = [](int m, int d) { return KTDatabase::stringFromDate(QDate(2016, m, d).startOfDay()) + ".0"; };
+    EXPECT_EQ(rows("SELECT Name, quote(Start), quote(Score) FROM Dated ORDER BY id"),
+              QStringList({"a|" + day(2, 2) + "|1.0", "b|" + day(2, 3) + "|Inf", "c|NULL|NULL", "d|" + day(2, 4) + "|Inf",
+                           "e|NULL|-Inf"}));
+    EXPECT_EQ(result.unreadDates, 2);
+    EXPECT_TRUE(result.unreadDatesNote.startsWith(QString::fromUtf8("2 dates could not be read and were left empty: “Start” in rows 3 and 5.")))
+        << result.unreadDatesNote.toStdString();
+}
+
 // Imported dates keep their meaning whichever way they are read: a date and time without a zone
 // is local time (summer and winter alike), one with a zone is that instant, a date alone is the
-// day's start, and text that is no date stays as it was.
+// day's start, and text that is no date is no value (a null text).
 TEST(CsvImportDates, StoredFormsOfTypedDates)
 {
     auto local = [](int y, int mo, int d, int h, int mi, int s = 0) {
@@ -251,11 +278,15 @@ TEST(CsvImportDates, StoredFormsOfTypedDates)
         {"1990-05-01T12:00:00Z", KTDatabase::stringFromDate(QDateTime(QDate(1990, 5, 1), QTime(12, 0), Qt::UTC))},
         {"1990-05-01T12:00:00+02:00", KTDatabase::stringFromDate(QDateTime(QDate(1990, 5, 1), QTime(10, 0), Qt::UTC))},
         {"2001-01-02", local(2001, 1, 2, 0, 0)},
-        {"2001-13-02 10:00:00", "2001-13-02 10:00:00"},
-        {"not a date at all", "not a date at all"},
+        {"2001-13-02 10:00:00", QString()},
+        {"not a date at all", QString()},
+        {"02.02.2016", local(2016, 2, 2, 0, 0)},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DVCSVImportJob::storedForm(QString::fromLatin1(c.text), "Date"), c.stored) << c.text;
+    for (const auto& c : cases) {
+        const QString stored = DVCSVImportJob::storedForm(QString::fromLatin1(c.text), "Date");
+        EXPECT_EQ(stored, c.stored) << c.text;
+        EXPECT_EQ(stored.isNull(), c.stored.isNull()) << c.text;
+    }
 }
 
 // Local times on the days a zone changes its offset, and on the days around them, are stored as

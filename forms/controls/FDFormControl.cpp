@@ -63,6 +63,7 @@ std::optional<QVariant> FDFormControl::valueForWrite(bool stringAllowed) const
 
 void FDFormControl::setOptions(const QStringList&) {}
 void FDFormControl::setFormatter(std::shared_ptr<KTFormatter>) {}
+void FDFormControl::setRefusalLine(const QString&) {}
 
 bool FDFormControl::sendAction()
 {

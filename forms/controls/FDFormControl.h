@@ -67,6 +67,11 @@ public:
     virtual bool answersFormatter() const { return false; }
     virtual void setFormatter(std::shared_ptr<KTFormatter> formatter);
 
+    // What the field behind the control takes, said when text typed into the control cannot
+    // be read ("“Birthday” takes a date, such as …"); controls that read typed text themselves
+    // say it beside them.
+    virtual void setRefusalLine(const QString& line);
+
     // ---- Target and action ------------------------------------------------------------------
     virtual bool answersTargetAction() const { return true; }
     QObject* target() const { return target_; }

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QToolTip>
 #include <QSignalBlocker>
 
 RNFormDatePicker::RNFormDatePicker(QWidget* parent) : QDateTimeEdit(parent)
@@ -110,6 +111,10 @@ bool RNFormDatePicker::endTyping()
         if (!date.isValid() || date <= minimumDateTime()) {
             KTEnvironment::beep();
             cancelTyping();
+            if (!refusalLine_.isEmpty()) {
+                lastRefusalLine_ = refusalLine_;
+                QToolTip::showText(mapToGlobal(rect().bottomLeft()), refusalLine_, this, QRect(), 8000);
+            }
             return false;
         }
     }

@@ -5,8 +5,8 @@
 //
 // Keys: a character typed begins a date typed as text, that character first, in the form the
 // picker shows or as an ISO date ("1871-12-01", "1871-12-01 14:30"); Tab, Return or leaving
-// the picker reads it (empty text clears the date; text that is no date beeps and brings the
-// date back), and Escape brings back the date. Tab always moves on to the next control; the
+// the picker reads it (empty text clears the date; text that is no date beeps, says what the
+// field takes and brings the date back), and Escape brings back the date. Tab always moves on to the next control; the
 // arrow keys still step the parts of a date shown.
 
 #include "forms/controls/FDFormControl.h"
@@ -41,6 +41,10 @@ public:
 
     // The date a text typed into the picker stands for (an invalid date when it is none).
     QDateTime dateFromTypedText(const QString& text) const;
+    // Said beside the picker (with a beep) when a typed text is no date.
+    void setRefusalLine(const QString& line) override { refusalLine_ = line; }
+    // The line last said (tests).
+    QString lastRefusalLine() const { return lastRefusalLine_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -60,4 +64,6 @@ private:
     bool setting_ = false;
     bool typing_ = false;
     QDateTime beforeTyping_;
+    QString refusalLine_;
+    QString lastRefusalLine_;
 };

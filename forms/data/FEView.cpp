@@ -3,6 +3,7 @@
 #include "core/data/DBDatabase.h"
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
+#include "core/data/KTFieldFormatting.h"
 #include "forms/FDSpringsStruts.h"
 #include "forms/controls/FDButton.h"
 #include "forms/controls/FDControlCoder.h"
@@ -150,6 +151,8 @@ void FEView::setDictionary(const FormDefinition& form)
             if (formatter)
                 fc->setFormatter(std::shared_ptr<KTFormatter>(std::move(formatter)));
         }
+        if (!path.isEmpty() && database_ && !table.isEmpty())
+            fc->setRefusalLine(KTFieldFormatting(*database_, table, path).whatFieldTakes(path));
         // Controls of our own classes that report changes by themselves hold the view as "t1".
         if (!fc->archivedClassName().startsWith(QLatin1String("NS"))) {
             const int index = control->metaObject()->indexOfProperty("t1");
@@ -720,8 +723,15 @@ void FEView::writeThrough(FEControl* wrapper, QObject* sender, const QString& ta
     }
     const QString type = database_->typeForTable(table, path);
     const FDFormControl* fc = FDFormControl::of(sender);
-    const std::optional<QVariant> value =
-        fc ? fc->valueForWrite(type == QLatin1String("Text") || type == QLatin1String("Options")) : std::nullopt;
+    // A field a person types a number or a date into hands on the text typed, not what its
+    // formatter made of it ("7" of "7abc", nothing of "abc"): the write reads it as every editor
+    // reads typed text and refuses what it cannot read, saying what the field takes. (A field
+    // emptied clears the value, as before.)
+    const bool typed = (type == QLatin1String("Number") || type == QLatin1String("Date")) && fc && fc->answersFormatter()
+        && !fc->stringValue().trimmed().isEmpty();
+    const std::optional<QVariant> value = !fc ? std::nullopt
+        : typed ? std::optional<QVariant>(fc->stringValue())
+                : fc->valueForWrite(type == QLatin1String("Text") || type == QLatin1String("Options"));
     if (!value) {
         finishAction(wrapper, true);
         return;

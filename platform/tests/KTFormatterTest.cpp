@@ -49,9 +49,11 @@ TEST(KTFormatter, NumberStylesAndPatterns)
     const struct {
         const char* text;
         std::optional<double> number;
-    } whole[] = {{" 1,234.5 ", 1234.5}, {"12abc", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"-3", -3.0}};
+    } whole[] = {{" 1,234.5 ", 1234.5}, {"12abc", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"-3", -3.0},
+                 // What ICU reads that no value holds.
+                 {"NaN", std::nullopt}, {"\xE2\x88\x9E", std::nullopt}, {"-\xE2\x88\x9E", std::nullopt}, {"1e400", std::nullopt}};
     for (const auto& w : whole)
-        EXPECT_EQ(lenient.numberFromWholeString(QString::fromLatin1(w.text)), w.number) << w.text;
+        EXPECT_EQ(lenient.numberFromWholeString(QString::fromUtf8(w.text)), w.number) << w.text;
 }
 
 TEST(KTFormatter, DateStylesAndPatterns)

@@ -174,6 +174,22 @@ TEST_F(DataBridge, WritesStoreValuesVerbatimAndMarkTheDocumentChanged)
     EXPECT_TRUE(doc->changed);
 }
 
+// Numbers that are not numbers a script writes into a Number field follow the rule of every
+// writer: an infinity is SQLite's own, NaN no value; never the text "inf" or "nan".
+TEST_F(DataBridge, NumbersThatAreNotFiniteAreStoredAsSQLiteKeepsThemNeverAsText)
+{
+    run(QStringLiteral(R"JS(
+        k.knSetDataValue____('People', 'Age', 1, NaN);
+        k.knSetDataValue____('People', 'Age', 2, Infinity);
+        k.knSetDataValue____('People', 'Age', 5, -1 / 0);
+    )JS"));
+    const DBCursorRef c = doc->db->executeQuery(QStringLiteral("SELECT quote(Age) FROM People ORDER BY id"));
+    ASSERT_TRUE(c && c->rowCount() == 3);
+    EXPECT_EQ(c->rowAtIndex(0).stringAt(0), QStringLiteral("''"));
+    EXPECT_EQ(c->rowAtIndex(1).stringAt(0), QStringLiteral("Inf"));
+    EXPECT_EQ(c->rowAtIndex(2).stringAt(0), QStringLiteral("-Inf"));
+}
+
 TEST_F(DataBridge, AddingAndRemovingRows)
 {
     const RecordingLog log = run(QStringLiteral(R"JS(
