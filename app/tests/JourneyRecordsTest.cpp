@@ -1048,10 +1048,12 @@ TEST_F(JourneyRecords, RowsAnotherProgramDeletedGoWhenTheWindowComesBackOrACellI
             QApplication::setActiveWindow(grid->window());
             settle(100);
             ASSERT_TRUE(grid->isEditingCell()) << "the edit being typed stays";
-            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(1, item)));
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(editor->text(), QStringLiteral("Kept"));
-            press(grid, Qt::Key_Return);
+            EXPECT_EQ(grid->model()->rowCount(), 53) << "the rows wait for the end of the edit";
+            QTest::keyClick(editor, Qt::Key_Return);
+            settle();
             EXPECT_EQ(stored(db, "SELECT Item FROM Orders WHERE id = 2"), QStringLiteral("Kept"));
             break;
         }
