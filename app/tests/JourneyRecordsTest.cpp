@@ -1076,8 +1076,8 @@ TEST_F(JourneyRecords, RowsAnotherProgramDeletedGoWhenTheWindowComesBackOrACellI
         EXPECT_EQ(shown.value(9), QStringLiteral("Order 10"));
         EXPECT_FALSE(shown.contains(QStringLiteral("Order 20")));
         EXPECT_EQ(stored(db, "SELECT COUNT(*) FROM Orders"), QStringLiteral("10")) << "no row came back";
-        grid->abandonEditing();
-        settle();
+        if (grid->isEditingCell())
+            press(grid, Qt::Key_Escape);
     }
 }
 
@@ -1132,13 +1132,14 @@ TEST_F(JourneyRecords, TablesNamedWithAnyCharactersOpenWithTheirRows)
         EXPECT_EQ(grid->model()->index(1, item).data().toString(), QStringLiteral("second"));
 
         // Typed into, the value is stored in that table.
-        typeIntoCell(grid, 1, item, QStringLiteral("typed"));
-        EXPECT_EQ(stored(doc->database(), QStringLiteral("SELECT Item FROM %1 WHERE id = 2").arg(DBDatabase::quoteIdentifier(name))),
+        typeIntoCell(grid, 0, item, QStringLiteral("typed"));
+        EXPECT_EQ(stored(doc->database(), QStringLiteral("SELECT Item FROM %1 WHERE id = 1").arg(DBDatabase::quoteIdentifier(name))),
                   QStringLiteral("typed"));
-        grid->abandonEditing();
+        if (grid->isEditingCell())
+            press(grid, Qt::Key_Escape);
 
         // Another door: the table's export holds its rows.
         const QByteArray csv = DVCSVImporterExporter::exportTable(name, doc->database());
-        EXPECT_TRUE(csv.contains("first") && csv.contains("typed")) << csv.constData();
+        EXPECT_TRUE(csv.contains("typed") && csv.contains("second")) << csv.constData();
     }
 }
