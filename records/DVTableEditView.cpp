@@ -692,6 +692,10 @@ void DVTableEditView::sendOffCaches()
 
 bool DVTableEditView::showStoredRowsIfChanged()
 {
+    // Inside a transaction of this connection another program's commit cannot be seen, and its
+    // own writes are not behind the grid's back.
+    if (!database_ || database_->inTransaction())
+        return false;
     const int before = requeries_;
     showStoredRows();
     return requeries_ != before;
