@@ -577,19 +577,29 @@ bool DVTableDesignView::confirmNumberConversion(int row, const QString& newType)
     if (!needsNumberConversion(stored, newType))
         return true;
     // One aggregate query over the column; a column it cannot count is asked about as if
-    // nothing were lost, and the rebuild reports its own failures.
+    // nothing were lost, and the commit counts again.
     const qint64 lost = database_->valuesNotConvertingToNumber(pureName_, stored);
-    if (lost <= 0)
+    if (lost <= 0) {
+        agreedLosses_.insert(stored, 0);
         return true;
+    }
+    if (!askNumberConversion(schema_.dictAt(row).string(kName), lost, -1))
+        return false;
+    agreedLosses_.insert(stored, lost);
+    return true;
+}
+
+bool DVTableDesignView::askNumberConversion(const QString& field, qint64 lost, qint64 agreed)
+{
     KTEnvironment::beep();
-    const QString field = schema_.dictAt(row).string(kName);
     const QString title = lost == 1
         ? QStringLiteral("1 value of the field \u201C%1\u201D cannot be converted to Number and will be emptied.").arg(field)
         : QStringLiteral("%1 values of the field \u201C%2\u201D cannot be converted to Number and will be emptied.")
               .arg(QLocale().toString(lost), field);
-    const QString answer = askModal(title, QStringLiteral("Are you sure you want to change the datatype? Only the values "
-                                                          "that are numbers are kept."),
-                                    {QStringLiteral("Cancel"), QStringLiteral("Change Datatype")});
+    QString text = QStringLiteral("Are you sure you want to change the datatype? Only the values that are numbers are kept.");
+    if (agreed >= 0)
+        text = QStringLiteral("Rows changed since you were asked about %1. ").arg(QLocale().toString(agreed)) + text;
+    const QString answer = askModal(title, text, {QStringLiteral("Cancel"), QStringLiteral("Change Datatype")});
     return answer == QLatin1String("Change Datatype");
 }
 
@@ -884,21 +894,24 @@ bool DVTableDesignView::commitWorkingState()
     oldColumnsToClear_.clear();
 
     // Column definitions: "`name` TYPE DEFAULT 'value' ", separated by " ,".
-    QString columns;
-    for (int i = 0; i < schema_.count(); ++i) {
-        const KTDict field = schema_.dictAt(i);
-        const QString type = field.string(kType);
-        QString value = database_->nativeToDb(field.value(kDefault), type, true);
-        if (value.isNull())
-            value = QStringLiteral("");
-        columns += QStringLiteral("%1 %2 ").arg(quoted(field.string(kName)), sqlType(type));
-        columns += QStringLiteral("DEFAULT '%1' ").arg(value);
-        if (i < schema_.count() - 1)
-            columns += QStringLiteral(" ,");
-    }
+    const auto columnsSql = [this] {
+        QString columns;
+        for (int i = 0; i < schema_.count(); ++i) {
+            const KTDict field = schema_.dictAt(i);
+            const QString type = field.string(kType);
+            QString value = database_->nativeToDb(field.value(kDefault), type, true);
+            if (value.isNull())
+                value = QStringLiteral("");
+            columns += QStringLiteral("%1 %2 ").arg(quoted(field.string(kName)), sqlType(type));
+            columns += QStringLiteral("DEFAULT '%1' ").arg(value);
+            if (i < schema_.count() - 1)
+                columns += QStringLiteral(" ,");
+        }
+        return columns;
+    };
 
     if (newTable_) {
-        const QString create = QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(pureName_), columns);
+        const QString create = QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(pureName_), columnsSql());
         qCDebug(lcDesign).noquote() << QStringLiteral("createFinalTableString = '%1'").arg(create);
         database_->executeQuery(create);
         if (!database_->lastSucceeded()) {
@@ -913,26 +926,54 @@ bool DVTableDesignView::commitWorkingState()
         // The kept columns, each copied from its stored column; a column retyped to Number
         // keeps only its values that are numbers, a number or date retyped to text the text a
         // person read.
-        QStringList target;
-        QStringList source;
-        QVariantList sourceBindings;
-        for (int i = 0; i < schemaMapLeft_.size() && i < schemaMapRight_.size(); ++i) {
-            const QString& from = schemaMapRight_.at(i);
-            if (from.isEmpty())
-                continue;
-            const QString type = schema_.dictAt(i).string(kType);
-            target << quoted(schemaMapLeft_.at(i));
-            QString copied;
-            if (needsNumberConversion(from, type))
-                copied = KTDatabase::numberConversionSql(from);
-            else if (KTDatabase::needsTextConversion(database_->typeForTable(pureName_, from), type))
-                copied = database_->textConversionSql(from, database_->fieldDesign(pureName_, from), &sourceBindings);
-            source << (copied.isNull() ? quoted(from) : copied);
+        for (;;) {
+            QStringList target;
+            QStringList source;
+            QVariantList sourceBindings;
+            QStringList conversions;
+            for (int i = 0; i < schemaMapLeft_.size() && i < schemaMapRight_.size(); ++i) {
+                const QString& from = schemaMapRight_.at(i);
+                if (from.isEmpty())
+                    continue;
+                const QString type = schema_.dictAt(i).string(kType);
+                target << quoted(schemaMapLeft_.at(i));
+                QString copied;
+                if (needsNumberConversion(from, type)) {
+                    copied = KTDatabase::numberConversionSql(from);
+                    conversions << from;
+                } else if (KTDatabase::needsTextConversion(database_->typeForTable(pureName_, from), type)) {
+                    copied = database_->textConversionSql(from, database_->fieldDesign(pureName_, from), &sourceBindings);
+                }
+                source << (copied.isNull() ? quoted(from) : copied);
+            }
+            QList<NumberConversion> moreLost;
+            if (rebuildTable(columnsSql(), target, source, sourceBindings, conversions, &moreLost))
+                break;
+            if (moreLost.isEmpty())
+                return false;
+            // Rows came since the question (a run, another program): what a person agrees to is
+            // what is done. Each such field is asked about again with the count found in the
+            // write; Cancel keeps its stored type, and the rest of the design goes on.
+            for (const NumberConversion& more : std::as_const(moreLost)) {
+                const int at = int(schemaMapRight_.indexOf(more.column));
+                if (at < 0 || at >= schema_.count())
+                    return false;
+                KTDict field = schema_.dictAt(at);
+                if (askNumberConversion(field.string(kName), more.lost, agreedLosses_.value(more.column, 0))) {
+                    agreedLosses_.insert(more.column, more.lost);
+                } else {
+                    field.set(kType, database_->typeForTable(pureName_, more.column));
+                    agreedLosses_.remove(more.column);
+                    reloadGrid();
+                    optionsPane_->typeFieldDynamic();
+                }
+            }
+            if (!stored.isNull() && stored.list(kFields) == schema_)
+                return true;
         }
-        if (!rebuildTable(columns, target, source, sourceBindings))
-            return false;
     }
 
+    agreedLosses_.clear();
     // Store the design: the working records become the table's fields; its other keys stay.
     KTDict stored = database_->tableDesign(pureName_);
     KTDict record = KTDict::make();
@@ -985,7 +1026,8 @@ void DVTableDesignView::carryFieldRenamesIntoForms(const QList<QPair<QString, QS
 }
 
 bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& target, const QStringList& source,
-                                     const QVariantList& sourceBindings)
+                                     const QVariantList& sourceBindings, const QStringList& conversions,
+                                     QList<NumberConversion>* moreLost)
 {
     KTDatabase& db = *database_;
     // A changed design rebuilds the stored table through a temporary one: with the table's
@@ -1044,7 +1086,8 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
                                      "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
                       {pureName_, counter, pureName_}, nullptr});
     }
-    for (const Step& step : std::as_const(steps)) {
+    for (qsizetype s = 0; s < steps.size(); ++s) {
+        const Step& step = steps.at(s);
         if (step.label)
             qCDebug(lcDesign).noquote() << QStringLiteral("%1 = '%2'").arg(QLatin1String(step.label), step.sql);
         if (step.bindings.isEmpty())
@@ -1053,6 +1096,27 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
             db.executeQuery(step.sql, step.bindings);
         if (!db.lastSucceeded())
             return takeBack();
+        if (s != 0 || conversions.isEmpty())
+            continue;
+        // The rename holds the write lock: the rows counted now are the rows converted, whatever
+        // was added since the question.
+        QList<NumberConversion> more;
+        for (const QString& column : conversions) {
+            const qint64 lost = db.valuesNotConvertingToNumber(kBackup, column);
+            if (lost < 0)
+                return takeBack();
+            if (lost > agreedLosses_.value(column, 0))
+                more.append({column, lost});
+        }
+        if (!more.isEmpty()) {
+            db.executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
+            db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
+            if (outermost && db.inTransaction())
+                db.rollback();
+            if (moreLost)
+                *moreLost = more;
+            return false;
+        }
     }
     db.executeQuery(QStringLiteral("RELEASE ") + savepoint);
     if (!db.lastSucceeded())

@@ -25,6 +25,7 @@
 #include "shell/tabs/DVTabController.h"
 #include "toolkit/controls/RNEasyTableView.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -202,13 +203,26 @@ private:
     // (a column becoming Number that was not one, and whose data is not cleared anyway).
     bool needsNumberConversion(const QString& stored, const QString& newType) const;
     // Asks before values of the row's column would be emptied by becoming Number; YES to go on.
+    // The count agreed to is kept: the commit counts again and asks again when more would go.
     bool confirmNumberConversion(int row, const QString& newType);
+    // The question itself, for `lost` values of the field; `agreed` is the count a person agreed
+    // to before (-1: none). YES to go on.
+    bool askNumberConversion(const QString& field, qint64 lost, qint64 agreed);
+    // A column becoming Number at a commit, with the count of its values that would be emptied.
+    struct NumberConversion {
+        QString column;  // the stored column
+        qint64 lost = 0;
+    };
     void renameField(int row, const QString& newName);
     void removeSelectedRow();
     // target: the quoted kept columns; source: the expression each is copied from, and the
     // values those expressions bind, in order.
+    // Columns becoming Number (`conversions`) are counted again inside the write, from the rows
+    // then stored: when more of a column's values would be emptied than a person agreed to, the
+    // rebuild is taken back without a word and answers NO with those columns in `moreLost`.
     bool rebuildTable(const QString& columns, const QStringList& target, const QStringList& source,
-                      const QVariantList& sourceBindings);
+                      const QVariantList& sourceBindings, const QStringList& conversions,
+                      QList<NumberConversion>* moreLost);
     bool renameTableTo(const QString& newName);
     // Field renames of one commit (stored name to new name) reach the controls of the table's
     // forms that show those fields, as one mapping.
@@ -230,6 +244,8 @@ private:
     QStringList schemaMapLeft_;
     QStringList schemaMapRight_;
     QStringList oldColumnsToClear_;
+    // Stored columns retyped to Number: how many of their values a person agreed to empty.
+    QHash<QString, qint64> agreedLosses_;
     bool newTable_ = false;
     bool newInstance_ = false;
     bool newForm_ = false;

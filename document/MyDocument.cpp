@@ -112,6 +112,17 @@ MyDocument::MyDocument(QObject* parent)
             if (auto* rows = dynamic_cast<DVTabStoredRowsChanged*>(controller))
                 rows->storedRowsMayHaveChanged();
     }, Qt::QueuedConnection);
+    // Another program may have changed rows while the window was behind: the tab in front shows
+    // what is stored when the window comes to the front (the others when they are shown).
+    connect(this, &KTDocumentBase::windowActivated, this, [this] {
+        // Inside a transaction of its own the connection sees no other program's commit.
+        if (!database() || database()->inTransaction())
+            return;
+        KTTabViewItem* item = tabView_ ? tabView_->selectedTabViewItem() : nullptr;
+        auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
+        if (auto* rows = view ? dynamic_cast<DVTabStoredRowsChanged*>(view->controller()) : nullptr)
+            rows->storedRowsMayHaveChanged();
+    }, Qt::QueuedConnection);
 }
 
 MyDocument* MyDocument::initWithType(const QString& type, QString* error)

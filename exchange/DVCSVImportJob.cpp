@@ -418,7 +418,7 @@ bool DVCSVImportJob::begin()
     for (int i = 0; i < positions; ++i) {
         if (!request_.columnEnabled.at(i))
             continue;
-        if (!DBDatabase::isValidIdentifier(request_.columnNames.at(i))) {
+        if (!DBDatabase::followsNameRule(request_.columnNames.at(i))) {
             error_ = QStringLiteral("The column name “%1” is not allowed.").arg(request_.columnNames.at(i));
             return false;
         }

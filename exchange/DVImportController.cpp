@@ -119,7 +119,7 @@ bool DVImportController::stringIsOK(const QString& name, const QStringList& othe
 {
     if (name.isEmpty() || !KTTableName::namedIn(others, name).isNull())
         return false;
-    return DBDatabase::isValidIdentifier(name);
+    return DBDatabase::followsNameRule(name);
 }
 
 QString DVImportController::tableNameProblem(const QString& name, const QStringList& tables)

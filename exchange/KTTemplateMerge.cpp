@@ -72,7 +72,7 @@ QString KTTemplateMerge::templateFault(const KTDict& archive)
             return QStringLiteral("The table name \"%1\" is not allowed.").arg(name.left(64));
         for (const KTDict& field : table.list(QStringLiteral("Fields")).dicts()) {
             const QString fieldName = field.string(QStringLiteral("Name"));
-            if (!fieldName.isEmpty() && (!DBDatabase::isValidIdentifier(fieldName) || isInternalName(fieldName)))
+            if (!fieldName.isEmpty() && (!DBDatabase::followsNameRule(fieldName) || isInternalName(fieldName)))
                 return QStringLiteral("The field name \"%1\" is not allowed.").arg(fieldName.left(64));
         }
     }

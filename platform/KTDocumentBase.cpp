@@ -457,6 +457,7 @@ bool KTDocumentBase::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::WindowActivate) {
         if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
             controller->noteDocumentActivated(this);
+        emit windowActivated();
     }
     return QObject::eventFilter(watched, event);
 }

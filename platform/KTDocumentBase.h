@@ -173,6 +173,8 @@ signals:
     void willClose();
     // A script run of the document ended (whatever it wrote is in the database now).
     void scriptRunEnded();
+    // The document's window became the active one.
+    void windowActivated();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,6 +29,10 @@ public:
     virtual bool rowIsStored(int row) { return true; }
     // After every end of in-place editing.
     virtual void sendOffCaches() {}
+    // A cell is about to be entered (a click, Return, Tab): rows that changed behind the grid's
+    // back (another program's commit) are shown as stored first. Answers whether the rows were
+    // read again (the row at a position may then be another one, or none).
+    virtual bool showStoredRowsIfChanged() { return false; }
     // Whether a column may move (the field order changes with it).
     virtual bool moveColumnAtIndex(int from, int to) { return false; }
     // After an allowed move, once the grid has put its sections back in model order: the model

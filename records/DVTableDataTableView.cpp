@@ -185,6 +185,9 @@ bool DVTableDataTableView::edit(const QModelIndex& index, EditTrigger trigger, Q
 
 void DVTableDataTableView::newEditColumn(int column, int row)
 {
+    // The cell entered shows what is stored: rows another program deleted are gone first.
+    if (DVTableDataSource* ds = dataSource(); ds && state() != EditingState)
+        ds->showStoredRowsIfChanged();
     if (!model() || column < 0 || row < 0 || column >= model()->columnCount() || row >= model()->rowCount())
         return;
     const QString type = fieldType(column);
@@ -277,6 +280,11 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const int columns = model() ? model()->columnCount() : 0;
+    // A key that goes to a cell finds the rows as they are stored now.
+    if (DVTableDataSource* ds = dataSource(); ds && state() != EditingState
+        && (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left || key == Qt::Key_Right
+            || key == Qt::Key_Up || key == Qt::Key_Down))
+        ds->showStoredRowsIfChanged();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (cursorInside() && fieldType(editingcolumn_) == QLatin1String("Options"))
             openOptionsPopup(editingrow_, editingcolumn_);
@@ -365,6 +373,9 @@ void DVTableDataTableView::selectionChanged(const QItemSelection& selected, cons
 
 void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
 {
+    // A click enters the cell under the mouse among the rows that are stored now.
+    if (DVTableDataSource* ds = dataSource(); ds && event->button() == Qt::LeftButton && state() != EditingState)
+        ds->showStoredRowsIfChanged();
     QTableView::mousePressEvent(event);
     const QPoint at = event->position().toPoint();
     const int row = rowAt(at.y());

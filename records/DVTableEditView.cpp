@@ -689,8 +689,21 @@ void DVTableEditView::sendOffCaches()
         QTimer::singleShot(0, this, &DVTableEditView::showStoredRows);
 }
 
+bool DVTableEditView::showStoredRowsIfChanged()
+{
+    // Inside a transaction of this connection another program's commit cannot be seen, and its
+    // own writes are not behind the grid's back.
+    if (!database_ || database_->inTransaction())
+        return false;
+    const int before = requeries_;
+    showStoredRows();
+    return requeries_ != before;
+}
+
 void DVTableEditView::showStoredRows()
 {
+    // Whether anything changed is one look at the connection's data version and the table's
+    // change stamp: it costs the same for a table of any size.
     if (!hasResult_ || !tableIsKnown() || !cache_.mayHaveChanged())
         return;
     // A requery would take the cell being typed into away: it waits for the end of the edit.

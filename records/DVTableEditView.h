@@ -83,6 +83,7 @@ public:
     // deleted behind the grid's back), keeping the selected position and the scroll; while a
     // cell is edited, once the editing ends.
     void showStoredRows();
+    bool showStoredRowsIfChanged() override;
     // The last such line said (tests read it after the line's own time is over).
     QString lastRefusalLine() const { return lastRefusalLine_; }
     void cleanUp() {}

@@ -449,3 +449,82 @@ TEST_F(JourneyDesign, ADesignRefusedWhileAnotherProgramWritesStaysAsTypedUntilIt
         EXPECT_TRUE(d->refusal().isEmpty());
     }
 }
+
+// The type of Orders' Item changed to Number in the designer, asked with the count of values that
+// will be emptied; another program adds orders before the designer is left: the commit counts
+// again and asks with the count it would empty. "Change Datatype" empties exactly those; Cancel
+// keeps Item as text with every value, its own and the new orders'.
+TEST_F(JourneyDesign, ATypeChangeIsAskedAgainWhenRowsCameBeforeItsCommit)
+{
+    QStringList asked;
+    QStringList answers;
+    DVTableDesignView::setResponder([&](const QString& title, const QString&, const QStringList& buttons) {
+        asked << title;
+        return answers.isEmpty() ? buttons.value(0) : answers.takeFirst();
+    });
+    const auto quiet = qScopeGuard([] { DVTableDesignView::setResponder({}); });
+    const struct {
+        const char* what;
+        QString answer;  // at the commit
+        QString type;    // of Item afterwards
+    } cases[] = {
+        {"agreed again", QStringLiteral("Change Datatype"), QStringLiteral("Number")},
+        {"cancelled", QStringLiteral("Cancel"), QStringLiteral("Text")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MyDocument* doc = open(copyOfSample(QStringLiteral("Types %1.kelto").arg(++n)));
+        ASSERT_NE(doc, nullptr);
+        QApplication::setActiveWindow(doc->window());
+        KTDatabase* db = doc->database();
+        auto count = [&](const QString& sql) { return committedAnswer(db->path(), sql).toLongLong(); };
+        const qint64 texts = count(QStringLiteral("SELECT COUNT(*) FROM Orders WHERE Item <> '' AND CAST(Item AS NUMERIC) <> Item"));
+        const qint64 nulls = count(QStringLiteral("SELECT COUNT(*) FROM Orders WHERE Item IS NULL"));
+        ASSERT_GT(texts, 0);
+        auto question = [](qint64 n) {
+            return n == 1 ? QStringLiteral("1 value of the field \u201CItem\u201D cannot be converted to Number and will be emptied.")
+                          : QStringLiteral("%1 values of the field \u201CItem\u201D cannot be converted to Number and will be "
+                                           "emptied.").arg(n);
+        };
+
+        DVTableDesignView* d = openDesigner(doc, QStringLiteral("Orders"));
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(fieldNames(d).value(1), QStringLiteral("Item"));
+        asked.clear();
+        answers = QStringList{QStringLiteral("Change Datatype")};
+        chooseType(d, 1, QStringLiteral("Number"));
+        ASSERT_EQ(asked, QStringList{question(texts)});
+
+        // Another program adds orders meanwhile.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(db->path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);
+        const int added = sqlite3_exec(other,
+                                       "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 234) "
+                                       "INSERT INTO Orders (Item) SELECT 'Added ' || x FROM n",
+                                       nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_EQ(added, SQLITE_OK);
+        const qint64 rows = count(QStringLiteral("SELECT COUNT(*) FROM Orders"));
+
+        asked.clear();
+        answers = QStringList{c.answer};
+        openFromSourceList(doc, QStringLiteral("Contacts"));  // leaves the designer: the commit
+        ASSERT_EQ(selectedTabType(doc), DVTabType::TableEdit);
+        EXPECT_EQ(asked, QStringList{question(texts + 234)});
+        EXPECT_EQ(db->typeForTable(QStringLiteral("Orders"), QStringLiteral("Item")), c.type);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Orders")), rows) << "no order is lost";
+        const bool retyped = c.type == QLatin1String("Number");
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Orders WHERE Item IS NULL")), nulls + (retyped ? texts + 234 : 0))
+            << "what was agreed to is what is emptied";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Orders WHERE Item LIKE 'Added %'")), retyped ? 0 : 234);
+        asked.clear();
+        clickTab(doc, QStringLiteral("Orders"));
+        ASSERT_TRUE(settleUntil([&] { return selectedController(doc) == d; }));
+        openFromSourceList(doc, QStringLiteral("Contacts"));
+        EXPECT_EQ(asked, QStringList()) << "nothing is asked again";
+        doc->close();
+        settle(100);
+    }
+}

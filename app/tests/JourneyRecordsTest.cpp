@@ -8,6 +8,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTFieldFormatting.h"
 #include "core/tests/KTFullDisk.h"
+#include "exchange/DVCSVImporterExporter.h"
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataController.h"
 #include "forms/data/FEControl.h"
@@ -1055,4 +1056,166 @@ TEST_F(JourneyRecords, AFormsNumberFieldAndAPastedCellRefuseWhatTheyCannotReadWi
     EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
     EXPECT_EQ(stored(db, sql).toDouble(), 7.0);
     EXPECT_TRUE(doc->isDocumentEdited());
+}
+
+// Another program deletes rows while the grid shows them: the grid shows what is stored when its
+// window comes to the front, when a cell is clicked, and when Return or Tab goes on from a cell
+// being edited; an edit typed before the window went behind stays stored and shown.
+TEST_F(JourneyRecords, RowsAnotherProgramDeletedGoWhenTheWindowComesBackOrACellIsEntered)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    QWidget elsewhere;  // another window, to come back from
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    enum class Step { Activate, Click, Return, Tab };
+    const struct {
+        const char* what;
+        Step step;
+    } cases[] = {
+        {"the window comes to the front", Step::Activate},
+        {"a click on a cell of a deleted row", Step::Click},
+        {"Return in a cell of a deleted row", Step::Return},
+        {"Tab in a cell of a deleted row", Step::Tab},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // 53 orders, as the sample's with orders added by a person.
+        db->executeQuery("DELETE FROM Orders");
+        db->executeQuery("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 53) "
+                         "INSERT INTO Orders (id, Item) SELECT x, 'Order ' || x FROM n");
+        ASSERT_EQ(stored(db, "SELECT COUNT(*) FROM Orders"), QStringLiteral("53"));
+        DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
+        ASSERT_NE(view, nullptr);
+        DVTableDataTableView* grid = view->tableView();
+        view->showStoredRows();
+        ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && grid->model()->rowCount() == 53; }))
+            << grid->model()->rowCount();
+        const int item = columnNamed(grid->model(), QStringLiteral("Item"));
+        auto clickCell = [&](int row) {
+            grid->scrollTo(grid->model()->index(row, item));
+            settle();
+            const QRect cell = grid->visualRect(grid->model()->index(row, item));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            settle(QApplication::doubleClickInterval() + 50);
+        };
+        // Rows 20 and 30 on screen with their values, as before the delete.
+        ASSERT_EQ(grid->model()->index(19, item).data().toString(), QStringLiteral("Order 20"));
+        if (c.step == Step::Activate) {
+            clickCell(1);
+            press(grid, Qt::Key_Return);  // edits the cell
+            ASSERT_TRUE(grid->isEditingCell());
+            type(grid, QStringLiteral("Kept"));
+            QApplication::setActiveWindow(&elsewhere);
+            settle();
+        } else if (c.step == Step::Return || c.step == Step::Tab) {
+            clickCell(19);
+            press(grid, Qt::Key_Return);  // edits the cell
+            ASSERT_TRUE(grid->isEditingCell());
+        }
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(db->path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);
+        const int deleted = sqlite3_exec(other, "DELETE FROM Orders WHERE id > 10", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_EQ(deleted, SQLITE_OK);
+        settle();
+        ASSERT_EQ(grid->model()->rowCount(), 53) << "nothing tells the grid yet";
+
+        switch (c.step) {
+        case Step::Activate:
+            QApplication::setActiveWindow(grid->window());
+            break;
+        case Step::Click:
+            clickCell(29);
+            break;
+        case Step::Return:
+            type(grid, QStringLiteral("x"));
+            press(grid, Qt::Key_Return);
+            break;
+        case Step::Tab:
+            type(grid, QStringLiteral("x"));
+            press(grid, Qt::Key_Tab);
+            break;
+        }
+        EXPECT_TRUE(settleUntil([&] { return grid->model()->rowCount() == 10; })) << grid->model()->rowCount();
+        QStringList shown;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            shown << grid->model()->index(r, item).data().toString();
+        EXPECT_EQ(shown.value(9), QStringLiteral("Order 10"));
+        EXPECT_FALSE(shown.contains(QStringLiteral("Order 20")));
+        EXPECT_EQ(stored(db, "SELECT COUNT(*) FROM Orders"), QStringLiteral("10")) << "no row came back";
+        if (c.step == Step::Activate) {
+            // The edit typed before the window went behind was stored then, and stays shown.
+            EXPECT_EQ(stored(db, "SELECT Item FROM Orders WHERE id = 2"), QStringLiteral("Kept"));
+            EXPECT_EQ(shown.value(1), QStringLiteral("Kept"));
+        }
+        if (grid->isEditingCell())
+            press(grid, Qt::Key_Escape);
+    }
+}
+
+// A stored document with tables whose names hold other characters (made by another program or
+// the SQL editor): each is listed, opens from the source list with its columns and rows, and is
+// exported with its rows.
+TEST_F(JourneyRecords, TablesNamedWithAnyCharactersOpenWithTheirRows)
+{
+    const QStringList names = {QStringLiteral("Prix €"), QStringLiteral("a/b"), QStringLiteral("x.y"),
+                               QStringLiteral("q\"t"), QStringLiteral("back`tick"), QStringLiteral("two\nlines"),
+                               QStringLiteral("it's"), QStringLiteral("[x]")};
+    const QString package = copyOfSample(QStringLiteral("Names.kelto"));
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((package + "/MainDatabase").toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        for (const QString& name : names) {
+            const QByteArray q = DBDatabase::quoteIdentifier(name).toUtf8();
+            const QByteArray sql = "CREATE TABLE " + q + " (id INTEGER PRIMARY KEY AUTOINCREMENT, Item TEXT);"
+                                   "INSERT INTO " + q + " (Item) VALUES ('first'), ('second');";
+            ASSERT_EQ(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.constData();
+        }
+        sqlite3_close(other);
+        std::optional<KTDict> top = objectsOf(package);
+        ASSERT_TRUE(top.has_value());
+        KTList tables = top->list(QStringLiteral("Tables"));
+        KTDict orders;
+        for (const KTDict& t : tables.dicts())
+            if (t.string(QStringLiteral("Name")) == QLatin1String("Orders"))
+                orders = t;
+        ASSERT_FALSE(orders.isNull());
+        const KTList fields = orders.list(QStringLiteral("Fields"));
+        for (const QString& name : names)
+            tables.append(KTDict{{"Name", name},
+                                 {"Fields", KTList{fields.dictAt(0).deepCopy(), fields.dictAt(1).deepCopy()}}});
+        ASSERT_TRUE(writeObjects(package, *top));
+    }
+
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(sourceListRows(doc).contains(name));
+        DVTableEditView* view = openGrid(doc, name);
+        ASSERT_NE(view, nullptr);
+        DVTableDataTableView* grid = view->tableView();
+        ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted(); }));
+        const int item = columnNamed(grid->model(), QStringLiteral("Item"));
+        ASSERT_GE(item, 0) << "the grid shows no columns";
+        ASSERT_EQ(grid->model()->rowCount(), 2);
+        EXPECT_EQ(grid->model()->index(0, item).data().toString(), QStringLiteral("first"));
+        EXPECT_EQ(grid->model()->index(1, item).data().toString(), QStringLiteral("second"));
+
+        // Typed into, the value is stored in that table.
+        typeIntoCell(grid, 0, item, QStringLiteral("typed"));
+        EXPECT_EQ(stored(doc->database(), QStringLiteral("SELECT Item FROM %1 WHERE id = 1").arg(DBDatabase::quoteIdentifier(name))),
+                  QStringLiteral("typed"));
+        if (grid->isEditingCell())
+            press(grid, Qt::Key_Escape);
+
+        // Another door: the table's export holds its rows.
+        const QByteArray csv = DVCSVImporterExporter::exportTable(name, doc->database());
+        EXPECT_TRUE(csv.contains("typed") && csv.contains("second")) << csv.constData();
+    }
 }

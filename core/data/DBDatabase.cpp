@@ -1056,6 +1056,26 @@ bool DBDatabase::isValidIdentifier(const QString& name)
 {
     if (name.isEmpty())
         return false;
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() == 0)
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= n || !name.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DBDatabase::followsNameRule(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
     for (const QChar c : name) {
         if (!(c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('_') || c == QLatin1Char('-')))
             return false;

@@ -157,8 +157,13 @@ public:
     // a plain chain over a wide table's fields passes. The conditions keep their order (so do
     // their "?" parameters), and up to a group's size the text is the plain chain.
     static QString joinConditions(const QStringList& conditions, const QString& op);
-    // Letters, digits, spaces, underscores and hyphens, not empty.
+    // Whether quoteIdentifier() puts exactly this name into SQL: not empty, no NUL, no half of a
+    // surrogate pair (which UTF-8 cannot carry). Any name SQLite stored passes: a table or column
+    // a stored document or the SQL editor named "Prix €", "a/b", "x.y" or "q\"t" is read as it is.
     static bool isValidIdentifier(const QString& name);
+    // The rule for a name the program gives a new column (an import, a template): letters, digits,
+    // spaces, underscores and hyphens, not empty.
+    static bool followsNameRule(const QString& name);
     // The name between backquotes, each backquote of it doubled.
     static QString quoteIdentifier(const QString& name);
     // A table or index of the document in a statement of the program: quoted and in the schema

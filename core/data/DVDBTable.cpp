@@ -25,7 +25,16 @@ bool readsWholeTable(const QString& query, const QString& table)
     if (distinct.match(m.captured(1)).hasMatch() || m.captured(1).contains(QLatin1Char(';')))
         return false;
     const QString from = m.captured(2);
-    return from == DBDatabase::quoteIdentifier(table) || (from == table && !table.contains(QLatin1Char(' ')));
+    if (from == DBDatabase::quoteIdentifier(table))
+        return true;
+    // Unquoted, only a name of letters, digits and underscores is read by SQLite as the table
+    // ("x.y" names the table y of the schema x, "a b" an alias).
+    if (from != table)
+        return false;
+    for (const QChar c : table)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    return true;
 }
 
 }  // namespace

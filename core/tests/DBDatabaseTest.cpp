@@ -516,13 +516,38 @@ TEST_F(DBDatabaseTest, ALongTransactionHoldsOnlyItsOwnWork)
 
 TEST_F(DBDatabaseTest, NamesAndQuotes)
 {
+    // Any name SQLite can hold is quoted and read; a new column's name follows the name rule.
     struct Case {
-        const char* name;
-        bool valid;
-    } cases[] = {{"Contacts", true}, {"First Name", true}, {"a-b_c 9", true}, {"Größe", true},
-                 {"", false},        {"a`b", false},       {"x'y", false},    {"t; DROP", false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(DBDatabase::isValidIdentifier(QString::fromUtf8(c.name)), c.valid) << c.name;
+        QString name;
+        bool quotable;
+        bool rule;
+    } cases[] = {{"Contacts", true, true},      {"First Name", true, true}, {"a-b_c 9", true, true},
+                 {"Größe", true, true},         {"", false, false},         {"a`b", true, false},
+                 {"x'y", true, false},          {"t; DROP", true, false},   {"Prix €", true, false},
+                 {"a/b", true, false},          {"x.y", true, false},       {"q\"t", true, false},
+                 {"line\nbreak", true, false},  {"trailing ", true, true},  {QString::fromUtf8("\xF0\x9D\x84\x9E"), true, false},
+                 {QString(1, QChar(0)), false, false},
+                 {QString("a") + QChar(0xD834), false, false},
+                 {QString(QChar(0xDD1E)) + "b", false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DBDatabase::isValidIdentifier(c.name), c.quotable) << c.name.toStdString();
+        EXPECT_EQ(DBDatabase::followsNameRule(c.name), c.rule) << c.name.toStdString();
+    }
+    // A table of each quotable name is made, written and read back through the quoted name.
+    for (const Case& c : cases) {
+        if (!c.quotable)
+            continue;
+        const QString q = DBDatabase::quoteIdentifier(c.name);
+        db->executeQuery(QStringLiteral("CREATE TABLE %1 (%1 TEXT)").arg(q));
+        ASSERT_TRUE(db->lastSucceeded()) << c.name.toStdString() << db->lastError().toStdString();
+        db->executeQuery(QStringLiteral("INSERT INTO %1 (%1) VALUES (?)").arg(q), {c.name});
+        EXPECT_EQ(db->columnsForTable(c.name), QStringList{c.name});
+        EXPECT_EQ(db->rowCountForTable(c.name), 1);
+        const DBCursorRef read = db->executeQuery(QStringLiteral("SELECT %1 FROM %1").arg(q));
+        ASSERT_TRUE(read && read->rowCount() == 1) << c.name.toStdString();
+        EXPECT_EQ(read->rowAtIndex(0).stringAt(0), c.name);
+        db->executeQuery(QStringLiteral("DROP TABLE %1").arg(q));
+    }
     EXPECT_EQ(DBDatabase::quoteIdentifier(QStringLiteral("a`b")), "`a``b`");
     EXPECT_EQ(DBDatabase::escapeQuotes(QStringLiteral("it's")), "it''s");
     EXPECT_TRUE(DBDatabase::escapeQuotes(QString()).isNull());

@@ -320,6 +320,70 @@ TEST_F(TableDesignCommit, RetypingToNumberAsksWithTheCountOfValuesEmptied)
     }
 }
 
+// Rows that come between the question and the commit (a run, another program) are counted again
+// inside the write: more values to empty than agreed to asks again with the count the commit
+// would empty; Cancel then keeps the field's type and every value, while the rest of the design
+// is stored; fewer never asks again.
+TEST_F(TableDesignCommit, RetypingToNumberAsksAgainWhenTheCommitWouldEmptyMore)
+{
+    const QString kTwoLost = "2 values of the field \u201CCost\u201D cannot be converted to Number and will be emptied.";
+    const QString kFiveLost = "5 values of the field \u201CCost\u201D cannot be converted to Number and will be emptied.";
+    struct Case {
+        const char* what;
+        QStringList added;        // rows stored after the question
+        const char* answer;       // at the commit's question
+        QStringList asked;        // at the commit
+        QString type;             // of Cost after the commit
+        int emptied;              // values of Cost emptied by the commit
+    } cases[] = {
+        {"more, agreed again", {"x", "y", "z", "4"}, "Change Datatype", {kFiveLost}, "Number", 5},
+        {"more, cancelled", {"x", "y", "z"}, "Cancel", {kFiveLost}, "Text", 0},
+        {"numbers only", {"4", "5.5"}, nullptr, {}, "Number", 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString table = QString("R%1").arg(++n);
+        makeTable(table, {{"Price", "Text"}, {"Note", "Text"}});
+        for (const char* v : {"12", "abc", "7 apples"})
+            db->executeQuery(QString("INSERT INTO %1 (Price, Note) VALUES (?, 'kept')").arg(table), {QString(v)});
+        auto designer = open(table);
+        designer->setObjectValue("Cost", "Name", 1);
+        designer->addRowButtonPressed(nullptr);
+        designer->setObjectValue("Remark", "Name", 3);
+        alerts.clear();
+        answers = QStringList{"Change Datatype"};
+        designer->setObjectValue(FieldDesign::typeToNumber("Number"), "Type", 1);
+        ASSERT_EQ(alerts, QStringList{kTwoLost});
+
+        // Another connection adds rows after the question.
+        DBDatabase other(db->path());
+        ASSERT_TRUE(other.open());
+        for (const QString& v : c.added)
+            other.executeQuery(QString("INSERT INTO %1 (Price, Note) VALUES (?, 'kept')").arg(table), {v});
+        other.close();
+        const QStringList before = column(QString("SELECT quote(Price) FROM %1 ORDER BY id").arg(table));
+
+        alerts.clear();
+        answers.clear();
+        if (c.answer)
+            answers << c.answer;
+        ASSERT_TRUE(designer->commitTable());
+        EXPECT_EQ(alerts, c.asked);
+        EXPECT_EQ(db->allNamesForTable(table), (QStringList{"id", "Cost", "Note", "Remark"})) << "the rest is stored";
+        EXPECT_EQ(db->typeForTable(table, "Cost"), c.type);
+        EXPECT_EQ(designer->schema().dictAt(1).string("Type"), c.type);
+        EXPECT_EQ(column(QString("SELECT COUNT(*) FROM %1").arg(table)), QStringList{QString::number(3 + c.added.size())});
+        EXPECT_EQ(column(QString("SELECT COUNT(*) FROM %1 WHERE Cost IS NULL").arg(table)), QStringList{QString::number(c.emptied)});
+        if (c.type == "Text")
+            EXPECT_EQ(column(QString("SELECT quote(Cost) FROM %1 ORDER BY id").arg(table)), before);
+        EXPECT_EQ(column(QString("SELECT DISTINCT Note FROM %1").arg(table)), QStringList{"kept"});
+        alerts.clear();
+        ASSERT_TRUE(designer->commitTable());
+        EXPECT_EQ(alerts, QStringList()) << "a commit with nothing left asks nothing";
+    }
+}
+
 // Retyping a Number field to a type that holds text keeps the text the grid showed for each value
 // (never SQLite's "999.0"), in the field's own format; a Date field keeps its whole seconds, which a
 // Date field reads back; values stored as text and empty cells stay as they were.

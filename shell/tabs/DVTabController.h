@@ -47,7 +47,8 @@ public:
     virtual bool holdsUnstoredWork() const = 0;
 };
 
-// Rows may have changed in the database without the tab's doing (a script run that wrote ended):
+// Rows may have changed in the database without the tab's doing (a script run that wrote ended,
+// another program's commit seen when the window comes to the front):
 // a view of rows shows what is stored, where what it shows may no longer be so.
 class DVTabStoredRowsChanged {
 public:
