@@ -3,6 +3,7 @@
 
 #include "app/tests/KTJourney.h"
 
+#include "core/data/KTDatabase.h"
 #include "platform/KTAttributedString.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
