@@ -271,6 +271,10 @@ void DVReportTextView::preparePageText(QTextDocument* text, const DVReportPageSe
     // Before the page size: a text without one is not laid out while it changes.
     text->setUndoRedoEnabled(false);
     text->setDefaultFont(layoutDefaultFont(text->defaultFont()));
+    // Words wrap as in the text view that edits the pages.
+    QTextOption option = text->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setDefaultTextOption(option);
     text->documentLayout()->setPaintDevice(pointDevice());
     breakPagesAtFormFeeds(text, cancelled);
     setPageGeometry(text, setup);
