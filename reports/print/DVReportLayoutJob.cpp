@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMutex>
 #include <QPointer>
 #include <QTextBlock>
@@ -18,15 +19,22 @@ namespace {
 // tells its progress again.
 constexpr int kStepCharacters = 4000;
 
-// The threads of jobs dropped while they ran, waited for when the program ends.
-QMutex droppedMutex;
-QList<QPointer<QThread>>& droppedThreads()
+// Every layout thread, let go and waited for when the program ends.
+QMutex threadsMutex;
+QList<QPointer<QThread>>& layoutThreads()
 {
     static QList<QPointer<QThread>> threads;
     return threads;
 }
 
 }  // namespace
+
+void DVReportLayoutJob::KeeperDeleter::operator()(QTextDocument* text) const
+{
+    delete text;
+    if (keeper)
+        keeper->quit();
+}
 
 struct DVReportLayoutJob::Work {
     std::unique_ptr<QTextDocument> text;
@@ -35,46 +43,47 @@ struct DVReportLayoutJob::Work {
     std::atomic<float> progress{0.0f};
     // Set by the worker once the text is laid out and handed over to the window's thread.
     std::atomic_bool laidOut{false};
+    // Set by the worker when it is done with the text, laid out or not.
+    std::atomic_bool ended{false};
     int pages = 0;
     QList<QTextFrame::iterator> starts;
     QThread* thread = nullptr;
+    QThread* retire = nullptr;
 };
 
-DVReportLayoutJob::DVReportLayoutJob(std::unique_ptr<QTextDocument> text, const DVReportPageSetup& setup, QObject* parent)
+DVReportLayoutJob::DVReportLayoutJob(std::unique_ptr<QTextDocument> text, const DVReportPageSetup& setup, QObject* parent,
+                                     QThread* retire)
     : QObject(parent), work_(std::make_shared<Work>()), setup_(setup)
 {
     if (text)
         text->setParent(nullptr);
     work_->text = std::move(text);
     work_->setup = setup;
+    work_->retire = retire;
 }
 
 DVReportLayoutJob::~DVReportLayoutJob()
 {
-    if (!work_->thread)
-        return;
-    // The thread ends on its own after its current step and deletes itself then; the program
-    // waits for it only when it ends.
+    // A thread still at work ends on its own after its current step; a text laid out but never
+    // taken goes with its thread.
     cancel();
-    static const bool waits = [] {
-        qAddPostRoutine(&DVReportLayoutJob::waitForDroppedJobs);
-        return true;
-    }();
-    Q_UNUSED(waits);
-    QMutexLocker lock(&droppedMutex);
-    droppedThreads().append(work_->thread);
+    if (work_->thread && work_->laidOut.load() && work_->text)
+        LaidOutText(work_->text.release(), KeeperDeleter{work_->thread});
 }
 
 void DVReportLayoutJob::waitForDroppedJobs()
 {
     QList<QPointer<QThread>> threads;
     {
-        QMutexLocker lock(&droppedMutex);
-        threads.swap(droppedThreads());
+        QMutexLocker lock(&threadsMutex);
+        threads = layoutThreads();
     }
-    for (const QPointer<QThread>& thread : threads)
-        if (thread)
+    for (const QPointer<QThread>& thread : threads) {
+        if (thread) {
+            thread->quit();
             thread->wait();
+        }
+    }
 }
 
 void DVReportLayoutJob::cancel() { work_->cancel.store(true); }
@@ -83,9 +92,11 @@ bool DVReportLayoutJob::wasCancelled() const { return finished_ && !work_->laidO
 
 float DVReportLayoutJob::progress() const { return work_->progress.load(); }
 
-std::unique_ptr<QTextDocument> DVReportLayoutJob::takeText()
+DVReportLayoutJob::LaidOutText DVReportLayoutJob::takeText()
 {
-    return finished_ && work_->laidOut.load() ? std::move(work_->text) : nullptr;
+    if (!finished_ || !work_->laidOut.load() || !work_->text)
+        return LaidOutText(nullptr, KeeperDeleter{});
+    return LaidOutText(work_->text.release(), KeeperDeleter{work_->thread});
 }
 
 int DVReportLayoutJob::pageCount() const { return finished_ ? work_->pages : 0; }
@@ -101,7 +112,7 @@ void DVReportLayoutJob::start()
         return;
     running_ = true;
     if (!work_->text) {
-        QMetaObject::invokeMethod(this, &DVReportLayoutJob::threadEnded, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &DVReportLayoutJob::workEnded, Qt::QueuedConnection);
         return;
     }
     QThread* windowThread = thread();
@@ -121,31 +132,55 @@ void DVReportLayoutJob::start()
             work->pages = std::max(1, layout->pageCount());
             work->starts = DVReportTextView::pageStartsOf(*text, work->setup, work->pages, cancelled);
         }
-        if (cancelled()) {
+        const bool keep = !cancelled();
+        if (keep) {
+            work->progress.store(1.0f);
+            text->moveToThread(windowThread);
+            work->laidOut.store(true);
+        } else {
             work->text.reset();  // on the thread it lives on
-            return;
         }
-        work->progress.store(1.0f);
-        text->moveToThread(windowThread);
-        work->laidOut.store(true);
+        // The fonts of a thread that laid the text out before are no longer used.
+        if (work->retire)
+            work->retire->quit();
+        work->ended.store(true);
+        // The text's fonts are this thread's: it waits, idle, until the text goes.
+        if (keep) {
+            QEventLoop idle;
+            idle.exec();
+        }
     });
     work_->thread = worker;
+    {
+        QMutexLocker lock(&threadsMutex);
+        layoutThreads().removeAll(QPointer<QThread>());
+        layoutThreads().append(worker);
+    }
+    static const bool waits = [] {
+        qAddPostRoutine(&DVReportLayoutJob::waitForDroppedJobs);
+        return true;
+    }();
+    Q_UNUSED(waits);
     work_->text->moveToThread(worker);
-    connect(worker, &QThread::finished, this, &DVReportLayoutJob::threadEnded);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    // The progress is read now and then on this side; the worker only stores it.
+    // The worker only stores its progress and its end; this side reads them now and then.
     auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [this] {
-        if (running_)
-            emit progressChanged(progress());
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (!running_)
+            return;
+        if (work_->ended.load()) {
+            poll->stop();
+            workEnded();
+            return;
+        }
+        emit progressChanged(progress());
     });
-    poll->start(100);
+    poll->start(50);
     worker->start();
 }
 
-void DVReportLayoutJob::threadEnded()
+void DVReportLayoutJob::workEnded()
 {
-    work_->thread = nullptr;
     running_ = false;
     finished_ = true;
     emit progressChanged(progress());

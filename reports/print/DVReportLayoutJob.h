@@ -21,11 +21,23 @@
 #include <memory>
 
 class QTextDocument;
+class QThread;
 
 class DVReportLayoutJob : public QObject {
     Q_OBJECT
 public:
-    DVReportLayoutJob(std::unique_ptr<QTextDocument> text, const DVReportPageSetup& setup, QObject* parent = nullptr);
+    // Qt's fonts belong to the thread that made them (FreeType's faces): the thread that laid a
+    // text out stays, idle, until the text goes, which the text's deleter tells it.
+    struct KeeperDeleter {
+        QThread* keeper = nullptr;
+        void operator()(QTextDocument* text) const;
+    };
+    using LaidOutText = std::unique_ptr<QTextDocument, KeeperDeleter>;
+
+    // `retire`: threads that laid the text out before (its fonts are theirs until it is laid out
+    // again); they are let go once this job has laid it out or dropped it.
+    DVReportLayoutJob(std::unique_ptr<QTextDocument> text, const DVReportPageSetup& setup, QObject* parent = nullptr,
+                      QThread* retire = nullptr);
     // A job still running is cancelled and left to end on its own.
     ~DVReportLayoutJob() override;
 
@@ -40,11 +52,11 @@ public:
 
     // After finished(), when not cancelled: the laid-out text (handed over once), its number of
     // pages and, for each page, the first part of the text that reaches onto it.
-    std::unique_ptr<QTextDocument> takeText();
+    LaidOutText takeText();
     int pageCount() const;
     QList<QTextFrame::iterator> pageStarts() const;
 
-    // Waits for every thread of a dropped job (when the program ends).
+    // Lets every layout thread go and waits for it (when the program ends; tests).
     static void waitForDroppedJobs();
 
 signals:
@@ -53,7 +65,7 @@ signals:
 
 private:
     struct Work;
-    void threadEnded();
+    void workEnded();
 
     std::shared_ptr<Work> work_;
     DVReportPageSetup setup_;

@@ -200,9 +200,11 @@ void DVReportTextView::relayoutPages()
     const DVReportPageSetup setup = printInfo();
     // A finished text is laid out again (off the window's thread) only for another page setup.
     if (finished_ && !(finishedSetup_ == setup) && !printing_) {
-        std::unique_ptr<QTextDocument> text = std::move(finished_);
+        // Laid out again on another thread, which takes over its fonts from the last one.
+        QThread* laidOutOn = finished_.get_deleter().keeper;
+        std::unique_ptr<QTextDocument> text(finished_.release());
         pageStarts_.clear();
-        showFinishedText(std::move(text));
+        startLayout(std::move(text), laidOutOn);
         return;
     }
     if (finished_) {
@@ -287,11 +289,16 @@ bool DVReportTextView::laysOutAtOnce(const QTextDocument& text)
 
 void DVReportTextView::showFinishedText(std::unique_ptr<QTextDocument> text)
 {
+    startLayout(std::move(text), nullptr);
+}
+
+void DVReportTextView::startLayout(std::unique_ptr<QTextDocument> text, QThread* retire)
+{
     cancelLayout();
     if (!text)
         return;
     setEditable(false);
-    layoutJob_ = std::make_unique<DVReportLayoutJob>(std::move(text), printInfo());
+    layoutJob_ = std::make_unique<DVReportLayoutJob>(std::move(text), printInfo(), nullptr, retire);
     connect(layoutJob_.get(), &DVReportLayoutJob::progressChanged, this, &DVReportTextView::layoutProgress);
     connect(layoutJob_.get(), &DVReportLayoutJob::finished, this, &DVReportTextView::finishedLayoutEnded);
     layoutJob_->start();
@@ -304,13 +311,12 @@ void DVReportTextView::finishedLayoutEnded()
     // The job is the sender: it goes once its signal has returned.
     DVReportLayoutJob* job = layoutJob_.release();
     job->deleteLater();
-    std::unique_ptr<QTextDocument> text = job->takeText();
+    DVReportLayoutJob::LaidOutText text = job->takeText();
     if (!text) {
         emit layoutEnded(false);
         return;
     }
     printCancelled_ = true;  // a print of the text shown before stops
-    text->setParent(nullptr);
     finished_ = std::move(text);
     finishedSetup_ = job->pageSetup();
     pageStarts_ = job->pageStarts();

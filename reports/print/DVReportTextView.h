@@ -15,6 +15,7 @@
 // shown read-only, each page's text drawn by this view; the window answers meanwhile, hears of
 // the progress and may cancel. It is printed a few pages at a time between the window's events.
 
+#include "reports/print/DVReportLayoutJob.h"
 #include "reports/print/DVReportPageSetup.h"
 
 #include <QList>
@@ -25,7 +26,6 @@
 #include <memory>
 #include <optional>
 
-class DVReportLayoutJob;
 class DVReportNSTextView;
 class QPagedPaintDevice;
 class QPainter;
@@ -131,6 +131,7 @@ private:
     void keepCursorVisible();
     void placeEditor();
     QRectF frameAfter(int index, const DVReportPageSetup& setup) const;
+    void startLayout(std::unique_ptr<QTextDocument> text, QThread* retire);
     void setPageCount(int pages, const DVReportPageSetup& setup);
     void finishedLayoutEnded();
     // Draws the part of a text laid out with setup that lies on one page's text area (painter:
@@ -146,7 +147,7 @@ private:
     bool syncing_ = false;
     bool applyingGeometry_ = false;
     // A finished text shown, the page setup it is laid out with and where its pages start.
-    std::unique_ptr<QTextDocument> finished_;
+    DVReportLayoutJob::LaidOutText finished_;
     DVReportPageSetup finishedSetup_;
     QList<QTextFrame::iterator> pageStarts_;
     std::unique_ptr<DVReportLayoutJob> layoutJob_;
