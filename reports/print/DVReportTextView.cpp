@@ -256,8 +256,9 @@ void setPageGeometry(QTextDocument* text, const DVReportPageSetup& setup)
     format.setTopMargin(m.top());
     format.setRightMargin(m.right());
     format.setBottomMargin(m.bottom());
-    text->setPageSize(layoutPageSize(setup));
+    // The margins first: the page size starts the layout, which a later margin would start anew.
     text->rootFrame()->setFrameFormat(format);
+    text->setPageSize(layoutPageSize(setup));
 }
 
 }  // namespace
