@@ -3,7 +3,9 @@
 
 #include "app/tests/KTJourney.h"
 
+#include "core/data/KTDatabase.h"
 #include "platform/KTAttributedString.h"
+#include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
 
@@ -22,8 +24,12 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <QToolButton>
 
 namespace {
 
@@ -94,6 +100,35 @@ QString withDateOf(const QString& shown, const QString& pattern, const QDate& da
     }
     QString out = shown;
     return out.replace(QRegularExpression(digits), day.toString(pattern));
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Turns the event loop (no waiting) until `quietTurns` turns in a row painted nothing, at most
+// `maxTurns` turns; answers whether it came to rest.
+bool comesToRest(const PaintCounter& counter, int quietTurns = 10, int maxTurns = 300)
+{
+    int quiet = 0;
+    for (int turn = 0; turn < maxTurns && quiet < quietTurns; ++turn) {
+        const int before = counter.paints;
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        quiet = counter.paints == before ? quiet + 1 : 0;
+    }
+    return quiet >= quietTurns;
 }
 
 }  // namespace
@@ -519,4 +554,127 @@ TEST_F(JourneyReports, EveryExampleOfTheReportLanguagePageShowsWhatThePageSays)
                         || shown == withDateOf(expected, example.todayPattern, after))
                 << shown.toStdString() << " against " << expected.toStdString();
     }
+}
+
+// A report tab in front that nobody touches draws nothing more once it is shown: drawing the
+// pages asks for no other drawing (it used to, every time, keeping a core busy for good).
+TEST_F(Journey, AnIdleReportTabComesToRest)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->pagesView()->isVisible());
+    // No blinking insertion point either: nothing is meant to draw.
+    doc->mainWindow()->setFocus();
+    report->textView()->clearFocus();
+    settle();
+
+    PaintCounter counter;
+    counter.watch(report->pagesView());
+    counter.watch(report->textView()->viewport());
+    // Something drawn on purpose is drawn, and then the tab rests again.
+    report->pagesView()->update();
+    ASSERT_TRUE(comesToRest(counter)) << counter.paints << " paints and counting";
+    EXPECT_GT(counter.paints, 0) << "the pages were drawn";
+    const int drawn = counter.paints;
+    for (int turn = 0; turn < 50; ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(counter.paints, drawn) << "an idle report tab is drawn again and again";
+
+    // The same after the preview is shown, whose text the view lays out anew.
+    report->switchMode();
+    ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
+    settle();
+    EXPECT_TRUE(comesToRest(counter)) << "the preview is drawn again and again";
+}
+
+// The preview of the sample's report over a long Contacts table: the evaluated text is laid out
+// off the window's thread while the bar shows how far with its Cancel and the window goes on
+// answering; then the pages show, and print to PDF every one. Cancel, while the pages are laid
+// out, returns to the formula text.
+TEST_F(Journey, ThePreviewOfALongReportIsLaidOutWhileTheWindowAnswers)
+{
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const int added = 3000;
+    doc->database()->executeQuery("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
+                                  "INSERT INTO Contacts (Name, Email) SELECT 'Person ' || x, 'person' || x || '@example.org' FROM c",
+                                  {added});
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    DVReportTextView* pages = report->pagesView();
+    const QString formulas = report->textView()->toPlainText();
+    KTToolbarItem* previewItem = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Formulas"));
+    ASSERT_NE(previewItem, nullptr);
+    auto* toggle = qobject_cast<QAbstractButton*>(previewItem->view());
+    ASSERT_NE(toggle, nullptr);
+    DVReportPreviewBar* bar = report->previewBar();
+
+    // A stall counter: the window's thread turns while the pages are laid out.
+    int turnsWhileLayingOut = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { turnsWhileLayingOut += pages->isLayingOut() ? 1 : 0; });
+    turn.start(0);
+    toggle->click();
+    ASSERT_TRUE(settleUntil([&] { return pages->isLayingOut() || pages->finishedText(); }));
+    if (pages->isLayingOut()) {
+        EXPECT_EQ(bar->stringValue(), DVReportPreviewBar::layingOutText());
+        EXPECT_TRUE(bar->cancelButton()->isVisible());
+        EXPECT_TRUE(report->isEvaluating());
+    }
+    ASSERT_TRUE(settleUntil([&] { return pages->finishedText() && !report->isEvaluating(); }));
+    turn.stop();
+    EXPECT_GT(turnsWhileLayingOut, 0) << "the window waited for the layout";
+    EXPECT_EQ(bar->stringValue(), DVReportPreviewBar::previewText());
+    EXPECT_FALSE(bar->cancelButton()->isVisible());
+    EXPECT_TRUE(report->inPreviewMode());
+    const QString shown = pages->finishedText()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("person%1@example.org").arg(added))) << "every row is in the preview";
+    // The same pages as the text laid out at once, on this thread.
+    DVReportTextView atOnce;
+    atOnce.setTextStorage(pages->finishedText());
+    const int pageCount = pages->numberOfPages();
+    EXPECT_EQ(pageCount, atOnce.numberOfPages());
+    EXPECT_GT(pageCount, 10);
+    // An idle preview rests too.
+    settle();
+    PaintCounter counter;
+    counter.watch(pages);
+    pages->update();
+    EXPECT_TRUE(comesToRest(counter));
+
+    // Printed to PDF, every page of it.
+    const QString pdf = path(QStringLiteral("Contact List.pdf"));
+    ASSERT_TRUE(pages->printToPdf(pdf));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(-1));
+    const QString pdfPages =
+        QRegularExpression(QStringLiteral("Pages:\\s*(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput())).captured(1);
+    EXPECT_EQ(pdfPages, QString::number(pageCount));
+
+    // Back to the formulas, and the preview once more, cancelled while its pages are laid out.
+    toggle->click();
+    settle();
+    EXPECT_FALSE(report->inPreviewMode());
+    EXPECT_EQ(pages->finishedText(), nullptr);
+    EXPECT_EQ(report->textView()->toPlainText(), formulas);
+    toggle->click();
+    ASSERT_TRUE(settleUntil([&] { return pages->isLayingOut() || pages->finishedText(); }));
+    ASSERT_TRUE(pages->isLayingOut()) << "a layout of thousands of rows outlasts a turn of the window";
+    bar->cancelButton()->click();
+    EXPECT_FALSE(pages->isLayingOut());
+    EXPECT_FALSE(report->inPreviewMode());
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(bar->isVisible());
+    settle();
+    EXPECT_EQ(pages->finishedText(), nullptr) << "a cancelled layout shows nothing later";
+    EXPECT_FALSE(report->textView()->isReadOnly());
+    EXPECT_TRUE(report->textView()->isVisible());
+    EXPECT_EQ(report->textView()->toPlainText(), formulas);
 }

@@ -14,6 +14,7 @@
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/language/DVReportParser.h"
+#include "reports/print/DVReportTextView.h"
 #include "security/DVLogin.h"
 
 #include <QTextEdit>
@@ -149,7 +150,9 @@ TEST_F(JourneyStoredSizes, AReportOfAHundredThousandVariablesReplacesThemAll)
     DVReportParser::setTimeLimit(limit);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->previewBar()->stringValue(), DVReportPreviewBar::previewText());
-    const QString shown = report->textView()->toPlainText();
+    // A preview this long is laid out off the window's thread and shown by the pages themselves.
+    ASSERT_NE(report->pagesView()->finishedText(), nullptr);
+    const QString shown = report->pagesView()->finishedText()->toPlainText();
     EXPECT_FALSE(shown.contains(QLatin1Char('$')));
     EXPECT_EQ(shown.count(QStringLiteral("Hi there!")), kVariables);
     EXPECT_TRUE(windowAnswers(doc));

@@ -35,6 +35,16 @@ void DVReportPreviewBar::placeCancelButton()
     cancel_->setGeometry(width() - size.width() - 4, (height() - size.height()) / 2, size.width(), size.height());
 }
 
+QString DVReportPreviewBar::layingOutText()
+{
+    return QStringLiteral("Laying Out Pages...");
+}
+
+QString DVReportPreviewBar::printingText()
+{
+    return QStringLiteral("Printing...");
+}
+
 QString DVReportPreviewBar::evaluatingText()
 {
     return QStringLiteral("Evaluating Formulas...");

@@ -29,6 +29,8 @@ public:
 
     static QString evaluatingText();  // "Evaluating Formulas..."
     static QString previewText();     // "This is a preview of your report."
+    static QString layingOutText();   // "Laying Out Pages..."
+    static QString printingText();    // "Printing..."
 
 signals:
     void cancelRequested();

@@ -115,8 +115,16 @@ void DVReportView::buildLayout()
     previewBar_->setFixedHeight(20);
     previewBar_->hide();
     connect(previewBar_, &DVReportPreviewBar::cancelRequested, this, [this] {
-        if (evaluation_)
+        if (evaluation_) {
             evaluation_->cancel();
+        } else if (pages_->isPrinting()) {
+            pages_->cancelPrinting();
+        } else if (pages_->isLayingOut()) {
+            // Cancel returns to the text being edited.
+            pages_->cancelLayout();
+            leavePreview();
+            updatePreviewToggle();
+        }
     });
     outer->addWidget(previewBar_);
 
@@ -129,6 +137,17 @@ void DVReportView::buildLayout()
     pagesScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: rgb(69, 69, 71); border: none; }"));
     pagesScroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     pages_ = new DVReportTextView;
+    // A long preview is laid out off the window's thread, as is the same text again after a new
+    // page setup: the bar shows how far, with its Cancel.
+    connect(pages_, &DVReportTextView::layoutProgress, this, [this](float p) {
+        previewBar_->setProgress(p);
+        previewBar_->update();
+    });
+    connect(pages_, &DVReportTextView::layoutEnded, this, &DVReportView::previewLayoutEnded);
+    connect(pages_, &DVReportTextView::printProgress, this, [this](float p) {
+        previewBar_->setProgress(p);
+        previewBar_->update();
+    });
     pagesScroll_->setWidget(pages_);
     pages_->followSuperviewWidth();
     row->addWidget(pagesScroll_, 1);
@@ -256,7 +275,10 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
 {
     templateName_ = name;
     templateHtml_ = html;
-    // The template restyles the text on screen; in the preview that is the evaluated text only.
+    // The template restyles the text on screen; in the preview that is the evaluated text only,
+    // and a long one, laid out off the window's thread, stays as it is.
+    if (pages_->finishedText() || pages_->isLayingOut())
+        return;
     if (restyle(pages_->textStorage(), html))
         pages_->relayoutPages();
 }
@@ -343,14 +365,36 @@ void DVReportView::evaluationFinished()
         updatePreviewToggle();
         return;
     }
-    const std::unique_ptr<QTextDocument> output = job->takeOutput();
+    std::unique_ptr<QTextDocument> output = job->takeOutput();
     // A report stopped by its time limit shows what was evaluated, and says so.
-    const QString message = job->message();
-    previewBar_->setProgress(1);
-    previewBar_->setStringValue(message.isEmpty() ? DVReportPreviewBar::previewText() : message);
-    previewBar_->setToolTip(message);
-    previewBar_->update();
+    previewMessage_ = job->message();
+    if (output && !DVReportTextView::laysOutAtOnce(*output)) {
+        // Too long to lay out at once here: laid out off the window's thread, shown when done.
+        previewBar_->setProgress(0);
+        previewBar_->setStringValue(DVReportPreviewBar::layingOutText());
+        previewBar_->setCancelShown(true);
+        previewBar_->update();
+        pages_->showFinishedText(std::move(output));
+        return;
+    }
     pages_->setTextStorage(output ? output.get() : textStorageWithFormulas_);
+    previewLayoutEnded(true);
+}
+
+bool DVReportView::isEvaluating() const
+{
+    return evaluation_ != nullptr || pages_->isLayingOut();
+}
+
+void DVReportView::previewLayoutEnded(bool shown)
+{
+    if (!inPreviewMode_ || !shown)
+        return;
+    previewBar_->setCancelShown(false);
+    previewBar_->setProgress(1);
+    previewBar_->setStringValue(previewMessage_.isEmpty() ? DVReportPreviewBar::previewText() : previewMessage_);
+    previewBar_->setToolTip(previewMessage_);
+    previewBar_->update();
 }
 
 void DVReportView::cleanUp()
@@ -383,6 +427,7 @@ void DVReportView::refresh()
         inPreviewMode_ = false;
         updatePreviewToggle();
     }
+    pages_->showTextStorage();
     pages_->setEditable(true);
     readRecordText(dictionary_.value(kText), pages_->textStorage());
     bool own = false;
@@ -519,7 +564,25 @@ void DVReportView::startPageLayoutSheet()
 
 void DVReportView::printReport()
 {
+    if (pages_->isPrinting() || pages_->isLayingOut())
+        return;
+    // A long preview prints a few pages at a time; the bar shows how far, with its Cancel.
+    const bool inSlices = pages_->finishedText() != nullptr;
+    const QString said = previewBar_->stringValue();
+    if (inSlices) {
+        previewBar_->setProgress(0);
+        previewBar_->setStringValue(DVReportPreviewBar::printingText());
+        previewBar_->setCancelShown(true);
+        previewBar_->update();
+    }
+    const QPointer<DVReportTextView> pages(pages_);
     pages_->superPrint();
+    if (inSlices && pages) {
+        previewBar_->setCancelShown(false);
+        previewBar_->setProgress(1);
+        previewBar_->setStringValue(said);
+        previewBar_->update();
+    }
 }
 
 void DVReportView::insertIntoTextViews(const QString& text)

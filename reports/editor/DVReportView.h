@@ -81,8 +81,9 @@ public:
     // text). Out of the preview: the formula text again.
     Q_INVOKABLE void switchMode();
     bool inPreviewMode() const { return inPreviewMode_; }
-    // True while the preview's formulas are being evaluated.
-    bool isEvaluating() const { return evaluation_ != nullptr; }
+    // True while the preview's formulas are being evaluated, or its pages laid out (a long
+    // evaluated text is laid out off the window's thread, with the bar's progress and Cancel).
+    bool isEvaluating() const;
     Q_INVOKABLE void askForNameOpenButton();
     void nameSheetEnded();            // OK of the name sheet
     void askForNameCancelButton();
@@ -129,6 +130,7 @@ private:
     // text's default font, is no part of the report).
     bool textDiffersFromStored(const QTextDocument& text) const;
     void evaluationFinished();
+    void previewLayoutEnded(bool shown);
     void leavePreview();
 
     KTDocumentServices* document_ = nullptr;
@@ -152,6 +154,8 @@ private:
     bool inPreviewMode_ = false;
     bool newInstance_ = false;
     bool cancelling_ = false;
+    // What the bar says once the preview's pages are laid out.
+    QString previewMessage_;
     QString templateHtml_, templateName_;
     // The text (as HTML) and page setup last read from or stored in the record.
     QString storedHtml_;

@@ -23,7 +23,13 @@ DVReportPrintableMailMerge::DVReportPrintableMailMerge(const KTDict& record, con
     bool own = false;
     const DVReportPageSetup setup = DVReportPageSetup::fromVariant(record.value(QStringLiteral("Print Info")), &own);
     reportTv_->setPrintInfo(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
-    reportTv_->setTextStorage(&evaluated);
+    if (DVReportTextView::laysOutAtOnce(evaluated)) {
+        reportTv_->setTextStorage(&evaluated);
+        return;
+    }
+    // A long report is laid out off the window's thread, the window's events running meanwhile.
+    reportTv_->showFinishedText(KTSealedTextDocument::copyOf(evaluated));
+    reportTv_->waitForLayout();
 }
 
 DVReportPrintableMailMerge::~DVReportPrintableMailMerge()

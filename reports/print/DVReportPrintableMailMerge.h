@@ -1,7 +1,8 @@
 #pragma once
 // Prints an evaluated report without opening its editor (the info popover, scripts): lays the
 // text out in a fresh page view with the report record's page setup ("Print Info", or the
-// application-wide default) and prints every page.
+// application-wide default) and prints every page. A long report is laid out off the window's
+// thread and printed a few pages at a time, the window's events running meanwhile.
 
 #include "platform/KTDict.h"
 #include "shell/window/KTReportEvaluation.h"

@@ -1,10 +1,15 @@
 #include "reports/print/DVReportTextView.h"
 
 #include "platform/KTSealedTextDocument.h"
+#include "reports/print/DVReportLayoutJob.h"
 #include "reports/print/DVReportNSTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -193,6 +198,19 @@ void DVReportTextView::setPrintInfo(const std::optional<DVReportPageSetup>& setu
 void DVReportTextView::relayoutPages()
 {
     const DVReportPageSetup setup = printInfo();
+    // A finished text is laid out again (off the window's thread) only for another page setup.
+    if (finished_ && !(finishedSetup_ == setup) && !printing_) {
+        // Laid out again on another thread, which takes over its fonts from the last one.
+        QThread* laidOutOn = finished_.get_deleter().keeper;
+        std::unique_ptr<QTextDocument> text(finished_.release());
+        pageStarts_.clear();
+        startLayout(std::move(text), laidOutOn);
+        return;
+    }
+    if (finished_) {
+        updateFrameWithPrintInfo(finishedSetup_);
+        return;
+    }
     applyPageGeometry(setup);
     syncPageCount();
     updateFrameWithPrintInfo(setup);
@@ -200,6 +218,7 @@ void DVReportTextView::relayoutPages()
 
 void DVReportTextView::setTextStorage(const QTextDocument* text)
 {
+    showTextStorage();
     QTextCursor cursor(storage_);
     cursor.select(QTextCursor::Document);
     if (text) {
@@ -212,19 +231,155 @@ void DVReportTextView::setTextStorage(const QTextDocument* text)
     relayoutPages();
 }
 
+namespace {
+
 // A form feed (between the pages of a mail merge) ends its page: the text after it starts on a
 // new page.
-void DVReportTextView::startPagesAtFormFeeds()
+void breakPagesAtFormFeeds(QTextDocument* text, const std::function<bool()>& cancelled)
 {
-    QTextCursor found = storage_->find(QStringLiteral("\f"));
-    while (!found.isNull()) {
+    QTextCursor found = text->find(QStringLiteral("\f"));
+    while (!found.isNull() && !(cancelled && cancelled())) {
         found.removeSelectedText();
         found.insertBlock();
         QTextBlockFormat format = found.blockFormat();
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         found.setBlockFormat(format);
-        found = storage_->find(QStringLiteral("\f"), found);
+        found = text->find(QStringLiteral("\f"), found);
     }
+}
+
+void setPageGeometry(QTextDocument* text, const DVReportPageSetup& setup)
+{
+    QTextFrameFormat format = text->rootFrame()->frameFormat();
+    const QMarginsF m = frameMargins(setup);
+    format.setLeftMargin(m.left());
+    format.setTopMargin(m.top());
+    format.setRightMargin(m.right());
+    format.setBottomMargin(m.bottom());
+    // The margins first: the page size starts the layout, which a later margin would start anew.
+    text->rootFrame()->setFrameFormat(format);
+    text->setPageSize(layoutPageSize(setup));
+}
+
+}  // namespace
+
+void DVReportTextView::startPagesAtFormFeeds()
+{
+    breakPagesAtFormFeeds(storage_, {});
+}
+
+void DVReportTextView::preparePageText(QTextDocument* text, const DVReportPageSetup& setup,
+                                       const std::function<bool()>& cancelled)
+{
+    // Before the page size: a text without one is not laid out while it changes.
+    text->setUndoRedoEnabled(false);
+    text->setDefaultFont(layoutDefaultFont(text->defaultFont()));
+    // Words wrap as in the text view that edits the pages.
+    QTextOption option = text->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setDefaultTextOption(option);
+    text->documentLayout()->setPaintDevice(pointDevice());
+    breakPagesAtFormFeeds(text, cancelled);
+    setPageGeometry(text, setup);
+}
+
+bool DVReportTextView::laysOutAtOnce(const QTextDocument& text)
+{
+    return text.characterCount() <= atOnceCharacters;
+}
+
+void DVReportTextView::showFinishedText(std::unique_ptr<QTextDocument> text)
+{
+    startLayout(std::move(text), nullptr);
+}
+
+void DVReportTextView::startLayout(std::unique_ptr<QTextDocument> text, QThread* retire)
+{
+    cancelLayout();
+    if (!text)
+        return;
+    setEditable(false);
+    layoutJob_ = std::make_unique<DVReportLayoutJob>(std::move(text), printInfo(), nullptr, retire);
+    connect(layoutJob_.get(), &DVReportLayoutJob::progressChanged, this, &DVReportTextView::layoutProgress);
+    connect(layoutJob_.get(), &DVReportLayoutJob::finished, this, &DVReportTextView::finishedLayoutEnded);
+    layoutJob_->start();
+}
+
+void DVReportTextView::finishedLayoutEnded()
+{
+    if (!layoutJob_)
+        return;
+    // The job is the sender: it goes once its signal has returned.
+    DVReportLayoutJob* job = layoutJob_.release();
+    job->deleteLater();
+    DVReportLayoutJob::LaidOutText text = job->takeText();
+    if (!text) {
+        emit layoutEnded(false);
+        return;
+    }
+    printCancelled_ = true;  // a print of the text shown before stops
+    finished_ = std::move(text);
+    finishedSetup_ = job->pageSetup();
+    pageStarts_ = job->pageStarts();
+    editor_->hide();
+    setPageCount(job->pageCount(), finishedSetup_);
+    update();
+    emit layoutEnded(true);
+}
+
+void DVReportTextView::cancelLayout()
+{
+    layoutJob_.reset();
+}
+
+bool DVReportTextView::waitForLayout()
+{
+    if (layoutJob_) {
+        QEventLoop loop;
+        QPointer<DVReportTextView> self(this);
+        connect(this, &DVReportTextView::layoutEnded, &loop, &QEventLoop::quit);
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::AllEvents);
+        if (!self)
+            return false;
+    }
+    return finished_ != nullptr;
+}
+
+void DVReportTextView::showTextStorage()
+{
+    cancelLayout();
+    if (!finished_ && !editor_->isHidden())
+        return;
+    printCancelled_ = true;
+    finished_.reset();
+    pageStarts_.clear();
+    editor_->show();
+    syncPageCount();
+    updateFrameWithPrintInfo(printInfo());
+}
+
+// The pages of a finished text, in one pass.
+void DVReportTextView::setPageCount(int pages, const DVReportPageSetup& setup)
+{
+    pageFrames_.clear();
+    pageFrames_.reserve(std::max(1, pages));
+    for (int i = 0; i < std::max(1, pages); ++i)
+        pageFrames_.append(frameAfter(i, setup));
+    updateHeight(true);
+}
+
+QList<QTextFrame::iterator> DVReportTextView::pageStartsOf(const QTextDocument& text, const DVReportPageSetup& setup,
+                                                           int pages, const std::function<bool()>& cancelled)
+{
+    QList<QTextFrame::iterator> starts;
+    starts.reserve(pages);
+    QTextFrame::iterator at = text.rootFrame()->begin();
+    for (int i = 0; i < pages && !(cancelled && cancelled()); ++i) {
+        starts.append(at);
+        drawPageText(text, setup, nullptr, i, QRectF(), &at);
+    }
+    return starts;
 }
 
 QRectF DVReportTextView::frameAfter(int index, const DVReportPageSetup& setup) const
@@ -254,16 +409,20 @@ void DVReportTextView::removePageAtBottom()
 // always keeps at least one page.
 void DVReportTextView::syncPageCount()
 {
-    if (syncing_)
+    if (syncing_ || finished_)
         return;
     syncing_ = true;
     const int wanted = std::max(1, storage_->documentLayout()->pageCount());
+    const qsizetype before = pageFrames_.size();
     while (pageFrames_.size() < wanted)
         addPageAtBottom();
     while (pageFrames_.size() > wanted)
         removePageAtBottom();
     syncing_ = false;
-    update();
+    // Only a change of the pages is drawn again: asking for a drawing every time the pages are
+    // counted would, from a drawing, ask for the next one without end.
+    if (pageFrames_.size() != before)
+        update();
 }
 
 void DVReportTextView::updateFrameWithPrintInfo(const DVReportPageSetup& setup)
@@ -313,20 +472,22 @@ bool DVReportTextView::eventFilter(QObject* watched, QEvent* event)
 // of the report's paragraphs are drawn one by one, each on the page that holds it, so that a
 // paragraph running over a page break is not drawn (clipped, but still present in a PDF's text)
 // on both pages. Tables are drawn clipped to the page.
-void DVReportTextView::drawPageText(QPainter& painter, int page, const QRectF& target, QTextFrame::iterator* resume) const
+void DVReportTextView::drawPageText(const QTextDocument& text, const DVReportPageSetup& setup, QPainter* painter,
+                                    int page, const QRectF& target, QTextFrame::iterator* resume)
 {
-    const DVReportPageSetup setup = printInfo();
     const QSizeF content = setup.contentSize();
     const double top = page * layoutPageSize(setup).height() + setup.margins.top();
     const double bottom = top + content.height();
-    painter.save();
-    painter.translate(target.topLeft());
-    painter.translate(-setup.margins.left(), -top);
     const QRectF clip(setup.margins.left(), top, content.width(), content.height());
-    painter.setClipRect(clip, Qt::IntersectClip);
-    painter.setPen(Qt::black);
-    QAbstractTextDocumentLayout* layout = storage_->documentLayout();
-    QTextFrame* root = storage_->rootFrame();
+    if (painter) {
+        painter->save();
+        painter->translate(target.topLeft());
+        painter->translate(-setup.margins.left(), -top);
+        painter->setClipRect(clip, Qt::IntersectClip);
+        painter->setPen(Qt::black);
+    }
+    QAbstractTextDocumentLayout* layout = text.documentLayout();
+    QTextFrame* root = text.rootFrame();
     QTextFrame::iterator it = resume && !resume->atEnd() ? *resume : root->begin();
     std::optional<QTextFrame::iterator> next;  // the first item that reaches past this page
     for (; !it.atEnd(); ++it) {
@@ -336,15 +497,15 @@ void DVReportTextView::drawPageText(QPainter& painter, int page, const QRectF& t
                 next = it;
             if (rect.top() >= bottom)
                 break;
-            if (!rect.intersects(clip))
+            if (!rect.intersects(clip) || !painter)
                 continue;
-            painter.save();
-            painter.setClipRect(rect, Qt::IntersectClip);
+            painter->save();
+            painter->setClipRect(rect, Qt::IntersectClip);
             QAbstractTextDocumentLayout::PaintContext context;
             context.clip = rect & clip;
             context.palette.setColor(QPalette::Text, Qt::black);
-            layout->draw(&painter, context);
-            painter.restore();
+            layout->draw(painter, context);
+            painter->restore();
             continue;
         }
         const QTextBlock block = it.currentBlock();
@@ -361,18 +522,19 @@ void DVReportTextView::drawPageText(QPainter& painter, int page, const QRectF& t
             next = it;
         if (blockRect.top() >= bottom)
             break;
-        if (blockBottom < top || !lines)
+        if (blockBottom < top || !lines || !painter)
             continue;
         for (int l = 0; l < lines->lineCount(); ++l) {
             const QTextLine line = lines->lineAt(l);
             const double y = blockRect.top() + line.y();
             if (y >= top - 0.5 && y < bottom - 0.5)
-                line.draw(&painter, blockRect.topLeft());
+                line.draw(painter, blockRect.topLeft());
         }
     }
     if (resume)
         *resume = next ? *next : it;
-    painter.restore();
+    if (painter)
+        painter->restore();
 }
 
 void DVReportTextView::paintEvent(QPaintEvent* event)
@@ -380,8 +542,11 @@ void DVReportTextView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.fillRect(event->rect(), QColor::fromRgbF(0.27f, 0.27f, 0.28f, 1.0f));
     painter.setRenderHint(QPainter::Antialiasing);
+    // Drawing shows the pages as they are: it lays nothing out and changes nothing that would
+    // ask for another drawing.
+    const QMarginsF margins = printInfo().margins;
     for (int i = 0; i < pageFrames_.size(); ++i) {
-        const QRectF sheet = pageSheet(i);
+        const QRectF sheet = pageFrames_[i].marginsAdded(margins);
         if (!sheet.adjusted(-8, -8, 8, 8).intersects(event->rect()))
             continue;
         // A soft shadow below and to the right, then the sheet and a thin frame round the text.
@@ -392,16 +557,25 @@ void DVReportTextView::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(QColor::fromRgbF(0.79f, 0.79f, 0.79f), 1.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(pageFrames_[i].adjusted(-1, -1, 1, 1));
+        // A finished text is drawn here, page by page; the text view on top draws the storage.
+        if (finished_) {
+            QTextFrame::iterator start = pageStarts_.value(i, finished_->rootFrame()->begin());
+            drawPageText(*finished_, finishedSetup_, &painter, i, pageFrames_[i], &start);
+        }
     }
-    // The text view on top draws the text.
 }
 
 int DVReportTextView::printTo(QPagedPaintDevice* device)
 {
-    const DVReportPageSetup setup = printInfo();
+    if (printing_)
+        return 0;
+    // A finished text is laid out already; the storage is laid out wholly first, so that nothing
+    // is cut off.
+    if (!finished_)
+        relayoutPages();
+    const QTextDocument* text = finished_ ? finished_.get() : storage_;
+    const DVReportPageSetup setup = finished_ ? finishedSetup_ : printInfo();
     device->setPageLayout(setup.pageLayout());
-    // Lay the whole text out before counting pages, so nothing is cut off.
-    relayoutPages();
     const int pages = numberOfPages();
     QPainter painter;
     if (!painter.begin(device))
@@ -410,15 +584,39 @@ int DVReportTextView::printTo(QPagedPaintDevice* device)
     // resolution / 72 device dots.
     const double scale = device->logicalDpiX() / 72.0;
     painter.scale(scale, device->logicalDpiY() / 72.0);
-    // Pages are drawn in order, each starting where the last one's text ran past its end.
-    QTextFrame::iterator resume = storage_->rootFrame()->begin();
+    // Pages are drawn in order, each starting where the last one's text ran past its end. A
+    // finished text may be long: the window's events run between pages now and then, and may
+    // cancel (or replace the text, which cancels too).
+    const bool inSlices = finished_ != nullptr;
+    const QPointer<DVReportTextView> self(this);
+    printing_ = true;
+    printCancelled_ = false;
+    QElapsedTimer slice;
+    slice.start();
+    QTextFrame::iterator resume = text->rootFrame()->begin();
+    int printed = 0;
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
             device->newPage();
-        drawPageText(painter, i, QRectF(QPointF(0, 0), setup.contentSize()), &resume);
+        drawPageText(*text, setup, &painter, i, QRectF(QPointF(0, 0), setup.contentSize()), &resume);
+        printed = i + 1;
+        if (inSlices && (slice.elapsed() >= 50 || (i + 1) % 16 == 0) && i + 1 < pages) {
+            emit printProgress(float(i + 1) / float(pages));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (!self || printCancelled_) {
+                printed = 0;
+                break;
+            }
+            slice.restart();
+        }
     }
     painter.end();
-    return pages;
+    if (!self)
+        return 0;
+    printing_ = false;
+    if (inSlices && printed > 0)
+        emit printProgress(1.0f);
+    return printed;
 }
 
 bool DVReportTextView::printToPdf(const QString& path, QString* error)

@@ -8,13 +8,22 @@
 //
 // The view also prints: every page of the text, laid out completely first, each page's text area
 // placed inside the page setup's margins.
+//
+// A finished text that is only shown and printed (a report's preview) may be too long to lay out
+// on the window's thread: Qt lays a table out as a whole, and a report table of 100,000 rows
+// takes it a minute. Such a text is laid out off the window's thread (DVReportLayoutJob) and then
+// shown read-only, each page's text drawn by this view; the window answers meanwhile, hears of
+// the progress and may cancel. It is printed a few pages at a time between the window's events.
 
+#include "reports/print/DVReportLayoutJob.h"
 #include "reports/print/DVReportPageSetup.h"
 
 #include <QList>
 #include <QRectF>
 #include <QTextFrame>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class DVReportNSTextView;
@@ -35,7 +44,34 @@ public:
     // The one text of the report; it stays the same object for the life of the view.
     QTextDocument* textStorage() const { return storage_; }
     // Copies the given text into the storage and lays the pages out; a form feed starts a page.
+    // The view shows its storage again (a finished text shown goes).
     void setTextStorage(const QTextDocument* text);
+
+    // Shows a finished text, not editable, once it is laid out off the window's thread; until
+    // then the view shows what it showed. layoutProgress() tells how far the layout is, and
+    // layoutEnded() its end (a cancel ends it unshown). A form feed starts a page.
+    void showFinishedText(std::unique_ptr<QTextDocument> text);
+    // Stops a layout that runs; the view keeps showing what it showed.
+    void cancelLayout();
+    bool isLayingOut() const { return layoutJob_ != nullptr; }
+    // Runs the window's events until a layout that runs has ended; true when the text is shown.
+    bool waitForLayout();
+    // The finished text shown (null while the view shows its storage).
+    const QTextDocument* finishedText() const { return finished_.get(); }
+    // Shows the storage again, dropping a finished text shown or being laid out.
+    void showTextStorage();
+    // Whether a text is short enough to be laid out at once on the window's thread (Qt lays
+    // out some 250,000 characters a second); a longer one is shown with showFinishedText().
+    static bool laysOutAtOnce(const QTextDocument& text);
+    static constexpr int atOnceCharacters = 60000;
+
+    // The page geometry of a text laid out as this view lays its pages out (its default font,
+    // the point device, the page size and margins of the setup, a page break at each form feed).
+    static void preparePageText(QTextDocument* text, const DVReportPageSetup& setup,
+                                const std::function<bool()>& cancelled = {});
+    // For each of the pages of a text laid out so, the first part of the text that reaches onto it.
+    static QList<QTextFrame::iterator> pageStartsOf(const QTextDocument& text, const DVReportPageSetup& setup, int pages,
+                                                    const std::function<bool()>& cancelled = {});
 
     DVReportPageSetup printInfo() const;
     void setPrintInfo(const std::optional<DVReportPageSetup>& setup);
@@ -61,8 +97,11 @@ public:
     static QStringList completions() { return {QStringLiteral("@@A"), QStringLiteral("@@B"), QStringLiteral("@@C")}; }
 
     // Prints every page to the device (a QPrinter, or a PDF writer) with this view's page setup.
-    // Answers the number of pages printed.
+    // Answers the number of pages printed (none when cancelled). A finished text is printed a few
+    // pages at a time, the window's events running between them (printProgress() tells how far).
     int printTo(QPagedPaintDevice* device);
+    bool isPrinting() const { return printing_; }
+    void cancelPrinting() { printCancelled_ = true; }
     // Prints to a PDF file; false when the file cannot be written.
     bool printToPdf(const QString& path, QString* error = nullptr);
     // The standard print command: the print dialog, then printing (parent for the dialog).
@@ -70,6 +109,11 @@ public:
 
     // Follows the width of the widget it is placed in; the height stays the pages' height.
     void followSuperviewWidth();
+
+signals:
+    void layoutProgress(float progress);
+    void layoutEnded(bool shown);
+    void printProgress(float progress);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,7 +131,13 @@ private:
     void keepCursorVisible();
     void placeEditor();
     QRectF frameAfter(int index, const DVReportPageSetup& setup) const;
-    void drawPageText(QPainter& painter, int page, const QRectF& target, QTextFrame::iterator* resume) const;
+    void startLayout(std::unique_ptr<QTextDocument> text, QThread* retire);
+    void setPageCount(int pages, const DVReportPageSetup& setup);
+    void finishedLayoutEnded();
+    // Draws the part of a text laid out with setup that lies on one page's text area (painter:
+    // none to only find where the next page starts).
+    static void drawPageText(const QTextDocument& text, const DVReportPageSetup& setup, QPainter* painter, int page,
+                             const QRectF& target, QTextFrame::iterator* resume);
 
     QTextDocument* storage_ = nullptr;
     DVReportNSTextView* editor_ = nullptr;
@@ -96,4 +146,11 @@ private:
     bool editable_ = true;
     bool syncing_ = false;
     bool applyingGeometry_ = false;
+    // A finished text shown, the page setup it is laid out with and where its pages start.
+    DVReportLayoutJob::LaidOutText finished_;
+    DVReportPageSetup finishedSetup_;
+    QList<QTextFrame::iterator> pageStarts_;
+    std::unique_ptr<DVReportLayoutJob> layoutJob_;
+    bool printing_ = false;
+    bool printCancelled_ = false;
 };

@@ -4,12 +4,18 @@
 #include "reports/print/DVReportNSTextView.h"
 #include "reports/print/DVReportTextView.h"
 
+#include "reports/print/DVReportLayoutJob.h"
+
+#include <QApplication>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -233,6 +239,126 @@ TEST(ReportPages, PrintsEveryPageToPdf)
     DVReportTextView view;
     EXPECT_FALSE(view.printToPdf(dir.filePath("no such folder/x.pdf"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A report as the evaluator makes one of a long table: a heading, a bordered table of `rows`
+// rows of two columns, then, after a form feed (a mail merge's next page), a closing line.
+std::unique_ptr<QTextDocument> longTableReport(int rows)
+{
+    auto text = std::make_unique<QTextDocument>();
+    text->setUndoRedoEnabled(false);
+    QTextCursor cursor(text.get());
+    cursor.insertText(QStringLiteral("Contacts"));
+    cursor.insertBlock();
+    QTextTableFormat format;
+    format.setBorderCollapse(true);
+    format.setBorder(0.5);
+    format.setCellSpacing(0);
+    format.setCellPadding(4.5);
+    QTextTable* table = cursor.insertTable(rows, 2, format);
+    QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
+    for (int r = 0; r < rows; ++r) {
+        cell.insertText(QStringLiteral("Person %1").arg(r + 1));
+        cell.movePosition(QTextCursor::NextCell);
+        cell.insertText(QStringLiteral("person%1@example.org").arg(r + 1));
+        cell.movePosition(QTextCursor::NextCell);
+    }
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\fThe end of the list"));
+    return text;
+}
+
+// A long finished text (a preview) is laid out off the window's thread while the window runs
+// its events, and then shows, counts and prints the same pages as the text laid out on the
+// window's thread; a cancel drops it and the view keeps what it showed.
+TEST(ReportPages, AFinishedTextIsLaidOutOffTheWindowsThread)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    DVReportPageSetup::resetDefault();
+    const int rows = 600;
+    const std::unique_ptr<QTextDocument> report = longTableReport(rows);
+    DVReportTextView onThread;
+    onThread.setTextStorage(report.get());
+    const int pages = onThread.numberOfPages();
+    ASSERT_GT(pages, 10);
+
+    DVReportTextView view;
+    view.resize(700, 900);
+    float lastProgress = -1;
+    QObject::connect(&view, &DVReportTextView::layoutProgress, [&](float p) { lastProgress = p; });
+    // The window's events go on meanwhile: a timer of the window's thread keeps firing.
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { turns += view.isLayingOut() ? 1 : 0; });
+    turn.start(0);
+    view.showFinishedText(std::unique_ptr<QTextDocument>(report->clone()));
+    EXPECT_TRUE(view.isLayingOut());
+    EXPECT_EQ(view.finishedText(), nullptr) << "shown once laid out";
+    ASSERT_TRUE(view.waitForLayout());
+    turn.stop();
+    EXPECT_GT(turns, 0) << "the window's thread waited for the layout";
+    EXPECT_FALSE(view.isLayingOut());
+    EXPECT_EQ(lastProgress, 1.0f);
+    EXPECT_FALSE(view.editor()->isVisible());
+    EXPECT_EQ(view.numberOfPages(), pages);
+    EXPECT_EQ(view.finishedText()->toPlainText().count(QStringLiteral("@example.org")), rows);
+
+    // The first page shows its text (the view draws it).
+    const QRect first = view.pageFrame(0).toAlignedRect();
+    QImage image(first.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    view.render(&image, QPoint(), QRegion(first));
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 200) << "the text of the first page is drawn";
+
+    // Printed a few pages at a time: every page, the last row and the closing line on the last.
+    QTemporaryDir dir;
+    int progressReports = 0;
+    QObject::connect(&view, &DVReportTextView::printProgress, [&](float) { ++progressReports; });
+    const QString path = dir.filePath("long.pdf");
+    ASSERT_TRUE(view.printToPdf(path));
+    EXPECT_GT(progressReports, 1);
+    EXPECT_EQ(pdfInfo(path, "Pages"), QString::number(pages));
+    const QString last = run("pdftotext", {"-f", QString::number(pages), "-l", QString::number(pages), path, "-"});
+    EXPECT_TRUE(last.contains("The end of the list")) << last.toStdString();
+    const QString beforeLast = run("pdftotext", {"-f", QString::number(pages - 1), "-l", QString::number(pages - 1), path, "-"});
+    EXPECT_TRUE(beforeLast.contains(QStringLiteral("Person %1").arg(rows))) << "the form feed starts a page";
+    // A print cancelled stops.
+    const QMetaObject::Connection stop =
+        QObject::connect(&view, &DVReportTextView::printProgress, &view, &DVReportTextView::cancelPrinting);
+    EXPECT_FALSE(view.printToPdf(dir.filePath("cancelled.pdf")));
+    EXPECT_FALSE(view.isPrinting());
+    QObject::disconnect(stop);
+
+    // Cancelled, a layout ends at once, unshown: the view keeps the pages it showed.
+    const QTextDocument* shown = view.finishedText();
+    bool endedShown = false;
+    QObject::connect(&view, &DVReportTextView::layoutEnded, [&](bool s) { endedShown = endedShown || s; });
+    view.showFinishedText(longTableReport(rows));
+    ASSERT_TRUE(view.isLayingOut());
+    view.cancelLayout();
+    EXPECT_FALSE(view.isLayingOut());
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(endedShown);
+    EXPECT_EQ(view.finishedText(), shown);
+
+    // Another page setup lays the text out again, off the thread; the storage shows again after.
+    view.setPrintInfo(DVReportPageSetup{QSizeF(595, 842), QMarginsF(50, 60, 50, 60)});
+    EXPECT_TRUE(view.isLayingOut());
+    ASSERT_TRUE(view.waitForLayout());
+    DVReportTextView a4;
+    a4.setPrintInfo(DVReportPageSetup{QSizeF(595, 842), QMarginsF(50, 60, 50, 60)});
+    a4.setTextStorage(report.get());
+    EXPECT_EQ(view.numberOfPages(), a4.numberOfPages());
+    view.setTextStorage(nullptr);
+    EXPECT_EQ(view.finishedText(), nullptr);
+    EXPECT_FALSE(view.editor()->isHidden());
+    EXPECT_EQ(view.numberOfPages(), 1);
 }
 
 }  // namespace
