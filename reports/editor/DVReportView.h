@@ -58,8 +58,10 @@ public:
     // counts). The report's own current name is allowed.
     static bool nameIsAcceptable(const QString& name, const KTList& reports, const KTDict& self);
 
-    // The record's text as rich text, and rich text in the record's stored form.
-    static void readRecordText(const QVariant& stored, QTextDocument* into);
+    // The record's text as rich text, and rich text in the record's stored form. Reading answers
+    // false when the text is past the bounds of what is handed to Qt (KTSealedTextDocument): it
+    // is then shown as plain text, long paragraphs in pieces, and is no copy of the stored one.
+    static bool readRecordText(const QVariant& stored, QTextDocument* into);
     static QVariant storedText(const QTextDocument& text);
     // The text as HTML without the pages' margins (which belong to the page setup).
     static QString textHtml(const QTextDocument& text);
@@ -83,6 +85,9 @@ public:
     bool inPreviewMode() const { return inPreviewMode_; }
     // True while the preview's formulas are being evaluated.
     bool isEvaluating() const { return evaluation_ != nullptr; }
+    // False while the text shown is not the stored one whole (readRecordText): it is shown
+    // read-only with a word, and the record keeps its own text.
+    bool holdsTextWhole() const { return textWhole_; }
     Q_INVOKABLE void askForNameOpenButton();
     void nameSheetEnded();            // OK of the name sheet
     void askForNameCancelButton();
@@ -130,6 +135,7 @@ private:
     bool textDiffersFromStored(const QTextDocument& text) const;
     void evaluationFinished();
     void leavePreview();
+    void tellTextShownPlain();
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
@@ -152,6 +158,7 @@ private:
     bool inPreviewMode_ = false;
     bool newInstance_ = false;
     bool cancelling_ = false;
+    bool textWhole_ = true;
     QString templateHtml_, templateName_;
     // The text (as HTML) and page setup last read from or stored in the record.
     QString storedHtml_;
