@@ -261,10 +261,13 @@ public:
             node(n, depth, raw);
     }
 
+    // A paragraph ends: in the characters a line break stands for it.
     void endParagraph()
     {
         paragraphWork += qint64(paragraph_) * qint64(paragraph_);
         paragraph_ = 0;
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
     }
 
 private:
@@ -491,6 +494,8 @@ Read readHtml(QStringView html)
     writer.endParagraph();
     xmlFreeDoc(doc);
     read.text = writer.text;
+    if (read.text.endsWith(QLatin1Char('\n')))
+        read.text.chop(1);
     // Besides the reading, what Qt then does with the text is bounded: it tries every selector of
     // the style sheets on every element and text (the frame's three and one text among them), and
     // lays a paragraph out in time that grows with the square of its length.

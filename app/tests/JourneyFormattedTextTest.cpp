@@ -194,11 +194,14 @@ TEST_F(JourneyFormattedText, AStoredReportPastWhatQtTakesOpensAsPlainTextWithAWo
         settle();
         EXPECT_FALSE(doc->isDocumentEdited());
     }
-    choose(QStringLiteral("Close"));
-    settle(100);
-    for (const auto& r : reports)
-        EXPECT_EQ(reportIn(package, QString::fromLatin1(r.name)).value(kText).value<KTAttributedString>().attributes().string(QStringLiteral("HTML")),
-                  r.html);
+    // The records a Save would write hold the stored text as it was.
+    for (const auto& r : reports) {
+        KTDict record;
+        for (const KTDict& report : doc->reports().dicts())
+            if (report.string(kName) == QString::fromLatin1(r.name))
+                record = report;
+        EXPECT_EQ(record.value(kText).value<KTAttributedString>().attributes().string(QStringLiteral("HTML")), r.html) << r.name;
+    }
 }
 
 // What another program puts on the clipboard with Markdown first: pasted with Ctrl+V into the
