@@ -11,7 +11,7 @@
 #include <QTextCursor>
 
 DVReportNSTextView::DVReportNSTextView(DVReportTextView* pages)
-    : QTextEdit(pages), pages_(pages), completer_(new QCompleter(this))
+    : KTBoundedTextEdit(pages), pages_(pages), completer_(new QCompleter(this))
 {
     setFrameStyle(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
