@@ -3,12 +3,24 @@
 // HTML, in alternated rounds: a report of 17,000 formatted paragraphs as the program writes it,
 // and the hostile texts that once froze the window. Plain Qt is given only what it reads within
 // seconds (its side of the frozen cases is left out); ours must stay under a second for each.
+//
+// Then a stored report opened as a person opens it (the report editor given the record, its
+// pages laid out) whose HTML is within the bound of its size but past what Qt styles or lays out
+// at once: 20,000 style rules over 20,000 paragraphs, and one paragraph of 4,000,000 characters
+// (plain Qt holds the window minutes on each). Plain Qt's side is a text view showing the same
+// text without what freezes it: the paragraphs without the style sheet, the characters in lines
+// of 4,096.
 #include "KTBenchApp.h"
 #include "KTBenchRounds.h"
+#include "platform/KTAttributedString.h"
 #include "platform/KTSealedTextDocument.h"
+#include "reports/editor/DVReportView.h"
+#include "reports/print/DVReportTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -82,3 +94,71 @@ void BM_BoundedHtmlAgainstQt(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_BoundedHtmlAgainstQt)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+struct StoredReport {
+    QString html;       // as stored
+    QString plainHtml;  // what plain Qt is given instead (empty: plainText)
+    QString plainText;   // what plain Qt is given without plainHtml
+    QString characters;  // the stored plain characters
+};
+
+StoredReport storedReport(int kind)
+{
+    StoredReport r;
+    if (kind == 0) {
+        QString sheet;
+        QString body;
+        for (int i = 0; i < 20000; ++i) {
+            sheet += QStringLiteral(".c%1 { color: #%2; }\n").arg(i).arg(i % 0x1000, 3, 16, QLatin1Char('0'));
+            body += QStringLiteral("<p class=\"c%1\">Order %1: three chairs and a table</p>").arg(i);
+            r.plainText += QStringLiteral("Order %1: three chairs and a table\n").arg(i);
+        }
+        r.html = QStringLiteral("<html><head><style type=\"text/css\">") + sheet + QStringLiteral("</style></head><body>") + body
+                 + QStringLiteral("</body></html>");
+        r.plainHtml = QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>");
+        r.characters = r.plainText;
+    } else {
+        const QString words = QStringLiteral("three chairs and a table ").repeated(160000);
+        r.html = QStringLiteral("<p>") + words + QStringLiteral("</p>");
+        r.characters = words;
+        r.plainText = words;
+        for (qsizetype at = 4096; at < r.plainText.size(); at += 4097)
+            r.plainText.insert(at, QLatin1Char('\n'));
+    }
+    return r;
+}
+
+void BM_OpenStoredReportPastWhatQtTakes(benchmark::State& state)
+{
+    keltoBenchApp();
+    const int kind = int(state.range(0));
+    const StoredReport stored = storedReport(kind);
+    KTDict record{{QStringLiteral("Name"), QStringLiteral("Stored")},
+                  {QStringLiteral("Attributed String"),
+                   QVariant::fromValue(KTAttributedString(stored.characters, KTDict{{QStringLiteral("HTML"), stored.html}}))}};
+    for (auto _ : state) {
+        KTBenchRounds::run(
+            state, 3,
+            [&] {
+                DVReportView report(nullptr, nullptr, nullptr, record);
+                benchmark::DoNotOptimize(report.pagesView()->numberOfPages());
+            },
+            [&] {
+                QTextEdit view;
+                view.resize(600, 800);
+                if (stored.plainHtml.isEmpty())
+                    view.setPlainText(stored.plainText);
+                else
+                    view.setHtml(stored.plainHtml);
+                view.document()->setTextWidth(468);
+                benchmark::DoNotOptimize(view.document()->documentLayout()->documentSize());
+            });
+    }
+    state.SetLabel(kind == 0 ? "20,000 rules over 20,000 paragraphs" : "one paragraph of 4,000,000 characters");
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenStoredReportPastWhatQtTakes)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "exchange/DVObjectSelectionPanel.h"
 #include "exchange/KTTemplateRequest.h"
 #include "exchange/KTTemplateService.h"
+#include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTEnvironment.h"
@@ -14,11 +15,11 @@
 #include "platform/KTSettings.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/window/DVMenuCommands.h"
+#include "toolkit/animation/Effects.h"
 #include "toolkit/animation/RNAnimator.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNGeometry.h"
 #include "toolkit/animation/RNViewAnimation.h"
-#include "toolkit/animation/Effects.h"
 #include "toolkit/animation/Rasterizing.h"
 
 #include <QAbstractAnimation>
@@ -272,7 +273,7 @@ void KTTemplatePanel::buildForm()
     auto* layout = new QVBoxLayout(form_);
     auto* fields = new QFormLayout;
     upNameField_ = new QLineEdit(form_);
-    upDesc_ = new QPlainTextEdit(form_);
+    upDesc_ = new KTBoundedPlainTextEdit(form_);
     upToken_ = new QLineEdit(form_);
     upToken_->setPlaceholderText(QStringLiteral("keywords, separated by commas"));
     upSubEmail_ = new QLineEdit(form_);

@@ -3,6 +3,7 @@
 #include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "panels/DVInspectorDisclosureBar.h"
+#include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTDateFormatter.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
@@ -199,7 +200,7 @@ void DVInspector::loadLayout()
     sectionTitle(QStringLiteral("Search Keywords"), searchCommentsBar_);
     searchCommentsView_ = new QWidget(panel);
     searchCommentsView_->setGeometry(0, 303, kPanelWidth, 96);
-    searchKeywords_ = new QPlainTextEdit(searchCommentsView_);
+    searchKeywords_ = new KTBoundedPlainTextEdit(searchCommentsView_);
     searchKeywords_->setObjectName(QStringLiteral("searchKeywords"));
     searchKeywords_->setGeometry(12, 2, kPanelWidth - 24, 84);
     searchKeywords_->setTabChangesFocus(true);

@@ -211,17 +211,13 @@ QList<KTAttributedString::Run> KTAttributedString::runs() const
     return {Run{string_.size(), hasAttributes() ? attributes_ : KTDict::make()}};
 }
 
-void KTAttributedString::writeToDocument(QTextDocument* document) const
+bool KTAttributedString::writeToDocument(QTextDocument* document) const
 {
     const QString html = attributes_.isNull() ? QString() : attributes_.string(kHtml);
-    if (!html.isEmpty()) {
-        KTSealedTextDocument::setBoundedHtml(document, html, string_);
-        return;
-    }
-    if (runs_.isEmpty()) {
-        document->setPlainText(string_);
-        return;
-    }
+    if (!html.isEmpty())
+        return KTSealedTextDocument::setBoundedHtml(document, html, string_);
+    if (runs_.isEmpty() || KTSealedTextDocument::paragraphWork(string_) > KTSealedTextDocument::maxParagraphWork)
+        return KTSealedTextDocument::setBoundedPlainText(document, string_);
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->clear();
@@ -274,6 +270,7 @@ void KTAttributedString::writeToDocument(QTextDocument* document) const
     }
     cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
+    return true;
 }
 
 bool KTAttributedString::operator==(const KTAttributedString& other) const

@@ -51,11 +51,13 @@ public:
     // run of the whole text's attributes. Text without characters has no runs.
     QList<Run> runs() const;
 
-    // Replaces the document's contents with the text: HTML rich text as its HTML (its plain
-    // characters when the HTML is past the bounds of KTSealedTextDocument), runs with their fonts,
-    // colours, underlines and paragraph styles, other text as plain characters. The HTML may
-    // name pictures and style sheets: give it a KTSealedTextDocument, which reads none of them.
-    void writeToDocument(QTextDocument* document) const;
+    // Replaces the document's contents with the text: HTML rich text as its HTML, runs with their
+    // fonts, colours, underlines and paragraph styles, other text as plain characters. Text past
+    // the bounds of KTSealedTextDocument (HTML past them, paragraphs longer than it lays out) goes
+    // in as its plain characters, long paragraphs in pieces (setBoundedPlainText()), and the
+    // answer is false. The HTML may name pictures and style sheets: give it a
+    // KTSealedTextDocument, which reads none of them.
+    bool writeToDocument(QTextDocument* document) const;
 
     bool operator==(const KTAttributedString& other) const;
 

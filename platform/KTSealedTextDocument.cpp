@@ -1,6 +1,7 @@
 #include "platform/KTSealedTextDocument.h"
 
 #include <QImage>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -85,11 +86,95 @@ bool isName(const xmlChar* name)
     return true;
 }
 
-void appendEscaped(QString& out, const xmlChar* utf8, bool quoted)
+// libxml2 drops the characters XML does not take (NUL and the other controls but tab, line feed
+// and carriage return; U+FFFE and U+FFFF), and UTF-8 holds no half of a surrogate pair: Qt keeps
+// them all in its HTML. Each is handed to libxml2 as kEscape followed by kEscaped plus its code
+// (two characters it keeps as they are), and a kEscape of the text itself as two kEscapes; the
+// text libxml2 gives back is read again the other way (restored()).
+constexpr char32_t kEscape = 0x10FFFD;
+constexpr char32_t kEscaped = 0xF0000;
+
+bool keptByLibxml(char16_t c)
 {
-    if (!utf8)
-        return;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(utf8));
+    return (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && c != 0xFFFE && c != 0xFFFF;
+}
+
+// The text with every character libxml2 would not keep escaped; none when nothing needs it.
+std::optional<QString> escapedForReading(QStringView html)
+{
+    const QString escape = QString::fromUcs4(&kEscape, 1);
+    auto kept = [&](qsizetype i) {
+        const QChar c = html.at(i);
+        if (c.isHighSurrogate() && i + 1 < html.size() && html.at(i + 1).isLowSurrogate())
+            return QChar::surrogateToUcs4(c, html.at(i + 1)) != kEscape;
+        return !c.isSurrogate() && keptByLibxml(c.unicode());
+    };
+    qsizetype first = 0;
+    while (first < html.size() && kept(first))
+        first += html.at(first).isHighSurrogate() ? 2 : 1;
+    if (first >= html.size())
+        return std::nullopt;
+    QString out;
+    out.reserve(html.size() + 64);
+    out += html.left(first);
+    for (qsizetype i = first; i < html.size(); ++i) {
+        const QChar c = html.at(i);
+        if (c.isHighSurrogate() && i + 1 < html.size() && html.at(i + 1).isLowSurrogate()) {
+            if (QChar::surrogateToUcs4(c, html.at(i + 1)) == kEscape)
+                out += escape;
+            out += c;
+            out += html.at(++i);
+        } else if (c.isSurrogate() || !keptByLibxml(c.unicode())) {
+            const char32_t code = kEscaped + c.unicode();
+            out += escape;
+            out += QString::fromUcs4(&code, 1);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Text libxml2 gave back, the characters escaped for it restored.
+QString restored(QString text)
+{
+    const QChar high = QChar::highSurrogate(kEscape);
+    const QChar low = QChar::lowSurrogate(kEscape);
+    qsizetype at = text.indexOf(high);
+    while (at >= 0 && !(at + 1 < text.size() && text.at(at + 1) == low))
+        at = text.indexOf(high, at + 1);
+    if (at < 0)
+        return text;
+    QString out = text.left(at);
+    for (qsizetype i = at; i < text.size(); ++i) {
+        const bool escape = i + 3 < text.size() && text.at(i) == high && text.at(i + 1) == low && text.at(i + 2).isHighSurrogate()
+                            && text.at(i + 3).isLowSurrogate();
+        if (escape) {
+            const char32_t next = QChar::surrogateToUcs4(text.at(i + 2), text.at(i + 3));
+            if (next == kEscape) {
+                out += text.mid(i, 2);
+                i += 3;
+                continue;
+            }
+            if (next >= kEscaped && next <= kEscaped + 0xFFFF) {
+                out += QChar(char16_t(next - kEscaped));
+                i += 3;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+QString fromLibxml(const xmlChar* utf8, bool escaped)
+{
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(utf8));
+    return escaped ? restored(std::move(text)) : text;
+}
+
+void appendEscaped(QString& out, const QString& text, bool quoted)
+{
     out.reserve(out.size() + text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
@@ -107,20 +192,82 @@ void appendEscaped(QString& out, const xmlChar* utf8, bool quoted)
     }
 }
 
+// The selectors of a style sheet (Qt tries every one on every element of the text): those of each
+// rule, its commas and one; the words of an at-rule (@media, @page) are none. Comments and
+// quoted strings are passed over.
+qsizetype selectorsOf(QStringView css)
+{
+    qsizetype count = 0;
+    qsizetype commas = 0;
+    bool started = false;
+    bool atRule = false;
+    for (qsizetype i = 0; i < css.size(); ++i) {
+        const QChar c = css.at(i);
+        if (c == QLatin1Char('/') && i + 1 < css.size() && css.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = css.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                break;
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = css.indexOf(c, i + 1);
+            if (end < 0)
+                break;
+            i = end;
+            started = true;
+            continue;
+        }
+        if (c == QLatin1Char('{')) {
+            if (started && !atRule)
+                count += commas + 1;
+        } else if (c != QLatin1Char('}') && c != QLatin1Char(';')) {
+            if (!started && !c.isSpace()) {
+                started = true;
+                atRule = c == QLatin1Char('@');
+            }
+            if (c == QLatin1Char(','))
+                ++commas;
+            continue;
+        }
+        commas = 0;
+        started = false;
+        atRule = false;
+    }
+    return count;
+}
+
 // Writes libxml2's tree as HTML: every element closed where it ends, every attribute quoted,
 // "<", ">" and "&" of the text as references; no comments, scripts or processing instructions.
-// Counts the elements written and their depth (html, head and body not counted in it).
+// Counts the elements written and their depth (html, head and body not counted in it), the
+// selectors of its style sheets and the text nodes they are tried on, and the lengths of its
+// paragraphs (the text between two elements that are not inline ones, as Qt lays it out in one
+// block).
 class Writer {
 public:
+    explicit Writer(bool escaped) : escaped_(escaped) {}
+
     QString html;
     QString text;  // the characters of the text, for a text past the bounds
     qsizetype elements = 0;
+    qsizetype textNodes = 0;
     int deepest = 0;
+    qsizetype selectors = 0;
+    qint64 paragraphWork = 0;  // the sum of the squares of the paragraphs' lengths
 
     void children(xmlNodePtr parent, int depth, bool raw)
     {
         for (xmlNodePtr n = parent->children; n; n = n->next)
             node(n, depth, raw);
+    }
+
+    // A paragraph ends: in the characters a line break stands for it.
+    void endParagraph()
+    {
+        paragraphWork += qint64(paragraph_) * qint64(paragraph_);
+        paragraph_ = 0;
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
     }
 
 private:
@@ -129,12 +276,17 @@ private:
         switch (n->type) {
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
+            ++textNodes;
             if (raw) {
                 // A style sheet: its characters as they are, save a "<" (none is a tag there).
-                html += QString::fromUtf8(reinterpret_cast<const char*>(n->content)).replace(QLatin1Char('<'), QLatin1String("\\3c "));
+                const QString sheet = fromLibxml(n->content, escaped_);
+                selectors += selectorsOf(sheet);
+                html += QString(sheet).replace(QLatin1Char('<'), QLatin1String("\\3c "));
             } else {
-                appendEscaped(html, n->content, false);
-                text += QString::fromUtf8(reinterpret_cast<const char*>(n->content));
+                const QString characters = fromLibxml(n->content, escaped_);
+                appendEscaped(html, characters, false);
+                text += characters;
+                paragraph_ += characters.size();
             }
             return;
         case XML_ELEMENT_NODE:
@@ -156,6 +308,10 @@ private:
         if (!isFrame(n->name))
             ++elements;
         deepest = qMax(deepest, inner);
+        const htmlElemDesc* known = htmlTagLookup(n->name);
+        const bool block = known && !known->isinline;
+        if (block)
+            endParagraph();
         html += QLatin1Char('<') + name;
         for (xmlAttrPtr a = n->properties; a; a = a->next) {
             if (!isName(a->name))
@@ -165,11 +321,10 @@ private:
                 continue;
             xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
             html += QLatin1String("=\"");
-            appendEscaped(html, value, true);
+            appendEscaped(html, value ? fromLibxml(value, escaped_) : QString(), true);
             html += QLatin1Char('"');
             xmlFree(value);
         }
-        const htmlElemDesc* known = htmlTagLookup(n->name);
         if (known && known->empty) {
             html += QLatin1String(" />");
             return;
@@ -177,7 +332,12 @@ private:
         html += QLatin1Char('>');
         children(n, inner, xmlStrEqual(n->name, BAD_CAST "style"));
         html += QLatin1String("</") + name + QLatin1Char('>');
+        if (block)
+            endParagraph();
     }
+
+    bool escaped_;
+    qsizetype paragraph_ = 0;
 };
 
 struct Read {
@@ -296,8 +456,9 @@ Read readHtml(QStringView html)
     Read read;
     if (html.size() > KTSealedTextDocument::maxHtmlChars)
         return read;
-    // A NUL would end libxml2's reading: it stands as U+FFFD.
-    QByteArray utf8 = html.toString().replace(QChar(u'\0'), QChar(0xFFFD)).toUtf8();
+    // Characters libxml2 would drop or change (a NUL would even end its reading) go to it escaped.
+    const std::optional<QString> escaped = escapedForReading(html);
+    QByteArray utf8 = escaped ? escaped->toUtf8() : html.toUtf8();
     // Text that stands before any element (a "<" of it among the rest) is read in a body, as Qt
     // reads it: libxml2 drops such a "<" and puts other such text in a paragraph of its own.
     const QByteArray lead = utf8.trimmed().left(2);
@@ -327,13 +488,21 @@ Read readHtml(QStringView html)
         ctxt->myDoc = nullptr;
     }
     htmlFreeParserCtxt(ctxt);
-    Writer writer;
+    Writer writer(escaped.has_value());
     if (doc)
         writer.children(reinterpret_cast<xmlNodePtr>(doc), 0, false);
+    writer.endParagraph();
     xmlFreeDoc(doc);
     read.text = writer.text;
+    if (read.text.endsWith(QLatin1Char('\n')))
+        read.text.chop(1);
+    // Besides the reading, what Qt then does with the text is bounded: it tries every selector of
+    // the style sheets on every element and text (the frame's three and one text among them), and
+    // lays a paragraph out in time that grows with the square of its length.
+    const qint64 styleMatches = qint64(writer.selectors) * qint64(writer.elements + writer.textNodes + 4);
     if (!reading.past && writer.elements <= KTSealedTextDocument::maxHtmlElements
-        && writer.deepest <= KTSealedTextDocument::maxHtmlDepth)
+        && writer.deepest <= KTSealedTextDocument::maxHtmlDepth && styleMatches <= KTSealedTextDocument::maxStyleMatches
+        && writer.paragraphWork <= KTSealedTextDocument::maxParagraphWork)
         read.html = writer.html;
     return read;
 }
@@ -422,9 +591,85 @@ bool KTSealedTextDocument::setBoundedHtml(QTextDocument* document, const QString
 {
     const Read read = readHtml(html);
     if (!read.html) {
-        document->setPlainText(plainText.isNull() ? read.text : plainText);
+        setBoundedPlainText(document, plainText.isNull() ? read.text : plainText);
         return false;
     }
     document->setHtml(*read.html);
     return true;
+}
+
+namespace {
+
+// Where a document ends a paragraph of plain text it is given.
+bool endsParagraph(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
+}
+
+}  // namespace
+
+qint64 KTSealedTextDocument::paragraphWork(QStringView text)
+{
+    qint64 work = 0;
+    qint64 length = 0;
+    for (const QChar c : text) {
+        if (endsParagraph(c)) {
+            work += length * length;
+            length = 0;
+        } else {
+            ++length;
+        }
+    }
+    return work + length * length;
+}
+
+bool KTSealedTextDocument::setBoundedPlainText(QTextDocument* document, const QString& text)
+{
+    if (paragraphWork(text) <= maxParagraphWork) {
+        document->setPlainText(text);
+        return true;
+    }
+    QString pieces;
+    pieces.reserve(text.size() + text.size() / plainPiece + 1);
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A piece ends before a character's second half, never between the two.
+        if (length >= plainPiece && !endsParagraph(c) && !c.isLowSurrogate()) {
+            pieces += QChar::ParagraphSeparator;
+            length = 0;
+        }
+        pieces += c;
+        length = endsParagraph(c) ? 0 : length + 1;
+    }
+    document->setPlainText(pieces);
+    return false;
+}
+
+std::unique_ptr<QMimeData> KTSealedTextDocument::pastedData(const QMimeData* source, bool richText)
+{
+    auto taken = std::make_unique<QMimeData>();
+    if (!source)
+        return taken;
+    const QString qtRichText = QStringLiteral("application/x-qrichtext");
+    const QString markdown = QStringLiteral("text/markdown");
+    QString text = source->hasText() ? source->text() : QString();
+    if (richText) {
+        const QString html = source->hasFormat(qtRichText)
+                                 ? QStringLiteral("<meta name=\"qrichtext\" content=\"1\" />") + QString::fromUtf8(source->data(qtRichText))
+                             : source->hasHtml() ? source->html()
+                                                 : QString();
+        if (!html.isEmpty()) {
+            const Read read = readHtml(html);
+            if (read.html)
+                taken->setHtml(*read.html);
+            else if (text.isNull() && !source->hasFormat(markdown))
+                text = read.text;
+        }
+    }
+    if (text.isNull() && source->hasFormat(markdown))
+        text = QString::fromUtf8(source->data(markdown));
+    if (!text.isNull())
+        taken->setText(text);
+    return taken;
 }

@@ -22,15 +22,27 @@
 // stopped at the bounds below, and Qt is given only the HTML written again from libxml2's tree
 // (every element closed where it ends, every attribute quoted, the text's "<", ">" and "&" as
 // references), whose elements and depth are simply counted (boundedHtml(), setBoundedHtml()).
+// Every character of the text comes back as Qt reads its own HTML: the controls, a NUL and a half
+// of a surrogate pair that libxml2 does not take are handed to it escaped and restored after.
+//
+// What Qt then spends on the text is bounded too: it tries every selector of the text's style
+// sheets on every element (twenty thousand rules over as many paragraphs: minutes), and it lays a
+// paragraph out in time that grows with the square of its length (four million characters in
+// one: minutes). A text past these bounds is shown as plain text, its long paragraphs in pieces.
+//
+// Pasted and dropped data reaches a text view as pastedData() makes it: the text views of the
+// program are KTBoundedTextEdit and KTBoundedPlainTextEdit, which take nothing else.
 
 #include <QString>
 #include <QStringView>
 #include <QTextDocument>
 #include <QVariant>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QMimeData;
 class QTextEdit;
 
 class KTSealedTextDocument : public QTextDocument {
@@ -49,6 +61,14 @@ public:
     // The deepest nesting of elements read (the program's own HTML nests a dozen levels, tables
     // in tables a few more each); elements left open count as nested.
     static constexpr int maxHtmlDepth = 200;
+    // The most pairs of a style sheet's selector and an element or text Qt tries it on (about a
+    // second's work; the program's own HTML has five selectors, a template some dozens).
+    static constexpr qint64 maxStyleMatches = 10'000'000;
+    // The longest paragraph a text is shown in pieces of when it is past the bounds, and the most
+    // of the sum of the squares of the paragraphs' lengths (about a second's layout): the
+    // longest text in paragraphs of that length, or one paragraph of some 130,000 characters.
+    static constexpr qsizetype plainPiece = 4096;
+    static constexpr qint64 maxParagraphWork = qint64(maxHtmlChars) * plainPiece;
 
     explicit KTSealedTextDocument(QObject* parent = nullptr);
     KTSealedTextDocument(Source source, QObject* parent);
@@ -67,12 +87,27 @@ public:
     // The HTML as libxml2 reads it, written again from its tree, when it is within the bounds: at
     // most maxHtmlChars characters, maxHtmlElements elements, nested at most maxHtmlDepth deep
     // (html, head and body, which every text has, not counted), each start tag with at most some
-    // thousand attributes; none otherwise. What it gives is the HTML to hand Qt.
+    // thousand attributes, at most maxStyleMatches selectors by elements and paragraphs within
+    // maxParagraphWork; none otherwise. What it gives is the HTML to hand Qt.
     static std::optional<QString> boundedHtml(QStringView html);
     static bool htmlWithinBounds(QStringView html);
     // The HTML written again (boundedHtml()) into the document when it is within the bounds;
-    // otherwise the plain text instead (a null plain text: the characters libxml2 read), and false.
+    // otherwise the plain text instead (a null plain text: the characters libxml2 read) as
+    // setBoundedPlainText() hands it over, and false.
     static bool setBoundedHtml(QTextDocument* document, const QString& html, const QString& plainText);
+    // The plain text into the document whole when its paragraphs are within maxParagraphWork,
+    // and true; otherwise with every paragraph longer than plainPiece in pieces of that length,
+    // and false (such a document is no copy of the text: it is never written back).
+    static bool setBoundedPlainText(QTextDocument* document, const QString& text);
+    // The sum of the squares of the lengths of the paragraphs of a plain text, as a document
+    // parts them.
+    static qint64 paragraphWork(QStringView text);
+
+    // What a text view takes of data pasted or dropped on it: when it takes rich text, the HTML
+    // (Qt's own rich text before other HTML, whatever format comes first) as boundedHtml() writes
+    // it again; always the plain text, or else the characters of a Markdown text (never read as
+    // Markdown: its HTML blocks would reach Qt unread) or those libxml2 read of the HTML.
+    static std::unique_ptr<QMimeData> pastedData(const QMimeData* source, bool richText);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;

@@ -2,6 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
+#include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTModalAlert.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabControllerFactory.h"
@@ -83,7 +84,7 @@ void DVSQLView::buildTab()
     auto* top = new QWidget(splitter);
     auto* topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(8, 8, 8, 4);
-    textView_ = new QPlainTextEdit(top);
+    textView_ = new KTBoundedPlainTextEdit(top);
     textView_->setObjectName(QStringLiteral("textView"));
     textView_->setPlaceholderText(QStringLiteral("SELECT * FROM ..."));
     QFont mono(QStringLiteral("Monospace"));

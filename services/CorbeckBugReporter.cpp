@@ -2,6 +2,7 @@
 
 #include "core/util/DVWindowHelpers.h"
 #include "core/util/KTID.h"
+#include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTSettings.h"
 #include "services/DVCrashLogFinder.h"
 #include "services/DVServiceRequest.h"
@@ -65,7 +66,7 @@ CorbeckBugReporter::CorbeckBugReporter(QObject* parent) : QObject(parent)
     bugSubject_ = new QLineEdit(composeView_);
     bugSubject_->setObjectName(QStringLiteral("bugSubject"));
     form->addRow(QStringLiteral("Subject:"), bugSubject_);
-    bugText_ = new QPlainTextEdit(composeView_);
+    bugText_ = new KTBoundedPlainTextEdit(composeView_);
     QFont font = QApplication::font();
     font.setPointSizeF(13);
     bugText_->setFont(font);

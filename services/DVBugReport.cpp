@@ -2,10 +2,11 @@
 
 #include "core/util/DVWindowHelpers.h"
 #include "core/util/KTID.h"
+#include "platform/KTBoundedPlainTextEdit.h"
+#include "platform/KTCompositor.h"
 #include "platform/KTSettings.h"
 #include "services/DVCrashLogFinder.h"
 #include "services/DVServiceRequest.h"
-#include "platform/KTCompositor.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNAnimator.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -57,7 +58,7 @@ DVBugReport::DVBugReport(QObject* parent) : QObject(parent)
     subject_ = new QLineEdit(others_);
     subject_->setObjectName(QStringLiteral("subject"));
     form->addRow(QStringLiteral("Subject:"), subject_);
-    report_ = new QPlainTextEdit(others_);
+    report_ = new KTBoundedPlainTextEdit(others_);
     report_->setObjectName(QStringLiteral("report"));
     QFont font = QApplication::font();
     font.setPointSizeF(13);

@@ -6,6 +6,7 @@
 #include "exchange/DVTemplateDownloader.h"
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
+#include "platform/KTBoundedTextEdit.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
@@ -308,7 +309,7 @@ void DVWelcomeScreen::buildWindow()
     descriptionTitle_->setObjectName(QStringLiteral("descriptionTitle"));
     descriptionTitle_->setTextFormat(Qt::PlainText);  // a template's name is outside text, never markup
     descriptionTitle_->setGeometry(x3 + 12, columnTop + 12, 160, 22);
-    descriptionTextView_ = new QTextEdit(background_);
+    descriptionTextView_ = new KTBoundedTextEdit(background_);
     descriptionTextView_->setObjectName(QStringLiteral("descriptionTextView"));
     descriptionTextView_->setReadOnly(true);
     descriptionTextView_->setFrameShape(QFrame::NoFrame);

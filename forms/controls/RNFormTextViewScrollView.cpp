@@ -4,7 +4,7 @@
 
 #include <QFocusEvent>
 
-RNFormTextViewScrollView::RNFormTextViewScrollView(QWidget* parent) : QPlainTextEdit(parent)
+RNFormTextViewScrollView::RNFormTextViewScrollView(QWidget* parent) : KTBoundedPlainTextEdit(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!setting_)

@@ -5,10 +5,9 @@
 // shows by its start, the view read-only until the next value: the value stays whole.
 
 #include "forms/controls/FDFormControl.h"
+#include "platform/KTBoundedPlainTextEdit.h"
 
-#include <QPlainTextEdit>
-
-class RNFormTextViewScrollView : public QPlainTextEdit, public FDFormControl {
+class RNFormTextViewScrollView : public KTBoundedPlainTextEdit, public FDFormControl {
     Q_OBJECT
     Q_PROPERTY(bool editable READ isEditable WRITE setEditable)
 public:

@@ -6,6 +6,7 @@
 #include "forms/data/FESourceList.h"
 #include "forms/data/FEView.h"
 #include "forms/design/FDFormGenerator.h"
+#include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbarItem.h"
@@ -102,7 +103,7 @@ DVFormDataContainer::DVFormDataContainer(const QString& name, KTDatabase* databa
     rtView_->setObjectName(QStringLiteral("rtView"));
     rtView_->setAutoFillBackground(true);
     auto* overlayLayout = new QVBoxLayout(rtView_);
-    rtTextView_ = new QPlainTextEdit(rtView_);
+    rtTextView_ = new KTBoundedPlainTextEdit(rtView_);
     rtTextView_->setObjectName(QStringLiteral("rtTextView"));
     overlayLayout->addWidget(rtTextView_, 1);
     auto* buttons = new QHBoxLayout;

@@ -20,7 +20,7 @@ double KTInspectorInterpolate(double a, double b, double t)
 }
 
 KTInspectorNotesTextView::KTInspectorNotesTextView(QWidget* parent)
-    : QTextEdit(parent)
+    : KTBoundedTextEdit(parent)
 {
     setObjectName(QStringLiteral("notes"));
     setAcceptRichText(false);

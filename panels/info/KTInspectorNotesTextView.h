@@ -3,9 +3,9 @@
 // gradient with a line every 17 points and a double margin line at the left), the text starting
 // just right of the margin.
 
-#include <QTextEdit>
+#include "platform/KTBoundedTextEdit.h"
 
-class KTInspectorNotesTextView : public QTextEdit {
+class KTInspectorNotesTextView : public KTBoundedTextEdit {
     Q_OBJECT
 public:
     explicit KTInspectorNotesTextView(QWidget* parent = nullptr);

@@ -3,15 +3,22 @@
 // whichever way the text reaches a document (HTML set, a copy laid out, a text view, styled text
 // of a record), and HTML past the bounds of size, element count and depth is not parsed.
 #include "platform/KTAttributedString.h"
+#include "platform/KTBoundedPlainTextEdit.h"
+#include "platform/KTBoundedTextEdit.h"
+#include "platform/KTKeyedArchive.h"
 #include "platform/KTSealedTextDocument.h"
 #include "platform/testing/KTTestFileWatch.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTextBlock>
 #include <QTextFrame>
 #include <gtest/gtest.h>
 
@@ -277,7 +284,9 @@ TEST(SealedTextBounds, EveryWayOfWritingATagIsReadWithinTheBounds)
         {"a quote after <", QStringLiteral("<\"b\">").repeated(20000), true, QStringLiteral("<\"b\">").repeated(20000)},
         {"a reference after <", QStringLiteral("<&#98;>").repeated(20000), true, QStringLiteral("<b>").repeated(20000)},
         {"a million levels in 4 MB", QStringLiteral("<b>").repeated(1000000) + QStringLiteral("x"), false, {}},
-        {"paragraphs after a blank", QStringLiteral("< p>a").repeated(300000), true, QStringLiteral("< p>a").repeated(300000)},
+        // (Read, it is one paragraph of 1,500,000 characters, longer than Qt lays out at once.)
+        {"paragraphs after a blank", QStringLiteral("< p>a").repeated(300000), false, {}},
+        {"paragraphs after a blank, fewer", QStringLiteral("< p>a").repeated(20000), true, QStringLiteral("< p>a").repeated(20000)},
         {"paragraphs, each closing the one before", QStringLiteral("<p>a").repeated(50000), true, {}},
         {"too many elements, one after another", QStringLiteral("<br>").repeated(KTSealedTextDocument::maxHtmlElements + 1), false, {}},
         {"tables opened in cells", QStringLiteral("<table><tr><td>").repeated(100000), false, {}},
@@ -292,7 +301,7 @@ TEST(SealedTextBounds, EveryWayOfWritingATagIsReadWithinTheBounds)
         {"attributes whose values hold tags", QStringLiteral("<p title=\"<b><b><b>\" lang='<i>'>x</p>").repeated(2000), true, QStringList(2000, QStringLiteral("x")).join(QLatin1Char('\n'))},
         {"an unfinished comment", QStringLiteral("<!--") + QStringLiteral("<div>").repeated(500000), true, QString()},
         {"an unfinished quoted value", QStringLiteral("<p title=\"") + QStringLiteral("<div>").repeated(500000), true, {}},
-        {"a NUL", QStringLiteral("<b>a") + QChar(u'\0') + QStringLiteral("b</b>"), true, QStringLiteral("a\ufffdb")},
+        {"a NUL", QStringLiteral("<b>a") + QChar(u'\0') + QStringLiteral("b</b>"), true, QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")},
         {"a script and a style sheet holding tags",
          QStringLiteral("<style>p { color: red } <b><b></style><script><b><b></script><p>x</p>"), true, QStringLiteral("x")},
     };
@@ -345,5 +354,243 @@ TEST(SealedTextBounds, FormattedTextReadsAsQtReadsItsOwnHtml)
         KTSealedTextDocument ours;
         ASSERT_TRUE(KTSealedTextDocument::setBoundedHtml(&ours, QString::fromUtf8(html), QString())) << html;
         EXPECT_EQ(ours.toHtml().toStdString(), theirs.toHtml().toStdString()) << html;
+    }
+}
+
+namespace {
+
+QString ucs4(char32_t c) { return QString::fromUcs4(&c, 1); }
+
+// Formatted text around the characters as the program writes it: a bold word before them in a
+// paragraph of its own style, a link whose address holds them, and a paragraph after.
+QTextDocument* formattedAround(QTextDocument* document, const QString& characters)
+{
+    QTextCursor cursor(document);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Dear"), bold);
+    cursor.insertText(QStringLiteral(" a") + characters + QStringLiteral("b "), QTextCharFormat());
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("https://example.org/") + characters);
+    cursor.insertText(QStringLiteral("x") + characters + QStringLiteral("y"), link);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("next") + characters, bold);
+    return document;
+}
+
+}  // namespace
+
+// Stored formatted text comes back character for character whichever way it is read (a report
+// or a mail merge, a shape's title, the archive's runs, a paste), as Qt reads its own HTML: the
+// controls another writer's line break is among, a NUL, halves of surrogate pairs, the
+// characters libxml2 does not take, and those the reader escapes them with.
+TEST(SealedTextBounds, FormattedTextKeepsEveryCharacter)
+{
+    const struct {
+        const char* what;
+        QString characters;
+    } cases[] = {
+        {"a vertical tab (a line break of other writers)", QStringLiteral("\v")},
+        {"other controls", QStringLiteral("\x01\x08\x0c\x1b\x1f\x7f") + QChar(0x85) + QChar(0x9f)},
+        {"a NUL", QString(QChar(u'\0'))},
+        {"a lone first half", QString(QChar(0xD800))},
+        {"a lone second half", QString(QChar(0xDC00))},
+        {"halves the wrong way round", QString(QChar(0xDC00)) + QChar(0xD800)},
+        {"a line separator", QString(QChar(QChar::LineSeparator))},
+        {"non-characters", QString(QChar(0xFFFE)) + QChar(0xFFFF)},
+        {"the characters the reader escapes with", ucs4(0x10FFFD) + ucs4(0xF000B) + ucs4(0x10FFFD) + ucs4(0x10FFFD) + QStringLiteral("\v")},
+        {"an escape before a control", ucs4(0x10FFFD) + QStringLiteral("\v") + QChar(0xD800) + ucs4(0x1F600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument written;
+        formattedAround(&written, c.characters);
+        const QString html = written.toHtml();
+        QTextDocument direct;
+        direct.setHtml(html);
+        ASSERT_EQ(direct.toRawText(), written.toRawText()) << "Qt keeps them";
+
+        // A report, a mail merge: the HTML set.
+        KTSealedTextDocument bounded;
+        ASSERT_TRUE(KTSealedTextDocument::setBoundedHtml(&bounded, html, QString()));
+        EXPECT_EQ(bounded.toRawText(), written.toRawText());
+        EXPECT_EQ(bounded.toHtml(), direct.toHtml());
+
+        // A record's styled text: shown, and its runs (a shape's title, the archive) over every
+        // character, kept through the archive.
+        const KTAttributedString stored(written.toPlainText(), KTDict{{QStringLiteral("HTML"), html}});
+        KTSealedTextDocument shown;
+        EXPECT_TRUE(stored.writeToDocument(&shown));
+        EXPECT_EQ(shown.toRawText(), written.toRawText());
+        const QList<KTAttributedString::Run> runs = stored.runs();
+        qsizetype covered = 0;
+        for (const KTAttributedString::Run& run : runs)
+            covered += run.length;
+        EXPECT_GT(runs.size(), 1);
+        EXPECT_EQ(covered, stored.string().size());
+        const std::optional<KTDict> back =
+            KTKeyedArchive::unarchive(KTKeyedArchive::archive({{QStringLiteral("text"), QVariant::fromValue(stored)}}));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->value(QStringLiteral("text")).value<KTAttributedString>().string(), stored.string());
+
+        // Pasted into a rich text view, as plain Qt pastes it.
+        auto* clip = new QMimeData;
+        clip->setHtml(html);
+        clip->setText(written.toPlainText());
+        QGuiApplication::clipboard()->setMimeData(clip);
+        KTBoundedTextEdit view;
+        view.paste();
+        QTextEdit plainQt;
+        KTSealedTextDocument::seal(&plainQt);
+        plainQt.paste();
+        EXPECT_EQ(view.document()->toRawText(), plainQt.document()->toRawText());
+        EXPECT_TRUE(view.document()->toRawText().contains(QStringLiteral(" a") + c.characters + QStringLiteral("b")));
+    }
+}
+
+namespace {
+
+QString styledParagraphs(int rules, int paragraphs)
+{
+    QString html = QStringLiteral("<html><head><style type=\"text/css\">");
+    for (int i = 0; i < rules; ++i)
+        html += QStringLiteral(".c%1 { color: #%2; }\n").arg(i).arg(i % 0x1000, 3, 16, QLatin1Char('0'));
+    html += QStringLiteral("</style></head><body>");
+    for (int i = 0; i < paragraphs; ++i)
+        html += QStringLiteral("<p class=\"c%1\">line %1</p>").arg(i % qMax(rules, 1));
+    return html + QStringLiteral("</body></html>");
+}
+
+qsizetype longestBlock(const QTextDocument& document)
+{
+    qsizetype longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        longest = qMax(longest, qsizetype(block.length()));
+    return longest;
+}
+
+}  // namespace
+
+// What Qt spends on a text within the bounds of its size is bounded too: the selectors of its
+// style sheets tried on its elements, and the layout of long paragraphs. A text past them is
+// shown as its plain characters, long paragraphs in pieces no longer than Qt lays out at once.
+TEST(SealedTextBounds, WhatQtSpendsOnATextIsBounded)
+{
+    const QString words = QStringLiteral("four thousand words ");
+    const struct {
+        const char* what;
+        QString html;
+        bool within;
+    } cases[] = {
+        {"2,000 rules over 5,000 paragraphs", styledParagraphs(2000, 5000), false},
+        {"200 rules over 5,000 paragraphs", styledParagraphs(200, 5000), true},
+        {"rules of many selectors", QStringLiteral("<style>") + QStringLiteral("p, .a, .b, li > i, h1 {}\n").repeated(4000)
+                                        + QStringLiteral("</style>") + QStringLiteral("<p>x</p>").repeated(1000),
+         false},
+        {"selectors in comments, strings and an at-rule's words", QStringLiteral("<style>") + QStringLiteral("/* a, b { */ p { font-family: 'a, b {', x } @media a, b, c { i {} }\n").repeated(200)
+                                                                    + QStringLiteral("</style>") + QStringLiteral("<p>x</p>").repeated(10000),
+         true},
+        {"one paragraph of 140,000 characters", QStringLiteral("<p>") + words.repeated(7000) + QStringLiteral("</p>"), false},
+        {"a paragraph of inline elements", QStringLiteral("<p>") + (QStringLiteral("<b>") + words.repeated(100) + QStringLiteral("</b> ")).repeated(70) + QStringLiteral("</p>"), false},
+        {"the same characters in paragraphs of 4,000", (QStringLiteral("<p>") + words.repeated(200) + QStringLiteral("</p>")).repeated(50), true},
+        {"lines of a paragraph", QStringLiteral("<p>") + (words.repeated(100) + QStringLiteral("<br>")).repeated(70) + QStringLiteral("</p>"), false},
+        {"the program's own report", [] {
+             QTextDocument own;
+             QTextCursor cursor(&own);
+             for (int i = 0; i < 5000; ++i) {
+                 cursor.insertText(QStringLiteral("Order %1: three chairs and a table").arg(i));
+                 cursor.insertBlock();
+             }
+             return own.toHtml();
+         }(),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.html.size(), KTSealedTextDocument::maxHtmlChars);
+        EXPECT_EQ(KTSealedTextDocument::htmlWithinBounds(c.html), c.within);
+        KTSealedTextDocument document;
+        EXPECT_EQ(KTSealedTextDocument::setBoundedHtml(&document, c.html, QString()), c.within);
+        if (c.within)
+            continue;
+        // Nothing of the style sheet, the text in paragraphs Qt lays out at once.
+        EXPECT_EQ(document.toHtml().count(QStringLiteral("color:")), 0);
+        EXPECT_LE(longestBlock(document), KTSealedTextDocument::plainPiece + 2);  // with its end, and a second half
+        EXPECT_LE(KTSealedTextDocument::paragraphWork(document.toPlainText()), KTSealedTextDocument::maxParagraphWork);
+    }
+
+    // Plain and styled text of the program's own record: a paragraph too long is laid out in
+    // pieces, the characters all there; the pieces never split a character.
+    const QString longLine = (QStringLiteral("a") + ucs4(0x1F600)).repeated(50000);
+    const struct {
+        const char* what;
+        KTAttributedString text;
+    } records[] = {
+        {"plain", KTAttributedString(longLine)},
+        {"HTML", KTAttributedString(longLine, KTDict{{QStringLiteral("HTML"), QStringLiteral("<p>") + longLine + QStringLiteral("</p>")}})},
+        {"runs", *KTAttributedString::withRuns(longLine, {{longLine.size(), KTDict{{QStringLiteral("NSUnderline"), 1}}}})},
+    };
+    for (const auto& r : records) {
+        SCOPED_TRACE(r.what);
+        KTSealedTextDocument document;
+        EXPECT_FALSE(r.text.writeToDocument(&document));
+        EXPECT_LE(longestBlock(document), KTSealedTextDocument::plainPiece + 2);  // with its end, and a second half
+        EXPECT_EQ(document.toPlainText().remove(QLatin1Char('\n')), longLine);
+    }
+    KTSealedTextDocument shortText;
+    EXPECT_TRUE(KTAttributedString(longLine.left(2000)).writeToDocument(&shortText));
+    EXPECT_EQ(shortText.toPlainText(), longLine.left(2000));
+}
+
+// Data pasted or dropped on a text view reaches Qt only as the bounded reader gives it, whatever
+// format comes first: Markdown (whose HTML blocks Qt's reader would take unbounded) comes in as
+// its characters, in rich and plain text views alike.
+TEST(SealedTextBounds, PastedDataIsReadBoundedWhicheverFormatComesFirst)
+{
+    const QString nested = QStringLiteral("<div>").repeated(30000) + QStringLiteral("deep") + QStringLiteral("</div>").repeated(30000);
+    const QString markdown = QStringLiteral("# Title\n\nsome **bold** words\n\n") + nested + QStringLiteral("\n");
+    auto mime = [&](bool withText, bool withHtml) {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/markdown"), markdown.toUtf8());
+        if (withHtml)
+            data->setHtml(QStringLiteral("<p>some <b>bold</b> words</p>") + nested);
+        if (withText)
+            data->setText(QStringLiteral("some bold words"));
+        return data;
+    };
+    const struct {
+        const char* what;
+        std::function<QMimeData*()> data;
+        QString richShown;   // what a rich text view shows
+        QString plainShown;  // what a plain one shows
+    } cases[] = {
+        {"Markdown alone", [&] { return mime(false, false); }, markdown, markdown},
+        {"Markdown and plain text", [&] { return mime(true, false); }, QStringLiteral("some bold words"), QStringLiteral("some bold words")},
+        {"Markdown, then HTML past the bounds and plain text", [&] { return mime(true, true); }, QStringLiteral("some bold words"), QStringLiteral("some bold words")},
+        {"Markdown, then HTML past the bounds", [&] { return mime(false, true); }, markdown, markdown},
+        {"HTML within the bounds after Markdown", [&] {
+             auto* data = new QMimeData;
+             data->setData(QStringLiteral("text/markdown"), QByteArray("# not read"));
+             data->setHtml(QStringLiteral("<p>some <b>bold</b> words</p>"));
+             data->setText(QStringLiteral("plain words"));
+             return data;
+         },
+         QStringLiteral("some bold words"), QStringLiteral("plain words")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KTBoundedTextEdit rich;
+        KTBoundedTextEdit notRich;
+        notRich.setAcceptRichText(false);
+        KTBoundedPlainTextEdit plain;
+        QGuiApplication::clipboard()->setMimeData(c.data());
+        rich.paste();
+        notRich.paste();
+        plain.paste();
+        EXPECT_EQ(rich.toPlainText(), c.richShown);
+        EXPECT_EQ(notRich.toPlainText(), c.plainShown);
+        EXPECT_EQ(plain.toPlainText(), c.plainShown);
+        EXPECT_LE(rich.document()->blockCount(), markdown.count(QLatin1Char('\n')) + 1);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/util/RNHex.h"
+#include "platform/KTBoundedTextEdit.h"
 #include "platform/KTSealedTextDocument.h"
 
 #include <QApplication>
@@ -87,7 +88,7 @@ DVReportTextTableWindow::DVReportTextTableWindow(KTDatabase* database, QWidget* 
         connect(sectionButtons_[s], &QCheckBox::toggled, this, &DVReportTextTableWindow::sectionButtonChanged);
     }
     middle->addLayout(styles);
-    previewTV_ = new QTextEdit;
+    previewTV_ = new KTBoundedTextEdit;
     KTSealedTextDocument::seal(previewTV_);  // it shows the table's stored values
     previewTV_->setReadOnly(true);
     previewTV_->setMinimumSize(280, 200);

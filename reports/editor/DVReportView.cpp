@@ -33,6 +33,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -67,11 +68,15 @@ DVReportView::DVReportView(KTDocumentServices* document, KTDatabase* database, Q
     mainField_->setCurrentText(kNone);
 
     if (dictionary_.contains(kName)) {
-        readRecordText(dictionary_.value(kText), pages_->textStorage());
+        textWhole_ = readRecordText(dictionary_.value(kText), pages_->textStorage());
         bool own = false;
         const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
         setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
         rememberStoredState();
+        if (!textWhole_) {
+            pages_->setEditable(false);
+            tellTextShownPlain();
+        }
     } else {
         dictionary_.set(kText, storedText(*pages_->textStorage()));
         dictionary_.set(QStringLiteral("Meta: Creator"), (DVReportParser::valueForAddressBookKey(QStringLiteral("First Name")) + QLatin1Char(' ') + DVReportParser::valueForAddressBookKey(QStringLiteral("Last Name"))).trimmed());
@@ -207,13 +212,26 @@ bool DVReportView::nameIsAcceptable(const QString& name, const KTList& reports, 
     return true;
 }
 
-void DVReportView::readRecordText(const QVariant& stored, QTextDocument* into)
+bool DVReportView::readRecordText(const QVariant& stored, QTextDocument* into)
 {
-    if (stored.userType() == qMetaTypeId<KTAttributedString>()) {
-        stored.value<KTAttributedString>().writeToDocument(into);
-        return;
-    }
-    into->setPlainText(stored.toString());
+    if (stored.userType() == qMetaTypeId<KTAttributedString>())
+        return stored.value<KTAttributedString>().writeToDocument(into);
+    return KTSealedTextDocument::setBoundedPlainText(into, stored.toString());
+}
+
+void DVReportView::tellTextShownPlain()
+{
+    QWidget* parent = window_ ? window_->window() : view_.data();
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(),
+                                  QStringLiteral("The report \u201c%1\u201d is shown as plain text.").arg(dictionary_.string(kName)),
+                                  QMessageBox::Ok, parent);
+    alert->setObjectName(QStringLiteral("ReportShownPlainAlert"));
+    alert->setInformativeText(QStringLiteral("Its formatting is more than the editor can show at once. It is shown "
+                                             "read-only, and its stored text stays as it is."));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    KTModalAlert::styleAlert(alert);
+    alert->open();
 }
 
 QString DVReportView::textHtml(const QTextDocument& text)
@@ -276,10 +294,11 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
     templateName_ = name;
     templateHtml_ = html;
     // The template restyles the text on screen; in the preview that is the evaluated text only,
-    // and a long one, laid out off the window's thread, stays as it is.
+    // and a long one, laid out off the window's thread, stays as it is. A text shown as plain
+    // text is not the report's: it stays as it is shown.
     if (pages_->finishedText() || pages_->isLayingOut())
         return;
-    if (restyle(pages_->textStorage(), html))
+    if (textWhole_ && restyle(pages_->textStorage(), html))
         pages_->relayoutPages();
 }
 
@@ -346,7 +365,7 @@ void DVReportView::leavePreview()
     previewBar_->setCancelShown(false);
     previewBar_->setProgress(0);
     previewBar_->hide();
-    pages_->setEditable(true);
+    pages_->setEditable(textWhole_);
     inPreviewMode_ = false;
     pages_->setTextStorage(textStorageWithFormulas_);
 }
@@ -404,6 +423,17 @@ void DVReportView::cleanUp()
     // The record keeps the formula text, also while the preview is shown.
     const QTextDocument& text = inPreviewMode_ ? *textStorageWithFormulas_ : *pages_->textStorage();
     const QVariant printInfo = ownPrintInfo();
+    if (!textWhole_) {
+        // The text shown is not the stored one whole: the record keeps its own.
+        if (printInfo == storedPrintInfo_)
+            return;
+        if (printInfo.isValid())
+            dictionary_.set(kPrintInfo, printInfo);
+        storedPrintInfo_ = printInfo;
+        if (document_)
+            document_->setChanged(true);
+        return;
+    }
     // A report only looked at keeps its record (and the document its saved state).
     if (!textDiffersFromStored(text) && printInfo == storedPrintInfo_)
         return;
@@ -428,8 +458,8 @@ void DVReportView::refresh()
         updatePreviewToggle();
     }
     pages_->showTextStorage();
-    pages_->setEditable(true);
-    readRecordText(dictionary_.value(kText), pages_->textStorage());
+    textWhole_ = readRecordText(dictionary_.value(kText), pages_->textStorage());
+    pages_->setEditable(textWhole_);
     bool own = false;
     const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
     setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);

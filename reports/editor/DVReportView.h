@@ -58,8 +58,10 @@ public:
     // counts). The report's own current name is allowed.
     static bool nameIsAcceptable(const QString& name, const KTList& reports, const KTDict& self);
 
-    // The record's text as rich text, and rich text in the record's stored form.
-    static void readRecordText(const QVariant& stored, QTextDocument* into);
+    // The record's text as rich text, and rich text in the record's stored form. Reading answers
+    // false when the text is past the bounds of what is handed to Qt (KTSealedTextDocument): it
+    // is then shown as plain text, long paragraphs in pieces, and is no copy of the stored one.
+    static bool readRecordText(const QVariant& stored, QTextDocument* into);
     static QVariant storedText(const QTextDocument& text);
     // The text as HTML without the pages' margins (which belong to the page setup).
     static QString textHtml(const QTextDocument& text);
@@ -84,6 +86,9 @@ public:
     // True while the preview's formulas are being evaluated, or its pages laid out (a long
     // evaluated text is laid out off the window's thread, with the bar's progress and Cancel).
     bool isEvaluating() const;
+    // False while the text shown is not the stored one whole (readRecordText): it is shown
+    // read-only with a word, and the record keeps its own text.
+    bool holdsTextWhole() const { return textWhole_; }
     Q_INVOKABLE void askForNameOpenButton();
     void nameSheetEnded();            // OK of the name sheet
     void askForNameCancelButton();
@@ -132,6 +137,7 @@ private:
     void evaluationFinished();
     void previewLayoutEnded(bool shown);
     void leavePreview();
+    void tellTextShownPlain();
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
@@ -156,6 +162,7 @@ private:
     bool cancelling_ = false;
     // What the bar says once the preview's pages are laid out.
     QString previewMessage_;
+    bool textWhole_ = true;
     QString templateHtml_, templateName_;
     // The text (as HTML) and page setup last read from or stored in the record.
     QString storedHtml_;

@@ -1,19 +1,17 @@
 #include "reports/print/DVReportNSTextView.h"
 
-#include "platform/KTSealedTextDocument.h"
 #include "reports/print/DVReportTextView.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTextBlock>
 #include <QTextCursor>
 
 DVReportNSTextView::DVReportNSTextView(DVReportTextView* pages)
-    : QTextEdit(pages), pages_(pages), completer_(new QCompleter(this))
+    : KTBoundedTextEdit(pages), pages_(pages), completer_(new QCompleter(this))
 {
     setFrameStyle(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -116,23 +114,8 @@ void DVReportNSTextView::keyPressEvent(QKeyEvent* event)
 
 void DVReportNSTextView::insertFromMimeData(const QMimeData* source)
 {
-    // Rich text pasted or dropped is outside input: it comes in as the HTML written again from
-    // what libxml2 read of it, and past the bounds of the HTML read only its plain characters come
-    // in (its pictures are never read: the text is a sealed document). Qt's own rich text is read
-    // as Qt reads it, in the mode of its own HTML.
-    const QString qtRichText = QStringLiteral("application/x-qrichtext");
-    const QString html = source->hasFormat(qtRichText)
-                             ? QStringLiteral("<meta name=\"qrichtext\" content=\"1\" />") + QString::fromUtf8(source->data(qtRichText))
-                         : source->hasHtml() ? source->html()
-                                             : QString();
-    if (acceptRichText() && !html.isEmpty()) {
-        QMimeData bounded;
-        if (const std::optional<QString> read = KTSealedTextDocument::boundedHtml(html))
-            bounded.setHtml(*read);
-        bounded.setText(source->text());
-        QTextEdit::insertFromMimeData(&bounded);
-    } else {
-        QTextEdit::insertFromMimeData(source);
-    }
+    // Pasted or dropped data comes in bounded, as in every text view of the program (its pictures
+    // are never read either: the text is a sealed document).
+    KTBoundedTextEdit::insertFromMimeData(source);
     pages_->relayoutPages();
 }

@@ -11,12 +11,12 @@
 // Completion (Ctrl+Space, or Alt+Escape) offers "@@A", "@@B" and "@@C" for the word being typed.
 // Pasting lays the pages out again at once.
 
-#include <QTextEdit>
+#include "platform/KTBoundedTextEdit.h"
 
 class DVReportTextView;
 class QCompleter;
 
-class DVReportNSTextView : public QTextEdit {
+class DVReportNSTextView : public KTBoundedTextEdit {
     Q_OBJECT
 public:
     explicit DVReportNSTextView(DVReportTextView* pages);

@@ -24,7 +24,7 @@ QString leadingBlanks(const QString& line)
 
 }  // namespace
 
-KTScriptEditorTextView::KTScriptEditorTextView(QWidget* parent) : QPlainTextEdit(parent)
+KTScriptEditorTextView::KTScriptEditorTextView(QWidget* parent) : KTBoundedPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     gutter_ = new KTScriptLineNumberView(this);

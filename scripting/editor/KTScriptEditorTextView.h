@@ -10,7 +10,8 @@
 // Every change goes through the document's own editing path, so it can be undone; a line break
 // with the indentation it brings is one undo step.
 
-#include <QPlainTextEdit>
+#include "platform/KTBoundedPlainTextEdit.h"
+
 #include <QPointer>
 
 class KTScriptLineNumberView;
@@ -33,7 +34,7 @@ public:
     virtual bool validateFileFindPanelAction(int tag) const = 0;
 };
 
-class KTScriptEditorTextView : public QPlainTextEdit, public KTFileFindResponder {
+class KTScriptEditorTextView : public KTBoundedPlainTextEdit, public KTFileFindResponder {
     Q_OBJECT
 public:
     explicit KTScriptEditorTextView(QWidget* parent = nullptr);

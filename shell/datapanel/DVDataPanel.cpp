@@ -3,6 +3,7 @@
 #include "core/data/DBCursor.h"
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
+#include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTList.h"
 #include "platform/KTTargetAction.h"
 #include "shell/wells/RNAttachmentWell.h"
@@ -128,7 +129,7 @@ void DVDataPanel::buildPanel()
 
     textPan_ = new QWidget;
     textPan_->setObjectName(QStringLiteral("textPan"));
-    textCtrl_ = new QPlainTextEdit(textPan_);
+    textCtrl_ = new KTBoundedPlainTextEdit(textPan_);
     textCtrl_->setObjectName(QStringLiteral("textCtrl"));
     auto* textLayout = new QVBoxLayout(textPan_);
     textLayout->setContentsMargins(6, 6, 6, 6);

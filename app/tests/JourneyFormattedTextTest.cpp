@@ -1,0 +1,270 @@
+// Formatted text as it is stored and pasted, opened and pasted as a person does: a report whose
+// stored text holds the controls and halves of surrogate pairs other writers put in comes back
+// as stored through an edit and a save; stored reports within the bounds of their size but past
+// what Qt lays out or styles at once open as plain text with a word and keep their stored text;
+// a Markdown paste comes in as its characters, in the report editor and in the script editor;
+// and every text view of the program takes pastes through the bounded reader.
+
+#include "app/tests/KTJourney.h"
+
+#include "platform/KTAttributedString.h"
+#include "platform/KTBoundedPlainTextEdit.h"
+#include "platform/KTBoundedTextEdit.h"
+#include "platform/KTList.h"
+#include "platform/KTSealedTextDocument.h"
+#include "reports/editor/DVReportView.h"
+#include "scripting/editor/KTScriptEditorTextView.h"
+#include "scripting/editor/KTScriptViewController.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+const QString kName = QStringLiteral("Name");
+const QString kText = QStringLiteral("Attributed String");
+
+// The characters other writers store inside a paragraph that libxml2 does not take.
+QString oddCharacters()
+{
+    return QStringLiteral("line\vbreak ") + QChar(u'\x01') + QChar(u'\x1f') + QStringLiteral(" nul ") + QChar(u'\0')
+           + QStringLiteral(" half ") + QChar(0xD800) + QStringLiteral(" other half ") + QChar(0xDC00)
+           + QStringLiteral(" separator") + QChar(QChar::LineSeparator) + QStringLiteral("end");
+}
+
+// A stored report whose text is the HTML, and its plain characters.
+KTDict storedReport(const QString& name, const QString& html, const QString& plain)
+{
+    return KTDict{{kName, name},
+                  {QStringLiteral("Content Table"), QStringLiteral("Contacts")},
+                  {kText, QVariant::fromValue(KTAttributedString(plain, KTDict{{QStringLiteral("HTML"), html}}))}};
+}
+
+DVReportView* shownReport(QObject* controller) { return qobject_cast<DVReportView*>(controller); }
+
+qsizetype longestBlock(const QTextDocument* document)
+{
+    qsizetype longest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        longest = qMax(longest, qsizetype(block.length()));
+    return longest;
+}
+
+}  // namespace
+
+class JourneyFormattedText : public Journey {
+protected:
+    // The sample with the reports added to its stored objects.
+    QString sampleWithReports(const QList<KTDict>& added)
+    {
+        const QString package = copyOfSample();
+        std::optional<KTDict> top = objectsOf(package);
+        EXPECT_TRUE(top);
+        if (!top)
+            return package;
+        KTList reports = top->value(QStringLiteral("Reports")).value<KTList>();
+        for (const KTDict& report : added)
+            reports.append(report);
+        top->set(QStringLiteral("Reports"), reports);
+        EXPECT_TRUE(writeObjects(package, *top));
+        return package;
+    }
+
+    static KTDict reportIn(const QString& package, const QString& name)
+    {
+        const std::optional<KTDict> top = objectsOf(package);
+        if (top)
+            for (const KTDict& report : top->value(QStringLiteral("Reports")).value<KTList>().dicts())
+                if (report.string(kName) == name)
+                    return report;
+        return KTDict();
+    }
+
+    // The window's thread answers: a call queued to it now runs.
+    bool windowAnswers(MyDocument* doc)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, doc->window(), [&ran] { ran = true; });
+        return settleUntil([&ran] { return ran; });
+    }
+};
+
+// A report written by another program with a vertical tab, controls, a NUL, halves of surrogate
+// pairs and a line separator in its text: shown as stored, edited, saved and opened again, every
+// character is still there, in the stored HTML as in the editor.
+TEST_F(JourneyFormattedText, StoredFormattedTextComesBackAsItWasStored)
+{
+    QTextDocument written;
+    QTextCursor cursor(&written);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Dear "), bold);
+    cursor.insertText(oddCharacters(), QTextCharFormat());
+    const QString package = sampleWithReports({storedReport(QStringLiteral("Odd Characters"), written.toHtml(), written.toPlainText())});
+
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Odd Characters"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    QTextEdit* text = report->textView();
+    EXPECT_TRUE(report->holdsTextWhole());
+    EXPECT_EQ(text->document()->toRawText(), written.toRawText()) << "shown as stored";
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral(" (edited)"));
+    settle();
+    clickTabClose(doc, QStringLiteral("Odd Characters"));
+    MyDocument* again = saveCloseAndReopen(doc);
+    ASSERT_NE(again, nullptr);
+
+    const QString expected = written.toRawText() + QStringLiteral(" (edited)");
+    const KTDict stored = reportIn(package, QStringLiteral("Odd Characters"));
+    const KTAttributedString storedText = stored.value(kText).value<KTAttributedString>();
+    QTextDocument storedHtml;
+    storedHtml.setHtml(storedText.attributes().string(QStringLiteral("HTML")));
+    EXPECT_EQ(storedHtml.toRawText(), expected) << "the stored HTML keeps every character";
+    EXPECT_TRUE(storedText.string().contains(oddCharacters().replace(QChar(QChar::LineSeparator), QLatin1Char('\n'))));
+
+    openFromSourceList(again, QStringLiteral("Odd Characters"));
+    DVReportView* reopened = shownReport(selectedController(again));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->textView()->document()->toRawText(), expected);
+}
+
+// Stored reports within the bound of their size but past what Qt styles or lays out at once: a
+// style sheet of two thousand rules over five thousand paragraphs, and one paragraph of two
+// hundred thousand characters. Each opens at once as plain text with a word, read-only, its long
+// paragraph in pieces; leaving it keeps its stored text.
+TEST_F(JourneyFormattedText, AStoredReportPastWhatQtTakesOpensAsPlainTextWithAWord)
+{
+    QString rules = QStringLiteral("<html><head><style type=\"text/css\">");
+    for (int i = 0; i < 2000; ++i)
+        rules += QStringLiteral(".c%1 { color: #%2; }\n").arg(i).arg(i % 0x1000, 3, 16, QLatin1Char('0'));
+    rules += QStringLiteral("</style></head><body>");
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i) {
+        rules += QStringLiteral("<p class=\"c%1\">line %2</p>").arg(i % 2000).arg(i);
+        lines << QStringLiteral("line %1").arg(i);
+    }
+    rules += QStringLiteral("</body></html>");
+    const QString words = QStringLiteral("four thousand words ").repeated(10000);
+    const struct {
+        const char* name;
+        QString html;
+        QString plain;
+    } reports[] = {
+        {"Many Rules", rules, lines.join(QLatin1Char('\n'))},
+        {"One Long Paragraph", QStringLiteral("<p>") + words + QStringLiteral("</p>"), words},
+    };
+    QList<KTDict> added;
+    for (const auto& r : reports)
+        added << storedReport(QString::fromLatin1(r.name), r.html, r.plain);
+    const QString package = sampleWithReports(added);
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.name);
+        const QString name = QString::fromLatin1(r.name);
+        openFromSourceList(doc, name);
+        DVReportView* report = shownReport(selectedController(doc));
+        ASSERT_NE(report, nullptr);
+        ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));
+        EXPECT_TRUE(shownAlertText().contains(QStringLiteral("is shown as plain text"))) << shownAlertText().toStdString();
+        EXPECT_TRUE(answer(QStringLiteral("OK")));
+        EXPECT_FALSE(report->holdsTextWhole());
+        QTextEdit* text = report->textView();
+        EXPECT_TRUE(text->isReadOnly());
+        EXPECT_EQ(text->toPlainText().remove(QChar(QChar::ParagraphSeparator)).remove(QLatin1Char('\n')),
+                  QString(r.plain).remove(QLatin1Char('\n')));
+        EXPECT_EQ(text->toHtml().count(QStringLiteral("color:#")), 0) << "no rule reached Qt";
+        EXPECT_LE(longestBlock(text->document()), KTSealedTextDocument::plainPiece + 2);
+        EXPECT_TRUE(windowAnswers(doc));
+        // Keys typed change nothing, and the stored text stays as it was.
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("typed"));
+        clickTabClose(doc, name);
+        settle();
+        EXPECT_FALSE(doc->isDocumentEdited());
+    }
+    // The records a Save would write hold the stored text as it was.
+    for (const auto& r : reports) {
+        KTDict record;
+        for (const KTDict& report : doc->reports().dicts())
+            if (report.string(kName) == QString::fromLatin1(r.name))
+                record = report;
+        EXPECT_EQ(record.value(kText).value<KTAttributedString>().attributes().string(QStringLiteral("HTML")), r.html) << r.name;
+    }
+}
+
+// What another program puts on the clipboard with Markdown first: pasted with Ctrl+V into the
+// report editor, and into the script editor, it comes in as its characters (its thirty
+// thousand nested tags never reach Qt's HTML reader) and the window goes on answering.
+TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
+{
+    const QString markdown = QStringLiteral("# Pasted\n\n") + QStringLiteral("<div>").repeated(30000) + QStringLiteral("deep")
+                             + QStringLiteral("</div>").repeated(30000) + QStringLiteral("\n");
+    auto putOnClipboard = [&] {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/markdown"), markdown.toUtf8());
+        QGuiApplication::clipboard()->setMimeData(data);
+        ASSERT_EQ(QGuiApplication::clipboard()->mimeData()->formats().value(0), QStringLiteral("text/markdown"));
+    };
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    QTextEdit* text = report->textView();
+    const QString before = text->toPlainText();
+    putOnClipboard();
+    text->moveCursor(QTextCursor::End);
+    pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+    EXPECT_EQ(text->toPlainText(), before + markdown);
+    EXPECT_TRUE(windowAnswers(doc));
+
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    KTScriptEditorTextView* script = editor->textView();
+    const QString code = script->toPlainText();
+    putOnClipboard();
+    script->moveCursor(QTextCursor::End);
+    pressKeys(script, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+    EXPECT_EQ(script->toPlainText(), code + markdown);
+    EXPECT_TRUE(windowAnswers(doc));
+    QGuiApplication::clipboard()->clear();
+}
+
+// Every text view the program shows takes what is pasted or dropped through the bounded reader:
+// the report editor, the script editor, a form's text views, the SQL editor, the inspector's notes.
+TEST_F(JourneyFormattedText, EveryTextViewTakesPastesThroughTheBoundedReader)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    for (const char* object : {"Contact List", "Count Orders", "Contact Card"})
+        openFromSourceList(doc, QString::fromLatin1(object));
+    choose(QStringLiteral("Show Inspector"));
+    settle(100);
+    int views = 0;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (qobject_cast<QTextBrowser*>(widget))
+            continue;  // read-only: nothing is pasted there
+        if (qobject_cast<QTextEdit*>(widget)) {
+            ++views;
+            EXPECT_TRUE(widget->inherits("KTBoundedTextEdit")) << widget->metaObject()->className();
+        } else if (qobject_cast<QPlainTextEdit*>(widget)) {
+            ++views;
+            EXPECT_TRUE(widget->inherits("KTBoundedPlainTextEdit")) << widget->metaObject()->className();
+        }
+    }
+    EXPECT_GE(views, 2);
+}
