@@ -875,13 +875,20 @@ QList<QObject*> MyDocument::tabControllers() const
 
 namespace {
 
-// A tab's pending work reaches the object lists: as when the person leaves the tab, or, for a
-// change made elsewhere (storeOnly), stored without deciding anything for the person (what is
-// still being named keeps waiting for its name).
-void cleanUpController(QObject* controller, bool storeOnly)
+// Why a tab's pending work is wanted in the object lists.
+enum class TabWork {
+    Leaving,  // the person leaves or closes the tab
+    Saving,   // the document is saved while the tab stays
+    Storing,  // a change made elsewhere: nothing is decided for the person (what is still being
+              // named keeps waiting for its name)
+};
+
+void cleanUpController(QObject* controller, TabWork why)
 {
-    if (auto* keeping = dynamic_cast<DVTabStoreWork*>(controller); keeping && storeOnly)
+    if (auto* keeping = dynamic_cast<DVTabStoreWork*>(controller); keeping && why == TabWork::Storing)
         keeping->storeWork();
+    else if (auto* saving = dynamic_cast<DVTabSaveWork*>(controller); saving && why == TabWork::Saving)
+        saving->saveWork();
     else if (auto* c = dynamic_cast<DVTabCleanUp*>(controller))
         c->cleanUp();
 }
@@ -890,7 +897,7 @@ void cleanUpController(QObject* controller, bool storeOnly)
 
 void MyDocument::cleanUpAll() { cleanUpTabs(nullptr); }
 
-void MyDocument::cleanUpTabs(const QWidget* except, bool leaving)
+void MyDocument::cleanUpTabs(const QWidget* except, bool saving)
 {
     if (!tabView_)
         return;
@@ -903,7 +910,7 @@ void MyDocument::cleanUpTabs(const QWidget* except, bool leaving)
         auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
         if (!view || view == except)
             continue;
-        cleanUpController(view->controller(), !leaving);
+        cleanUpController(view->controller(), saving ? TabWork::Saving : TabWork::Storing);
     }
 }
 
@@ -2096,7 +2103,7 @@ void MyDocument::cleanUpView(QWidget* view)
         fresh.addEntries(archiving->cleanUpAndArchive());
         relationships_ = fresh;
     } else {
-        cleanUpController(controller, changesElsewhere_ > 0);
+        cleanUpController(controller, changesElsewhere_ > 0 ? TabWork::Storing : TabWork::Leaving);
     }
 }
 
