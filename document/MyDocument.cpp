@@ -1562,10 +1562,17 @@ int MyDocument::sourceListRowForRecord(const KTDict& record) const
 {
     if (!source_ || record.isNull())
         return -1;
-    for (int row = 0; row < source_->numberOfRows(); ++row) {
-        // The model answers what stands at a row as an item, not through a role.
-        if (source_->listModel()->itemAt(source_->itemAtRow(row)).record().isSame(record))
-            return row;
+    // The record under its heading, found in that heading's list alone.
+    KTNewSourceListModel* model = source_->listModel();
+    for (int h = 0; h < model->rowCount(); ++h) {
+        const QModelIndex heading = model->index(h, 0);
+        const int children = model->rowCount(heading);
+        for (int i = 0; i < children; ++i) {
+            const QModelIndex item = model->index(i, 0, heading);
+            // The model answers what stands at a row as an item, not through a role.
+            if (model->itemAt(item).record().isSame(record))
+                return source_->rowForItem(item);
+        }
     }
     return -1;
 }

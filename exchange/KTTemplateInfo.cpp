@@ -59,15 +59,15 @@ void KTTemplateInfo::index() const
     for (const KTDict& record : infos_.dicts()) {
         ++recordsLookedAt_;
         const QString name = record.string(QStringLiteral("Name"));
-        if (!name.isEmpty())
-            byName_.tryEmplace(name, record);
-        else if (firstNameless_.isNull())
+        if (!name.isEmpty() && !byName_.contains(name))
+            byName_.insert(name, record);
+        else if (name.isEmpty() && firstNameless_.isNull())
             firstNameless_ = record;
         if (name.isEmpty() && firstEmptyNamed_.isNull() && record.contains(QStringLiteral("Name")))
             firstEmptyNamed_ = record;
         const QString uid = record.string(QStringLiteral("Uid"));
-        if (!uid.isEmpty())
-            byUid_.tryEmplace(uid, record);
+        if (!uid.isEmpty() && !byUid_.contains(uid))
+            byUid_.insert(uid, record);
     }
     indexed_ = true;
     indexedCount_ = infos_.count();
@@ -154,8 +154,8 @@ KTTemplateInfo::Found KTTemplateInfo::mergeSearchReply(const KTList& reply)
                 firstNameless_ = copy;
             if (name.isEmpty() && firstEmptyNamed_.isNull() && copy.contains(QStringLiteral("Name")))
                 firstEmptyNamed_ = copy;
-            if (!uid.isEmpty())
-                byUid_.tryEmplace(uid, copy);
+            if (!uid.isEmpty() && !byUid_.contains(uid))
+                byUid_.insert(uid, copy);
         } else {
             const QString oldUid = known.string(QStringLiteral("Uid"));
             const bool heldName = known.contains(QStringLiteral("Name"));

@@ -8,6 +8,8 @@
 #include "platform/KTPropertyListScan.h"
 
 #include <QBuffer>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 #include <QColor>
@@ -1046,6 +1048,18 @@ void registerBuiltInClasses(Registry& r)
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> standardObjectBound{0};
+}  // namespace
+
+int KTKeyedArchiveLimits::standardMaxObjects()
+{
+    const int bound = standardObjectBound.load();
+    return bound > 0 ? bound : 4'000'000;
+}
+
+void KTKeyedArchiveLimits::setStandardMaxObjects(int bound) { standardObjectBound = std::max(bound, 0); }
 
 QByteArray KTKeyedArchive::archive(const Entries& top, QString* error)
 {

@@ -425,3 +425,46 @@ TEST(MyDocumentPackage, AKilledSaveLeavesTheOldOrTheNewPackage)
         }
     }
 }
+
+// An archive the reader would refuse is never written: a Save, or a Save As, of a document past
+// the archive's object bound says so, and the package saved before stays as it was and opens.
+TEST(MyDocumentPackage, ASavePastTheArchivesObjectBoundIsRefusedAndKeepsTheOldPackage)
+{
+    struct Bound {
+        Bound() { KTKeyedArchiveLimits::setStandardMaxObjects(20000); }
+        ~Bound() { KTKeyedArchiveLimits::setStandardMaxObjects(0); }
+    } bound;
+    Fixture fx;
+    fx.makePackage();
+    const auto objectsOf = [](const QString& package) {
+        QFile f(package + "/Objects");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = objectsOf(fx.package());
+    ASSERT_FALSE(before.isEmpty());
+    const QString elsewhere = fx.dir.filePath("Elsewhere.kelto");
+    const struct {
+        const char* what;
+        QString target;
+        KTDocumentBase::SaveOperation operation;
+    } cases[] = {{"Save", fx.package(), KTDocumentBase::Save}, {"Save As", elsewhere, KTDocumentBase::SaveAs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = openPackage(fx.package());
+        ASSERT_TRUE(doc);
+        for (int i = 0; i < 2000; ++i)
+            doc->queries().append(KTDict{{"Name", QString("Query %1").arg(i)}, {"Table", "Items"}, {"Where", QString("Title = 'row %1'").arg(i)}});
+        QString error;
+        EXPECT_FALSE(doc->saveToPath(c.target, "Kelto", c.operation, &error));
+        EXPECT_TRUE(error.contains("Kelto could not open it again")) << error.toStdString();
+        EXPECT_EQ(objectsOf(fx.package()), before);
+        EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        doc->close();
+        QString why;
+        auto reopened = openPackage(fx.package(), &why);
+        ASSERT_TRUE(reopened) << why.toStdString();
+        EXPECT_TRUE(reopened->queries().isEmpty());
+        EXPECT_EQ(tableNames(*reopened), QStringList{"Items"});
+        reopened->close();
+    }
+}
