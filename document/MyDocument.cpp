@@ -50,6 +50,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,11 +58,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -528,6 +531,38 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
     return true;
 }
 
+namespace {
+
+// Runs the work on a thread of its own; on the window's thread, the wait goes on drawing and
+// answering everything but the person's input (nothing new starts meanwhile), as a file copy's
+// first moment does.
+void readOffWindowThread(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done.store(true, std::memory_order_release);
+    });
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done.load(std::memory_order_acquire))
+            loop.quit();
+    });
+    tick.start();
+    if (!done.load(std::memory_order_acquire))
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+}
+
+}  // namespace
+
 bool MyDocument::readFromPath(const QString& path, const QString& type, QString* error)
 {
     // A save killed where the file system has no atomic exchange left the package beside its
@@ -562,10 +597,14 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
                                                         : QStringLiteral("not a database")));
     header.close();
     const bool reverting = ownedDatabase_ != nullptr;
-    // Read into a scratch document first, so that a failure changes nothing here.
+    // Read into a scratch document first, so that a failure changes nothing here. The archive
+    // of a document of many objects takes a while to read: it is read off the window's thread.
     MyDocument scratch;
     bool missing = false;
-    if (!scratch.loadFromPath(package.absoluteFilePath() + QLatin1Char('/') + kObjects, type, &why, &missing) && !missing)
+    bool loaded = false;
+    const QString objectsPath = package.absoluteFilePath() + QLatin1Char('/') + kObjects;
+    readOffWindowThread([&] { loaded = scratch.loadFromPath(objectsPath, type, &why, &missing); });
+    if (!loaded && !missing)
         return fail(why);
     auto orEmpty = [](const KTList& list) { return list.isNull() ? KTList::make() : list; };
     // The copy takes the room of the files' data: the holes of a sparse file stay holes.

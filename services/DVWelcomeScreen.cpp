@@ -659,6 +659,8 @@ void DVWelcomeScreen::downloadOrInsertDidProgress(double progress, KTTemplateDow
 
 void DVWelcomeScreen::downloadOrInsertDidEnd(KTTemplateDownloader*, const QString&)
 {
+    // A template downloaded joins the list's downloaded ones.
+    reloadTemplateList();
     KTDocumentServices* document = downloader_ ? downloader_->document() : nullptr;
     if (!document)
         return;

@@ -12,12 +12,43 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <csignal>
 #include <sys/stat.h>
 
 namespace {
+
+// An archived object whose reading tells on which thread the archive was read.
+struct ThreadProbe {
+    int mark = 1;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ThreadProbe)
+
+namespace {
+
+std::atomic<QThread*> probeReadOn{nullptr};
+
+void registerThreadProbe()
+{
+    static const bool done = [] {
+        KTKeyedArchive::registerClass(
+            qMetaTypeId<ThreadProbe>(), QStringLiteral("KTThreadProbe"), {},
+            [](const QVariant&, KTKeyedEncoder& e) { e.encodeInt(QStringLiteral("mark"), 1); },
+            [](KTKeyedDecoder& d) {
+                probeReadOn = QThread::currentThread();
+                return QVariant(d.decodeInt(QStringLiteral("mark")));
+            });
+        return true;
+    }();
+    (void)done;
+}
 
 KTDict field(const QString& name, const QString& type)
 {
@@ -467,4 +498,26 @@ TEST(MyDocumentPackage, ASavePastTheArchivesObjectBoundIsRefusedAndKeepsTheOldPa
         EXPECT_EQ(tableNames(*reopened), QStringList{"Items"});
         reopened->close();
     }
+}
+
+// The archive of a document is read off the window's thread (a document of many objects takes a
+// while to read), and what it holds is the document's once it is open.
+TEST(MyDocumentPackage, TheArchiveIsReadOffTheWindowsThread)
+{
+    registerThreadProbe();
+    Fixture fx;
+    fx.makePackage();
+    writeObjects(fx.package(), {{"Version", "1"},
+                                {"Tables", KTList{QVariant(KTDict{{"Name", "Items"}})}},
+                                {"Queries", KTList{QVariant(KTDict{{"Name", "Probe"}, {"Mark", QVariant::fromValue(ThreadProbe{})}})}}});
+    probeReadOn = nullptr;
+    QString error;
+    auto doc = openPackage(fx.package(), &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    ASSERT_NE(probeReadOn.load(), nullptr);
+    EXPECT_NE(probeReadOn.load(), QThread::currentThread());
+    ASSERT_EQ(doc->queries().count(), 1);
+    EXPECT_EQ(doc->queries().dictAt(0).string("Name"), "Probe");
+    EXPECT_EQ(doc->queries().dictAt(0).value("Mark").toInt(), 1);
+    doc->close();
 }
