@@ -99,3 +99,40 @@ TEST_F(JourneyDocuments, QuitWithTwoDocumentsAsksForTheEditedOneAndSavesIt)
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(firstContactName(reopened->database()), QStringLiteral("Saved at quit"));
 }
+
+// A document grown past what its object archive holds (here with the bound lowered, so that a
+// few thousand saved queries reach it): File ▸ Save says why it was not saved, the document stays
+// edited, and the package keeps what was saved before, which opens again.
+TEST_F(JourneyDocuments, ASavePastTheArchivesObjectBoundSaysSoAndKeepsTheSavedPackage)
+{
+    struct Bound {
+        Bound() { KTKeyedArchiveLimits::setStandardMaxObjects(30000); }
+        ~Bound() { KTKeyedArchiveLimits::setStandardMaxObjects(0); }
+    } bound;
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString package = path(QStringLiteral("Sample.kelto"));
+    const int queries = int(doc->queries().count());
+    const auto objects = [&] {
+        QFile f(package + QStringLiteral("/Objects"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = objects();
+    for (int i = 0; i < 3000; ++i)
+        doc->queries().append(KTDict{{"Name", QStringLiteral("Many %1").arg(i)}, {"Table Name", "Contacts"}});
+    doc->setChanged(true);
+    choose(QStringLiteral("Save"));
+    ASSERT_TRUE(settleUntil([&] { return shownAlertText().contains(QStringLiteral("could not open it again")); }))
+        << shownAlertText().toStdString();
+    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_EQ(objects(), before);
+    for (QMessageBox* box : doc->window()->findChildren<QMessageBox*>())
+        box->close();
+    settle();
+    doc->close();
+    settle();
+
+    MyDocument* again = open(package);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(int(again->queries().count()), queries);
+}
