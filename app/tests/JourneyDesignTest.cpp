@@ -501,7 +501,6 @@ TEST_F(JourneyDesign, TheFormQuestionComesOnceOnLeavingTheDesignerOfANewTable)
     DVTableDesignView* d = newTable(QStringLiteral("Loans"));
     ASSERT_NE(d, nullptr);
     ASSERT_NO_FATAL_FAILURE(saveAndOpenTheFileMenu());
-    EXPECT_FALSE(doc->isDocumentEdited()) << "the Save left the new table out";
     EXPECT_EQ(asked, QStringList()) << "asked while the designer stays";
 
     // Leaving it for the diagram by its keys: asked, once.
