@@ -9,6 +9,7 @@
 #include "exchange/KTTemplateInfo.h"
 #include "platform/KTSettings.h"
 #include "services/DVWelcomeScreen.h"
+#include "shell/window/DVWelcomeWindow_Inactive.h"
 
 #include <QApplication>
 #include <QListView>
