@@ -213,7 +213,7 @@ TEST_F(Welcome, ALongSearchAnswerFillsTheListWithWorkThatGrowsWithIt)
         KTTemplateInfo::setSearchSource([n](const QString&) {
             KTList found = KTList::make();
             for (int i = 0; i < n; ++i)
-                found.append(record({{"Name", QStringLiteral("Shop %1").arg(i)}, {"Uid", QStringLiteral("s%1").arg(i)}}));
+                found.append(record({{"Name", QStringLiteral("Shop %1").arg(i)}, {"Uid", QStringLiteral("s%1").arg(i)}, {"Keywords", "shop"}}));
             return found;
         });
         KTTemplateInfo::sharedManager()->reload();
