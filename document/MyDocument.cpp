@@ -2201,7 +2201,7 @@ void MyDocument::tabViewWillSelect(KTTabView* tabView, KTTabViewItem* item)
     if (ignoreTabCleanups_)
         return;
     KTTabViewItem* old = tabView ? tabView->selectedTabViewItem() : nullptr;
-    cleanUpController(controllerOfView(old ? old->view() : nullptr), changesElsewhere_ > 0);
+    cleanUpController(controllerOfView(old ? old->view() : nullptr), changesElsewhere_ > 0 ? TabWork::Storing : TabWork::Leaving);
     if (auto* c = dynamic_cast<DVTabRefresh*>(controllerOfView(item ? item->view() : nullptr)))
         c->refresh();
 }
