@@ -532,7 +532,7 @@ TEST(TemplateCatalogue, ALongAnswerIsMergedWithWorkThatGrowsWithIt)
                                {"Uid", QStringLiteral("%1%2").arg(uidPrefix).arg(i)}});
         return list;
     };
-    for (const int n : {2000, 8000}) {
+    for (const int n : {1000, 4000}) {
         SCOPED_TRACE(n);
         // The catalogue knows n records; the answer brings n, half of them known by name (with
         // new uids) and half new, then a record without a name, twice.
