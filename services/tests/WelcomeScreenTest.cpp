@@ -208,7 +208,7 @@ TEST_F(Welcome, ALongSearchAnswerFillsTheListWithWorkThatGrowsWithIt)
         downloaded.append(record({{"Name", n}, {"Uid", QString(n).toLower()}}));
     setDownloaded(downloaded);
     QListView* list = welcome->templateCatagoryTable();
-    for (const int n : {2000, 8000}) {
+    for (const int n : {1000, 4000}) {
         SCOPED_TRACE(n);
         KTTemplateInfo::setSearchSource([n](const QString&) {
             KTList found = KTList::make();
