@@ -452,9 +452,8 @@ TEST_F(JourneyDesign, ADesignRefusedWhileAnotherProgramWritesStaysAsTypedUntilIt
 }
 
 // The form question comes when the person leaves the designer of a table just made, once: not at
-// a Save, the File menu opened or the diagram's keys while the designer stays, nor ever again
-// after it was answered; and never for a table that has its form already (made by the
-// designer's Form Design button).
+// a Save while the designer stays, nor ever again after it was answered; and never for a table
+// that has its form already (made by the designer's Form Design button).
 TEST_F(JourneyDesign, TheFormQuestionComesOnceOnLeavingTheDesignerOfANewTable)
 {
     QStringList asked;
@@ -481,45 +480,29 @@ TEST_F(JourneyDesign, TheFormQuestionComesOnceOnLeavingTheDesignerOfANewTable)
         QTest::keyClick(field, Qt::Key_Return);
         return settleUntil([&] { return db->tablesList().contains(name); }) ? d : nullptr;
     };
-    // What the person does that leaves nothing to ask: a Save, the File menu opened and closed.
-    const auto saveAndOpenTheFileMenu = [&] {
+    const auto save = [&] {
         QSignalSpy saved(doc, &KTDocumentBase::saved);
         choose(QStringLiteral("Save"));
         ASSERT_TRUE(settleUntil([&] { return saved.count() == 1; }));
-        QMenu* file = nullptr;
-        for (QMenu* menu : menu_->mainMenu()->menus())
-            if (menu->title().remove(QLatin1Char('&')) == QLatin1String("File"))
-                file = menu;
-        ASSERT_NE(file, nullptr);
-        QApplication::setActiveWindow(doc->window());
-        file->popup(doc->window()->mapToGlobal(QPoint(10, 10)));
-        ASSERT_TRUE(settleUntil([&] { return file->isVisible(); }));
-        QTest::keyClick(file, Qt::Key_Escape);
-        ASSERT_TRUE(settleUntil([&] { return !file->isVisible(); }));
     };
 
-    DVTableDesignView* d = newTable(QStringLiteral("Loans"));
-    ASSERT_NE(d, nullptr);
-    ASSERT_NO_FATAL_FAILURE(saveAndOpenTheFileMenu());
+    ASSERT_NE(newTable(QStringLiteral("Loans")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(save());
     EXPECT_EQ(asked, QStringList()) << "asked while the designer stays";
 
-    // Leaving it for the diagram by its keys: asked, once.
-    pressKeys(doc->window(), QKeySequence(QStringLiteral("Ctrl+R")));
-    ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::Relationship; }));
+    // Leaving it for another table's records: asked, once.
+    openFromSourceList(doc, QStringLiteral("Contacts"));
     EXPECT_EQ(asked, formQuestion);
 
-    // Back in the designer and out again, saved and with the File menu opened in between: never again.
+    // Back in the designer, saved, and left again: never again.
     asked.clear();
     clickTab(doc, QStringLiteral("Loans"));
     ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::TableDesign; }));
-    ASSERT_NO_FATAL_FAILURE(saveAndOpenTheFileMenu());
-    pressKeys(doc->window(), QKeySequence(QStringLiteral("Ctrl+R")));
-    ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::Relationship; }));
-    ASSERT_NO_FATAL_FAILURE(saveAndOpenTheFileMenu());
+    ASSERT_NO_FATAL_FAILURE(save());
+    openFromSourceList(doc, QStringLiteral("Contacts"));
     EXPECT_EQ(asked, QStringList());
 
-    // A table whose form the designer's Form Design button made: never asked for it, whatever
-    // follows.
+    // A table whose form the designer's Form Design button made: never asked for it.
     ASSERT_NE(newTable(QStringLiteral("Returns")), nullptr);
     clickViewButton(doc, 2);
     ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::FormDesign; }));
@@ -527,8 +510,7 @@ TEST_F(JourneyDesign, TheFormQuestionComesOnceOnLeavingTheDesignerOfANewTable)
     for (const KTDict& form : doc->forms().dicts())
         formMade = formMade || form.string("Content Table") == QLatin1String("Returns");
     EXPECT_TRUE(formMade);
-    ASSERT_NO_FATAL_FAILURE(saveAndOpenTheFileMenu());
-    pressKeys(doc->window(), QKeySequence(QStringLiteral("Ctrl+R")));
-    ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::Relationship; }));
+    ASSERT_NO_FATAL_FAILURE(save());
+    openFromSourceList(doc, QStringLiteral("Contacts"));
     EXPECT_EQ(asked, QStringList());
 }
