@@ -1,6 +1,7 @@
 #include "design/DVTableDesignView.h"
 #include "core/data/KTTableName.h"
 
+#include <utility>
 #include <algorithm>
 
 #include "core/data/KTDocumentRights.h"
@@ -1136,7 +1137,11 @@ QString DVTableDesignView::untitledName(const QStringList& taken)
     return QString();
 }
 
-void DVTableDesignView::cleanUp()
+void DVTableDesignView::cleanUp() { storeAndLeave(true); }
+
+void DVTableDesignView::saveWork() { storeAndLeave(false); }
+
+void DVTableDesignView::storeAndLeave(bool leaving)
 {
     if (cancelling_)
         return;
@@ -1159,9 +1164,11 @@ void DVTableDesignView::cleanUp()
         return;
     if (host_)
         host_->reloadSourceList();
-    askForForm();
     undo_->clear();
-    newForm_ = false;
+    // The question belongs to the person's leaving of the designer of a table just made: it
+    // comes once, then.
+    if (leaving && std::exchange(newForm_, false))
+        askForForm();
 }
 
 void DVTableDesignView::storeWork()
@@ -1178,10 +1185,14 @@ void DVTableDesignView::storeWork()
 
 void DVTableDesignView::askForForm()
 {
-    // The question is asked only where forms can be made.
-    if (!newForm_ || !DVTabControllerFactory::hasFormGenerator()
-        || KTSettings::standard().boolValue(kAskForFormSetting))
+    // The question is asked only where forms can be made, and never for a table that has a form
+    // already (one made from the designer's Form buttons, say).
+    if (!DVTabControllerFactory::hasFormGenerator() || KTSettings::standard().boolValue(kAskForFormSetting))
         return;
+    if (host_)
+        for (const KTDict& form : host_->forms().dicts())
+            if (form.string(QStringLiteral("Content Table")) == pureName_)
+                return;
     QPointer<DVTableDesignView> self(this);
     const QString table = pureName_;
     QPointer<QWidget> window = window_;

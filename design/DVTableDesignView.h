@@ -50,6 +50,7 @@ class DVTableDesignView : public QObject,
                           public DVTabController,
                           public DVTabCleanUp,
                           public DVTabStoreWork,
+                          public DVTabSaveWork,
                           public DVTabUnstoredWork,
                           public DVTabRefresh,
                           public DVTabItemRename,
@@ -74,6 +75,9 @@ public:
     // A change elsewhere: a named table is committed; a table still being named waits for its
     // name, and the form question waits for the person's own leaving of the tab.
     void storeWork() override;
+    // A save: as leaving the tab (an unnamed table is named and made), but the form question
+    // waits for the person's own leaving of the tab.
+    void saveWork() override;
     bool holdsUnstoredWork() const override { return !refusal_.isEmpty(); }
     // A refresh keeps a design whose last commit was refused: it is the person's pending work.
     void refresh() override;
@@ -228,6 +232,8 @@ private:
     // forms that show those fields, as one mapping.
     void carryFieldRenamesIntoForms(const QList<QPair<QString, QString>>& renames);
     void askForForm();
+    // Leaving the tab (cleanUp), or a save (saveWork) when the question is not asked.
+    void storeAndLeave(bool leaving);
     bool commitWorkingState();
     // A refused commit: the alert says why, and so does the designer's line while it is pending.
     void refuse(const QString& title, const QString& why);

@@ -50,6 +50,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,11 +58,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -539,6 +542,38 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
     return true;
 }
 
+namespace {
+
+// Runs the work on a thread of its own; on the window's thread, the wait goes on drawing and
+// answering everything but the person's input (nothing new starts meanwhile), as a file copy's
+// first moment does.
+void readOffWindowThread(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done.store(true, std::memory_order_release);
+    });
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done.load(std::memory_order_acquire))
+            loop.quit();
+    });
+    tick.start();
+    if (!done.load(std::memory_order_acquire))
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+}
+
+}  // namespace
+
 bool MyDocument::readFromPath(const QString& path, const QString& type, QString* error)
 {
     // A save killed where the file system has no atomic exchange left the package beside its
@@ -573,10 +608,14 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
                                                         : QStringLiteral("not a database")));
     header.close();
     const bool reverting = ownedDatabase_ != nullptr;
-    // Read into a scratch document first, so that a failure changes nothing here.
+    // Read into a scratch document first, so that a failure changes nothing here. The archive
+    // of a document of many objects takes a while to read: it is read off the window's thread.
     MyDocument scratch;
     bool missing = false;
-    if (!scratch.loadFromPath(package.absoluteFilePath() + QLatin1Char('/') + kObjects, type, &why, &missing) && !missing)
+    bool loaded = false;
+    const QString objectsPath = package.absoluteFilePath() + QLatin1Char('/') + kObjects;
+    readOffWindowThread([&] { loaded = scratch.loadFromPath(objectsPath, type, &why, &missing); });
+    if (!loaded && !missing)
         return fail(why);
     auto orEmpty = [](const KTList& list) { return list.isNull() ? KTList::make() : list; };
     // The copy takes the room of the files' data: the holes of a sparse file stay holes.
@@ -886,13 +925,20 @@ QList<QObject*> MyDocument::tabControllers() const
 
 namespace {
 
-// A tab's pending work reaches the object lists: as when the person leaves the tab, or, for a
-// change made elsewhere (storeOnly), stored without deciding anything for the person (what is
-// still being named keeps waiting for its name).
-void cleanUpController(QObject* controller, bool storeOnly)
+// Why a tab's pending work is wanted in the object lists.
+enum class TabWork {
+    Leaving,  // the person leaves or closes the tab
+    Saving,   // the document is saved while the tab stays
+    Storing,  // a change made elsewhere: nothing is decided for the person (what is still being
+              // named keeps waiting for its name)
+};
+
+void cleanUpController(QObject* controller, TabWork why)
 {
-    if (auto* keeping = dynamic_cast<DVTabStoreWork*>(controller); keeping && storeOnly)
+    if (auto* keeping = dynamic_cast<DVTabStoreWork*>(controller); keeping && why == TabWork::Storing)
         keeping->storeWork();
+    else if (auto* saving = dynamic_cast<DVTabSaveWork*>(controller); saving && why == TabWork::Saving)
+        saving->saveWork();
     else if (auto* c = dynamic_cast<DVTabCleanUp*>(controller))
         c->cleanUp();
 }
@@ -901,7 +947,7 @@ void cleanUpController(QObject* controller, bool storeOnly)
 
 void MyDocument::cleanUpAll() { cleanUpTabs(nullptr); }
 
-void MyDocument::cleanUpTabs(const QWidget* except, bool leaving)
+void MyDocument::cleanUpTabs(const QWidget* except, bool saving)
 {
     if (!tabView_)
         return;
@@ -914,7 +960,7 @@ void MyDocument::cleanUpTabs(const QWidget* except, bool leaving)
         auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
         if (!view || view == except)
             continue;
-        cleanUpController(view->controller(), !leaving);
+        cleanUpController(view->controller(), saving ? TabWork::Saving : TabWork::Storing);
     }
 }
 
@@ -1566,10 +1612,17 @@ int MyDocument::sourceListRowForRecord(const KTDict& record) const
 {
     if (!source_ || record.isNull())
         return -1;
-    for (int row = 0; row < source_->numberOfRows(); ++row) {
-        // The model answers what stands at a row as an item, not through a role.
-        if (source_->listModel()->itemAt(source_->itemAtRow(row)).record().isSame(record))
-            return row;
+    // The record under its heading, found in that heading's list alone.
+    KTNewSourceListModel* model = source_->listModel();
+    for (int h = 0; h < model->rowCount(); ++h) {
+        const QModelIndex heading = model->index(h, 0);
+        const int children = model->rowCount(heading);
+        for (int i = 0; i < children; ++i) {
+            const QModelIndex item = model->index(i, 0, heading);
+            // The model answers what stands at a row as an item, not through a role.
+            if (model->itemAt(item).record().isSame(record))
+                return source_->rowForItem(item);
+        }
     }
     return -1;
 }
@@ -2107,7 +2160,7 @@ void MyDocument::cleanUpView(QWidget* view)
         fresh.addEntries(archiving->cleanUpAndArchive());
         relationships_ = fresh;
     } else {
-        cleanUpController(controller, changesElsewhere_ > 0);
+        cleanUpController(controller, changesElsewhere_ > 0 ? TabWork::Storing : TabWork::Leaving);
     }
 }
 
@@ -2159,7 +2212,7 @@ void MyDocument::tabViewWillSelect(KTTabView* tabView, KTTabViewItem* item)
     if (ignoreTabCleanups_)
         return;
     KTTabViewItem* old = tabView ? tabView->selectedTabViewItem() : nullptr;
-    cleanUpController(controllerOfView(old ? old->view() : nullptr), changesElsewhere_ > 0);
+    cleanUpController(controllerOfView(old ? old->view() : nullptr), changesElsewhere_ > 0 ? TabWork::Storing : TabWork::Leaving);
     if (auto* c = dynamic_cast<DVTabRefresh*>(controllerOfView(item ? item->view() : nullptr)))
         c->refresh();
 }

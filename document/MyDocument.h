@@ -428,9 +428,9 @@ protected:
                       const QString& notice, bool table);
     void afterRemoval(int row, int selected);
     // cleanUpAll() but for the tab whose view is `except` (the tab of an object being deleted).
-    // With `leaving`, each tab is cleaned up as when it is left (a save); else as for a change
-    // made elsewhere (DVTabStoreWork).
-    void cleanUpTabs(const QWidget* except, bool leaving = false);
+    // With `saving`, each tab stores its work for a save (DVTabSaveWork; else as when it is
+    // left); else as for a change made elsewhere (DVTabStoreWork).
+    void cleanUpTabs(const QWidget* except, bool saving = false);
 
     int changesElsewhere_ = 0;
     KTList tables_ = KTList::make();

@@ -13,6 +13,7 @@
 class KTTemplateRequest;
 class QObject;
 
+#include <QHash>
 #include <QMap>
 #include <functional>
 #include <QString>
@@ -28,7 +29,7 @@ public:
     static void setSearchSource(SearchSource source);
 
     KTList infos() const { return infos_; }
-    void setInfos(const KTList& infos) { infos_ = infos; }
+    void setInfos(const KTList& infos);
     // The setting's records that have both "Name" and "Uid", in the setting's order.
     KTList downloadedTemplates() const;
     // The "Uid" of the first record named so; empty when there is none.
@@ -57,7 +58,24 @@ public:
     // Reads the setting again (tests; the running application reads it once).
     void reload();
 
+    // The records looked at so far by lookups, merges and reads of the setting: a search
+    // answer of n records is taken in with work that grows with n, never with n times the list.
+    quint64 recordsLookedAt() const { return recordsLookedAt_; }
+
 private:
     KTTemplateInfo();
+    // The first record of each name and of each uid, so that a lookup does not walk the list.
+    // Made again when the list was replaced, grew behind the catalogue's back, or a record
+    // changed in place.
+    void index() const;
+    void forgetIndex() { indexed_ = false; }
+
     KTList infos_ = KTList::make();
+    mutable QHash<QString, KTDict> byName_;  // non-empty names
+    mutable QHash<QString, KTDict> byUid_;   // non-empty uids
+    mutable KTDict firstNameless_;           // the first record whose name is empty or missing
+    mutable KTDict firstEmptyNamed_;         // the first record holding an empty name
+    mutable bool indexed_ = false;
+    mutable qsizetype indexedCount_ = 0;
+    mutable quint64 recordsLookedAt_ = 0;
 };

@@ -1,11 +1,15 @@
 #include "exchange/KTTemplateRequest.h"
 
+#include "platform/KTBackgroundThreads.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
+#include <memory>
 
 namespace {
 int& timeoutValue()
@@ -216,6 +220,20 @@ void KTTemplateRequest::end(Outcome outcome, const QString& error)
     }
     if (outcome != Outcome::Succeeded)
         body_.clear();
+    if (outcome == Outcome::Succeeded && reader_ && !file_) {
+        // The reader's answer comes back through the thread's end, which the request hears
+        // only while it lives.
+        auto read = std::make_shared<QVariant>();
+        QThread* thread = QThread::create([reader = reader_, body = body_, read] { *read = reader(body); });
+        connect(thread, &QThread::finished, this, [this, read] {
+            read_ = *read;
+            emit finished();
+        });
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        KTBackgroundThreads::track(thread);
+        thread->start();
+        return;
+    }
     // Told from the event loop: a request that fails as it is made has a caller still to
     // connect to it.
     QMetaObject::invokeMethod(this, &KTTemplateRequest::finished, Qt::QueuedConnection);

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -41,6 +43,14 @@ public:
 
     // Ends the request at once; finished() follows with Cancelled.
     void cancel();
+
+    // Reads a reply off the window's thread: once the whole reply arrived, the reader runs on a
+    // worker thread with a copy of it, and finished() is told when it is done, with what it
+    // answered in readReply() (an invalid value for a request that failed). Set before the
+    // event loop runs again. A request deleted meanwhile hears nothing of it.
+    using ReplyReader = std::function<QVariant(const QByteArray& reply)>;
+    void setReplyReader(ReplyReader reader) { reader_ = std::move(reader); }
+    QVariant readReply() const { return read_; }
 
     // No byte for this long ends a request (ms). Tests shorten it.
     static int timeoutMs();
@@ -90,4 +100,6 @@ private:
     QTimer* rate_ = nullptr;
     Outcome outcome_ = Outcome::Running;
     QString errorText_;
+    ReplyReader reader_;
+    QVariant read_;
 };

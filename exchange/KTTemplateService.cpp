@@ -122,11 +122,21 @@ KTDict KTTemplateService::recordFromReply(const QByteArray& reply)
 
 KTTemplateRequest* KTTemplateService::search(const QString& text, QObject* parent)
 {
-    return KTTemplateRequest::get(searchAddress(text), parent);
+    KTTemplateRequest* request = KTTemplateRequest::get(searchAddress(text), parent);
+    request->setReplyReader([](const QByteArray& reply) {
+        const std::optional<KTList> records = recordsFromReply(reply);
+        return records ? QVariant::fromValue(*records) : QVariant();
+    });
+    return request;
 }
 KTTemplateRequest* KTTemplateService::info(const QString& uid, QObject* parent)
 {
-    return KTTemplateRequest::get(infoAddress(uid), parent);
+    KTTemplateRequest* request = KTTemplateRequest::get(infoAddress(uid), parent);
+    request->setReplyReader([](const QByteArray& reply) {
+        const KTDict record = recordFromReply(reply);
+        return record.isNull() ? QVariant() : QVariant(record);
+    });
+    return request;
 }
 KTTemplateRequest* KTTemplateService::download(const QString& uid, const QString& destination, QObject* parent)
 {

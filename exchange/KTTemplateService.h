@@ -47,7 +47,9 @@ public:
     // A property-list dictionary from a reply; a null record for any other reply.
     static KTDict recordFromReply(const QByteArray& reply);
 
-    // The requests, started at once; each ends with finished() on its own.
+    // The requests, started at once; each ends with finished() on its own. The replies of a
+    // search and of an info are read off the window's thread: readReply() holds the records
+    // (KTList) or the record (KTDict), nothing for another reply.
     static KTTemplateRequest* search(const QString& text, QObject* parent);
     static KTTemplateRequest* info(const QString& uid, QObject* parent);
     static KTTemplateRequest* download(const QString& uid, const QString& destination, QObject* parent);

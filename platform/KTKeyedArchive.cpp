@@ -5,8 +5,11 @@
 #include "platform/KTFontName.h"
 #include "platform/KTParagraphStyle.h"
 #include "platform/KTPropertyListReader.h"
+#include "platform/KTPropertyListScan.h"
 
 #include <QBuffer>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 #include <QColor>
@@ -1046,6 +1049,18 @@ void registerBuiltInClasses(Registry& r)
 
 }  // namespace
 
+namespace {
+std::atomic<int> standardObjectBound{0};
+}  // namespace
+
+int KTKeyedArchiveLimits::standardMaxObjects()
+{
+    const int bound = standardObjectBound.load();
+    return bound > 0 ? bound : 4'000'000;
+}
+
+void KTKeyedArchiveLimits::setStandardMaxObjects(int bound) { standardObjectBound = std::max(bound, 0); }
+
 QByteArray KTKeyedArchive::archive(const Entries& top, QString* error)
 {
     Writer writer;
@@ -1064,8 +1079,26 @@ QByteArray KTKeyedArchive::archive(const Entries& top, QString* error)
     plist_dict_set_item(root.get(), "$objects", writer.takeObjects());
 
     const QByteArray out = KTBinaryPropertyListWriter::write(root.get());
-    if (out.isEmpty() && error)
-        *error = QStringLiteral("the property list could not be written");
+    if (out.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the property list could not be written");
+        return out;
+    }
+    // An archive that its own reader would refuse is never written: it could not be opened
+    // again. The look is the reader's own, linear in the bytes.
+    const Limits limits;
+    QString refused;
+    if (out.size() > limits.maxBytes)
+        refused = QStringLiteral("it would be larger than %1 MB").arg(limits.maxBytes >> 20);
+    else if (!KTPropertyListScan::check(out, {limits.maxDepth, qint64(limits.maxObjects)}, &refused))
+        refused = refused == QLatin1String("the archive holds too many objects")
+            ? QStringLiteral("it would hold more than %L1 archived objects").arg(limits.maxObjects)
+            : refused;
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1, and Kelto could not open it again. Delete some objects, then save again.").arg(refused);
+        return QByteArray();
+    }
     return out;
 }
 

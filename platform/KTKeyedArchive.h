@@ -55,11 +55,17 @@
 class KTKeyedEncoder;
 class KTKeyedDecoder;
 
-// Bounds of a read.
+// Bounds of a read. An archive is written only within the standard ones: what is saved can
+// always be read again.
 struct KTKeyedArchiveLimits {
     qsizetype maxBytes = 512 * 1024 * 1024;  // size of the archive
     int maxDepth = 512;                      // objects nested in objects
-    int maxObjects = 4'000'000;              // entries of the object table
+    int maxObjects = standardMaxObjects();   // nodes of the property list, counted in every place
+
+    // 4,000,000; tests lower it (for reads and writes alike) to reach it with small documents.
+    // Zero restores it.
+    static int standardMaxObjects();
+    static void setStandardMaxObjects(int bound);
 };
 
 class KTKeyedArchive {

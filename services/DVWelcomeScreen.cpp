@@ -483,6 +483,18 @@ void DVWelcomeScreen::reloadTable()
 
 void DVWelcomeScreen::reloadTemplateList()
 {
+    templateRows_.clear();
+    if (!root_.isEmpty()) {
+        templateRows_ << QStringLiteral("SEARCH RESULTS");
+        templateRows_ << root_.values();
+    }
+    const KTList downloaded = KTTemplateInfo::sharedManager()->downloadedTemplates();
+    downloadedCount_ = int(downloaded.count());
+    if (downloadedCount_ > 0) {
+        templateRows_ << QStringLiteral("DOWNLOADED");
+        for (const KTDict& record : downloaded.dicts())
+            templateRows_ << record.string(QStringLiteral("Name"));
+    }
     if (auto* model = modelOf(templateCatagoryTable_))
         model->reload();
     if (templatesEmpty_)
@@ -505,28 +517,12 @@ void DVWelcomeScreen::seachField(const QString& text)
 
 // ---- lists ----------------------------------------------------------------------------------
 
-QStringList DVWelcomeScreen::templateRows() const
-{
-    QStringList rows;
-    if (!root_.isEmpty()) {
-        rows << QStringLiteral("SEARCH RESULTS");
-        rows << root_.values();
-    }
-    const KTList downloaded = KTTemplateInfo::sharedManager()->downloadedTemplates();
-    if (downloaded.count() > 0) {
-        rows << QStringLiteral("DOWNLOADED");
-        for (const KTDict& record : downloaded.dicts())
-            rows << record.string(QStringLiteral("Name"));
-    }
-    return rows;
-}
-
 int DVWelcomeScreen::numberOfRowsInTableView(const QAbstractItemView* table) const
 {
     if (table == recentItemsTable_)
         return source_.count();
     if (table == templateCatagoryTable_)
-        return templateRows().count();
+        return int(templateRows_.count());
     // The second template list shows the older system's catalogue, which stays empty.
     if (table == templateNameTable_)
         return int(DVTemplateDownloader::templates().count());
@@ -537,10 +533,8 @@ QString DVWelcomeScreen::tableViewObjectValue(const QAbstractItemView* table, in
 {
     if (table == recentItemsTable_)
         return row >= 0 && row < source_.count() ? QFileInfo(source_.at(row)).completeBaseName() : QString();
-    if (table == templateCatagoryTable_) {
-        const QStringList rows = templateRows();
-        return row >= 0 && row < rows.count() ? rows.at(row) : QString();
-    }
+    if (table == templateCatagoryTable_)
+        return row >= 0 && row < templateRows_.count() ? templateRows_.at(row) : QString();
     return QString();
 }
 
@@ -548,8 +542,8 @@ bool DVWelcomeScreen::tableViewIsGroupRow(const QAbstractItemView* table, int ro
 {
     if (table != templateCatagoryTable_)
         return false;
-    const int s = root_.count();
-    const int d = KTTemplateInfo::sharedManager()->downloadedTemplates().count();
+    const int s = int(root_.count());
+    const int d = downloadedCount_;
     if (row == 0)
         return s > 0 || d > 0;
     return s > 0 && d > 0 && row == s + 1;
@@ -666,6 +660,8 @@ void DVWelcomeScreen::downloadOrInsertDidProgress(double progress, KTTemplateDow
 
 void DVWelcomeScreen::downloadOrInsertDidEnd(KTTemplateDownloader*, const QString&)
 {
+    // A template downloaded joins the list's downloaded ones.
+    reloadTemplateList();
     KTDocumentServices* document = downloader_ ? downloader_->document() : nullptr;
     if (!document)
         return;

@@ -110,8 +110,9 @@ private:
     void buildWindow();
     void closeWindow();
     void reloadTemplateList();
-    // The template list's rows: headings and names.
-    QStringList templateRows() const;
+    // The template list's rows: headings and names, made when the list is reloaded (a view
+    // asks for every row of a long answer; each question is answered without walking it).
+    QStringList templateRows() const { return templateRows_; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<DVWelcomeWindow_Inactive> welcomeWindow_;
@@ -134,6 +135,8 @@ private:
     QPointer<KTDocumentControllerBase> document_;
     QStringList source_;
     QMap<QString, QString> root_;
+    QStringList templateRows_;
+    int downloadedCount_ = 0;
     QPointer<KTTemplateDownloader> downloader_;
     QPointer<KTTemplateRequest> searchRequest_;
     QPointer<KTTemplateRequest> infoRequest_;

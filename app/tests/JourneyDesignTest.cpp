@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -527,4 +528,68 @@ TEST_F(JourneyDesign, ATypeChangeIsAskedAgainWhenRowsCameBeforeItsCommit)
         doc->close();
         settle(100);
     }
+}
+
+// The form question comes when the person leaves the designer of a table just made, once: not at
+// a Save while the designer stays, nor ever again after it was answered; and never for a table
+// that has its form already (made by the designer's Form Design button).
+TEST_F(JourneyDesign, TheFormQuestionComesOnceOnLeavingTheDesignerOfANewTable)
+{
+    QStringList asked;
+    DVTableDesignView::setResponder([&](const QString& title, const QString&, const QStringList& buttons) {
+        asked << title;
+        return buttons.contains(QStringLiteral("Don't Create")) ? QStringLiteral("Don't Create") : buttons.value(0);
+    });
+    const auto quiet = qScopeGuard([] { DVTableDesignView::setResponder({}); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QStringList formQuestion{QStringLiteral("Create Form?")};
+
+    // A table made and named in a new designer.
+    const auto newTable = [&](const QString& name) -> DVTableDesignView* {
+        pressKeys(doc->window(), QKeySequence(QStringLiteral("Ctrl+1")));
+        DVTableDesignView* d = nullptr;
+        if (!settleUntil([&] { return (d = designer(selectedController(doc))) && d->isNewInstance(); }))
+            return nullptr;
+        QLineEdit* field = d->askForNameText();
+        if (!settleUntil([&] { return field->isVisible() && field->isEnabled(); }))
+            return nullptr;
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+        return settleUntil([&] { return db->tablesList().contains(name); }) ? d : nullptr;
+    };
+    const auto save = [&] {
+        QSignalSpy saved(doc, &KTDocumentBase::saved);
+        choose(QStringLiteral("Save"));
+        ASSERT_TRUE(settleUntil([&] { return saved.count() == 1; }));
+    };
+
+    ASSERT_NE(newTable(QStringLiteral("Loans")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_EQ(asked, QStringList()) << "asked while the designer stays";
+
+    // Leaving it for another table's records: asked, once.
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    EXPECT_EQ(asked, formQuestion);
+
+    // Back in the designer, saved, and left again: never again.
+    asked.clear();
+    clickTab(doc, QStringLiteral("Loans"));
+    ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::TableDesign; }));
+    ASSERT_NO_FATAL_FAILURE(save());
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    EXPECT_EQ(asked, QStringList());
+
+    // A table whose form the designer's Form Design button made: never asked for it.
+    ASSERT_NE(newTable(QStringLiteral("Returns")), nullptr);
+    clickViewButton(doc, 2);
+    ASSERT_TRUE(settleUntil([&] { return selectedTabType(doc) == DVTabType::FormDesign; }));
+    bool formMade = false;
+    for (const KTDict& form : doc->forms().dicts())
+        formMade = formMade || form.string("Content Table") == QLatin1String("Returns");
+    EXPECT_TRUE(formMade);
+    ASSERT_NO_FATAL_FAILURE(save());
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    EXPECT_EQ(asked, QStringList());
 }

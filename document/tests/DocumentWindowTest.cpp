@@ -14,6 +14,7 @@
 #include "shell/sourcelist/SourceListTableView.h"
 #include "shell/tabs/DVTabController.h"
 #include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/sourcelist/KTNewSourceListModel.h"
 #include "shell/window/DVDocumentWindow.h"
 #include "shell/window/DVSplitView.h"
 #include "shell/window/KTAlphaBarView.h"
@@ -295,6 +296,46 @@ TEST(DocumentWindow, DeletingAnObjectKeepsTheSelectedRowOnItsObject)
         EXPECT_TRUE(f.doc.removeQueryNamed(c.deleted));
         EXPECT_EQ(f.list()->selectedRow(), f.rowNamed(c.selected)) << c.deleted;
     }
+    KTModalAlert::setResponder({});
+}
+
+// The source list's rows (a row for each heading and for each record of an expanded heading)
+// stand in the order the list shows them, whichever headings are open, and a record's row is found
+// without walking the records above it: a query deleted among thousands keeps the selection on its
+// object.
+TEST(DocumentWindow, SourceListRowsFollowTheListsOrderAmongManyObjects)
+{
+    FixtureOf<FilledDocument> f;
+    for (int i = 0; i < 3000; ++i)
+        f.doc.queries().append(named(QStringLiteral("Query %1").arg(i)));
+    f.list()->reloadData();
+    KTNewSourceList* list = f.list();
+    KTNewSourceListModel* model = list->listModel();
+    const struct {
+        const char* what;
+        bool expanded;
+    } cases[] = {{"every heading open", true}, {"every heading closed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int h = 0; h < model->rowCount(); ++h)
+            list->setExpanded(model->index(h, 0), c.expanded);
+        QModelIndexList shown;
+        for (QModelIndex i = model->index(0, 0); i.isValid(); i = list->indexBelow(i))
+            shown << i;
+        ASSERT_EQ(list->numberOfRows(), shown.size());
+        for (int r = 0; r < shown.size(); r += (r < 20 || r > shown.size() - 20) ? 1 : 97) {
+            EXPECT_EQ(list->itemAtRow(r), shown.at(r)) << r;
+            EXPECT_EQ(list->rowForItem(shown.at(r)), r) << r;
+        }
+        EXPECT_FALSE(list->itemAtRow(int(shown.size())).isValid());
+    }
+    for (int h = 0; h < model->rowCount(); ++h)
+        list->setExpanded(model->index(h, 0), true);
+    KTModalAlert::setResponder([](const QString&, const QString&, const QStringList&) { return QStringLiteral("Delete"); });
+    f.select(QStringLiteral("Query 2998"));
+    EXPECT_TRUE(f.doc.removeQueryNamed(QStringLiteral("Query 2999")));
+    EXPECT_TRUE(f.doc.removeQueryNamed(QStringLiteral("Query 10")));
+    EXPECT_EQ(list->selectedRow(), f.rowNamed(QStringLiteral("Query 2998")));
     KTModalAlert::setResponder({});
 }
 

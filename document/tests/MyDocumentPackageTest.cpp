@@ -12,12 +12,43 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <csignal>
 #include <sys/stat.h>
 
 namespace {
+
+// An archived object whose reading tells on which thread the archive was read.
+struct ThreadProbe {
+    int mark = 1;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ThreadProbe)
+
+namespace {
+
+std::atomic<QThread*> probeReadOn{nullptr};
+
+void registerThreadProbe()
+{
+    static const bool done = [] {
+        KTKeyedArchive::registerClass(
+            qMetaTypeId<ThreadProbe>(), QStringLiteral("KTThreadProbe"), {},
+            [](const QVariant&, KTKeyedEncoder& e) { e.encodeInt(QStringLiteral("mark"), 1); },
+            [](KTKeyedDecoder& d) {
+                probeReadOn = QThread::currentThread();
+                return QVariant(d.decodeInt(QStringLiteral("mark")));
+            });
+        return true;
+    }();
+    (void)done;
+}
 
 KTDict field(const QString& name, const QString& type)
 {
@@ -424,4 +455,69 @@ TEST(MyDocumentPackage, AKilledSaveLeavesTheOldOrTheNewPackage)
             doc->close();
         }
     }
+}
+
+// An archive the reader would refuse is never written: a Save, or a Save As, of a document past
+// the archive's object bound says so, and the package saved before stays as it was and opens.
+TEST(MyDocumentPackage, ASavePastTheArchivesObjectBoundIsRefusedAndKeepsTheOldPackage)
+{
+    struct Bound {
+        Bound() { KTKeyedArchiveLimits::setStandardMaxObjects(20000); }
+        ~Bound() { KTKeyedArchiveLimits::setStandardMaxObjects(0); }
+    } bound;
+    Fixture fx;
+    fx.makePackage();
+    const auto objectsOf = [](const QString& package) {
+        QFile f(package + "/Objects");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = objectsOf(fx.package());
+    ASSERT_FALSE(before.isEmpty());
+    const QString elsewhere = fx.dir.filePath("Elsewhere.kelto");
+    const struct {
+        const char* what;
+        QString target;
+        KTDocumentBase::SaveOperation operation;
+    } cases[] = {{"Save", fx.package(), KTDocumentBase::Save}, {"Save As", elsewhere, KTDocumentBase::SaveAs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = openPackage(fx.package());
+        ASSERT_TRUE(doc);
+        for (int i = 0; i < 2000; ++i)
+            doc->queries().append(KTDict{{"Name", QString("Query %1").arg(i)}, {"Table", "Items"}, {"Where", QString("Title = 'row %1'").arg(i)}});
+        QString error;
+        EXPECT_FALSE(doc->saveToPath(c.target, "Kelto", c.operation, &error));
+        EXPECT_TRUE(error.contains("Kelto could not open it again")) << error.toStdString();
+        EXPECT_EQ(objectsOf(fx.package()), before);
+        EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        doc->close();
+        QString why;
+        auto reopened = openPackage(fx.package(), &why);
+        ASSERT_TRUE(reopened) << why.toStdString();
+        EXPECT_TRUE(reopened->queries().isEmpty());
+        EXPECT_EQ(tableNames(*reopened), QStringList{"Items"});
+        reopened->close();
+    }
+}
+
+// The archive of a document is read off the window's thread (a document of many objects takes a
+// while to read), and what it holds is the document's once it is open.
+TEST(MyDocumentPackage, TheArchiveIsReadOffTheWindowsThread)
+{
+    registerThreadProbe();
+    Fixture fx;
+    fx.makePackage();
+    writeObjects(fx.package(), {{"Version", "1"},
+                                {"Tables", KTList{QVariant(KTDict{{"Name", "Items"}})}},
+                                {"Queries", KTList{QVariant(KTDict{{"Name", "Probe"}, {"Mark", QVariant::fromValue(ThreadProbe{})}})}}});
+    probeReadOn = nullptr;
+    QString error;
+    auto doc = openPackage(fx.package(), &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    ASSERT_NE(probeReadOn.load(), nullptr);
+    EXPECT_NE(probeReadOn.load(), QThread::currentThread());
+    ASSERT_EQ(doc->queries().count(), 1);
+    EXPECT_EQ(doc->queries().dictAt(0).string("Name"), "Probe");
+    EXPECT_EQ(doc->queries().dictAt(0).value("Mark").toInt(), 1);
+    doc->close();
 }

@@ -2,11 +2,15 @@
 #include "exchange/KTTemplateRequest.h"
 #include "exchange/KTTemplateService.h"
 #include "exchange/tests/TemplateServiceServer.h"
+#include "platform/KTBackgroundThreads.h"
 #include "platform/KTPropertyList.h"
 #include "platform/KTSettings.h"
 #include "platform/testing/KTTestWait.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
+#include <atomic>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -124,6 +128,55 @@ TEST_F(TemplateService, SearchMergesOneRecordPerNameAndAFailureChangesNothing)
         KTSettings::standard().setValue("DVWebsiteURL", f.address);
         EXPECT_TRUE(search(f.text).isEmpty()) << f.what;
         EXPECT_EQ(catalogue->infos().count(), 3) << f.what;
+    }
+}
+
+// A reply is read off the window's thread: the search's request holds the records read when it
+// ends, its reader ran on another thread, and a request deleted while its reader runs hears
+// nothing of it.
+TEST_F(TemplateService, TheAnswerIsReadOffTheWindowsThread)
+{
+    KTTemplateRequest* request = KTTemplateService::search("stock", nullptr);
+    ASSERT_TRUE(waitFor(request));
+    const QVariant read = request->readReply();
+    ASSERT_EQ(read.metaType().id(), qMetaTypeId<KTList>());
+    EXPECT_EQ(read.value<KTList>().count(), 2);
+    delete request;
+
+    std::atomic<QThread*> readOn{nullptr};
+    std::atomic<bool> reading{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> read2{false};
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted while reading" : "kept");
+        reading = release = read2 = false;
+        QPointer<KTTemplateRequest> r = KTTemplateRequest::get(KTTemplateService::searchAddress("stock"), nullptr);
+        r->setReplyReader([&](const QByteArray& reply) {
+            readOn = QThread::currentThread();
+            reading = true;
+            while (!release)
+                QThread::yieldCurrentThread();
+            read2 = true;
+            return QVariant(reply.size());
+        });
+        QSignalSpy ended(r.data(), &KTTemplateRequest::finished);
+        ASSERT_TRUE(KTTestWait::until([&] { return reading.load(); }));
+        EXPECT_NE(readOn.load(), QThread::currentThread());
+        EXPECT_EQ(ended.count(), 0) << "told before the reply was read";
+        if (deleted)
+            delete r.data();
+        release = true;
+        ASSERT_TRUE(KTTestWait::until([&] { return read2.load(); }));
+        if (deleted) {
+            // The thread's end reaches nobody.
+            ASSERT_TRUE(KTTestWait::until([&] { return KTBackgroundThreads::running() == 0; }));
+            QCoreApplication::processEvents();
+            continue;
+        }
+        ASSERT_TRUE(KTTestWait::until([&] { return ended.count() > 0; }));
+        EXPECT_TRUE(r->succeeded());
+        EXPECT_GT(r->readReply().toInt(), 0);
+        delete r.data();
     }
 }
 

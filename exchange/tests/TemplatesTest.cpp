@@ -520,4 +520,44 @@ TEST(TemplateCatalogue, ReadsTheSettingAndMergesSearchResultsByName)
 
 }  // namespace
 
+// A long answer is taken in with work that grows with it: each record is found by its name (and
+// each lookup by name or uid) without walking the whole catalogue.
+TEST(TemplateCatalogue, ALongAnswerIsMergedWithWorkThatGrowsWithIt)
+{
+    KTTemplateInfo* catalogue = KTTemplateInfo::sharedManager();
+    const auto named = [](const QString& prefix, int from, int to, const QString& uidPrefix) {
+        KTList list = KTList::make();
+        for (int i = from; i < to; ++i)
+            list.append(KTDict{{"Name", QStringLiteral("%1 %2").arg(prefix).arg(i)},
+                               {"Uid", QStringLiteral("%1%2").arg(uidPrefix).arg(i)}});
+        return list;
+    };
+    for (const int n : {1000, 4000}) {
+        SCOPED_TRACE(n);
+        // The catalogue knows n records; the answer brings n, half of them known by name (with
+        // new uids) and half new, then a record without a name, twice.
+        catalogue->setInfos(named("Shop", 0, n, "old"));
+        KTList answer = named("Shop", n / 2, n + n / 2, "new");
+        answer.append(KTDict{{"Uid", "nameless-1"}});
+        answer.append(KTDict{{"Uid", "nameless-2"}});
+        const quint64 before = catalogue->recordsLookedAt();
+        const KTTemplateInfo::Found found = catalogue->mergeSearchReply(answer);
+        for (int i = 0; i < n; i += 97) {
+            const QString name = QStringLiteral("Shop %1").arg(i);
+            const QString uid = catalogue->uidForName(name);
+            EXPECT_EQ(uid, QStringLiteral("%1%2").arg(i < n / 2 ? "old" : "new").arg(i));
+            EXPECT_EQ(catalogue->infoForUid(uid).string("Name"), name);
+        }
+        const quint64 work = catalogue->recordsLookedAt() - before;
+        EXPECT_EQ(found.count(), n + 2);
+        EXPECT_EQ(catalogue->infos().count(), n + n / 2 + 1);  // one nameless record, replaced
+        EXPECT_EQ(catalogue->infoForUid("nameless-2").count(), 1);
+        EXPECT_TRUE(catalogue->infoForUid("nameless-1").isNull());
+        EXPECT_TRUE(catalogue->infoForUid(QStringLiteral("old%1").arg(n - 1)).isNull()) << "a uid replaced is still found";
+        EXPECT_TRUE(catalogue->uidForName(QString()).isEmpty()) << "a record without a name is not one named \"\"";
+        EXPECT_LE(work, quint64(6 * n)) << "records looked at to take in " << n << " records";
+    }
+    catalogue->reload();
+}
+
 #include "TemplatesTest.moc"

@@ -199,6 +199,39 @@ TEST_F(Welcome, TemplateListHasHeadingsThatCannotBeSelected)
     EXPECT_FALSE(welcome->tableViewIsGroupRow(welcome->recentItemsTable(), 0));
 }
 
+// A long search answer fills the template list once: every row is there, the catalogue's work
+// grows with the answer (not with the answer times the list), and a row chosen shows its record.
+TEST_F(Welcome, ALongSearchAnswerFillsTheListWithWorkThatGrowsWithIt)
+{
+    KTList downloaded = KTList::make();
+    for (const char* n : {"One", "Two", "Three"})
+        downloaded.append(record({{"Name", n}, {"Uid", QString(n).toLower()}}));
+    setDownloaded(downloaded);
+    QListView* list = welcome->templateCatagoryTable();
+    for (const int n : {1000, 4000}) {
+        SCOPED_TRACE(n);
+        KTTemplateInfo::setSearchSource([n](const QString&) {
+            KTList found = KTList::make();
+            for (int i = 0; i < n; ++i)
+                found.append(record({{"Name", QStringLiteral("Shop %1").arg(i)}, {"Uid", QStringLiteral("s%1").arg(i)}, {"Keywords", "shop"}}));
+            return found;
+        });
+        KTTemplateInfo::sharedManager()->reload();
+        const quint64 before = KTTemplateInfo::sharedManager()->recordsLookedAt();
+        welcome->seachField("shop");
+        list->doItemsLayout();
+        QApplication::processEvents();
+        const QStringList shown = rows(list);
+        ASSERT_EQ(shown.count(), 1 + n + 1 + 3);
+        const int last = int(shown.indexOf(QStringLiteral("Shop %1").arg(n - 1)));
+        ASSERT_GT(last, 0);
+        selectRow(list, last);
+        EXPECT_EQ(welcome->selectedUid(), QStringLiteral("s%1").arg(n - 1));
+        EXPECT_LE(KTTemplateInfo::sharedManager()->recordsLookedAt() - before, quint64(8 * n));
+    }
+    KTTemplateInfo::setSearchSource({});
+}
+
 TEST_F(Welcome, SelectedTemplateShowsItsDescriptionAndClearingHidesIt)
 {
     setDownloaded(KTList{record({{"Name", "Inventory"},

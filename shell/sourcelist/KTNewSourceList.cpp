@@ -242,32 +242,49 @@ QPixmap KTNewSourceList::whiteImageForItem(const QModelIndex& index) const
     return imageForItem(index);
 }
 
+// Rows count the headings and the records of the expanded ones, worked out from the headings
+// alone: a row's place costs the number of headings, never the number of records above it.
 int KTNewSourceList::numberOfRows() const
 {
     int n = 0;
-    for (QModelIndex i = model_->index(0, 0); i.isValid(); i = indexBelow(i))
-        ++n;
-    return model_->rowCount() == 0 ? 0 : n;
+    for (int i = 0; i < model_->rowCount(); ++i) {
+        const QModelIndex heading = model_->index(i, 0);
+        n += 1 + (isExpanded(heading) ? model_->rowCount(heading) : 0);
+    }
+    return n;
 }
 
 QModelIndex KTNewSourceList::itemAtRow(int row) const
 {
-    if (row < 0 || model_->rowCount() == 0)
+    if (row < 0)
         return QModelIndex();
-    QModelIndex i = model_->index(0, 0);
-    for (int r = 0; r < row && i.isValid(); ++r)
-        i = indexBelow(i);
-    return i;
+    for (int i = 0; i < model_->rowCount(); ++i) {
+        const QModelIndex heading = model_->index(i, 0);
+        if (row == 0)
+            return heading;
+        --row;
+        const int children = isExpanded(heading) ? model_->rowCount(heading) : 0;
+        if (row < children)
+            return model_->index(row, 0, heading);
+        row -= children;
+    }
+    return QModelIndex();
 }
 
 int KTNewSourceList::rowForItem(const QModelIndex& item) const
 {
-    if (!item.isValid() || model_->rowCount() == 0)
+    if (!item.isValid() || item.model() != model_)
+        return -1;
+    const QModelIndex heading = item.parent().isValid() ? item.parent() : item;
+    if (item != heading && !isExpanded(heading))
         return -1;
     int r = 0;
-    for (QModelIndex i = model_->index(0, 0); i.isValid(); i = indexBelow(i), ++r)
-        if (i == item)
-            return r;
+    for (int i = 0; i < model_->rowCount(); ++i) {
+        const QModelIndex at = model_->index(i, 0);
+        if (at == heading)
+            return item == heading ? r : r + 1 + item.row();
+        r += 1 + (isExpanded(at) ? model_->rowCount(at) : 0);
+    }
     return -1;
 }
 

@@ -39,6 +39,16 @@ public:
     virtual void storeWork() = 0;
 };
 
+// The document is saved while the tab stays as it is: its pending edits reach the records as when
+// the tab is left (what is still unnamed is named, so that it is saved), but what belongs to the
+// person's leaving of the tab (a question) waits until the tab is left. A tab without it is sent
+// cleanUp().
+class DVTabSaveWork {
+public:
+    virtual ~DVTabSaveWork() = default;
+    virtual void saveWork() = 0;
+};
+
 // A tab holding work the person made that could not be stored (a design whose commit was
 // refused): a Save does not mark the document as saved while it is there.
 class DVTabUnstoredWork {
