@@ -112,11 +112,13 @@ TEST(WhereText, JoinsOnlyCompleteConditions)
         {query({age, active, incomplete}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'') OR " + yes},
         {query({age, incomplete, noOperand}, "any"), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')"},
         {query({incomplete, age}), "(`Customers`.`Age` >'30' AND `Customers`.`Age` <>'')"},
-        // Names that are not plain identifiers never reach the SQL text: their condition takes
-        // no row.
-        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}), "0 AND " + yes},
-        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}, "any"), "0 OR " + yes},
-        {query({condition("Age", "Number", "= equal to", "1", "Cust'omers")}), "0"},
+        // Names of any characters reach the SQL text only quoted, whole: they name a column, never
+        // change the statement.
+        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}),
+         "`Customers`.`Age``; DROP TABLE x; --` ='1' AND " + yes},
+        {query({condition("Age`; DROP TABLE x; --", "Number", "= equal to", "1"), active}, "any"),
+         "`Customers`.`Age``; DROP TABLE x; --` ='1' OR " + yes},
+        {query({condition("Age", "Number", "= equal to", "1", "Cust'omers")}), "`Cust'omers`.`Age` ='1'"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(c.query), c.text) << c.text.toStdString();
