@@ -287,9 +287,9 @@ private:
     // keeps, which the readers then let go of (the write may be tried again).
     bool mustLetReadersGo();
     bool mayControlTransaction();
-    // After a statement of the connection (anyone's) failed or a transaction ended: when the
-    // held transaction is no longer open although nobody committed it, SQLite took it back, and
-    // every write of it is lost (kept in lostHeld_ with the failure).
+    // SQLite's rollback hook, for every transaction taken back on the connection, whoever stepped
+    // the statement that ended it: a held transaction taken back loses every write of it (kept in
+    // lostHeld_ with the failure), and nothing later is taken for it.
     void noteHeldTakenBack();
     // Prepared statements are kept for texts of one statement, most recently used last.
     sqlite3_stmt* takeCachedStatement(const QByteArray& sql);
