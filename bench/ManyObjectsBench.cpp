@@ -1,4 +1,5 @@
-// Opening a document of 100,000 saved queries (each with one condition, on a table "Items") as
+// Opening a document of 60,000 saved queries (each with one condition, on a table "Items"; about
+// 45 archived objects each, so within the archive's bound of 4,000,000 objects) as
 // a person does (File ▸ Open: the document controller opens it and its window shows, then it is
 // closed), against the plain reads of the same package in the same run: SQLite opening its
 // database and reading its tables, libplist parsing the object archive. The counter
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kQueries = 100000;
+constexpr int kQueries = 60000;
 
 struct ManyQueriesPackage {
     QTemporaryDir dir;
