@@ -9,7 +9,8 @@
 // at once: 20,000 style rules over 20,000 paragraphs, and one paragraph of 4,000,000 characters
 // (plain Qt holds the window minutes on each). Plain Qt's side is a text view showing the same
 // text without what freezes it: the paragraphs without the style sheet, the characters in lines
-// of 4,096.
+// of 4,096. longest_turn_ms: the longest the window's thread was held, opening included (a text
+// that long is laid out off it).
 #include "KTBenchApp.h"
 #include "KTBenchRounds.h"
 #include "platform/KTAttributedString.h"
@@ -18,6 +19,7 @@
 #include "reports/print/DVReportTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -138,11 +140,16 @@ void BM_OpenStoredReportPastWhatQtTakes(benchmark::State& state)
     KTDict record{{QStringLiteral("Name"), QStringLiteral("Stored")},
                   {QStringLiteral("Attributed String"),
                    QVariant::fromValue(KTAttributedString(stored.characters, KTDict{{QStringLiteral("HTML"), stored.html}}))}};
+    double longest = 0;
     for (auto _ : state) {
         KTBenchRounds::run(
             state, 3,
             [&] {
+                QElapsedTimer opening;
+                opening.start();
                 DVReportView report(nullptr, nullptr, nullptr, record);
+                longest = std::max(longest, opening.nsecsElapsed() / 1e6);
+                longest = std::max(longest, longestTurnUntil([&] { return !report.pagesView()->isLayingOut(); }));
                 benchmark::DoNotOptimize(report.pagesView()->numberOfPages());
             },
             [&] {
@@ -156,6 +163,7 @@ void BM_OpenStoredReportPastWhatQtTakes(benchmark::State& state)
                 benchmark::DoNotOptimize(view.document()->documentLayout()->documentSize());
             });
     }
+    state.counters["longest_turn_ms"] = longest;
     state.SetLabel(kind == 0 ? "20,000 rules over 20,000 paragraphs" : "one paragraph of 4,000,000 characters");
 }
 

@@ -213,11 +213,28 @@ QList<KTAttributedString::Run> KTAttributedString::runs() const
 
 bool KTAttributedString::writeToDocument(QTextDocument* document) const
 {
+    QString plain;
+    if (writeToDocument(document, &plain))
+        return true;
+    document->setPlainText(plain);
+    return false;
+}
+
+bool KTAttributedString::writeToDocument(QTextDocument* document, QString* plainInstead) const
+{
     const QString html = attributes_.isNull() ? QString() : attributes_.string(kHtml);
     if (!html.isEmpty())
-        return KTSealedTextDocument::setBoundedHtml(document, html, string_);
-    if (runs_.isEmpty() || KTSealedTextDocument::paragraphWork(string_) > KTSealedTextDocument::maxParagraphWork)
-        return KTSealedTextDocument::setBoundedPlainText(document, string_);
+        return KTSealedTextDocument::setBoundedHtml(document, html, string_, plainInstead);
+    if (runs_.isEmpty() || KTSealedTextDocument::paragraphWork(string_) > KTSealedTextDocument::maxParagraphWork) {
+        bool whole = false;
+        const QString plain = KTSealedTextDocument::boundedPlainText(string_, &whole);
+        if (whole) {
+            document->setPlainText(plain);
+            return true;
+        }
+        *plainInstead = plain;
+        return false;
+    }
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->clear();

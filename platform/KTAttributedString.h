@@ -58,6 +58,9 @@ public:
     // answer is false. The HTML may name pictures and style sheets: give it a
     // KTSealedTextDocument, which reads none of them.
     bool writeToDocument(QTextDocument* document) const;
+    // The same, except that a text past the bounds leaves the document as it is and its plain
+    // characters, as they would go in, go to plainInstead.
+    bool writeToDocument(QTextDocument* document, QString* plainInstead) const;
 
     bool operator==(const KTAttributedString& other) const;
 

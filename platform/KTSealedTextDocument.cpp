@@ -589,9 +589,19 @@ bool KTSealedTextDocument::htmlWithinBounds(QStringView html)
 
 bool KTSealedTextDocument::setBoundedHtml(QTextDocument* document, const QString& html, const QString& plainText)
 {
+    QString plain;
+    if (setBoundedHtml(document, html, plainText, &plain))
+        return true;
+    document->setPlainText(plain);
+    return false;
+}
+
+bool KTSealedTextDocument::setBoundedHtml(QTextDocument* document, const QString& html, const QString& plainText,
+                                          QString* plainInstead)
+{
     const Read read = readHtml(html);
     if (!read.html) {
-        setBoundedPlainText(document, plainText.isNull() ? read.text : plainText);
+        *plainInstead = boundedPlainText(plainText.isNull() ? read.text : plainText);
         return false;
     }
     document->setHtml(*read.html);
@@ -625,10 +635,18 @@ qint64 KTSealedTextDocument::paragraphWork(QStringView text)
 
 bool KTSealedTextDocument::setBoundedPlainText(QTextDocument* document, const QString& text)
 {
-    if (paragraphWork(text) <= maxParagraphWork) {
-        document->setPlainText(text);
-        return true;
-    }
+    bool whole = false;
+    document->setPlainText(boundedPlainText(text, &whole));
+    return whole;
+}
+
+QString KTSealedTextDocument::boundedPlainText(const QString& text, bool* whole)
+{
+    const bool within = paragraphWork(text) <= maxParagraphWork;
+    if (whole)
+        *whole = within;
+    if (within)
+        return text;
     QString pieces;
     pieces.reserve(text.size() + text.size() / plainPiece + 1);
     qsizetype length = 0;
@@ -642,8 +660,7 @@ bool KTSealedTextDocument::setBoundedPlainText(QTextDocument* document, const QS
         pieces += c;
         length = endsParagraph(c) ? 0 : length + 1;
     }
-    document->setPlainText(pieces);
-    return false;
+    return pieces;
 }
 
 std::unique_ptr<QMimeData> KTSealedTextDocument::pastedData(const QMimeData* source, bool richText)

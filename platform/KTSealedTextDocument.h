@@ -95,10 +95,17 @@ public:
     // otherwise the plain text instead (a null plain text: the characters libxml2 read) as
     // setBoundedPlainText() hands it over, and false.
     static bool setBoundedHtml(QTextDocument* document, const QString& html, const QString& plainText);
+    // The same, except that a text past the bounds leaves the document as it is: its plain text,
+    // as setBoundedPlainText() would hand it over, goes to plainInstead (for a text too long to be
+    // laid out where the document is).
+    static bool setBoundedHtml(QTextDocument* document, const QString& html, const QString& plainText,
+                               QString* plainInstead);
     // The plain text into the document whole when its paragraphs are within maxParagraphWork,
     // and true; otherwise with every paragraph longer than plainPiece in pieces of that length,
     // and false (such a document is no copy of the text: it is never written back).
     static bool setBoundedPlainText(QTextDocument* document, const QString& text);
+    // The plain text as setBoundedPlainText() hands it to a document (whole: the text itself).
+    static QString boundedPlainText(const QString& text, bool* whole = nullptr);
     // The sum of the squares of the lengths of the paragraphs of a plain text, as a document
     // parts them.
     static qint64 paragraphWork(QStringView text);

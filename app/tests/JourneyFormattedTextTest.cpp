@@ -12,7 +12,9 @@
 #include "platform/KTBoundedTextEdit.h"
 #include "platform/KTList.h"
 #include "platform/KTSealedTextDocument.h"
+#include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
+#include "reports/print/DVReportTextView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
 
@@ -180,13 +182,34 @@ TEST_F(JourneyFormattedText, AStoredReportPastWhatQtTakesOpensAsPlainTextWithAWo
         EXPECT_TRUE(shownAlertText().contains(QStringLiteral("is shown as plain text"))) << shownAlertText().toStdString();
         EXPECT_TRUE(answer(QStringLiteral("OK")));
         EXPECT_FALSE(report->holdsTextWhole());
+        // A long one is laid out off the window's thread, the bar saying so, and then shown.
+        DVReportTextView* pages = report->pagesView();
+        const bool long_ = r.plain.size() > DVReportTextView::atOnceCharacters;
+        ASSERT_TRUE(settleUntil([&] { return !report->isEvaluating(); }));
+        EXPECT_EQ(pages->finishedText() != nullptr, long_);
+        EXPECT_TRUE(report->previewBar()->isHidden());
         QTextEdit* text = report->textView();
         EXPECT_TRUE(text->isReadOnly());
-        EXPECT_EQ(text->toPlainText().remove(QChar(QChar::ParagraphSeparator)).remove(QLatin1Char('\n')),
+        const QTextDocument* shown = long_ ? pages->finishedText() : text->document();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->toPlainText().remove(QChar(QChar::ParagraphSeparator)).remove(QLatin1Char('\n')),
                   QString(r.plain).remove(QLatin1Char('\n')));
-        EXPECT_EQ(text->toHtml().count(QStringLiteral("color:#")), 0) << "no rule reached Qt";
-        EXPECT_LE(longestBlock(text->document()), KTSealedTextDocument::plainPiece + 2);
+        EXPECT_EQ(shown->toHtml().count(QStringLiteral("color:#")), 0) << "no rule reached Qt";
+        EXPECT_LE(longestBlock(shown), KTSealedTextDocument::plainPiece + 2);
+        EXPECT_GT(pages->numberOfPages(), long_ ? 5 : 1);
         EXPECT_TRUE(windowAnswers(doc));
+        const int characters = shown->characterCount();
+        // Its preview shows the same characters, and leaving it shows the plain text again.
+        report->switchMode();
+        ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
+        const QTextDocument* previewed = long_ ? pages->finishedText() : text->document();
+        ASSERT_NE(previewed, nullptr);
+        EXPECT_EQ(previewed->characterCount(), characters);
+        report->switchMode();
+        ASSERT_TRUE(settleUntil([&] { return !report->inPreviewMode() && !report->isEvaluating(); }));
+        EXPECT_EQ(pages->finishedText() != nullptr, long_);
+        EXPECT_TRUE(report->previewBar()->isHidden());
+        EXPECT_TRUE(text->isReadOnly());
         // Keys typed change nothing, and the stored text stays as it was.
         text->setFocus();
         QTest::keyClicks(text, QStringLiteral("typed"));

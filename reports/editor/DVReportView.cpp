@@ -68,15 +68,13 @@ DVReportView::DVReportView(KTDocumentServices* document, KTDatabase* database, Q
     mainField_->setCurrentText(kNone);
 
     if (dictionary_.contains(kName)) {
-        textWhole_ = readRecordText(dictionary_.value(kText), pages_->textStorage());
         bool own = false;
         const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
         setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
+        showRecordText();
         rememberStoredState();
-        if (!textWhole_) {
-            pages_->setEditable(false);
+        if (!textWhole_)
             tellTextShownPlain();
-        }
     } else {
         dictionary_.set(kText, storedText(*pages_->textStorage()));
         dictionary_.set(QStringLiteral("Meta: Creator"), (DVReportParser::valueForAddressBookKey(QStringLiteral("First Name")) + QLatin1Char(' ') + DVReportParser::valueForAddressBookKey(QStringLiteral("Last Name"))).trimmed());
@@ -124,7 +122,7 @@ void DVReportView::buildLayout()
             evaluation_->cancel();
         } else if (pages_->isPrinting()) {
             pages_->cancelPrinting();
-        } else if (pages_->isLayingOut()) {
+        } else if (pages_->isLayingOut() && inPreviewMode_) {
             // Cancel returns to the text being edited.
             pages_->cancelLayout();
             leavePreview();
@@ -197,6 +195,14 @@ QTextEdit* DVReportView::textView() const { return pages_->editor(); }
 void DVReportView::setPageSetup(const std::optional<DVReportPageSetup>& setup)
 {
     pages_->setPrintInfo(setup);
+    // A long plain text shown is laid out again off the window's thread: the bar says so.
+    if (!inPreviewMode_ && pages_->isLayingOut()) {
+        previewBar_->setProgress(0);
+        previewBar_->setStringValue(DVReportPreviewBar::layingOutText());
+        previewBar_->setCancelShown(false);
+        previewBar_->show();
+        previewBar_->update();
+    }
 }
 
 bool DVReportView::nameIsAcceptable(const QString& name, const KTList& reports, const KTDict& self)
@@ -214,9 +220,59 @@ bool DVReportView::nameIsAcceptable(const QString& name, const KTList& reports, 
 
 bool DVReportView::readRecordText(const QVariant& stored, QTextDocument* into)
 {
+    QString plain;
+    if (readRecordText(stored, into, &plain))
+        return true;
+    into->setPlainText(plain);
+    return false;
+}
+
+bool DVReportView::readRecordText(const QVariant& stored, QTextDocument* into, QString* plainInstead)
+{
     if (stored.userType() == qMetaTypeId<KTAttributedString>())
-        return stored.value<KTAttributedString>().writeToDocument(into);
-    return KTSealedTextDocument::setBoundedPlainText(into, stored.toString());
+        return stored.value<KTAttributedString>().writeToDocument(into, plainInstead);
+    bool whole = false;
+    QString plain = KTSealedTextDocument::boundedPlainText(stored.toString(), &whole);
+    if (!whole) {
+        *plainInstead = std::move(plain);
+        return false;
+    }
+    into->setPlainText(plain);
+    return true;
+}
+
+void DVReportView::showRecordText()
+{
+    pages_->showTextStorage();
+    QString plain;
+    textWhole_ = readRecordText(dictionary_.value(kText), pages_->textStorage(), &plain);
+    plainShown_ = textWhole_ ? QString() : plain;
+    if (!textWhole_)
+        showPlainText();
+    pages_->setEditable(textWhole_);
+}
+
+// A text past what the editor takes is shown as plain text, read-only. A long one (four million
+// characters take Qt seconds) is laid out off the window's thread, as a long preview is; until it
+// is shown the pages stand empty and the bar says how far the layout is.
+void DVReportView::showPlainText()
+{
+    if (plainShown_.size() <= DVReportTextView::atOnceCharacters) {
+        pages_->showTextStorage();
+        pages_->textStorage()->setPlainText(plainShown_);
+        return;
+    }
+    pages_->setTextStorage(nullptr);
+    auto text = std::make_unique<KTSealedTextDocument>();
+    text->setDefaultFont(pages_->textStorage()->defaultFont());
+    text->setPlainText(plainShown_);
+    previewBar_->setProgress(0);
+    previewBar_->setStringValue(DVReportPreviewBar::layingOutText());
+    previewBar_->setToolTip(QString());
+    previewBar_->setCancelShown(false);
+    previewBar_->show();
+    previewBar_->update();
+    pages_->showFinishedText(std::move(text));
 }
 
 void DVReportView::tellTextShownPlain()
@@ -314,7 +370,14 @@ void DVReportView::switchMode()
         inPreviewMode_ = true;
         // Keep the formula text exactly as it is on screen; the preview replaces it.
         textStorageWithFormulas_->deleteLater();
-        textStorageWithFormulas_ = KTSealedTextDocument::copyOf(*pages_->textStorage(), this).release();
+        if (textWhole_ || plainShown_.size() <= DVReportTextView::atOnceCharacters) {
+            textStorageWithFormulas_ = KTSealedTextDocument::copyOf(*pages_->textStorage(), this).release();
+        } else {
+            // A long plain text is not in the pages' storage: the preview evaluates it as shown.
+            textStorageWithFormulas_ = new KTSealedTextDocument(this);
+            textStorageWithFormulas_->setDefaultFont(pages_->textStorage()->defaultFont());
+            textStorageWithFormulas_->setPlainText(plainShown_);
+        }
         previewBar_->setProgress(0);
         previewBar_->setStringValue(DVReportPreviewBar::evaluatingText());
         previewBar_->setToolTip(QString());
@@ -345,7 +408,8 @@ QVariant DVReportView::ownPrintInfo() const
 void DVReportView::rememberStoredState()
 {
     const QTextDocument* text = inPreviewMode_ ? textStorageWithFormulas_ : pages_->textStorage();
-    storedHtml_ = text->toHtml();
+    // A text shown as plain text is never written back: there is nothing to compare.
+    storedHtml_ = textWhole_ ? text->toHtml() : QString();
     storedDefaultFont_ = text->defaultFont();
     storedPrintInfo_ = ownPrintInfo();
 }
@@ -367,7 +431,11 @@ void DVReportView::leavePreview()
     previewBar_->hide();
     pages_->setEditable(textWhole_);
     inPreviewMode_ = false;
-    pages_->setTextStorage(textStorageWithFormulas_);
+    if (textWhole_ || plainShown_.size() <= DVReportTextView::atOnceCharacters) {
+        pages_->setTextStorage(textStorageWithFormulas_);
+    } else {
+        showPlainText();
+    }
 }
 
 void DVReportView::evaluationFinished()
@@ -387,6 +455,8 @@ void DVReportView::evaluationFinished()
     std::unique_ptr<QTextDocument> output = job->takeOutput();
     // A report stopped by its time limit shows what was evaluated, and says so.
     previewMessage_ = job->message();
+    if (!output && !DVReportTextView::laysOutAtOnce(*textStorageWithFormulas_))
+        output = KTSealedTextDocument::copyOf(*textStorageWithFormulas_);
     if (output && !DVReportTextView::laysOutAtOnce(*output)) {
         // Too long to lay out at once here: laid out off the window's thread, shown when done.
         previewBar_->setProgress(0);
@@ -407,7 +477,15 @@ bool DVReportView::isEvaluating() const
 
 void DVReportView::previewLayoutEnded(bool shown)
 {
-    if (!inPreviewMode_ || !shown)
+    if (!inPreviewMode_) {
+        // A long plain text (showPlainText()) is shown, or its layout given up.
+        if (!pages_->isPrinting()) {
+            previewBar_->setCancelShown(false);
+            previewBar_->hide();
+        }
+        return;
+    }
+    if (!shown)
         return;
     previewBar_->setCancelShown(false);
     previewBar_->setProgress(1);
@@ -458,11 +536,10 @@ void DVReportView::refresh()
         updatePreviewToggle();
     }
     pages_->showTextStorage();
-    textWhole_ = readRecordText(dictionary_.value(kText), pages_->textStorage());
-    pages_->setEditable(textWhole_);
     bool own = false;
     const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
     setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
+    showRecordText();
     rememberStoredState();
     relabelTab(dictionary_.string(kName));
 }
@@ -597,12 +674,15 @@ void DVReportView::printReport()
     if (pages_->isPrinting() || pages_->isLayingOut())
         return;
     // A long preview prints a few pages at a time; the bar shows how far, with its Cancel.
+    // So does a long text shown as plain text, the bar shown for the while.
     const bool inSlices = pages_->finishedText() != nullptr;
     const QString said = previewBar_->stringValue();
+    const bool barHidden = previewBar_->isHidden();
     if (inSlices) {
         previewBar_->setProgress(0);
         previewBar_->setStringValue(DVReportPreviewBar::printingText());
         previewBar_->setCancelShown(true);
+        previewBar_->show();
         previewBar_->update();
     }
     const QPointer<DVReportTextView> pages(pages_);
@@ -611,6 +691,7 @@ void DVReportView::printReport()
         previewBar_->setCancelShown(false);
         previewBar_->setProgress(1);
         previewBar_->setStringValue(said);
+        previewBar_->setHidden(barHidden);
         previewBar_->update();
     }
 }

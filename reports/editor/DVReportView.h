@@ -62,6 +62,9 @@ public:
     // false when the text is past the bounds of what is handed to Qt (KTSealedTextDocument): it
     // is then shown as plain text, long paragraphs in pieces, and is no copy of the stored one.
     static bool readRecordText(const QVariant& stored, QTextDocument* into);
+    // The same, except that a text past the bounds leaves the document as it is: the plain text
+    // that would be shown goes to plainInstead.
+    static bool readRecordText(const QVariant& stored, QTextDocument* into, QString* plainInstead);
     static QVariant storedText(const QTextDocument& text);
     // The text as HTML without the pages' margins (which belong to the page setup).
     static QString textHtml(const QTextDocument& text);
@@ -138,6 +141,8 @@ private:
     void previewLayoutEnded(bool shown);
     void leavePreview();
     void tellTextShownPlain();
+    void showRecordText();
+    void showPlainText();
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
@@ -163,6 +168,8 @@ private:
     // What the bar says once the preview's pages are laid out.
     QString previewMessage_;
     bool textWhole_ = true;
+    // The plain text shown while the text is not the stored one whole.
+    QString plainShown_;
     QString templateHtml_, templateName_;
     // The text (as HTML) and page setup last read from or stored in the record.
     QString storedHtml_;
