@@ -309,8 +309,8 @@ void DVMenu::loadMainInterface()
         KTInfoController::setReportPrinting(&DVReportPrintableMailMerge::evaluateForPrinting,
                                             &DVReportPrintableMailMerge::printEvaluated);
         KTReportEvaluation::setEvaluator(&DVReportPrintableMailMerge::evaluateForExport);
-        KTReportEvaluation::setPrinter([](const KTDict& report, const QTextDocument& evaluated, QWidget* window) {
-            DVReportPrintableMailMerge(report, evaluated).printReport(window);
+        KTReportEvaluation::setPrinter([](const KTDict& report, std::unique_ptr<QTextDocument> evaluated, QWidget* window) {
+            DVReportPrintableMailMerge(report, std::move(evaluated)).printReport(window);
         });
     }
     if (!aboutWindow_)

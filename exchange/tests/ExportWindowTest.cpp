@@ -394,7 +394,7 @@ TEST_F(ExportWindow, AReportsMergeRunsOffTheWindowsThreadAndCancelStopsIt)
 }
 
 // The Info panel's Print evaluates a mail merge as an export does, off the window's thread, and
-// hands back the pages' text; a window gone meanwhile cancels it.
+// hands back the pages' text (taken over by the printer, never copied); a window gone meanwhile cancels it.
 TEST_F(ExportWindow, PrintingFromTheInfoPanelEvaluatesTheMergeOfTheDocumentShown)
 {
     f.exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
@@ -402,9 +402,11 @@ TEST_F(ExportWindow, PrintingFromTheInfoPanelEvaluatesTheMergeOfTheDocumentShown
     f.doc.makeWindowControllers();
     QWidget* window = f.doc.mainWindow();
     ASSERT_NE(window, nullptr);
-    const QString html = DVReportPrintableMailMerge::evaluateForPrinting("Dear <<Name>>.", "People", window);
-    EXPECT_TRUE(html.contains("Dear name 400.")) << html.right(200).toStdString();
-    EXPECT_TRUE(DVReportPrintableMailMerge::evaluateForPrinting("Dear <<Name>>.", "People", nullptr).isEmpty());
+    const std::unique_ptr<QTextDocument> text = DVReportPrintableMailMerge::evaluateForPrinting("Dear <<Name>>.", "People", window);
+    ASSERT_NE(text, nullptr);
+    const QString plain = text->toPlainText();
+    EXPECT_TRUE(plain.contains("Dear name 400.")) << plain.right(200).toStdString();
+    EXPECT_EQ(DVReportPrintableMailMerge::evaluateForPrinting("Dear <<Name>>.", "People", nullptr), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "panels/info/KTInfoController.h"
 
+#include <QTextDocument>
 #include <QPointer>
 
 #include "core/data/KTDocumentServices.h"
@@ -506,14 +507,15 @@ void KTInfoController::report_print(const KTDict& r)
     // closed): the report is the one asked for, and the panel must still be there to close up.
     const KTDict report = r;
     QPointer<KTInfoController> self(this);
-    const QString output = reportEvaluator()(report.value(QStringLiteral("Attributed String")), contentTable, documentWindow());
+    std::unique_ptr<QTextDocument> output =
+        reportEvaluator()(report.value(QStringLiteral("Attributed String")), contentTable, documentWindow());
     if (!self)
         return;
-    if (output.isEmpty()) {
+    if (!output || output->isEmpty()) {
         cancelAction();
         return;
     }
-    reportPrinter()(report, output);
+    reportPrinter()(report, std::move(output));
     closeUp();
 }
 

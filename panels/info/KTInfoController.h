@@ -27,7 +27,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <memory>
 
+class QTextDocument;
 class DVDocumentWindow;
 class KTInfoView;
 class KTInfoWindow;
@@ -128,11 +130,13 @@ public:
 
     // Evaluating and printing a report belongs to the report subsystem, which installs these.
     // The evaluator answers the evaluated text of the report's text over its content table
-    // (empty when nothing came out); the printer prints a report record with that text.
+    // (nothing when nothing came out); the printer prints a report record with that text, which
+    // it takes over (a long one is laid out off the window's thread, never copied on it).
     // Without both, "Print…" stands disabled and the action beeps.
     // The evaluator gets the report's stored text (its "Attributed String", styling included).
-    using ReportEvaluator = std::function<QString(const QVariant& text, const QString& contentTable, QWidget* window)>;
-    using ReportPrinter = std::function<void(const KTDict& report, const QString& evaluated)>;
+    using ReportEvaluator =
+        std::function<std::unique_ptr<QTextDocument>(const QVariant& text, const QString& contentTable, QWidget* window)>;
+    using ReportPrinter = std::function<void(const KTDict& report, std::unique_ptr<QTextDocument> evaluated)>;
     static void setReportPrinting(ReportEvaluator evaluator, ReportPrinter printer);
     static bool canPrintReports();
 

@@ -5,6 +5,7 @@
 #include "shell/tabs/DVTabControllerFactory.h"
 #include "toolkit/animation/RNGeometry.h"
 
+#include <QTextDocument>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -203,9 +204,13 @@ TEST(KTInfoController, PrintNeedsTextAContentTableOfTheDocumentAndAnEvaluatedTex
             [&](const QVariant& text, const QString& table, QWidget* window) {
                 evaluated << text.toString() + "|" + table;
                 EXPECT_EQ(window, &f.window);
-                return QString(c.output);
+                auto output = std::make_unique<QTextDocument>();
+                output->setPlainText(QString(c.output));
+                return output;
             },
-            [&](const KTDict& report, const QString& output) { printed << report.string("Name") + "|" + output; });
+            [&](const KTDict& report, std::unique_ptr<QTextDocument> output) {
+                printed << report.string("Name") + "|" + output->toPlainText();
+            });
         KTDict report = f.doc.reports().dictAt(0);
         report.set("Attributed String", QString(c.text));
         report.set("Content Table", QString(c.table));

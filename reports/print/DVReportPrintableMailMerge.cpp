@@ -17,18 +17,27 @@
 #include <QTimer>
 
 DVReportPrintableMailMerge::DVReportPrintableMailMerge(const KTDict& record, const QTextDocument& evaluated)
+    : DVReportPrintableMailMerge(record, DVReportTextView::laysOutAtOnce(evaluated) ? nullptr : KTSealedTextDocument::copyOf(evaluated))
+{
+    if (DVReportTextView::laysOutAtOnce(evaluated))
+        reportTv_->setTextStorage(&evaluated);
+}
+
+DVReportPrintableMailMerge::DVReportPrintableMailMerge(const KTDict& record, std::unique_ptr<QTextDocument> evaluated)
     : dict_(record), reportTv_(new DVReportTextView)
 {
     reportTv_->resize(20, 20);
     bool own = false;
     const DVReportPageSetup setup = DVReportPageSetup::fromVariant(record.value(QStringLiteral("Print Info")), &own);
     reportTv_->setPrintInfo(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
-    if (DVReportTextView::laysOutAtOnce(evaluated)) {
-        reportTv_->setTextStorage(&evaluated);
+    if (!evaluated)
+        return;
+    if (DVReportTextView::laysOutAtOnce(*evaluated)) {
+        reportTv_->setTextStorage(evaluated.get());
         return;
     }
     // A long report is laid out off the window's thread, the window's events running meanwhile.
-    reportTv_->showFinishedText(KTSealedTextDocument::copyOf(evaluated));
+    reportTv_->showFinishedText(std::move(evaluated));
     reportTv_->waitForLayout();
 }
 
@@ -55,24 +64,25 @@ bool DVReportPrintableMailMerge::printToPdf(const QString& path, QString* error)
     return reportTv_->printToPdf(path, error);
 }
 
-QString DVReportPrintableMailMerge::evaluateForPrinting(const QVariant& text, const QString& contentTable, QWidget* window)
+std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForPrinting(const QVariant& text,
+                                                                               const QString& contentTable, QWidget* window)
 {
     KTDocumentServices* doc = KTDocumentServices::forWindow(window);
     if (!doc || !doc->database())
-        return QString();
+        return nullptr;
     // The report's own rich text, so the printed pages keep its styling, evaluated off the
     // window's thread as an export is (the window answers meanwhile; closing it cancels).
     const QPointer<QWidget> shown(window);
-    const std::unique_ptr<QTextDocument> output =
+    std::unique_ptr<QTextDocument> output =
         evaluateForExport(text, QVariant(), contentTable, doc->database(), nullptr, [shown](float) { return !shown.isNull(); });
-    return output && !output->isEmpty() ? output->toHtml() : QString();
+    if (!output || output->isEmpty())
+        return nullptr;
+    return output;
 }
 
-void DVReportPrintableMailMerge::printEvaluated(const KTDict& record, const QString& evaluatedHtml)
+void DVReportPrintableMailMerge::printEvaluated(const KTDict& record, std::unique_ptr<QTextDocument> evaluated)
 {
-    KTSealedTextDocument text;
-    KTSealedTextDocument::setBoundedHtml(&text, evaluatedHtml, QString());
-    DVReportPrintableMailMerge printer(record, text);
+    DVReportPrintableMailMerge printer(record, std::move(evaluated));
     printer.printReport();
 }
 

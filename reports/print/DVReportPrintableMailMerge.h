@@ -18,6 +18,8 @@ class DVReportTextView;
 class DVReportPrintableMailMerge {
 public:
     DVReportPrintableMailMerge(const KTDict& record, const QTextDocument& evaluated);
+    // The same, taking the text over: a long one is laid out off the window's thread as it is.
+    DVReportPrintableMailMerge(const KTDict& record, std::unique_ptr<QTextDocument> evaluated);
     ~DVReportPrintableMailMerge();
 
     DVReportTextView* reportView() const { return reportTv_; }
@@ -28,10 +30,10 @@ public:
     bool printToPdf(const QString& path, QString* error = nullptr);
 
     // Printing a report record from outside its editor: evaluate its text over its content table
-    // (the evaluated text as HTML; empty when nothing came out), then print that text with the
-    // record's page setup.
-    static QString evaluateForPrinting(const QVariant& text, const QString& contentTable, QWidget* window);
-    static void printEvaluated(const KTDict& record, const QString& evaluatedHtml);
+    // (nothing when nothing came out), then print that text with the record's page setup.
+    static std::unique_ptr<QTextDocument> evaluateForPrinting(const QVariant& text, const QString& contentTable,
+                                                              QWidget* window);
+    static void printEvaluated(const KTDict& record, std::unique_ptr<QTextDocument> evaluated);
     // Evaluating a report record for an export (registered as the application's report
     // evaluator): the evaluated text, and the record's page setup (or the default) into page.
     // Nothing when the record holds no text. With a progress callback the evaluation runs off

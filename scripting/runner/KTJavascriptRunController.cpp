@@ -2313,14 +2313,14 @@ void KTJavascriptRunController::knPrintReport(const QVariant& name)
         return;
     // Evaluated off the window's thread while the script waits; stopping the run cancels it.
     QPointer<KTJavascriptRunController> self(this);
-    std::shared_ptr<QTextDocument> output(KTReportEvaluation::evaluate(
+    auto output = std::make_shared<std::unique_ptr<QTextDocument>>(KTReportEvaluation::evaluate(
         report.value(QStringLiteral("Attributed String")), report.value(QStringLiteral("Print Info")),
         report.string(QStringLiteral("Content Table")), database(), nullptr, evaluationProgress()));
-    if (!self || !output || stopRequested_)
+    if (!self || !*output || stopRequested_)
         return;
     // The print dialog waits for the user: from the event loop, never inside the script's call.
     QPointer<QWidget> on = window();
-    QTimer::singleShot(0, qApp, [report, output, on] { KTReportEvaluation::print(report, *output, on); });
+    QTimer::singleShot(0, qApp, [report, output, on] { KTReportEvaluation::print(report, std::move(*output), on); });
 }
 
 namespace {

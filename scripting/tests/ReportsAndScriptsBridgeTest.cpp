@@ -78,8 +78,8 @@ TEST_F(ReportsAndScripts, ANamedReportIsEvaluatedOverItsTableAndPrinted)
         QString name, text;
     };
     QList<Printed> printed;
-    KTReportEvaluation::setPrinter([&printed](const KTDict& report, const QTextDocument& evaluated, QWidget*) {
-        printed.append({report.string(QStringLiteral("Name")), evaluated.toPlainText()});
+    KTReportEvaluation::setPrinter([&printed](const KTDict& report, std::unique_ptr<QTextDocument> evaluated, QWidget*) {
+        printed.append({report.string(QStringLiteral("Name")), evaluated->toPlainText()});
     });
     doc->doc.reports().append(KTDict{{QStringLiteral("Name"), QStringLiteral("Count")},
                                      {QStringLiteral("Content Table"), QStringLiteral("People")},
@@ -98,7 +98,7 @@ TEST_F(ReportsAndScripts, AReportOfAScriptIsEvaluatedOffTheWindowsThreadAndStopp
                                      {QStringLiteral("Content Table"), QStringLiteral("People")},
                                      {QStringLiteral("Attributed String"), QStringLiteral("Dear <<Name>>")}});
     int printed = 0;
-    KTReportEvaluation::setPrinter([&printed](const KTDict&, const QTextDocument&, QWidget*) { ++printed; });
+    KTReportEvaluation::setPrinter([&printed](const KTDict&, std::unique_ptr<QTextDocument>, QWidget*) { ++printed; });
     // The evaluation is asked for with a progress callback (the evaluator then runs it off the
     // window's thread); it answers yes while the run goes on and no once it is stopped.
     std::unique_ptr<Runner> r(Runner::initWithScript(

@@ -38,8 +38,8 @@ void KTReportEvaluation::setPrinter(Printer p) { printer() = std::move(p); }
 
 bool KTReportEvaluation::hasPrinter() { return bool(printer()); }
 
-void KTReportEvaluation::print(const KTDict& report, const QTextDocument& evaluated, QWidget* window)
+void KTReportEvaluation::print(const KTDict& report, std::unique_ptr<QTextDocument> evaluated, QWidget* window)
 {
-    if (printer())
-        printer()(report, evaluated, window);
+    if (printer() && evaluated)
+        printer()(report, std::move(evaluated), window);
 }

@@ -46,10 +46,11 @@ std::unique_ptr<QTextDocument> evaluate(const QVariant& storedText, const QVaria
                                         const Progress& progress = {});
 
 // Prints evaluated text with the report record's page setup ("Print Info"), asking on the
-// window's print dialog first.
-using Printer = std::function<void(const KTDict& report, const QTextDocument& evaluated, QWidget* window)>;
+// window's print dialog first. The printer takes the text over (a long one is laid out off the
+// window's thread, not copied on it).
+using Printer = std::function<void(const KTDict& report, std::unique_ptr<QTextDocument> evaluated, QWidget* window)>;
 void setPrinter(Printer printer);  // an empty one unregisters
 bool hasPrinter();
-void print(const KTDict& report, const QTextDocument& evaluated, QWidget* window);
+void print(const KTDict& report, std::unique_ptr<QTextDocument> evaluated, QWidget* window);
 
 }  // namespace KTReportEvaluation
