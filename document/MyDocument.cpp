@@ -18,6 +18,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTFileCopyJob.h"
+#include "platform/KTProgressJob.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTTextLimits.h"
 #include "platform/KTImage.h"
@@ -489,7 +490,8 @@ QString MyDocument::oversizedScript(const KTList& scripts)
     return QString();
 }
 
-bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QString* error, bool* missing)
+bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QString* error, bool* missing,
+                              const KTKeyedArchive::Progress& progress)
 {
     QString path = objectsPath;
     if (path.startsWith(QLatin1String("~/")))
@@ -505,7 +507,7 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
         return false;
     }
     QString why;
-    std::optional<KTDict> top = KTKeyedArchive::unarchive(bytes, &why);
+    std::optional<KTDict> top = KTKeyedArchive::unarchive(bytes, &why, KTKeyedArchiveLimits(), progress);
     if (!top) {
         if (error)
             *error = QStringLiteral("“Objects” is damaged: %1").arg(why);
@@ -542,38 +544,6 @@ bool MyDocument::loadFromPath(const QString& objectsPath, const QString&, QStrin
     return true;
 }
 
-namespace {
-
-// Runs the work on a thread of its own; on the window's thread, the wait goes on drawing and
-// answering everything but the person's input (nothing new starts meanwhile), as a file copy's
-// first moment does.
-void readOffWindowThread(const std::function<void()>& work)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
-        work();
-        return;
-    }
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done.store(true, std::memory_order_release);
-    });
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done.load(std::memory_order_acquire))
-            loop.quit();
-    });
-    tick.start();
-    if (!done.load(std::memory_order_acquire))
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-}
-
-}  // namespace
-
 bool MyDocument::readFromPath(const QString& path, const QString& type, QString* error)
 {
     // A save killed where the file system has no atomic exchange left the package beside its
@@ -609,12 +579,17 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
     header.close();
     const bool reverting = ownedDatabase_ != nullptr;
     // Read into a scratch document first, so that a failure changes nothing here. The archive
-    // of a document of many objects takes a while to read: it is read off the window's thread.
+    // of a document of many objects takes a while to read: it is read off the window's thread,
+    // a long read with its progress and Cancel, as the copy below.
     MyDocument scratch;
     bool missing = false;
     bool loaded = false;
     const QString objectsPath = package.absoluteFilePath() + QLatin1Char('/') + kObjects;
-    readOffWindowThread([&] { loaded = scratch.loadFromPath(objectsPath, type, &why, &missing); });
+    const QString opening = QStringLiteral("Opening “%1”…").arg(QFileInfo(package.absoluteFilePath()).completeBaseName());
+    if (!KTProgressJob::run(
+            [&](const KTProgressJob::Progress& progress) { loaded = scratch.loadFromPath(objectsPath, type, &why, &missing, progress); },
+            opening, mainWindow()))
+        return fail(KTDocumentControllerBase::userCancelledText());
     if (!loaded && !missing)
         return fail(why);
     auto orEmpty = [](const KTList& list) { return list.isNull() ? KTList::make() : list; };
@@ -626,9 +601,7 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
     // Off the window's thread; a long copy shows its progress and can be cancelled. Nothing of
     // a failed or cancelled copy stays behind.
     bool cancelled = false;
-    if (!KTFileCopyJob::copy(package.absoluteFilePath(), folder,
-                             QStringLiteral("Opening “%1”…").arg(QFileInfo(package.absoluteFilePath()).completeBaseName()), &why,
-                             &cancelled, mainWindow()))
+    if (!KTFileCopyJob::copy(package.absoluteFilePath(), folder, opening, &why, &cancelled, mainWindow()))
         return fail(cancelled ? KTDocumentControllerBase::userCancelledText()
                               : QStringLiteral("The document could not be copied to its working folder: %1").arg(why));
     // The old working copy (a revert) goes once the new one is in place.

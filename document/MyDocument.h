@@ -18,6 +18,7 @@
 #include "core/data/KTLoginRules.h"
 #include "document/KTObjectLedger.h"
 #include "core/data/KTDocumentServices.h"
+#include "platform/KTKeyedArchive.h"
 #include "platform/KTDict.h"
 #include <optional>
 #include "platform/KTDocumentBase.h"
@@ -161,7 +162,9 @@ public:
     // Reads an "Objects" archive into the lists. Answers NO when the file cannot be read or
     // does not decode (then nothing changes and error tells why); missing says the file is
     // absent, which opens with empty lists.
-    bool loadFromPath(const QString& objectsPath, const QString& type, QString* error = nullptr, bool* missing = nullptr);
+    // progress, when given, hears how far the archive's read is and may stop it.
+    bool loadFromPath(const QString& objectsPath, const QString& type, QString* error = nullptr, bool* missing = nullptr,
+                      const KTKeyedArchive::Progress& progress = {});
     // The "Objects" archive of the lists; empty bytes (and error) when a record cannot be archived.
     QByteArray saveToPath(const QString& path, const QString& type, QString* error = nullptr);
     // Writes a complete package at packagePath.

@@ -1,12 +1,9 @@
 #pragma once
-// A copy of a file or folder tree (KTFileSystem::copyPath) made on a worker thread, so that the
-// window's thread goes on drawing and answering while it runs. A copy that takes longer than a
-// moment shows a progress window with a Cancel button; Cancel stops the copy and removes what
-// was copied at once.
-//
-// The caller waits for the end in a local event loop. Until the progress window shows, user
-// input waits too (nothing new starts meanwhile); the window is application-modal, so that only
-// its Cancel button takes input while it is up.
+// A copy of a file or folder tree (KTFileSystem::copyPath) made on a worker thread with a
+// progress window (KTProgressJob), so that the window's thread goes on drawing and answering
+// while it runs. Cancel stops the copy and removes what was copied at once.
+
+#include "platform/KTProgressJob.h"
 
 #include <QString>
 
@@ -25,5 +22,5 @@ public:
     static int showDelay();
     static void setShowDelay(int milliseconds);
     // The object name of the progress window (for tests).
-    static QString windowName() { return QStringLiteral("KTFileCopyProgress"); }
+    static QString windowName() { return KTProgressJob::windowName(); }
 };

@@ -441,8 +441,8 @@ void FieldEncoder::fail(const QString& why) { w_.setError(why); }
 
 class Reader {
 public:
-    Reader(plist_t objects, const KTKeyedArchive::Limits& limits)
-        : limits_(limits)
+    Reader(plist_t objects, const KTKeyedArchive::Limits& limits, const KTKeyedArchive::Progress& progress)
+        : limits_(limits), progress_(progress)
     {
         // The table is indexed once: the library finds an element by walking from the start.
         KTPropertyListReader::forEachItem(objects, KTPropertyListReader::All, [this](plist_t item) {
@@ -478,7 +478,7 @@ public:
         if (failed())
             return QVariant();
         QVariant value = decodeNode(node);
-        if (failed()) {
+        if (failed() && !cancelled_) {
             error.clear();
             skipped_ = false;
             return QVariant();
@@ -496,6 +496,9 @@ private:
     std::vector<plist_t> objects_;
     uint64_t count_ = 0;
     KTKeyedArchive::Limits limits_;
+    const KTKeyedArchive::Progress& progress_;
+    qint64 decoded_ = 0;
+    bool cancelled_ = false;  // a stop asked for is never passed over as an unreadable value
     QHash<uint64_t, QVariant> done_;
     QSet<uint64_t> active_;
     int depth_ = 0;
@@ -645,6 +648,12 @@ QVariant Reader::decodeUid(uint64_t uid)
     }
     if (depth_ + 1 > limits_.maxDepth) {
         setError(QStringLiteral("objects nested too deeply"));
+        return QVariant();
+    }
+    // Told every few thousand objects, which may stop the read.
+    if (progress_ && ++decoded_ % 4096 == 0 && !progress_(decoded_, qint64(count_))) {
+        setError(KTKeyedArchive::cancelledText());
+        cancelled_ = true;
         return QVariant();
     }
     plist_t node = object(uid);
@@ -1109,7 +1118,7 @@ QByteArray KTKeyedArchive::archiveRootObject(const QVariant& object, const QStri
 }
 
 std::optional<KTDict> KTKeyedArchive::unarchive(const QByteArray& bytes, QString* error,
-                                                const Limits& limits)
+                                                const Limits& limits, const Progress& progress)
 {
     auto failWith = [&](const QString& why) -> std::optional<KTDict> {
         if (error)
@@ -1134,7 +1143,7 @@ std::optional<KTDict> KTKeyedArchive::unarchive(const QByteArray& bytes, QString
     if (plist_array_get_size(objects) > uint32_t(limits.maxObjects))
         return failWith(QStringLiteral("the archive holds too many objects"));
 
-    Reader reader(objects, limits);
+    Reader reader(objects, limits, progress);
     KTDict result = KTDict::make();
     KTPropertyListReader::forEachEntry(top, KTPropertyListReader::All, [&](const QString& key, plist_t value) {
         result.set(key, reader.decodeNode(value));

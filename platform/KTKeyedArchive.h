@@ -81,9 +81,12 @@ public:
                                         QString* error = nullptr);
 
     // The top-level entries decoded; nothing (and *error) when the bytes are not a keyed
-    // archive this program can read.
+    // archive this program can read. progress, when given, is told now and then how many of the
+    // archive's objects are decoded; its false stops the read (nothing, and cancelledText()).
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
     static std::optional<KTDict> unarchive(const QByteArray& bytes, QString* error = nullptr,
-                                           const Limits& limits = Limits());
+                                           const Limits& limits = Limits(), const Progress& progress = {});
+    static QString cancelledText() { return QStringLiteral("the read was cancelled"); }
 
     // Classes of our own (or of the Mac platform) beyond the built-in ones. The encoder is
     // used for values of the given meta type; the decoder for archived objects whose class

@@ -10,6 +10,7 @@
 #include "platform/KTFileSystem.h"
 #include "platform/KTTextLimits.h"
 #include "platform/KTKeyedArchive.h"
+#include "platform/KTProgressJob.h"
 #include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
@@ -444,4 +445,69 @@ TEST(HostileDocuments, ALongCopyShowsProgressAndCancelLeavesNothing)
     EXPECT_EQ(error, KTDocumentControllerBase::userCancelledText());
     EXPECT_EQ(ownWorkingCopies(), before);
     EXPECT_FALSE(doc.database());
+}
+
+// The archive of a document of many objects is read off the window's thread too: a long read
+// shows its progress with a Cancel button, and Cancel ends the opening before anything is copied.
+// Without Cancel the same document opens whole.
+TEST(HostileDocuments, ALongArchiveReadShowsProgressAndCancelEndsTheOpening)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath("Many.kelto");
+    {
+        std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
+        KTList queries = doc->queries();
+        for (int i = 0; i < 3000; ++i)
+            queries.append(KTDict{{"Name", QStringLiteral("Query %1").arg(i)},
+                                  {"Table Name", "Items"},
+                                  {"Parameters", KTList{QVariant(KTDict{{"Field", "Title"}, {"Operand", QString::number(i)}})}}});
+        QString error;
+        ASSERT_TRUE(doc->saveToPath(package, "Kelto", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+        doc->close();
+    }
+    const QStringList before = ownWorkingCopies();
+    std::atomic_bool clicked{false};
+    std::atomic_bool copied{false};
+    // Each report of the read's progress waits until Cancel was clicked (bounded only by the far
+    // guard of the tests' waits, so that a progress window that never shows fails the test).
+    KTProgressJob::setProgressHook([&clicked] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!clicked && waited.elapsed() < KTTestWait::guardMs())
+            usleep(1000);
+    });
+    KTFileSystem::setCopyChunkHook([&copied] { copied = true; });
+    const int delay = KTProgressJob::showDelay();
+    KTProgressJob::setShowDelay(0);
+    QString shown;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                progress && progress->isVisible() && progress->objectName() == KTProgressJob::windowName() && !clicked) {
+                shown = progress->labelText();
+                for (QPushButton* button : progress->findChildren<QPushButton*>())
+                    if (button->text() == "Cancel")
+                        button->click();
+                clicked = true;
+            }
+    });
+    clicker.start(5);
+    MyDocument doc;
+    QString error;
+    EXPECT_FALSE(doc.readFromPath(package, "Kelto", &error));
+    clicked = true;
+    clicker.stop();
+    KTProgressJob::setProgressHook({});
+    EXPECT_EQ(shown, "Opening “Many”…");
+    EXPECT_EQ(error, KTDocumentControllerBase::userCancelledText());
+    EXPECT_FALSE(copied) << "the copy started after a cancelled read";
+    EXPECT_EQ(ownWorkingCopies(), before);
+    EXPECT_FALSE(doc.database());
+
+    EXPECT_TRUE(doc.readFromPath(package, "Kelto", &error)) << error.toStdString();
+    KTFileSystem::setCopyChunkHook({});
+    KTProgressJob::setShowDelay(delay);
+    EXPECT_EQ(doc.queries().count(), 3000);
+    doc.close();
 }
