@@ -1,20 +1,27 @@
-// Opening a document of 60,000 saved queries (each with one condition, on a table "Items"; about
-// 45 archived objects each, so within the archive's bound of 4,000,000 objects) as
-// a person does (File ▸ Open: the document controller opens it and its window shows, then it is
-// closed), against the plain reads of the same package in the same run: SQLite opening its
-// database and reading its tables, libplist parsing the object archive. The counter
-// longest_turn_ms is the longest the window's thread was held by the events that followed the
-// opening until the window had shown.
+// Opening a document of many stored objects as a person does (File ▸ Open: the document
+// controller opens it and its window shows, or its login window for a document with users, then
+// it is closed), against the plain reads of the same package in the same run: SQLite opening its
+// database and reading its tables, libplist parsing the object archive. The documents:
+//   - 60,000 saved queries (each with one condition, on a table "Items"; about 45 archived
+//     objects each, so within the archive's bound of 4,000,000 objects);
+//   - 100,000 users (a password digest and permissions each) and 10,000 groups.
+// The counter longest_turn_ms is the longest the window's thread went without a turn of an event
+// loop from the opening until the window had shown (KTTurnWatch).
 #include "KTBenchApp.h"
 #include "KTBenchRounds.h"
+#include "KTTurnWatch.h"
 #include "app/KTDocumentController.h"
 #include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
 #include "platform/KTSettings.h"
+#include "security/DVLoginController.h"
+#include "security/NSString_Cryptography.h"
+#include "toolkit/controls/TransparentWindow.h"
 #include "shell/window/DVDocumentWindow.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -25,14 +32,17 @@
 namespace {
 
 constexpr int kQueries = 60000;
+constexpr int kUsers = 100000;
+constexpr int kGroups = 10000;
 
 struct ManyQueriesPackage {
     QTemporaryDir dir;
     QString package;
 
-    ManyQueriesPackage()
+    // users: the users and groups instead of the queries.
+    explicit ManyQueriesPackage(bool users = false)
     {
-        package = dir.filePath("Queries.kelto");
+        package = dir.filePath(users ? "Users.kelto" : "Queries.kelto");
         std::unique_ptr<MyDocument> doc(MyDocument::initWithType("Kelto"));
         KTDatabase* db = doc->database();
         KTList fields = KTList::make();
@@ -43,7 +53,22 @@ struct ManyQueriesPackage {
         db->createTableDesign(design);
         const QDateTime made = QDateTime::currentDateTimeUtc();
         KTList queries = doc->queries();
-        for (int i = 0; i < kQueries; ++i) {
+        if (users) {
+            const QString digest = NSString_Cryptography::passwordDigest(QStringLiteral("s3cret"));
+            KTList people = KTList::make();
+            people.append(KTDict{{"Name", "Admin"}, {"Password", digest}, {"Permissions", KTDict{{"Admin", true}}}});
+            for (int i = 0; i < kUsers; ++i)
+                people.append(KTDict{{"Name", QStringLiteral("User %1").arg(i)},
+                                           {"Password", digest},
+                                           {"Permissions", KTDict{{"Items", KTDict{{"Read", true}}}}}});
+            KTList groups = KTList::make();
+            for (int i = 0; i < kGroups; ++i)
+                groups.append(KTDict{{"Name", QStringLiteral("Group %1").arg(i)},
+                                     {"Permissions", KTDict{{"Items", KTDict{{"Write", i % 2 == 0}}}}}});
+            doc->setUsers(people);
+            doc->setGroups(groups);
+        }
+        for (int i = 0; !users && i < kQueries; ++i) {
             const KTDict condition{{"Type", "Parameters"}, {"Table", "Items"}, {"Field", "Title"}, {"Datatype", "Text"},
                                    {"Compare Op", "contains"}, {"Operand", QStringLiteral("word %1").arg(i)}};
             queries.append(KTDict{{"Name", QStringLiteral("Query %1").arg(i)},
@@ -61,11 +86,16 @@ struct ManyQueriesPackage {
     }
 };
 
-void BM_OpenManySavedQueries(benchmark::State& state)
+void openMany(benchmark::State& state, bool users)
 {
     keltoBenchApp();
     KTSettings::standard().setValue(QStringLiteral("Animations"), false);
-    static ManyQueriesPackage* p = new ManyQueriesPackage;
+    static ManyQueriesPackage* queries = nullptr;
+    static ManyQueriesPackage* withUsers = nullptr;
+    ManyQueriesPackage*& made = users ? withUsers : queries;
+    if (!made)
+        made = new ManyQueriesPackage(users);
+    ManyQueriesPackage* p = made;
     KTDocumentController* controller = KTDocumentController::sharedDocumentController();
     double longest = 0;
     for (auto _ : state) {
@@ -73,12 +103,23 @@ void BM_OpenManySavedQueries(benchmark::State& state)
             state, 3,
             [&] {
                 QString error;
+                KTTurnWatch watch;
                 auto* doc = qobject_cast<MyDocument*>(controller->openDocumentWithContentsOfPath(p->package, true, &error));
                 if (!doc) {
                     state.SkipWithError("open failed");
                     return;
                 }
-                longest = std::max(longest, longestTurnUntil([&] { return doc->window() && doc->window()->isVisible(); }));
+                // A document with users asks for a login first: its login window is what shows.
+                longestTurnUntil([&] {
+                    if (auto* login = doc->findChild<DVLoginController*>())
+                        return login->window() && login->window()->isVisible();
+                    return doc->window() && doc->window()->isVisible();
+                });
+                // What the window then draws first.
+                QElapsedTimer drawing;
+                drawing.start();
+                longestTurnUntil([&] { return drawing.elapsed() > 300; });
+                longest = std::max(longest, watch.longestMs());
                 QCoreApplication::processEvents();
                 doc->close();
                 delete doc;
@@ -100,6 +141,11 @@ void BM_OpenManySavedQueries(benchmark::State& state)
     }
     state.counters["longest_turn_ms"] = longest;
 }
+
+void BM_OpenManySavedQueries(benchmark::State& state) { openMany(state, false); }
 BENCHMARK(BM_OpenManySavedQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenManyUsersAndGroups(benchmark::State& state) { openMany(state, true); }
+BENCHMARK(BM_OpenManyUsersAndGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
