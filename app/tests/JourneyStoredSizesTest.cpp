@@ -1,14 +1,18 @@
 // Stored objects of sizes no person makes, written into a copy of the sample as another program
 // could write them, and opened as a person opens them: a relationship diagram of 100,000 lines,
 // a report of 100,000 variables, reports on saved queries that cannot be used as stored. Each
-// shows what it holds, the window goes on answering, and what cannot be used says so.
+// shows what it holds, the window goes on answering, and what cannot be used says so. A document
+// of many objects shows the progress of its read, which Cancel stops.
 
 #include "app/tests/KTJourney.h"
 
 #include "core/data/KTSavedQuery.h"
 #include "design/DVRelationshipsView.h"
 #include "platform/KTAttributedString.h"
+#include "platform/KTDocumentControllerBase.h"
 #include "platform/KTList.h"
+#include "platform/KTProgressJob.h"
+#include "platform/testing/KTTestWait.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarItem.h"
 #include "reports/editor/DVReportPreviewBar.h"
@@ -17,8 +21,12 @@
 #include "reports/print/DVReportTextView.h"
 #include "security/DVLogin.h"
 
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -219,4 +227,59 @@ TEST_F(JourneyStoredSizes, ARelationshipDiagramOfAHundredThousandLinesOpensAndKe
     same.list(QStringLiteral("Lines")).dictAt(2).set(QStringLiteral("Kind"), 1);
     doc->relationships().list(QStringLiteral("Lines")).dictAt(2).set(QStringLiteral("Kind"), 1.0);
     EXPECT_TRUE(doc->commitRelationships(same));
+}
+
+// A document of many saved queries is read off the window's thread: opened as File ▸ Open opens
+// it, a long read shows "Opening “Sample”…" with its Cancel, and Cancel ends the opening with no
+// window; opened again and left to read, every query is listed and the window answers.
+TEST_F(JourneyStoredSizes, ADocumentOfManyObjectsShowsItsReadAndCancelOpensNothing)
+{
+    const int added = 3000;
+    const QString package = craftedSample([&](KTDict& top) {
+        KTList queries = listOf(top, "Queries");
+        for (int i = 0; i < added; ++i)
+            queries.append(queryOf(QStringLiteral("Many %1").arg(i), {condition(QStringLiteral("Name"), QStringLiteral("contains"), QString::number(i))}));
+        top.set(QStringLiteral("Queries"), queries);
+    });
+    ASSERT_FALSE(package.isEmpty());
+    std::atomic_bool clicked{false};
+    // Each report of the read's progress waits for the click (bounded by the tests' far guard,
+    // so that a progress window that never shows fails the test).
+    KTProgressJob::setProgressHook([&clicked] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!clicked && waited.elapsed() < KTTestWait::guardMs())
+            QThread::msleep(1);
+    });
+    const int delay = KTProgressJob::showDelay();
+    KTProgressJob::setShowDelay(0);
+    QString shown;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                progress && progress->isVisible() && progress->objectName() == KTProgressJob::windowName() && !clicked) {
+                shown = progress->labelText();
+                for (QPushButton* button : progress->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("Cancel"))
+                        QTest::mouseClick(button, Qt::LeftButton);
+                clicked = true;
+            }
+    });
+    clicker.start(5);
+    QString error;
+    EXPECT_EQ(controller()->openDocumentWithContentsOfPath(package, true, &error), nullptr);
+    clicked = true;
+    clicker.stop();
+    KTProgressJob::setProgressHook({});
+    KTProgressJob::setShowDelay(delay);
+    EXPECT_EQ(shown, QStringLiteral("Opening \u201cSample\u201d\u2026"));
+    EXPECT_EQ(error, KTDocumentControllerBase::userCancelledText());
+    settle();
+    EXPECT_TRUE(controller()->documents().isEmpty());
+
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_GE(doc->queries().count(), added);
+    EXPECT_TRUE(windowAnswers(doc));
 }
