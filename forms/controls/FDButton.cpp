@@ -1,5 +1,10 @@
 #include "forms/controls/FDButton.h"
 
+#include "toolkit/controls/KTShownText.h"
+
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
 FDButton::FDButton(QWidget* parent) : QPushButton(parent)
 {
     setText(QStringLiteral("Button"));
@@ -17,4 +22,13 @@ void FDButton::initWithCoder(const KTDict& coder)
 {
     if (coder.contains(QStringLiteral("title")))
         setText(coder.string(QStringLiteral("title")));
+}
+
+void FDButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = KTShownText::cut(option.text, width());
+    painter.drawControl(QStyle::CE_PushButton, option);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The form's push button (archived as "NSButton" of the type "push"): a title, and its action
-// on every click. Its value is its state, 0 for a push button.
+// on every click. Its value is its state, 0 for a push button. The title is kept whole; only the
+// part that can show is laid out (KTShownText).
 
 #include "forms/controls/FDFormControl.h"
 
@@ -20,4 +21,8 @@ public:
     // A push button keeps no state: setting a value changes nothing.
     void setObjectValue(const QVariant&) override {}
     QVariant objectValue() const override { return 0; }
+
+protected:
+    // Draws what of the title can show (a stored title may be megabytes long).
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -1,9 +1,17 @@
 #include "forms/controls/FDPopUpButton.h"
 
 #include "platform/KTList.h"
+#include "toolkit/controls/KTShownText.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
+
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 FDPopUpButton::FDPopUpButton(QWidget* parent) : QComboBox(parent)
 {
+    setItemDelegate(new KTShownTextDelegate(this));
+    // Its size is the form's; measuring every title for a size of its own is not wanted.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(this, &QComboBox::activated, this, [this] { sendAction(); });
     resize(150, 26);
 }
@@ -69,4 +77,15 @@ void FDPopUpButton::initWithCoder(const KTDict& coder)
     addItems(coder.stringList(QStringLiteral("items")));
     if (coder.contains(QStringLiteral("selectedTitle")))
         selectItemWithTitle(coder.string(QStringLiteral("selectedTitle")));
+}
+
+void FDPopUpButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = KTShownText::cut(option.currentText, width());
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

@@ -36,4 +36,9 @@ public:
     void selectItemWithTitle(const QString& title);
     // Empty text when nothing is selected.
     QString titleOfSelectedItem() const;
+
+protected:
+    // Draws what of the selected title can show (stored titles may be megabytes long); the
+    // list it pops up lays out only what shows of each item (KTShownTextDelegate).
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -1,6 +1,10 @@
 #include "forms/controls/FDSwitchButton.h"
 
 #include "platform/KTDict.h"
+#include "toolkit/controls/KTShownText.h"
+
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 FDSwitchButton::FDSwitchButton(QWidget* parent) : QCheckBox(parent)
 {
@@ -26,4 +30,13 @@ void FDSwitchButton::initWithCoder(const KTDict& coder)
     if (coder.contains(QStringLiteral("title")))
         setText(coder.string(QStringLiteral("title")));
     setChecked(coder.intValue(QStringLiteral("state")) != 0);
+}
+
+void FDSwitchButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = KTShownText::cut(option.text, width());
+    painter.drawControl(QStyle::CE_CheckBox, option);
 }

@@ -20,4 +20,8 @@ public:
     int valueSetters() const override { return ObjectValue; }
     void setObjectValue(const QVariant& value) override;
     QVariant objectValue() const override { return isChecked() ? 1 : 0; }
+
+protected:
+    // Draws what of the title can show (a stored title may be megabytes long).
+    void paintEvent(QPaintEvent* event) override;
 };

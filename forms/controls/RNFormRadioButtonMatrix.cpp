@@ -1,6 +1,7 @@
 #include "forms/controls/RNFormRadioButtonMatrix.h"
 
 #include "platform/KTList.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -22,8 +23,10 @@ void RNFormRadioButtonMatrix::setOptions(const QStringList& options)
     for (QRadioButton* row : rows_)
         delete row;
     rows_.clear();
+    options_ = options;
     for (const QString& option : options) {
-        auto* row = new QRadioButton(option, this);
+        // A row measures and draws what of its title can show; the title is kept whole.
+        auto* row = new QRadioButton(KTShownText::cut(option, KTShownText::kWidest), this);
         // The rows switch each other off here, so that no row may be on as well.
         row->setAutoExclusive(false);
         connect(row, &QRadioButton::clicked, this, [this, row] { rowClicked(row); });
@@ -36,10 +39,7 @@ void RNFormRadioButtonMatrix::setOptions(const QStringList& options)
 
 QStringList RNFormRadioButtonMatrix::options() const
 {
-    QStringList titles;
-    for (const QRadioButton* row : rows_)
-        titles.append(row->text());
-    return titles;
+    return options_;
 }
 
 void RNFormRadioButtonMatrix::rowClicked(QRadioButton* row)
@@ -67,7 +67,7 @@ void RNFormRadioButtonMatrix::setObjectValue(const QVariant& value)
     const QString title = value.isValid() ? value.toString() : QString();
     int found = -1;
     for (int i = 0; i < rows_.size(); ++i)
-        if (value.isValid() && rows_[i]->text() == title)
+        if (value.isValid() && options_.value(i) == title)
             found = i;
     selectRow(found);
 }
@@ -75,7 +75,7 @@ void RNFormRadioButtonMatrix::setObjectValue(const QVariant& value)
 QVariant RNFormRadioButtonMatrix::objectValue() const
 {
     const int row = selectedRow();
-    return row < 0 ? QString(QLatin1String("")) : rows_[row]->text();
+    return row < 0 ? QString(QLatin1String("")) : options_.value(row);
 }
 
 void RNFormRadioButtonMatrix::encodeWithCoder(KTDict& coder) const

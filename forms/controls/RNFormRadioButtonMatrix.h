@@ -43,4 +43,5 @@ private:
 
     QVBoxLayout* layout_;
     QList<QRadioButton*> rows_;
+    QStringList options_;  // the rows' titles, whole as stored
 };

@@ -1,6 +1,7 @@
 #include "forms/controls/RNFormSegmentedControl.h"
 
 #include "platform/KTList.h"
+#include "toolkit/controls/KTShownText.h"
 
 RNFormSegmentedControl::RNFormSegmentedControl(QWidget* parent) : KTSegmentedControl(0, parent)
 {
@@ -18,9 +19,11 @@ void RNFormSegmentedControl::segmentClicked()
 void RNFormSegmentedControl::setLabels(const QStringList& labels)
 {
     const QStringList list = labels.isEmpty() ? QStringList{QString(QLatin1String(""))} : labels;
+    labels_ = list;
     setSegmentCount(int(list.size()));
+    // A segment measures and draws what of its label can show; the label is kept whole.
     for (int i = 0; i < list.size(); ++i)
-        setLabel(list[i], i);
+        setLabel(KTShownText::cut(list[i], KTShownText::kWidest), i);
     selectSegment(selected_ < segmentCount() ? selected_ : -1);
 }
 
@@ -28,7 +31,7 @@ QStringList RNFormSegmentedControl::labels() const
 {
     QStringList out;
     for (int i = 0; i < segmentCount(); ++i)
-        out.append(label(i).isNull() ? QString(QLatin1String("")) : label(i));
+        out.append(labels_.value(i).isNull() ? QString(QLatin1String("")) : labels_.value(i));
     return out;
 }
 
@@ -55,7 +58,7 @@ void RNFormSegmentedControl::setObjectValue(const QVariant& value)
     number_ = false;
     const QString text = value.toString();
     for (int i = 0; i < segmentCount(); ++i) {
-        if (value.isValid() && label(i) == text) {
+        if (value.isValid() && labels_.value(i) == text) {
             selectSegment(i);
             return;
         }

@@ -38,5 +38,6 @@ private:
     void segmentClicked();
 
     int selected_ = -1;
+    QStringList labels_;  // whole, as stored
     bool number_ = false;
 };

@@ -16,12 +16,19 @@
 #include "core/data/FDControlArchiver.h"
 #include "platform/KTKeyedArchive.h"
 #include "platform/KTList.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QFocusEvent>
+#include <QProxyStyle>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -257,3 +264,81 @@ TEST(ControlArchives, OnlyKnownClassesAndBoundedAttributesAreRead)
 }
 
 #include "ControlClassesTest.moc"
+
+namespace {
+
+// Records the longest text a control hands its style to draw.
+class RecordingStyle : public QProxyStyle {
+public:
+    mutable qsizetype longest = 0;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+            longest = std::max(longest, button->text.size());
+        if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option))
+            longest = std::max(longest, combo->currentText.size());
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole role) const override
+    {
+        longest = std::max(longest, text.size());
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+    }
+};
+
+}  // namespace
+
+// Titles stored with a control can be megabytes long (laid out whole, a title of four million
+// characters takes Qt a second at every paint). Each control draws and measures only what can
+// show, and keeps and stores the title whole: its value is the whole title.
+TEST(FormControls, LongTitlesAreDrawnAsFarAsTheyShowAndKeptWhole)
+{
+    const QString title = QStringLiteral("three chairs and a table ").repeated(40000);
+    const qsizetype shown = qsizetype(KTShownText::kWidest) + 2;
+    RecordingStyle style;
+    auto drawn = [&](QWidget* control) {
+        style.longest = 0;
+        control->setStyle(&style);
+        control->resize(160, 28);
+        control->grab();
+        return style.longest;
+    };
+
+    FDButton button;
+    button.initWithCoder(KTDict{{"title", title}});
+    EXPECT_LE(drawn(&button), shown);
+    KTDict coder = KTDict::make();
+    button.encodeWithCoder(coder);
+    EXPECT_EQ(coder.string("title"), title);
+
+    FDSwitchButton check;
+    check.initWithCoder(KTDict{{"title", title}, {"state", 1}});
+    EXPECT_LE(drawn(&check), shown);
+    coder = KTDict::make();
+    check.encodeWithCoder(coder);
+    EXPECT_EQ(coder.string("title"), title);
+
+    FDPopUpButton popUp;
+    popUp.initWithCoder(KTDict{{"items", KTList::fromStrings({title, "short"})}, {"selectedTitle", title}});
+    EXPECT_LE(drawn(&popUp), shown);
+    EXPECT_EQ(popUp.dv_objectValue().toString(), title);
+    EXPECT_LE(popUp.view()->sizeHintForColumn(0), int(KTShownText::kWidest) + 100);
+
+    RNFormRadioButtonMatrix radio;
+    radio.initWithCoder(KTDict{{"options", KTList::fromStrings({"short", title})}, {"selectedRow", 1}});
+    EXPECT_LE(radio.cellAtRow(1)->text().size(), shown);
+    EXPECT_EQ(radio.objectValue().toString(), title);
+    EXPECT_EQ(radio.options().value(1), title);
+    radio.setObjectValue("short");
+    EXPECT_EQ(radio.selectedRow(), 0);
+
+    RNFormSegmentedControl segments;
+    segments.initWithCoder(KTDict{{"labels", KTList::fromStrings({title, "short"})}, {"selectedSegment", 0}});
+    EXPECT_LE(segments.label(0).size(), shown);
+    EXPECT_EQ(segments.objectValue().toString(), title);
+    segments.setObjectValue("short");
+    EXPECT_EQ(segments.selectedIndex(), 1);
+    segments.setObjectValue(title);
+    EXPECT_EQ(segments.selectedIndex(), 0);
+}
