@@ -369,7 +369,11 @@ void MyDocument::windowControllerDidLoadNib(DVDocumentWindow* window)
         QTimer::singleShot(0, this, [this] { tellRenamedUsers(); });
     buildHeadings();
     fillAddMenu();
-    QTimer::singleShot(200, this, [] {
+    QTimer::singleShot(200, this, [this] {
+        // Not once the document has gone: closed meanwhile (its login left at once), it has
+        // brought the welcome window back as the program's only window, which then stays.
+        if (isClosed())
+            return;
         if (QWidget* welcome = DVDocumentWindow::welcomeWindow())
             welcome->close();
     });

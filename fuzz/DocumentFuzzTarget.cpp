@@ -14,7 +14,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static int argc = 1;
     static char name[] = "kelto_document_fuzzer";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: a long read shows its progress window, and a QApplication destroyed by the
+    // exit handlers (after Qt's own thread data has gone) crashes tearing down what that window
+    // made. The program proper ends its application object in main().
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include <algorithm>
+
 FDButton::FDButton(QWidget* parent) : QPushButton(parent)
 {
     setText(QStringLiteral("Button"));
@@ -29,6 +31,6 @@ void FDButton::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = KTShownText::cut(option.text, width());
+    option.text = KTShownText::cut(option.text, width(), height() / std::max(1, fontMetrics().lineSpacing()) + 1);
     painter.drawControl(QStyle::CE_PushButton, option);
 }

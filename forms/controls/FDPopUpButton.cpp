@@ -7,6 +7,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <algorithm>
+
 FDPopUpButton::FDPopUpButton(QWidget* parent) : QComboBox(parent)
 {
     setItemDelegate(new KTShownTextDelegate(this));
@@ -85,7 +87,7 @@ void FDPopUpButton::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::Text));
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    option.currentText = KTShownText::cut(option.currentText, width());
+    option.currentText = KTShownText::cut(option.currentText, width(), height() / std::max(1, fontMetrics().lineSpacing()) + 1);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

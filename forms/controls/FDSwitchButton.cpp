@@ -6,6 +6,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include <algorithm>
+
 FDSwitchButton::FDSwitchButton(QWidget* parent) : QCheckBox(parent)
 {
     setText(QStringLiteral("Check"));
@@ -37,6 +39,6 @@ void FDSwitchButton::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = KTShownText::cut(option.text, width());
+    option.text = KTShownText::cut(option.text, width(), height() / std::max(1, fontMetrics().lineSpacing()) + 1);
     painter.drawControl(QStyle::CE_CheckBox, option);
 }
