@@ -12,7 +12,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTList.h"
 #include "platform/KTProgressJob.h"
-#include "platform/testing/KTTestWait.h"
+#include "platform/testing/KTTestProgressCancel.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarItem.h"
 #include "reports/editor/DVReportPreviewBar.h"
@@ -21,12 +21,8 @@
 #include "reports/print/DVReportTextView.h"
 #include "security/DVLogin.h"
 
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QTextEdit>
-#include <QThread>
 #include <QTimer>
-#include <atomic>
 
 namespace {
 
@@ -242,35 +238,15 @@ TEST_F(JourneyStoredSizes, ADocumentOfManyObjectsShowsItsReadAndCancelOpensNothi
         top.set(QStringLiteral("Queries"), queries);
     });
     ASSERT_FALSE(package.isEmpty());
-    std::atomic_bool clicked{false};
-    // Each report of the read's progress waits for the click (bounded by the tests' far guard,
-    // so that a progress window that never shows fails the test).
-    KTProgressJob::setProgressHook([&clicked] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!clicked && waited.elapsed() < KTTestWait::guardMs())
-            QThread::msleep(1);
-    });
+    // Each report of the read's progress waits for the click on the window's Cancel.
+    auto cancel = std::make_unique<KTTestProgressCancel>(KTProgressJob::windowName());
+    KTProgressJob::setProgressHook(cancel->hook());
     const int delay = KTProgressJob::showDelay();
     KTProgressJob::setShowDelay(0);
-    QString shown;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* progress = qobject_cast<QProgressDialog*>(w);
-                progress && progress->isVisible() && progress->objectName() == KTProgressJob::windowName() && !clicked) {
-                shown = progress->labelText();
-                for (QPushButton* button : progress->findChildren<QPushButton*>())
-                    if (button->text() == QStringLiteral("Cancel"))
-                        QTest::mouseClick(button, Qt::LeftButton);
-                clicked = true;
-            }
-    });
-    clicker.start(5);
     QString error;
     EXPECT_EQ(controller()->openDocumentWithContentsOfPath(package, true, &error), nullptr);
-    clicked = true;
-    clicker.stop();
+    const QString shown = cancel->shownText();
+    cancel.reset();
     KTProgressJob::setProgressHook({});
     KTProgressJob::setShowDelay(delay);
     EXPECT_EQ(shown, QStringLiteral("Opening \u201cSample\u201d\u2026"));

@@ -11,6 +11,7 @@
 #include "platform/KTTextLimits.h"
 #include "platform/KTKeyedArchive.h"
 #include "platform/KTProgressJob.h"
+#include "platform/testing/KTTestProgressCancel.h"
 #include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
@@ -410,35 +411,16 @@ TEST(HostileDocuments, ALongCopyShowsProgressAndCancelLeavesNothing)
     QTemporaryDir dir;
     const QString package = savedPackage(dir, "Slow.kelto");
     const QStringList before = ownWorkingCopies();
-    std::atomic_bool clicked{false};
-    // Each piece of the copy waits until Cancel was clicked (bounded only by the far guard of
-    // the tests' waits, so that a progress window that never shows fails the test).
-    KTFileSystem::setCopyChunkHook([&clicked] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!clicked && waited.elapsed() < KTTestWait::guardMs())
-            usleep(1000);
-    });
+    // Each piece of the copy waits until Cancel was clicked.
+    auto cancel = std::make_unique<KTTestProgressCancel>(KTFileCopyJob::windowName());
+    KTFileSystem::setCopyChunkHook(cancel->hook());
     const int delay = KTFileCopyJob::showDelay();
     KTFileCopyJob::setShowDelay(0);
-    QString shown;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* progress = qobject_cast<QProgressDialog*>(w);
-                progress && progress->isVisible() && progress->objectName() == KTFileCopyJob::windowName() && !clicked) {
-                shown = progress->labelText();
-                for (QPushButton* button : progress->findChildren<QPushButton*>())
-                    if (button->text() == "Cancel")
-                        button->click();
-                clicked = true;
-            }
-    });
-    clicker.start(5);
     MyDocument doc;
     QString error;
     EXPECT_FALSE(doc.readFromPath(package, "Kelto", &error));
-    clicked = true;
+    const QString shown = cancel->shownText();
+    cancel.reset();
     KTFileSystem::setCopyChunkHook({});
     KTFileCopyJob::setShowDelay(delay);
     EXPECT_EQ(shown, "Opening “Slow”…");
@@ -466,38 +448,18 @@ TEST(HostileDocuments, ALongArchiveReadShowsProgressAndCancelEndsTheOpening)
         doc->close();
     }
     const QStringList before = ownWorkingCopies();
-    std::atomic_bool clicked{false};
     std::atomic_bool copied{false};
-    // Each report of the read's progress waits until Cancel was clicked (bounded only by the far
-    // guard of the tests' waits, so that a progress window that never shows fails the test).
-    KTProgressJob::setProgressHook([&clicked] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!clicked && waited.elapsed() < KTTestWait::guardMs())
-            usleep(1000);
-    });
+    // Each report of the read's progress waits until Cancel was clicked.
+    auto cancel = std::make_unique<KTTestProgressCancel>(KTProgressJob::windowName());
+    KTProgressJob::setProgressHook(cancel->hook());
     KTFileSystem::setCopyChunkHook([&copied] { copied = true; });
     const int delay = KTProgressJob::showDelay();
     KTProgressJob::setShowDelay(0);
-    QString shown;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* progress = qobject_cast<QProgressDialog*>(w);
-                progress && progress->isVisible() && progress->objectName() == KTProgressJob::windowName() && !clicked) {
-                shown = progress->labelText();
-                for (QPushButton* button : progress->findChildren<QPushButton*>())
-                    if (button->text() == "Cancel")
-                        button->click();
-                clicked = true;
-            }
-    });
-    clicker.start(5);
     MyDocument doc;
     QString error;
     EXPECT_FALSE(doc.readFromPath(package, "Kelto", &error));
-    clicked = true;
-    clicker.stop();
+    const QString shown = cancel->shownText();
+    cancel.reset();
     KTProgressJob::setProgressHook({});
     EXPECT_EQ(shown, "Opening “Many”…");
     EXPECT_EQ(error, KTDocumentControllerBase::userCancelledText());
