@@ -148,4 +148,65 @@ BENCHMARK(BM_OpenManySavedQueries)->Unit(benchmark::kMillisecond)->Iterations(1)
 void BM_OpenManyUsersAndGroups(benchmark::State& state) { openMany(state, true); }
 BENCHMARK(BM_OpenManyUsersAndGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// File ▸ Save of the document of 60,000 queries, opened through the document controller and
+// marked edited, against the plain writes of the same package: SQLite's backup of its database
+// into a new file and the archive's bytes written to a new file (libplist's own writer takes
+// minutes on this archive, so the plain side writes the bytes ours wrote). longest_turn_ms as
+// above.
+void BM_SaveManySavedQueries(benchmark::State& state)
+{
+    keltoBenchApp();
+    KTSettings::standard().setValue(QStringLiteral("Animations"), false);
+    static ManyQueriesPackage* p = new ManyQueriesPackage(false);
+    KTDocumentController* controller = KTDocumentController::sharedDocumentController();
+    QString error;
+    auto* doc = qobject_cast<MyDocument*>(controller->openDocumentWithContentsOfPath(p->package, true, &error));
+    if (!doc) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    longestTurnUntil([&] { return doc->window() && doc->window()->isVisible(); });
+    double longest = 0;
+    for (auto _ : state) {
+        KTBenchRounds::run(
+            state, 3,
+            [&] {
+                doc->setChanged(true);
+                KTTurnWatch watch;
+                bool saved = false, ended = false;
+                doc->saveDocument([&](bool ok) {
+                    saved = ok;
+                    ended = true;
+                });
+                longestTurnUntil([&] { return ended; });
+                QCoreApplication::processEvents();  // the watch's first turn after a save that ran at once
+                longest = std::max(longest, watch.longestMs());
+                if (!saved)
+                    state.SkipWithError("save failed");
+            },
+            [&] {
+                const QString target = p->dir.filePath("Plain.sqlite");
+                QFile::remove(target);
+                sqlite3* from = nullptr;
+                sqlite3* to = nullptr;
+                sqlite3_open_v2(QFile::encodeName(p->package + "/MainDatabase").constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+                sqlite3_open(QFile::encodeName(target).constData(), &to);
+                sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+                sqlite3_backup_step(backup, -1);
+                sqlite3_backup_finish(backup);
+                sqlite3_close(to);
+                sqlite3_close(from);
+                QFile objects(p->package + "/Objects");
+                objects.open(QIODevice::ReadOnly);
+                const QByteArray bytes = objects.readAll();
+                QFile written(p->dir.filePath("Plain.plist"));
+                written.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                written.write(bytes);
+                written.close();
+            });
+    }
+    state.counters["longest_turn_ms"] = longest;
+}
+BENCHMARK(BM_SaveManySavedQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
