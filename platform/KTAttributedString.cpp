@@ -225,16 +225,8 @@ bool KTAttributedString::writeToDocument(QTextDocument* document, QString* plain
     const QString html = attributes_.isNull() ? QString() : attributes_.string(kHtml);
     if (!html.isEmpty())
         return KTSealedTextDocument::setBoundedHtml(document, html, string_, plainInstead);
-    if (runs_.isEmpty() || KTSealedTextDocument::paragraphWork(string_) > KTSealedTextDocument::maxParagraphWork) {
-        bool whole = false;
-        const QString plain = KTSealedTextDocument::boundedPlainText(string_, &whole);
-        if (whole) {
-            document->setPlainText(plain);
-            return true;
-        }
-        *plainInstead = plain;
-        return false;
-    }
+    if (runs_.isEmpty() || KTSealedTextDocument::paragraphWork(string_) > KTSealedTextDocument::maxParagraphWork)
+        return KTSealedTextDocument::setBoundedPlainText(document, string_, plainInstead);
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->clear();

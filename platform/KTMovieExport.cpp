@@ -1,5 +1,6 @@
 #include "platform/KTMovieExport.h"
 
+#include "platform/KTProgressJob.h"
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -186,13 +187,7 @@ bool KTMovieExport::convert(const QByteArray& movie, const QString& path, const 
         if (!ended && showDelay() > 0)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!ended) {
-            dialog = new QProgressDialog(message, QStringLiteral("Cancel"), 0, 1000, parent);
-            dialog->setObjectName(windowName());
-            dialog->setWindowTitle(QApplication::applicationDisplayName());
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->setAutoClose(false);
-            dialog->setAutoReset(false);
-            dialog->setMinimumDuration(0);
+            dialog = KTProgressJob::progressWindow(message, parent, windowName());
             QObject::connect(dialog, &QProgressDialog::canceled, &loop, [&] {
                 stopped = true;
                 ffmpeg.kill();

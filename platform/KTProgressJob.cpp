@@ -38,6 +38,18 @@ void KTProgressJob::setShowDelay(int milliseconds) { gShowDelay.store(qMax(0, mi
 
 void KTProgressJob::setProgressHook(std::function<void()> hook) { progressHook() = std::move(hook); }
 
+QProgressDialog* KTProgressJob::progressWindow(const QString& message, QWidget* parent, const QString& objectName)
+{
+    auto* dialog = new QProgressDialog(message, QStringLiteral("Cancel"), 0, 1000, parent);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(QApplication::applicationDisplayName());
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    return dialog;
+}
+
 bool KTProgressJob::run(const std::function<void(const Progress& progress)>& work, const QString& message,
                         QWidget* parent, int delay)
 {
@@ -88,13 +100,7 @@ bool KTProgressJob::run(const std::function<void(const Progress& progress)>& wor
     if (delay > 0)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!shared->finished.load(std::memory_order_acquire) && clock.elapsed() >= delay) {
-        dialog = new QProgressDialog(message, QStringLiteral("Cancel"), 0, 1000, parent);
-        dialog->setObjectName(windowName());
-        dialog->setWindowTitle(QApplication::applicationDisplayName());
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->setAutoClose(false);
-        dialog->setAutoReset(false);
-        dialog->setMinimumDuration(0);
+        dialog = progressWindow(message, parent, windowName());
         QObject::connect(dialog, &QProgressDialog::canceled, dialog, [shared] { shared->cancel.store(true); });
         dialog->show();
         loop.exec();

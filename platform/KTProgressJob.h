@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+class QProgressDialog;
 class QWidget;
 
 class KTProgressJob {
@@ -31,6 +32,9 @@ public:
     static void setShowDelay(int milliseconds);
     // The object name of the progress window (for tests).
     static QString windowName() { return QStringLiteral("KTProgressWindow"); }
+    // A progress window as these show it (application-modal, 0 to 1000, a Cancel button, kept
+    // up until deleted), not shown yet; other long work (a movie's export) shows its own so.
+    static QProgressDialog* progressWindow(const QString& message, QWidget* parent, const QString& objectName);
     // Called on the working thread at each report of progress, before it is answered (tests:
     // to hold the work until the window has been used).
     static void setProgressHook(std::function<void()> hook);

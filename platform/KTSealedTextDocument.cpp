@@ -640,6 +640,18 @@ bool KTSealedTextDocument::setBoundedPlainText(QTextDocument* document, const QS
     return whole;
 }
 
+bool KTSealedTextDocument::setBoundedPlainText(QTextDocument* document, const QString& text, QString* plainInstead)
+{
+    bool whole = false;
+    QString plain = boundedPlainText(text, &whole);
+    if (!whole) {
+        *plainInstead = std::move(plain);
+        return false;
+    }
+    document->setPlainText(plain);
+    return true;
+}
+
 QString KTSealedTextDocument::boundedPlainText(const QString& text, bool* whole)
 {
     const bool within = paragraphWork(text) <= maxParagraphWork;

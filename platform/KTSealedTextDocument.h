@@ -104,6 +104,9 @@ public:
     // and true; otherwise with every paragraph longer than plainPiece in pieces of that length,
     // and false (such a document is no copy of the text: it is never written back).
     static bool setBoundedPlainText(QTextDocument* document, const QString& text);
+    // The same, except that a text past the bound leaves the document as it is: its pieces go to
+    // plainInstead.
+    static bool setBoundedPlainText(QTextDocument* document, const QString& text, QString* plainInstead);
     // The plain text as setBoundedPlainText() hands it to a document (whole: the text itself).
     static QString boundedPlainText(const QString& text, bool* whole = nullptr);
     // The sum of the squares of the lengths of the paragraphs of a plain text, as a document

@@ -11,6 +11,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTSavedQuery.h"
 #include "forms/FormDefinition.h"
+#include "forms/controls/FDButton.h"
 #include "forms/controls/FDControlCoder.h"
 #include "forms/controls/FDShapeControl.h"
 #include "platform/KTAttributedString.h"
@@ -27,6 +28,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
@@ -137,6 +139,61 @@ TEST_F(JourneyHostile, AFormWhoseShapeTitleNamesFilesOpensWithoutReadingThem)
     ASSERT_EQ(selectedTabType(doc), DVTabType::FormDesign);
     EXPECT_TRUE(windowAnswers(doc));
     expectNothingOpened();
+}
+
+// A form whose button carries a title as long as a control's text may be (a million characters,
+// stored as another program may store it): the form opens in its data view, the button draws what shows of its title
+// while the window answers, and the title comes back whole after a save and a new opening.
+TEST_F(JourneyHostile, AFormButtonWithATitleOfAMillionCharactersOpensAndKeepsIt)
+{
+    const QString package = copyOfSample();
+    std::optional<KTDict> top = objectsOf(package);
+    ASSERT_TRUE(top);
+    KTList forms = top->value(QStringLiteral("Forms")).value<KTList>();
+    const FormDefinition card = FormDefinition::named(forms, QStringLiteral("Contact Card"));
+    ASSERT_FALSE(card.isNull());
+    FDControlCoder::registerArchiving();
+    const QString title = QStringLiteral("three chairs and a table ").repeated(42000).left(FDControlCoder::MaxTextLength);
+    std::unique_ptr<QWidget> button(FDControlCoder::makeControl(QStringLiteral("NSButton")));
+    qobject_cast<QPushButton*>(button.get())->setText(title);
+    FormControlEntry entry = FormControlEntry::make();
+    entry.setClassName(QStringLiteral("NSButton"));
+    entry.setFrame(QRectF(20, 20, 160, 28));
+    entry.setSpringsStruts(FormControlEntry::NewControlSprings);
+    entry.setInfo(ControlInfo::makeForNewControl());
+    entry.setControlData(FDControlCoder::archiveControl(button.get()));
+    FormDefinition form = FormDefinition::make();
+    form.setName(QStringLiteral("Long Button"));
+    form.setContentTable(card.contentTable());
+    form.setCanvas(FormCanvasSettings::makeNew(QRectF(0, 0, 300, 80)));
+    form.setControls({entry});
+    forms.append(form.record());
+    top->set(QStringLiteral("Forms"), forms);
+    ASSERT_TRUE(writeObjects(package, *top));
+
+    auto shownButton = [](MyDocument* doc) -> FDButton* {
+        for (FDButton* b : doc->window()->findChildren<FDButton*>())
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    };
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Long Button"));
+    ASSERT_EQ(selectedTabType(doc), DVTabType::FormData);
+    FDButton* shown = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (shown = shownButton(doc)) != nullptr; }));
+    EXPECT_EQ(shown->text(), title);
+    (void)doc->window()->grab();
+    EXPECT_TRUE(windowAnswers(doc));
+    clickTabClose(doc, QStringLiteral("Long Button"));
+    settle();
+    doc->setChanged(true);
+    doc = saveCloseAndReopen(doc);
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Long Button"));
+    ASSERT_TRUE(settleUntil([&] { return (shown = shownButton(doc)) != nullptr; }));
+    EXPECT_EQ(shown->text(), title);
 }
 
 // A report whose text names the files: shown in its editor, evaluated for the preview, and

@@ -196,13 +196,8 @@ void DVReportView::setPageSetup(const std::optional<DVReportPageSetup>& setup)
 {
     pages_->setPrintInfo(setup);
     // A long plain text shown is laid out again off the window's thread: the bar says so.
-    if (!inPreviewMode_ && pages_->isLayingOut()) {
-        previewBar_->setProgress(0);
-        previewBar_->setStringValue(DVReportPreviewBar::layingOutText());
-        previewBar_->setCancelShown(false);
-        previewBar_->show();
-        previewBar_->update();
-    }
+    if (!inPreviewMode_ && pages_->isLayingOut())
+        showLayingOutBar();
 }
 
 bool DVReportView::nameIsAcceptable(const QString& name, const KTList& reports, const KTDict& self)
@@ -231,14 +226,7 @@ bool DVReportView::readRecordText(const QVariant& stored, QTextDocument* into, Q
 {
     if (stored.userType() == qMetaTypeId<KTAttributedString>())
         return stored.value<KTAttributedString>().writeToDocument(into, plainInstead);
-    bool whole = false;
-    QString plain = KTSealedTextDocument::boundedPlainText(stored.toString(), &whole);
-    if (!whole) {
-        *plainInstead = std::move(plain);
-        return false;
-    }
-    into->setPlainText(plain);
-    return true;
+    return KTSealedTextDocument::setBoundedPlainText(into, stored.toString(), plainInstead);
 }
 
 void DVReportView::showRecordText()
@@ -252,27 +240,42 @@ void DVReportView::showRecordText()
     pages_->setEditable(textWhole_);
 }
 
-// A text past what the editor takes is shown as plain text, read-only. A long one (four million
-// characters take Qt seconds) is laid out off the window's thread, as a long preview is; until it
-// is shown the pages stand empty and the bar says how far the layout is.
-void DVReportView::showPlainText()
+bool DVReportView::showsPlainTextApart() const
 {
-    if (plainShown_.size() <= DVReportTextView::atOnceCharacters) {
-        pages_->showTextStorage();
-        pages_->textStorage()->setPlainText(plainShown_);
-        return;
-    }
-    pages_->setTextStorage(nullptr);
+    return !textWhole_ && plainShown_.size() > DVReportTextView::atOnceCharacters;
+}
+
+std::unique_ptr<KTSealedTextDocument> DVReportView::plainDocument() const
+{
     auto text = std::make_unique<KTSealedTextDocument>();
     text->setDefaultFont(pages_->textStorage()->defaultFont());
     text->setPlainText(plainShown_);
+    return text;
+}
+
+void DVReportView::showLayingOutBar()
+{
     previewBar_->setProgress(0);
     previewBar_->setStringValue(DVReportPreviewBar::layingOutText());
     previewBar_->setToolTip(QString());
     previewBar_->setCancelShown(false);
     previewBar_->show();
     previewBar_->update();
-    pages_->showFinishedText(std::move(text));
+}
+
+// A text past what the editor takes is shown as plain text, read-only. A long one (four million
+// characters take Qt seconds) is laid out off the window's thread, as a long preview is; until it
+// is shown the pages stand empty and the bar says how far the layout is.
+void DVReportView::showPlainText()
+{
+    if (!showsPlainTextApart()) {
+        pages_->showTextStorage();
+        pages_->textStorage()->setPlainText(plainShown_);
+        return;
+    }
+    pages_->setTextStorage(nullptr);
+    showLayingOutBar();
+    pages_->showFinishedText(plainDocument());
 }
 
 void DVReportView::tellTextShownPlain()
@@ -370,14 +373,10 @@ void DVReportView::switchMode()
         inPreviewMode_ = true;
         // Keep the formula text exactly as it is on screen; the preview replaces it.
         textStorageWithFormulas_->deleteLater();
-        if (textWhole_ || plainShown_.size() <= DVReportTextView::atOnceCharacters) {
-            textStorageWithFormulas_ = KTSealedTextDocument::copyOf(*pages_->textStorage(), this).release();
-        } else {
-            // A long plain text is not in the pages' storage: the preview evaluates it as shown.
-            textStorageWithFormulas_ = new KTSealedTextDocument(this);
-            textStorageWithFormulas_->setDefaultFont(pages_->textStorage()->defaultFont());
-            textStorageWithFormulas_->setPlainText(plainShown_);
-        }
+        // A long plain text is not in the pages' storage: the preview evaluates it as shown.
+        textStorageWithFormulas_ = showsPlainTextApart() ? plainDocument().release()
+                                                         : KTSealedTextDocument::copyOf(*pages_->textStorage()).release();
+        textStorageWithFormulas_->setParent(this);
         previewBar_->setProgress(0);
         previewBar_->setStringValue(DVReportPreviewBar::evaluatingText());
         previewBar_->setToolTip(QString());
@@ -431,11 +430,10 @@ void DVReportView::leavePreview()
     previewBar_->hide();
     pages_->setEditable(textWhole_);
     inPreviewMode_ = false;
-    if (textWhole_ || plainShown_.size() <= DVReportTextView::atOnceCharacters) {
-        pages_->setTextStorage(textStorageWithFormulas_);
-    } else {
+    if (showsPlainTextApart())
         showPlainText();
-    }
+    else
+        pages_->setTextStorage(textStorageWithFormulas_);
 }
 
 void DVReportView::evaluationFinished()

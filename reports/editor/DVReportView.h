@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <memory>
 
+class KTSealedTextDocument;
 class DVIdentifiedView;
 class DVReportEvaluationJob;
 class DVReportPreviewBar;
@@ -143,6 +144,11 @@ private:
     void tellTextShownPlain();
     void showRecordText();
     void showPlainText();
+    // Whether the plain text shown is too long for the pages' storage: it is then laid out, and
+    // shown, as a document of its own (plainDocument()).
+    bool showsPlainTextApart() const;
+    std::unique_ptr<KTSealedTextDocument> plainDocument() const;
+    void showLayingOutBar();
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
