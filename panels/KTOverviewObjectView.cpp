@@ -101,6 +101,9 @@ void KTOverviewObjectView::resizeEvent(QResizeEvent*) { scrollToRow(topRow_); }
 
 void KTOverviewObjectView::displayMe()
 {
+    // The window's repaint draws at once what is marked for drawing; the list itself is marked
+    // first, or a selection moved by a key would show only at the next redraw.
+    update();
     if (QWidget* w = window())
         w->repaint();
 }
