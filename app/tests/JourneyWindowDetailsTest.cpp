@@ -8,6 +8,7 @@
 #include "core/data/KTDatabase.h"
 #include "design/DVTableDesignView.h"
 #include "exchange/DVExportController.h"
+#include "shell/tabs/TBPopupButton.h"
 
 #include <QComboBox>
 #include <QHelpEvent>
@@ -266,4 +267,39 @@ TEST_F(JourneyWindowDetails, TheDocumentWindowOpensWholeOnASmallScreen)
         doc->close();
         settle();
     }
+}
+
+// The overflow menu (») lists the tabs the bar has no room for by the labels they show, the one in
+// front ticked, also when a tab's label or the tab in front changed after the tabs were laid out
+// (the help page's title arrives once the page is read).
+TEST_F(JourneyWindowDetails, TheOverflowMenuListsTabsAsTheyStand)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    for (const char* object : {"Contacts", "Orders", "Contact Card", "Contact List", "Count Orders"})
+        openFromSourceList(doc, QString::fromUtf8(object));
+    openFromSourceList(doc, QStringLiteral("Contacts"), Qt::AltModifier);
+    openFromSourceList(doc, QStringLiteral("Orders"), Qt::AltModifier);
+    choose(QStringLiteral("Kelto Help"));
+    TBPopupButton* overflow = doc->tabManager()->tabbar()->overflowButton();
+    ASSERT_NE(overflow, nullptr);
+    ASSERT_TRUE(settleUntil([&] {
+        KTTabViewItem* front = doc->tabView()->selectedTabViewItem();
+        return front && !front->label().isEmpty() && overflow->numberOfItems() > 1;
+    })) << "the help tab never got its title, or every tab fits";
+    const QString front = doc->tabView()->selectedTabViewItem()->label();
+
+    overflow->menu()->popup(overflow->mapToGlobal(QPoint(0, overflow->height())));
+    settle();
+    QStringList listed;
+    QString ticked;
+    for (QAction* entry : overflow->menu()->actions()) {
+        listed << entry->text();
+        if (entry->isChecked())
+            ticked = entry->text();
+    }
+    overflow->menu()->close();
+    settle();
+    EXPECT_FALSE(listed.contains(QString())) << listed.join(" | ").toStdString();
+    EXPECT_EQ(ticked, front) << listed.join(" | ").toStdString();
 }

@@ -70,7 +70,14 @@ void TBView::awakeFromNib()
 
 TBButton* TBView::addTabButton() const { return addButton_; }
 TBPopupButton* TBView::overflowButton() const { return overflowButton_; }
-void TBView::setOverflowButton(TBPopupButton* button) { overflowButton_ = button; }
+void TBView::setOverflowButton(TBPopupButton* button)
+{
+    overflowButton_ = button;
+    // The tabs' labels and the selected tab change without a new layout (a page's title arrives,
+    // a tab is chosen): the menu is made again from the tabs as they stand whenever it opens.
+    if (button)
+        connect(button->menu(), &QMenu::aboutToShow, this, &TBView::refreshOverflowMenuItems, Qt::UniqueConnection);
+}
 
 void TBView::setAddTabButton(TBButton* button)
 {
