@@ -174,9 +174,8 @@ void DVRelationshipsView::build(const KTDict& record)
 
 void DVRelationshipsView::addMissingBoxes()
 {
+    // Every table without a box gets one, also where another table has two.
     const QStringList tables = database_ ? database_->tablesList() : QStringList();
-    if (boxes_.size() == tables.size())
-        return;
     for (int i = 0; i < tables.size(); ++i) {
         if (firstBoxOfTable(tables.at(i)))
             continue;
@@ -256,6 +255,12 @@ void DVRelationshipsView::cleanUp()
 void DVRelationshipsView::refresh()
 {
     build(reldict());
+    // Tables made while the diagram stood open get their boxes when it is shown again, and the
+    // document's record keeps them.
+    const qsizetype before = boxes_.size();
+    addMissingBoxes();
+    if (boxes_.size() != before)
+        cleanUp();
     handToPane(nullptr);
     update();
 }

@@ -116,3 +116,38 @@ TEST_F(Journey, ARelationshipLineIsDrawnClickedSelectedAndShownInTheOptionsPane)
     EXPECT_FALSE(pane->content()->isVisible());
     EXPECT_TRUE(pane->hint()->isVisible());
 }
+
+// A diagram left open in its tab shows the tables made while another tab was in front when its tab
+// is clicked again, and the document keeps their boxes through Save and a new opening.
+TEST_F(Journey, ADiagramLeftOpenShowsTheTablesMadeMeanwhile)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    choose(QStringLiteral("Relationships"));
+    auto* diagram = qobject_cast<DVRelationshipsView*>(selectedController(doc));
+    ASSERT_NE(diagram, nullptr);
+    const qsizetype before = diagram->boxesRef().size();
+    EXPECT_EQ(diagram->firstBoxOfTable(QStringLiteral("Shelves")), nullptr);
+
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    ASSERT_NE(selectedTabType(doc), QStringLiteral("Relationship"));
+    const KTDict design = tableWithRelationshipField(QStringLiteral("Shelves"), QStringLiteral("Books"));
+    ASSERT_TRUE(doc->database()->createTableFromDesign(design));
+    doc->database()->createTableDesign(design);
+
+    clickTab(doc, QStringLiteral("Relationships"));
+    ASSERT_EQ(selectedController(doc), diagram);
+    ASSERT_NE(diagram->firstBoxOfTable(QStringLiteral("Shelves")), nullptr);
+    EXPECT_EQ(diagram->boxesRef().size(), before + 1);
+    const QRectF shelves = diagram->firstBoxOfTable(QStringLiteral("Shelves"))->rect();
+    EXPECT_TRUE(QRectF(diagram->rect()).contains(shelves));
+
+    clickTabClose(doc, QStringLiteral("Relationships"));
+    doc = saveCloseAndReopen(doc);
+    ASSERT_NE(doc, nullptr);
+    const KTList boxes = doc->relationships().list(QStringLiteral("Boxes"));
+    QStringList names;
+    for (int i = 0; i < boxes.count(); ++i)
+        names << boxes.dictAt(i).string(QStringLiteral("Name"));
+    EXPECT_TRUE(names.contains(QStringLiteral("Shelves"))) << names.join(", ").toStdString();
+}

@@ -126,10 +126,14 @@ TEST_F(RelationshipsDiagram, AnEmptyRecordPlacesOneBoxPerTableApartAndStoresThem
     EXPECT_EQ(stored.dictAt(2).string("Name"), "C");
     EXPECT_EQ(stored.dictAt(2).doubleValue("y"), view->boxesRef().at(2)->origin().y());
 
-    // A table added later gets its box when the diagram is made again, not on a refresh.
+    // A table added while the diagram stands open gets its box when the diagram is shown again,
+    // apart from the others, and the document's record keeps it.
     table("D", {});
     view->refresh();
-    EXPECT_EQ(view->boxesRef().size(), 3);
+    ASSERT_EQ(view->boxesRef().size(), 4);
+    EXPECT_EQ(view->boxesRef().at(3)->tableName(), "D");
+    expectBoxesApart(*view);
+    EXPECT_EQ(doc.relationships().list("Boxes").count(), 4);
     EXPECT_EQ(diagram()->boxesRef().size(), 4);
 
     // Many tables fill the area row by row, still apart; so do the boxes the table chooser adds.
