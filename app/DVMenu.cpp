@@ -749,7 +749,14 @@ KTFileFindResponder* focusFindResponder(const MyDocument* doc)
 
 bool DVMenu::validateUserInterfaceItem(const QString& action, QObject* sender) const
 {
-    if (focusTakingAction(action))
+    QWidget* focus = focusTakingAction(action);
+    // Show Grid carries the tick of the canvas it acts on (none where no canvas takes it).
+    if (action == QLatin1String("Show_Grid:"))
+        if (auto* item = qobject_cast<QAction*>(sender)) {
+            item->setCheckable(true);
+            item->setChecked(focus && focus->property("showGrid").toBool());
+        }
+    if (focus)
         return true;
     if (!canPerform(action))
         return false;

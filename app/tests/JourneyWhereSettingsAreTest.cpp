@@ -72,7 +72,8 @@ TEST_F(JourneyWhereSettingsAre, TheCheckForANewVersionIsSetInTheUIPane)
 }
 
 // In the form designer nothing snaps to the grid: Snap to Grid stands dimmed in the Arrange menu
-// and in the canvas's own menu alike, unticked in both; Show Grid acts in both.
+// and in the canvas's own menu alike, unticked in both; Show Grid acts in both, and both tick it
+// as the canvas shows it.
 TEST_F(JourneyWhereSettingsAre, SnapToGridStandsDimmedInTheArrangeMenuAndTheCanvasMenu)
 {
     MyDocument* doc = openSample();
@@ -88,6 +89,12 @@ TEST_F(JourneyWhereSettingsAre, SnapToGridStandsDimmedInTheArrangeMenuAndTheCanv
     EXPECT_FALSE(menuItemEnabled(QStringLiteral("Snap to Grid")));
     EXPECT_FALSE(menuItem(QStringLiteral("Snap to Grid"))->isChecked());
     EXPECT_TRUE(menuItemEnabled(QStringLiteral("Show Grid")));
+    EXPECT_EQ(menuItem(QStringLiteral("Show Grid"))->isChecked(), canvas->showGrid());
+    const bool shown = canvas->showGrid();
+    choose(QStringLiteral("Show Grid"));
+    ASSERT_NE(canvas->showGrid(), shown);
+    EXPECT_TRUE(menuItemEnabled(QStringLiteral("Show Grid")));
+    EXPECT_EQ(menuItem(QStringLiteral("Show Grid"))->isChecked(), !shown);
 
     // A right click on an empty spot of the canvas.
     const QPoint at(canvas->width() - 20, canvas->height() - 20);
@@ -113,6 +120,14 @@ TEST_F(JourneyWhereSettingsAre, SnapToGridStandsDimmedInTheArrangeMenuAndTheCanv
     EXPECT_FALSE(snap->isEnabled());
     EXPECT_FALSE(snap->isChecked());
     EXPECT_TRUE(grid->isEnabled());
+    EXPECT_EQ(grid->isChecked(), canvas->showGrid());
     menu->close();
     settle();
+
+    // Away from the canvas the Arrange menu's Show Grid stands dimmed and unticked.
+    canvas->clearFocus();
+    doc->window()->setFocus();
+    settle();
+    EXPECT_FALSE(menuItemEnabled(QStringLiteral("Show Grid")));
+    EXPECT_FALSE(menuItem(QStringLiteral("Show Grid"))->isChecked());
 }

@@ -35,6 +35,8 @@ class QUndoStack;
 
 class FDCanvas : public QWidget {
     Q_OBJECT
+    // Read by the Arrange menu for its Show Grid tick.
+    Q_PROPERTY(bool showGrid READ showGrid)
 public:
     explicit FDCanvas(QWidget* parent = nullptr);
     ~FDCanvas() override;
