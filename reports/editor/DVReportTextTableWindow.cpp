@@ -5,6 +5,7 @@
 #include "platform/KTBoundedTextEdit.h"
 #include "platform/KTSealedTextDocument.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -160,8 +161,10 @@ void DVReportTextTableWindow::controlTextDidChange()
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
         }
+        // The rows from the start row on; a start past the last row still asks for one row (which
+        // shows none), never for a count below one.
         const qint64 rows = database_->rowCountForTable(table);
-        limitToNumRows_->setText(QString::number(rows - limitToStartRow_->text().toLongLong() + 1));
+        limitToNumRows_->setText(QString::number(std::max<qint64>(1, rows - limitToStartRow_->text().toLongLong() + 1)));
     }
 }
 

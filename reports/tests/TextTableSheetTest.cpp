@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QApplication>
+#include <QKeyEvent>
 
 namespace {
 
@@ -81,6 +83,32 @@ TEST(TextTableSheet, FieldsRefusalAndInsertion)
     EXPECT_EQ(inserted, QStringList{"@@Books.:asTable.:limit(1, 4).:showOnly(Title, Price, Published, InStock, Cover).:header@@"});
     // The formula the sheet wrote evaluates to a table.
     EXPECT_NE(f.evaluate(inserted.first()), inserted.first());
+}
+
+// The start row takes no minus sign, and a start past the table's last row asks for one row:
+// the sheet never writes a count below one.
+TEST(TextTableSheet, AStartRowPastTheLastRowNeverWritesACountBelowOne)
+{
+    ReportFixture f;
+    DVReportTextTableWindow sheet(f.db.get());
+    QStringList inserted;
+    sheet.setInserter([&inserted](const QString& formula) { inserted << formula; });
+    sheet.showSheet();
+    sheet.limitToButton()->setChecked(true);
+    // Typed as keys, so the field's own check of what it takes is met.
+    auto type = [](QLineEdit* field, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+        }
+    };
+    sheet.limitToStartRow()->selectAll();
+    type(sheet.limitToStartRow(), "-99");
+    EXPECT_EQ(sheet.limitToStartRow()->text(), "99");
+    type(sheet.contentSource(), "Books");
+    EXPECT_EQ(sheet.limitToNumRows()->text(), "1");
+    sheet.okButton();
+    EXPECT_EQ(inserted, QStringList{"@@Books.:asTable.:limit(99, 1)@@"});
 }
 
 TEST(TextTableSheet, PreviewFollowsTheChoices)
