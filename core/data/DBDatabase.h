@@ -204,13 +204,26 @@ public:
         DiskFull,    // no room left on the disk
         ReadOnly,    // the file or its folder cannot be written
         NotAllowed,  // the login may not do it (the table gate)
-        Damaged,     // the database file is corrupt
-        DiskError,   // the disk answered with an error
+        Damaged,     // the database file is corrupt: SQLite found the bytes it read wrong
+        ReadFailed,  // the disk refused a read (an I/O error while reading): nothing says the file is damaged
+        DiskError,   // the disk answered with another error (a write, a flush, a lock)
+        NoMemory,    // too little memory for the statement
         Other,       // any other refusal (a constraint, bad SQL)
     };
+    // By SQLite's extended result code (the text only tells an import's long transaction from
+    // another connection's lock).
     static Failure failureOf(int code, const QString& text);
     Failure lastFailure() const { return failureOf(lastErrorCode_, lastError_); }
     static bool mayTryAgain(Failure failure) { return failure == Failure::Busy || failure == Failure::Import; }
+    // Whether a read that failed so says nothing of what was read before it: the disk, the
+    // memory or another connection stood in the way, or the file is damaged. What a reader showed
+    // from it may still be shown (said to be possibly out of date). Not so for a refusal of the
+    // login's rights, nor for a statement SQLite cannot run (a table or column gone).
+    static bool isFailedRead(Failure failure)
+    {
+        return failure == Failure::Busy || failure == Failure::Import || failure == Failure::ReadFailed
+            || failure == Failure::DiskError || failure == Failure::NoMemory || failure == Failure::Damaged;
+    }
     // The last failure in a person's words (one or two sentences); empty after success.
     QString lastFailureText() const { return failureText(lastErrorCode_, lastError_); }
     static QString failureText(int code, const QString& text);
@@ -224,7 +237,8 @@ public:
     static int openConnection(const QString& path, int flags, sqlite3** db);
     static void harden(sqlite3* db);
 
-    // Row count of a table; 0 when it fails. Counts are kept until a statement that may add
+    // Row count of a table; 0 when it fails, the failure recorded (lastSucceeded() is false
+    // exactly then: a caller tells an empty table from a count that could not be read). Counts are kept until a statement that may add
     // or remove rows runs here (anything that writes but a plain UPDATE), a rollback, or
     // another connection changes the file: paging a large table does not count it each time.
     // With `version`, also the row-set version (rowSetVersion()) from the same look at the
