@@ -437,6 +437,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
             int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &stmt, &rest);
             if (rc != SQLITE_OK) {
                 setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+                noteReadFailure(lastErrorCode_, lastError_);
                 sqlite3_finalize(stmt);
                 return failed();
             }
@@ -481,6 +482,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
         noteStatementRun(stmt);
         if (rc != SQLITE_DONE) {
             setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+            noteReadFailure(lastErrorCode_, lastError_);
             sqlite3_finalize(stmt);
             // A full disk or an I/O error may have made SQLite take back the whole transaction
             // the statement ran in, not the statement alone.
@@ -1223,8 +1225,10 @@ int DBDatabase::openConnection(const QString& path, int flags, sqlite3** db)
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
+        // The extended code: a read the disk refused is told as one.
+        const int code = handle ? sqlite3_extended_errcode(handle) : rc;
         sqlite3_close(handle);
-        return rc;
+        return code != SQLITE_OK ? code : rc;
     }
     harden(handle);
     // The rights of the document's login, whichever part of the program opened the connection.
@@ -1386,6 +1390,14 @@ QString DBDatabase::failureText(int code, const QString& text)
     case Failure::Other: break;
     }
     return QStringLiteral("The database answered: %1").arg(text);
+}
+
+void DBDatabase::noteReadFailure(int code, const QString& text)
+{
+    if (!isFailedRead(failureOf(code, text)))
+        return;
+    ++readFailures_;
+    lastReadFailure_ = failureText(code, text);
 }
 
 void DBDatabase::setError(int code, const QString& text)

@@ -224,6 +224,15 @@ public:
         return failure == Failure::Busy || failure == Failure::Import || failure == Failure::ReadFailed
             || failure == Failure::DiskError || failure == Failure::NoMemory || failure == Failure::Damaged;
     }
+    // Statements of the connection that failed for a reason that says nothing of what they asked
+    // for (isFailedRead: the disk, the memory, another writer, a damaged file), however they were
+    // run, counted since the connection opened, with the words of the last one. A reader that
+    // answers what it read as a whole (a report) asks before and after, and says so when the
+    // count grew, instead of passing off what it missed as no rows. A reader that steps a
+    // statement of the connection by hand tells its failure here.
+    quint64 readFailureCount() const { return readFailures_; }
+    QString lastReadFailureText() const { return lastReadFailure_; }
+    void noteReadFailure(int code, const QString& text);
     // The last failure in a person's words (one or two sentences); empty after success.
     QString lastFailureText() const { return failureText(lastErrorCode_, lastError_); }
     static QString failureText(int code, const QString& text);
@@ -233,7 +242,8 @@ public:
     // Opens an SQLite connection (sqlite3_open_v2 with the flags) and closes what the program
     // never uses and a hostile database or statement could turn against it: the two-argument
     // fts3_tokenizer() (which installs a tokenizer from a pointer value) and extension loading.
-    // Every connection the program opens goes through here. On failure *db is null.
+    // Every connection the program opens goes through here. On failure *db is null, and the
+    // answer is SQLite's extended result code.
     static int openConnection(const QString& path, int flags, sqlite3** db);
     static void harden(sqlite3* db);
 
@@ -351,4 +361,6 @@ private:
     qint64 waitedMs_ = 0;  // in the current wait
     QString lastError_;
     int lastErrorCode_ = 0;
+    quint64 readFailures_ = 0;
+    QString lastReadFailure_;
 };

@@ -98,7 +98,7 @@ void DVReportEvaluationJob::start()
         } else {
             output_ = KTSealedTextDocument::copyOf(*source_);
             output_->setParent(nullptr);
-            message_ = QStringLiteral("The report’s data could not be read: %1").arg(database.lastError());
+            message_ = QStringLiteral("The report’s data could not be read: %1").arg(database.lastFailureText());
         }
         snapshot_->setDatabase(nullptr);
         database.close();
