@@ -160,8 +160,10 @@ void DVReportTextTableWindow::controlTextDidChange()
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
         }
+        // A count that could not be read proposes no number of rows (never one made of 0).
         const qint64 rows = database_->rowCountForTable(table);
-        limitToNumRows_->setText(QString::number(rows - limitToStartRow_->text().toLongLong() + 1));
+        if (database_->lastSucceeded())
+            limitToNumRows_->setText(QString::number(rows - limitToStartRow_->text().toLongLong() + 1));
     }
 }
 
