@@ -134,12 +134,21 @@ TEST_F(JourneyScriptWrites, ACountThatCannotBeReadIsTheScriptsErrorAndNothingIsW
     const QString before = committedAnswer(db->path(), last);
     const QString rows = committedAnswer(db->path(), QStringLiteral("SELECT COUNT(*) FROM Orders"));
 
+    // A report formula the script evaluates reads the orders too.
+    const QString formula = QStringLiteral("Order Count");
+    addScript(doc, formula,
+              QStringLiteral("try { Tools.Log('counted ' + window.KeltoController.knEvaluateFormula__('', "
+                             "'Orders: @@Orders.:count@@')); } catch (e) { Tools.Log('caught ' + e.message); }"));
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+
     db->executeQuery(QStringLiteral("PRAGMA shrink_memory"));  // nothing of the file left in memory
     disk.setUnreadable(true);
     const qsizetype runs = startRun(doc, script);
     const bool ended = settleUntil([&] { return runEnded(script, runs); });
+    const qsizetype formulaRuns = startRun(doc, formula);
+    const bool formulaEnded = settleUntil([&] { return runEnded(formula, formulaRuns); });
     disk.setUnreadable(false);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ended && formulaEnded);
     const QStringList lines = consoleLines(runsOf(script));
     EXPECT_FALSE(lines.filter(QStringLiteral("“Orders” could not be read: The document’s database could not be read: the disk "
                                              "answered with an error"))
@@ -147,6 +156,11 @@ TEST_F(JourneyScriptWrites, ACountThatCannotBeReadIsTheScriptsErrorAndNothingIsW
         << lines.join('|').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("damaged")).isEmpty()) << lines.join('|').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("rows ")).isEmpty()) << lines.join('|').toStdString();
+    const QStringList formulaLines = consoleLines(runsOf(formula));
+    EXPECT_FALSE(formulaLines.filter(QRegularExpression(QStringLiteral("^caught .*data could not be read.*the disk answered with an error")))
+                     .isEmpty())
+        << formulaLines.join('|').toStdString();
+    EXPECT_TRUE(formulaLines.filter(QStringLiteral("counted ")).isEmpty()) << formulaLines.join('|').toStdString();
     EXPECT_EQ(committedAnswer(db->path(), last), before);
     EXPECT_FALSE(doc->isDocumentEdited());
 

@@ -343,10 +343,12 @@ int DVReportParser::parse()
     KTDatabase* database = data_.database();
     const quint64 failedBefore = database ? database->readFailureCount() : 0;
     const auto sayFailedReads = qScopeGuard([this, database, failedBefore] {
-        if (database && database->readFailureCount() != failedBefore)
-            notes_.prepend(QStringLiteral("Some of the report\u2019s data could not be read, so what it shows may be "
+        if (database && database->readFailureCount() != failedBefore) {
+            readFailure_ = QStringLiteral("Some of the report\u2019s data could not be read, so what it shows may be "
                                           "incomplete: %1")
-                               .arg(database->lastReadFailureText()));
+                               .arg(database->lastReadFailureText());
+            notes_.prepend(readFailure_);
+        }
     });
     deadline_ = QDeadlineTimer(timeLimit());
     curText_ = outText_.get();

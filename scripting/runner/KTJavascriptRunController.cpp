@@ -2356,10 +2356,15 @@ QVariant KTJavascriptRunController::knEvaluateFormula(const QVariant&, const QVa
         return KTScriptNull();
     // Evaluated off the window's thread while the script waits; stopping the run cancels it.
     QPointer<KTJavascriptRunController> self(this);
+    KTEvaluatedReport page;
     const std::unique_ptr<QTextDocument> output =
-        KTReportEvaluation::evaluate(t, QVariant(), QString(), database(), nullptr, evaluationProgress());
+        KTReportEvaluation::evaluate(t, QVariant(), QString(), database(), &page, evaluationProgress());
     if (!self || !output)
         return KTScriptNull();
+    if (!page.readFailure.isEmpty()) {
+        readFailure_ = page.readFailure;  // the call's error: never a text made of what was not read
+        return KTScriptNull();
+    }
     return output->toPlainText();
 }
 
@@ -2379,11 +2384,16 @@ void KTJavascriptRunController::knPrintReport(const QVariant& name)
         return;
     // Evaluated off the window's thread while the script waits; stopping the run cancels it.
     QPointer<KTJavascriptRunController> self(this);
+    KTEvaluatedReport page;
     auto output = std::make_shared<std::unique_ptr<QTextDocument>>(KTReportEvaluation::evaluate(
         report.value(QStringLiteral("Attributed String")), report.value(QStringLiteral("Print Info")),
-        report.string(QStringLiteral("Content Table")), database(), nullptr, evaluationProgress()));
+        report.string(QStringLiteral("Content Table")), database(), &page, evaluationProgress()));
     if (!self || !*output || stopRequested_)
         return;
+    if (!page.readFailure.isEmpty()) {
+        readFailure_ = page.readFailure;  // the call's error: a report is not printed without its data
+        return;
+    }
     // The print dialog waits for the user: from the event loop, never inside the script's call.
     QPointer<QWidget> on = window();
     QTimer::singleShot(0, qApp, [report, output, on] { KTReportEvaluation::print(report, std::move(*output), on); });

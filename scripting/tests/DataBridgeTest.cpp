@@ -854,6 +854,7 @@ TEST_F(DataBridge, AReadThatFailsIsTheScriptsErrorAtThatCall)
     const struct {
         const char* read;
         QString then;  // what the script does with the answer, were there one
+        const char* said = "\"caught “People” could not be read: ";
     } reads[] = {
         {"k.knRowCountForTable_('People')", {}},
         {"t.numRows", QStringLiteral("k.knSetDataValue____('People', 'Name', k.knIDAtIndex__('People', answer - 1), 'Changed');")},
@@ -878,8 +879,8 @@ TEST_F(DataBridge, AReadThatFailsIsTheScriptsErrorAtThatCall)
         EXPECT_GT(disk.failedReads(), before) << "the read did not reach the disk";
         ASSERT_EQ(log.lines.size(), 1) << log.lines.join('|').toStdString();
         const QString line = log.lines.first();
-        EXPECT_TRUE(line.startsWith(QStringLiteral("\"caught “People” could not be read: The document’s database could not be "
-                                                   "read: the disk answered with an error")))
+        EXPECT_TRUE(line.startsWith(QString::fromUtf8(r.said))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("The document’s database could not be read: the disk answered with an error")))
             << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("damaged"))) << line.toStdString();
         EXPECT_EQ(log.errors.size(), 1) << "the console says it too";
