@@ -8,9 +8,12 @@
 
 namespace {
 
+// SQLite's last failure on the connection in a person's words: a failed read told as one, damage
+// as damage.
 QString sqliteError(sqlite3* db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("The database is not open.");
+    return db ? DBDatabase::failureText(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)))
+              : QStringLiteral("The database is not open.");
 }
 
 }  // namespace

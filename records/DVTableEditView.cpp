@@ -105,6 +105,16 @@ DVTableEditView::DVTableEditView(const QString& name, KTDatabase* database, QWid
         followCount(follow);
         emit rowsCounted();
     });
+    // A read that failed is told from the event loop: it may be met while the grid draws.
+    cache_.setFailureListener([this] {
+        if (readFailureQueued_)
+            return;
+        readFailureQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            readFailureQueued_ = false;
+            updateReadFailure();
+        });
+    });
     if (!relationship_.isNull()) {
         isBackwards_ = isBackwards;
         // A list stored as "", "<null>" or "(null)" holds no ids.
@@ -184,6 +194,11 @@ void DVTableEditView::buildView()
     barLayout->setContentsMargins(80, 0, 8, 0);
     barLayout->setSpacing(6);
     barLayout->addStretch(1);
+    readFailureLabel_ = new QLabel(bar);
+    readFailureLabel_->setObjectName(QStringLiteral("readFailureLabel"));
+    readFailureLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    readFailureLabel_->hide();
+    barLayout->addWidget(readFailureLabel_, 100);
     loadingBox_ = new QWidget(bar);
     loadingBox_->setObjectName(QStringLiteral("loadingIndicator"));
     auto* boxLayout = new QHBoxLayout(loadingBox_);
@@ -299,6 +314,37 @@ void DVTableEditView::updateLoadingIndicator()
     loadingLabel_->setText(loadingText());
     stopButton_->setVisible(reading);
     loadingBox_->show();
+}
+
+QString DVTableEditView::readFailureText() const
+{
+    const DVTableRowCache::ReadFailure failure = cache_.readFailure();
+    if (failure.code != 0)
+        return DBDatabase::failureText(failure.code, failure.text);
+    // A first query that could not be read has no rows to keep.
+    if (!hasResult_ && tableIsKnown()
+        && DBDatabase::isFailedRead(DBDatabase::failureOf(cache_.lastErrorCode(), cache_.lastError())))
+        return DBDatabase::failureText(cache_.lastErrorCode(), cache_.lastError());
+    return QString();
+}
+
+void DVTableEditView::updateReadFailure()
+{
+    if (!readFailureLabel_)
+        return;
+    const QString why = readFailureText();
+    if (why.isEmpty()) {
+        readFailureLabel_->hide();
+        return;
+    }
+    const QString text = QStringLiteral("The rows could not be read. %1").arg(why);
+    readFailureLabel_->setToolTip(text
+                                  + QStringLiteral(" The rows shown are as they were last read; they are read again when "
+                                                   "the table is shown again."));
+    const QWidget* bar = readFailureLabel_->parentWidget();
+    const int room = qMax(120, (bar ? bar->width() : 600) - 120);
+    readFailureLabel_->setText(readFailureLabel_->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    readFailureLabel_->show();
 }
 
 void DVTableEditView::stopLoading(QObject*)
@@ -450,6 +496,10 @@ void DVTableEditView::requery()
     if (tableView_)
         for (int c = 0; c < fields_.size(); ++c)
             widths << tableView_->columnWidth(c);
+    // Should the rows not be read, those shown stay where they were, as they were selected.
+    const QStringList shownFields = queryFields_;
+    const int shownRow = selectedRow();
+    const int shownScroll = tableView_ ? tableView_->verticalScrollBar()->value() : 0;
     ++requeries_;
     followLast_ = false;
     followBottom_ = false;
@@ -460,7 +510,9 @@ void DVTableEditView::requery()
     if (tableIsKnown()) {
         const DVTableRowCache::Query q = boundQuery();
         hasResult_ = cache_.setQuery(q);
-        if (hasResult_) {
+        if (hasResult_ && cache_.showsKeptRows()) {
+            queryFields_ = shownFields;  // the rows kept are those of the query before
+        } else if (hasResult_) {
             queryFields_ = selectedFields();
             if (!queryFields_.contains(QStringLiteral("id")))
                 queryFields_ << QStringLiteral("id");
@@ -469,6 +521,12 @@ void DVTableEditView::requery()
         cache_.clear();
     }
     endResetModel();
+    updateReadFailure();
+    if (hasResult_ && cache_.showsKeptRows() && tableView_) {
+        if (shownRow >= 0 && shownRow < rowCount())
+            selectRowAlone(shownRow);
+        tableView_->verticalScrollBar()->setValue(shownScroll);
+    }
     // A query still reading after a moment shows its progress; a quick one never does.
     if (loadingBox_) {
         loadingBox_->hide();

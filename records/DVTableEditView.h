@@ -109,6 +109,12 @@ public:
     Q_INVOKABLE void stopLoading(QObject* sender = nullptr);
     QWidget* loadingIndicator() const { return loadingBox_; }
     QString loadingText() const;
+    // A read of the rows that failed (the disk, the memory or another writer stood in the way):
+    // the grid keeps the rows it showed, and the bottom bar says that the rows could not be
+    // read and why, until they are read again (the next time the grid is shown or queried).
+    // Empty while every read succeeded.
+    QString readFailureText() const;
+    QLabel* readFailureLabel() const { return readFailureLabel_; }
 
     // ---- Filter bar -----------------------------------------------------------------------------
     void superviewDidChange(QObject* sender, const KTDict& savedQuery, bool resizeAux = false);
@@ -320,6 +326,9 @@ private:
     QPointer<QWidget> loadingBox_;
     QPointer<QLabel> loadingLabel_;
     QPointer<QWidget> stopButton_;
+    QPointer<QLabel> readFailureLabel_;
+    bool readFailureQueued_ = false;
+    void updateReadFailure();
     QTimer* loadingTimer_ = nullptr;
     QElapsedTimer loadingClock_;  // since the query that is still reading ran
     static constexpr qint64 kLoadingShownAfter = 500;  // milliseconds

@@ -107,8 +107,70 @@ void DVTableRowCache::clear()
     appendedIds_.clear();
     appended_.clear();
     pages_.clear();
+    stalePages_.clear();
     query_ = Query();
     missed_ = 0;
+    kept_ = false;
+    readFailure_ = ReadFailure();
+}
+
+void DVTableRowCache::noteReadFailure()
+{
+    if (db_)
+        noteReadFailure(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+void DVTableRowCache::noteReadFailure(int code, const QString& text)
+{
+    ++failedReads_;
+    if (readFailure_.code != 0)
+        return;  // the first one is told
+    readFailure_ = ReadFailure{code != 0 ? code : SQLITE_ERROR, text};
+    if (failureListener_)
+        failureListener_();
+}
+
+DVTableRowCache::Shown DVTableRowCache::takeShown()
+{
+    Shown shown;
+    shown.columns = columns_;
+    shown.idColumn = idColumn_;
+    shown.count = count_;
+    shown.streamCount = streamCount_;
+    shown.stepped = stepped_;
+    shown.found = found_;
+    shown.pages = std::move(pages_);
+    for (auto it = stalePages_.begin(); it != stalePages_.end(); ++it)
+        if (!shown.pages.contains(it.key()))
+            shown.pages.insert(it.key(), std::move(it.value()));
+    stalePages_.clear();
+    shown.ids = std::move(streamIds_);
+    shown.appendedIds = std::move(appendedIds_);
+    shown.appended = std::move(appended_);
+    pages_.clear();
+    streamIds_.clear();
+    appendedIds_.clear();
+    appended_.clear();
+    return shown;
+}
+
+void DVTableRowCache::keepShown(Shown&& shown)
+{
+    // Nothing of them is read again (no statement is left): a page not held shows blank.
+    finalizeAll();
+    kept_ = true;
+    keyed_ = false;
+    counted_ = true;
+    columns_ = shown.columns;
+    idColumn_ = shown.idColumn;
+    count_ = shown.count;
+    streamCount_ = shown.streamCount;
+    stepped_ = shown.stepped;
+    found_ = shown.found;
+    pages_ = std::move(shown.pages);
+    streamIds_ = std::move(shown.ids);
+    appendedIds_ = std::move(shown.appendedIds);
+    appended_ = std::move(shown.appended);
 }
 
 bool DVTableRowCache::prepare(const QString& sql, const QVariantList& bindings, sqlite3_stmt** stmt)
@@ -117,6 +179,7 @@ bool DVTableRowCache::prepare(const QString& sql, const QVariantList& bindings, 
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), stmt, nullptr) != SQLITE_OK) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        lastErrorCode_ = sqlite3_extended_errcode(db_);
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
         return false;
@@ -136,21 +199,36 @@ quint64 DVTableRowCache::changeStamp(const Query& query) const
 
 bool DVTableRowCache::keepRowsFor(const Query& query)
 {
+    // Rows a read failed for are read again.
     if (!db_ || !openReaderDatabase() || !counted_ || stopped_ || loading_ || restartLoader_ || !lastError_.isEmpty()
-        || (!keyed_ && !stream_) || !(query == query_) || changeStamp(query) != stamp_)
+        || kept_ || readFailure_.code != 0 || (!keyed_ && !stream_) || !(query == query_) || changeStamp(query) != stamp_)
         return false;
+    // Read again when shown; a page that cannot be read then shows as it was.
+    stalePages_ = std::move(pages_);
     pages_.clear();
     return true;
 }
 
 bool DVTableRowCache::setQuery(const Query& query)
 {
+    // What the grid shows now stays, should the new rows not be read (a failing disk).
+    Shown before = takeShown();
     clear();
     lastError_.clear();
+    lastErrorCode_ = 0;
     if (!db_) {
         lastError_ = QStringLiteral("no database");
         return false;
     }
+    // A read that failed says nothing of the rows: those shown before stay. A query SQLite
+    // refuses (the login may not read the table, a column is gone) shows no rows.
+    const auto failed = [this, &before] {
+        if (before.columns == 0 || !DBDatabase::isFailedRead(DBDatabase::failureOf(lastErrorCode_, lastError_)))
+            return false;
+        keepShown(std::move(before));
+        noteReadFailure(lastErrorCode_, lastError_);
+        return true;
+    };
     query_ = query;
     stamp_ = changeStamp(query);
     keyed_ = !query.keysetPage.isEmpty() && !query.keysetIds.isEmpty();
@@ -164,7 +242,7 @@ bool DVTableRowCache::setQuery(const Query& query)
     if (!prepared || !prepare(query.byId, {}, &byId_)) {
         finalizeAll();
         keyed_ = false;
-        return false;
+        return failed();
     }
     columns_ = sqlite3_column_count(keyed_ ? keyPage_ : stream_);
     idColumn_ = query.idColumn;
@@ -180,7 +258,7 @@ bool DVTableRowCache::setQuery(const Query& query)
     unlimitSteps();
     if (!lastError_.isEmpty()) {
         clear();
-        return false;
+        return failed();
     }
     streamCount_ = found_;
     count_ = found_;
@@ -250,8 +328,13 @@ void DVTableRowCache::takeLoaded()
     if (done) {
         loading_ = false;
         counted_ = true;
-        if (found_ == 0 && ids.empty())
+        if (found_ == 0 && ids.empty()) {
             lastError_ = loader_->error();
+            lastErrorCode_ = loader_->errorCode();
+        }
+        // The count ends with the rows read so far: the failure is told, never taken for the end.
+        if (!loader_->error().isEmpty())
+            noteReadFailure(loader_->errorCode(), loader_->error());
     }
     if (ids.empty())
         return;
@@ -408,8 +491,12 @@ bool DVTableRowCache::indexOn(int rows, int milliseconds)
             break;
         const int rc = sqlite3_step(keyIds_);
         if (rc != SQLITE_ROW) {
-            if (rc != SQLITE_DONE && found_ == 0)
+            if (rc != SQLITE_DONE && found_ == 0) {
                 lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+                lastErrorCode_ = sqlite3_extended_errcode(db_);
+            }
+            if (rc != SQLITE_DONE)
+                noteReadFailure();  // the rows counted so far are the result
             more = false;
             break;
         }
@@ -452,11 +539,14 @@ DVTableRowCache::Row DVTableRowCache::readById(qint64 id)
         return row;
     sqlite3_reset(byId_);
     sqlite3_bind_int64(byId_, 1, id);
-    if (sqlite3_step(byId_) == SQLITE_ROW) {
+    const int rc = sqlite3_step(byId_);
+    if (rc == SQLITE_ROW) {
         ++rowsRead_;
         row = readCurrent(byId_);
+    } else if (rc == SQLITE_DONE) {
+        ++missed_;  // deleted behind the result's back
     } else {
-        ++missed_;
+        noteReadFailure();  // says nothing of the row: it is not taken for deleted
     }
     sqlite3_reset(byId_);
     return row;
@@ -468,7 +558,10 @@ bool DVTableRowCache::resume()
     // The rows the statement gave before, appended rows aside, are passed again unread.
     int passed = 0;
     while (passed < stepped_) {
-        if (sqlite3_step(stream_) != SQLITE_ROW) {
+        const int rc = sqlite3_step(stream_);
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE)
+                noteReadFailure();
             streamDone_ = true;
             sqlite3_reset(stream_);
             return false;
@@ -488,8 +581,12 @@ bool DVTableRowCache::stepOne(Row* full)
         if (rc != SQLITE_ROW) {
             // The end, or the table went away under the statement: the rest stays empty. Or
             // the step limit stopped it: the loader reads on from here.
-            if (rc != SQLITE_DONE && stepped_ == 0 && !handOff_)
+            if (rc != SQLITE_DONE && stepped_ == 0 && !handOff_) {
                 lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+                lastErrorCode_ = sqlite3_extended_errcode(db_);
+            }
+            if (rc != SQLITE_DONE && !handOff_)
+                noteReadFailure();
             streamDone_ = true;
             sqlite3_reset(stream_);
             return false;
@@ -533,7 +630,8 @@ void DVTableRowCache::loadKeyedPage(int start, int end, Page& into)
     sqlite3_reset(keyPage_);
     sqlite3_bind_int64(keyPage_, 1, from.id);
     int position = from.position;
-    while (position < end && sqlite3_step(keyPage_) == SQLITE_ROW) {
+    int rc = SQLITE_DONE;
+    while (position < end && (rc = sqlite3_step(keyPage_)) == SQLITE_ROW) {
         const qint64 id = sqlite3_column_int64(keyPage_, idColumn_);
         if (!appended_.isEmpty() && appended_.contains(id))
             continue;
@@ -544,6 +642,12 @@ void DVTableRowCache::loadKeyedPage(int start, int end, Page& into)
             ++rowsRead_;
         }
         ++position;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        // The rows not read show blank; they are not taken for deleted.
+        noteReadFailure();
+        sqlite3_reset(keyPage_);
+        return;
     }
     sqlite3_reset(keyPage_);
     // Fewer rows than were counted: some went since.
@@ -558,6 +662,19 @@ void DVTableRowCache::loadPage(int page, Page& into)
     const size_t n = size_t(qMax(0, end - start));
     into.rows.assign(n, Row(size_t(columns_)));
     into.ids.assign(n, -1);
+    if (kept_) {
+        // Rows of a result kept after a failed read: nothing is read, what is known is given.
+        for (int i = start; i < end; ++i) {
+            const size_t at = size_t(i - start);
+            if (i >= streamCount_) {
+                const size_t k = size_t(i - streamCount_);
+                into.ids[at] = k < appendedIds_.size() ? appendedIds_[k] : -1;
+            } else if (i < stepped_) {
+                into.ids[at] = streamIds_[size_t(i)];
+            }
+        }
+        return;
+    }
     if (keyed_ && start < streamCount_)
         loadKeyedPage(start, qMin(end, streamCount_), into);
     for (int i = start; i < end; ++i) {
@@ -590,7 +707,14 @@ DVTableRowCache::Page* DVTableRowCache::pageFor(int page)
     if (it == pages_.end()) {
         dropLeastRecentlyUsedPage(pages_, kMaxPages);
         it = pages_.insert(page, Page());
+        const quint64 failures = failedReads_;
         loadPage(page, *it);
+        // A page held before a refresh whose read fails now shows as it was read then.
+        if (const auto stale = stalePages_.find(page); stale != stalePages_.end()) {
+            if (failedReads_ != failures)
+                *it = std::move(*stale);
+            stalePages_.erase(stale);
+        }
     }
     it->used = ++clock_;
     return &*it;

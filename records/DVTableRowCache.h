@@ -33,6 +33,12 @@
 // when a row ahead of it is asked for later, the statement runs again and steps over the rows
 // passed before (without reading their values) to go on from where it stood. Keyset reads never
 // leave a statement standing.
+//
+// A read that fails (the disk refuses it, the memory runs out, another connection holds the
+// file) is never taken for the rows' end or for rows deleted: the failure is kept (readFailure())
+// and the listener told. A query that cannot be read at all keeps the rows the query before it
+// had, as they were (kept rows: nothing more is read until the next query); a row or page that
+// cannot be read shows blank, and a count that fails ends with the rows counted so far.
 
 #include "core/data/DBOpenReader.h"
 
@@ -88,14 +94,33 @@ public:
     // The loader's read would hold the write up: it stops, and starts again (past the rows it
     // gave) once the event loop turns.
     void databaseWillWrite() override;
-    // Runs a new query; false (and no rows) when SQLite refuses it.
+    // Runs a new query; false (and no rows) when SQLite refuses it. When its rows cannot be read
+    // (a failed read: DBDatabase::isFailedRead), the rows of the query before stay as they were,
+    // kept (showsKeptRows()), and the answer is true: the rows shown are still rows.
     bool setQuery(const Query& query);
+    // Whether the rows are those of the query before, kept because the last query could not be
+    // read: they answer what was read of them (a page not held shows blank), read nothing, and
+    // go with the next query.
+    bool showsKeptRows() const { return kept_; }
     // For a refresh: when the query is the one whose rows were all counted and nothing it
     // reads changed since it ran, drops the values held (they are read again when shown) and
     // answers true: the count and positions stay. Otherwise changes nothing (false).
     bool keepRowsFor(const Query& query);
     void clear();
     QString lastError() const { return lastError_; }
+    // SQLite's extended result code of lastError() (0 without one).
+    int lastErrorCode() const { return lastErrorCode_; }
+
+    // The first read that failed since the query ran, SQLite's extended code and text (code 0:
+    // none): the query's own, a page, a row by id, the count, the read off the window's thread.
+    struct ReadFailure {
+        int code = 0;
+        QString text;
+    };
+    ReadFailure readFailure() const { return readFailure_; }
+    // Told (once per query) when a read fails, from whatever call met it (a row asked for while
+    // the grid draws): the listener only takes note, and acts from the event loop.
+    void setFailureListener(std::function<void()> listener) { failureListener_ = std::move(listener); }
 
     // Told when the count of the rows grew: the rows first..last (positions as they will be)
     // are about to come in; apply() makes them part of the result, between the two calls of a
@@ -181,6 +206,10 @@ private:
     bool resume();              // runs a released statement again up to where it stood
     Row readCurrent(sqlite3_stmt* stmt) const;
     Row readById(qint64 id);
+    // A read of the connection failed (SQLite's last error there), or of the loader.
+    void noteReadFailure();
+    void noteReadFailure(int code, const QString& text);
+
     // Counts on for about `milliseconds` (or `rows` rows); true once every row is counted.
     bool countOn(int rows, int milliseconds);
     bool indexOn(int rows, int milliseconds);
@@ -236,13 +265,35 @@ private:
         size_t size_ = 0;
     };
     IdBlocks streamIds_;
+    // What a result shows, taken out of the cache before a new query runs, and put back when
+    // that query cannot be read.
+    struct Shown {
+        int columns = 0;
+        int idColumn = 0;
+        int count = 0;
+        int streamCount = 0;
+        int stepped = 0;
+        int found = 0;
+        QHash<int, Page> pages;
+        IdBlocks ids;  // by position, as far as stepped
+        std::vector<qint64> appendedIds;
+        QHash<qint64, bool> appended;
+    };
+    Shown takeShown();
+    void keepShown(Shown&& shown);
     std::vector<Anchor> anchors_;    // keyset: the id at every 64th position counted
     qint64 nextId_ = 0;              // keyset: where counting goes on
     std::vector<qint64> appendedIds_;  // positions streamCount_ on
     QHash<qint64, bool> appended_;
     QHash<int, Page> pages_;
+    QHash<int, Page> stalePages_;  // held before a refresh kept the rows: shown again if their read fails
+    quint64 failedReads_ = 0;
     quint64 clock_ = 0;
     QString lastError_;
+    int lastErrorCode_ = 0;
+    ReadFailure readFailure_;
+    std::function<void()> failureListener_;
+    bool kept_ = false;  // the rows are those of the query before (showsKeptRows)
     CountListener listener_;
     QTimer counter_;
     QString databasePath_;

@@ -61,6 +61,7 @@ void DVTableRowLoader::start(Request request)
         ids_.clear();
         done_ = false;
         error_.clear();
+        errorCode_ = 0;
     }
     cancelled_ = false;
     posted_ = false;
@@ -108,6 +109,12 @@ QString DVTableRowLoader::error() const
     return error_;
 }
 
+int DVTableRowLoader::errorCode() const
+{
+    std::lock_guard lock(mutex_);
+    return errorCode_;
+}
+
 void DVTableRowLoader::post()
 {
     // One notice stands at a time; the window's thread takes whatever came until it runs.
@@ -119,16 +126,17 @@ void DVTableRowLoader::post()
 
 void DVTableRowLoader::run(Request request)
 {
-    const auto finish = [this](const QString& error) {
+    const auto finish = [this](const QString& error, int code) {
         std::lock_guard lock(mutex_);
         done_ = true;
         error_ = error;
+        errorCode_ = error.isEmpty() ? 0 : code;
         if (!cancelled_)
             post();
     };
     sqlite3* db = nullptr;
-    if (DBDatabase::openConnection(request.databasePath, SQLITE_OPEN_READONLY, &db) != SQLITE_OK) {
-        finish(QStringLiteral("the database could not be opened"));
+    if (const int rc = DBDatabase::openConnection(request.databasePath, SQLITE_OPEN_READONLY, &db); rc != SQLITE_OK) {
+        finish(QStringLiteral("the database could not be opened"), rc);
         return;
     }
     sqlite3_busy_timeout(db, 2000);
@@ -140,6 +148,7 @@ void DVTableRowLoader::run(Request request)
     sqlite3_progress_handler(
         db, 1000, [](void* self) -> int { return static_cast<DVTableRowLoader*>(self)->cancelled_ ? 1 : 0; }, this);
     QString error;
+    int code = 0;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray sql = request.sql.toUtf8();
     if (!cancelled_ && sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
@@ -170,13 +179,16 @@ void DVTableRowLoader::run(Request request)
                 clock.restart();
             }
         }
-        if (rc != SQLITE_DONE && !cancelled_)
+        if (rc != SQLITE_DONE && !cancelled_) {
             error = QString::fromUtf8(sqlite3_errmsg(db));
+            code = sqlite3_extended_errcode(db);
+        }
         sqlite3_finalize(stmt);
         std::lock_guard lock(mutex_);
         ids_.insert(ids_.end(), batch.begin(), batch.end());
     } else if (!cancelled_) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
+        code = sqlite3_extended_errcode(db);
         sqlite3_finalize(stmt);
     }
     {
@@ -184,5 +196,5 @@ void DVTableRowLoader::run(Request request)
         connection_ = nullptr;
     }
     sqlite3_close_v2(db);
-    finish(error);
+    finish(error, code);
 }

@@ -50,8 +50,10 @@ public:
     // The ids read since the last call; `done` tells whether the load ended with them.
     std::vector<qint64> take(bool* done);
     bool isRunning() const { return !finished_; }  // a load whose end was not taken yet
-    // Why the load failed; empty while it runs or when it succeeded.
+    // Why the load failed; empty while it runs or when it succeeded. With SQLite's extended
+    // result code of the failure (0 without one).
     QString error() const;
+    int errorCode() const;
 
     // Binds the values in order, as the grid's statements bind them.
     static void bindAll(sqlite3_stmt* stmt, const QVariantList& bindings);
@@ -66,6 +68,7 @@ private:
     std::vector<qint64> ids_;
     bool done_ = false;
     QString error_;
+    int errorCode_ = 0;
     sqlite3* connection_ = nullptr;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> posted_{false};

@@ -841,6 +841,69 @@ TEST_F(JourneyRecords, AnEditThatDidNotLandIsToldAndNotShownAsStored)
     EXPECT_TRUE(doc->isDocumentEdited());
 }
 
+// Reads failing while a table's grid is away (a failing disk) after another program added a
+// contact: shown again, the grid keeps the rows it showed and where the person stood, its bottom
+// bar says that the rows could not be read and why, never that the document is damaged, and Add
+// Record stays offered. Shown again once the disk reads, it reads the rows again (the other
+// program's contact among them) and says nothing more.
+TEST_F(JourneyRecords, AGridWhoseRowsCannotBeReadKeepsWhatItShowedAndSaysSo)
+{
+    KTFullDisk disk;  // before the document opens, so its connection goes through it
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Contacts"));
+    ASSERT_NE(view, nullptr);
+    DVTableDataTableView* grid = view->tableView();
+    QAbstractItemModel* model = grid->model();
+    const int name = columnNamed(model, QStringLiteral("Name"));
+    ASSERT_GE(name, 0);
+    const auto names = [&] {
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown << model->index(r, name).data().toString();
+        return shown;
+    };
+    settle();
+    QStringList shown = names();
+    ASSERT_GE(shown.size(), 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(model->index(1, name)).center());
+    settle();
+    ASSERT_EQ(view->selectedRow(), 1);
+    openFromSourceList(doc, QStringLiteral("Orders"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db->path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Contacts (Name) VALUES ('Outside Contact')", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    sqlite3_db_release_memory(db->handle());  // nothing of the file left in memory
+    const int failedBefore = disk.failedReads();
+    disk.setUnreadable(true);
+    clickTab(doc, QStringLiteral("Contacts"));
+    const bool told = settleUntil([&] { return view->readFailureLabel() && view->readFailureLabel()->isVisible(); });
+    const QStringList kept = names();  // the grid draws them meanwhile: nothing reads
+    const int keptSelection = view->selectedRow();
+    KTToolbarItem* add = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Add Record"));
+    const bool addOffered = add && add->isEnabled();
+    disk.setUnreadable(false);
+    EXPECT_GT(disk.failedReads(), failedBefore) << "the rows were not read from the disk";
+    ASSERT_TRUE(told);
+    const QString said = view->readFailureLabel()->toolTip();
+    EXPECT_TRUE(view->readFailureLabel()->text().startsWith(QStringLiteral("The rows could not be read."))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("could not be read: the disk answered with an error"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("damaged"))) << said.toStdString();
+    EXPECT_EQ(kept, shown);
+    EXPECT_EQ(keptSelection, 1);
+    EXPECT_TRUE(addOffered);
+
+    // Shown again, with the disk reading: the rows are read again.
+    clickTab(doc, QStringLiteral("Orders"));
+    clickTab(doc, QStringLiteral("Contacts"));
+    shown << QStringLiteral("Outside Contact");
+    EXPECT_TRUE(settleUntil([&] { return !view->readFailureLabel()->isVisible() && names() == shown; }))
+        << names().join('|').toStdString();
+}
+
 // The Data window showing a cell when the document is reverted: it lets go of the cell (the
 // revert replaces the database under it), and what is typed into it afterwards reaches no
 // database, the old one least of all.

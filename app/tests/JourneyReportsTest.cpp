@@ -4,6 +4,7 @@
 #include "app/tests/KTJourney.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/tests/KTFullDisk.h"
 #include "platform/KTAttributedString.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
@@ -594,6 +595,43 @@ TEST_F(Journey, AnIdleReportTabComesToRest)
 // off the window's thread while the bar shows how far with its Cancel and the window goes on
 // answering; then the pages show, and print to PDF every one. Cancel, while the pages are laid
 // out, returns to the formula text.
+// The preview of the sample's contact list while the disk refuses reads: the preview bar says
+// that the report's data could not be read, as a failed read and never as damage, rather than
+// passing off what it could not read as no contacts. With the disk reading, the next preview is
+// whole and says nothing more.
+TEST_F(Journey, APreviewWhoseDataCannotBeReadSaysSo)
+{
+    KTFullDisk disk;  // before the document opens, so its connection goes through it
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    KTToolbarItem* previewItem = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Formulas"));
+    ASSERT_NE(previewItem, nullptr);
+    auto* toggle = qobject_cast<QAbstractButton*>(previewItem->view());
+    ASSERT_NE(toggle, nullptr);
+    DVReportPreviewBar* bar = report->previewBar();
+
+    const int before = disk.failedReads();
+    disk.setUnreadable(true);
+    toggle->click();
+    const bool shown = settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); });
+    disk.setUnreadable(false);
+    ASSERT_TRUE(shown);
+    EXPECT_GT(disk.failedReads(), before) << "the report's data was not read from the disk";
+    EXPECT_TRUE(bar->stringValue().contains(QStringLiteral("could not be read: the disk answered with an error")))
+        << bar->stringValue().toStdString();
+    EXPECT_FALSE(bar->stringValue().contains(QStringLiteral("damaged"))) << bar->stringValue().toStdString();
+
+    toggle->click();  // back to the formulas
+    ASSERT_TRUE(settleUntil([&] { return !report->inPreviewMode(); }));
+    toggle->click();
+    ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
+    EXPECT_EQ(bar->stringValue(), DVReportPreviewBar::previewText());
+    EXPECT_TRUE(report->textView()->toPlainText().contains(QStringLiteral("Ada"))) << "the contacts are shown";
+}
+
 TEST_F(Journey, ThePreviewOfALongReportIsLaidOutWhileTheWindowAnswers)
 {
     if (QStandardPaths::findExecutable("pdfinfo").isEmpty())

@@ -112,6 +112,64 @@ TEST_F(JourneyScriptWrites, WritesTakenBackByAFullDiskAreAllToldAndLeaveTheDocum
     EXPECT_TRUE(doc->isDocumentEdited());
 }
 
+// A script counts the orders to write to the last one while the disk refuses reads: the count is
+// the script's error at that call (never 0, with a write to a row made up from it), the console
+// says that the orders could not be read, not that the document is damaged, nothing is written and
+// the document is not marked changed. With the disk reading again, the same script counts and
+// writes.
+TEST_F(JourneyScriptWrites, ACountThatCannotBeReadIsTheScriptsErrorAndNothingIsWrittenOnIt)
+{
+    KTFullDisk disk;  // before the document opens, so its connection goes through it
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString script = QStringLiteral("Last Order");
+    addScript(doc, script,
+              QStringLiteral("var t = Data.table('Orders');\n"
+                             "var n = t.numRows;\n"
+                             "Data.setValue('Orders', 'Item', t.IDAtIndex(n - 1), 'The Last');\n"
+                             "Tools.Log('rows ' + n);"));
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    const QString last = QStringLiteral("SELECT Item FROM Orders ORDER BY id DESC LIMIT 1");
+    const QString before = committedAnswer(db->path(), last);
+    const QString rows = committedAnswer(db->path(), QStringLiteral("SELECT COUNT(*) FROM Orders"));
+
+    // A report formula the script evaluates reads the orders too.
+    const QString formula = QStringLiteral("Order Count");
+    addScript(doc, formula,
+              QStringLiteral("try { Tools.Log('counted ' + window.KeltoController.knEvaluateFormula__('', "
+                             "'Orders: @@Orders.:count@@')); } catch (e) { Tools.Log('caught ' + e.message); }"));
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+
+    db->executeQuery(QStringLiteral("PRAGMA shrink_memory"));  // nothing of the file left in memory
+    disk.setUnreadable(true);
+    const qsizetype runs = startRun(doc, script);
+    const bool ended = settleUntil([&] { return runEnded(script, runs); });
+    const qsizetype formulaRuns = startRun(doc, formula);
+    const bool formulaEnded = settleUntil([&] { return runEnded(formula, formulaRuns); });
+    disk.setUnreadable(false);
+    ASSERT_TRUE(ended && formulaEnded);
+    const QStringList lines = consoleLines(runsOf(script));
+    EXPECT_FALSE(lines.filter(QStringLiteral("“Orders” could not be read: The document’s database could not be read: the disk "
+                                             "answered with an error"))
+                     .isEmpty())
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("damaged")).isEmpty()) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("rows ")).isEmpty()) << lines.join('|').toStdString();
+    const QStringList formulaLines = consoleLines(runsOf(formula));
+    EXPECT_FALSE(formulaLines.filter(QRegularExpression(QStringLiteral("^caught .*data could not be read.*the disk answered with an error")))
+                     .isEmpty())
+        << formulaLines.join('|').toStdString();
+    EXPECT_TRUE(formulaLines.filter(QStringLiteral("counted ")).isEmpty()) << formulaLines.join('|').toStdString();
+    EXPECT_EQ(committedAnswer(db->path(), last), before);
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    const qsizetype again = startRun(doc, script);
+    ASSERT_TRUE(settleUntil([&] { return runEnded(script, again); }));
+    EXPECT_TRUE(consoleLines(runsOf(script)).contains(QStringLiteral("rows ") + rows)) << consoleLines(runsOf(script)).join('|').toStdString();
+    EXPECT_EQ(committedAnswer(db->path(), last), QStringLiteral("The Last"));
+}
+
 // A script that only adds orders posts them all and ends while another program holds the write
 // lock: its writes wait. Stop ends the run at once; the waiting writes are dropped and listed as
 // not made, none lands when the other program lets go, and Close no longer says a script runs.

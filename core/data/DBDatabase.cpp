@@ -145,12 +145,114 @@ void logFailure(void*, int code, const char*)
         loggedFailure = code;
 }
 
+// The file system under every connection of the program: the default one, except that a read
+// the disk refused is told as what it is. SQLite's own layer answers a read that failed with an
+// I/O error (EIO, as a failing disk, a lost network share or a pulled stick give) as a damaged
+// database ("database disk image is malformed", SQLITE_CORRUPT): the program would tell a person
+// that the document is damaged when only a read failed. Here such a read is answered as a failed read
+// (SQLITE_IOERR_READ), which SQLite passes on unchanged: its extended result code tells a read
+// that failed from damage that SQLite found in the bytes it did read.
+class ReadFailureLayer {
+public:
+    static void install()
+    {
+        sqlite3_vfs* below = sqlite3_vfs_find(nullptr);
+        if (!below)
+            return;
+        below_ = below;
+        vfs_ = *below;
+        vfs_.zName = "kelto";
+        vfs_.szOsFile = int(sizeof(File)) + below->szOsFile;
+        vfs_.pAppData = nullptr;
+        vfs_.xOpen = &open;
+        vfs_.xDelete = [](sqlite3_vfs*, const char* name, int sync) { return below_->xDelete(below_, name, sync); };
+        vfs_.xAccess = [](sqlite3_vfs*, const char* name, int flags, int* out) {
+            return below_->xAccess(below_, name, flags, out);
+        };
+        vfs_.xFullPathname = [](sqlite3_vfs*, const char* name, int n, char* out) {
+            return below_->xFullPathname(below_, name, n, out);
+        };
+        for (int version = 1; version <= 3; ++version)
+            fillMethods(methods_[version - 1], version);
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+
+private:
+    // Ours, with the file of the layer below right after it.
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* below;
+    };
+    static sqlite3_file* below(sqlite3_file* f) { return reinterpret_cast<File*>(f)->below; }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        auto* own = reinterpret_cast<File*>(file);
+        own->below = reinterpret_cast<sqlite3_file*>(own + 1);
+        own->below->pMethods = nullptr;
+        const int rc = below_->xOpen(below_, name, own->below, flags, outFlags);
+        const sqlite3_io_methods* methods = own->below->pMethods;
+        // The same version of the methods as the file below offers, so SQLite asks ours for no
+        // more than it has.
+        own->base.pMethods = methods ? &methods_[std::clamp(methods->iVersion, 1, 3) - 1] : nullptr;
+        return rc;
+    }
+
+    static void fillMethods(sqlite3_io_methods& m, int version)
+    {
+        m.iVersion = version;
+        m.xClose = [](sqlite3_file* f) { return below(f)->pMethods->xClose(below(f)); };
+        m.xRead = [](sqlite3_file* f, void* buffer, int n, sqlite3_int64 at) {
+            const int rc = below(f)->pMethods->xRead(below(f), buffer, n, at);
+            return rc == SQLITE_IOERR_CORRUPTFS ? SQLITE_IOERR_READ : rc;
+        };
+        m.xWrite = [](sqlite3_file* f, const void* buffer, int n, sqlite3_int64 at) {
+            return below(f)->pMethods->xWrite(below(f), buffer, n, at);
+        };
+        m.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) { return below(f)->pMethods->xTruncate(below(f), size); };
+        m.xSync = [](sqlite3_file* f, int flags) { return below(f)->pMethods->xSync(below(f), flags); };
+        m.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) { return below(f)->pMethods->xFileSize(below(f), size); };
+        m.xLock = [](sqlite3_file* f, int lock) { return below(f)->pMethods->xLock(below(f), lock); };
+        m.xUnlock = [](sqlite3_file* f, int lock) { return below(f)->pMethods->xUnlock(below(f), lock); };
+        m.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+            return below(f)->pMethods->xCheckReservedLock(below(f), out);
+        };
+        m.xFileControl = [](sqlite3_file* f, int op, void* arg) { return below(f)->pMethods->xFileControl(below(f), op, arg); };
+        m.xSectorSize = [](sqlite3_file* f) { return below(f)->pMethods->xSectorSize(below(f)); };
+        m.xDeviceCharacteristics = [](sqlite3_file* f) { return below(f)->pMethods->xDeviceCharacteristics(below(f)); };
+        if (version < 2)
+            return;
+        m.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+            return below(f)->pMethods->xShmMap(below(f), page, size, extend, out);
+        };
+        m.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+            return below(f)->pMethods->xShmLock(below(f), offset, n, flags);
+        };
+        m.xShmBarrier = [](sqlite3_file* f) { below(f)->pMethods->xShmBarrier(below(f)); };
+        m.xShmUnmap = [](sqlite3_file* f, int deleteFlag) { return below(f)->pMethods->xShmUnmap(below(f), deleteFlag); };
+        if (version < 3)
+            return;
+        m.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+            return below(f)->pMethods->xFetch(below(f), at, n, out);
+        };
+        m.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* page) {
+            return below(f)->pMethods->xUnfetch(below(f), at, page);
+        };
+    }
+
+    static inline sqlite3_vfs vfs_{};
+    static inline sqlite3_vfs* below_ = nullptr;
+    static inline sqlite3_io_methods methods_[3]{};
+};
+
 // Full scans read a table in row order even where an index holds every column a query asks
 // for: the indexes kept for lookups must not change the order in which unsorted rows come.
-// Both settings must come before SQLite is first used.
+// Both settings must come before SQLite is first used; the file system layer comes after them
+// (registering it starts SQLite).
 const bool coveringScansOff = [] {
     sqlite3_config(SQLITE_CONFIG_COVERING_INDEX_SCAN, 0);
     sqlite3_config(SQLITE_CONFIG_LOG, &logFailure, nullptr);
+    ReadFailureLayer::install();
     return true;
 }();
 
@@ -334,7 +436,8 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
             const bool first = tail == text.constData();
             int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &stmt, &rest);
             if (rc != SQLITE_OK) {
-                setError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+                setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+                noteReadFailure(lastErrorCode_, lastError_);
                 sqlite3_finalize(stmt);
                 return failed();
             }
@@ -379,6 +482,7 @@ bool DBDatabase::runStatements(const QString& sql, const QVariantList& bindings,
         noteStatementRun(stmt);
         if (rc != SQLITE_DONE) {
             setError(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+            noteReadFailure(lastErrorCode_, lastError_);
             sqlite3_finalize(stmt);
             // A full disk or an I/O error may have made SQLite take back the whole transaction
             // the statement ran in, not the statement alone.
@@ -1121,8 +1225,10 @@ int DBDatabase::openConnection(const QString& path, int flags, sqlite3** db)
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
+        // The extended code: a read the disk refused is told as one.
+        const int code = handle ? sqlite3_extended_errcode(handle) : rc;
         sqlite3_close(handle);
-        return rc;
+        return code != SQLITE_OK ? code : rc;
     }
     harden(handle);
     // The rights of the document's login, whichever part of the program opened the connection.
@@ -1235,6 +1341,13 @@ DBDatabase::Failure DBDatabase::failureOf(int code, const QString& text)
         return Failure::None;
     if (code == SQLITE_BUSY && text == busyWithLongTransactionText())
         return Failure::Import;
+    switch (code) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ:
+    case SQLITE_IOERR_CORRUPTFS: return Failure::ReadFailed;
+    case SQLITE_IOERR_NOMEM: return Failure::NoMemory;
+    default: break;
+    }
     switch (code & 0xff) {
     case SQLITE_BUSY: return Failure::Busy;
     case SQLITE_FULL: return Failure::DiskFull;
@@ -1242,6 +1355,7 @@ DBDatabase::Failure DBDatabase::failureOf(int code, const QString& text)
     case SQLITE_AUTH: return Failure::NotAllowed;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return Failure::Damaged;
+    case SQLITE_NOMEM: return Failure::NoMemory;
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN: return Failure::DiskError;
     default: return Failure::Other;
@@ -1264,11 +1378,26 @@ QString DBDatabase::failureText(int code, const QString& text)
     case Failure::NotAllowed: return QStringLiteral("You are not allowed to make this change.");
     case Failure::Damaged:
         return QStringLiteral("The document\u2019s database is damaged (the database answered: %1). Please report.").arg(text);
+    case Failure::ReadFailed:
+        return QStringLiteral("The document\u2019s database could not be read: the disk answered with an error (the "
+                              "database answered: %1). Try again in a moment; if it goes on, the disk or the "
+                              "connection to it is failing.").arg(text);
     case Failure::DiskError:
         return QStringLiteral("The disk could not be written to or read (the database answered: %1).").arg(text);
+    case Failure::NoMemory:
+        return QStringLiteral("There was not enough memory to read or write the document\u2019s database. Close "
+                              "other documents or programs and try again.");
     case Failure::Other: break;
     }
     return QStringLiteral("The database answered: %1").arg(text);
+}
+
+void DBDatabase::noteReadFailure(int code, const QString& text)
+{
+    if (!isFailedRead(failureOf(code, text)))
+        return;
+    ++readFailures_;
+    lastReadFailure_ = failureText(code, text);
 }
 
 void DBDatabase::setError(int code, const QString& text)

@@ -204,13 +204,35 @@ public:
         DiskFull,    // no room left on the disk
         ReadOnly,    // the file or its folder cannot be written
         NotAllowed,  // the login may not do it (the table gate)
-        Damaged,     // the database file is corrupt
-        DiskError,   // the disk answered with an error
+        Damaged,     // the database file is corrupt: SQLite found the bytes it read wrong
+        ReadFailed,  // the disk refused a read (an I/O error while reading): nothing says the file is damaged
+        DiskError,   // the disk answered with another error (a write, a flush, a lock)
+        NoMemory,    // too little memory for the statement
         Other,       // any other refusal (a constraint, bad SQL)
     };
+    // By SQLite's extended result code (the text only tells an import's long transaction from
+    // another connection's lock).
     static Failure failureOf(int code, const QString& text);
     Failure lastFailure() const { return failureOf(lastErrorCode_, lastError_); }
     static bool mayTryAgain(Failure failure) { return failure == Failure::Busy || failure == Failure::Import; }
+    // Whether a read that failed so says nothing of what was read before it: the disk, the
+    // memory or another connection stood in the way, or the file is damaged. What a reader showed
+    // from it may still be shown (said to be possibly out of date). Not so for a refusal of the
+    // login's rights, nor for a statement SQLite cannot run (a table or column gone).
+    static bool isFailedRead(Failure failure)
+    {
+        return failure == Failure::Busy || failure == Failure::Import || failure == Failure::ReadFailed
+            || failure == Failure::DiskError || failure == Failure::NoMemory || failure == Failure::Damaged;
+    }
+    // Statements of the connection that failed for a reason that says nothing of what they asked
+    // for (isFailedRead: the disk, the memory, another writer, a damaged file), however they were
+    // run, counted since the connection opened, with the words of the last one. A reader that
+    // answers what it read as a whole (a report) asks before and after, and says so when the
+    // count grew, instead of passing off what it missed as no rows. A reader that steps a
+    // statement of the connection by hand tells its failure here.
+    quint64 readFailureCount() const { return readFailures_; }
+    QString lastReadFailureText() const { return lastReadFailure_; }
+    void noteReadFailure(int code, const QString& text);
     // The last failure in a person's words (one or two sentences); empty after success.
     QString lastFailureText() const { return failureText(lastErrorCode_, lastError_); }
     static QString failureText(int code, const QString& text);
@@ -220,11 +242,13 @@ public:
     // Opens an SQLite connection (sqlite3_open_v2 with the flags) and closes what the program
     // never uses and a hostile database or statement could turn against it: the two-argument
     // fts3_tokenizer() (which installs a tokenizer from a pointer value) and extension loading.
-    // Every connection the program opens goes through here. On failure *db is null.
+    // Every connection the program opens goes through here. On failure *db is null, and the
+    // answer is SQLite's extended result code.
     static int openConnection(const QString& path, int flags, sqlite3** db);
     static void harden(sqlite3* db);
 
-    // Row count of a table; 0 when it fails. Counts are kept until a statement that may add
+    // Row count of a table; 0 when it fails, the failure recorded (lastSucceeded() is false
+    // exactly then: a caller tells an empty table from a count that could not be read). Counts are kept until a statement that may add
     // or remove rows runs here (anything that writes but a plain UPDATE), a rollback, or
     // another connection changes the file: paging a large table does not count it each time.
     // With `version`, also the row-set version (rowSetVersion()) from the same look at the
@@ -337,4 +361,6 @@ private:
     qint64 waitedMs_ = 0;  // in the current wait
     QString lastError_;
     int lastErrorCode_ = 0;
+    quint64 readFailures_ = 0;
+    QString lastReadFailure_;
 };

@@ -857,6 +857,7 @@ KTAlert KTDatabase::insertNativeValue(const QVariant& value, const QString& tabl
 KTAlert KTDatabase::checkNativeValue(const QVariant& value, const QString& table, const QString& column,
                                      const QString& row, const KTDict& field, QString* stored)
 {
+    clearError();  // a refusal with a failure recorded is a look-up that could not be made
     if (field.value(kType).toString().isNull()) {
         return makeAlert(QStringLiteral("Internal Error"),
                          QStringLiteral("An internal error occurred. Datatype is nil at DVQLQuery-768. Please report to quarnel"));
@@ -965,6 +966,7 @@ KTAlert KTDatabase::insertDbValue(const QString& storedText, const QString& tabl
 KTAlert KTDatabase::checkDbValue(const QString& storedText, const QString& table, const QString& column,
                                  const QString& row, const KTDict& field, bool escaped, QString* storedOut)
 {
+    clearError();
     if (!KTDocumentRights::mayWriteTable(this, table))
         return makeAlert(QStringLiteral("Not Allowed"),
                          QStringLiteral("You are not allowed to change the data of the table \u201c%1\u201d.").arg(table));
@@ -1003,6 +1005,10 @@ KTAlert KTDatabase::checkDbValue(const QString& storedText, const QString& table
         DBCursorRef same = executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? AND `id` IS NOT ? LIMIT 1")
                                             .arg(quoted(column), qualifiedName(table)),
                                         {stored.isNull() ? QVariant() : QVariant(stored), rowId});
+        // A look-up that failed (a disk that refused the read, a busy database) found nothing:
+        // the value is not written unchecked.
+        if (!lastSucceeded())
+            return failureAlert(QStringLiteral("The change was not stored."));
         if (same && same->rowCount() > 0) {
             return makeAlert(QStringLiteral("Value isn't Unique"),
                              QStringLiteral("The field \"%1\" requires that the value you enter is unique").arg(fieldName));

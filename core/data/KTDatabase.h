@@ -195,7 +195,9 @@ public:
                               const QString& row, const KTDict& field);
     // The two halves of insertNativeValue, for a caller writing several values of one row:
     // the conversion and checks of a value (its stored text in *stored when it passes), and
-    // the write of the stored texts of the values that passed, in one statement.
+    // the write of the stored texts of the values that passed, in one statement. A refusal of
+    // the checks with a failure recorded (lastSucceeded() false) is no fault of the value: a
+    // look-up the checks need (a Unique field's) could not be read.
     KTAlert checkNativeValue(const QVariant& value, const QString& table, const QString& column, const QString& row,
                              const KTDict& field, QString* stored);
     KTAlert writeStoredValues(const QString& table, const QString& row, const QStringList& columns, const QStringList& stored);

@@ -471,8 +471,89 @@ TEST_F(DBDatabaseTest, AHeldTransactionAFailedReadTookBackIsToldLostAndNeverTake
             EXPECT_EQ(rows(), before) << "the run's writes went with the failure, the person's with the rollback";
             QString why;
             EXPECT_EQ(base.heldOutcome(number, &why), DBDatabase::HeldOutcome::Lost);
-            EXPECT_TRUE(why.contains(QStringLiteral("could not be written to or read"))) << why.toStdString();
+            EXPECT_TRUE(why.contains(QStringLiteral("could not be read: the disk answered with an error"))) << why.toStdString();
         }
+    }
+}
+
+// A read the disk refuses (EIO, which SQLite's own layer answers as a damaged file) is told as a
+// failed read, by its extended result code, wherever it is met: a query, a count (never answered
+// as an empty table, nor kept), a copy of the file. The file itself is whole.
+TEST_F(DBDatabaseTest, AReadTheDiskRefusedIsToldAsAFailedReadNotAsDamage)
+{
+    KTFullDisk disk;
+    DBDatabase base(dir.filePath(QStringLiteral("failing.sqlite")));
+    ASSERT_TRUE(base.open());
+    ASSERT_TRUE(base.useWriteAheadLog());
+    // Larger than the page cache: reading it goes to the disk.
+    base.executeQuery(QStringLiteral("CREATE TABLE big (a BLOB); "
+                                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                     "INSERT INTO big SELECT randomblob(300) FROM n; PRAGMA cache_size = 10"));
+    ASSERT_TRUE(base.lastSucceeded()) << base.lastError().toStdString();
+    const struct {
+        const char* door;
+        std::function<bool()> failed;  // the read failed, and said so
+    } doors[] = {
+        {"a query", [&] { return !base.executeQuery(QStringLiteral("SELECT sum(length(a)) FROM big")); }},
+        {"a count", [&] { return base.rowCountForTable(QStringLiteral("big")) == 0 && !base.lastSucceeded(); }},
+        {"a copy of the file", [&] { return !base.copyTo(dir.filePath(QStringLiteral("copy%1.sqlite").arg(disk.failedReads()))); }},
+    };
+    for (const auto& d : doors) {
+        SCOPED_TRACE(d.door);
+        base.executeQuery(QStringLiteral("PRAGMA shrink_memory"));  // nothing of the file left in memory
+        const int before = disk.failedReads();
+        disk.setUnreadable(true);
+        const bool failed = d.failed();
+        disk.setUnreadable(false);
+        ASSERT_GT(disk.failedReads(), before) << "the read did not reach the disk";
+        EXPECT_TRUE(failed);
+        if (std::string(d.door) != "a copy of the file") {
+            EXPECT_EQ(base.lastErrorCode(), SQLITE_IOERR_READ) << base.lastError().toStdString();
+            EXPECT_EQ(base.lastFailure(), DBDatabase::Failure::ReadFailed);
+            EXPECT_FALSE(base.lastFailureText().contains(QStringLiteral("damaged"))) << base.lastFailureText().toStdString();
+        }
+    }
+    EXPECT_EQ(base.rowCountForTable(QStringLiteral("big")), 3000) << "the failed count was not kept";
+    const DBCursorRef check = base.executeQuery(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->rowAtIndex(0).stringAt(0), QStringLiteral("ok"));
+}
+
+// Every failure is told in its own words, by SQLite's extended result code: a read that failed
+// (the disk, the memory, another writer) never as damage, and damage never as a failed read.
+TEST(DBDatabaseFailures, EachFailureIsToldInItsOwnWords)
+{
+    using F = DBDatabase::Failure;
+    const struct {
+        int code;
+        F failure;
+        const char* words;
+        bool failedRead;  // what was read before it may still be shown
+    } cases[] = {
+        {SQLITE_IOERR_READ, F::ReadFailed, "could not be read: the disk answered with an error", true},
+        {SQLITE_IOERR_SHORT_READ, F::ReadFailed, "could not be read: the disk answered with an error", true},
+        {SQLITE_IOERR_CORRUPTFS, F::ReadFailed, "could not be read: the disk answered with an error", true},
+        {SQLITE_IOERR_WRITE, F::DiskError, "could not be written to or read", true},
+        {SQLITE_IOERR_FSYNC, F::DiskError, "could not be written to or read", true},
+        {SQLITE_NOMEM, F::NoMemory, "not enough memory", true},
+        {SQLITE_IOERR_NOMEM, F::NoMemory, "not enough memory", true},
+        {SQLITE_BUSY, F::Busy, "is busy", true},
+        {SQLITE_BUSY_SNAPSHOT, F::Busy, "is busy", true},
+        {SQLITE_CORRUPT, F::Damaged, "is damaged", true},
+        {SQLITE_CORRUPT_INDEX, F::Damaged, "is damaged", true},
+        {SQLITE_NOTADB, F::Damaged, "is damaged", true},
+        {SQLITE_FULL, F::DiskFull, "The disk is full", false},
+        {SQLITE_AUTH, F::NotAllowed, "not allowed", false},
+        {SQLITE_ERROR, F::Other, "The database answered", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString text = QString::fromUtf8(sqlite3_errstr(c.code));
+        EXPECT_EQ(DBDatabase::failureOf(c.code, text), c.failure);
+        const QString words = DBDatabase::failureText(c.code, text);
+        EXPECT_TRUE(words.contains(QLatin1String(c.words))) << words.toStdString();
+        EXPECT_EQ(words.contains(QStringLiteral("damaged")), c.failure == F::Damaged) << words.toStdString();
+        EXPECT_EQ(DBDatabase::isFailedRead(c.failure), c.failedRead);
     }
 }
 

@@ -314,6 +314,12 @@ TEST(KTDatabaseWrite, AWriteThatDidNotLandSaysWhy)
          "The document is busy storing an import. Try again when the import has ended."},
         {"the disk is full", [&] { disk.setFull(true); }, [&] { disk.setFull(false); },
          "The disk is full: there is no room to write the change. Make room on the disk and try again."},
+        {"the disk refuses to read the row",
+         [&] {
+             f.db->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+             disk.setUnreadable(true);
+         },
+         [&] { disk.setUnreadable(false); }, DBDatabase::failureText(SQLITE_IOERR_READ, QStringLiteral("disk I/O error"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -331,6 +337,35 @@ TEST(KTDatabaseWrite, AWriteThatDidNotLandSaysWhy)
     // The same write lands once nothing stands in its way.
     EXPECT_FALSE(f.db->insertNativeValue(QString("new"), "T", kField, "2"));
     EXPECT_EQ(f.stored(), "new");
+}
+
+// A Unique field's value is looked up before it is written: a look-up the disk refuses found
+// nothing, and the value is not written unchecked. The refusal says why (the database's failure,
+// recorded: a caller tells it from a value the checks refuse).
+TEST(KTDatabaseWrite, AUniqueLookUpThatCannotBeReadWritesNothing)
+{
+    KTFullDisk disk;
+    WriteFixture f("Text", KTDict{{"Unique", true}}, "a", "b");
+    ASSERT_TRUE(f.db->useWriteAheadLog());
+    QString stored;
+    const KTDict field = f.db->fieldDesign("T", kField);
+    f.db->executeQuery("PRAGMA shrink_memory");
+    disk.setUnreadable(true);
+    KTAlert refusal = f.db->checkNativeValue(QString("a"), "T", kField, "2", field, &stored);
+    const bool failed = !f.db->lastSucceeded();
+    KTAlert write = f.db->insertNativeValue(QString("a"), "T", kField, "2");
+    disk.setUnreadable(false);
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(failed);
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->text(), "The change was not stored.");
+    EXPECT_TRUE(write->informativeText().contains("could not be read")) << write->informativeText().toStdString();
+    EXPECT_EQ(f.stored(), "b");
+    // Read again, the same value is refused as the checks refuse it.
+    KTAlert again = f.db->insertNativeValue(QString("a"), "T", kField, "2");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), "Value isn't Unique");
+    EXPECT_TRUE(f.db->lastSucceeded());
 }
 
 // A temporary table or view of the same name stands for a table in every unqualified statement

@@ -1,15 +1,19 @@
 #pragma once
 // A disk that fills up, or fails to read, when a test says so: an SQLite file system that passes
 // everything to the default one, except that while it is full every write to a file (the
-// database, its journal, its write-ahead log) fails as a full disk does, and while it is
-// unreadable every read of one fails as a failing disk's does (an I/O error). Made the default file system by the first fixture,
+// database, its journal, its write-ahead log) fails as a full disk does. While it is unreadable
+// the system's own reads of the files fail under SQLite's file system (EIO, as a failing disk, a
+// lost network share or a pulled stick answer), so that SQLite and the program meet the failure
+// exactly as they meet a real one. Made the default file system by the first fixture,
 // so the connections opened after it (the document's working copy among them) go through it; it
 // stays for the rest of the test program, empty of effect while no fixture makes it full.
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <sys/types.h>
 
 class KTFullDisk {
 public:
@@ -38,6 +42,8 @@ private:
         std::atomic<int> refused{0};
         std::atomic<bool> unreadable{false};
         std::atomic<int> failedReads{0};
+        sqlite3_syscall_ptr pread = nullptr;
+        sqlite3_syscall_ptr pread64 = nullptr;
     };
     // Our file, with the real file's own bytes after it.
     struct File {
@@ -81,13 +87,7 @@ private:
         sqlite3_io_methods& m = s.methods;
         m.iVersion = 3;
         m.xClose = [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); };
-        m.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
-            if (state().unreadable) {
-                ++state().failedReads;
-                return SQLITE_IOERR_READ;
-            }
-            return real(f)->pMethods->xRead(real(f), b, n, at);
-        };
+        m.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), b, n, at); };
         m.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
             if (state().full) {
                 ++state().refused;
@@ -120,5 +120,30 @@ private:
         };
         m.xUnfetch = [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; };
         sqlite3_vfs_register(&s.vfs, 1);
+
+        // The reads of SQLite's own file system (by offset, the only way it reads a file).
+        sqlite3_vfs* system = sqlite3_vfs_find("unix");
+        if (system && system->iVersion >= 3 && system->xGetSystemCall && system->xSetSystemCall) {
+            using Pread = ssize_t (*)(int, void*, size_t, off_t);
+            s.pread = system->xGetSystemCall(system, "pread");
+            s.pread64 = system->xGetSystemCall(system, "pread64");
+            if (s.pread)
+                system->xSetSystemCall(system, "pread", reinterpret_cast<sqlite3_syscall_ptr>(+[](int fd, void* b, size_t n, off_t at) {
+                                           return failing() ? ssize_t(-1) : reinterpret_cast<Pread>(state().pread)(fd, b, n, at);
+                                       }));
+            if (s.pread64)
+                system->xSetSystemCall(system, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(+[](int fd, void* b, size_t n, off_t at) {
+                                           return failing() ? ssize_t(-1) : reinterpret_cast<Pread>(state().pread64)(fd, b, n, at);
+                                       }));
+        }
+    }
+    // Whether a read fails now (counted, errno set as a failing disk sets it).
+    static bool failing()
+    {
+        if (!state().unreadable)
+            return false;
+        ++state().failedReads;
+        errno = EIO;
+        return true;
     }
 };

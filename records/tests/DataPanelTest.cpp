@@ -3,6 +3,7 @@
 // stored-cell targets read and written through the validated write, and a refusal.
 
 #include "core/data/RNFileWrapper.h"
+#include "core/tests/KTFullDisk.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTTargetAction.h"
 #include "records/DVTableEditView.h"
@@ -20,6 +21,7 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QImageWriter>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -284,6 +286,31 @@ TEST(DataPanel, StoredCellTargetAndRefusal)
     p.panel->documentDidBecomeInvalid();
     EXPECT_EQ(p.panel->currentPaneName(), "NA");
     EXPECT_EQ(p.stored("Name", 1).toString(), "two");
+}
+
+// A value that cannot be read (a failing disk) is not shown as an empty value to edit: the panel
+// shows no value and says why, as a failed read; read again, the value is there to edit.
+TEST(DataPanel, AValueThatCannotBeReadIsNotOfferedAsEmpty)
+{
+    KTFullDisk disk;
+    Panel p;
+    FormView form;
+    const QString id = QString::number(p.view->rowidAt(1));
+    disk.setUnreadable(true);
+    p.panel->startEditingForTable("Items", "Code", id, p.doc.db.get(), &form);
+    disk.setUnreadable(false);
+    EXPECT_EQ(p.panel->currentPaneName(), "NA");
+    auto* said = p.panel->panel()->findChild<QLabel*>("naLabel");
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->text().contains("could not be read: the disk answered with an error")) << said->text().toStdString();
+    p.panel->complete();
+    const DBCursorRef code = p.doc.db->executeQuery("SELECT Code FROM Items WHERE id = ?", {id});
+    ASSERT_TRUE(code && code->rowCount() == 1);
+    EXPECT_EQ(code->rowAtIndex(0).stringAt(0), "B") << "nothing was written";
+
+    p.panel->startEditingForTable("Items", "Code", id, p.doc.db.get(), &form);
+    EXPECT_EQ(p.panel->textCtrl()->toPlainText(), "B");
+    EXPECT_NE(p.panel->currentPaneName(), "NA");
 }
 
 #include "DataPanelTest.moc"

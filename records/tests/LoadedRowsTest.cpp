@@ -2,6 +2,7 @@
 // read off the window's thread and come in while the grid goes on. The rows shown are those of
 // the same SELECT in plain SQLite, in its order, each once.
 
+#include "core/tests/KTFullDisk.h"
 #include "platform/KTSettings.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -239,5 +241,76 @@ TEST(LoadedRows, ALoadEndsWithItsGridItsQueryOrAWrite)
         for (int r = 0; r < kRows; ++r)
             ASSERT_EQ(view->rowidAt(r), descending ? kRows - r : r + 1) << action << " row " << r;
         EXPECT_EQ(view->objectValue("Title", descending ? 0 : kRows - 1, true).toString(), action == Written ? "written" : QString("Row %1").arg(kRows));
+    }
+}
+
+// Reads that fail (a failing disk) are never taken for the rows' end or for rows deleted behind
+// the grid's back, in whichever way the rows are read: a query run again keeps the rows it
+// showed (kept rows, read no further), a refresh that only reads the values again shows a page
+// as it was read, and a page never read shows blank. Each is told as the read that failed, by its
+// code. With the disk reading again, the next query reads every row.
+TEST(LoadedRows, ReadsThatFailKeepWhatWasShownAndAreNeverTakenForDeletedRows)
+{
+    KTFullDisk disk;
+    RecordsDocument doc;
+    doc.addNumberedTable("Big", 3000);
+    const auto query = [](bool byKey) {
+        DVTableRowCache::Query q;
+        q.select = byKey ? "SELECT Title, id FROM Big ORDER BY id" : "SELECT Title, id FROM Big ORDER BY Title, id";
+        q.byId = "SELECT Title, id FROM Big WHERE id = ?";
+        q.idColumn = 1;
+        q.table = "Big";
+        if (byKey) {
+            q.keysetPage = "SELECT Title, id FROM Big WHERE rowid >= ? ORDER BY rowid";
+            q.keysetIds = "SELECT rowid FROM Big WHERE rowid >= ? ORDER BY rowid";
+        }
+        return q;
+    };
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "in the order of the ids" : "sorted by title");
+        const auto failing = [&](const std::function<void()>& read) {
+            doc.db->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+            const int before = disk.failedReads();
+            disk.setUnreadable(true);
+            read();
+            disk.setUnreadable(false);
+            EXPECT_GT(disk.failedReads(), before) << "the read did not reach the disk";
+        };
+        DVTableRowCache cache(doc.db.get());
+        int told = 0;
+        cache.setFailureListener([&] { ++told; });
+        const DVTableRowCache::Query q = query(byKey);
+        ASSERT_TRUE(cache.setQuery(q));
+        cache.countAll();
+        ASSERT_EQ(cache.rowCount(), 3000);
+        const QString first = cache.value(0, 0).value_or(QString());
+        ASSERT_FALSE(first.isEmpty());
+
+        // The values read again at a refresh: a page held shows as it was, one never read blank.
+        ASSERT_TRUE(cache.keepRowsFor(q));
+        failing([&] {
+            EXPECT_EQ(cache.value(0, 0).value_or(QString()), first);
+            EXPECT_FALSE(cache.value(2999, 0).has_value());
+        });
+        EXPECT_EQ(cache.readFailure().code, SQLITE_IOERR_READ) << cache.readFailure().text.toStdString();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(cache.missedRows(), 0);
+        EXPECT_FALSE(cache.keepRowsFor(q)) << "rows a read failed for are read again";
+
+        // The query run again: the rows shown stay, as they were, and nothing more is read.
+        failing([&] { EXPECT_TRUE(cache.setQuery(q)); });
+        EXPECT_TRUE(cache.showsKeptRows());
+        EXPECT_EQ(cache.rowCount(), 3000);
+        EXPECT_EQ(cache.value(0, 0).value_or(QString()), first);
+        EXPECT_EQ(cache.readFailure().code, SQLITE_IOERR_READ);
+        EXPECT_EQ(cache.missedRows(), 0);
+
+        // The disk reads again: every row is read.
+        ASSERT_TRUE(cache.setQuery(q));
+        cache.countAll();
+        EXPECT_FALSE(cache.showsKeptRows());
+        EXPECT_EQ(cache.readFailure().code, 0);
+        EXPECT_EQ(cache.rowCount(), 3000);
+        EXPECT_TRUE(cache.value(2999, 0).has_value());
     }
 }

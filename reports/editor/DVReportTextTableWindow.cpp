@@ -162,9 +162,11 @@ void DVReportTextTableWindow::controlTextDidChange()
             item->setCheckState(Qt::Checked);
         }
         // The rows from the start row on; a start past the last row still asks for one row (which
-        // shows none), never for a count below one.
+        // shows none), never for a count below one. A count that could not be read proposes no
+        // number of rows (never one made of 0).
         const qint64 rows = database_->rowCountForTable(table);
-        limitToNumRows_->setText(QString::number(std::max<qint64>(1, rows - limitToStartRow_->text().toLongLong() + 1)));
+        if (database_->lastSucceeded())
+            limitToNumRows_->setText(QString::number(std::max<qint64>(1, rows - limitToStartRow_->text().toLongLong() + 1)));
     }
 }
 

@@ -71,6 +71,7 @@ void DVReportEvaluationJob::evaluate(KTDatabase* database)
     output_ = parser.takeOutput();
     interruption_ = parser.interruption();
     message_ = parser.message();
+    readFailure_ = parser.readFailure();
 }
 
 void DVReportEvaluationJob::start()
@@ -98,7 +99,8 @@ void DVReportEvaluationJob::start()
         } else {
             output_ = KTSealedTextDocument::copyOf(*source_);
             output_->setParent(nullptr);
-            message_ = QStringLiteral("The report’s data could not be read: %1").arg(database.lastError());
+            message_ = QStringLiteral("The report’s data could not be read: %1").arg(database.lastFailureText());
+            readFailure_ = message_;
         }
         snapshot_->setDatabase(nullptr);
         database.close();

@@ -47,6 +47,9 @@ public:
     std::unique_ptr<QTextDocument> takeOutput();
     DVReportParser::Interruption interruption() const { return interruption_; }
     QString message() const { return message_; }
+    // Data the evaluation could not read (DVReportParser::readFailure), also when its database
+    // could not be opened; empty when every read succeeded.
+    QString readFailure() const { return readFailure_; }
     // A statement of the evaluation that the login's rights refused (its formulas then show
     // less than the report holds); nothing when none was.
     std::optional<KTTableGate::Refusal> refusal() const { return refusal_; }
@@ -73,5 +76,6 @@ private:
     std::unique_ptr<QTextDocument> output_;
     DVReportParser::Interruption interruption_ = DVReportParser::Interruption::None;
     QString message_;
+    QString readFailure_;
     std::optional<KTTableGate::Refusal> refusal_;
 };

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -62,8 +63,9 @@ const QRegularExpression& calculationPattern()
 // its temporary table, which SQLite refuses while a statement is part-way through).
 class MergeRows {
 public:
-    MergeRows(sqlite3* db, const QString& fields, const QString& from)
-        : db_(db)
+    MergeRows(DBDatabase* database, const QString& fields, const QString& from)
+        : database_(database)
+        , db_(database ? database->handle() : nullptr)
         , sql_(QStringLiteral("SELECT `id`%1 FROM %2 WHERE `id` > ? ORDER BY `id` LIMIT %3")
                    .arg(fields, from)
                    .arg(kBatch)
@@ -91,13 +93,15 @@ private:
         at_ = 0;
         sqlite3_stmt* stmt = nullptr;
         if (!db_ || sqlite3_prepare_v2(db_, sql_.constData(), int(sql_.size()), &stmt, nullptr) != SQLITE_OK) {
+            failed();
             sqlite3_finalize(stmt);
             done_ = true;
             return false;
         }
         sqlite3_bind_int64(stmt, 1, last_);
         const int columns = sqlite3_column_count(stmt);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             last_ = sqlite3_column_int64(stmt, 0);
             QStringList values;
             values.reserve(columns - 1);
@@ -107,11 +111,26 @@ private:
             }
             batch_.push_back(std::move(values));
         }
+        if (rc != SQLITE_DONE) {
+            // The rows after it are not read: the report says so (never a merge cut short in
+            // silence).
+            failed();
+            sqlite3_finalize(stmt);
+            done_ = true;
+            return !batch_.empty();
+        }
         sqlite3_finalize(stmt);
         done_ = qsizetype(batch_.size()) < kBatch;
         return !batch_.empty();
     }
 
+    void failed()
+    {
+        if (database_ && db_)
+            database_->noteReadFailure(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+    }
+
+    DBDatabase* database_;
     sqlite3* db_;
     QByteArray sql_;
     std::vector<QStringList> batch_;
@@ -319,6 +338,18 @@ int DVReportParser::replaceWithTable(int start, int length, const QTextDocument&
 
 int DVReportParser::parse()
 {
+    // Data a formula could not read (a failing disk) is said once the evaluation is done: the
+    // formulas that met it show no results, which the report must not pass off as the data.
+    KTDatabase* database = data_.database();
+    const quint64 failedBefore = database ? database->readFailureCount() : 0;
+    const auto sayFailedReads = qScopeGuard([this, database, failedBefore] {
+        if (database && database->readFailureCount() != failedBefore) {
+            readFailure_ = QStringLiteral("Some of the report\u2019s data could not be read, so what it shows may be "
+                                          "incomplete: %1")
+                               .arg(database->lastReadFailureText());
+            notes_.prepend(readFailure_);
+        }
+    });
     deadline_ = QDeadlineTimer(timeLimit());
     curText_ = outText_.get();
     refreshString();
@@ -355,7 +386,7 @@ int DVReportParser::parse()
         const QString from = data_.sqlName(contentTable_);
         const std::vector<qint64> counted = data_.database()->integersForQuery(QStringLiteral("SELECT COUNT(*) FROM ") + from);
         const int pages = counted.empty() ? 0 : int(qMin<qint64>(counted.front(), std::numeric_limits<int>::max()));
-        MergeRows rows(data_.database()->handle(), select, from);
+        MergeRows rows(data_.database(), select, from);
         numberOfMatches_ *= qMax(1, pages);
         pages_ = pages;
         pagesMade_ = 0;

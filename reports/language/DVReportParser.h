@@ -52,6 +52,9 @@ public:
     // What the evaluation met that it could not use as stored (a saved query beyond what a query
     // may hold), each said once, in the order met.
     QStringList notes() const { return notes_; }
+    // Data a formula could not read (a failing disk: its formulas show no results), in a
+    // person's words; empty when every read succeeded. It is among the notes too.
+    QString readFailure() const { return readFailure_; }
     // Everything the user is told after an evaluation: why it stopped early, then its notes;
     // empty when it ran through.
     QString message() const;
@@ -143,4 +146,5 @@ private:
     std::unique_ptr<DVReportPlainPage> plainPage_;
     std::unique_ptr<QTextDocument> pageDocument_;
     QStringList notes_;
+    QString readFailure_;
 };

@@ -100,6 +100,7 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
     std::unique_ptr<QTextDocument> output;
     std::optional<KTTableGate::Refusal> refusal;
     QString failure;
+    QString readFailure;
     if (progress) {
         // Off the window's thread: the window draws and answers (its Cancel among the rest)
         // while the formulas run; the callback hears of the progress and may cancel.
@@ -131,6 +132,7 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
         output = job.takeOutput();
         refusal = job.refusal();
         failure = job.message();
+        readFailure = job.readFailure();
     } else {
         DVReportParser parser(source, contentTable, database);
         KTTableGate::clearLastRefusal();
@@ -138,6 +140,7 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
         refusal = KTTableGate::lastRefusal();
         output = parser.takeOutput();
         failure = parser.message();
+        readFailure = parser.readFailure();
     }
     if (!output)
         return nullptr;
@@ -149,6 +152,7 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
                                 .arg(refusal->table, KTTableGate::verb(refusal->right));
         page->failure = failure;
         page->refused = refusal.has_value();
+        page->readFailure = readFailure;
         const DVReportPageSetup setup = DVReportPageSetup::fromVariant(printInfo);
         page->paperSize = setup.paperSize;
         page->margins = setup.margins;

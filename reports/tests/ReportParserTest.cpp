@@ -1,6 +1,7 @@
 // The evaluator's passes: mail-merge pages, page numbers, variables, and what replaces a
 // formula; the caller's text stays as it was.
 #include "reports/tests/ReportTestSupport.h"
+#include "core/tests/KTFullDisk.h"
 
 #include <QDate>
 #include <QFont>
@@ -108,6 +109,41 @@ TEST(ReportParser, MailMergePages)
     for (const auto& c : cases)
         EXPECT_EQ(f.evaluate(QString::fromUtf8(c.text), QString::fromUtf8(c.table)), QString::fromUtf8(c.expected))
             << c.text;
+}
+
+// Data a formula cannot read (a failing disk) is said in the evaluation's message, as a failed
+// read and never as damage: a count, a column's values and a mail merge's rows that could not be
+// read are not passed off as no rows in silence.
+TEST(ReportParser, DataThatCannotBeReadIsSaidNeverPassedOffAsNoRows)
+{
+    KTFullDisk disk;
+    ReportFixture f;
+    const struct {
+        const char* text;
+        const char* table;
+    } cases[] = {
+        {"Books: @@Books.:count@@", ""},
+        {"@@Books.Title@@", ""},
+        {"<<Title>> $CUR$", "Books"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QTextDocument input;
+        input.setPlainText(QString::fromUtf8(c.text));
+        DVReportParser parser(input, QString::fromUtf8(c.table), f.db.get());
+        const int before = disk.failedReads();
+        disk.setUnreadable(true);
+        parser.parse();
+        disk.setUnreadable(false);
+        ASSERT_GT(disk.failedReads(), before) << "the data was not read from the disk";
+        EXPECT_TRUE(parser.message().contains(QStringLiteral("could not be read: the disk answered with an error")))
+            << parser.message().toStdString();
+        EXPECT_FALSE(parser.message().contains(QStringLiteral("damaged"))) << parser.message().toStdString();
+        // Read again, the same report is whole, and says nothing.
+        DVReportParser again(input, QString::fromUtf8(c.table), f.db.get());
+        again.parse();
+        EXPECT_TRUE(again.message().isEmpty()) << again.message().toStdString();
+    }
 }
 
 TEST(ReportParser, MailMergeOfEmptyTableAndOnePage)

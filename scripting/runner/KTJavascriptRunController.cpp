@@ -493,11 +493,29 @@ QVariant KTJavascriptRunController::bridgeCall(const QString& name, const QVaria
         noWait.emplace(database(), 0);
         writeFailure_.reset();
     }
+    readFailure_.reset();
     QVariant answer = dispatch(name, a);
     own.reset();
     noWait.reset();
     if (!self)
         return QVariant();  // the run ended and went while a report was evaluated
+    if (readFailure_) {
+        // The call throws the failure, at once. A failed read may have made SQLite take back the
+        // run's transaction (an I/O error): the writes it held are told lost with it.
+        QString reason = *std::exchange(readFailure_, std::nullopt);
+        int lost = 0;
+        QString why;
+        settleWrites(&lost, &why);
+        if (lost > 0) {
+            const QString loss =
+                tr("The last %n change(s) of %1 could not be written and were lost: %2", nullptr, lost).arg(runName(), why);
+            reason += QLatin1Char(' ') + loss;
+            if (process_)
+                process_->noteLostWrites(loss);
+        }
+        printErrorToConsole(reason);
+        return KTScriptProcess::callFailed(reason);
+    }
     if (write && writeFailure_) {
         const WriteFailure failure = *writeFailure_;
         writeFailure_.reset();
@@ -1015,7 +1033,26 @@ QVariant KTJavascriptRunController::knRowCountForTable(const QVariant& table)
     const QString t = checkString(table);
     if (!isListedTable(t))
         return KTScriptNull();
-    return QVariant(double(database()->rowCountForTable(t)));
+    const qint64 rows = database()->rowCountForTable(t);
+    if (!database()->lastSucceeded()) {
+        noteReadFailure(t);  // never 0: a script would take it for an empty table
+        return KTScriptNull();
+    }
+    return QVariant(double(rows));
+}
+
+void KTJavascriptRunController::noteReadFailure(const QString& table, std::optional<std::pair<int, QString>> failure)
+{
+    if (readFailure_)
+        return;  // the first failure of the call is the one told
+    KTDatabase* db = database();
+    const int code = failure ? failure->first : db ? db->lastErrorCode() : 0;
+    const QString text = failure ? failure->second : db ? db->lastError() : QString();
+    if (DBDatabase::failureOf(code, text) == DBDatabase::Failure::NotAllowed) {
+        readFailure_ = tr("“%1” could not be read: you are not allowed to read it.").arg(table);
+        return;
+    }
+    readFailure_ = tr("“%1” could not be read: %2").arg(table, DBDatabase::failureText(code, text));
 }
 
 QVariant KTJavascriptRunController::knTypeForTableField(const QVariant& table, const QVariant& field)
@@ -1051,8 +1088,10 @@ QVariant KTJavascriptRunController::knIndexOfID(const QVariant& table, const QVa
         return KTScriptNull();  // undefined marker, lists, dates, objects: no row has such an id
     KTDatabase* db = database();
     const DBCursorRef cursor = db->executeQuery(QStringLiteral("SELECT `id` FROM %1").arg(DBDatabase::quoteIdentifier(t)));
-    if (!cursor)
+    if (!cursor) {
+        noteReadFailure(t);
         return KTScriptNull();
+    }
     const QStringList ids = cursor->valuesForColumn(t + QStringLiteral(".id"));
     const qsizetype at = ids.indexOf(wanted);
     return at < 0 ? KTScriptNull() : QVariant(double(at));
@@ -1095,6 +1134,8 @@ std::optional<qint64> KTJavascriptRunController::rowAtPosition(const QString& ta
         bindings = {position};
     }
     const DBCursorRef cursor = db->executeQuery(sql, bindings);
+    if (!cursor)
+        noteReadFailure(table);
     if (!cursor || cursor->rowCount() == 0)
         return std::nullopt;
     const DBRow row = cursor->rowAtIndex(0);
@@ -1171,6 +1212,8 @@ QVariant KTJavascriptRunController::knDataRowsAtIndex(const QVariant& table, con
     if (first) {
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE `id` >= ? ORDER BY `id` LIMIT ?").arg(columns, DBDatabase::qualifiedName(t));
         const DBCursorRef rows = database()->executeQuery(sql, {*first, n});
+        if (!rows)
+            noteReadFailure(t);
         for (int i = 0; rows && i < rows->rowCount(); ++i) {
             const DBRow row = rows->rowAtIndex(i);
             const qint64 id = row.stringAt(0).toLongLong();
@@ -1270,8 +1313,14 @@ private:
     KTScriptWire::ListEncoder values_;
 };
 
+// SQLite's last failure on the connection: its extended code and text.
+std::pair<int, QString> failureOn(sqlite3* handle)
+{
+    return {sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle))};
+}
+
 // A statement for the given columns of a table in the order of its rows; none when it cannot be
-// prepared (the gate refuses the table, a column is gone).
+// prepared (the gate refuses the table, a column is gone, the disk refused the schema's read).
 sqlite3_stmt* columnsStatement(KTDatabase* db, const QStringList& columns, const QString& table)
 {
     QStringList quoted;
@@ -1305,6 +1354,7 @@ QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, con
     sqlite3_stmt* stmt = columnsStatement(db, {f}, t);
     if (!stmt) {
         keptColumns_.reset();
+        noteReadFailure(t, failureOn(db->handle()));
         return KTScriptNull();
     }
     const quint64 stamp = db->changeStampOfTable(t);
@@ -1364,9 +1414,13 @@ QVariant KTJavascriptRunController::knDataValuesArray(const QVariant& table, con
                 c.reserve(qsizetype(std::min<qint64>(projected(c), kKeptColumnsBytes)));
         }
     }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        // Never the rows read so far: the script would take them for the whole column.
+        noteReadFailure(t, failureOn(db->handle()));
+        sqlite3_finalize(stmt);
         return KTScriptNull();
+    }
+    sqlite3_finalize(stmt);
     if (columns.size() > 1) {
         keptColumns_ = KeptColumns{t, stamp, {}};
         for (size_t i = 1; i < columns.size(); ++i)
@@ -1393,6 +1447,8 @@ QVariant KTJavascriptRunController::knDataValue(const QVariant& table, const QVa
     const DBCursorRef cursor = db->executeQuery(
         QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(DBDatabase::quoteIdentifier(f), DBDatabase::quoteIdentifier(t)),
         {wanted});
+    if (!cursor)
+        noteReadFailure(t);
     if (!cursor || cursor->rowCount() == 0)
         return KTScriptNull();
     const DBRow row = cursor->rowAtIndex(0);
@@ -1472,6 +1528,16 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
         reached = true;
         QString text;
         if (KTAlert refusal = db->checkNativeValue(converted, t, f, row, design, &text)) {
+            if (!db->lastSucceeded()) {
+                // Not the value's fault: a look-up of its checks could not be read. Nothing of
+                // the row is written (the values before it wait with it: offered again when the
+                // database was busy), and the script hears of it.
+                noteWriteFailure(tr("The values set in row %1 of “%2” were not written").arg(row, t));
+                if (!writeFailure_->busy)
+                    for (const QString& refused : std::as_const(refusals))
+                        printErrorToConsole(refused);
+                return;
+            }
             refusals.append(tr("The value was not written to “%1” of “%2”: %3").arg(f, t, refusalText(refusal)));
             continue;
         }
@@ -2290,10 +2356,15 @@ QVariant KTJavascriptRunController::knEvaluateFormula(const QVariant&, const QVa
         return KTScriptNull();
     // Evaluated off the window's thread while the script waits; stopping the run cancels it.
     QPointer<KTJavascriptRunController> self(this);
+    KTEvaluatedReport page;
     const std::unique_ptr<QTextDocument> output =
-        KTReportEvaluation::evaluate(t, QVariant(), QString(), database(), nullptr, evaluationProgress());
+        KTReportEvaluation::evaluate(t, QVariant(), QString(), database(), &page, evaluationProgress());
     if (!self || !output)
         return KTScriptNull();
+    if (!page.readFailure.isEmpty()) {
+        readFailure_ = page.readFailure;  // the call's error: never a text made of what was not read
+        return KTScriptNull();
+    }
     return output->toPlainText();
 }
 
@@ -2313,11 +2384,16 @@ void KTJavascriptRunController::knPrintReport(const QVariant& name)
         return;
     // Evaluated off the window's thread while the script waits; stopping the run cancels it.
     QPointer<KTJavascriptRunController> self(this);
+    KTEvaluatedReport page;
     auto output = std::make_shared<std::unique_ptr<QTextDocument>>(KTReportEvaluation::evaluate(
         report.value(QStringLiteral("Attributed String")), report.value(QStringLiteral("Print Info")),
-        report.string(QStringLiteral("Content Table")), database(), nullptr, evaluationProgress()));
+        report.string(QStringLiteral("Content Table")), database(), &page, evaluationProgress()));
     if (!self || !*output || stopRequested_)
         return;
+    if (!page.readFailure.isEmpty()) {
+        readFailure_ = page.readFailure;  // the call's error: a report is not printed without its data
+        return;
+    }
     // The print dialog waits for the user: from the event loop, never inside the script's call.
     QPointer<QWidget> on = window();
     QTimer::singleShot(0, qApp, [report, output, on] { KTReportEvaluation::print(report, std::move(*output), on); });

@@ -344,6 +344,12 @@ private:
         QString reason;
     };
     std::optional<WriteFailure> writeFailure_;  // of the write being made
+    // A read of the table the database could not make (the disk refused it, another writer or
+    // the login's rights stood in the way): the call answers it as its error (bridgeCall), never
+    // with a value that could pass for what the table holds. The failure is the database's last
+    // one unless given (a statement stepped here by hand: its extended code and text).
+    void noteReadFailure(const QString& table, std::optional<std::pair<int, QString>> failure = std::nullopt);
+    std::optional<QString> readFailure_;  // of the call being answered
     // The progress callback of a report the script evaluates: false once the run is stopped.
     KTReportEvaluation::Progress evaluationProgress();
     // A position given by a script (a number's whole part); nothing for a negative one.

@@ -16,6 +16,14 @@
 #include <unistd.h>
 
 namespace {
+// A call's answer that is a failure to throw (callFailed()).
+struct KTScriptCallFailure {
+    QString reason;
+};
+}  // namespace
+Q_DECLARE_METATYPE(KTScriptCallFailure)
+
+namespace {
 
 constexpr int kMemoryCheckMs = 100;
 // How soon a write that could not be made is offered again.
@@ -274,6 +282,13 @@ void KTScriptProcess::readOutput()
             awaitedOperation_ = message->text;
             break;
         }
+        if (isCallFailed(answer)) {
+            KTScriptWire::Message failure;
+            failure.kind = KTScriptWire::Kind::Failure;
+            failure.text = answer.value<KTScriptCallFailure>().reason;
+            process_->write(KTScriptWire::frame(failure));
+            continue;
+        }
         if (!writeAnswer(message->text, answer)) {
             reading_ = false;
             return;
@@ -308,6 +323,16 @@ struct KTScriptNotNow {};
 Q_DECLARE_METATYPE(KTScriptNotNow)
 
 QVariant KTScriptProcess::notNow() { return QVariant::fromValue(KTScriptNotNow{}); }
+
+QVariant KTScriptProcess::callFailed(const QString& reason) { return QVariant::fromValue(KTScriptCallFailure{reason}); }
+
+bool KTScriptProcess::isCallFailed(const QVariant& value) { return value.typeId() == qMetaTypeId<KTScriptCallFailure>(); }
+
+void KTScriptProcess::noteLostWrites(const QString& reason)
+{
+    if (!reason.isEmpty())
+        lostWrites_.append(reason);
+}
 
 namespace {
 int waitingRuns = 0;

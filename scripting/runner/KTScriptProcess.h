@@ -75,6 +75,15 @@ public:
     // the first moment the script can hear of it. The run's end lists it (lostWrites()).
     static QVariant writeFailed(const QString& reason);
     static bool isWriteFailed(const QVariant& value);
+    // A dispatcher's answer to a call that could not be answered (a read of the document's
+    // database that failed: the disk, the memory, another writer or the login's rights stood in
+    // the way): instead of an answer that could pass for one, the call throws an error with the
+    // reason, at once.
+    static QVariant callFailed(const QString& reason);
+    static bool isCallFailed(const QVariant& value);
+    // Writes lost that the script hears of with a failed call (in its reason): the run's end
+    // lists them; they are not thrown again.
+    void noteLostWrites(const QString& reason);
     // Writes the script made earlier were lost after they were answered (a commit that failed
     // took them back): as for a failed write, the script's next call throws with the reason.
     // While the script has yet to hear of an earlier failure, it hears of that one only; the

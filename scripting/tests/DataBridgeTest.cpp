@@ -758,8 +758,9 @@ TEST(ScriptWrites, WritesAFailedReadOfTheScriptTookBackAreToldLost)
 {
     // A table read of the script, stepped straight on the document's connection while the run's
     // writes wait in their transaction, fails on a failing disk: SQLite takes the whole
-    // transaction back. The script hears that those writes are lost, with the failure, and
-    // nothing of them is stored; a person's work taken back afterwards stays taken back.
+    // transaction back. The read throws, and with it the script hears that those writes are
+    // lost, with the failure; nothing of them is stored; a person's work taken back afterwards
+    // stays taken back.
     testConsole();
     KTFullDisk disk;
     auto doc = std::make_shared<TestScriptDocument>();
@@ -810,8 +811,7 @@ TEST(ScriptWrites, WritesAFailedReadOfTheScriptTookBackAreToldLost)
         var k = window.KeltoController;
         for (var round = 0; round < 100; ++round) {
             for (var i = 0; i < 20; ++i) k.knAddRowAtEnd_('People');
-            k.knDataValuesArray__('People', 'Name');
-            try { k.knLog_('round'); } catch (e) { k.knLog_('caught ' + e.message); break; }
+            try { k.knDataValuesArray__('People', 'Name'); k.knLog_('round'); } catch (e) { k.knLog_('caught ' + e.message); break; }
         }
     )JS");
     std::unique_ptr<KTJavascriptRunController> r(KTJavascriptRunController::initWithScript(script, QString(), doc));
@@ -824,7 +824,8 @@ TEST(ScriptWrites, WritesAFailedReadOfTheScriptTookBackAreToldLost)
     // The writes of the round that waited in the transaction (all 20, unless a slow turn
     // committed the first of them already).
     const QRegularExpressionMatch told =
-        QRegularExpression(QStringLiteral("The last (\\d+) change\\(s\\) .* were lost: The disk could not be written to or read"))
+        QRegularExpression(QStringLiteral("^caught “People” could not be read: The document’s database could not be read: .* "
+                                          "The last (\\d+) change\\(s\\) .* were lost: The document’s database could not be read"))
             .match(caught.first());
     ASSERT_TRUE(told.hasMatch()) << caught.first().toStdString();
     const int lost = told.captured(1).toInt();
@@ -839,6 +840,56 @@ TEST(ScriptWrites, WritesAFailedReadOfTheScriptTookBackAreToldLost)
     db->executeQuery(QStringLiteral("INSERT INTO People (Name) VALUES ('person')"));
     EXPECT_TRUE(db->rollback());
     EXPECT_EQ(committedRows(db->path(), QStringLiteral("Name = 'person'")), 0);
+}
+
+// A read the database cannot make (the disk refuses it) is the script's error at that call, for
+// every call that reads a table, the read-ahead of a walk included: never a count of 0, a null
+// or a list cut short that the script would take for what the table holds, nor an answer kept
+// from before. The words say that the read failed, not that the document is damaged. Once the
+// disk reads again, so does the script.
+TEST_F(DataBridge, AReadThatFailsIsTheScriptsErrorAtThatCall)
+{
+    KTFullDisk disk;
+    const QString table = QStringLiteral("var t = k.knJSTableNamed_('People');\n");
+    const struct {
+        const char* read;
+        QString then;  // what the script does with the answer, were there one
+        const char* said = "\"caught “People” could not be read: ";
+    } reads[] = {
+        {"k.knRowCountForTable_('People')", {}},
+        {"t.numRows", QStringLiteral("k.knSetDataValue____('People', 'Name', k.knIDAtIndex__('People', answer - 1), 'Changed');")},
+        {"k.knDataValue___('People', 'Name', 2)", {}},
+        {"t.valueWithID('Age', 2)", {}},
+        {"k.knDataValuesArray__('People', 'Name')", {}},
+        {"t.valuesArray('Age')", {}},
+        {"k.knIndexOfID__('People', 5)", {}},
+        {"k.knIDAtIndex__('People', 1)", {}},
+        {"t.valueAtIndex('Name', 0)", {}},
+    };
+    const QString name2 = stored("Name", 2);
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.read);
+        doc->db->executeQuery(QStringLiteral("PRAGMA shrink_memory"));  // nothing of the file in memory
+        const int before = disk.failedReads();
+        disk.setUnreadable(true);
+        const RecordingLog log = run(table + QStringLiteral("try { var answer = %1; %2 show('answered ' + answer); }\n"
+                                                            "catch (e) { show('caught ' + e.message); }\n")
+                                                 .arg(QLatin1String(r.read), r.then));
+        disk.setUnreadable(false);
+        EXPECT_GT(disk.failedReads(), before) << "the read did not reach the disk";
+        ASSERT_EQ(log.lines.size(), 1) << log.lines.join('|').toStdString();
+        const QString line = log.lines.first();
+        EXPECT_TRUE(line.startsWith(QString::fromUtf8(r.said))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("The document’s database could not be read: the disk answered with an error")))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("damaged"))) << line.toStdString();
+        EXPECT_EQ(log.errors.size(), 1) << "the console says it too";
+        EXPECT_EQ(stored("Name", 2), name2) << "nothing was written";
+        EXPECT_FALSE(doc->changed);
+    }
+    // The disk reads again: so does the script.
+    const RecordingLog log = run(table + QStringLiteral("show(t.numRows); show(t.valueWithID('Name', 1));"));
+    EXPECT_EQ(log.lines, (QStringList{"3", "\"Ann\""}));
 }
 
 TEST(ScriptWrites, StopDropsTheWaitingWritesWheneverItComes)

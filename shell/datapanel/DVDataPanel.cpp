@@ -189,11 +189,13 @@ void DVDataPanel::buildPanel()
 
     naPan_ = new QWidget;
     naPan_->setObjectName(QStringLiteral("naPan"));
-    auto* na = new QLabel(QStringLiteral("Not Applicable"), naPan_);
-    na->setAlignment(Qt::AlignCenter);
-    na->setEnabled(false);
+    naLabel_ = new QLabel(QStringLiteral("Not Applicable"), naPan_);
+    naLabel_->setObjectName(QStringLiteral("naLabel"));
+    naLabel_->setAlignment(Qt::AlignCenter);
+    naLabel_->setWordWrap(true);
+    naLabel_->setEnabled(false);
     auto* naLayout = new QVBoxLayout(naPan_);
-    naLayout->addWidget(na);
+    naLayout->addWidget(naLabel_);
 
     for (QWidget* pane : {textPan_, numPan_, imagePan_, videoPan_, listPan_, attachmentPan_, filepathPan_, naPan_})
         host_->addWidget(pane);
@@ -244,8 +246,17 @@ QWidget* DVDataPanel::controlForDatatype(const QString& type) const
 
 void DVDataPanel::showPane(QWidget* pane)
 {
+    if (pane == naPan_ && naLabel_)
+        naLabel_->setText(QStringLiteral("Not Applicable"));
     host_->setCurrentWidget(pane);
     curPan_ = pane;
+}
+
+void DVDataPanel::showNotApplicable(const QString& why)
+{
+    showPane(naPan_);
+    if (naLabel_ && !why.isEmpty())
+        naLabel_->setText(why);
 }
 
 bool DVDataPanel::paneIsNA() const
@@ -376,7 +387,15 @@ void DVDataPanel::startEditingForTable(const QString& table, const QString& colu
                                                         .arg(DBDatabase::quoteIdentifier(column),
                                                              DBDatabase::quoteIdentifier(table)),
                                                     {rowid});
-        if (cursor && cursor->rowCount() > 0 && !cursor->rowAtIndex(0).isNullAt(0))
+        if (!cursor) {
+            // Not read: nothing to edit (an empty value shown would pass for the stored one).
+            const QString why = database->lastFailureText();
+            column_.clear();
+            datatype_.clear();
+            showNotApplicable(QStringLiteral("The value could not be read. %1").arg(why));
+            return;
+        }
+        if (cursor->rowCount() > 0 && !cursor->rowAtIndex(0).isNullAt(0))
             value = database->dbToNative(cursor->rowAtIndex(0).stringAt(0), table, column);
     }
     startEditingForObjectValue(value, datatype_);

@@ -137,6 +137,9 @@ private:
     QWidget* viewForDatatype(const QString& type) const;
     QWidget* controlForDatatype(const QString& type) const;
     void showPane(QWidget* pane);
+    // The pane of no value, saying why: a value that could not be read is shown as none, never
+    // as an empty value to edit.
+    void showNotApplicable(const QString& why);
     bool paneIsNA() const;
     void setEmptyDate(bool empty);
 
@@ -166,6 +169,7 @@ private:
     QWidget* attachmentPan_ = nullptr;
     QWidget* filepathPan_ = nullptr;
     QWidget* naPan_ = nullptr;
+    QLabel* naLabel_ = nullptr;  // "Not Applicable", or why the value could not be read
     QPlainTextEdit* textCtrl_ = nullptr;
     QDateTimeEdit* numCtrl1_ = nullptr;
     QCalendarWidget* numCtrl2_ = nullptr;

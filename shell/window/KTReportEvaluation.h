@@ -25,6 +25,9 @@ struct KTEvaluatedReport {
     QString failure;
     // Whether the failure is the login's rights (the document has told the user then).
     bool refused = false;
+    // Data the evaluation could not read (a failing disk): its formulas show no results, which
+    // must not pass for the data. Empty when every read succeeded.
+    QString readFailure;
 };
 
 namespace KTReportEvaluation {
