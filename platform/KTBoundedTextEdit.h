@@ -3,14 +3,37 @@
 // format comes first: it takes only what KTSealedTextDocument::pastedData() makes of it (rich
 // text as the bounded HTML reader writes it again, when the view takes rich text; else the plain
 // characters), so that no Markdown or HTML reaches Qt's readers unread.
+//
+// Pasted rich text is read off the window's thread (KTTextReadJob) and put in where it was pasted
+// once read; one still being read at the deadline comes in as its plain characters. Plain text
+// comes in at once, a paragraph longer than Qt lays out at once in pieces. pasted() tells when
+// what was pasted is in.
 
 #include <QTextEdit>
+
+#include <memory>
+#include <vector>
+
+class KTTextReadJob;
 
 class KTBoundedTextEdit : public QTextEdit {
     Q_OBJECT
 public:
     explicit KTBoundedTextEdit(QWidget* parent = nullptr);
+    ~KTBoundedTextEdit() override;
+
+    // Whether a paste is still being read.
+    bool isPasting() const { return !pastes_.empty(); }
+
+signals:
+    void pasted();
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    struct Paste;
+    void pasteRead(Paste* paste);
+
+    std::vector<std::unique_ptr<Paste>> pastes_;
 };
