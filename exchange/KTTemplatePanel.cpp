@@ -322,6 +322,11 @@ void KTTemplatePanel::sayWhyTheListIsEmpty()
         status_->clear();
 }
 
+QString KTTemplatePanel::tooLargeAnswerText()
+{
+    return QStringLiteral("The template service answered with more than Kelto reads: no templates are shown.");
+}
+
 QString KTTemplatePanel::emptyListText(bool outOfReach)
 {
     return outOfReach ? QStringLiteral("The template service could not be reached: no templates can be found.")
@@ -446,11 +451,16 @@ void KTTemplatePanel::searchField(const QString& text)
         searchRequest_->deleteLater();
     }
     status_->clear();
-    searchRequest_ = KTTemplateInfo::sharedManager()->search(text, this, [this](const KTTemplateInfo::Found& found, bool reached) {
-        searchResults_ = found.values();
-        status_->setText(reached ? QString() : QStringLiteral("The template service could not be reached."));
-        reloadList();
-    });
+    searchRequest_ = KTTemplateInfo::sharedManager()->search(
+        text, this, [this](const KTTemplateInfo::Found& found, bool reached, const QString& failure) {
+            searchResults_ = found.values();
+            // An answer past the bound is told as such: the service was reached.
+            status_->setText(reached ? QString()
+                             : failure == KTTemplateRequest::tooLargeText()
+                                 ? tooLargeAnswerText()
+                                 : QStringLiteral("The template service could not be reached."));
+            reloadList();
+        });
 }
 
 void KTTemplatePanel::refreshDownloadedList()
