@@ -8,18 +8,28 @@
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 
 namespace {
 
-// Pasted data as the clipboard gave it, read again on the reading thread.
+// Pasted data as the clipboard gave it, read again on the reading thread: its text and HTML as
+// the characters they are (a half of a surrogate pair has no UTF-8), every other format as bytes.
 struct Formats {
     QStringList names;
     QList<QByteArray> data;
+    std::optional<QString> html;
+    std::optional<QString> text;
 
     explicit Formats(const QMimeData* source)
     {
+        if (source->hasHtml())
+            html = source->html();
+        if (source->hasText())
+            text = source->text();
         for (const QString& name : source->formats()) {
+            if ((html && name == QLatin1String("text/html")) || (text && name.startsWith(QLatin1String("text/plain"))))
+                continue;
             names.append(name);
             data.append(source->data(name));
         }
@@ -29,6 +39,10 @@ struct Formats {
         auto mime = std::make_unique<QMimeData>();
         for (qsizetype i = 0; i < names.size(); ++i)
             mime->setData(names.at(i), data.at(i));
+        if (html)
+            mime->setHtml(*html);
+        if (text)
+            mime->setText(*text);
         return mime;
     }
 };

@@ -14,6 +14,13 @@ namespace {
 std::atomic<int> deadlineMs{3000};
 std::atomic<int> running{0};
 
+QMutex hookMutex;
+std::function<void()>& readHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Every reading thread, waited for when the program ends.
 QMutex threadsMutex;
 QList<QPointer<QThread>>& readingThreads()
@@ -56,6 +63,12 @@ void KTTextReadJob::setDeadline(int milliseconds) { deadlineMs.store(std::max(mi
 
 int KTTextReadJob::readersRunning() { return running.load(); }
 
+void KTTextReadJob::setReadHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    readHook() = std::move(hook);
+}
+
 void KTTextReadJob::waitForReaders()
 {
     QList<QPointer<QThread>> threads;
@@ -89,7 +102,14 @@ void KTTextReadJob::start()
     }
     std::shared_ptr<Work> work = work_;
     ++running;
-    QThread* reader = QThread::create([work] {
+    std::function<void()> hook;
+    {
+        QMutexLocker lock(&hookMutex);
+        hook = readHook();
+    }
+    QThread* reader = QThread::create([work, hook] {
+        if (hook)
+            hook();
         auto document = std::make_unique<KTSealedTextDocument>();
         document->setDefaultFont(work->font);
         document->setUndoRedoEnabled(false);

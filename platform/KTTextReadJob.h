@@ -51,6 +51,9 @@ public:
     static void waitForReaders();
     // The reading threads still at work (tests).
     static int readersRunning();
+    // Called on the reading thread before each read (tests: to hold the read until the window
+    // has been used meanwhile).
+    static void setReadHook(std::function<void()> hook);
 
 signals:
     void finished();
