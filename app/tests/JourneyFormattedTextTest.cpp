@@ -12,6 +12,7 @@
 #include "platform/KTBoundedTextEdit.h"
 #include "platform/KTList.h"
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTTextReadJob.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
@@ -25,7 +26,11 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -225,6 +230,89 @@ TEST_F(JourneyFormattedText, AStoredReportPastWhatQtTakesOpensAsPlainTextWithAWo
                 record = report;
         EXPECT_EQ(record.value(kText).value<KTAttributedString>().attributes().string(QStringLiteral("HTML")), r.html) << r.name;
     }
+}
+
+// Stored reports whose styles cost Qt seconds to minutes though they are small: selectors that
+// walk every ancestor of deeply nested paragraphs, one rule of thousands of declarations, and a
+// text within every bound that is still being read at the deadline. Each is read off the window's
+// thread: the tab says it is reading while the window answers (an event posted meanwhile runs
+// before the read may go on), then it is shown as plain text with a word, and a Save keeps the
+// stored text.
+TEST_F(JourneyFormattedText, AStoredReportIsReadOffTheWindowsThread)
+{
+    QString ancestors = QStringLiteral("<html><head><style>");
+    for (int i = 0; i < 490; ++i)
+        ancestors += QStringLiteral("span%1 div div div div div p { color: red }\n").arg(i);
+    ancestors += QStringLiteral("</style></head><body>") + QStringLiteral("<div>").repeated(199)
+                 + QStringLiteral("<p>line</p>").repeated(2000) + QStringLiteral("</div>").repeated(199) + QStringLiteral("</body></html>");
+    const QString declarations = QStringLiteral("<html><head><style>p {") + QStringLiteral("color: red; ").repeated(10000)
+                                 + QStringLiteral("}</style></head><body>") + QStringLiteral("<p>line</p>").repeated(2000)
+                                 + QStringLiteral("</body></html>");
+    const QString lines = QStringLiteral("line\n").repeated(2000).chopped(1);
+    const struct {
+        const char* name;
+        QString html;
+        bool late;  // still being read at the deadline
+    } reports[] = {
+        {"Nested Selectors", ancestors, false},
+        {"Many Declarations", declarations, false},
+        {"Read Too Long", QStringLiteral("<p>line</p>").repeated(2000), true},
+    };
+    QList<KTDict> added;
+    for (const auto& r : reports)
+        added << storedReport(QString::fromLatin1(r.name), r.html, lines);
+    const QString package = sampleWithReports(added);
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+
+    const int deadline = KTTextReadJob::deadline();
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.name);
+        const QString name = QString::fromLatin1(r.name);
+        // The read waits until the window has answered (and, for the late one, until it was
+        // given up); the thread it runs on is noted.
+        auto answered = std::make_shared<std::atomic_bool>(false);
+        auto readOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+        KTTextReadJob::setReadHook([answered, readOn] {
+            readOn->store(QThread::currentThread());
+            while (!answered->load())
+                QThread::msleep(1);
+        });
+        KTTextReadJob::setDeadline(r.late ? 0 : deadline);
+        clickSourceListRow(doc, name, {}, true);
+        DVReportView* report = shownReport(selectedController(doc));
+        ASSERT_NE(report, nullptr);
+        if (!r.late) {
+            EXPECT_TRUE(report->isReading());
+            EXPECT_FALSE(report->previewBar()->isHidden());
+            EXPECT_EQ(report->previewBar()->stringValue(), DVReportPreviewBar::readingText());
+            EXPECT_TRUE(report->textView()->isReadOnly());
+        }
+        QTimer::singleShot(0, doc->window(), [answered] { answered->store(true); });
+        ASSERT_TRUE(settleUntil([&] { return !report->isReading() && !report->isEvaluating(); }));
+        KTTextReadJob::setReadHook({});
+        KTTextReadJob::setDeadline(deadline);
+        ASSERT_TRUE(settleUntil([&] { return readOn->load() != nullptr; }));
+        EXPECT_NE(readOn->load(), QThread::currentThread()) << "read off the window's thread";
+        ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));
+        EXPECT_TRUE(shownAlertText().contains(QStringLiteral("is shown as plain text"))) << shownAlertText().toStdString();
+        EXPECT_TRUE(answer(QStringLiteral("OK")));
+        EXPECT_FALSE(report->holdsTextWhole());
+        EXPECT_TRUE(report->previewBar()->isHidden());
+        EXPECT_EQ(report->textView()->toPlainText(), lines);
+        EXPECT_TRUE(report->textView()->isReadOnly());
+        clickTabClose(doc, name);
+        settle();
+    }
+    ASSERT_TRUE(settleUntil([] { return KTTextReadJob::readersRunning() == 0; }));
+    // A Save keeps every stored text as it was.
+    doc->updateChangeCount(KTDocumentBase::ChangeDone);
+    MyDocument* again = saveCloseAndReopen(doc);
+    ASSERT_NE(again, nullptr);
+    for (const auto& r : reports)
+        EXPECT_EQ(reportIn(package, QString::fromLatin1(r.name)).value(kText).value<KTAttributedString>().attributes().string(QStringLiteral("HTML")),
+                  r.html)
+            << r.name;
 }
 
 // What another program puts on the clipboard with Markdown first: pasted with Ctrl+V into the
