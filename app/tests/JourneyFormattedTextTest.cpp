@@ -317,7 +317,8 @@ TEST_F(JourneyFormattedText, AStoredReportIsReadOffTheWindowsThread)
 
 // What another program puts on the clipboard with Markdown first: pasted with Ctrl+V into the
 // report editor, and into the script editor, it comes in as its characters (its thirty
-// thousand nested tags never reach Qt's HTML reader) and the window goes on answering.
+// thousand nested tags never reach Qt's HTML reader; the report editor takes its long line in
+// pieces) and the window goes on answering.
 TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
 {
     const QString markdown = QStringLiteral("# Pasted\n\n") + QStringLiteral("<div>").repeated(30000) + QStringLiteral("deep")
@@ -339,7 +340,9 @@ TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
     putOnClipboard();
     text->moveCursor(QTextCursor::End);
     pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
-    EXPECT_EQ(text->toPlainText(), before + markdown);
+    // Its line of 360,000 characters comes in in pieces the editor lays out at once.
+    EXPECT_EQ(text->toPlainText().remove(QLatin1Char('\n')), QString(before + markdown).remove(QLatin1Char('\n')));
+    EXPECT_LE(longestBlock(text->document()), KTSealedTextDocument::plainPiece + 2);
     EXPECT_TRUE(windowAnswers(doc));
 
     openFromSourceList(doc, QStringLiteral("Count Orders"));

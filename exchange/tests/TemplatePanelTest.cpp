@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -202,6 +203,17 @@ TEST_F(TemplatePanel, ASearchWithoutTheServiceSaysItCouldNotBeReached)
     search("stock");
     EXPECT_EQ(panel->statusLabel()->text(), "");
     EXPECT_EQ(panel->rows(), (QStringList{"SEARCH RESULTS", "  Stock A", "  Stock B", "DOWNLOADED", "  Old"}));
+
+    // An answer past the bound of what is read says so, not that the service was out of reach.
+    QFile stored(server->path("catalogue.plist"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray catalogue = stored.readAll();
+    stored.close();
+    server->write("catalogue.plist",
+                  KTPropertyList::toXml(QVariantList{QVariantMap{{"Name", QString("stock ").repeated(800000)}, {"Uid", "long"}}}));
+    search("stock");
+    EXPECT_EQ(panel->statusLabel()->text(), KTTemplatePanel::tooLargeAnswerText());
+    server->write("catalogue.plist", catalogue);
 }
 
 TEST_F(TemplatePanel, UploadsTheChosenObjectsAndAnswersEveryReply)

@@ -261,9 +261,10 @@ TEST_F(Welcome, ATemplateOfAVeryLongNameIsMeasuredAndDrawnByWhatShows)
     selectRow(list, 1);
     EXPECT_EQ(welcome->selectedUid(), "long");
     EXPECT_LE(welcome->descriptionTitle()->text().size(), welcome->descriptionTitle()->width() + 2);
-    EXPECT_TRUE(name.startsWith(welcome->descriptionTitle()->text()));
+    const QString title = welcome->descriptionTitle()->text();
+    EXPECT_TRUE(name.startsWith(title.left(title.size() - 1))) << "its start, and an ellipsis";
     EXPECT_LE(welcome->descriptionTextView()->toPlainText().size(), KTShownText::kPreview + 1);
-    EXPECT_LE(welcome->descriptionTags()->text().size(), 4096);
+    EXPECT_LE(welcome->descriptionTags()->text().size(), 16384);  // the tokens of what four lines show
     (void)welcome->welcomeWindow()->grab();
     EXPECT_EQ(KTTemplateInfo::sharedManager()->infoForUid("long").string("Name"), name);
     KTTemplateInfo::setSearchSource({});
