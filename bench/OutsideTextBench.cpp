@@ -33,6 +33,7 @@
 #include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 namespace {
 
@@ -243,36 +244,38 @@ void BM_ListRowOfALongName(benchmark::State& state)
     state.SetLabel("one name of 3,990,001 characters");
 }
 
-// A form's 2,500 check boxes with titles of 2,000 characters, made and measured.
+// A form's 2,500 check boxes with titles of 2,000 characters, made, placed and shown (drawn).
 void BM_CheckBoxesWithLongTitles(benchmark::State& state)
 {
     keltoBenchApp();
     const QString title = QStringLiteral("long title ").repeated(182).left(2000);
     double longest = 0;
+    auto showForm = [](const std::function<QWidget*(QWidget*)>& make) {
+        QWidget form;
+        form.resize(1200, 800);
+        for (int i = 0; i < 2500; ++i)
+            make(&form)->setGeometry(10 + (i % 8) * 140, 10 + (i / 8) * 20, 130, 18);
+        form.show();
+        longestTurnUntil([&] { return form.isVisible(); });
+        benchmark::DoNotOptimize(form.grab());
+    };
     for (auto _ : state) {
         KTBenchRounds::run(
             state, 3,
             [&] {
                 QElapsedTimer turn;
                 turn.start();
-                QWidget form;
-                for (int i = 0; i < 2500; ++i) {
-                    auto* box = new FDSwitchButton(&form);
+                showForm([&](QWidget* form) {
+                    auto* box = new FDSwitchButton(form);
                     box->initWithCoder(KTDict{{QStringLiteral("title"), title}});
-                    benchmark::DoNotOptimize(box->sizeHint());
-                }
+                    return box;
+                });
                 longest = std::max(longest, turn.nsecsElapsed() / 1e6);
             },
-            [&] {
-                QWidget form;
-                for (int i = 0; i < 2500; ++i) {
-                    auto* box = new QCheckBox(title, &form);
-                    benchmark::DoNotOptimize(box->sizeHint());
-                }
-            });
+            [&] { showForm([&](QWidget* form) { return new QCheckBox(title, form); }); });
     }
     state.counters["longest_turn_ms"] = longest;
-    state.SetLabel("2,500 check boxes, titles of 2,000 characters");
+    state.SetLabel("2,500 check boxes, titles of 2,000 characters, shown");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -58,6 +59,8 @@ struct KTBoundedTextEdit::Paste {
         std::atomic_bool ready{false};
     };
     std::shared_ptr<Found> found = std::make_shared<Found>();
+    // Plain text still to go in, a step at a time.
+    QString rest;
 };
 
 KTBoundedTextEdit::KTBoundedTextEdit(QWidget* parent) : QTextEdit(parent) {}
@@ -71,11 +74,7 @@ void KTBoundedTextEdit::insertFromMimeData(const QMimeData* source)
     const bool rich = acceptRichText() && (source->hasHtml() || source->hasFormat(QStringLiteral("application/x-qrichtext")));
     if (!rich) {
         const std::unique_ptr<QMimeData> taken = KTSealedTextDocument::pastedData(source, false);
-        if (taken->hasText()) {
-            textCursor().insertText(KTSealedTextDocument::boundedPlainText(taken->text()));
-            ensureCursorVisible();
-        }
-        emit pasted();
+        insertInSteps(textCursor(), taken->hasText() ? KTSealedTextDocument::boundedPlainText(taken->text()) : QString());
         return;
     }
     auto paste = std::make_unique<Paste>();
@@ -114,10 +113,48 @@ void KTBoundedTextEdit::pasteRead(Paste* paste)
         at.insertFragment(QTextDocumentFragment(read.get()));
     } else if (done->found->ready.load()) {
         // Past the bounds, or given up at the deadline: the plain characters.
-        if (!done->found->plain.isEmpty())
-            at.insertText(KTSealedTextDocument::boundedPlainText(done->found->plain));
+        insertInSteps(at, KTSealedTextDocument::boundedPlainText(done->found->plain));
+        return;
     }
     setTextCursor(at);
     ensureCursorVisible();
     emit pasted();
+}
+
+// A long text goes in a step at a time, each laid out in a turn of its own (Qt lays out what
+// was put in at once), as one edit to undo.
+void KTBoundedTextEdit::insertInSteps(QTextCursor at, const QString& text)
+{
+    auto paste = std::make_unique<Paste>();
+    paste->at = at;
+    paste->rest = text;
+    Paste* pending = paste.get();
+    pastes_.push_back(std::move(paste));
+    insertStep(pending, true);
+}
+
+void KTBoundedTextEdit::insertStep(Paste* paste, bool first)
+{
+    auto it = std::find_if(pastes_.begin(), pastes_.end(), [paste](const auto& p) { return p.get() == paste; });
+    if (it == pastes_.end())
+        return;
+    qsizetype step = std::min(paste->rest.size(), kPasteStep);
+    if (step < paste->rest.size() && step > 0 && paste->rest.at(step - 1).isHighSurrogate())
+        --step;  // never between the halves of a character
+    if (first)
+        paste->at.beginEditBlock();
+    else
+        paste->at.joinPreviousEditBlock();
+    paste->at.insertText(paste->rest.left(step));
+    paste->at.endEditBlock();
+    paste->rest.remove(0, step);
+    setTextCursor(paste->at);
+    ensureCursorVisible();
+    if (paste->rest.isEmpty()) {
+        pastes_.erase(it);
+        emit pasted();
+        return;
+    }
+    emit pasted();
+    QTimer::singleShot(0, this, [this, paste] { insertStep(paste, false); });
 }

@@ -6,9 +6,11 @@
 //
 // Pasted rich text is read off the window's thread (KTTextReadJob) and put in where it was pasted
 // once read; one still being read at the deadline comes in as its plain characters. Plain text
-// comes in at once, a paragraph longer than Qt lays out at once in pieces. pasted() tells when
-// what was pasted is in.
+// comes in at once, a paragraph longer than Qt lays out at once in pieces, a long text a part at
+// a time between the window's events (one edit to undo). pasted() tells when a part of what was
+// pasted is in; isPasting() whether more is to come.
 
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <memory>
@@ -34,6 +36,10 @@ protected:
 private:
     struct Paste;
     void pasteRead(Paste* paste);
+    void insertInSteps(QTextCursor at, const QString& text);
+    void insertStep(Paste* paste, bool first);
+    // The most characters of a paste put in at one turn.
+    static constexpr qsizetype kPasteStep = qsizetype(1) << 16;
 
     std::vector<std::unique_ptr<Paste>> pastes_;
 };

@@ -340,10 +340,15 @@ TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
     putOnClipboard();
     text->moveCursor(QTextCursor::End);
     pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
-    // Its line of 360,000 characters comes in in pieces the editor lays out at once.
+    ASSERT_TRUE(settleUntil([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting(); }));
+    // Its line of 360,000 characters comes in in pieces the editor lays out at once, a part at a
+    // time between the window's events.
     EXPECT_EQ(text->toPlainText().remove(QLatin1Char('\n')), QString(before + markdown).remove(QLatin1Char('\n')));
     EXPECT_LE(longestBlock(text->document()), KTSealedTextDocument::plainPiece + 2);
     EXPECT_TRUE(windowAnswers(doc));
+    // One Undo takes the whole paste back.
+    pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_Z));
+    EXPECT_EQ(text->toPlainText(), before);
 
     openFromSourceList(doc, QStringLiteral("Count Orders"));
     auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
