@@ -43,6 +43,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -246,12 +247,24 @@ void DVReportView::showRecordText()
     plainShown_.clear();
     rememberStoredState();
     pages_->setEditable(false);
-    previewBar_->setProgress(0);
+    // The read tells no progress: the bar moves on towards its end while it lasts, so that its
+    // words show and the person sees it at work.
+    previewBar_->setProgress(0.3);
     previewBar_->setStringValue(DVReportPreviewBar::readingText());
     previewBar_->setToolTip(QString());
     previewBar_->setCancelShown(false);
     previewBar_->show();
     previewBar_->update();
+    auto* moving = new QTimer(previewBar_);
+    connect(moving, &QTimer::timeout, previewBar_, [this, moving] {
+        if (!reading_) {
+            moving->deleteLater();
+            return;
+        }
+        previewBar_->setProgress(previewBar_->progress() + (0.9 - previewBar_->progress()) * 0.1);
+        previewBar_->update();
+    });
+    moving->start(100);
     const QVariant stored = dictionary_.value(kText);
     auto read = std::make_shared<ReadResult>();
     read_ = read;
