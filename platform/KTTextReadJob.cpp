@@ -133,8 +133,12 @@ void KTTextReadJob::start()
         readingThreads().removeAll(QPointer<QThread>());
         readingThreads().append(reader);
     }
+    // The program waits for its readers when its event loop ends (before the application object
+    // and what Qt keeps for fonts go), and again when the application object goes.
     static const bool waits = [] {
         qAddPostRoutine(&KTTextReadJob::waitForReaders);
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, &KTTextReadJob::waitForReaders);
         return true;
     }();
     Q_UNUSED(waits);

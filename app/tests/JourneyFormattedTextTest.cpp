@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -313,6 +314,54 @@ TEST_F(JourneyFormattedText, AStoredReportIsReadOffTheWindowsThread)
         EXPECT_EQ(reportIn(package, QString::fromLatin1(r.name)).value(kText).value<KTAttributedString>().attributes().string(QStringLiteral("HTML")),
                   r.html)
             << r.name;
+}
+
+// While a report is being read a person may close its tab or revert the document: the read is
+// given up and ends on its own, freeing nothing the window holds; a report reverted is read again.
+TEST_F(JourneyFormattedText, AReportClosedOrRevertedWhileItIsReadGivesTheReadUp)
+{
+    const QString lines = QStringLiteral("line\n").repeated(200).chopped(1);
+    const QString package = sampleWithReports({storedReport(QStringLiteral("Held Report"),
+                                                            QStringLiteral("<p><b>line</b></p>").repeated(200), lines)});
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    for (const char* act : {"tab closed", "document reverted"}) {
+        SCOPED_TRACE(act);
+        const bool closing = std::string(act) == "tab closed";
+        auto released = std::make_shared<std::atomic_bool>(false);
+        auto reads = std::make_shared<std::atomic_int>(0);
+        KTTextReadJob::setReadHook([released, reads] {
+            if (++*reads > 1)
+                return;  // a read started again goes on at once
+            while (!released->load())
+                QThread::msleep(1);
+        });
+        clickSourceListRow(doc, QStringLiteral("Held Report"), {}, true);
+        QPointer<DVReportView> report = shownReport(selectedController(doc));
+        ASSERT_NE(report, nullptr);
+        ASSERT_TRUE(report->isReading());
+        if (closing) {
+            clickTabClose(doc, QStringLiteral("Held Report"));
+            ASSERT_TRUE(settleUntil([&] { return report.isNull(); }));
+        } else {
+            doc->updateChangeCount(KTDocumentBase::ChangeDone);
+            choose(QStringLiteral("Revert to Saved"));
+            ASSERT_TRUE(answer(QStringLiteral("Revert")));
+            ASSERT_TRUE(settleUntil([&] { return !doc->isDocumentEdited(); }));
+        }
+        released->store(true);
+        ASSERT_TRUE(settleUntil([] { return KTTextReadJob::readersRunning() == 0; }));
+        KTTextReadJob::setReadHook({});
+        if (!closing) {
+            report = shownReport(selectedController(doc));
+            ASSERT_NE(report, nullptr);
+            ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
+            EXPECT_TRUE(report->holdsTextWhole());
+            EXPECT_EQ(report->textView()->toPlainText(), lines);
+            EXPECT_FALSE(report->textView()->isReadOnly());
+        }
+        EXPECT_TRUE(windowAnswers(doc));
+    }
 }
 
 // What another program puts on the clipboard with Markdown first: pasted with Ctrl+V into the
