@@ -16,6 +16,8 @@
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/window/DVMenuCommands.h"
 #include "toolkit/animation/Effects.h"
+#include "toolkit/controls/KTShownText.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 #include "toolkit/animation/RNAnimator.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNGeometry.h"
@@ -190,6 +192,9 @@ void KTTemplatePanel::buildBrowser()
     source_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     model_ = new QStandardItemModel(this);
     source_->setModel(model_);
+    // A template's name from the service may be millions of characters long: a row draws and
+    // is measured by what its room shows.
+    source_->setItemDelegate(new KTShownTextDelegate(source_));
     connect(source_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(source_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.parent().isValid())
@@ -204,6 +209,7 @@ void KTTemplatePanel::buildBrowser()
     auto* cardLayout = new QVBoxLayout(card_);
     curName_ = new QLabel(card_);
     curName_->setObjectName(QStringLiteral("curName"));
+    curName_->setTextFormat(Qt::PlainText);  // a template's name is outside text, never markup
     QFont big = curName_->font();
     big.setPointSizeF(big.pointSizeF() * 1.3);
     big.setBold(true);
@@ -437,8 +443,10 @@ void KTTemplatePanel::selectionChanged()
     const auto show = [this, name](const KTDict& record) {
         if (selectedName() != name)
             return;
-        curName_->setText(record.isNull() ? name : record.string(QStringLiteral("Name")));
-        curCur_->setPlainText(record.string(QStringLiteral("Description")));
+        // Shown as far as their room shows them (the service's texts may be megabytes long).
+        curName_->setText(KTShownText::cut(record.isNull() ? name : record.string(QStringLiteral("Name")), KTShownText::kWidest));
+        const QString description = record.string(QStringLiteral("Description"));
+        curCur_->setPlainText(description.size() <= KTShownText::kPreview ? description : KTShownText::editorPreview(description));
     };
     show(KTTemplateInfo::sharedManager()->infoForUid(uid));
     KTTemplateInfo::sharedManager()->completeInfoForUid(uid, this, show);
