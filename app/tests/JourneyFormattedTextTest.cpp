@@ -435,4 +435,9 @@ TEST_F(JourneyFormattedText, EveryTextViewTakesPastesThroughTheBoundedReader)
         }
     }
     EXPECT_GE(views, 2);
+    // The Inspector is closed again, as a person closes it: the next journey finds none.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == QLatin1String("Inspector"))
+            window->close();
+    settle();
 }
