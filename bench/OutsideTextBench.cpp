@@ -63,11 +63,13 @@ Shape reportShape(int kind)
         s.characters = QStringLiteral("line\n").repeated(2000);
         s.label = "one rule of 10,000 declarations over 2,000 paragraphs";
     } else {
+        // A long text within every bound; the second, the longest edited in place.
+        const int paragraphs = kind == 2 ? 1000 : 60;
         const QString paragraph = QStringLiteral("word ").repeated(818);
-        s.html = QStringLiteral("<html><body>") + (QStringLiteral("<p>") + paragraph + QStringLiteral("</p>")).repeated(1000)
+        s.html = QStringLiteral("<html><body>") + (QStringLiteral("<p><b>bold</b> ") + paragraph + QStringLiteral("</p>")).repeated(paragraphs)
                  + QStringLiteral("</body></html>");
-        s.characters = (paragraph + QLatin1Char('\n')).repeated(1000);
-        s.label = "1,000 paragraphs of 4,090 characters";
+        s.characters = (QStringLiteral("bold ") + paragraph + QLatin1Char('\n')).repeated(paragraphs);
+        s.label = kind == 2 ? "1,000 paragraphs of 4,095 characters" : "60 paragraphs of 4,095 characters, edited in place";
     }
     s.characters.chop(1);
     return s;
@@ -113,7 +115,7 @@ void BM_OpenStoredReportOfCostlyStyles(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_OpenStoredReportOfCostlyStyles)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStoredReportOfCostlyStyles)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 namespace {
 
