@@ -149,7 +149,7 @@ void BM_OpenStoredReportPastWhatQtTakes(benchmark::State& state)
                 opening.start();
                 DVReportView report(nullptr, nullptr, nullptr, record);
                 longest = std::max(longest, opening.nsecsElapsed() / 1e6);
-                longest = std::max(longest, longestTurnUntil([&] { return !report.pagesView()->isLayingOut(); }));
+                longest = std::max(longest, longestTurnUntil([&] { return !report.isReading() && !report.pagesView()->isLayingOut(); }));
                 benchmark::DoNotOptimize(report.pagesView()->numberOfPages());
             },
             [&] {

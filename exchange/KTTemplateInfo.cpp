@@ -119,8 +119,14 @@ KTTemplateRequest* KTTemplateInfo::search(const QString& text, QObject* context,
 KTTemplateRequest* KTTemplateInfo::search(const QString& text, QObject* context,
                                           std::function<void(const Found&, bool reached)> done)
 {
+    return search(text, context, [done](const Found& found, bool reached, const QString&) { done(found, reached); });
+}
+
+KTTemplateRequest* KTTemplateInfo::search(const QString& text, QObject* context,
+                                          std::function<void(const Found&, bool reached, const QString& failure)> done)
+{
     if (text.isEmpty() || searchSource()) {
-        done(searchField(text), true);
+        done(searchField(text), true, QString());
         return nullptr;
     }
     KTTemplateRequest* request = KTTemplateService::search(text, context);
@@ -129,7 +135,8 @@ KTTemplateRequest* KTTemplateInfo::search(const QString& text, QObject* context,
         // The answer was read off the window's thread; only the merge is done here.
         const QVariant read = request->succeeded() ? request->readReply() : QVariant();
         const bool reached = read.metaType().id() == qMetaTypeId<KTList>();
-        done(reached ? mergeSearchReply(read.value<KTList>()) : Found(), reached);
+        const QString failure = request->outcome() == KTTemplateRequest::Outcome::Failed ? request->errorText() : QString();
+        done(reached ? mergeSearchReply(read.value<KTList>()) : Found(), reached, failure);
     });
     return request;
 }

@@ -46,6 +46,10 @@ public:
     // The same; done also hears whether the service answered (NO for a failed request or an
     // answer that is no list of records; YES for an empty text, which asks nothing).
     KTTemplateRequest* search(const QString& text, QObject* context, std::function<void(const Found&, bool reached)> done);
+    // The same; done also hears why nothing was found when the request failed (the request's
+    // words: an answer larger than the program takes, a service too slow), else an empty text.
+    KTTemplateRequest* search(const QString& text, QObject* context,
+                              std::function<void(const Found&, bool reached, const QString& failure)> done);
     // The installed search source's answer, merged the same way; empty without one.
     Found searchField(const QString& text);
     // Merges the records of a search reply into the list.

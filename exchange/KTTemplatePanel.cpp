@@ -16,6 +16,8 @@
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/window/DVMenuCommands.h"
 #include "toolkit/animation/Effects.h"
+#include "toolkit/controls/KTShownText.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 #include "toolkit/animation/RNAnimator.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNGeometry.h"
@@ -190,6 +192,9 @@ void KTTemplatePanel::buildBrowser()
     source_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     model_ = new QStandardItemModel(this);
     source_->setModel(model_);
+    // A template's name from the service may be millions of characters long: a row draws and
+    // is measured by what its room shows.
+    source_->setItemDelegate(new KTShownTextDelegate(source_));
     connect(source_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(source_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.parent().isValid())
@@ -204,6 +209,7 @@ void KTTemplatePanel::buildBrowser()
     auto* cardLayout = new QVBoxLayout(card_);
     curName_ = new QLabel(card_);
     curName_->setObjectName(QStringLiteral("curName"));
+    curName_->setTextFormat(Qt::PlainText);  // a template's name is outside text, never markup
     QFont big = curName_->font();
     big.setPointSizeF(big.pointSizeF() * 1.3);
     big.setBold(true);
@@ -322,6 +328,11 @@ void KTTemplatePanel::sayWhyTheListIsEmpty()
         status_->clear();
 }
 
+QString KTTemplatePanel::tooLargeAnswerText()
+{
+    return QStringLiteral("The template service answered with more than Kelto reads: no templates are shown.");
+}
+
 QString KTTemplatePanel::emptyListText(bool outOfReach)
 {
     return outOfReach ? QStringLiteral("The template service could not be reached: no templates can be found.")
@@ -432,8 +443,10 @@ void KTTemplatePanel::selectionChanged()
     const auto show = [this, name](const KTDict& record) {
         if (selectedName() != name)
             return;
-        curName_->setText(record.isNull() ? name : record.string(QStringLiteral("Name")));
-        curCur_->setPlainText(record.string(QStringLiteral("Description")));
+        // Shown as far as their room shows them (the service's texts may be megabytes long).
+        curName_->setText(KTShownText::cut(record.isNull() ? name : record.string(QStringLiteral("Name")), KTShownText::kWidest));
+        const QString description = record.string(QStringLiteral("Description"));
+        curCur_->setPlainText(description.size() <= KTShownText::kPreview ? description : KTShownText::editorPreview(description));
     };
     show(KTTemplateInfo::sharedManager()->infoForUid(uid));
     KTTemplateInfo::sharedManager()->completeInfoForUid(uid, this, show);
@@ -446,11 +459,16 @@ void KTTemplatePanel::searchField(const QString& text)
         searchRequest_->deleteLater();
     }
     status_->clear();
-    searchRequest_ = KTTemplateInfo::sharedManager()->search(text, this, [this](const KTTemplateInfo::Found& found, bool reached) {
-        searchResults_ = found.values();
-        status_->setText(reached ? QString() : QStringLiteral("The template service could not be reached."));
-        reloadList();
-    });
+    searchRequest_ = KTTemplateInfo::sharedManager()->search(
+        text, this, [this](const KTTemplateInfo::Found& found, bool reached, const QString& failure) {
+            searchResults_ = found.values();
+            // An answer past the bound is told as such: the service was reached.
+            status_->setText(reached ? QString()
+                             : failure == KTTemplateRequest::tooLargeText()
+                                 ? tooLargeAnswerText()
+                                 : QStringLiteral("The template service could not be reached."));
+            reloadList();
+        });
 }
 
 void KTTemplatePanel::refreshDownloadedList()

@@ -36,6 +36,9 @@ class QTreeView;
 class KTTemplatePanel : public QWidget, public TemplateDownloaderDelegate {
     Q_OBJECT
 public:
+    // What the panel says of a search answer larger than the program reads (the welcome
+    // window's list says it too).
+    static QString tooLargeAnswerText();
     // The one panel, made on first use, brought to the front.
     static KTTemplatePanel* sharedPanel();
 

@@ -176,7 +176,7 @@ void KTTemplateRequest::readChunk()
     received_ += chunk.size();
     const qint64 bound = file_ ? kMaxDownloadBytes : kMaxReplyBytes;
     if (received_ > bound) {
-        end(Outcome::Failed, QStringLiteral("The reply is larger than Kelto accepts."));
+        end(Outcome::Failed, tooLargeText());
         return;
     }
     if (file_) {

@@ -65,6 +65,8 @@ public:
     // What the deadline and the minimum rate end a request with.
     static QString deadlineText() { return QStringLiteral("The service took too long to answer."); }
     static QString tooSlowText() { return QStringLiteral("The service answers too slowly."); }
+    // What a reply larger than its bound ends a request with.
+    static QString tooLargeText() { return QStringLiteral("The reply is larger than Kelto accepts."); }
     // The largest reply read into memory and the largest file written.
     static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
     static constexpr qint64 kMaxDownloadBytes = 64 * 1024 * 1024;

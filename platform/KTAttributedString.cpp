@@ -200,6 +200,8 @@ QList<KTAttributedString::Run> KTAttributedString::runs() const
     if (!runs_.isEmpty())
         return runs_;
     const QString html = attributes_.isNull() ? QString() : attributes_.string(kHtml);
+    if (!html.isEmpty() && htmlRuns_)
+        return *htmlRuns_;
     if (!html.isEmpty()) {
         const std::optional<QString> bounded = KTSealedTextDocument::boundedHtml(html);
         if (!bounded)
@@ -209,6 +211,18 @@ QList<KTAttributedString::Run> KTAttributedString::runs() const
         return runsOfDocument(document, string_.size());
     }
     return {Run{string_.size(), hasAttributes() ? attributes_ : KTDict::make()}};
+}
+
+QList<KTAttributedString::Run> KTAttributedString::runsOf(const QTextDocument& document, qsizetype length)
+{
+    return runsOfDocument(document, length);
+}
+
+KTAttributedString KTAttributedString::withHtmlRuns(const QList<Run>& runs) const
+{
+    KTAttributedString text(*this);
+    text.htmlRuns_ = runs;
+    return text;
 }
 
 bool KTAttributedString::writeToDocument(QTextDocument* document) const

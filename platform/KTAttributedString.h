@@ -50,6 +50,11 @@ public:
     // not hold these characters, or is past the bounds of KTSealedTextDocument); otherwise one
     // run of the whole text's attributes. Text without characters has no runs.
     QList<Run> runs() const;
+    // The runs of a document's characters, when it holds length characters (none otherwise).
+    static QList<Run> runsOf(const QTextDocument& document, qsizetype length);
+    // The same HTML rich text, whose runs are known (a document read of its HTML gave them, or the
+    // archive kept them beside it): runs() answers them without reading the HTML again.
+    KTAttributedString withHtmlRuns(const QList<Run>& runs) const;
 
     // Replaces the document's contents with the text: HTML rich text as its HTML, runs with their
     // fonts, colours, underlines and paragraph styles, other text as plain characters. Text past
@@ -68,6 +73,7 @@ private:
     QString string_;
     KTDict attributes_;
     QList<Run> runs_;
+    std::optional<QList<Run>> htmlRuns_;
 };
 
 Q_DECLARE_METATYPE(KTAttributedString)

@@ -5,6 +5,7 @@
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTDocumentLock.h"
 #include "platform/KTFileSystem.h"
+#include "platform/KTProgressJob.h"
 #include "platform/KTSaveLock.h"
 
 #include <QApplication>
@@ -110,6 +111,16 @@ void KTDocumentBase::updateChangeCount(ChangeType change)
 
 void KTDocumentBase::setSaveStepHook(std::function<void(const QString&)> hook) { saveHook() = std::move(hook); }
 
+QString KTDocumentBase::saveLockWaitText(const QString& fileName)
+{
+    return QStringLiteral("Waiting for another copy of the application to finish saving \u201c%1\u201d\u2026").arg(fileName);
+}
+
+QString KTDocumentBase::saveCancelledText()
+{
+    return QStringLiteral("The save was cancelled while another copy of the application was saving this document.");
+}
+
 void KTDocumentBase::saveStep(const QString& step)
 {
     if (saveHook())
@@ -195,10 +206,26 @@ bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, Sav
             // No other copy's save runs between the last look at the file and the swap: whatever
             // replaced it since this copy knew it (another copy's save, however close, a backup
             // copied back) is found here, and nothing is replaced.
-            KTSaveLock lock(target.absoluteFilePath(), [] { saveStep(QStringLiteral("waiting")); });
-            if (!lock.isHeld()) {
+            // Taken at once when no other copy holds it; else waited for off the window's thread,
+            // a progress window saying so with its Cancel.
+            auto lock = std::make_unique<KTSaveLock>(target.absoluteFilePath(), [] { saveStep(QStringLiteral("waiting")); },
+                                                     [] { return false; });
+            if (lock->wasCancelled()) {
+                const QString path = target.absoluteFilePath();
+                std::unique_ptr<KTSaveLock> waited;
+                const bool completed = KTProgressJob::run(
+                    [&waited, path](const KTProgressJob::Progress& progress) {
+                        waited = std::make_unique<KTSaveLock>(path, std::function<void()>(), [&progress] { return progress(0, 0); });
+                    },
+                    saveLockWaitText(target.fileName()), window() && window()->isVisible() ? window() : nullptr, 0);
+                if (waited)
+                    lock = std::move(waited);
+                if (!completed && !lock->isHeld())
+                    lock = std::make_unique<KTSaveLock>(path, std::function<void()>(), [] { return false; });
+            }
+            if (!lock->isHeld()) {
                 ok = false;
-                failure = lock.error();
+                failure = lock->wasCancelled() ? saveCancelledText() : lock->error();
             } else {
                 const KTFileStamp now = KTFileStamp::ofPath(target.absoluteFilePath());
                 if (now.exists() && !(now == known)) {

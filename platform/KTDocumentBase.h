@@ -158,6 +158,10 @@ public:
     // the subclass's own steps); tests use it to interrupt a save at a chosen point.
     static void setSaveStepHook(std::function<void(const QString& step)> hook);
     static void saveStep(const QString& step);
+    // What the progress window of a Save says while it waits for another copy's save, and what
+    // the Save says when that wait is cancelled.
+    static QString saveLockWaitText(const QString& fileName);
+    static QString saveCancelledText();
 
 signals:
     void editedChanged(bool edited);

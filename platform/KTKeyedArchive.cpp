@@ -928,20 +928,36 @@ QVariant decodeAttributedString(KTKeyedDecoder& d)
         return QVariant();
     }
     const QString string = characters.toString();
+    // The runs stored beside the text: nothing when none are, or they do not cover it.
+    auto storedRuns = [&]() -> std::optional<QList<KTAttributedString::Run>> {
+        if (string.isEmpty() || !d.contains(QStringLiteral("NSAttributes")))
+            return std::nullopt;
+        const QVariant attributes = d.decodeObjectSkippingUnknownClasses(QStringLiteral("NSAttributes"));
+        if (attributes.userType() == qMetaTypeId<KTDict>())
+            return QList<KTAttributedString::Run>{{string.size(), attributes.value<KTDict>()}};
+        if (attributes.userType() == qMetaTypeId<KTList>())
+            return runsFromInfo(attributes.value<KTList>(), d.decodeBytes(QStringLiteral("NSAttributeInfo")), string.size());
+        return std::nullopt;
+    };
     if (d.contains(QStringLiteral("KTAttributes"))) {
         const QVariant own = d.decodeObject(QStringLiteral("KTAttributes"));
-        if (own.userType() == qMetaTypeId<KTDict>())
-            return QVariant::fromValue(KTAttributedString(string, own.value<KTDict>()));
+        if (own.userType() == qMetaTypeId<KTDict>()) {
+            const KTAttributedString text(string, own.value<KTDict>());
+            if (!text.attributes().contains(QStringLiteral("HTML")))
+                return QVariant::fromValue(text);
+            // Rich text as HTML keeps the runs written from it, so that writing it again needs no
+            // reading of its HTML (none stored: none were found, or it has no characters).
+            const std::optional<QList<KTAttributedString::Run>> runs = storedRuns();
+            qsizetype covered = 0;
+            for (const KTAttributedString::Run& run : runs.value_or(QList<KTAttributedString::Run>()))
+                covered += run.length;
+            if (!runs || covered == string.size())
+                return QVariant::fromValue(text.withHtmlRuns(runs.value_or(QList<KTAttributedString::Run>())));
+            return QVariant::fromValue(text);
+        }
     }
     const KTAttributedString plain(string);
-    if (string.isEmpty() || !d.contains(QStringLiteral("NSAttributes")))
-        return QVariant::fromValue(plain);
-    const QVariant attributes = d.decodeObjectSkippingUnknownClasses(QStringLiteral("NSAttributes"));
-    std::optional<QList<KTAttributedString::Run>> runs;
-    if (attributes.userType() == qMetaTypeId<KTDict>())
-        runs = QList<KTAttributedString::Run>{{string.size(), attributes.value<KTDict>()}};
-    else if (attributes.userType() == qMetaTypeId<KTList>())
-        runs = runsFromInfo(attributes.value<KTList>(), d.decodeBytes(QStringLiteral("NSAttributeInfo")), string.size());
+    const std::optional<QList<KTAttributedString::Run>> runs = storedRuns();
     const std::optional<KTAttributedString> styled = runs ? KTAttributedString::withRuns(string, *runs) : std::nullopt;
     return QVariant::fromValue(styled ? *styled : plain);
 }

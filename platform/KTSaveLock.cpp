@@ -52,7 +52,7 @@ void KTSaveLock::removeLeftOver(const QString& documentPath)
 
 void KTSaveLock::setWaitLimit(int milliseconds) { waitLimit() = milliseconds; }
 
-KTSaveLock::KTSaveLock(const QString& documentPath, const std::function<void()>& waiting)
+KTSaveLock::KTSaveLock(const QString& documentPath, const std::function<void()>& waiting, const std::function<bool()>& goOn)
 {
     path_ = lockPath(documentPath);
     const QByteArray name = QFile::encodeName(path_);
@@ -105,6 +105,11 @@ KTSaveLock::KTSaveLock(const QString& documentPath, const std::function<void()>&
         if (!told && waiting) {
             told = true;
             waiting();
+        }
+        if (goOn && !goOn()) {
+            cancelled_ = true;
+            error_ = QStringLiteral("The save was cancelled while another copy of the application was saving this document.");
+            return;
         }
         if (clock.elapsed() > waitLimit()) {
             error_ = QStringLiteral("Another copy of the application is saving this document. Save again in a moment.");

@@ -10,7 +10,7 @@
 // at its name (a link, a pipe, a folder) is not opened, and the save is refused, saying why.
 //
 // The lock is held for moments (a look at the document and two renames): a copy that finds it
-// taken waits for it, a bounded time.
+// taken waits for it, a bounded time, for as long as its caller lets it.
 
 #include <QString>
 #include <functional>
@@ -19,12 +19,16 @@ class KTSaveLock {
 public:
     // Takes the lock of the document at documentPath, waiting while another copy holds it;
     // waiting (when given) is told once when it has to wait.
-    explicit KTSaveLock(const QString& documentPath, const std::function<void()>& waiting = {});
+    // goOn (when given) is asked between two tries; false ends the wait unheld (cancelled()).
+    explicit KTSaveLock(const QString& documentPath, const std::function<void()>& waiting = {},
+                        const std::function<bool()>& goOn = {});
     ~KTSaveLock();
     KTSaveLock(const KTSaveLock&) = delete;
     KTSaveLock& operator=(const KTSaveLock&) = delete;
 
     bool isHeld() const { return fd_ >= 0; }
+    // Whether the wait for another copy's lock was ended by goOn.
+    bool wasCancelled() const { return cancelled_; }
     // Why it could not be taken, for the person.
     QString error() const { return error_; }
 
@@ -38,4 +42,5 @@ private:
     QString path_;
     int fd_ = -1;
     QString error_;
+    bool cancelled_ = false;
 };

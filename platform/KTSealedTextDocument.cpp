@@ -13,6 +13,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <limits>
 #include <iterator>
 
 namespace {
@@ -135,6 +136,103 @@ std::optional<QString> escapedForReading(QStringView html)
     return out;
 }
 
+// Qt reads a numeric character reference otherwise than libxml2 in places: it reads one only up
+// to a ";" within its first nine characters (without it, "&" stays a character), turns 128 to 159
+// into the characters of Windows' Latin-1 (as browsers do), and gives the characters libxml2 drops
+// (the controls, a NUL, halves of surrogate pairs, past U+10FFFF) as it gives a written one. Each
+// reference that libxml2 would read otherwise is put in as the characters Qt reads for it (escaped
+// like the text's own, see escapedForReading()), or its "&" as "&amp;" where Qt reads none; so is
+// one of the escape character itself. None is touched inside a style sheet or a script, which
+// neither reads references in. Answers whether anything was put in.
+bool withQtReferences(QStringView html, QString* out)
+{
+    static constexpr char16_t windowsLatin1[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    qsizetype from = 0;  // what is copied to out up to here
+    bool changed = false;
+    auto put = [&](qsizetype at, qsizetype length, const QString& instead) {
+        if (!changed) {
+            out->clear();
+            out->reserve(html.size() + 64);
+        }
+        changed = true;
+        *out += html.mid(from, at - from);
+        *out += instead;
+        from = at + length;
+    };
+    auto startsRaw = [&](qsizetype at, QLatin1String name) {
+        return html.mid(at, name.size()).compare(name, Qt::CaseInsensitive) == 0
+               && (at + name.size() >= html.size() || !html.at(at + name.size()).isLetterOrNumber());
+    };
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            for (const QLatin1String raw : {QLatin1String("style"), QLatin1String("script")}) {
+                if (!startsRaw(i + 1, raw))
+                    continue;
+                const qsizetype close = html.indexOf(QLatin1String("</") + raw, i + 1, Qt::CaseInsensitive);
+                i = close < 0 ? html.size() : close;
+                break;
+            }
+            continue;
+        }
+        if (c != QLatin1Char('&') || i + 1 >= html.size() || html.at(i + 1) != QLatin1Char('#'))
+            continue;
+        // The reference as Qt reads it: up to ";" (or the text's end) within nine characters.
+        bool literal = false;
+        qsizetype stop = html.size();
+        for (qsizetype at = i + 1, k = 0; at < html.size(); ++at, ++k) {
+            const QChar e = html.at(at);
+            if (e.isSpace() || k + 1 > 9) {
+                literal = true;
+                break;
+            }
+            if (e == QLatin1Char(';')) {
+                stop = at;
+                break;
+            }
+        }
+        const QStringView entity = html.mid(i + 1, stop - (i + 1));
+        uint written = 0;
+        if (!literal && entity.size() > 1) {
+            QStringView digits = entity.mid(1);
+            int base = 10;
+            if (digits.at(0).toLower() == QLatin1Char('x')) {
+                digits = digits.mid(1);
+                base = 16;
+            }
+            bool ok = false;
+            written = digits.toUInt(&ok, base);
+            literal = !ok;
+        } else {
+            literal = true;
+        }
+        if (literal) {
+            put(i, 1, QStringLiteral("&amp;"));
+            continue;
+        }
+        const uint code = written >= 0x80 && written < 0xA0 ? windowsLatin1[written - 0x80] : written;
+        const bool libxmlKeeps = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
+                                 || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (libxmlKeeps && code == written && code != kEscape)
+            continue;
+        QString characters;
+        if (QChar::requiresSurrogates(code)) {
+            characters += QChar(QChar::highSurrogate(code));
+            characters += QChar(QChar::lowSurrogate(code));
+        } else {
+            characters += QChar(char16_t(code));
+        }
+        put(i, qMin(stop + 1, html.size()) - i, characters);
+        i = from - 1;
+    }
+    if (changed)
+        *out += html.mid(from);
+    return changed;
+}
+
 // Text libxml2 gave back, the characters escaped for it restored.
 QString restored(QString text)
 {
@@ -192,15 +290,60 @@ void appendEscaped(QString& out, const QString& text, bool quoted)
     }
 }
 
-// The selectors of a style sheet (Qt tries every one on every element of the text): those of each
-// rule, its commas and one; the words of an at-rule (@media, @page) are none. Comments and
-// quoted strings are passed over.
-qsizetype selectorsOf(QStringView css)
+// What Qt's style sheets cost it on every element and text of a document. Qt tries every selector
+// of a sheet on every element: a simple one looks at the element alone, one with a descendant or
+// child step (`div p`, `li > i`) walks the element's ancestors, one with a sibling step (`h1 + p`,
+// `h1 ~ p`) its earlier siblings; every declaration of a rule may then be applied to it. The words
+// of an at-rule (@media, @page) are no selector. Comments and quoted strings are passed over.
+struct StyleWork {
+    qint64 simple = 0;        // selectors that look at the element alone
+    qint64 ancestors = 0;     // selectors that walk its ancestors
+    qint64 siblings = 0;      // selectors that walk its earlier siblings
+    qint64 declarations = 0;  // declarations of the rules
+
+    StyleWork& operator+=(const StyleWork& other)
+    {
+        simple += other.simple;
+        ancestors += other.ancestors;
+        siblings += other.siblings;
+        declarations += other.declarations;
+        return *this;
+    }
+    // The pairs of a selector step and an element or text Qt may try, at most, on a document of
+    // so many of them, nested so deep with so many children at most to one element.
+    qint64 selectorMatches(qint64 nodes, qint64 depth, qint64 widest) const
+    {
+        return times(simple + times(ancestors, qMax<qint64>(1, depth)) + times(siblings, qMax<qint64>(1, widest)), nodes);
+    }
+    // The pairs of a declaration and an element or text it may be applied to, at most.
+    qint64 declarationMatches(qint64 nodes) const { return times(declarations, nodes); }
+
+private:
+    static qint64 times(qint64 a, qint64 b)
+    {
+        return a > 0 && b > std::numeric_limits<qint64>::max() / a ? std::numeric_limits<qint64>::max() : a * b;
+    }
+};
+
+StyleWork styleOf(QStringView css)
 {
-    qsizetype count = 0;
-    qsizetype commas = 0;
+    StyleWork work;
     bool started = false;
+    qsizetype preludeStart = 0;  // where the selectors of the rule being read begin
     bool atRule = false;
+    bool inRule = false;     // between a rule's braces
+    bool declared = false;   // a declaration of the rule has begun
+    bool blank = false;      // a blank since the last word of the selector
+    bool walksUp = false, walksBack = false;  // the selector being read
+    auto endSelector = [&] {
+        if (walksBack)
+            ++work.siblings;
+        else if (walksUp)
+            ++work.ancestors;
+        else
+            ++work.simple;
+        walksUp = walksBack = blank = false;
+    };
     for (qsizetype i = 0; i < css.size(); ++i) {
         const QChar c = css.at(i);
         if (c == QLatin1Char('/') && i + 1 < css.size() && css.at(i + 1) == QLatin1Char('*')) {
@@ -215,26 +358,71 @@ qsizetype selectorsOf(QStringView css)
             if (end < 0)
                 break;
             i = end;
-            started = true;
+            if (inRule)
+                declared = true;
+            else
+                started = true;
+            continue;
+        }
+        if (inRule) {
+            if (c == QLatin1Char('}')) {
+                work.declarations += declared ? 1 : 0;
+                inRule = declared = false;
+            } else if (c == QLatin1Char(';')) {
+                work.declarations += declared ? 1 : 0;
+                declared = false;
+            } else if (!c.isSpace()) {
+                declared = true;
+            }
             continue;
         }
         if (c == QLatin1Char('{')) {
-            if (started && !atRule)
-                count += commas + 1;
+            if (started && !atRule) {
+                endSelector();
+                inRule = true;
+                declared = false;
+            }
         } else if (c != QLatin1Char('}') && c != QLatin1Char(';')) {
             if (!started && !c.isSpace()) {
                 started = true;
+                preludeStart = i;
                 atRule = c == QLatin1Char('@');
             }
-            if (c == QLatin1Char(','))
-                ++commas;
+            if (atRule)
+                continue;
+            if (c == QLatin1Char(',')) {
+                if (started)
+                    endSelector();
+            } else if (c == QLatin1Char('>')) {
+                walksUp = true;
+                blank = false;
+            } else if (c == QLatin1Char('+') || c == QLatin1Char('~')) {
+                walksBack = true;
+                blank = false;
+            } else if (c.isSpace()) {
+                blank = true;
+            } else {
+                // A word after a blank within one selector: a descendant step.
+                const QChar before = i > 0 ? css.at(i - 1) : QChar();
+                if (blank && before.isSpace()) {
+                    qsizetype back = i - 1;
+                    while (back >= preludeStart && css.at(back).isSpace())
+                        --back;
+                    const QChar previous = back >= preludeStart ? css.at(back) : QChar();
+                    if (back >= preludeStart && previous != QLatin1Char(',') && previous != QLatin1Char('>')
+                        && previous != QLatin1Char('+') && previous != QLatin1Char('~'))
+                        walksUp = true;
+                }
+                blank = false;
+            }
             continue;
         }
-        commas = 0;
+        // An at-rule's block (@media) holds rules of its own: they are read on inside it.
         started = false;
         atRule = false;
+        walksUp = walksBack = blank = false;
     }
-    return count;
+    return work;
 }
 
 // Writes libxml2's tree as HTML: every element closed where it ends, every attribute quoted,
@@ -252,13 +440,18 @@ public:
     qsizetype elements = 0;
     qsizetype textNodes = 0;
     int deepest = 0;
-    qsizetype selectors = 0;
+    int widest = 0;  // the most children of one element
+    StyleWork style;
     qint64 paragraphWork = 0;  // the sum of the squares of the paragraphs' lengths
 
     void children(xmlNodePtr parent, int depth, bool raw)
     {
-        for (xmlNodePtr n = parent->children; n; n = n->next)
+        int count = 0;
+        for (xmlNodePtr n = parent->children; n; n = n->next) {
             node(n, depth, raw);
+            ++count;
+        }
+        widest = qMax(widest, count);
     }
 
     // A paragraph ends: in the characters a line break stands for it.
@@ -280,7 +473,7 @@ private:
             if (raw) {
                 // A style sheet: its characters as they are, save a "<" (none is a tag there).
                 const QString sheet = fromLibxml(n->content, escaped_);
-                selectors += selectorsOf(sheet);
+                style += styleOf(sheet);
                 html += QString(sheet).replace(QLatin1Char('<'), QLatin1String("\\3c "));
             } else {
                 const QString characters = fromLibxml(n->content, escaped_);
@@ -457,8 +650,10 @@ Read readHtml(QStringView html)
     if (html.size() > KTSealedTextDocument::maxHtmlChars)
         return read;
     // Characters libxml2 would drop or change (a NUL would even end its reading) go to it escaped.
-    const std::optional<QString> escaped = escapedForReading(html);
-    QByteArray utf8 = escaped ? escaped->toUtf8() : html.toUtf8();
+    QString referenced;
+    const QStringView source = withQtReferences(html, &referenced) ? QStringView(referenced) : html;
+    const std::optional<QString> escaped = escapedForReading(source);
+    QByteArray utf8 = escaped ? escaped->toUtf8() : source.toUtf8();
     // Text that stands before any element (a "<" of it among the rest) is read in a body, as Qt
     // reads it: libxml2 drops such a "<" and puts other such text in a paragraph of its own.
     const QByteArray lead = utf8.trimmed().left(2);
@@ -499,7 +694,9 @@ Read readHtml(QStringView html)
     // Besides the reading, what Qt then does with the text is bounded: it tries every selector of
     // the style sheets on every element and text (the frame's three and one text among them), and
     // lays a paragraph out in time that grows with the square of its length.
-    const qint64 styleMatches = qint64(writer.selectors) * qint64(writer.elements + writer.textNodes + 4);
+    const qint64 nodes = qint64(writer.elements + writer.textNodes + 4);
+    const qint64 styleMatches = std::max(writer.style.selectorMatches(nodes, writer.deepest + 3, writer.widest),
+                                         writer.style.declarationMatches(nodes));
     if (!reading.past && writer.elements <= KTSealedTextDocument::maxHtmlElements
         && writer.deepest <= KTSealedTextDocument::maxHtmlDepth && styleMatches <= KTSealedTextDocument::maxStyleMatches
         && writer.paragraphWork <= KTSealedTextDocument::maxParagraphWork)

@@ -26,7 +26,9 @@
 // of a surrogate pair that libxml2 does not take are handed to it escaped and restored after.
 //
 // What Qt then spends on the text is bounded too: it tries every selector of the text's style
-// sheets on every element (twenty thousand rules over as many paragraphs: minutes), and it lays a
+// sheets on every element (twenty thousand rules over as many paragraphs: minutes), walking the
+// element's ancestors for a selector of several steps, applies a rule's declarations to each
+// element it matches (ten thousand declarations over as many paragraphs: many seconds), and it lays a
 // paragraph out in time that grows with the square of its length (four million characters in
 // one: minutes). A text past these bounds is shown as plain text, its long paragraphs in pieces.
 //
@@ -61,8 +63,10 @@ public:
     // The deepest nesting of elements read (the program's own HTML nests a dozen levels, tables
     // in tables a few more each); elements left open count as nested.
     static constexpr int maxHtmlDepth = 200;
-    // The most pairs of a style sheet's selector and an element or text Qt tries it on (about a
-    // second's work; the program's own HTML has five selectors, a template some dozens).
+    // The most pairs of a style sheet's selector step and an element or text Qt tries it on (a
+    // selector with a descendant, child or sibling step walks an element's ancestors or earlier
+    // siblings), and the most pairs of a declaration and an element it may be applied to: about a
+    // second's work each (the program's own HTML has five selectors, a template some dozens).
     static constexpr qint64 maxStyleMatches = 10'000'000;
     // The longest paragraph a text is shown in pieces of when it is past the bounds, and the most
     // of the sum of the squares of the paragraphs' lengths (about a second's layout): the

@@ -6,6 +6,7 @@
 #include "platform/KTImage.h"
 #include "services/DVFastAccessWindow.h"
 #include "shell/window/DVDocumentWindow.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
@@ -88,6 +89,8 @@ DVFastAccessController::DVFastAccessController(DVFastAccessWindow* window, KTDoc
         "QListView::item:selected { background: rgb(56,117,215); color: white; }"
         "QListView::item:hover:!selected { background: rgba(255,255,255,30); }"));
     tableView_->setModel(new FastAccessModel(this, tableView_));
+    // A stored object's name may be megabytes long: a row draws and is measured by what shows.
+    tableView_->setItemDelegate(new KTShownTextDelegate(tableView_));
     layout->addWidget(tableView_, 1);
     const QString empty = mode_ >= 1 && mode_ <= 5
         ? QStringLiteral("No %1").arg(kindTitle().toLower())

@@ -6,7 +6,11 @@
 #include "exchange/DVTemplateDownloader.h"
 #include "exchange/KTTemplateDownloader.h"
 #include "exchange/KTTemplateInfo.h"
+#include "exchange/KTTemplatePanel.h"
+#include "exchange/KTTemplateRequest.h"
 #include "platform/KTBoundedTextEdit.h"
+#include "toolkit/controls/KTShownText.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
@@ -112,15 +116,17 @@ private:
     QListView* view_;
 };
 
-// Headings of a list are small grey capitals; other rows are drawn as usual.
-class WelcomeRowDelegate : public QStyledItemDelegate {
+// Headings of a list are small grey capitals; other rows are drawn as usual. A row draws, and is
+// measured by, only what of its text its room shows (a template's name may be millions of
+// characters long).
+class WelcomeRowDelegate : public KTShownTextDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using KTShownTextDelegate::KTShownTextDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (!index.data(kGroupRole).toBool()) {
-            QStyledItemDelegate::paint(painter, option, index);
+            KTShownTextDelegate::paint(painter, option, index);
             return;
         }
         painter->save();
@@ -129,14 +135,15 @@ public:
         font.setPointSizeF(font.pointSizeF() * 0.8);
         painter->setFont(font);
         painter->setPen(grey(0.45));
-        painter->drawText(option.rect.adjusted(10, 4, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(Qt::DisplayRole).toString());
+        const QRect room = option.rect.adjusted(10, 4, -4, 0);
+        painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                          KTShownText::cut(index.data(Qt::DisplayRole).toString(), room.width()));
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        QSize s = KTShownTextDelegate::sizeHint(option, index);
         s.setHeight(index.data(kGroupRole).toBool() ? 24 : std::max(s.height(), 22));
         return s;
     }
@@ -281,6 +288,7 @@ void DVWelcomeScreen::buildWindow()
     templatesEmpty_->setAlignment(Qt::AlignCenter);
     templatesEmpty_->setStyleSheet(QStringLiteral("color: rgb(150, 150, 150); background: transparent;"));
     templatesEmpty_->setGeometry(0, 0, 183, 60);
+    templatesEmpty_->setWordWrap(true);
     // The list of the older template system: it never has rows and is not shown.
     templateNameTable_ = makeList(this, background_, QStringLiteral("templateNameTable"));
     templateNameTable_->hide();
@@ -509,10 +517,15 @@ void DVWelcomeScreen::seachField(const QString& text)
         searchRequest_->disconnect();
         searchRequest_->deleteLater();
     }
-    searchRequest_ = KTTemplateInfo::sharedManager()->search(text, this, [this](const KTTemplateInfo::Found& found) {
-        root_ = found;
-        reloadTemplateList();
-    });
+    searchRequest_ = KTTemplateInfo::sharedManager()->search(
+        text, this, [this](const KTTemplateInfo::Found& found, bool, const QString& failure) {
+            root_ = found;
+            // An answer past the bound says so where the list would be.
+            if (templatesEmpty_)
+                templatesEmpty_->setText(failure == KTTemplateRequest::tooLargeText() ? KTTemplatePanel::tooLargeAnswerText()
+                                                                                      : QStringLiteral("No templates"));
+            reloadTemplateList();
+        });
 }
 
 // ---- lists ----------------------------------------------------------------------------------
@@ -583,17 +596,23 @@ void DVWelcomeScreen::tableViewSelectionDidChange(QAbstractItemView* table)
                     tableViewSelectionDidChange(templateCatagoryTable_);
             });
         }
-        descriptionTitle_->setText(info.string(QStringLiteral("Name")));
-        descriptionTextView_->setPlainText(info.string(QStringLiteral("Description")));
+        // The service's texts are shown as far as their room shows them: a name cut to its line,
+        // the description to what its view holds at once, the keywords to what the tokens' lines
+        // show.
+        descriptionTitle_->setText(KTShownText::cut(info.string(QStringLiteral("Name")), descriptionTitle_->width()));
+        const QString description = info.string(QStringLiteral("Description"));
+        descriptionTextView_->setPlainText(description.size() <= KTShownText::kPreview ? description
+                                                                                        : KTShownText::editorPreview(description));
         // The keywords as tokens.
         const QString keywords = info.string(QStringLiteral("Keywords"));
+        const QString shownKeywords = KTShownText::cut(keywords, descriptionTags_->width(), 4, true);
         QStringList tokens;
-        for (const QString& word : keywords.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const QString& word : shownKeywords.split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (!word.trimmed().isEmpty())
                 tokens << QStringLiteral("<span style=\"background-color:#dfe7f4; color:#1f3554;\">&nbsp;%1&nbsp;</span>")
                               .arg(word.trimmed().toHtmlEscaped());
         descriptionTags_->setText(tokens.join(QStringLiteral(" ")));
-        descriptionTags_->setToolTip(keywords);  // tooltips show their texts as written
+        descriptionTags_->setToolTip(KTShownText::forToolTip(keywords));  // tooltips show their texts as written
     }
     descriptionTitle_->setVisible(selected);
     descriptionTextView_->setVisible(selected);

@@ -12,6 +12,7 @@
 #include "platform/KTBoundedTextEdit.h"
 #include "platform/KTList.h"
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTTextReadJob.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
@@ -25,7 +26,12 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -227,9 +233,141 @@ TEST_F(JourneyFormattedText, AStoredReportPastWhatQtTakesOpensAsPlainTextWithAWo
     }
 }
 
+// Stored reports whose styles cost Qt seconds to minutes though they are small: selectors that
+// walk every ancestor of deeply nested paragraphs, one rule of thousands of declarations, and a
+// text within every bound that is still being read at the deadline. Each is read off the window's
+// thread: the tab says it is reading while the window answers (an event posted meanwhile runs
+// before the read may go on), then it is shown as plain text with a word, and a Save keeps the
+// stored text.
+TEST_F(JourneyFormattedText, AStoredReportIsReadOffTheWindowsThread)
+{
+    QString ancestors = QStringLiteral("<html><head><style>");
+    for (int i = 0; i < 490; ++i)
+        ancestors += QStringLiteral("span%1 div div div div div p { color: red }\n").arg(i);
+    ancestors += QStringLiteral("</style></head><body>") + QStringLiteral("<div>").repeated(199)
+                 + QStringLiteral("<p>line</p>").repeated(2000) + QStringLiteral("</div>").repeated(199) + QStringLiteral("</body></html>");
+    const QString declarations = QStringLiteral("<html><head><style>p {") + QStringLiteral("color: red; ").repeated(10000)
+                                 + QStringLiteral("}</style></head><body>") + QStringLiteral("<p>line</p>").repeated(2000)
+                                 + QStringLiteral("</body></html>");
+    const QString lines = QStringLiteral("line\n").repeated(2000).chopped(1);
+    const struct {
+        const char* name;
+        QString html;
+        bool late;  // still being read at the deadline
+    } reports[] = {
+        {"Nested Selectors", ancestors, false},
+        {"Many Declarations", declarations, false},
+        {"Read Too Long", QStringLiteral("<p>line</p>").repeated(2000), true},
+    };
+    QList<KTDict> added;
+    for (const auto& r : reports)
+        added << storedReport(QString::fromLatin1(r.name), r.html, lines);
+    const QString package = sampleWithReports(added);
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+
+    const int deadline = KTTextReadJob::deadline();
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.name);
+        const QString name = QString::fromLatin1(r.name);
+        // The read waits until the window has answered (and, for the late one, until it was
+        // given up); the thread it runs on is noted.
+        auto answered = std::make_shared<std::atomic_bool>(false);
+        auto readOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+        KTTextReadJob::setReadHook([answered, readOn] {
+            readOn->store(QThread::currentThread());
+            while (!answered->load())
+                QThread::msleep(1);
+        });
+        KTTextReadJob::setDeadline(r.late ? 0 : deadline);
+        clickSourceListRow(doc, name, {}, true);
+        DVReportView* report = shownReport(selectedController(doc));
+        ASSERT_NE(report, nullptr);
+        if (!r.late) {
+            EXPECT_TRUE(report->isReading());
+            EXPECT_FALSE(report->previewBar()->isHidden());
+            EXPECT_EQ(report->previewBar()->stringValue(), DVReportPreviewBar::readingText());
+            EXPECT_TRUE(report->textView()->isReadOnly());
+        }
+        QTimer::singleShot(0, doc->window(), [answered] { answered->store(true); });
+        ASSERT_TRUE(settleUntil([&] { return !report->isReading() && !report->isEvaluating(); }));
+        KTTextReadJob::setReadHook({});
+        KTTextReadJob::setDeadline(deadline);
+        ASSERT_TRUE(settleUntil([&] { return readOn->load() != nullptr; }));
+        EXPECT_NE(readOn->load(), QThread::currentThread()) << "read off the window's thread";
+        ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));
+        EXPECT_TRUE(shownAlertText().contains(QStringLiteral("is shown as plain text"))) << shownAlertText().toStdString();
+        EXPECT_TRUE(answer(QStringLiteral("OK")));
+        EXPECT_FALSE(report->holdsTextWhole());
+        EXPECT_TRUE(report->previewBar()->isHidden());
+        EXPECT_EQ(report->textView()->toPlainText(), lines);
+        EXPECT_TRUE(report->textView()->isReadOnly());
+        clickTabClose(doc, name);
+        settle();
+    }
+    ASSERT_TRUE(settleUntil([] { return KTTextReadJob::readersRunning() == 0; }));
+    // A Save keeps every stored text as it was.
+    doc->updateChangeCount(KTDocumentBase::ChangeDone);
+    MyDocument* again = saveCloseAndReopen(doc);
+    ASSERT_NE(again, nullptr);
+    for (const auto& r : reports)
+        EXPECT_EQ(reportIn(package, QString::fromLatin1(r.name)).value(kText).value<KTAttributedString>().attributes().string(QStringLiteral("HTML")),
+                  r.html)
+            << r.name;
+}
+
+// While a report is being read a person may close its tab or revert the document: the read is
+// given up and ends on its own, freeing nothing the window holds; a report reverted is read again.
+TEST_F(JourneyFormattedText, AReportClosedOrRevertedWhileItIsReadGivesTheReadUp)
+{
+    const QString lines = QStringLiteral("line\n").repeated(200).chopped(1);
+    const QString package = sampleWithReports({storedReport(QStringLiteral("Held Report"),
+                                                            QStringLiteral("<p><b>line</b></p>").repeated(200), lines)});
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    for (const char* act : {"tab closed", "document reverted"}) {
+        SCOPED_TRACE(act);
+        const bool closing = std::string(act) == "tab closed";
+        auto released = std::make_shared<std::atomic_bool>(false);
+        auto reads = std::make_shared<std::atomic_int>(0);
+        KTTextReadJob::setReadHook([released, reads] {
+            if (++*reads > 1)
+                return;  // a read started again goes on at once
+            while (!released->load())
+                QThread::msleep(1);
+        });
+        clickSourceListRow(doc, QStringLiteral("Held Report"), {}, true);
+        QPointer<DVReportView> report = shownReport(selectedController(doc));
+        ASSERT_NE(report, nullptr);
+        ASSERT_TRUE(report->isReading());
+        if (closing) {
+            clickTabClose(doc, QStringLiteral("Held Report"));
+            ASSERT_TRUE(settleUntil([&] { return report.isNull(); }));
+        } else {
+            doc->updateChangeCount(KTDocumentBase::ChangeDone);
+            choose(QStringLiteral("Revert to Saved"));
+            ASSERT_TRUE(answer(QStringLiteral("Revert")));
+            ASSERT_TRUE(settleUntil([&] { return !doc->isDocumentEdited(); }));
+        }
+        released->store(true);
+        ASSERT_TRUE(settleUntil([] { return KTTextReadJob::readersRunning() == 0; }));
+        KTTextReadJob::setReadHook({});
+        if (!closing) {
+            report = shownReport(selectedController(doc));
+            ASSERT_NE(report, nullptr);
+            ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
+            EXPECT_TRUE(report->holdsTextWhole());
+            EXPECT_EQ(report->textView()->toPlainText(), lines);
+            EXPECT_FALSE(report->textView()->isReadOnly());
+        }
+        EXPECT_TRUE(windowAnswers(doc));
+    }
+}
+
 // What another program puts on the clipboard with Markdown first: pasted with Ctrl+V into the
 // report editor, and into the script editor, it comes in as its characters (its thirty
-// thousand nested tags never reach Qt's HTML reader) and the window goes on answering.
+// thousand nested tags never reach Qt's HTML reader; the report editor takes its long line in
+// pieces) and the window goes on answering.
 TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
 {
     const QString markdown = QStringLiteral("# Pasted\n\n") + QStringLiteral("<div>").repeated(30000) + QStringLiteral("deep")
@@ -251,8 +389,15 @@ TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
     putOnClipboard();
     text->moveCursor(QTextCursor::End);
     pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
-    EXPECT_EQ(text->toPlainText(), before + markdown);
+    ASSERT_TRUE(settleUntil([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting(); }));
+    // Its line of 360,000 characters comes in in pieces the editor lays out at once, a part at a
+    // time between the window's events.
+    EXPECT_EQ(text->toPlainText().remove(QLatin1Char('\n')), QString(before + markdown).remove(QLatin1Char('\n')));
+    EXPECT_LE(longestBlock(text->document()), KTSealedTextDocument::plainPiece + 2);
     EXPECT_TRUE(windowAnswers(doc));
+    // One Undo takes the whole paste back.
+    pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_Z));
+    EXPECT_EQ(text->toPlainText(), before);
 
     openFromSourceList(doc, QStringLiteral("Count Orders"));
     auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
@@ -290,4 +435,9 @@ TEST_F(JourneyFormattedText, EveryTextViewTakesPastesThroughTheBoundedReader)
         }
     }
     EXPECT_GE(views, 2);
+    // The Inspector is closed again, as a person closes it: the next journey finds none.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == QLatin1String("Inspector"))
+            window->close();
+    settle();
 }

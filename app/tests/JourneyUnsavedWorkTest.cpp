@@ -227,6 +227,8 @@ protected:
                        [](MyDocument* doc) {
                            auto* report = openController<DVReportView>(doc);
                            ASSERT_NE(report, nullptr) << "the report's tab is gone";
+                           // A refreshed report reads its text again off the window's thread.
+                           ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
                            EXPECT_TRUE(report->textView()->toPlainText().endsWith(QStringLiteral(" (typed, not saved)")))
                                << report->textView()->toPlainText().toStdString();
                        },

@@ -365,9 +365,15 @@ protected:
 
     // Double-clicks the source-list row that shows the text, as a person opens an object (with
     // Alt held: its other view, the designer of a table or form).
+    // A view that reads its stored text off the window's thread (a report) has read it when this
+    // returns.
     void openFromSourceList(MyDocument* doc, const QString& text, Qt::KeyboardModifiers modifiers = {})
     {
         clickSourceListRow(doc, text, modifiers, true);
+        settleUntil([&] {
+            QObject* controller = selectedController(doc);
+            return !controller || !controller->property("reading").toBool();
+        });
     }
 
     // The form's designer, opened from the source list with Alt held (null where another view

@@ -30,6 +30,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <QFile>
+#include <QTreeView>
+#include "toolkit/controls/KTShownText.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,6 +193,38 @@ TEST_F(TemplatePanel, ADownloadShowsACancelBesideItsProgressThatStopsIt)
     KTTemplateDownloader::setDownloadedTemplatesFolderOverride(QString());
 }
 
+// A template of a name a million characters long, holding markup: its row is drawn and measured
+// by what shows, and its card shows the start of the name as the text it is.
+TEST_F(TemplatePanel, AVeryLongNameIsShownByWhatItsRoomShows)
+{
+    QFile stored(server->path("catalogue.plist"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray catalogue = stored.readAll();
+    stored.close();
+    const QString name = "<b>stock</b> " + QString("n").repeated(1000000);
+    server->write("catalogue.plist", KTPropertyList::toXml(QVariantList{QVariantMap{{"Name", name}, {"Uid", "long"}}}));
+    search("stock");
+    auto* rows = panel->findChild<QTreeView*>("source");
+    ASSERT_NE(rows, nullptr);
+    QModelIndex found;
+    for (int r = 0; r < rows->model()->rowCount() && !found.isValid(); ++r) {
+        const QModelIndex heading = rows->model()->index(r, 0);
+        for (int c = 0; c < rows->model()->rowCount(heading); ++c)
+            if (rows->model()->index(c, 0, heading).data().toString().size() > 1000)
+                found = rows->model()->index(c, 0, heading);
+    }
+    ASSERT_TRUE(found.isValid());
+    QStyleOptionViewItem option;
+    option.initFrom(rows);
+    EXPECT_LE(rows->itemDelegate()->sizeHint(option, found).width(), int(KTShownText::kWidest) + 64);
+    (void)rows->grab();
+    ASSERT_TRUE(panel->selectName(name));
+    EXPECT_EQ(panel->cardName()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(panel->cardName()->text().startsWith("<b>stock</b> nnn"));
+    EXPECT_LE(panel->cardName()->text().size(), int(KTShownText::kWidest) + 2);
+    server->write("catalogue.plist", catalogue);
+}
+
 // No service: the search says so instead of leaving an empty list; the next answered search
 // clears the message.
 TEST_F(TemplatePanel, ASearchWithoutTheServiceSaysItCouldNotBeReached)
@@ -202,6 +237,17 @@ TEST_F(TemplatePanel, ASearchWithoutTheServiceSaysItCouldNotBeReached)
     search("stock");
     EXPECT_EQ(panel->statusLabel()->text(), "");
     EXPECT_EQ(panel->rows(), (QStringList{"SEARCH RESULTS", "  Stock A", "  Stock B", "DOWNLOADED", "  Old"}));
+
+    // An answer past the bound of what is read says so, not that the service was out of reach.
+    QFile stored(server->path("catalogue.plist"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray catalogue = stored.readAll();
+    stored.close();
+    server->write("catalogue.plist",
+                  KTPropertyList::toXml(QVariantList{QVariantMap{{"Name", QString("stock ").repeated(800000)}, {"Uid", "long"}}}));
+    search("stock");
+    EXPECT_EQ(panel->statusLabel()->text(), KTTemplatePanel::tooLargeAnswerText());
+    server->write("catalogue.plist", catalogue);
 }
 
 TEST_F(TemplatePanel, UploadsTheChosenObjectsAndAnswersEveryReply)

@@ -20,6 +20,9 @@ public:
     int valueSetters() const override { return ObjectValue; }
     // A push button keeps no state: setting a value changes nothing.
     void setObjectValue(const QVariant&) override {}
+    // Measured, and hit, by what of the title can show (a stored title may be megabytes long).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     QVariant objectValue() const override { return 0; }
 
 protected:

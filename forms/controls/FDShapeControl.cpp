@@ -3,6 +3,7 @@
 #include "forms/controls/FDControlCoder.h"
 #include "platform/KTList.h"
 #include "platform/KTSealedTextDocument.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -184,8 +185,15 @@ void FDShapeControl::draw(QPainter& p, const QSizeF& size) const
         drawFormattedTitle(p, size);
     } else if (!title_.string().isEmpty()) {
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, title_.string());
+        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, shownTitle(size));
     }
+}
+
+// What of the title the shape's room shows (a stored title may be megabytes long): no more lines
+// than its height holds, each no wider than its width, a character counted at least a pixel wide.
+QString FDShapeControl::shownTitle(const QSizeF& size) const
+{
+    return KTShownText::cut(title_.string(), size.width(), int(size.height() / std::max(1, fontMetrics().lineSpacing())) + 1);
 }
 
 void FDShapeControl::drawFormattedTitle(QPainter& p, const QSizeF& size) const
@@ -199,7 +207,21 @@ void FDShapeControl::drawFormattedTitle(QPainter& p, const QSizeF& size) const
     option.setAlignment(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::NoWrap);
     document.setDefaultTextOption(option);
-    title_.writeToDocument(&document);
+    // Only what the shape's room shows is laid out, in its runs.
+    const QString shown = shownTitle(size);
+    KTAttributedString drawn = title_;
+    if (shown.size() < title_.string().size()) {
+        QList<KTAttributedString::Run> runs;
+        qsizetype left = shown.size();
+        for (const KTAttributedString::Run& run : title_.runs()) {
+            if (left <= 0)
+                break;
+            runs.append({std::min(run.length, left), run.attributes});
+            left -= run.length;
+        }
+        drawn = KTAttributedString::withRuns(shown, runs).value_or(KTAttributedString(shown));
+    }
+    drawn.writeToDocument(&document);
     document.setTextWidth(document.idealWidth());
     const QSizeF text = document.size();
     QAbstractTextDocumentLayout::PaintContext context;

@@ -109,6 +109,7 @@ protected:
 
 private:
     void drawFormattedTitle(class QPainter& p, const QSizeF& size) const;
+    QString shownTitle(const QSizeF& size) const;
 
     int shapeType_ = Rectangle;
     std::optional<QColor> strokeColor_ = QColor::fromRgbF(0, 0, 0, 1);

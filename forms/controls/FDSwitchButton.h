@@ -19,9 +19,13 @@ public:
 
     int valueSetters() const override { return ObjectValue; }
     void setObjectValue(const QVariant& value) override;
+    // Measured, and hit, by what of the title can show (a stored title may be megabytes long).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     QVariant objectValue() const override { return isChecked() ? 1 : 0; }
 
 protected:
     // Draws what of the title can show (a stored title may be megabytes long).
     void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
 };

@@ -242,6 +242,36 @@ TEST(KTAttributedStringArchive, RunsWrittenAreThePlatformsForm)
     EXPECT_EQ(throughArchive(back), back);
 }
 
+// The runs archived beside HTML rich text are written again as they were read, without reading
+// the HTML again (a Save once laid a long text out for them on the window's thread): the runs of
+// the editor's own document are those its HTML gives, and runs kept with a text whose HTML is past
+// the bounds stay through the archive as they were.
+TEST(KTAttributedStringArchive, RunsKeptBesideHtmlAreWrittenAgainUnread)
+{
+    const std::unique_ptr<QTextDocument> styled = styledDocument();
+    const KTAttributedString text = editorText(*styled);
+    const QList<KTAttributedString::Run> ofDocument = KTAttributedString::runsOf(*styled, text.string().size());
+    // What a reader sees of text in runs.
+    const auto looksOf = [&text](const QList<KTAttributedString::Run>& runs) {
+        QTextDocument document;
+        KTAttributedString::withRuns(text.string(), runs).value_or(KTAttributedString()).writeToDocument(&document);
+        return looks(document);
+    };
+    EXPECT_EQ(looksOf(ofDocument), looks(*styled));
+    EXPECT_EQ(looksOf(ofDocument), looksOf(text.runs())) << "the document's runs are its HTML's";
+    EXPECT_EQ(looksOf(throughArchive(text.withHtmlRuns(ofDocument)).runs()), looks(*styled));
+
+    const QString characters = QStringLiteral("kept runs");
+    const QString pastTheBounds = QStringLiteral("<div>").repeated(300) + characters;
+    const QList<KTAttributedString::Run> kept{{4, KTDict{{"NSUnderline", 1}}}, {5, KTDict{{"NSStrikethrough", 1}}}};
+    const KTAttributedString stored = KTAttributedString(characters, KTDict{{"HTML", pastTheBounds}}).withHtmlRuns(kept);
+    EXPECT_TRUE(KTAttributedString(characters, KTDict{{"HTML", pastTheBounds}}).runs().isEmpty()) << "its HTML gives none";
+    const KTAttributedString back = throughArchive(stored);
+    EXPECT_EQ(back.runs(), kept);
+    EXPECT_EQ(throughArchive(back).runs(), kept);
+    EXPECT_EQ(back.attributes().string("HTML"), pastTheBounds);
+}
+
 // Rich text the Mac platform wrote: its runs style the text; an attribute of a class this program
 // does not read (a shadow) is passed over.
 TEST(KTAttributedStringArchive, PlatformRichTextReadsAsStyledText)

@@ -20,6 +20,9 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWidget>
+#include "platform/KTProgressJob.h"
+#include <QProgressDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
@@ -818,6 +821,25 @@ TEST(KTDocumentLayerChild, SaveOnCue)
             while (std::getline(std::cin, line) && line != "go") {
             }
     });
+    // A progress window of the save's wait says so, and takes "cancel" for its Cancel.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (!progress || progress->objectName() != KTProgressJob::windowName() || !progress->isVisible())
+                continue;
+            watch.stop();
+            std::cout << "wait shown: " << progress->labelText().toStdString() << std::endl;
+            std::string answer;
+            if (std::getline(std::cin, answer) && answer == "cancel")
+                for (QPushButton* button : progress->findChildren<QPushButton*>())
+                    if (button->text().contains("Cancel"))
+                        button->click();
+            return;
+        }
+    });
+    watch.start();
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line != "save")
@@ -872,6 +894,8 @@ TEST(KTDocumentLayer, TwoCopiesSavingAtOnceNeverLoseOnesWork)
         if (c.waitInside) {
             second.tell("go");
             ASSERT_EQ(second.says(), "waiting");
+            ASSERT_TRUE(second.says().startsWith("wait shown"));
+            second.tell("wait on");
             first.tell("go");
             EXPECT_EQ(first.says(), "saved");
         } else {
@@ -888,6 +912,34 @@ TEST(KTDocumentLayer, TwoCopiesSavingAtOnceNeverLoseOnesWork)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   (QStringList{".Shared.fold.lock", "Shared.fold"}));
     }
+}
+
+// A Save that finds another copy's save in progress says that it waits, in a progress window of
+// its own, while the window answers; its Cancel ends the Save unsaved, with words, and the other
+// copy's save lands.
+TEST(KTDocumentLayer, ASaveWaitingForAnotherCopysSaveShowsItAndCanBeCancelled)
+{
+    QTemporaryDir dir;
+    const QString document = dir.filePath("Shared.fold");
+    writeText(document, "open");
+    SavingCopy first(document, "first's", "synced,locked");
+    SavingCopy second(document, "second's", "synced");
+    first.tell("save");
+    ASSERT_EQ(first.says(), "synced");
+    first.tell("go");
+    ASSERT_EQ(first.says(), "locked");  // it holds the save, about to swap
+    second.tell("save");
+    ASSERT_EQ(second.says(), "synced");
+    second.tell("go");
+    ASSERT_EQ(second.says(), "waiting");
+    const QString shown = second.says();
+    EXPECT_EQ(shown, "wait shown: " + KTDocumentBase::saveLockWaitText("Shared.fold")) << shown.toStdString();
+    second.tell("cancel");
+    const QString ended = second.says();
+    EXPECT_TRUE(ended.startsWith("not saved: ") && ended.endsWith(KTDocumentBase::saveCancelledText())) << ended.toStdString();
+    first.tell("go");
+    EXPECT_EQ(first.says(), "saved");
+    EXPECT_EQ(readText(document), "first's");
 }
 
 // Whatever replaces the document while a save writes (a backup copied back) is found at the swap,

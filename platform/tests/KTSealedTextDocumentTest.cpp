@@ -8,6 +8,7 @@
 #include "platform/KTKeyedArchive.h"
 #include "platform/KTSealedTextDocument.h"
 #include "platform/testing/KTTestFileWatch.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -441,11 +442,47 @@ TEST(SealedTextBounds, FormattedTextKeepsEveryCharacter)
         QGuiApplication::clipboard()->setMimeData(clip);
         KTBoundedTextEdit view;
         view.paste();
+        ASSERT_TRUE(KTTestWait::until([&] { return !view.isPasting(); }));
         QTextEdit plainQt;
         KTSealedTextDocument::seal(&plainQt);
         plainQt.paste();
         EXPECT_EQ(view.document()->toRawText(), plainQt.document()->toRawText());
         EXPECT_TRUE(view.document()->toRawText().contains(QStringLiteral(" a") + c.characters + QStringLiteral("b")));
+    }
+}
+
+// A character written as a numeric reference reads as Qt reads it, kept through the archive and
+// read again: the controls libxml2 drops, Windows' Latin-1 of 128 to 159, the escape character
+// itself and what follows it, a reference Qt reads as text, whether or not the text also holds a
+// raw control (which has the reader escape).
+TEST(SealedTextBounds, ReferencedCharactersReadAsQtReadsThem)
+{
+    const char* const references[] = {
+        "&#11;", "&#0;", "&#x1;", "&#x7F;", "&#150;", "&#x9F;", "&#x81;", "&#xD800;", "&#xFFFE;", "&#x10FFFD;&#xF0041;",
+        "&#x10FFFD;A", "&#x110000;", "&#99999999999;", "&#65b", "&#X41;", "&#0065;", "&#;", "&#x;", "&#x1F600;", "&amp;#11;",
+    };
+    for (const char* reference : references) {
+        for (const QString& around : {QString(), QStringLiteral("\v")}) {
+            SCOPED_TRACE(std::string(reference) + (around.isEmpty() ? "" : " beside a raw control"));
+            for (const QString& html :
+                 {QStringLiteral("<p>a%1b%2</p>").arg(QLatin1String(reference), around),
+                  QStringLiteral("<p style=\"white-space: pre-wrap\">a%1b%2</p><a href=\"x%1\">l</a>").arg(QLatin1String(reference), around)}) {
+                QTextDocument direct;
+                direct.setHtml(html);
+                KTSealedTextDocument bounded;
+                ASSERT_TRUE(KTSealedTextDocument::setBoundedHtml(&bounded, html, QString()));
+                EXPECT_EQ(bounded.toRawText(), direct.toRawText());
+                EXPECT_EQ(bounded.toHtml(), direct.toHtml());
+                // Stored, archived, read back and shown again: the same characters.
+                const KTAttributedString stored(direct.toPlainText(), KTDict{{QStringLiteral("HTML"), html}});
+                const std::optional<KTDict> back =
+                    KTKeyedArchive::unarchive(KTKeyedArchive::archive({{QStringLiteral("text"), QVariant::fromValue(stored)}}));
+                ASSERT_TRUE(back);
+                KTSealedTextDocument shown;
+                EXPECT_TRUE(back->value(QStringLiteral("text")).value<KTAttributedString>().writeToDocument(&shown));
+                EXPECT_EQ(shown.toRawText(), direct.toRawText());
+            }
+        }
     }
 }
 
@@ -491,6 +528,19 @@ TEST(SealedTextBounds, WhatQtSpendsOnATextIsBounded)
         {"selectors in comments, strings and an at-rule's words", QStringLiteral("<style>") + QStringLiteral("/* a, b { */ p { font-family: 'a, b {', x } @media a, b, c { i {} }\n").repeated(200)
                                                                     + QStringLiteral("</style>") + QStringLiteral("<p>x</p>").repeated(10000),
          true},
+        {"selectors that walk the ancestors of deeply nested paragraphs",
+         QStringLiteral("<style>") + QStringLiteral("span1 div div p { color: red }\n").repeated(50) + QStringLiteral("</style>")
+             + QStringLiteral("<div>").repeated(150) + QStringLiteral("<p>x</p>").repeated(2000) + QStringLiteral("</div>").repeated(150),
+         false},
+        {"the same selectors over shallow paragraphs", QStringLiteral("<style>") + QStringLiteral("span1 div div p { color: red }\n").repeated(50)
+                                                          + QStringLiteral("</style><div>") + QStringLiteral("<p>x</p>").repeated(500) + QStringLiteral("</div>"),
+         true},
+        {"one rule of many declarations", QStringLiteral("<style>p {") + QStringLiteral("color: red; ").repeated(2000) + QStringLiteral("}</style>")
+                                              + QStringLiteral("<p>x</p>").repeated(6000),
+         false},
+        {"selectors that walk the earlier siblings", QStringLiteral("<style>h1 ~ p { color: red } h2 + p { color: blue }</style>")
+                                                         + QStringLiteral("<p>x</p>").repeated(5000),
+         false},
         {"one paragraph of 140,000 characters", QStringLiteral("<p>") + words.repeated(7000) + QStringLiteral("</p>"), false},
         {"a paragraph of inline elements", QStringLiteral("<p>") + (QStringLiteral("<b>") + words.repeated(100) + QStringLiteral("</b> ")).repeated(70) + QStringLiteral("</p>"), false},
         {"the same characters in paragraphs of 4,000", (QStringLiteral("<p>") + words.repeated(200) + QStringLiteral("</p>")).repeated(50), true},
@@ -588,9 +638,16 @@ TEST(SealedTextBounds, PastedDataIsReadBoundedWhicheverFormatComesFirst)
         rich.paste();
         notRich.paste();
         plain.paste();
-        EXPECT_EQ(rich.toPlainText(), c.richShown);
-        EXPECT_EQ(notRich.toPlainText(), c.plainShown);
+        ASSERT_TRUE(KTTestWait::until([&] { return !rich.isPasting() && !notRich.isPasting(); }));
+        // A rich text view takes a paragraph longer than it lays out at once in pieces.
+        const auto characters = [](QString text) { return text.remove(QLatin1Char('\n')); };
+        EXPECT_EQ(characters(rich.toPlainText()), characters(c.richShown));
+        EXPECT_EQ(characters(notRich.toPlainText()), characters(c.plainShown));
         EXPECT_EQ(plain.toPlainText(), c.plainShown);
-        EXPECT_LE(rich.document()->blockCount(), markdown.count(QLatin1Char('\n')) + 1);
+        for (const KTBoundedTextEdit* view : {&rich, &notRich}) {
+            EXPECT_LE(view->document()->blockCount(),
+                      markdown.count(QLatin1Char('\n')) + 2 + markdown.size() / KTSealedTextDocument::plainPiece);
+            EXPECT_LE(longestBlock(*view->document()), KTSealedTextDocument::plainPiece + 2);
+        }
     }
 }

@@ -40,6 +40,11 @@ QString DVReportPreviewBar::layingOutText()
     return QStringLiteral("Laying Out Pages...");
 }
 
+QString DVReportPreviewBar::readingText()
+{
+    return QStringLiteral("Reading the Report...");
+}
+
 QString DVReportPreviewBar::printingText()
 {
     return QStringLiteral("Printing...");

@@ -31,6 +31,7 @@ public:
     static QString previewText();     // "This is a preview of your report."
     static QString layingOutText();   // "Laying Out Pages..."
     static QString printingText();    // "Printing..."
+    static QString readingText();     // "Reading the Report..."
 
 signals:
     void cancelRequested();

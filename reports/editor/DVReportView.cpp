@@ -7,6 +7,7 @@
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTTextReadJob.h"
 #include "platform/KTToolbarItem.h"
 #include "platform/KTTabViewItem.h"
 #include "reports/editor/DVReportPreviewBar.h"
@@ -42,6 +43,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,9 +74,6 @@ DVReportView::DVReportView(KTDocumentServices* document, KTDatabase* database, Q
         const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
         setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
         showRecordText();
-        rememberStoredState();
-        if (!textWhole_)
-            tellTextShownPlain();
     } else {
         dictionary_.set(kText, storedText(*pages_->textStorage()));
         dictionary_.set(QStringLiteral("Meta: Creator"), (DVReportParser::valueForAddressBookKey(QStringLiteral("First Name")) + QLatin1Char(' ') + DVReportParser::valueForAddressBookKey(QStringLiteral("Last Name"))).trimmed());
@@ -88,8 +87,15 @@ DVReportView::DVReportView(KTDocumentServices* document, KTDatabase* database, Q
     }
 }
 
+struct DVReportView::ReadResult {
+    QString plainInstead;  // the text past the bounds, as shown instead
+    QList<KTAttributedString::Run> runs;  // of a formatted text read whole
+    bool formatted = false;
+};
+
 DVReportView::~DVReportView()
 {
+    reading_.reset();     // a read still going is given up
     evaluation_.reset();  // a running evaluation stops first
     DVIdentifiedView::deleteUnplacedView(this, view_);
 }
@@ -229,24 +235,106 @@ bool DVReportView::readRecordText(const QVariant& stored, QTextDocument* into, Q
     return KTSealedTextDocument::setBoundedPlainText(into, stored.toString(), plainInstead);
 }
 
+// The stored text is read off the window's thread (Qt's reader and style sheets may take it
+// seconds), the pages standing empty and read-only meanwhile with the bar saying so; a read past
+// the deadline is given up and the text shown as plain text.
 void DVReportView::showRecordText()
 {
-    pages_->showTextStorage();
-    QString plain;
-    textWhole_ = readRecordText(dictionary_.value(kText), pages_->textStorage(), &plain);
-    plainShown_ = textWhole_ ? QString() : plain;
-    if (!textWhole_)
+    reading_.reset();  // a read still going is given up
+    longText_.reset();
+    pages_->setTextStorage(nullptr);
+    textWhole_ = false;
+    plainShown_.clear();
+    rememberStoredState();
+    pages_->setEditable(false);
+    // The read tells no progress: the bar moves on towards its end while it lasts, so that its
+    // words show and the person sees it at work.
+    previewBar_->setProgress(0.3);
+    previewBar_->setStringValue(DVReportPreviewBar::readingText());
+    previewBar_->setToolTip(QString());
+    previewBar_->setCancelShown(false);
+    previewBar_->show();
+    previewBar_->update();
+    auto* moving = new QTimer(previewBar_);
+    connect(moving, &QTimer::timeout, previewBar_, [this, moving] {
+        if (!reading_) {
+            moving->deleteLater();
+            return;
+        }
+        previewBar_->setProgress(previewBar_->progress() + (0.9 - previewBar_->progress()) * 0.1);
+        previewBar_->update();
+    });
+    moving->start(100);
+    const QVariant stored = dictionary_.value(kText);
+    auto read = std::make_shared<ReadResult>();
+    read_ = read;
+    reading_ = std::make_unique<KTTextReadJob>(
+        [stored, read](QTextDocument* into) {
+            const bool whole = readRecordText(stored, into, &read->plainInstead);
+            if (whole && stored.userType() == qMetaTypeId<KTAttributedString>()) {
+                const KTAttributedString text = stored.value<KTAttributedString>();
+                read->formatted = text.attributes().contains(QStringLiteral("HTML"));
+                if (read->formatted)
+                    read->runs = KTAttributedString::runsOf(*into, text.string().size());
+            }
+            return whole;
+        },
+        pages_->textStorage()->defaultFont());
+    connect(reading_.get(), &KTTextReadJob::finished, this, &DVReportView::recordTextRead);
+    reading_->start();
+}
+
+void DVReportView::recordTextRead()
+{
+    if (!reading_)
+        return;
+    // The job is the sender: it goes once its signal has returned.
+    KTTextReadJob* job = reading_.release();
+    job->deleteLater();
+    previewBar_->hide();
+    const QVariant stored = dictionary_.value(kText);
+    std::unique_ptr<KTSealedTextDocument> text = job->takeDocument();
+    if (text) {
+        // The runs of its HTML, found with the read, are archived at the next Save as they are.
+        if (read_->formatted) {
+            const KTAttributedString attributed = stored.value<KTAttributedString>();
+            dictionary_.set(kText, QVariant::fromValue(attributed.withHtmlRuns(read_->runs)));
+        }
+        if (text->characterCount() <= editableCharacters) {
+            textWhole_ = true;
+            pages_->setTextStorage(text.get());
+            pages_->setEditable(true);
+            rememberStoredState();
+            return;
+        }
+        // Too long to lay out here: shown with its formatting, read-only, laid out off the
+        // window's thread.
+        longText_ = std::move(text);
         showPlainText();
-    pages_->setEditable(textWhole_);
+        rememberStoredState();
+        tellTextShownReadOnly();
+        return;
+    }
+    // Past the bounds, or still being read at the deadline: the plain characters, in pieces.
+    plainShown_ = job->timedOut() ? KTSealedTextDocument::boundedPlainText(
+                                        stored.userType() == qMetaTypeId<KTAttributedString>()
+                                            ? stored.value<KTAttributedString>().string()
+                                            : stored.toString())
+                                  : read_->plainInstead;
+    showPlainText();
+    rememberStoredState();
+    tellTextShownPlain();
 }
 
 bool DVReportView::showsPlainTextApart() const
 {
-    return !textWhole_ && plainShown_.size() > DVReportTextView::atOnceCharacters;
+    return !textWhole_ && (longText_ || plainShown_.size() > DVReportTextView::atOnceCharacters);
 }
 
 std::unique_ptr<KTSealedTextDocument> DVReportView::plainDocument() const
 {
+    if (longText_)
+        return KTSealedTextDocument::copyOf(*longText_);
     auto text = std::make_unique<KTSealedTextDocument>();
     text->setDefaultFont(pages_->textStorage()->defaultFont());
     text->setPlainText(plainShown_);
@@ -276,6 +364,21 @@ void DVReportView::showPlainText()
     pages_->setTextStorage(nullptr);
     showLayingOutBar();
     pages_->showFinishedText(plainDocument());
+}
+
+void DVReportView::tellTextShownReadOnly()
+{
+    QWidget* parent = window_ ? window_->window() : view_.data();
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(),
+                                  QStringLiteral("The report \u201c%1\u201d is shown read-only.").arg(dictionary_.string(kName)),
+                                  QMessageBox::Ok, parent);
+    alert->setObjectName(QStringLiteral("ReportShownReadOnlyAlert"));
+    alert->setInformativeText(QStringLiteral("It is longer than the editor can lay out at once. It is shown with its "
+                                             "formatting, read-only, and its stored text stays as it is."));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    KTModalAlert::styleAlert(alert);
+    alert->open();
 }
 
 void DVReportView::tellTextShownPlain()
@@ -313,7 +416,10 @@ QString DVReportView::textHtml(const QTextDocument& text)
 
 QVariant DVReportView::storedText(const QTextDocument& text)
 {
-    return QVariant::fromValue(KTAttributedString(text.toPlainText(), KTDict{{QStringLiteral("HTML"), textHtml(text)}}));
+    // The runs the archive keeps beside the HTML are the document's own: the HTML is not read again.
+    const QString plain = text.toPlainText();
+    return QVariant::fromValue(KTAttributedString(plain, KTDict{{QStringLiteral("HTML"), textHtml(text)}})
+                                   .withHtmlRuns(KTAttributedString::runsOf(text, plain.size())));
 }
 
 bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
@@ -369,6 +475,8 @@ void DVReportView::updatePreviewToggle()
 
 void DVReportView::switchMode()
 {
+    if (reading_)
+        return;  // nothing to preview yet
     if (!inPreviewMode_) {
         inPreviewMode_ = true;
         // Keep the formula text exactly as it is on screen; the preview replaces it.
@@ -538,7 +646,6 @@ void DVReportView::refresh()
     const DVReportPageSetup setup = DVReportPageSetup::fromVariant(dictionary_.value(kPrintInfo), &own);
     setPageSetup(own ? std::optional<DVReportPageSetup>(setup) : std::nullopt);
     showRecordText();
-    rememberStoredState();
     relabelTab(dictionary_.string(kName));
 }
 
@@ -669,7 +776,7 @@ void DVReportView::startPageLayoutSheet()
 
 void DVReportView::printReport()
 {
-    if (pages_->isPrinting() || pages_->isLayingOut())
+    if (reading_ || pages_->isPrinting() || pages_->isLayingOut())
         return;
     // A long preview prints a few pages at a time; the bar shows how far, with its Cancel.
     // So does a long text shown as plain text, the bar shown for the while.

@@ -21,6 +21,7 @@
 #include <memory>
 
 class KTSealedTextDocument;
+class KTTextReadJob;
 class DVIdentifiedView;
 class DVReportEvaluationJob;
 class DVReportPreviewBar;
@@ -49,6 +50,7 @@ class DVReportView : public QObject,
                      public KTToolbarDelegate,
                      public DVTemplateBarDelegate {
     Q_OBJECT
+    Q_PROPERTY(bool reading READ isReading)
 public:
     DVReportView(KTDocumentServices* document, KTDatabase* database, QWidget* window, const KTDict& record);
     ~DVReportView() override;
@@ -93,6 +95,12 @@ public:
     // False while the text shown is not the stored one whole (readRecordText): it is shown
     // read-only with a word, and the record keeps its own text.
     bool holdsTextWhole() const { return textWhole_; }
+    // True while the stored text is being read off the window's thread: the pages stand empty
+    // and read-only meanwhile, the bar saying so.
+    bool isReading() const { return reading_ != nullptr; }
+    // The most characters of a stored text edited in place: a longer one is laid out off the
+    // window's thread and shown read-only, with its formatting.
+    static constexpr int editableCharacters = 250000;
     Q_INVOKABLE void askForNameOpenButton();
     void nameSheetEnded();            // OK of the name sheet
     void askForNameCancelButton();
@@ -149,6 +157,8 @@ private:
     bool showsPlainTextApart() const;
     std::unique_ptr<KTSealedTextDocument> plainDocument() const;
     void showLayingOutBar();
+    void recordTextRead();
+    void tellTextShownReadOnly();
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
@@ -161,6 +171,12 @@ private:
     QTextDocument* textStorageWithFormulas_ = nullptr;
     QPointer<QAbstractButton> previewToggle_;
     std::unique_ptr<DVReportEvaluationJob> evaluation_;
+    // The read of the stored text, and what it found besides the document.
+    std::unique_ptr<KTTextReadJob> reading_;
+    struct ReadResult;
+    std::shared_ptr<ReadResult> read_;
+    // A long formatted text shown read-only, laid out as a document of its own.
+    std::unique_ptr<QTextDocument> longText_;
 
     DVReportPreviewBar* previewBar_ = nullptr;
     DVTemplateBar* templateBar_ = nullptr;

@@ -18,6 +18,9 @@ DVReportNSTextView::DVReportNSTextView(DVReportTextView* pages)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAcceptRichText(true);
     setUndoRedoEnabled(true);
+    // Pasted or dropped data comes in bounded, as in every text view of the program (its pictures
+    // are never read either: the text is a sealed document); once in, the pages are laid out.
+    connect(this, &KTBoundedTextEdit::pasted, pages, [pages] { pages->relayoutPages(); });
     // The sheets show through; the text is black on them whatever the desktop's colours are.
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
@@ -112,10 +115,3 @@ void DVReportNSTextView::keyPressEvent(QKeyEvent* event)
     QTextEdit::keyPressEvent(event);
 }
 
-void DVReportNSTextView::insertFromMimeData(const QMimeData* source)
-{
-    // Pasted or dropped data comes in bounded, as in every text view of the program (its pictures
-    // are never read either: the text is a sealed document).
-    KTBoundedTextEdit::insertFromMimeData(source);
-    pages_->relayoutPages();
-}

@@ -9,7 +9,7 @@
 // paginated view keeps the insertion point in sight.
 //
 // Completion (Ctrl+Space, or Alt+Escape) offers "@@A", "@@B" and "@@C" for the word being typed.
-// Pasting lays the pages out again at once.
+// Pasting lays the pages out again once what was pasted is in.
 
 #include "platform/KTBoundedTextEdit.h"
 
@@ -31,7 +31,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     DVReportTextView* pages_;

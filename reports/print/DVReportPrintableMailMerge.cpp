@@ -5,6 +5,8 @@
 #include "core/data/KTDocumentServices.h"
 #include "core/data/KTTableGate.h"
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTAttributedString.h"
+#include "platform/KTTextReadJob.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/language/DVReportEvaluationJob.h"
 #include "reports/language/DVReportParser.h"
@@ -95,8 +97,35 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
 {
     if (!database || !text.isValid() || text.isNull())
         return nullptr;
-    KTSealedTextDocument source;
-    DVReportView::readRecordText(text, &source);
+    // The stored text is read off the window's thread too (Qt's reader and its style sheets may
+    // take it seconds); one not read within the deadline is evaluated as its plain characters.
+    KTSealedTextDocument plain;
+    std::unique_ptr<KTSealedTextDocument> read;
+    if (progress) {
+        KTTextReadJob reading([text](QTextDocument* into) { return DVReportView::readRecordText(text, into); }, plain.defaultFont());
+        QEventLoop loop;
+        QObject::connect(&reading, &KTTextReadJob::finished, &loop, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &progress] {
+            if (!progress(0))
+                loop.quit();
+        });
+        poll.start(100);
+        reading.start();
+        if (!reading.isFinished())
+            loop.exec(QEventLoop::AllEvents);
+        if (!reading.isFinished())
+            return nullptr;  // cancelled, or the program quitting: the read is given up
+        read = reading.takeDocument();
+        if (!read) {
+            const QString characters = text.userType() == qMetaTypeId<KTAttributedString>() ? text.value<KTAttributedString>().string()
+                                                                                             : text.toString();
+            KTSealedTextDocument::setBoundedPlainText(&plain, characters);
+        }
+    } else {
+        DVReportView::readRecordText(text, &plain);
+    }
+    const QTextDocument& source = read ? *read : plain;
     std::unique_ptr<QTextDocument> output;
     std::optional<KTTableGate::Refusal> refusal;
     QString failure;

@@ -10,6 +10,7 @@
 #include "platform/testing/KTTestFileWatch.h"
 #include "platform/testing/KTTestWait.h"
 #include "reports/editor/DVReportPreviewBar.h"
+#include "platform/KTBoundedTextEdit.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
 #include "shell/tabs/DVIdentifiedView.h"
@@ -37,6 +38,12 @@ namespace {
 void waitForEvaluation(const DVReportView& editor)
 {
     ASSERT_TRUE(KTTestWait::until([&] { return !editor.isEvaluating(); }));
+}
+
+// A stored report's text is read off the window's thread: the window's events go on until it is in.
+void waitForRead(const DVReportView& editor)
+{
+    ASSERT_TRUE(KTTestWait::until([&] { return !editor.isReading(); }));
 }
 
 TEST(ReportEditor, NameRule)
@@ -68,6 +75,7 @@ TEST(ReportEditor, NewReportNameSheet)
     f.doc.reports().append(KTDict{{"Name", "Taken"}});
     {
         DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+        waitForRead(editor);
         EXPECT_TRUE(editor.nameWindow()->isVisible());
         EXPECT_TRUE(record.value("Attributed String").isValid());  // the first template's empty text
         EXPECT_EQ(editor.mainField()->currentText(), "None");
@@ -90,6 +98,7 @@ TEST(ReportEditor, NewReportNameSheet)
     KTDict second = KTDict::make();
     f.doc.reports().append(second);
     DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, second);
+    waitForRead(editor);
     editor.nameField()->setText("");
     editor.nameSheetEnded();
     editor.askForNameCancelButton();
@@ -105,6 +114,7 @@ TEST(ReportEditor, PreviewRoundTripAndCleanUp)
     formula.setPlainText("Title: <<Title>> é€");
     record.set("Attributed String", DVReportView::storedText(formula));
     DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    waitForRead(editor);
     // An edit made before the preview comes back too.
     QTextCursor cursor(editor.textView()->document());
     cursor.movePosition(QTextCursor::End);
@@ -147,6 +157,7 @@ TEST(ReportEditor, PreviewEvaluatesOffTheWindowsThreadWithCancelAndATimeLimit)
     formula.setPlainText("Sum: !!2+2!! Slow: !!2^9999999!!");
     record.set("Attributed String", DVReportView::storedText(formula));
     DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    waitForRead(editor);
     editor.view()->resize(1000, 700);
 
     editor.switchMode();
@@ -195,6 +206,7 @@ TEST(ReportEditor, RestyleKeepsTextAndNeedsBothParts)
     KTDict record{{"Name", "R"}};
     record.set("Attributed String", DVReportView::storedText(text));
     DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    waitForRead(editor);
     editor.templateBar()->clickAt(DVTemplateBar::thumbRect(1, editor.templateBar()->height()).center());
     EXPECT_EQ(editor.templateName(), editor.templateBar()->templates()[1].name);
     EXPECT_TRUE(editor.textView()->toPlainText().contains("Prix: 5 € — café"));
@@ -208,6 +220,7 @@ TEST(ReportEditor, PastedRichTextReadsNoFileAndIsBounded)
     ReportFixture f;
     KTDict record{{"Name", "R"}};
     DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    waitForRead(editor);
     QTemporaryDir dir;
     KTTestFileWatch pipe(dir.filePath("pipe"), KTTestFileWatch::Make::Pipe);
     ASSERT_TRUE(pipe.isValid());
@@ -219,6 +232,7 @@ TEST(ReportEditor, PastedRichTextReadsNoFileAndIsBounded)
         QGuiApplication::clipboard()->setMimeData(data);
         text->moveCursor(QTextCursor::End);
         text->paste();
+        ASSERT_TRUE(KTTestWait::until([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting(); }));
         (void)text->grab();
     };
     paste(QStringLiteral("<body background='%1'><p><img src='%1'>pasted</p></body>").arg(pipe.path()), "pasted");
@@ -236,6 +250,7 @@ TEST(ReportEditor, TextGoesRoundWithoutGainingParagraphs)
     ReportFixture f;
     KTDict record = KTDict::make();
     auto editor = std::make_unique<DVReportView>(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    waitForRead(*editor);
     record.set("Name", "R");
     QTextEdit* view = editor->textView();
     EXPECT_EQ(view->toPlainText(), "") << "the styled empty text is empty";
@@ -253,6 +268,7 @@ TEST(ReportEditor, TextGoesRoundWithoutGainingParagraphs)
         ASSERT_TRUE(back);
         record.set("Attributed String", back->value("text"));
         editor = std::make_unique<DVReportView>(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+        waitForRead(*editor);
         view = editor->textView();
         EXPECT_EQ(view->toPlainText(), "First\nsecond");
         EXPECT_EQ(view->document()->blockCount(), 2);
@@ -303,6 +319,7 @@ TEST(ReportEditor, CleanUpStoresOnlyChanges)
         KTDict record{{"Name", "Titles"}, {"Attributed String", stored}};
         f.doc.setChanged(false);
         DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+        waitForRead(editor);
         editor.view()->show();
         c.act(editor);
         editor.cleanUp();
@@ -320,6 +337,7 @@ TEST(ReportEditor, ToolbarAndRefusedDelete)
     ReportFixture f;
     KTDict record{{"Name", "Not in the document"}};
     DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    waitForRead(editor);
     const QStringList defaults = editor.toolbarDefaultItemIdentifiers(nullptr);
     for (const char* id : {"Bold", "Italic", "Underline", "Formulas", "Rename", "Delete", "Text Table",
                            "NSToolbarShowColorsItem", "NSToolbarShowFontsItem"}) {

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include "toolkit/controls/KTShownText.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,6 +230,43 @@ TEST_F(Welcome, ALongSearchAnswerFillsTheListWithWorkThatGrowsWithIt)
         EXPECT_EQ(welcome->selectedUid(), QStringLiteral("s%1").arg(n - 1));
         EXPECT_LE(KTTemplateInfo::sharedManager()->recordsLookedAt() - before, quint64(8 * n));
     }
+    KTTemplateInfo::setSearchSource({});
+}
+
+// A search answer holding a template whose name, description and keywords run to millions of
+// characters: its row is measured and drawn, hovered and chosen, by what of them its room shows
+// (the whole name laid out took seconds at every hover), and the record keeps them whole.
+TEST_F(Welcome, ATemplateOfAVeryLongNameIsMeasuredAndDrawnByWhatShows)
+{
+    const QString name = QStringLiteral("n").repeated(3990001);
+    const QString description = QStringLiteral("words ").repeated(400000);
+    const QString keywords = QStringLiteral("shop, ").repeated(200000);
+    KTTemplateInfo::setSearchSource([&](const QString&) {
+        return KTList{record({{"Name", name}, {"Uid", "long"}, {"Description", description}, {"Keywords", keywords}})};
+    });
+    setDownloaded(KTList::make());
+    QListView* list = welcome->templateCatagoryTable();
+    welcome->seachField("shop");
+    list->doItemsLayout();
+    const QModelIndex row = list->model()->index(1, 0);
+    ASSERT_EQ(row.data(Qt::DisplayRole).toString().size(), name.size());
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualRect(row);
+    const QSize size = list->itemDelegate()->sizeHint(option, row);
+    EXPECT_LE(size.width(), int(KTShownText::kWidest) + 64);
+    EXPECT_GE(size.height(), 22);
+    (void)list->grab();
+    QTest::mouseMove(list->viewport(), list->visualRect(row).center());
+    selectRow(list, 1);
+    EXPECT_EQ(welcome->selectedUid(), "long");
+    EXPECT_LE(welcome->descriptionTitle()->text().size(), welcome->descriptionTitle()->width() + 2);
+    const QString title = welcome->descriptionTitle()->text();
+    EXPECT_TRUE(name.startsWith(title.left(title.size() - 1))) << "its start, and an ellipsis";
+    EXPECT_LE(welcome->descriptionTextView()->toPlainText().size(), KTShownText::kPreview + 1);
+    EXPECT_LE(welcome->descriptionTags()->text().size(), 16384);  // the tokens of what four lines show
+    (void)welcome->welcomeWindow()->grab();
+    EXPECT_EQ(KTTemplateInfo::sharedManager()->infoForUid("long").string("Name"), name);
     KTTemplateInfo::setSearchSource({});
 }
 
