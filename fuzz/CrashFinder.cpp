@@ -28,8 +28,8 @@
 
 // As the program: Qt WebEngine's Chromium frees some of its objects with a sized delete of
 // another size. An abort (a failed assertion, qFatal, std::terminate) is reported with its
-// stack like any other crash, and leaks are not looked for (Qt keeps its caches to the end).
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0:handle_abort=1:detect_leaks=0"; }
+// stack like any other crash (so are a trap and an illegal instruction), and leaks are not looked for (Qt keeps its caches to the end).
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0:handle_abort=1:handle_sigill=1:handle_sigtrap=1:detect_leaks=0"; }
 
 namespace {
 

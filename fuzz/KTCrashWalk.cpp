@@ -190,11 +190,18 @@ void KTCrashWalk::start()
     wait->setInterval(20);
     const qint64 since = QDateTime::currentMSecsSinceEpoch();
     connect(wait, &QTimer::timeout, this, [this, wait, since] {
-        bool shown = false;
+        // The start is over (the welcome and first-start windows came) and the copy's window
+        // shows; then a moment more, so that every walk of a seed begins from the same windows.
+        bool shown = !menu_ || !menu_->welcomeTimer()->isActive();
+        bool window = false;
         for (KTDocumentBase* doc : KTDocumentController::sharedDocumentController()->documents())
             if (auto* my = qobject_cast<MyDocument*>(doc); my && my->window() && my->window()->isVisible())
-                shown = true;
-        if (!shown && QDateTime::currentMSecsSinceEpoch() - since < 120000)
+                window = true;
+        shown = shown && window;
+        if (shown && !settledAt_)
+            settledAt_ = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if ((!shown || now - settledAt_ < 500) && now - since < 120000)
             return;
         wait->stop();
         wait->deleteLater();

@@ -102,6 +102,7 @@ private:
     bool done_ = false;
     bool reopen_ = false;  // the program quit: a copy opens at the next step
     qint64 started_ = 0;
+    qint64 settledAt_ = 0;  // when the start was over
     int timestamp_ = 1000;
     quint64 shows_ = 0;
     QHash<QObject*, quint64> order_;  // windows in the order they first showed
