@@ -247,6 +247,18 @@ void KTCrashWalk::turn()
     }
     // The next step's timer first: when this one opens an event loop, the walk goes on inside it.
     schedule();
+    if (!typing_.isEmpty()) {
+        // The next key of a text being typed.
+        const QPointer<QWidget> window = typingWindow_;
+        qsizetype length = typing_.at(0).isHighSurrogate() && typing_.size() > 1 ? 2 : 1;
+        const QString one = typing_.left(length);
+        typing_.remove(0, length);
+        if (window)
+            typeText(window, one);
+        else
+            typing_.clear();
+        return;
+    }
     const int number = step_ + 1;
     Rng rng(options_.seed * 0x9E3779B97F4A7C15ULL + quint64(number) * 0xBF58476D1CE4E5B9ULL);
     std::optional<Step> step;
@@ -583,7 +595,9 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::typeStep(Rng& rng, const QList<QWi
                         QGuiApplication::clipboard()->setText(typed);
                         key(guard->window(), Qt::Key_V, Qt::ControlModifier);
                     } else {
-                        typeText(guard->window(), typed);
+                        // One key a turn, as a person types: the window's thread turns between keys.
+                        typingWindow_ = guard->window();
+                        typing_ = typed;
                     }
                 }};
 }
@@ -752,14 +766,16 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::plantedStep()
 
 void KTCrashWalk::mouse(const QPointer<QWidget>& target, QPoint at, int kind)
 {
+    // The gesture goes on at the same place of the same window whatever the press did (closed
+    // the target, opened a menu): a person lets the button go where it was pressed.
+    if (!target || !target->isVisible() || !target->window()->windowHandle())
+        return;
+    QWidget* top = target->window();
+    const QPointer<QWindow> handle = top->windowHandle();
+    const QPoint inWindow = target->mapTo(top, at);
     const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        if (!target || !target->isVisible())
-            return false;
-        QWidget* top = target->window();
-        QPointer<QWindow> handle = top->windowHandle();
         if (!handle)
             return false;
-        const QPoint inWindow = target->mapTo(top, at);
         qt_handleMouseEvent(handle, inWindow, handle->mapToGlobal(inWindow), buttons, button, type, Qt::NoModifier,
                             timestamp_);
         return true;
@@ -778,14 +794,15 @@ void KTCrashWalk::mouse(const QPointer<QWidget>& target, QPoint at, int kind)
 
 void KTCrashWalk::drag(const QPointer<QWidget>& target, QPoint from, QPoint to)
 {
+    if (!target || !target->isVisible() || !target->window()->windowHandle())
+        return;
+    QWidget* top = target->window();
+    const QPointer<QWindow> handle = top->windowHandle();
+    const QPoint offset = target->mapTo(top, QPoint(0, 0));
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        if (!target || !target->isVisible())
-            return false;
-        QWidget* top = target->window();
-        QPointer<QWindow> handle = top->windowHandle();
         if (!handle)
             return false;
-        const QPoint inWindow = target->mapTo(top, at);
+        const QPoint inWindow = at + offset;
         qt_handleMouseEvent(handle, inWindow, handle->mapToGlobal(inWindow), buttons, button, type, Qt::NoModifier,
                             timestamp_);
         timestamp_ += 30;
@@ -796,8 +813,7 @@ void KTCrashWalk::drag(const QPointer<QWidget>& target, QPoint from, QPoint to)
         || !send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton))
         return;
     for (int i = 1; i <= 4; ++i)
-        if (!send(QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton, Qt::LeftButton))
-            return;
+        send(QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 

@@ -105,5 +105,7 @@ private:
     qint64 settledAt_ = 0;  // when the start was over
     int timestamp_ = 1000;
     quint64 shows_ = 0;
+    QPointer<QWidget> typingWindow_;  // a text being typed, one key a turn
+    QString typing_;
     QHash<QObject*, quint64> order_;  // windows in the order they first showed
 };
