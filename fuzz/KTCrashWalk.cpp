@@ -773,8 +773,10 @@ void KTCrashWalk::mouse(const QPointer<QWidget>& target, QPoint at, int kind)
     QWidget* top = target->window();
     const QPointer<QWindow> handle = top->windowHandle();
     const QPoint inWindow = target->mapTo(top, at);
+    // A window that went (hidden by the press before: a message box answered) takes nothing more:
+    // the window system sends nothing to a window no longer shown.
     const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        if (!handle)
+        if (!handle || !handle->isVisible())
             return false;
         qt_handleMouseEvent(handle, inWindow, handle->mapToGlobal(inWindow), buttons, button, type, Qt::NoModifier,
                             timestamp_);
@@ -800,7 +802,7 @@ void KTCrashWalk::drag(const QPointer<QWidget>& target, QPoint from, QPoint to)
     const QPointer<QWindow> handle = top->windowHandle();
     const QPoint offset = target->mapTo(top, QPoint(0, 0));
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        if (!handle)
+        if (!handle || !handle->isVisible())
             return false;
         const QPoint inWindow = at + offset;
         qt_handleMouseEvent(handle, inWindow, handle->mapToGlobal(inWindow), buttons, button, type, Qt::NoModifier,
@@ -820,10 +822,10 @@ void KTCrashWalk::drag(const QPointer<QWidget>& target, QPoint from, QPoint to)
 void KTCrashWalk::key(QWidget* window, int code, Qt::KeyboardModifiers modifiers, const QString& text)
 {
     QPointer<QWindow> handle = window ? window->window()->windowHandle() : nullptr;
-    if (!handle)
+    if (!handle || !handle->isVisible())
         return;
     qt_handleKeyEvent(handle, QEvent::KeyPress, code, modifiers, text, false, 1);
-    if (handle)
+    if (handle && handle->isVisible())
         qt_handleKeyEvent(handle, QEvent::KeyRelease, code, modifiers, text, false, 1);
 }
 
