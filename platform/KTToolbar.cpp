@@ -49,6 +49,9 @@ public:
         setWindowTitle(QStringLiteral("Customize Toolbar"));
         setWindowModality(Qt::WindowModal);
         setAttribute(Qt::WA_DeleteOnClose);
+        // The window may take another toolbar while the sheet shows (another tab comes to the
+        // front): the sheet goes with the toolbar it customises.
+        connect(toolbar, &QObject::destroyed, this, &QDialog::reject);
         auto* top = new QVBoxLayout(this);
         top->addWidget(new QLabel(QStringLiteral("Choose the items of the toolbar and their order.")));
         auto* lists = new QHBoxLayout;
@@ -87,6 +90,8 @@ public:
         connect(up, &QPushButton::clicked, this, [this] { moveCurrent(-1); });
         connect(down, &QPushButton::clicked, this, [this] { moveCurrent(1); });
         connect(defaults, &QPushButton::clicked, this, [this] {
+            if (!toolbar_)
+                return;
             toolbar_->resetToDefaults();
             shown_->clear();
             for (const QString& id : toolbar_->itemIdentifiers())

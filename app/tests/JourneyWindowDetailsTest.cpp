@@ -303,3 +303,37 @@ TEST_F(JourneyWindowDetails, TheOverflowMenuListsTabsAsTheyStand)
     EXPECT_FALSE(listed.contains(QString())) << listed.join(" | ").toStdString();
     EXPECT_EQ(ticked, front) << listed.join(" | ").toStdString();
 }
+
+// The Customize Toolbar sheet of a script's toolbar is open when the window takes another
+// toolbar (Kelto Help, by its key in another window, opens the help in a tab of the document):
+// the sheet goes with the toolbar it customised, and none of its buttons reaches a toolbar that
+// is gone.
+TEST_F(JourneyWindowDetails, TheToolbarSheetGoesWithItsToolbar)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    ASSERT_TRUE(settleUntil([&] { return doc->window()->toolbar()->identifier() != QLatin1String("Standard Toolbar"); }));
+    QPointer<KTToolbar> before = doc->window()->toolbar();
+    choose(QStringLiteral("Customise Toolbar\u2026"));
+    QPointer<QDialog> sheet;
+    ASSERT_TRUE(settleUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == "Customize Toolbar")
+                sheet = d;
+        return sheet != nullptr;
+    }));
+    QPointer<QAbstractButton> defaults;
+    for (auto* b : sheet->findChildren<QAbstractButton*>())
+        if (b->text() == QLatin1String("Use Default Set"))
+            defaults = b;
+    ASSERT_NE(defaults, nullptr);
+
+    menuItem(QStringLiteral("Kelto Help"))->trigger();
+    ASSERT_TRUE(settleUntil([&] { return !before; })) << "the window kept its toolbar";
+    if (defaults && defaults->isVisible())
+        defaults->click();
+    settle();
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    EXPECT_TRUE(doc->window()->isVisible());
+}

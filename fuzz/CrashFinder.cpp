@@ -1,0 +1,155 @@
+// The crash finder: starts the program as main() does (the application controller with its
+// menus, the shared document controller, real document windows) on a copy of the sample, in a
+// folder of its own, and walks it from a seed (see KTCrashWalk.h) under the sanitizers, its
+// window's thread watched (see KTCrashWatchdog.h). It stops at the first sanitizer report, crash
+// or stall and prints the seed, the steps and the command that walks them again.
+//
+//   kelto_crash_finder [--seed N] [--steps N] [--seconds N] [--pace-ms N] [--skip REGEX]...
+//                      [--stall-ms N] [--wall-stall-ms N] [--sample PACKAGE]
+//
+// Exit status: 0 the walk ended without a fault, 1 a sanitizer's report or a crash, 3 a stall,
+// 2 wrong arguments. scripts/crash-finder runs many seeds.
+#include "app/DVMenu.h"
+#include "app/KTDocumentController.h"
+#include "fuzz/KTCrashSandbox.h"
+#include "fuzz/KTCrashWalk.h"
+#include "fuzz/KTCrashWatchdog.h"
+#include "platform/KTPlainLabels.h"
+#include "services/DVSoftwareUpdate.h"
+#include "toolkit/controls/AllBlue.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// As the program: Qt WebEngine's Chromium frees some of its objects with a sized delete of
+// another size. An abort (a failed assertion, qFatal, std::terminate) is reported with its
+// stack like any other crash (so are a trap and an illegal instruction), and leaks are not looked for (Qt keeps its caches to the end).
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0:handle_abort=1:handle_sigill=1:handle_sigtrap=1:detect_leaks=0"; }
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: kelto_crash_finder [--seed N] [--steps N] [--seconds N] [--pace-ms N] [--skip REGEX]...\n"
+                 "                          [--stall-ms N] [--wall-stall-ms N] [--sample PACKAGE]\n");
+}
+
+QString quoted(const QString& word)
+{
+    QString w = word;
+    w.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + w + QLatin1Char('\'');
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    KTCrashWalk::Options options;
+    options.sample = QStringLiteral(KELTO_SOURCE_DIR "/resources/Sample.kelto");
+    KTCrashWatchdog::Limits limits;
+    QString replay = QStringLiteral("bash scripts/crash-finder");
+    QStringList skipped;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const auto number = [&](long long* out) {
+            if (!hasValue)
+                return false;
+            char* end = nullptr;
+            *out = std::strtoll(argv[++i], &end, 10);
+            return end && *end == 0 && *out >= 0;
+        };
+        long long value = 0;
+        if (arg == "--seed" && number(&value))
+            options.seed = quint64(value);
+        else if (arg == "--steps" && number(&value))
+            options.steps = int(value);
+        else if (arg == "--seconds" && number(&value))
+            options.seconds = int(value);
+        else if (arg == "--pace-ms" && number(&value))
+            options.paceMs = int(value);
+        else if (arg == "--stall-ms" && number(&value))
+            limits.cpuMs = int(value);
+        else if (arg == "--wall-stall-ms" && number(&value))
+            limits.wallMs = int(value);
+        else if (arg == "--skip" && hasValue) {
+            const QString pattern = QString::fromLocal8Bit(argv[++i]);
+            QRegularExpression skip(pattern);
+            if (!skip.isValid()) {
+                std::fprintf(stderr, "kelto_crash_finder: %s is no regular expression\n", argv[i]);
+                return 2;
+            }
+            options.skips << skip;
+            skipped << pattern;
+        } else if (arg == "--sample" && hasValue)
+            options.sample = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
+        else if (arg == "--plant" && hasValue) {
+            // The finder's own check: "stall@STEP" or "use-after-free@STEP".
+            const QStringList parts = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char('@'));
+            options.plant = parts.value(0);
+            options.plantAt = parts.value(1).toInt();
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    replay += QStringLiteral(" --seed %1").arg(options.seed);
+    for (const QString& pattern : skipped)
+        replay += QStringLiteral(" --skip ") + quoted(pattern);
+    if (!QFileInfo(options.sample).isDir()) {
+        std::fprintf(stderr, "kelto_crash_finder: no sample package at %s\n", qPrintable(options.sample));
+        return 2;
+    }
+
+    QString error;
+    if (!KTCrashSandbox::prepare(&error)) {
+        std::fprintf(stderr, "kelto_crash_finder: %s\n", qPrintable(error));
+        return 2;
+    }
+    std::fprintf(stderr, "crash finder: seed %llu, %d steps, in %s\n", (unsigned long long)options.seed, options.steps,
+                 qPrintable(KTCrashSandbox::root()));
+
+    // From here as main() starts the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelto"));
+    QApplication::setOrganizationName(QStringLiteral("Kelto"));
+    QApplication::setApplicationVersion(QStringLiteral("crash finder"));
+    QApplication::setDesktopFileName(QStringLiteral("kelto"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/Kelto.svg")));
+    KTCrashSandbox::install();
+    AllBlue::install();
+    KTPlainLabels::install();
+    if (KTDocumentController* controller = KTDocumentController::sharedDocumentController())
+        controller->cleanUpAfterEndedRuns();
+    DVMenu::initialize();
+    DVMenu menu;
+    KTCrashWalk walk(&menu, options);
+    menu.loadMainInterface();
+    menu.awakeFromNib();
+    DVSoftwareUpdate::checkAtStartup(&menu);
+
+    KTCrashWatchdog::start(options.seed, limits, replay);
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [] { KTCrashWatchdog::beat(); });
+    heartbeat.start();
+
+    walk.start();
+    for (;;) {
+        const int code = QApplication::exec();
+        if (walk.done())
+            return code;
+        // The program would have ended (its last window closed, or every document after Quit):
+        // it starts again on a new copy.
+        std::fprintf(stderr, "crash finder: the program's event loop ended (%d); a new copy of the sample opens\n", code);
+        walk.resume();
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The crash finder's record of its steps and its watch over the window's thread.
+//
+// Every step is written (and flushed) before it is taken. When the walk ends badly the record
+// is printed with the seed and the command that repeats the walk: at a sanitizer's report or a
+// crash (the sanitizer's death callback), and at a stall: a turn of the window's thread that
+// takes more than its limit of the thread's processor time (so a busy machine makes no stall),
+// or more than a far larger limit by the clock (a thread that waits for ever). At a stall the
+// window's thread prints its own stack, and the program ends.
+
+#include <QString>
+
+namespace KTCrashWatchdog {
+
+// The exit status of a walk that stopped at a stall.
+constexpr int kStalledExit = 3;
+
+struct Limits {
+    int cpuMs = 2000;     // processor time of one turn of the window's thread
+    int wallMs = 30000;   // time by the clock of one turn: the hard stop
+};
+
+// Starts the record and the watch (the thread that calls it is the window's thread), with the
+// words that repeat the walk ("--seed 7").
+void start(quint64 seed, const Limits& limits, const QString& replayArguments);
+// The window's thread turned: called from a short timer on that thread, in every event loop.
+void beat();
+// Notes the step (numbered from 1) before it is taken.
+void noteStep(int number, const QString& text);
+// The last step noted.
+int lastStep();
+// Prints the summary of a walk that ended well.
+void reportClean(int steps, double seconds);
+// Prints the steps and the replay line now (the fault was reported just above).
+void reportFault(const char* what);
+
+}  // namespace KTCrashWatchdog
