@@ -5,10 +5,12 @@
 #include "forms/tests/FormTestSupport.h"
 
 #include "shell/window/DVDocumentWindow.h"
+#include "core/data/RelationshipDefinition.h"
 #include "forms/controls/FDPopUpButton.h"
 #include "forms/controls/FDSwitchButton.h"
 #include "forms/controls/FDTextField.h"
 #include "forms/controls/RNFormTextViewScrollView.h"
+#include "forms/data/FEFormOwner.h"
 #include "platform/testing/KTTestWait.h"
 #include "scripting/runner/KTFormScriptBridge.h"
 #include "scripting/tests/ScriptTestSupport.h"
@@ -39,6 +41,14 @@ struct EditFixture : FormFixture {
         view.reset();
         KTFormScriptHost::setRunner({});
         KTFormScriptHost::setFunctionCheck({});
+    }
+
+    // The script runs the view started: each starts from the event loop once the view's call
+    // has returned.
+    QStringList callsMade()
+    {
+        QCoreApplication::sendPostedEvents();
+        return calls;
     }
 
     void addScript(const QString& name, const QString& code)
@@ -151,8 +161,9 @@ TEST(FormEdits, ATextFieldWritesAndHooksOncePerEdit)
     f.control(1)->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(f.stored(kName, 1), QStringLiteral("Ann!"));
-    EXPECT_EQ(f.calls.count(QStringLiteral("Hooks|controlWillAction|nameField")), 1) << f.calls.join(" ").toStdString();
-    EXPECT_EQ(f.calls.count(QStringLiteral("Hooks|controlDidAction|nameField")), 1);
+    const QStringList calls = f.callsMade();
+    EXPECT_EQ(calls.count(QStringLiteral("Hooks|controlWillAction|nameField")), 1) << calls.join(" ").toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("Hooks|controlDidAction|nameField")), 1);
 }
 
 TEST(FormEdits, HooksInOrderAndFormOpenedOncePerScript)
@@ -174,31 +185,34 @@ TEST(FormEdits, HooksInOrderAndFormOpenedOncePerScript)
     f.show();
     // Placed in its window before it got its form: "form_opened" once per script, with the
     // first control naming it; a "Run" control's script gets none.
-    EXPECT_EQ(f.calls, QStringList({QStringLiteral("Hooks|form_opened|nameField")}));
+    EXPECT_TRUE(f.calls.isEmpty()) << "a run starts once the view's call has returned";
+    EXPECT_EQ(f.callsMade(), QStringList({QStringLiteral("Hooks|form_opened|nameField")}));
     EXPECT_EQ(f.view->alreadySent(), QStringList({"Hooks", "Whole", "None"}));
     f.view->setDictionary(f.form);
     f.doc->window()->show();
     QApplication::processEvents();
-    EXPECT_EQ(f.calls.size(), 1);
+    EXPECT_EQ(f.callsMade().size(), 1);
 
     f.calls.clear();
     qobject_cast<QAbstractButton*>(f.control(0))->click();
-    EXPECT_EQ(f.calls, QStringList({"Hooks|controlWillAction|nameField", "Hooks|controlDidAction|nameField",
-                                    "Hooks|form_nameField|nameField"}));
+    EXPECT_EQ(f.callsMade(), QStringList({"Hooks|controlWillAction|nameField", "Hooks|controlDidAction|nameField",
+                                          "Hooks|form_nameField|nameField"}));
     f.calls.clear();
     qobject_cast<QAbstractButton*>(f.control(2))->click();
     qobject_cast<QAbstractButton*>(f.control(2))->click();
-    EXPECT_EQ(f.calls, QStringList({"Whole||null", "Whole||null"}));
+    EXPECT_EQ(f.callsMade(), QStringList({"Whole||null", "Whole||null"}));
     f.calls.clear();
     qobject_cast<QAbstractButton*>(f.control(1))->click();  // the script defines no form_second
     qobject_cast<QAbstractButton*>(f.control(3))->click();  // "None" names no script
-    EXPECT_EQ(f.calls, QStringList({"Hooks|controlWillAction|second", "Hooks|controlDidAction|second"}));
+    EXPECT_EQ(f.callsMade(), QStringList({"Hooks|controlWillAction|second", "Hooks|controlDidAction|second"}));
 
-    // Out of its window, nothing is called.
+    // Out of its window, nothing is called; a call that waited for the event loop when the view
+    // left its window runs nothing either.
     f.calls.clear();
+    qobject_cast<QAbstractButton*>(f.control(1))->click();
     f.view->setParent(nullptr);
     qobject_cast<QAbstractButton*>(f.control(0))->click();
-    EXPECT_TRUE(f.calls.isEmpty());
+    EXPECT_TRUE(f.callsMade().isEmpty());
 }
 
 TEST(FormEdits, HooksRunInTheScriptEngine)
@@ -238,4 +252,113 @@ TEST(FormEdits, ControlToControlActionsPassValues)
     FDFormControl::of(f.control(1))->setObjectValue(42);
     f.view->controlAction(f.control(1));
     EXPECT_EQ(qobject_cast<FDTextField*>(f.control(0))->text(), QStringLiteral("42"));
+}
+
+namespace {
+
+// The form's owner as a container is: opening a nested form refreshes every view of the
+// container, this one among them, while the action of the control clicked is still running.
+class RebuildingOwner : public QObject, public FEFormOwner {
+public:
+    RebuildingOwner(FEView* view, const FormDefinition& form) : view_(view), form_(form) {}
+    QString formName() const override { return form_.name(); }
+    QString contentTable() const override { return form_.contentTable(); }
+    bool hasContentTable() const override { return true; }
+    void reloadData() override { view_->setRecordNumber(view_->recordNumber()); }
+    void refresh() override
+    {
+        const QString id = view_->recordNumber();
+        view_->setDictionary(form_);
+        view_->setRecordNumber(id);
+    }
+    void beginRelEdit(const QString& parentRowId, const QString&, const QString&, const KTDict&, const QString& relname,
+                      bool) override
+    {
+        opened << relname + QLatin1Char('@') + parentRowId;
+        refresh();
+    }
+    void startDataPanelEditing(const QString&, const QString&, const QString&, KTDatabase*, QObject*) override {}
+    void completeDataPanel() override {}
+    void deselectRecordBar() override {}
+
+    QStringList opened;
+
+private:
+    FEView* view_;
+    FormDefinition form_;
+};
+
+}  // namespace
+
+// A control's action that rebuilds the form under it (the relationship button opening a nested
+// form, or a button that clicks it) ends with the control it began with: its hooks still run,
+// and the controls it replaced go only once the event loop has them back. Buttons that click
+// each other act once each.
+TEST(FormEdits, AnActionOutlivesTheFormRebuiltUnderIt)
+{
+    EditFixture f;
+    f.addScript(QStringLiteral("Hooks"), QStringLiteral("function controlWillAction(c) {}\n"
+                                                        "function controlDidAction(c) {}\n"
+                                                        "function form_friends(c) {}\n"));
+    KTList lines = KTList::make();
+    lines.append(RelationshipDefinition::makeLine("Person", "Friends", "Person", "Friends", 2));
+    f.doc->setRelationships(KTDict{{QStringLiteral("Lines"), lines}});
+    const auto hooks = [](const QString& name) {
+        return KTDict{{ControlInfo::ScriptBridgeName, name}, {ControlInfo::ControlActionScript, QStringLiteral("Hooks")}};
+    };
+    KTDict edit = hooks(QStringLiteral("friends"));
+    edit.set(ControlInfo::ValuePath, QStringLiteral("Friends"));
+    const FormControlEntry editButton = f.add(QStringLiteral("NSButton"), QRectF(20, 20, 90, 30), edit);
+    f.add(QStringLiteral("NSButton"), QRectF(20, 60, 90, 30),
+          KTDict{{ControlInfo::Target, editButton.info().uuid()}, {ControlInfo::Action, QStringLiteral("performClick:")}});
+    const FormControlEntry a = f.add(QStringLiteral("NSButton"), QRectF(20, 100, 90, 30), hooks(QStringLiteral("a")));
+    const FormControlEntry b = f.add(QStringLiteral("NSButton"), QRectF(20, 140, 90, 30), hooks(QStringLiteral("b")));
+    QList<FormControlEntry> entries = f.form.controls();
+    for (auto [from, to] : {std::pair{2, b}, std::pair{3, a}}) {
+        ControlInfo info = entries[from].info();
+        info.setText(ControlInfo::Target, to.info().uuid());
+        info.setText(ControlInfo::Action, QStringLiteral("performClick:"));
+        entries[from].setInfo(info);
+    }
+    f.form.setControls(entries);
+    f.show();
+    RebuildingOwner owner(f.view.get(), f.form);
+    f.view->setFormController(&owner);
+    f.doc->window()->show();
+    f.callsMade();
+
+    const struct {
+        const char* what;
+        int clicked;
+        QStringList opened;
+        QStringList calls;
+    } cases[] = {
+        {"the relationship's Edit button", 0, {"Friends@1"},
+         {"Hooks|controlWillAction|friends", "Hooks|controlDidAction|friends", "Hooks|form_friends|friends"}},
+        {"a button that clicks the Edit button", 1, {"Friends@1"},
+         {"Hooks|controlWillAction|friends", "Hooks|controlDidAction|friends", "Hooks|form_friends|friends"}},
+        {"two buttons that click each other", 2, {},
+         {"Hooks|controlWillAction|a", "Hooks|controlWillAction|b", "Hooks|controlDidAction|b",
+          "Hooks|controlDidAction|a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner.opened.clear();
+        f.calls.clear();
+        const QList<QPointer<FEControl>> before(f.view->controls().begin(), f.view->controls().end());
+        QWidget* button = f.control(c.clicked);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        EXPECT_EQ(owner.opened, c.opened);
+        EXPECT_EQ(f.callsMade(), c.calls);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!c.opened.isEmpty()) {
+            // The controls of the form as it was are gone, the new ones show the record.
+            for (const QPointer<FEControl>& old : before)
+                EXPECT_TRUE(old.isNull());
+            ASSERT_EQ(f.view->controls().size(), 4);
+            EXPECT_TRUE(f.view->controls().first()->isVisible());
+        }
+    }
+    EXPECT_EQ(f.stored(QStringLiteral("Friends"), 1), QString()) << "a relationship's button writes nothing";
+    f.view->setFormController(nullptr);
 }
