@@ -8,6 +8,9 @@
 // inner tab and Edit opens it again; the tab closed, the document saved and opened again keeps
 // the links, and Edit opens them again.
 //
+// A segmented control over a Number field: a click on a segment stores the number the segment
+// shows, and the segment of the stored number shows again on the record, also after reopening.
+//
 // Text typed into a form's field and not yet confirmed is written when the form moves on.
 
 #include "app/tests/KTJourney.h"
@@ -18,8 +21,11 @@
 #include "design/DVRelationshipsOptionsPane.h"
 #include "design/DVRelationshipsView.h"
 #include "design/FieldDesign.h"
+#include "forms/FormDefinition.h"
 #include "forms/controls/FDButton.h"
+#include "forms/controls/FDControlCoder.h"
 #include "forms/controls/FDTextField.h"
+#include "forms/controls/RNFormSegmentedControl.h"
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataController.h"
 #include "forms/data/FEControl.h"
@@ -268,6 +274,77 @@ TEST_F(JourneyFormData, ARelationshipsEditButtonOpensItsRecordsWhereTheyAreAdded
     nested = clickEdit(container, QStringLiteral("Books"));
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->recordBar()->objects(), QStringList({"Emma"}));
+}
+
+TEST_F(JourneyFormData, ASegmentClickedOverANumberFieldStoresTheNumberItShows)
+{
+    // A form "Quantities" over Orders: segments 10, 20 and 30 bound to Quantity.
+    const QString package = copyOfSample();
+    {
+        std::optional<KTDict> top = objectsOf(package);
+        ASSERT_TRUE(top);
+        KTList forms = top->value(QStringLiteral("Forms")).value<KTList>();
+        RNFormSegmentedControl segments;
+        segments.setLabels({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+        FormControlEntry entry = FormControlEntry::make();
+        entry.setClassName(QStringLiteral("RNFormSegmentedControl"));
+        entry.setFrame(QRectF(100, 20, 180, 24));
+        entry.setSpringsStruts(FormControlEntry::NewControlSprings);
+        ControlInfo info = ControlInfo::makeForNewControl();
+        info.setText(ControlInfo::ValuePath, QStringLiteral("Quantity"));
+        info.setText(ControlInfo::LabelText, QStringLiteral("Quantity:"));
+        entry.setInfo(info);
+        entry.setControlData(FDControlCoder::archiveControl(&segments));
+        FormDefinition form = FormDefinition::make();
+        form.setName(QStringLiteral("Quantities"));
+        form.setContentTable(QStringLiteral("Orders"));
+        form.setCanvas(FormCanvasSettings::makeNew(QRectF(0, 0, 320, 80)));
+        form.setControls({entry});
+        forms.append(form.record());
+        top->set(QStringLiteral("Forms"), forms);
+        ASSERT_TRUE(writeObjects(package, *top));
+    }
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    db->executeQuery(QStringLiteral("UPDATE Orders SET Quantity = 30 WHERE id = (SELECT MIN(id) FROM Orders)"));
+    db->executeQuery(QStringLiteral("UPDATE Orders SET Quantity = 7 WHERE id > (SELECT MIN(id) FROM Orders)"));
+    const QString first = stored(db, "SELECT MIN(id) FROM Orders");
+
+    const auto openForm = [&](MyDocument* d) -> DVFormDataController* {
+        openFromSourceList(d, QStringLiteral("Quantities"));
+        auto* container = qobject_cast<DVFormDataContainer*>(selectedController(d));
+        return container ? container->activeEditor() : nullptr;
+    };
+    DVFormDataController* form = openForm(doc);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->shownRecord(), first);
+    auto* segments = qobject_cast<RNFormSegmentedControl*>(controlFor(form, QStringLiteral("Quantity")));
+    ASSERT_NE(segments, nullptr);
+    EXPECT_EQ(segments->selectedIndex(), 2) << "the stored 30 shows on its segment";
+
+    click(segments, segments->segmentRect(1).center().toPoint());
+    EXPECT_EQ(stored(db, "SELECT Quantity FROM Orders WHERE id = " + first).toDouble(), 20.0);
+    EXPECT_EQ(segments->selectedIndex(), 1);
+
+    // Another record whose number no segment shows shows none; back on the first, 20 again.
+    QTest::keyClick(form->recordBar(), Qt::Key_Down);
+    settle();
+    ASSERT_NE(form->shownRecord(), first);
+    segments = qobject_cast<RNFormSegmentedControl*>(controlFor(form, QStringLiteral("Quantity")));
+    EXPECT_EQ(segments->selectedIndex(), -1);
+    clickRecord(form, form->recordBar()->displayTextAt(0));
+    EXPECT_EQ(segments->selectedIndex(), 1);
+
+    clickTabClose(doc, QStringLiteral("Quantities"));
+    doc = saveCloseAndReopen(doc);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(stored(doc->database(), "SELECT Quantity FROM Orders WHERE id = " + first).toDouble(), 20.0);
+    form = openForm(doc);
+    ASSERT_NE(form, nullptr);
+    segments = qobject_cast<RNFormSegmentedControl*>(controlFor(form, QStringLiteral("Quantity")));
+    ASSERT_NE(segments, nullptr);
+    EXPECT_EQ(segments->selectedIndex(), 1);
 }
 
 // Text typed into a form's field and not yet confirmed is stored in the record it was typed for

@@ -435,6 +435,27 @@ void FEView::applyPaths(const QString& table)
         return v;
     };
 
+    // A control that chooses among titles (a pop-up, a radio row, segments) over a Number or
+    // Date field shows the title whose write would store what the record holds, each title read
+    // as the field reads typed text: "20" or "20.0" for 20, "2026-12-01" for that day. None
+    // shows when no title does.
+    auto choiceFor = [&](const FDFormControl* fc, const QString& path, const QVariant& v) -> QVariant {
+        const QStringList titles = fc->choiceTitles();
+        if (titles.isEmpty() || !v.isValid() || isText(v))
+            return v;
+        const QString type = database_->typeForTable(table, path);
+        if (type != QLatin1String("Number") && type != QLatin1String("Date"))
+            return v;
+        const KTFieldFormatting formatting(*database_, table, path);
+        const QString stored = database_->nativeToDb(v, table, path, false);
+        for (const QString& title : titles) {
+            const std::optional<QVariant> read = formatting.valueFromTypedText(title);
+            if (read && read->isValid() && database_->nativeToDb(*read, table, path, false) == stored)
+                return title;
+        }
+        return QVariant();
+    };
+
     for (FEControl* wrapper : std::as_const(controls_)) {
         QWidget* control = wrapper->NSControl();
         FDFormControl* fc = FDFormControl::of(control);
@@ -445,7 +466,7 @@ void FEView::applyPaths(const QString& table)
 
         QVariant v = valueOf(info.valuePath(), &usable);
         if (usable)
-            fc->showValue(v);
+            fc->showValue(choiceFor(fc, info.valuePath(), v));
 
         v = valueOf(info.tooltipPath(), &usable);
         if (usable && isText(v))
@@ -811,14 +832,24 @@ void FEView::writeThrough(FEControl* wrapper, QObject* sender, const QString& ta
     // emptied clears the value, as before.)
     const bool typed = (type == QLatin1String("Number") || type == QLatin1String("Date")) && fc && fc->answersFormatter()
         && !fc->stringValue().trimmed().isEmpty();
-    const std::optional<QVariant> value = !fc ? std::nullopt
+    // A push button holds no value: a click on one bound to a field writes nothing.
+    const std::optional<QVariant> value = !fc || dynamic_cast<const FDButton*>(fc) ? std::nullopt
         : typed ? std::optional<QVariant>(fc->stringValue())
                 : fc->valueForWrite(type == QLatin1String("Text") || type == QLatin1String("Options"));
     if (!value) {
         finishAction(wrapper, true);
         return;
     }
-    KTAlert alert = database_->insertNativeValue(*value, table, path, recordNumberString_);
+    // A Number field takes a number and a Date field a date (or text, read as typed text): a
+    // value of another kind (a slider's number over a Date field, a date picker's date over a
+    // Number field) is refused as a text the field cannot read is, and the stored value stays.
+    const bool otherKind = value->isValid() && !isText(*value)
+        && ((type == QLatin1String("Number") && !isNumber(*value))
+            || (type == QLatin1String("Date") && value->typeId() != QMetaType::QDateTime
+                && value->typeId() != QMetaType::QDate));
+    KTAlert alert = otherKind ? KTDatabase::makeAlert(KTFieldFormatting(*database_, table, path).whatFieldTakes(path),
+                                                      QStringLiteral("The value stored before stays."))
+                              : database_->insertNativeValue(*value, table, path, recordNumberString_);
     lastEditedField_ = path;
     if (alert) {
         QMessageBox* box = alert.release();

@@ -7,8 +7,13 @@
 #include "shell/window/DVDocumentWindow.h"
 #include "core/data/RelationshipDefinition.h"
 #include "forms/controls/FDPopUpButton.h"
+#include "forms/controls/FDSlider.h"
 #include "forms/controls/FDSwitchButton.h"
 #include "forms/controls/FDTextField.h"
+#include "forms/controls/FDTokenField.h"
+#include "forms/controls/RNFormDatePicker.h"
+#include "forms/controls/RNFormRadioButtonMatrix.h"
+#include "forms/controls/RNFormSegmentedControl.h"
 #include "forms/controls/RNFormTextViewScrollView.h"
 #include "forms/data/FEFormOwner.h"
 #include "platform/testing/KTTestWait.h"
@@ -361,4 +366,119 @@ TEST(FormEdits, AnActionOutlivesTheFormRebuiltUnderIt)
     }
     EXPECT_EQ(f.stored(QStringLiteral("Friends"), 1), QString()) << "a relationship's button writes nothing";
     f.view->setFormController(nullptr);
+}
+
+// Every kind of control the designer places, bound to a Number or a Date field, shows the stored
+// value and writes the value it shows: a choice (pop-up, radio row, segments) its title read as
+// the field reads typed text, never its position; a value of another kind than the field takes
+// is refused with what the field takes; a push button writes nothing.
+TEST(FormEdits, ControlsOverNumberAndDateFieldsShowAndWriteTheirValue)
+{
+    EditFixture f;
+    // A Date field beside the Number field "Age".
+    for (KTDict design : f.doc->tables().dicts())
+        if (design.string(QStringLiteral("Name")) == QLatin1String("Person"))
+            design.list(QStringLiteral("Fields")).append(
+                KTDatabaseFixture::field(QStringLiteral("Due"), QStringLiteral("Date")));
+    f.db->executeQuery(QStringLiteral("ALTER TABLE Person ADD COLUMN Due REAL DEFAULT ''"));
+    const auto day = [](int y, int m, int d) { return KTDatabase::stringFromDate(QDate(y, m, d).startOfDay()); };
+
+    using Set = std::function<void(QWidget*)>;
+    const auto titles = [](const QStringList& list) -> Set {
+        return [list](QWidget* w) {
+            if (auto* pop = qobject_cast<FDPopUpButton*>(w))
+                pop->setItemTitles(list);
+            else
+                FDFormControl::of(w)->setOptions(list);
+        };
+    };
+    const auto choose = [](const QString& title) -> Set {
+        return [title](QWidget* w) {
+            const int at = int(FDFormControl::of(w)->choiceTitles().indexOf(title));
+            if (auto* pop = qobject_cast<FDPopUpButton*>(w))
+                pop->setCurrentIndex(at);
+            else if (auto* radio = qobject_cast<RNFormRadioButtonMatrix*>(w))
+                radio->selectRow(at);
+            else if (auto* segments = qobject_cast<RNFormSegmentedControl*>(w))
+                segments->selectSegment(at);
+        };
+    };
+    const QStringList numbers{"10", "20.0", "30"};
+    const QStringList days{"2026-12-01", "2027-01-01"};
+    const struct {
+        const char* what;
+        const char* className;
+        QString field;
+        QString before;  // stored
+        Set setUp;
+        QString shown;  // what the control shows of it (a date as its stored text)
+        Set change;     // what the person does
+        QString after;  // stored then
+        bool refused;
+    } cases[] = {
+        {"pop-up over a number", "NSPopUpButton", "Age", "20", titles(numbers), "20.0", choose("30"), "30", false},
+        {"pop-up of another class", "RNFormPopUpButton", "Age", "30", titles(numbers), "30", choose("10"), "10", false},
+        {"radio row over a number", "RNFormRadioButtonMatrix", "Age", "20", titles(numbers), "20.0", choose("10"), "10",
+         false},
+        {"segments over a number", "RNFormSegmentedControl", "Age", "10", titles(numbers), "10", choose("20.0"), "20",
+         false},
+        {"segments over no number", "RNFormSegmentedControl", "Age", "", titles(numbers), "", choose("30"), "30", false},
+        {"segments over a number none shows", "RNFormSegmentedControl", "Age", "25", titles(numbers), "", choose("10"), "10",
+         false},
+        {"pop-up over a date", "NSPopUpButton", "Due", day(2026, 12, 1), titles(days), "2026-12-01",
+         choose("2027-01-01"), day(2027, 1, 1), false},
+        {"radio row over a date", "RNFormRadioButtonMatrix", "Due", day(2027, 1, 1), titles(days), "2027-01-01",
+         choose("2026-12-01"), day(2026, 12, 1), false},
+        {"segments over a date", "RNFormSegmentedControl", "Due", day(2026, 12, 1), titles(days), "2026-12-01",
+         choose("2027-01-01"), day(2027, 1, 1), false},
+        {"slider over a number", "NSSlider", "Age", "20", {}, "20", [](QWidget* w) { qobject_cast<QSlider*>(w)->setValue(35); },
+         "35", false},
+        {"check box over a number", "NSButton:switch", "Age", "0", {}, "0",
+         [](QWidget* w) { qobject_cast<QAbstractButton*>(w)->setChecked(true); }, "1", false},
+        {"text field over a number", "NSTextField", "Age", "20", {}, "20",
+         [](QWidget* w) { qobject_cast<QLineEdit*>(w)->setText(QStringLiteral("42")); }, "42", false},
+        {"date picker over a date", "RNFormDatePicker", "Due", day(2026, 12, 1), {}, day(2026, 12, 1),
+         [](QWidget* w) { qobject_cast<QDateTimeEdit*>(w)->setDateTime(QDate(2028, 2, 29).startOfDay()); },
+         day(2028, 2, 29), false},
+        {"slider over a date", "NSSlider", "Due", day(2026, 12, 1), {}, "0",
+         [](QWidget* w) { qobject_cast<QSlider*>(w)->setValue(5); }, day(2026, 12, 1), true},
+        {"check box over a date", "NSButton:switch", "Due", day(2026, 12, 1), {}, "0",
+         [](QWidget* w) { qobject_cast<QAbstractButton*>(w)->setChecked(true); }, day(2026, 12, 1), true},
+        {"date picker over a number", "RNFormDatePicker", "Age", "20", {}, "",
+         [](QWidget* w) { qobject_cast<QDateTimeEdit*>(w)->setDateTime(QDate(2028, 2, 29).startOfDay()); }, "20", true},
+        {"token field over a number", "NSTokenField", "Age", "20", {}, "20",
+         [](QWidget* w) { qobject_cast<QLineEdit*>(w)->setText(QStringLiteral("7, 8")); }, "20", true},
+        {"push button over a number", "NSButton", "Age", "20", {}, "0", {}, "20", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.db->executeQuery(QStringLiteral("UPDATE Person SET \"%1\" = ? WHERE id = 1").arg(c.field), {c.before});
+        f.form.setControls({});
+        f.add(QString::fromLatin1(c.className), QRectF(20, 20, 200, 60), KTDict{{ControlInfo::ValuePath, c.field}}, 36,
+              c.setUp);
+        f.show();
+        QWidget* control = f.control(0);
+        const auto shown = [control] {
+            const QVariant v = FDFormControl::of(control)->valueForWrite(true).value_or(QVariant());
+            return v.typeId() == QMetaType::QDateTime ? KTDatabase::stringFromDate(v.toDateTime()) : v.toString();
+        };
+        EXPECT_EQ(shown(), c.shown);
+        if (c.change)
+            c.change(control);
+        if (auto* button = qobject_cast<QAbstractButton*>(control); button && !c.change)
+            button->click();
+        else
+            f.view->controlAction(control);
+        // Numbers and dates are stored as REAL: "20" reads back as "20.0".
+        const auto number = [](const QString& text) { return text.isEmpty() ? text : QString::number(text.toDouble(), 'f', 3); };
+        EXPECT_EQ(number(f.stored(c.field, 1)), number(c.after));
+        // (A date picker reports a change made to it by itself too: one refusal each time.)
+        const QList<QMessageBox*> sheets = f.doc->window()->findChildren<QMessageBox*>();
+        EXPECT_EQ(!sheets.isEmpty(), c.refused);
+        if (!sheets.isEmpty()) {
+            EXPECT_TRUE(sheets.first()->text().contains(QStringLiteral("takes a"))) << sheets.first()->text().toStdString();
+            EXPECT_EQ(shown(), c.shown) << "the stored value comes back";
+            qDeleteAll(sheets);
+        }
+    }
 }
