@@ -146,10 +146,9 @@ TEST_F(Journey, AFormButtonsScriptReadsAControlAsksAndKeepsTheAnswerWithTheForm)
 
     // The first script that runs by itself asks whether the document's scripts may run.
     bool allowed = false;
-    QTimer::singleShot(0, [&] { allowed = answer(QStringLiteral("Allow")); });
+    answerWhenShown(QStringLiteral("Allow"), &allowed);
     button->click();
-    settle();
-    EXPECT_TRUE(allowed);
+    EXPECT_TRUE(settleUntil([&] { return allowed; }));
 
     // The script's question stands on the window; the window goes on while it waits.
     ASSERT_TRUE(settleUntil([] { return shownBox() && shownBox()->text() == QStringLiteral("Hello"); }));
@@ -200,7 +199,7 @@ TEST_F(Journey, OpeningAFormCallsItsScriptsFormOpened)
     MyDocument* doc = open(path(QStringLiteral("Sample.kelto")));
     ASSERT_NE(doc, nullptr);
     bool allowed = false;
-    QTimer::singleShot(0, [&] { allowed = answer(QStringLiteral("Allow")); });
+    answerWhenShown(QStringLiteral("Allow"), &allowed);
     openFromSourceList(doc, kFormName);
     ASSERT_NE(shownForm(doc), nullptr);
     ASSERT_TRUE(settleUntil([&] { return formRecord(doc).value(key).isValid(); }))
@@ -281,10 +280,9 @@ TEST_F(Journey, AScriptsAlertIsNeverCoveredByItsProgressWindow)
     QAbstractButton* button = goButton(doc);
     ASSERT_NE(button, nullptr);
     bool allowed = false;
-    QTimer::singleShot(0, [&] { allowed = answer(QStringLiteral("Allow")); });
+    answerWhenShown(QStringLiteral("Allow"), &allowed);
     button->click();
-    settle();
-    ASSERT_TRUE(allowed);
+    ASSERT_TRUE(settleUntil([&] { return allowed; }));
     ASSERT_TRUE(settleUntil([] { return shownBox() && shownBox()->text() == QStringLiteral("Member Card"); }));
 
     // The run's progress window is made while the alert stands; whatever it would do by itself
@@ -329,14 +327,15 @@ TEST_F(Journey, ScriptsRefusedOnceSaySoWhenAButtonAsks)
     QAbstractButton* button = goButton(doc);
     ASSERT_NE(button, nullptr);
     bool escaped = false;
-    QTimer::singleShot(0, [&] {
-        escaped = settleUntil([] { return shownBox() && shownBox()->text().startsWith(QStringLiteral("Allow scripts")); });
+    everyTurnUntil([&escaped] {
+        escaped = shownBox() && shownBox()->text().startsWith(QStringLiteral("Allow scripts"));
         if (escaped)
             QTest::keyClick(shownBox(), Qt::Key_Escape);
+        return escaped;
     });
     button->click();
+    ASSERT_TRUE(settleUntil([&] { return escaped; }));
     settle();
-    ASSERT_TRUE(escaped);
     EXPECT_FALSE(shownBox());
 
     for (int round = 1; round <= 2; ++round) {

@@ -22,7 +22,10 @@
 #include "records/DVTableEditView.h"
 #include "records/DVTableRowCache.h"
 #include "scripting/runner/KTJavascriptRunController.h"
+#include "design/FieldDesign.h"
 #include "shell/datapanel/DVDataPanel.h"
+#include "toolkit/controls/RNArrayTableView.h"
+#include "toolkit/controls/RNArrayTableViewScrollView.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTToolbar.h"
 #include "shell/bars/DVQueryFilterComponent.h"
@@ -1281,4 +1284,81 @@ TEST_F(JourneyRecords, TablesNamedWithAnyCharactersOpenWithTheirRows)
         const QByteArray csv = DVCSVImporterExporter::exportTable(name, doc->database());
         EXPECT_TRUE(csv.contains("typed") && csv.contains("second")) << csv.constData();
     }
+}
+
+// The Data window over a List cell: + adds "New Item" to the list, selected and open for
+// editing, so that the text typed next replaces it and Return stores it; − takes the selected
+// entry away. The list is kept through Save and opening again.
+TEST_F(JourneyRecords, TheListEditorsPlusOpensTheNewEntryForWhatIsTypedNext)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    KTList fields = KTList::make();
+    fields.append(FieldDesign::idField());
+    for (const auto& [name, type] : {std::pair{"Title", "Text"}, std::pair{"Tags", "List"}}) {
+        KTDict field = FieldDesign::newField();
+        field.set(QStringLiteral("Name"), QString::fromLatin1(name));
+        field.set(QStringLiteral("Type"), QString::fromLatin1(type));
+        fields.append(field);
+    }
+    const KTDict design{{QStringLiteral("Name"), QStringLiteral("Tasks")}, {QStringLiteral("Fields"), fields}};
+    ASSERT_TRUE(db->createTableFromDesign(design));
+    db->createTableDesign(design);
+    db->executeQuery(QStringLiteral("INSERT INTO Tasks (Title) VALUES ('Paint the shed')"));
+    doc->sourceList()->reloadData();
+
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Tasks"));
+    ASSERT_NE(view, nullptr);
+    DVTableDataTableView* grid = view->tableView();
+    // The Data window shows (the toolbar's Data opens it when it is not open yet).
+    DVDataPanel* panel = DVDataPanel::lazySharedManager();
+    if (!panel->panel()->isVisible()) {
+        KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+        ASSERT_NE(data, nullptr);
+        data->sendAction();
+        settle();
+    }
+    ASSERT_TRUE(panel->panel()->isVisible());
+    const QRect cell = grid->visualRect(grid->model()->index(0, columnNamed(grid->model(), QStringLiteral("Tags"))));
+    QApplication::setActiveWindow(grid->window());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    settle();
+    ASSERT_EQ(panel->currentPaneName(), QStringLiteral("List"));
+    auto* list = panel->panel()->findChild<RNArrayTableViewScrollView*>();
+    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_TRUE(settleUntil([&] { return list->addButton() && list->addButton()->isVisible(); }));
+    const auto tags = [db] { return stored(db, "SELECT Tags FROM Tasks"); };
+
+    for (const auto& [typed, after] : {std::pair{"urgent", "urgent"}, std::pair{"outdoors", "urgent, outdoors"}}) {
+        SCOPED_TRACE(typed);
+        QApplication::setActiveWindow(list->window());
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        settle();
+        RNArrayTableView* table = list->cell();
+        const int last = table->model()->rowCount() - 1;
+        ASSERT_GE(last, 0);
+        EXPECT_EQ(table->model()->index(last, 0).data().toString(), QStringLiteral("New Item"));
+        EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), last) << "the new entry is selected";
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && table->isAncestorOf(editor)) << "the new entry is open for editing";
+        type(table, QString::fromLatin1(typed));
+        press(table, Qt::Key_Return);
+        EXPECT_EQ(tags(), QString::fromLatin1(after));
+        EXPECT_EQ(table->model()->index(last, 0).data().toString(), QString::fromLatin1(typed));
+    }
+
+    // − takes the selected entry away.
+    RNArrayTableView* table = list->cell();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(0, 0)).center());
+    settle();
+    QTest::mouseClick(list->removeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(tags(), QStringLiteral("outdoors"));
+
+    panel->panel()->hide();
+    clickTabClose(doc, QStringLiteral("Tasks"));
+    doc = saveCloseAndReopen(doc);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(stored(doc->database(), "SELECT Tags FROM Tasks"), QStringLiteral("outdoors"));
 }

@@ -47,10 +47,12 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <sqlite3.h>
 
@@ -132,6 +134,7 @@ protected:
 
     void TearDown() override
     {
+        steps_.clear();
         // Whatever the test left open goes without questions.
         KTModalAlert::setResponder({});
         for (KTDocumentBase* doc : controller()->documents()) {
@@ -317,6 +320,35 @@ protected:
         found->click();
         settle();
         return true;
+    }
+
+    // Runs the step at every turn of the event loop until it answers true, also while a question
+    // waits in a loop of its own (a modal question asked from the event loop): the way to answer
+    // a question that may come at any later turn.
+    void everyTurnUntil(std::function<bool()> step)
+    {
+        auto timer = std::make_unique<QTimer>();
+        QTimer* t = timer.get();
+        QObject::connect(t, &QTimer::timeout, t, [t, step] {
+            if (step())
+                t->stop();
+        });
+        t->start(1);
+        steps_.push_back(std::move(timer));
+    }
+
+    // Clicks the button of the text on the sheet or alert once it shows, whenever that is (see
+    // everyTurnUntil); *clicked turns true then.
+    void answerWhenShown(const QString& button, bool* clicked)
+    {
+        everyTurnUntil([button, clicked] {
+            QAbstractButton* found = shownButton(button);
+            if (found) {
+                *clicked = true;
+                found->click();
+            }
+            return found != nullptr;
+        });
     }
 
     // The button of the text on the sheet or alert that is showing, if any.
@@ -547,6 +579,7 @@ protected:
 
 private:
     QTemporaryDir dir_;
+    std::vector<std::unique_ptr<QTimer>> steps_;
 };
 
 // A journey in which the person has allowed the documents' scripts to run: no run asks first.

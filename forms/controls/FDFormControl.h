@@ -59,6 +59,14 @@ public:
     // Nothing when none applies.
     std::optional<QVariant> valueForWrite(bool stringAllowed) const;
 
+    // The titles a control that chooses among titles (a pop-up, a radio row, segments) offers:
+    // its value is the title chosen. Empty for every other control.
+    virtual QStringList choiceTitles() const { return {}; }
+
+    // Ends an edit under way in the control as leaving it does: what was typed or picked and
+    // not yet sent is sent now (its action). Nothing for a control without such an edit.
+    virtual void commitEditing() {}
+
     // ---- Options of an Options field -------------------------------------------------------
     virtual bool answersOptions() const { return false; }
     virtual void setOptions(const QStringList& options);

@@ -30,6 +30,7 @@ public:
     void removeAllItems() { clear(); }
     void addItemsWithTitles(const QStringList& titles) { addItems(titles); }
     QStringList itemTitles() const;
+    QStringList choiceTitles() const override { return itemTitles(); }
     // Removes every item and adds one per title, in order; the item of the title selected
     // before stays selected when there still is one.
     void setItemTitles(const QStringList& titles);

@@ -48,6 +48,11 @@ public:
 
     // Whether the text was changed by the user since it was last set or acted on.
     bool isEditedSinceAction() const { return edited_; }
+    void commitEditing() override
+    {
+        if (edited_)
+            act();
+    }
     // Whether the field shows only the start of its value.
     bool showsPart() const { return !whole_.isNull(); }
 

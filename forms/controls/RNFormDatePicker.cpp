@@ -190,6 +190,15 @@ void RNFormDatePicker::keyPressEvent(QKeyEvent* event)
     QDateTimeEdit::keyPressEvent(event);
 }
 
+void RNFormDatePicker::commitEditing()
+{
+    endTyping();
+    if (!edited_)
+        return;
+    edited_ = false;
+    sendAction();
+}
+
 void RNFormDatePicker::focusOutEvent(QFocusEvent* event)
 {
     endTyping();

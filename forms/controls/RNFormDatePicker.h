@@ -45,6 +45,9 @@ public:
     void setRefusalLine(const QString& line) override { refusalLine_ = line; }
     // The line last said (tests).
     QString lastRefusalLine() const { return lastRefusalLine_; }
+    // A text being typed is read (or refused, the date before coming back); a date changed
+    // and not yet sent is sent.
+    void commitEditing() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -26,6 +26,7 @@ public:
     // An empty list changes nothing; otherwise one row per option, none on.
     void setOptions(const QStringList& options) override;
     QStringList options() const;
+    QStringList choiceTitles() const override { return options(); }
 
     int valueSetters() const override { return ObjectValue; }
     // Turns on the last row of that title; none when no row has it.

@@ -3,6 +3,8 @@
 #include "platform/KTList.h"
 #include "toolkit/controls/KTShownText.h"
 
+#include <QLocale>
+
 RNFormSegmentedControl::RNFormSegmentedControl(QWidget* parent) : KTSegmentedControl(0, parent)
 {
     setLabels({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
@@ -47,28 +49,31 @@ void RNFormSegmentedControl::setObjectValue(const QVariant& value)
 {
     const int type = value.typeId();
     const bool numeric = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
-                         || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Bool;
-    if (numeric) {
-        number_ = true;
-        const qint64 index = value.toLongLong();
-        if (index >= 0 && index < segmentCount())
-            selectSegment(int(index));
-        return;
-    }
-    number_ = false;
-    const QString text = value.toString();
-    for (int i = 0; i < segmentCount(); ++i) {
-        if (value.isValid() && labels_.value(i) == text) {
+                         || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
+    const QString text = value.isValid() && !numeric ? value.toString() : QString();
+    for (int i = 0; value.isValid() && i < segmentCount(); ++i) {
+        const QString label = labels_.value(i);
+        bool fits = false;
+        if (numeric) {
+            // The label as a person wrote it: a plain number of C or of the person's locale.
+            bool ok = false;
+            double n = QLocale::c().toDouble(label.trimmed(), &ok);
+            if (!ok)
+                n = QLocale().toDouble(label.trimmed(), &ok);
+            fits = ok && n == value.toDouble();
+        } else {
+            fits = label == text;
+        }
+        if (fits) {
             selectSegment(i);
             return;
         }
     }
+    selectSegment(-1);
 }
 
 QVariant RNFormSegmentedControl::objectValue() const
 {
-    if (number_)
-        return selected_;
     if (selected_ < 0)
         return QVariant();
     return labels().value(selected_);

@@ -1,6 +1,7 @@
 #pragma once
 // Segments as options: one segment per option, one segment selected at a time. Its value is
-// the selected segment's label, or its index when the value last given was a number.
+// the selected segment's label, as a pop-up's is its selected title: a segment chosen over a
+// Number field writes the number its label reads as, never its position.
 
 #include "forms/controls/FDFormControl.h"
 #include "platform/KTSegmentedControl.h"
@@ -24,20 +25,21 @@ public:
     QStringList labels() const;
 
     int valueSetters() const override { return ObjectValue; }
-    // A number selects the segment of that index when there is one; any other value selects
-    // the first segment of that label. Nothing changes when no segment fits.
+    QStringList choiceTitles() const override { return labels(); }
+    // A text selects the first segment of that label, a number the first segment whose label
+    // reads as that number ("20", "20.0"); no segment is selected when none fits (no value
+    // included).
     void setObjectValue(const QVariant& value) override;
+    // The label of the selected segment; no value when none is selected.
     QVariant objectValue() const override;
 
     // The selected segment, -1 for none.
     int selectedIndex() const { return selected_; }
     void selectSegment(int segment);
-    bool isNumber() const { return number_; }
 
 private:
     void segmentClicked();
 
     int selected_ = -1;
     QStringList labels_;  // whole, as stored
-    bool number_ = false;
 };

@@ -30,6 +30,7 @@ public:
 
     // Editing ended: the action goes to the target when the text changed.
     void textDidEndEditing();
+    void commitEditing() override { textDidEndEditing(); }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;

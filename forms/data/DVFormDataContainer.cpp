@@ -271,6 +271,11 @@ void DVFormDataContainer::superviewDidChange(QObject*)
 
 void DVFormDataContainer::cleanUp()
 {
+    // Before a save, a tab switch or the close: what was typed into a form and not yet written
+    // is written, as the data panel's value is.
+    for (DVFormDataController* editor : tableEditViews())
+        if (editor->feview())
+            editor->feview()->commitEditing();
     dataPanelShowsNothing();
 }
 

@@ -875,6 +875,8 @@ void DVFormDataController::deleteButton(QObject*)
 {
     if (recordBar_->selectedRow() < 0)
         return;
+    // What was typed into the record and not yet written goes into it before it goes.
+    formView_->commitEditing();
     // The record is the one selected when the user asks; the answer acts on it.
     const QString id = selectedRecordId();
     QPointer<DVFormDataController> self(this);
@@ -1000,6 +1002,7 @@ void DVFormDataController::insertButtonSheetEnded(const QString& chosen)
 
 void DVFormDataController::uninsertButton(QObject*)
 {
+    formView_->commitEditing();
     const QString id = selectedRecordId();
     if (id.isEmpty() || DVFormDataQuery::idListIsEmpty(inString_)) {
         KTEnvironment::beep();

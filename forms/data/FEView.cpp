@@ -81,17 +81,68 @@ FEView::~FEView()
 
 FEFormOwner* FEView::owner() const { return dynamic_cast<FEFormOwner*>(formController_.data()); }
 
+// One action of a control, from its report to its end: the controls the form drops meanwhile
+// wait until the outermost action has ended. The view itself may go during the action (its
+// document closed by what the action started): the scope then leaves it alone.
+class FEView::ActionScope {
+public:
+    ActionScope(FEView* view, QObject* sender) : view_(view), sender_(sender)
+    {
+        ++view->actionDepth_;
+        view->acting_.append(sender);
+    }
+    ~ActionScope()
+    {
+        FEView* view = view_.data();
+        if (!view)
+            return;
+        view->acting_.removeOne(sender_);
+        if (--view->actionDepth_ > 0)
+            return;
+        // The control that reported the action is still inside its own signal: the dropped
+        // ones go once the event loop has it back.
+        for (const QPointer<FEControl>& wrapper : std::exchange(view->dropped_, {}))
+            if (wrapper)
+                wrapper->deleteLater();
+    }
+    ActionScope(const ActionScope&) = delete;
+    ActionScope& operator=(const ActionScope&) = delete;
+
+private:
+    QPointer<FEView> view_;
+    QPointer<QObject> sender_;
+};
+
 // ---- Building ---------------------------------------------------------------------------------
+
+void FEView::dropWrapper(FEControl* wrapper)
+{
+    if (actionDepth_ == 0) {
+        delete wrapper;
+        return;
+    }
+    // Kept for the action under way, but no longer part of the form: hidden, and silent (it
+    // reports to nobody, so nothing it still does reaches the form).
+    if (FDFormControl* fc = FDFormControl::of(wrapper->NSControl())) {
+        fc->setTarget(nullptr);
+        QWidget* control = wrapper->NSControl();
+        const int index = control->metaObject()->indexOfProperty("t1");
+        if (index >= 0 && control->metaObject()->property(index).isWritable())
+            control->setProperty("t1", QVariant::fromValue<QObject*>(nullptr));
+    }
+    wrapper->hide();
+    dropped_.append(wrapper);
+}
 
 void FEView::clearControls()
 {
-    for (FEControl* wrapper : std::as_const(controls_))
-        delete wrapper;
-    controls_.clear();
+    for (FEControl* wrapper : std::exchange(controls_, {}))
+        dropWrapper(wrapper);
 }
 
 void FEView::setDictionary(const FormDefinition& form)
 {
+    commitEditing();
     dictionary_ = form;
     clearControls();
 
@@ -326,8 +377,24 @@ bool FEView::textReadsTrue(const QString& text)
            || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
 }
 
+void FEView::commitEditing()
+{
+    if (recordNumberString_.isEmpty() || committing_)
+        return;
+    // Each control's action may reload the record (never rebuild the form): the wrappers are
+    // taken from a copy and kept until the last one has acted.
+    committing_ = true;
+    const ActionScope scope(this, nullptr);
+    const QList<QPointer<FEControl>> wrappers(controls_.begin(), controls_.end());
+    for (const QPointer<FEControl>& wrapper : wrappers)
+        if (FDFormControl* fc = wrapper ? FDFormControl::of(wrapper->NSControl()) : nullptr)
+            fc->commitEditing();
+    committing_ = false;
+}
+
 void FEView::setRecordNumber(const QString& id)
 {
+    commitEditing();
     if (recordNumberString_.isEmpty() || id != recordNumberString_)
         lastEditedField_.clear();
     recordNumberString_ = id;
@@ -368,6 +435,27 @@ void FEView::applyPaths(const QString& table)
         return v;
     };
 
+    // A control that chooses among titles (a pop-up, a radio row, segments) over a Number or
+    // Date field shows the title whose write would store what the record holds, each title read
+    // as the field reads typed text: "20" or "20.0" for 20, "2026-12-01" for that day. None
+    // shows when no title does.
+    auto choiceFor = [&](const FDFormControl* fc, const QString& path, const QVariant& v) -> QVariant {
+        const QStringList titles = fc->choiceTitles();
+        if (titles.isEmpty() || !v.isValid() || isText(v))
+            return v;
+        const QString type = database_->typeForTable(table, path);
+        if (type != QLatin1String("Number") && type != QLatin1String("Date"))
+            return v;
+        const KTFieldFormatting formatting(*database_, table, path);
+        const QString stored = database_->nativeToDb(v, table, path, false);
+        for (const QString& title : titles) {
+            const std::optional<QVariant> read = formatting.valueFromTypedText(title);
+            if (read && read->isValid() && database_->nativeToDb(*read, table, path, false) == stored)
+                return title;
+        }
+        return QVariant();
+    };
+
     for (FEControl* wrapper : std::as_const(controls_)) {
         QWidget* control = wrapper->NSControl();
         FDFormControl* fc = FDFormControl::of(control);
@@ -378,7 +466,7 @@ void FEView::applyPaths(const QString& table)
 
         QVariant v = valueOf(info.valuePath(), &usable);
         if (usable)
-            fc->showValue(v);
+            fc->showValue(choiceFor(fc, info.valuePath(), v));
 
         v = valueOf(info.tooltipPath(), &usable);
         if (usable && isText(v))
@@ -546,7 +634,8 @@ void FEView::windowMayHaveChanged()
 
 void FEView::sendFormOpened()
 {
-    for (FEControl* wrapper : std::as_const(controls_)) {
+    const QList<FEControl*> wrappers = controls_;
+    for (FEControl* wrapper : wrappers) {
         const QString script = wrapper->info().controlActionScript();
         if (script.isEmpty() || alreadySent_.contains(script))
             continue;
@@ -615,6 +704,10 @@ void FEView::performAction(QWidget* target, const QString& action, QWidget* send
     if (!to)
         return;
     if (action == QLatin1String("performClick:")) {
+        // A click passed on to a control whose action is under way (two buttons that click each
+        // other, or a button that clicks itself) is not taken: it would never end.
+        if (acting_.contains(target))
+            return;
         if (auto* button = qobject_cast<QAbstractButton*>(target))
             button->click();
     } else if (action == QLatin1String("selectText:")) {
@@ -643,6 +736,10 @@ void FEView::forceAction(QObject* sender) { controlAction(sender); }
 
 void FEView::controlAction(QObject* sender)
 {
+    // What follows may rebuild the form (a control clicked through the target and action, a
+    // nested form opening): the wrapper and the sender stay until the action has ended.
+    QPointer<FEView> self(this);
+    const ActionScope scope(this, sender);
     FEControl* wrapper = wrapperForControl(sender);
     sendMessageFromControl(wrapper, QStringLiteral("controlWillAction"));
 
@@ -653,6 +750,8 @@ void FEView::controlAction(QObject* sender)
             QWidget* targetControl = target ? target->NSControl() : nullptr;
             if (targetControl && controlAnswersAction(targetControl, info.action()))
                 performAction(targetControl, info.action(), qobject_cast<QWidget*>(sender));
+            if (!self)
+                return;
         }
     }
 
@@ -706,9 +805,13 @@ void FEView::editRelationship(FEControl* wrapper, const QString& table, const QS
         return;
     }
     const QString links = cursor->rowAtIndex(0).stringForColumn(table + QLatin1Char('.') + path);
+    // The nested view refreshes every view of the container, this one too: its controls are
+    // built anew, and the wrapper of the button clicked is kept only until the action ends.
+    QPointer<FEView> self(this);
     if (FEFormOwner* o = owner())
         o->beginRelEdit(recordNumberString_, other, links, line, path, backwards);
-    finishAction(wrapper, false);
+    if (self)
+        finishAction(wrapper, false);
 }
 
 void FEView::writeThrough(FEControl* wrapper, QObject* sender, const QString& table, const QString& path)
@@ -729,14 +832,24 @@ void FEView::writeThrough(FEControl* wrapper, QObject* sender, const QString& ta
     // emptied clears the value, as before.)
     const bool typed = (type == QLatin1String("Number") || type == QLatin1String("Date")) && fc && fc->answersFormatter()
         && !fc->stringValue().trimmed().isEmpty();
-    const std::optional<QVariant> value = !fc ? std::nullopt
+    // A push button holds no value: a click on one bound to a field writes nothing.
+    const std::optional<QVariant> value = !fc || dynamic_cast<const FDButton*>(fc) ? std::nullopt
         : typed ? std::optional<QVariant>(fc->stringValue())
                 : fc->valueForWrite(type == QLatin1String("Text") || type == QLatin1String("Options"));
     if (!value) {
         finishAction(wrapper, true);
         return;
     }
-    KTAlert alert = database_->insertNativeValue(*value, table, path, recordNumberString_);
+    // A Number field takes a number and a Date field a date (or text, read as typed text): a
+    // value of another kind (a slider's number over a Date field, a date picker's date over a
+    // Number field) is refused as a text the field cannot read is, and the stored value stays.
+    const bool otherKind = value->isValid() && !isText(*value)
+        && ((type == QLatin1String("Number") && !isNumber(*value))
+            || (type == QLatin1String("Date") && value->typeId() != QMetaType::QDateTime
+                && value->typeId() != QMetaType::QDate));
+    KTAlert alert = otherKind ? KTDatabase::makeAlert(KTFieldFormatting(*database_, table, path).whatFieldTakes(path),
+                                                      QStringLiteral("The value stored before stays."))
+                              : database_->insertNativeValue(*value, table, path, recordNumberString_);
     lastEditedField_ = path;
     if (alert) {
         QMessageBox* box = alert.release();
@@ -791,6 +904,14 @@ bool FEView::sendMessageFromControl(FEControl* wrapper, const QString& functionN
         if (info.has(ControlInfo::ScriptBridgeName))
             call.controlName = info.scriptBridgeName();
     }
-    KTFormScriptHost::run(document, this, call);
+    // The run starts from the event loop, in the order of the calls, for the document the view
+    // is in then: a view or a document that went meanwhile runs nothing.
+    QMetaObject::invokeMethod(
+        this,
+        [this, call, document] {
+            if (hostWindow() && KTDocumentServices::forWindow(this) == document)
+                KTFormScriptHost::run(document, this, call);
+        },
+        Qt::QueuedConnection);
     return true;
 }

@@ -46,7 +46,8 @@ public:
     void setFormController(QObject* owner) { formController_ = owner; }
     QObject* formController() const { return formController_; }
 
-    // Builds the form: the previous controls are discarded.
+    // Builds the form: the previous controls are discarded (an edit under way in one of them
+    // is written first).
     void setDictionary(const FormDefinition& form);
     void setDictionary(const KTDict& record) { setDictionary(FormDefinition(record)); }
     FormDefinition dictionary() const { return dictionary_; }
@@ -56,8 +57,13 @@ public:
     // The first wrapper whose control is the object (or holds it).
     FEControl* wrapperForControl(const QObject* control) const;
 
-    // Shows the record of that id (a null or empty id: none).
+    // Shows the record of that id (a null or empty id: none). An edit under way in one of the
+    // controls is written first, to the record it was made in.
     void setRecordNumber(const QString& id);
+    // Ends an edit under way in the form's controls and writes it to the record shown, as
+    // leaving the control does (the form moves on by a toolbar item or a button that takes no
+    // keyboard focus, or is rebuilt).
+    void commitEditing();
     QString recordNumber() const override { return recordNumberString_; }
     DBRow row() const { return row_; }
     void setRow(const DBRow& row) { row_ = row; }
@@ -103,7 +109,9 @@ public:
     // Sent by controls that change their value by themselves (wells, list editor).
     Q_INVOKABLE void forceAction(QObject* sender);
     // Calls the control's script: a hook or its action function (empty: the "form_" function
-    // of a "Call" control, or the whole script of a "Run" one).
+    // of a "Call" control, or the whole script of a "Run" one). The run starts once the call
+    // has returned, from the event loop: nothing it asks (whether the document's scripts may
+    // run) turns events while a control's action or the form's placing is under way.
     bool sendMessageFromControl(FEControl* wrapper, const QString& functionName);
     // The script names whose "form_opened" has been sent.
     QStringList alreadySent() const { return alreadySent_; }
@@ -135,6 +143,10 @@ private:
     void focusChanged(QWidget* now);
     void performAction(QWidget* target, const QString& action, QWidget* sender);
     void finishAction(FEControl* wrapper, bool reload);
+    // Takes a wrapper off the form: at once, or, while an action is under way, hidden and
+    // silent until the outermost action has ended.
+    void dropWrapper(FEControl* wrapper);
+    class ActionScope;
     void editRelationship(FEControl* wrapper, const QString& table, const QString& path);
     void writeThrough(FEControl* wrapper, QObject* sender, const QString& table, const QString& path);
     void watchScrollView();
@@ -153,5 +165,14 @@ private:
     QStringList alreadySent_;
     QPointer<QWidget> window_;
     QPointer<QWidget> watchedViewport_;
+    // An action runs synchronously inside the signal of the control that reported it, and may
+    // rebuild the form (a nested form opening refreshes every view of its container): the
+    // controls dropped meanwhile are kept, hidden and silent, until the outermost action has
+    // ended, so that neither the action nor the control's own signal meets a freed object.
+    int actionDepth_ = 0;
+    bool committing_ = false;
+    QList<QPointer<FEControl>> dropped_;
+    // The controls whose action is under way (a click passed on to one of them is not taken).
+    QList<QPointer<QObject>> acting_;
     QSize laidOut_;
 };

@@ -63,20 +63,29 @@ TEST(FormControls, RadioMatrixSelectsTheLastRowOfATitle)
     EXPECT_EQ(m.options(), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")}));
 }
 
-TEST(FormControls, SegmentedControlAnswersAsItWasAsked)
+// Segments answer with the label chosen, as a pop-up does: a number selects the segment whose
+// label reads as it, never the segment at that position.
+TEST(FormControls, SegmentedControlAnswersWithTheLabelChosen)
 {
     RNFormSegmentedControl s;
-    s.setLabels({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
-    s.setObjectValue(2);
-    EXPECT_EQ(s.selectedIndex(), 2);
-    EXPECT_EQ(s.objectValue(), QVariant(2));
-    s.setObjectValue(3);
-    EXPECT_EQ(s.selectedIndex(), 2);
-    s.setObjectValue(QStringLiteral("y"));
-    EXPECT_EQ(s.selectedIndex(), 1);
-    EXPECT_EQ(s.objectValue().toString(), QStringLiteral("y"));
-    s.setObjectValue(QStringLiteral("nope"));
-    EXPECT_EQ(s.selectedIndex(), 1);
+    s.setLabels({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+    const struct {
+        QVariant given;
+        int selected;
+        QVariant value;
+    } cases[] = {
+        {20, 1, QStringLiteral("20")},
+        {30.0, 2, QStringLiteral("30")},
+        {2, -1, QVariant()},  // no label reads as 2: no segment, not the third
+        {QStringLiteral("10"), 0, QStringLiteral("10")},
+        {QStringLiteral("nope"), -1, QVariant()},
+        {QVariant(), -1, QVariant()},
+    };
+    for (const auto& c : cases) {
+        s.setObjectValue(c.given);
+        EXPECT_EQ(s.selectedIndex(), c.selected) << c.given.toString().toStdString();
+        EXPECT_EQ(s.objectValue(), c.value) << c.given.toString().toStdString();
+    }
     s.setLabels({});
     EXPECT_EQ(s.labels(), QStringList({QStringLiteral("")}));
 }

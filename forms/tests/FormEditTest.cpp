@@ -5,10 +5,17 @@
 #include "forms/tests/FormTestSupport.h"
 
 #include "shell/window/DVDocumentWindow.h"
+#include "core/data/RelationshipDefinition.h"
 #include "forms/controls/FDPopUpButton.h"
+#include "forms/controls/FDSlider.h"
 #include "forms/controls/FDSwitchButton.h"
 #include "forms/controls/FDTextField.h"
+#include "forms/controls/FDTokenField.h"
+#include "forms/controls/RNFormDatePicker.h"
+#include "forms/controls/RNFormRadioButtonMatrix.h"
+#include "forms/controls/RNFormSegmentedControl.h"
 #include "forms/controls/RNFormTextViewScrollView.h"
+#include "forms/data/FEFormOwner.h"
 #include "platform/testing/KTTestWait.h"
 #include "scripting/runner/KTFormScriptBridge.h"
 #include "scripting/tests/ScriptTestSupport.h"
@@ -39,6 +46,14 @@ struct EditFixture : FormFixture {
         view.reset();
         KTFormScriptHost::setRunner({});
         KTFormScriptHost::setFunctionCheck({});
+    }
+
+    // The script runs the view started: each starts from the event loop once the view's call
+    // has returned.
+    QStringList callsMade()
+    {
+        QCoreApplication::sendPostedEvents();
+        return calls;
     }
 
     void addScript(const QString& name, const QString& code)
@@ -151,8 +166,9 @@ TEST(FormEdits, ATextFieldWritesAndHooksOncePerEdit)
     f.control(1)->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(f.stored(kName, 1), QStringLiteral("Ann!"));
-    EXPECT_EQ(f.calls.count(QStringLiteral("Hooks|controlWillAction|nameField")), 1) << f.calls.join(" ").toStdString();
-    EXPECT_EQ(f.calls.count(QStringLiteral("Hooks|controlDidAction|nameField")), 1);
+    const QStringList calls = f.callsMade();
+    EXPECT_EQ(calls.count(QStringLiteral("Hooks|controlWillAction|nameField")), 1) << calls.join(" ").toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("Hooks|controlDidAction|nameField")), 1);
 }
 
 TEST(FormEdits, HooksInOrderAndFormOpenedOncePerScript)
@@ -174,31 +190,34 @@ TEST(FormEdits, HooksInOrderAndFormOpenedOncePerScript)
     f.show();
     // Placed in its window before it got its form: "form_opened" once per script, with the
     // first control naming it; a "Run" control's script gets none.
-    EXPECT_EQ(f.calls, QStringList({QStringLiteral("Hooks|form_opened|nameField")}));
+    EXPECT_TRUE(f.calls.isEmpty()) << "a run starts once the view's call has returned";
+    EXPECT_EQ(f.callsMade(), QStringList({QStringLiteral("Hooks|form_opened|nameField")}));
     EXPECT_EQ(f.view->alreadySent(), QStringList({"Hooks", "Whole", "None"}));
     f.view->setDictionary(f.form);
     f.doc->window()->show();
     QApplication::processEvents();
-    EXPECT_EQ(f.calls.size(), 1);
+    EXPECT_EQ(f.callsMade().size(), 1);
 
     f.calls.clear();
     qobject_cast<QAbstractButton*>(f.control(0))->click();
-    EXPECT_EQ(f.calls, QStringList({"Hooks|controlWillAction|nameField", "Hooks|controlDidAction|nameField",
-                                    "Hooks|form_nameField|nameField"}));
+    EXPECT_EQ(f.callsMade(), QStringList({"Hooks|controlWillAction|nameField", "Hooks|controlDidAction|nameField",
+                                          "Hooks|form_nameField|nameField"}));
     f.calls.clear();
     qobject_cast<QAbstractButton*>(f.control(2))->click();
     qobject_cast<QAbstractButton*>(f.control(2))->click();
-    EXPECT_EQ(f.calls, QStringList({"Whole||null", "Whole||null"}));
+    EXPECT_EQ(f.callsMade(), QStringList({"Whole||null", "Whole||null"}));
     f.calls.clear();
     qobject_cast<QAbstractButton*>(f.control(1))->click();  // the script defines no form_second
     qobject_cast<QAbstractButton*>(f.control(3))->click();  // "None" names no script
-    EXPECT_EQ(f.calls, QStringList({"Hooks|controlWillAction|second", "Hooks|controlDidAction|second"}));
+    EXPECT_EQ(f.callsMade(), QStringList({"Hooks|controlWillAction|second", "Hooks|controlDidAction|second"}));
 
-    // Out of its window, nothing is called.
+    // Out of its window, nothing is called; a call that waited for the event loop when the view
+    // left its window runs nothing either.
     f.calls.clear();
+    qobject_cast<QAbstractButton*>(f.control(1))->click();
     f.view->setParent(nullptr);
     qobject_cast<QAbstractButton*>(f.control(0))->click();
-    EXPECT_TRUE(f.calls.isEmpty());
+    EXPECT_TRUE(f.callsMade().isEmpty());
 }
 
 TEST(FormEdits, HooksRunInTheScriptEngine)
@@ -238,4 +257,228 @@ TEST(FormEdits, ControlToControlActionsPassValues)
     FDFormControl::of(f.control(1))->setObjectValue(42);
     f.view->controlAction(f.control(1));
     EXPECT_EQ(qobject_cast<FDTextField*>(f.control(0))->text(), QStringLiteral("42"));
+}
+
+namespace {
+
+// The form's owner as a container is: opening a nested form refreshes every view of the
+// container, this one among them, while the action of the control clicked is still running.
+class RebuildingOwner : public QObject, public FEFormOwner {
+public:
+    RebuildingOwner(FEView* view, const FormDefinition& form) : view_(view), form_(form) {}
+    QString formName() const override { return form_.name(); }
+    QString contentTable() const override { return form_.contentTable(); }
+    bool hasContentTable() const override { return true; }
+    void reloadData() override { view_->setRecordNumber(view_->recordNumber()); }
+    void refresh() override
+    {
+        const QString id = view_->recordNumber();
+        view_->setDictionary(form_);
+        view_->setRecordNumber(id);
+    }
+    void beginRelEdit(const QString& parentRowId, const QString&, const QString&, const KTDict&, const QString& relname,
+                      bool) override
+    {
+        opened << relname + QLatin1Char('@') + parentRowId;
+        refresh();
+    }
+    void startDataPanelEditing(const QString&, const QString&, const QString&, KTDatabase*, QObject*) override {}
+    void completeDataPanel() override {}
+    void deselectRecordBar() override {}
+
+    QStringList opened;
+
+private:
+    FEView* view_;
+    FormDefinition form_;
+};
+
+}  // namespace
+
+// A control's action that rebuilds the form under it (the relationship button opening a nested
+// form, or a button that clicks it) ends with the control it began with: its hooks still run,
+// and the controls it replaced go only once the event loop has them back. Buttons that click
+// each other act once each.
+TEST(FormEdits, AnActionOutlivesTheFormRebuiltUnderIt)
+{
+    EditFixture f;
+    f.addScript(QStringLiteral("Hooks"), QStringLiteral("function controlWillAction(c) {}\n"
+                                                        "function controlDidAction(c) {}\n"
+                                                        "function form_friends(c) {}\n"));
+    KTList lines = KTList::make();
+    lines.append(RelationshipDefinition::makeLine("Person", "Friends", "Person", "Friends", 2));
+    f.doc->setRelationships(KTDict{{QStringLiteral("Lines"), lines}});
+    const auto hooks = [](const QString& name) {
+        return KTDict{{ControlInfo::ScriptBridgeName, name}, {ControlInfo::ControlActionScript, QStringLiteral("Hooks")}};
+    };
+    KTDict edit = hooks(QStringLiteral("friends"));
+    edit.set(ControlInfo::ValuePath, QStringLiteral("Friends"));
+    const FormControlEntry editButton = f.add(QStringLiteral("NSButton"), QRectF(20, 20, 90, 30), edit);
+    f.add(QStringLiteral("NSButton"), QRectF(20, 60, 90, 30),
+          KTDict{{ControlInfo::Target, editButton.info().uuid()}, {ControlInfo::Action, QStringLiteral("performClick:")}});
+    const FormControlEntry a = f.add(QStringLiteral("NSButton"), QRectF(20, 100, 90, 30), hooks(QStringLiteral("a")));
+    const FormControlEntry b = f.add(QStringLiteral("NSButton"), QRectF(20, 140, 90, 30), hooks(QStringLiteral("b")));
+    QList<FormControlEntry> entries = f.form.controls();
+    for (auto [from, to] : {std::pair{2, b}, std::pair{3, a}}) {
+        ControlInfo info = entries[from].info();
+        info.setText(ControlInfo::Target, to.info().uuid());
+        info.setText(ControlInfo::Action, QStringLiteral("performClick:"));
+        entries[from].setInfo(info);
+    }
+    f.form.setControls(entries);
+    f.show();
+    RebuildingOwner owner(f.view.get(), f.form);
+    f.view->setFormController(&owner);
+    f.doc->window()->show();
+    f.callsMade();
+
+    const struct {
+        const char* what;
+        int clicked;
+        QStringList opened;
+        QStringList calls;
+    } cases[] = {
+        {"the relationship's Edit button", 0, {"Friends@1"},
+         {"Hooks|controlWillAction|friends", "Hooks|controlDidAction|friends", "Hooks|form_friends|friends"}},
+        {"a button that clicks the Edit button", 1, {"Friends@1"},
+         {"Hooks|controlWillAction|friends", "Hooks|controlDidAction|friends", "Hooks|form_friends|friends"}},
+        {"two buttons that click each other", 2, {},
+         {"Hooks|controlWillAction|a", "Hooks|controlWillAction|b", "Hooks|controlDidAction|b",
+          "Hooks|controlDidAction|a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner.opened.clear();
+        f.calls.clear();
+        const QList<QPointer<FEControl>> before(f.view->controls().begin(), f.view->controls().end());
+        QWidget* button = f.control(c.clicked);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        EXPECT_EQ(owner.opened, c.opened);
+        EXPECT_EQ(f.callsMade(), c.calls);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!c.opened.isEmpty()) {
+            // The controls of the form as it was are gone, the new ones show the record.
+            for (const QPointer<FEControl>& old : before)
+                EXPECT_TRUE(old.isNull());
+            ASSERT_EQ(f.view->controls().size(), 4);
+            EXPECT_TRUE(f.view->controls().first()->isVisible());
+        }
+    }
+    EXPECT_EQ(f.stored(QStringLiteral("Friends"), 1), QString()) << "a relationship's button writes nothing";
+    f.view->setFormController(nullptr);
+}
+
+// Every kind of control the designer places, bound to a Number or a Date field, shows the stored
+// value and writes the value it shows: a choice (pop-up, radio row, segments) its title read as
+// the field reads typed text, never its position; a value of another kind than the field takes
+// is refused with what the field takes; a push button writes nothing.
+TEST(FormEdits, ControlsOverNumberAndDateFieldsShowAndWriteTheirValue)
+{
+    EditFixture f;
+    // A Date field beside the Number field "Age".
+    for (KTDict design : f.doc->tables().dicts())
+        if (design.string(QStringLiteral("Name")) == QLatin1String("Person"))
+            design.list(QStringLiteral("Fields")).append(
+                KTDatabaseFixture::field(QStringLiteral("Due"), QStringLiteral("Date")));
+    f.db->executeQuery(QStringLiteral("ALTER TABLE Person ADD COLUMN Due REAL DEFAULT ''"));
+    const auto day = [](int y, int m, int d) { return KTDatabase::stringFromDate(QDate(y, m, d).startOfDay()); };
+
+    using Set = std::function<void(QWidget*)>;
+    const auto titles = [](const QStringList& list) -> Set {
+        return [list](QWidget* w) {
+            if (auto* pop = qobject_cast<FDPopUpButton*>(w))
+                pop->setItemTitles(list);
+            else
+                FDFormControl::of(w)->setOptions(list);
+        };
+    };
+    const auto choose = [](const QString& title) -> Set {
+        return [title](QWidget* w) {
+            const int at = int(FDFormControl::of(w)->choiceTitles().indexOf(title));
+            if (auto* pop = qobject_cast<FDPopUpButton*>(w))
+                pop->setCurrentIndex(at);
+            else if (auto* radio = qobject_cast<RNFormRadioButtonMatrix*>(w))
+                radio->selectRow(at);
+            else if (auto* segments = qobject_cast<RNFormSegmentedControl*>(w))
+                segments->selectSegment(at);
+        };
+    };
+    const QStringList numbers{"10", "20.0", "30"};
+    const QStringList days{"2026-12-01", "2027-01-01"};
+    const struct {
+        const char* what;
+        const char* className;
+        QString field;
+        QString before;  // stored
+        Set setUp;
+        QString shown;  // what the control shows of it (a date as its stored text)
+        Set change;     // what the person does
+        QString after;  // stored then
+        bool refused;
+    } cases[] = {
+        {"pop-up over a number", "NSPopUpButton", "Age", "20", titles(numbers), "20.0", choose("30"), "30", false},
+        {"pop-up of another class", "RNFormPopUpButton", "Age", "30", titles(numbers), "30", choose("10"), "10", false},
+        {"radio row over a number", "RNFormRadioButtonMatrix", "Age", "20", titles(numbers), "20.0", choose("10"), "10",
+         false},
+        {"segments over a number", "RNFormSegmentedControl", "Age", "10", titles(numbers), "10", choose("20.0"), "20",
+         false},
+        {"segments over no number", "RNFormSegmentedControl", "Age", "", titles(numbers), "", choose("30"), "30", false},
+        {"segments over a number none shows", "RNFormSegmentedControl", "Age", "25", titles(numbers), "", choose("10"), "10",
+         false},
+        {"pop-up over a date", "NSPopUpButton", "Due", day(2026, 12, 1), titles(days), "2026-12-01",
+         choose("2027-01-01"), day(2027, 1, 1), false},
+        {"radio row over a date", "RNFormRadioButtonMatrix", "Due", day(2027, 1, 1), titles(days), "2027-01-01",
+         choose("2026-12-01"), day(2026, 12, 1), false},
+        {"segments over a date", "RNFormSegmentedControl", "Due", day(2026, 12, 1), titles(days), "2026-12-01",
+         choose("2027-01-01"), day(2027, 1, 1), false},
+        {"slider over a number", "NSSlider", "Age", "20", {}, "20", [](QWidget* w) { qobject_cast<QSlider*>(w)->setValue(35); },
+         "35", false},
+        {"check box over a number", "NSButton:switch", "Age", "0", {}, "0",
+         [](QWidget* w) { qobject_cast<QAbstractButton*>(w)->setChecked(true); }, "1", false},
+        {"text field over a number", "NSTextField", "Age", "20", {}, "20",
+         [](QWidget* w) { qobject_cast<QLineEdit*>(w)->setText(QStringLiteral("42")); }, "42", false},
+        {"date picker over a date", "RNFormDatePicker", "Due", day(2026, 12, 1), {}, day(2026, 12, 1),
+         [](QWidget* w) { qobject_cast<QDateTimeEdit*>(w)->setDateTime(QDate(2028, 2, 29).startOfDay()); },
+         day(2028, 2, 29), false},
+        {"slider over a date", "NSSlider", "Due", day(2026, 12, 1), {}, "0",
+         [](QWidget* w) { qobject_cast<QSlider*>(w)->setValue(5); }, day(2026, 12, 1), true},
+        {"check box over a date", "NSButton:switch", "Due", day(2026, 12, 1), {}, "0",
+         [](QWidget* w) { qobject_cast<QAbstractButton*>(w)->setChecked(true); }, day(2026, 12, 1), true},
+        {"date picker over a number", "RNFormDatePicker", "Age", "20", {}, "",
+         [](QWidget* w) { qobject_cast<QDateTimeEdit*>(w)->setDateTime(QDate(2028, 2, 29).startOfDay()); }, "20", true},
+        {"token field over a number", "NSTokenField", "Age", "20", {}, "20",
+         [](QWidget* w) { qobject_cast<QLineEdit*>(w)->setText(QStringLiteral("7, 8")); }, "20", true},
+        {"push button over a number", "NSButton", "Age", "20", {}, "0", {}, "20", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.db->executeQuery(QStringLiteral("UPDATE Person SET \"%1\" = ? WHERE id = 1").arg(c.field), {c.before});
+        f.form.setControls({});
+        f.add(QString::fromLatin1(c.className), QRectF(20, 20, 200, 60), KTDict{{ControlInfo::ValuePath, c.field}}, 36,
+              c.setUp);
+        f.show();
+        QWidget* control = f.control(0);
+        const auto shown = [control] {
+            const QVariant v = FDFormControl::of(control)->valueForWrite(true).value_or(QVariant());
+            return v.typeId() == QMetaType::QDateTime ? KTDatabase::stringFromDate(v.toDateTime()) : v.toString();
+        };
+        EXPECT_EQ(shown(), c.shown);
+        if (c.change)
+            c.change(control);
+        if (auto* button = qobject_cast<QAbstractButton*>(control); button && !c.change)
+            button->click();
+        else
+            f.view->controlAction(control);
+        // Numbers and dates are stored as REAL: "20" reads back as "20.0".
+        const auto number = [](const QString& text) { return text.isEmpty() ? text : QString::number(text.toDouble(), 'f', 3); };
+        EXPECT_EQ(number(f.stored(c.field, 1)), number(c.after));
+        // (A date picker reports a change made to it by itself too: one refusal each time.)
+        const QList<QMessageBox*> sheets = f.doc->window()->findChildren<QMessageBox*>();
+        EXPECT_EQ(!sheets.isEmpty(), c.refused);
+        if (!sheets.isEmpty()) {
+            EXPECT_TRUE(sheets.first()->text().contains(QStringLiteral("takes a"))) << sheets.first()->text().toStdString();
+            EXPECT_EQ(shown(), c.shown) << "the stored value comes back";
+            qDeleteAll(sheets);
+        }
+    }
 }

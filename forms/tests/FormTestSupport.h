@@ -10,6 +10,7 @@
 #include "forms/data/FEView.h"
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 
 struct FormFixture {
@@ -45,10 +46,14 @@ struct FormFixture {
         form.setControls({});
     }
 
-    // Appends a control of a known class at a stored frame, with info keys.
-    FormControlEntry add(const QString& className, const QRectF& frame, const KTDict& info, int springs = 36)
+    // Appends a control of a known class at a stored frame, with info keys; `setUp` gives the
+    // control its attributes (titles, range) before it is archived.
+    FormControlEntry add(const QString& className, const QRectF& frame, const KTDict& info, int springs = 36,
+                         const std::function<void(QWidget*)>& setUp = {})
     {
         std::unique_ptr<QWidget> control(FDControlCoder::makeControl(className));
+        if (setUp)
+            setUp(control.get());
         FormControlEntry e = FormControlEntry::make();
         e.setClassName(className);
         e.setFrame(frame);

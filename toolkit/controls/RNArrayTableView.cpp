@@ -68,7 +68,12 @@ RNArrayTableView::~RNArrayTableView() = default;
 
 void RNArrayTableView::setObjectValue(const KTList& list)
 {
-    objects_ = list.isNull() ? QList<QVariant>() : list.deepCopy().items();
+    QList<QVariant> entries = list.isNull() ? QList<QVariant>() : list.deepCopy().items();
+    // The same entries again (the stored value shown back after a change was written): the rows,
+    // the selection and an entry being edited stay as they are.
+    if (entries == objects_)
+        return;
+    objects_ = std::move(entries);
     model_->reload();
 }
 
@@ -88,11 +93,19 @@ void RNArrayTableView::addButton()
 {
     objects_.append(newItemTitle);
     model_->reload();
-    const QModelIndex last = model_->index(int(objects_.size()) - 1, 0);
+    const int added = int(objects_.size()) - 1;
+    // Told first: whoever stores the list shows it again, and only then is the new entry
+    // selected and opened, so that what is typed next goes into it. A list that was not taken
+    // (the write refused, the stored list shown again) has no new entry to open.
+    QPointer<RNArrayTableView> self(this);
+    tellT1();
+    if (!self || objects_.size() != added + 1 || objects_.last() != QVariant(newItemTitle))
+        return;
+    const QModelIndex last = model_->index(added, 0);
     selectionModel()->select(last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     setCurrentIndex(last);
+    setFocus(Qt::OtherFocusReason);
     edit(last);  // the editor opens with its text selected
-    tellT1();
 }
 
 void RNArrayTableView::removeButton()

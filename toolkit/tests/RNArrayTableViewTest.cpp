@@ -19,6 +19,24 @@ public slots:
     void forceAction(QWidget* control) { forced.append(control); }
 };
 
+// A form that stores the list at once and shows what it holds then: the list itself, or the
+// list stored before when the write was refused.
+class StoringForm : public QObject {
+    Q_OBJECT
+public:
+    bool refuses = false;
+    KTList stored = KTList::make();
+
+public slots:
+    void forceAction(QWidget* control)
+    {
+        auto* list = qobject_cast<RNArrayTableViewScrollView*>(control);
+        if (!refuses)
+            stored = list->objectValue();
+        list->setObjectValue(stored);
+    }
+};
+
 class ScrollerStyle : public QProxyStyle {
 public:
     explicit ScrollerStyle(int extent) : QProxyStyle(QStyleFactory::create("Fusion")), extent_(extent) {}
@@ -82,6 +100,37 @@ TEST(RNArrayTableView, RowChangesAreMadeAndReportedToTheForm)
     control.setObjectValue(KTList());
     EXPECT_EQ(table->model()->rowCount(), 0);
     EXPECT_TRUE(control.objectValue().isEmpty());
+}
+
+// + leaves the new entry selected and open for editing after the form has stored the list and
+// shown it again, so that what is typed next goes into it; when the form kept the list it had,
+// there is no new entry to open.
+TEST(RNArrayTableView, PlusOpensTheEntryTheFormKept)
+{
+    for (const bool refuses : {false, true}) {
+        SCOPED_TRACE(refuses ? "refused" : "stored");
+        RNArrayTableViewScrollView control;
+        control.resize(200, 120);
+        control.show();
+        StoringForm form;
+        form.refuses = refuses;
+        form.stored = KTList::fromStrings({"a"});
+        control.setObjectValue(form.stored);
+        control.setProperty("t1", QVariant::fromValue<QObject*>(&form));
+        RNArrayTableView* table = control.cell();
+        control.addButton()->click();
+        EXPECT_EQ(entries(control), refuses ? QStringList({"a"}) : QStringList({"a", "New Item"}));
+        const QModelIndex current = table->currentIndex();
+        EXPECT_EQ(current.isValid() && table->indexWidget(current) != nullptr, !refuses) << "the editor is open";
+        if (refuses)
+            continue;
+        EXPECT_EQ(current.row(), 1);
+        EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 1);
+        // What is typed replaces the entry, and the form stores it.
+        table->model()->setData(current, "b", Qt::EditRole);
+        EXPECT_EQ(form.stored.toStringList(), QStringList({"a", "b"}));
+        EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 1) << "the row stays selected";
+    }
 }
 
 TEST(RNArrayTableView, TheValueIsACopyBothWays)

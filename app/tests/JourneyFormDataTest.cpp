@@ -1,0 +1,389 @@
+// A form's records as a person works them.
+//
+// A relationship field: two tables with relationship fields, the line between them drawn in the
+// relationship diagram and made many-to-many, the form generated from the table's grid (View ▸
+// Form Data), the Edit button beside the relationship field clicked with the mouse: the linked
+// books open as an inner tab, where a book is added and named, another linked, one unlinked and
+// one deleted, each written on both sides of the link; the path bar's first crumb closes the
+// inner tab and Edit opens it again; the tab closed, the document saved and opened again keeps
+// the links, and Edit opens them again.
+//
+// A segmented control over a Number field: a click on a segment stores the number the segment
+// shows, and the segment of the stored number shows again on the record, also after reopening.
+//
+// Text typed into a form's field and not yet confirmed is written when the form moves on.
+
+#include "app/tests/KTJourney.h"
+
+#include "core/data/KTDatabase.h"
+#include "design/DVRelationshipsBox.h"
+#include "design/DVRelationshipsLine.h"
+#include "design/DVRelationshipsOptionsPane.h"
+#include "design/DVRelationshipsView.h"
+#include "design/FieldDesign.h"
+#include "forms/FormDefinition.h"
+#include "forms/controls/FDButton.h"
+#include "forms/controls/FDControlCoder.h"
+#include "forms/controls/FDTextField.h"
+#include "forms/controls/RNFormSegmentedControl.h"
+#include "forms/data/DVFormDataContainer.h"
+#include "forms/data/DVFormDataController.h"
+#include "forms/data/FEControl.h"
+#include "forms/data/FESourceList.h"
+#include "forms/data/FEView.h"
+#include "platform/KTList.h"
+#include "platform/KTToolbar.h"
+#include "platform/KTToolbarItem.h"
+#include "shell/bars/DVPathBar.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+// A table design as the table designer makes one: the id field, then "Name:Type" fields.
+KTDict tableDesign(const QString& name, const QStringList& fields)
+{
+    KTList list = KTList::make();
+    list.append(FieldDesign::idField());
+    for (const QString& f : fields) {
+        KTDict field = FieldDesign::newField();
+        field.set(QStringLiteral("Name"), f.section(QLatin1Char(':'), 0, 0));
+        field.set(QStringLiteral("Type"), f.section(QLatin1Char(':'), 1));
+        list.append(field);
+    }
+    return KTDict{{QStringLiteral("Name"), name}, {QStringLiteral("Fields"), list}};
+}
+
+void drag(QWidget* view, QPoint from, QPoint to)
+{
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+QString stored(KTDatabase* db, const QString& sql)
+{
+    const DBCursorRef cursor = db->executeQuery(sql);
+    return cursor && cursor->rowCount() > 0 ? cursor->rowAtIndex(0).stringAt(0) : QStringLiteral("<no row>");
+}
+
+// The control of the form bound to the field (null without one).
+QWidget* controlFor(DVFormDataController* view, const QString& field)
+{
+    for (FEControl* control : view->feview()->controls())
+        if (control->info().valuePath() == field)
+            return control->NSControl();
+    return nullptr;
+}
+
+}  // namespace
+
+class JourneyFormData : public Journey {
+protected:
+    // Clicks the window's toolbar item as a person does (its action when it shows no button).
+    static void clickToolbarItem(MyDocument* doc, const QString& identifier)
+    {
+        KTToolbarItem* item = doc->window()->toolbar()->itemWithIdentifier(identifier);
+        ASSERT_NE(item, nullptr) << identifier.toStdString();
+        ASSERT_TRUE(item->isEnabled()) << identifier.toStdString() << " stands dimmed";
+        if (item->view() && item->view()->isVisible())
+            QTest::mouseClick(item->view(), Qt::LeftButton, Qt::NoModifier, item->view()->rect().center());
+        else
+            item->sendAction();
+        settle();
+    }
+
+    static void click(QWidget* widget, QPoint at = QPoint(-1, -1))
+    {
+        QApplication::setActiveWindow(widget->window());
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.x() < 0 ? widget->rect().center() : at);
+        settle();
+    }
+
+    // Clicks the row of the record bar that shows the text.
+    static void clickRecord(DVFormDataController* view, const QString& text)
+    {
+        FESourceList* bar = view->recordBar();
+        int row = -1;
+        for (int r = 0; r < bar->count(); ++r)
+            if (bar->displayTextAt(r) == text)
+                row = r;
+        ASSERT_GE(row, 0) << "no record " << text.toStdString();
+        click(bar->viewport(), bar->visualRect(bar->model()->index(row, 0)).center());
+    }
+
+    // The link picker that shows, its record of the text chosen and OK clicked.
+    void pickRecord(const QString& text)
+    {
+        QDialog* picker = nullptr;
+        ASSERT_TRUE(settleUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->findChild<FESourceList*>())
+                    picker = d;
+            return picker != nullptr;
+        })) << "no picker of records to link";
+        auto* list = picker->findChild<FESourceList*>(QStringLiteral("linkPickerList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(settleUntil([&] { return list->count() > 0; }));
+        int row = -1;
+        for (int r = 0; r < list->count(); ++r)
+            if (list->displayTextAt(r).startsWith(text))
+                row = r;
+        ASSERT_GE(row, 0) << "the picker does not offer " << text.toStdString();
+        click(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+        QPointer<QDialog> shown(picker);  // it goes when it closes
+        click(picker->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+        ASSERT_TRUE(settleUntil([&] { return !shown || !shown->isVisible(); }));
+    }
+
+    // Clicks the Edit button of the form's relationship field; answers the view that opened.
+    static DVFormDataController* clickEdit(DVFormDataContainer* container, const QString& field)
+    {
+        DVFormDataController* form = container->activeEditor();
+        auto* edit = qobject_cast<FDButton*>(controlFor(form, field));
+        EXPECT_NE(edit, nullptr) << "no button for " << field.toStdString();
+        if (!edit)
+            return nullptr;
+        EXPECT_EQ(edit->text(), QStringLiteral("Edit"));
+        const int tabs = container->tabView()->count();
+        click(edit);
+        EXPECT_TRUE(settleUntil([&] { return container->tabView()->count() == tabs + 1; })) << "no inner tab opened";
+        return container->activeEditor() != form ? container->activeEditor() : nullptr;
+    }
+};
+
+TEST_F(JourneyFormData, ARelationshipsEditButtonOpensItsRecordsWhereTheyAreAddedLinkedUnlinkedAndDeleted)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    for (const KTDict& design : {tableDesign("Shelves", {"Name:Text", "Books:Relationship"}),
+                                 tableDesign("Books", {"Title:Text", "Shelf:Relationship"})}) {
+        ASSERT_TRUE(db->createTableFromDesign(design));
+        db->createTableDesign(design);
+    }
+    db->executeQuery(QStringLiteral("INSERT INTO Shelves (Name) VALUES ('Top')"));
+    db->executeQuery(QStringLiteral("INSERT INTO Books (Title) VALUES ('Dune'), ('Emma')"));
+    doc->sourceList()->reloadData();
+
+    // The line from Shelves.Books to Books.Shelf, drawn and made many-to-many.
+    choose(QStringLiteral("Relationships"));
+    auto* diagram = qobject_cast<DVRelationshipsView*>(selectedController(doc));
+    ASSERT_NE(diagram, nullptr);
+    DVRelationshipsBox* shelves = diagram->firstBoxOfTable(QStringLiteral("Shelves"));
+    DVRelationshipsBox* books = diagram->firstBoxOfTable(QStringLiteral("Books"));
+    ASSERT_TRUE(shelves && books);
+    drag(diagram, QPoint(int(books->rect().x()) + 10, int(books->rect().y()) + 6),
+         QPoint(int(shelves->rect().right()) + 160, int(shelves->rect().y()) + 6));
+    books = diagram->firstBoxOfTable(QStringLiteral("Books"));
+    drag(diagram, shelves->fieldRect(0).center().toPoint(), books->fieldRect(0).center().toPoint());
+    settle();
+    ASSERT_EQ(diagram->linesRef().size(), 1);
+    const DVRelationshipsView::LinePath path = diagram->pathForLine(*diagram->linesRef().first());
+    QTest::mouseClick(diagram, Qt::LeftButton, Qt::NoModifier, ((path.points[1] + path.points[2]) / 2).toPoint());
+    settle();
+    ASSERT_EQ(diagram->selectedLineIndex(), 0);
+    const QList<QToolButton*> kinds =
+        diagram->options()->findChild<QWidget*>(QStringLiteral("x_to_y"))->findChildren<QToolButton*>();
+    ASSERT_EQ(kinds.size(), 4);
+    click(kinds[3]);  // many to many: a shelf holds any number of books, a book may stand on several shelves
+    EXPECT_EQ(diagram->linesRef().first()->kind(), 2);
+
+    // The form, generated from the table's grid.
+    openFromSourceList(doc, QStringLiteral("Shelves"));
+    ASSERT_EQ(doc->relationships().list(QStringLiteral("Lines")).count(), 1) << "leaving the diagram keeps its line";
+    clickViewButton(doc, 3);  // Form Data
+    auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->activeEditor()->shownRecord(), QStringLiteral("1"));
+
+    // Edit: the shelf's books (none yet) in an inner tab.
+    DVFormDataController* nested = clickEdit(container, QStringLiteral("Books"));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(container->tabView()->tabText(1), QStringLiteral("Books"));
+    EXPECT_TRUE(nested->isNested());
+    EXPECT_EQ(nested->recordBar()->count(), 0);
+    const auto links = [&db] {
+        return QStringList{stored(db, "SELECT Books FROM Shelves WHERE id = 1"),
+                           stored(db, "SELECT group_concat(id || ':' || Shelf, ' ') FROM Books")};
+    };
+
+    // A book added there belongs to the shelf; its title typed into the nested form.
+    click(nested->view()->findChild<QToolButton*>(QStringLiteral("addButton")));
+    EXPECT_EQ(links(), QStringList({"3", "1: 2: 3:1"}));
+    EXPECT_EQ(nested->shownRecord(), QStringLiteral("3"));
+    auto* title = qobject_cast<FDTextField*>(controlFor(nested, QStringLiteral("Title")));
+    ASSERT_NE(title, nullptr);
+    click(title);
+    QTest::keyClicks(title, QStringLiteral("Ulysses"));
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(stored(db, "SELECT Title FROM Books WHERE id = 3"), QStringLiteral("Ulysses"));
+
+    // An existing book linked through the picker.
+    clickToolbarItem(doc, QStringLiteral("Insert Record"));
+    pickRecord(QStringLiteral("Dune"));
+    EXPECT_EQ(links(), QStringList({"3,1", "1:1 2: 3:1"}));
+    EXPECT_EQ(nested->recordBar()->count(), 2);
+
+    // Ulysses unlinked: the book stays, without its shelf.
+    clickRecord(nested, QStringLiteral("Ulysses"));
+    clickToolbarItem(doc, QStringLiteral("Uninsert Record"));
+    EXPECT_EQ(links(), QStringList({"1", "1:1 2: 3:"}));
+    EXPECT_EQ(nested->recordBar()->count(), 1);
+
+    // Dune deleted from the database: gone from the shelf too.
+    clickRecord(nested, QStringLiteral("Dune"));
+    clickToolbarItem(doc, QStringLiteral("Delete Record"));
+    ASSERT_TRUE(answer(QStringLiteral("Delete from Database")));
+    EXPECT_EQ(links(), QStringList({"", "2: 3:"}));
+    EXPECT_EQ(nested->recordBar()->count(), 0);
+
+    // Emma linked, then the first crumb closes the inner tab; Edit opens it again on Emma.
+    clickToolbarItem(doc, QStringLiteral("Insert Record"));
+    pickRecord(QStringLiteral("Emma"));
+    EXPECT_EQ(links(), QStringList({"2", "2:1 3:"}));
+    DVPathBar* crumbs = container->view()->findChild<DVPathBar*>();
+    ASSERT_NE(crumbs, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return crumbs->xCoords().size() >= 2; }));
+    click(crumbs, QPoint(int(crumbs->xCoords()[0]) + 4, crumbs->height() / 2));
+    EXPECT_EQ(container->tabView()->count(), 1);
+    nested = clickEdit(container, QStringLiteral("Books"));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->recordBar()->objects(), QStringList({"Emma"}));
+
+    // The tab closed, saved and opened again: the links stay, and Edit shows them.
+    clickTabClose(doc, QStringLiteral("Shelves"));
+    doc = saveCloseAndReopen(doc);
+    ASSERT_NE(doc, nullptr);
+    db = doc->database();
+    EXPECT_EQ(links(), QStringList({"2", "2:1 3:"}));
+    EXPECT_EQ(doc->relationships().list(QStringLiteral("Lines")).count(), 1);
+    openFromSourceList(doc, QStringLiteral("Shelves"));
+    clickViewButton(doc, 3);
+    container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    nested = clickEdit(container, QStringLiteral("Books"));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->recordBar()->objects(), QStringList({"Emma"}));
+}
+
+TEST_F(JourneyFormData, ASegmentClickedOverANumberFieldStoresTheNumberItShows)
+{
+    // A form "Quantities" over Orders: segments 10, 20 and 30 bound to Quantity.
+    const QString package = copyOfSample();
+    {
+        std::optional<KTDict> top = objectsOf(package);
+        ASSERT_TRUE(top);
+        KTList forms = top->value(QStringLiteral("Forms")).value<KTList>();
+        RNFormSegmentedControl segments;
+        segments.setLabels({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+        FormControlEntry entry = FormControlEntry::make();
+        entry.setClassName(QStringLiteral("RNFormSegmentedControl"));
+        entry.setFrame(QRectF(100, 20, 180, 24));
+        entry.setSpringsStruts(FormControlEntry::NewControlSprings);
+        ControlInfo info = ControlInfo::makeForNewControl();
+        info.setText(ControlInfo::ValuePath, QStringLiteral("Quantity"));
+        info.setText(ControlInfo::LabelText, QStringLiteral("Quantity:"));
+        entry.setInfo(info);
+        entry.setControlData(FDControlCoder::archiveControl(&segments));
+        FormDefinition form = FormDefinition::make();
+        form.setName(QStringLiteral("Quantities"));
+        form.setContentTable(QStringLiteral("Orders"));
+        form.setCanvas(FormCanvasSettings::makeNew(QRectF(0, 0, 320, 80)));
+        form.setControls({entry});
+        forms.append(form.record());
+        top->set(QStringLiteral("Forms"), forms);
+        ASSERT_TRUE(writeObjects(package, *top));
+    }
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    db->executeQuery(QStringLiteral("UPDATE Orders SET Quantity = 30 WHERE id = (SELECT MIN(id) FROM Orders)"));
+    db->executeQuery(QStringLiteral("UPDATE Orders SET Quantity = 7 WHERE id > (SELECT MIN(id) FROM Orders)"));
+    const QString first = stored(db, "SELECT MIN(id) FROM Orders");
+
+    const auto openForm = [&](MyDocument* d) -> DVFormDataController* {
+        openFromSourceList(d, QStringLiteral("Quantities"));
+        auto* container = qobject_cast<DVFormDataContainer*>(selectedController(d));
+        return container ? container->activeEditor() : nullptr;
+    };
+    DVFormDataController* form = openForm(doc);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->shownRecord(), first);
+    auto* segments = qobject_cast<RNFormSegmentedControl*>(controlFor(form, QStringLiteral("Quantity")));
+    ASSERT_NE(segments, nullptr);
+    EXPECT_EQ(segments->selectedIndex(), 2) << "the stored 30 shows on its segment";
+
+    click(segments, segments->segmentRect(1).center().toPoint());
+    EXPECT_EQ(stored(db, "SELECT Quantity FROM Orders WHERE id = " + first).toDouble(), 20.0);
+    EXPECT_EQ(segments->selectedIndex(), 1);
+
+    // Another record whose number no segment shows shows none; back on the first, 20 again.
+    QTest::keyClick(form->recordBar(), Qt::Key_Down);
+    settle();
+    ASSERT_NE(form->shownRecord(), first);
+    segments = qobject_cast<RNFormSegmentedControl*>(controlFor(form, QStringLiteral("Quantity")));
+    EXPECT_EQ(segments->selectedIndex(), -1);
+    clickRecord(form, form->recordBar()->displayTextAt(0));
+    EXPECT_EQ(segments->selectedIndex(), 1);
+
+    clickTabClose(doc, QStringLiteral("Quantities"));
+    doc = saveCloseAndReopen(doc);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(stored(doc->database(), "SELECT Quantity FROM Orders WHERE id = " + first).toDouble(), 20.0);
+    form = openForm(doc);
+    ASSERT_NE(form, nullptr);
+    segments = qobject_cast<RNFormSegmentedControl*>(controlFor(form, QStringLiteral("Quantity")));
+    ASSERT_NE(segments, nullptr);
+    EXPECT_EQ(segments->selectedIndex(), 1);
+}
+
+// Text typed into a form's field and not yet confirmed is stored in the record it was typed for
+// when the form moves on by a toolbar item, which takes no keyboard focus (Add Record, Query),
+// and when the document is saved from the menu; Delete Record deletes the record without a word
+// about the edit.
+TEST_F(JourneyFormData, TextTypedIntoAFormFieldIsStoredWhenAToolbarItemMovesTheFormOn)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    openFromSourceList(doc, QStringLiteral("Contact Card"));
+    auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVFormDataController* form = container->activeEditor();
+    for (const QString& item : {QStringLiteral("Add Record"), QStringLiteral("Query"), QStringLiteral("Save"),
+                                QStringLiteral("Delete Record")}) {
+        SCOPED_TRACE(item.toStdString());
+        if (form->shownRecord().isEmpty())
+            clickRecord(form, form->recordBar()->displayTextAt(0));
+        const QString id = form->shownRecord();
+        ASSERT_FALSE(id.isEmpty());
+        auto* name = qobject_cast<FDTextField*>(controlFor(form, QStringLiteral("Name")));
+        ASSERT_NE(name, nullptr);
+        click(name);
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Typed before ") + item);
+        if (item == QLatin1String("Save"))
+            choose(item);
+        else
+            clickToolbarItem(doc, item);
+        if (item == QLatin1String("Save"))
+            EXPECT_FALSE(doc->isDocumentEdited()) << "the name typed is saved with the document";
+        if (item == QLatin1String("Delete Record")) {
+            ASSERT_TRUE(answer(QStringLiteral("Delete")));
+            EXPECT_EQ(stored(db, "SELECT COUNT(*) FROM Contacts WHERE id = " + id), QStringLiteral("0"));
+            EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+        } else {
+            EXPECT_EQ(stored(db, "SELECT Name FROM Contacts WHERE id = " + id), QStringLiteral("Typed before ") + item);
+        }
+    }
+}
