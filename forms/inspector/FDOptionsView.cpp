@@ -242,7 +242,9 @@ void FDOptionsView::resizeEvent(QResizeEvent* event)
 
 bool FDOptionsView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == scroll_ && event->type() == QEvent::Resize)
+    // The type first: while the scroll view is being destroyed its pointer must not be read (it
+    // would be taken for a scroll view that no longer is one).
+    if (event->type() == QEvent::Resize && watched == scroll_)
         scrollFrameChanged();
     return QWidget::eventFilter(watched, event);
 }
