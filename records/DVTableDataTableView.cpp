@@ -148,7 +148,6 @@ void DVTableDataTableView::updateEditBox()
 
 void DVTableDataTableView::refreshDataPane()
 {
-    qInfo("Refreshing data pane");
     if (cursorIsValid())
         pointPanel(columnIdentifier(editingcolumn_), editingrow_);
 }
