@@ -55,7 +55,7 @@ void FormControlEntry::setLocked(bool locked)
 
 QRectF FormControlEntry::boundedRect(const QRectF& r)
 {
-    constexpr double limit = 1e6;
+    constexpr double limit = kLargestCoordinate;
     auto clamp = [&](double v, double low) {
         if (!std::isfinite(v))
             return 0.0;

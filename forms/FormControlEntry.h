@@ -65,6 +65,7 @@ public:
     // A rectangle read from a document: non-finite numbers become 0, coordinates are kept
     // within ±1e6 and sizes within 0 .. 1e6, so no stored text makes a view of absurd size.
     static QRectF boundedRect(const QRectF& rect);
+    static constexpr int kLargestCoordinate = 1000000;
 
 private:
     KTDict d_;

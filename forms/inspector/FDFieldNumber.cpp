@@ -1,6 +1,9 @@
 #include "forms/inspector/FDFieldNumber.h"
 
+#include "forms/FormControlEntry.h"
+
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +31,14 @@ std::optional<int> readInt(const QString& text)
     const double t = std::trunc(*v);
     constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
     return int(t < lo ? lo : (t > hi ? hi : t));
+}
+
+std::optional<int> readCoordinate(const QString& text)
+{
+    const std::optional<int> v = readInt(text);
+    if (!v)
+        return std::nullopt;
+    return std::clamp(*v, -FormControlEntry::kLargestCoordinate, FormControlEntry::kLargestCoordinate);
 }
 
 }

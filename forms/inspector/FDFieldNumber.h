@@ -10,4 +10,7 @@ namespace FDFieldNumber {
 std::optional<double> read(const QString& text);
 // The whole-number part of read(): "7.9" reads 7, "-3.5" reads -3.
 std::optional<int> readInt(const QString& text);
+// readInt() kept within the coordinates a stored form keeps (±1,000,000), for a position or a
+// size: arithmetic on it never leaves the range of an int.
+std::optional<int> readCoordinate(const QString& text);
 }

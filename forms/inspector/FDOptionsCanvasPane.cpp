@@ -84,7 +84,7 @@ void FDOptionsCanvasPane::sizeEdited(QLineEdit* field, bool width)
 {
     if (!canvas_)
         return;
-    const std::optional<int> typed = FDFieldNumber::readInt(field->text());
+    const std::optional<int> typed = FDFieldNumber::readCoordinate(field->text());
     if (!typed) {
         refresh();
         return;

@@ -143,7 +143,7 @@ void FDOptionsSizePane::positionOrSize(Field f)
 {
     if (!canvas_ || canvas_->selection().isEmpty() || fields_[f]->text().isEmpty())
         return;
-    const std::optional<int> typed = FDFieldNumber::readInt(fields_[f]->text());
+    const std::optional<int> typed = FDFieldNumber::readCoordinate(fields_[f]->text());
     if (!typed) {
         // Not a number: show the controls as they are.
         selectionDidChange(canvas_->selection());

@@ -48,7 +48,8 @@ TEST_F(CanvasPaneFixture, RefreshShowsTheCanvas)
 TEST_F(CanvasPaneFixture, SidesAreAtLeast72)
 {
     struct Case { const char* typed; int side; };
-    for (const Case& c : {Case{"71", 72}, Case{"72", 72}, Case{"-5", 72}, Case{"500.7", 500}}) {
+    for (const Case& c : {Case{"71", 72}, Case{"72", 72}, Case{"-5", 72}, Case{"500.7", 500},
+                          Case{"99999999999999", 1000000}, Case{"500.7", 500}}) {
         pane.widthField()->setText(QString::fromLatin1(c.typed));
         pane.canvasWidth();
         EXPECT_EQ(canvas->width(), c.side) << c.typed;
@@ -57,6 +58,10 @@ TEST_F(CanvasPaneFixture, SidesAreAtLeast72)
     pane.heightField()->setText(QStringLiteral("10"));
     pane.canvasHeight();
     EXPECT_EQ(canvas->geometry(), QRect(20, 20, 500, 72)); // origin kept
+    // No side past what a stored form keeps, whatever is typed (past an int's range too).
+    pane.heightField()->setText(QStringLiteral("99999999999999999999"));
+    pane.canvasHeight();
+    EXPECT_EQ(canvas->geometry(), QRect(20, 20, 500, 1000000));
 }
 
 TEST_F(CanvasPaneFixture, GridSpacingAndIntervalAreAtLeast2AndWhole)
