@@ -828,6 +828,9 @@ bool DVTableDesignView::commitTable()
         return true;
     if (pureName_.isEmpty())
         return false;
+    // A default still being typed is read first, as leaving its box reads it.
+    if (optionsPane_)
+        optionsPane_->takeTypedDefault();
     if (!commitWorkingState())
         return false;
     if (!refusal_.isEmpty()) {
@@ -894,24 +897,38 @@ bool DVTableDesignView::commitWorkingState()
     }
     oldColumnsToClear_.clear();
 
-    // Column definitions: "`name` TYPE DEFAULT 'value' ", separated by " ,".
+    // Column definitions: "`name` TYPE DEFAULT 'value' ", separated by " ,". Each default is
+    // read as its field reads a value (KTDatabase::storedDefault).
     const auto columnsSql = [this] {
         QString columns;
         for (int i = 0; i < schema_.count(); ++i) {
             const KTDict field = schema_.dictAt(i);
-            const QString type = field.string(kType);
-            QString value = database_->nativeToDb(field.value(kDefault), type, true);
-            if (value.isNull())
-                value = QStringLiteral("");
-            columns += QStringLiteral("%1 %2 ").arg(quoted(field.string(kName)), sqlType(type));
-            columns += QStringLiteral("DEFAULT '%1' ").arg(value);
+            columns += QStringLiteral("%1 %2 ").arg(quoted(field.string(kName)), sqlType(field.string(kType)));
+            columns += KTDatabase::defaultClause(field);
             if (i < schema_.count() - 1)
                 columns += QStringLiteral(" ,");
         }
         return columns;
     };
+    // A default its field cannot take (text that is no number or date, a text none of the
+    // choices is, typed before this check or brought by a stored document) is never written as
+    // another value: the design waits, as typed, until it is mended.
+    const auto defaultRefused = [this] {
+        for (int i = 0; i < schema_.count(); ++i) {
+            const KTDict field = schema_.dictAt(i);
+            QString words;
+            if (!KTDatabase::storedDefault(field, &words)) {
+                refuse(QStringLiteral("The design was not stored"),
+                       QStringLiteral("The default of \u201C%1\u201D cannot be kept: %2").arg(field.string(kName), words));
+                return true;
+            }
+        }
+        return false;
+    };
 
     if (newTable_) {
+        if (defaultRefused())
+            return false;
         const QString create = QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(pureName_), columnsSql());
         qCDebug(lcDesign).noquote() << QStringLiteral("createFinalTableString = '%1'").arg(create);
         database_->executeQuery(create);
@@ -924,6 +941,8 @@ bool DVTableDesignView::commitWorkingState()
         const KTDict stored = database_->tableDesign(pureName_);
         if (!stored.isNull() && stored.list(kFields) == schema_)
             return true;
+        if (defaultRefused())
+            return false;
         // The kept columns, each copied from its stored column; a column retyped to Number
         // keeps only its values that are numbers, a number or date retyped to text the text a
         // person read.

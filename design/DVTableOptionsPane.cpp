@@ -1,8 +1,10 @@
 #include "design/DVTableOptionsPane.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTFieldFormatting.h"
 #include "design/DVTableDesignView.h"
 #include "design/FieldDesign.h"
+#include "platform/KTEnvironment.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
@@ -16,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableView>
@@ -175,7 +178,26 @@ void DVTableOptionsPane::buildControls()
     humanKey_ = boundCheck(allInsp_, QStringLiteral("Names the record"), kHumanKey);
     disconnect(humanKey_, &QCheckBox::clicked, this, nullptr);
     connect(humanKey_, &QCheckBox::clicked, this, [this](bool on) { humanKey(on); });
-    defaultField_ = boundLine(allInsp_, QStringLiteral("Default:"), kDefault);
+    // The default of a field whose values are typed text. A Number's or a Date's is read when
+    // the typing ends, as the field reads a value (a text it cannot read is refused, said under
+    // the box, and the default before stays); an Options field's is chosen from its choices in
+    // its own pop-up, and the box is not shown for it.
+    defaultField_ = new QLineEdit;
+    defaultField_->setObjectName(kDefault);
+    common->addRow(QStringLiteral("Default:"), defaultField_);
+    connect(defaultField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!dictionary_.isNull() && !readsTypedDefault())
+            dictionary_.set(kDefault, text);
+    });
+    connect(defaultField_, &QLineEdit::editingFinished, this, [this] { takeTypedDefault(); });
+    bind([this] { showDefault(); });
+    defaultRefusal_ = new QLabel;
+    defaultRefusal_->setObjectName(QStringLiteral("defaultRefusal"));
+    defaultRefusal_->setTextFormat(Qt::PlainText);
+    defaultRefusal_->setWordWrap(true);
+    defaultRefusal_->setStyleSheet(QStringLiteral("color: #b00000"));
+    common->addRow(defaultRefusal_);
+    common->setRowVisible(defaultRefusal_, false);
 
     // One inspector per type.
     QWidget* text = makeInspector(QStringLiteral("textInsp"));
@@ -392,7 +414,9 @@ void DVTableOptionsPane::setDictionary(const KTDict& record, int index)
     index_ = index;
     const QString type = record.string(kType);
     allInsp_->setVisible(type != QLatin1String("Relationship"));
+    static_cast<QFormLayout*>(allInsp_->layout())->setRowVisible(defaultField_, type != QLatin1String("Options"));
     refreshBindings();
+    layoutCommonPart();
 
     if (record.string(kName) == kIdName) {
         controlsView_->hide();
@@ -448,6 +472,84 @@ void DVTableOptionsPane::dateDefaultField(const QDateTime& date)
     if (dictionary_.isNull())
         return;
     dictionary_.set(kDefault, KTDatabase::stringFromDate(date));
+    showDefault();
+}
+
+bool DVTableOptionsPane::readsTypedDefault() const
+{
+    const QString type = dictionary_.string(kType);
+    return type == QLatin1String("Number") || type == QLatin1String("Date");
+}
+
+void DVTableOptionsPane::showDefault()
+{
+    // A default the field takes is shown as the person reads a value of the field (a Number's
+    // in the person's own form of numbers, a Date's as the field shows dates); one it cannot
+    // take (brought by a stored document, or kept from another type) is shown as it is, with
+    // what the field takes.
+    const bool wasRefreshing = refreshing_;
+    refreshing_ = true;
+    QString words;
+    const std::optional<QString> stored = dictionary_.isNull() ? std::optional<QString>(QString())
+                                                                : KTDatabase::storedDefault(dictionary_, &words);
+    const QString typed = dictionary_.string(kDefault);
+    QString shown = typed;
+    if (stored && readsTypedDefault() && !typed.trimmed().isEmpty()) {
+        if (dictionary_.string(kType) == QLatin1String("Number"))
+            shown = QLocale().toString(KTDatabase::storedNumber(*stored), 'g', QLocale::FloatingPointShortest);
+        else
+            shown = KTFieldFormatting(dictionary_).text(KTDatabase::dateFromString(*stored));
+    }
+    defaultField_->setText(shown);
+    defaultField_->setModified(false);
+    sayDefaultRefusal(stored ? QString() : words);
+    refreshing_ = wasRefreshing;
+}
+
+void DVTableOptionsPane::sayDefaultRefusal(const QString& words)
+{
+    defaultRefusal_->setText(words);
+    static_cast<QFormLayout*>(allInsp_->layout())->setRowVisible(defaultRefusal_, !words.isEmpty());
+    layoutCommonPart();
+}
+
+void DVTableOptionsPane::layoutCommonPart()
+{
+    allInsp_->setGeometry(8, 14, kWidth - 16, allInsp_->sizeHint().height());
+    if (lastInsp_ && lastInsp_->parent() == controlsView_) {
+        const int top = allInsp_->isVisibleTo(controlsView_) ? allInsp_->geometry().bottom() + 12 : 14;
+        lastInsp_->setGeometry(8, top, kWidth - 16, lastInsp_->sizeHint().height());
+    }
+}
+
+bool DVTableOptionsPane::takeTypedDefault()
+{
+    if (dictionary_.isNull() || !readsTypedDefault() || !defaultField_->isModified())
+        return true;
+    defaultField_->setModified(false);
+    const QString typed = defaultField_->text();
+    const KTFieldFormatting field(dictionary_);
+    const std::optional<QVariant> value = field.valueFromTypedText(typed);
+    if (!value) {
+        // Refused as a cell refuses it: the default before stays, and the line says why.
+        KTEnvironment::beep();
+        showDefault();
+        sayDefaultRefusal(field.whatFieldTakes(dictionary_.string(kName)));
+        return false;
+    }
+    if (!value->isValid())
+        dictionary_.set(kDefault, QStringLiteral(""));
+    else if (value->typeId() == QMetaType::QDateTime)
+        dictionary_.set(kDefault, KTDatabase::stringFromDate(value->toDateTime()));
+    else
+        dictionary_.set(kDefault, KTDatabase::decimalText(value->toDouble()));
+    if (dictionary_.string(kType) == QLatin1String("Date") && value->isValid()) {
+        refreshing_ = true;
+        dateDefaultField_->setDateTime(value->toDateTime().toLocalTime());
+        refreshing_ = false;
+    }
+    showDefault();
+    return true;
 }
 
 void DVTableOptionsPane::optionsDefaultMenu(const QString& title)

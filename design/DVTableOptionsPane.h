@@ -62,6 +62,11 @@ public:
     void refreshOptionsMenu();
     void formatterMenu(const QString& title);
     void formatterField(const QString& text);
+    // Reads what was typed into the Default box of a Number or Date field, as the field reads a
+    // value, into the record's default (the designer calls it before a commit). false when the
+    // text was refused: the default before stays, and a line under the box says what the
+    // field takes.
+    bool takeTypedDefault();
 
     // The controls, for tests and pictures.
     QComboBox* optionsDefaultMenuControl() const { return optionsDefaultMenu_; }
@@ -70,6 +75,8 @@ public:
     QDateTimeEdit* dateDefaultControl() const { return dateDefaultField_; }
     QTableView* optionsTable() const { return optionsTable_; }
     QCheckBox* humanKeyControl() const { return humanKey_; }
+    QLineEdit* defaultControl() const { return defaultField_; }
+    QLabel* defaultRefusalLine() const { return defaultRefusal_; }
 
     // The Unicode number pattern a style title gives in the current locale ("None": empty).
     static QString patternForStyle(const QString& title);
@@ -85,6 +92,10 @@ private:
     void showInspector(QWidget* inspector);
     void hideInspector();
     void refreshBindings();
+    bool readsTypedDefault() const;
+    void showDefault();
+    void sayDefaultRefusal(const QString& words);
+    void layoutCommonPart();
     // Binds a control's reading and writing of one key of the shown record.
     void bind(std::function<void()> refresh) { bindings_.append(std::move(refresh)); }
     QLineEdit* boundLine(QWidget* inspector, const QString& label, const QString& key);
@@ -112,5 +123,6 @@ private:
     QLineEdit* formatterField_ = nullptr;
     QCheckBox* humanKey_ = nullptr;
     QLineEdit* defaultField_ = nullptr;
+    QLabel* defaultRefusal_ = nullptr;
     QList<std::function<void()>> bindings_;
 };

@@ -205,21 +205,32 @@ QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTForma
     if (kind == Kind::YesNo)
         return KTDatabase::yesNoFromBool(KTDatabase::truthText(text));
     if (kind == Kind::Number) {
+        // A number as the program writes it (its own export) is read as such in any locale.
         if (isPlainDecimal(text))
             return text;
-        // A number a double cannot hold ("NaN", "inf", "∞", "1e400") is stored as every writer
-        // stores one: an infinity as SQLite's own, NaN as no value; never as a text.
         const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            return QStringLiteral("");  // blanks alone: no value, as an empty field
         bool plain = false;
         const double read = trimmed.toDouble(&plain);
         if (plain && std::isfinite(read))
             return text;
-        if (plain || !std::isfinite(KTDatabase::leadingDouble(trimmed)))
-            return KTDatabase::storedNumberText(plain ? read : KTDatabase::leadingDouble(trimmed));
-        if (trimmed == QStringLiteral("\u221E") || trimmed == QStringLiteral("+\u221E") || trimmed == QStringLiteral("-\u221E"))
-            return KTDatabase::storedNumberText(trimmed.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL);
-        const QVariant number = shown ? shown->objectValueForString(trimmed) : QVariant();
-        return number.isValid() ? KTDatabase::decimalText(number.toDouble()) : text;
+        // A number a double cannot hold ("NaN", "inf", "∞", "1e400") is stored as every writer
+        // stores one: an infinity as SQLite's own, NaN as no value; never as a text.
+        if (plain || std::isinf(read))
+            return KTDatabase::storedNumberText(read).isNull() ? QStringLiteral("") : KTDatabase::storedNumberText(read);
+        QStringView sign = trimmed;
+        const bool negative = sign.startsWith(QLatin1Char('-'));
+        if (negative || sign.startsWith(QLatin1Char('+')))
+            sign = sign.mid(1);
+        if (sign == QStringLiteral("\u221E") || sign.compare(QLatin1String("infinity"), Qt::CaseInsensitive) == 0)
+            return KTDatabase::storedNumberText(negative ? -HUGE_VAL : HUGE_VAL);
+        // Every other number is read as a Number cell reads typed text, in the person's locale
+        // ("120,50" there where a comma parts the decimals, "1,234.5" as the column shows it);
+        // a text that is no number ("12 EUR", "7abc", "0x10") is none: the caller leaves the
+        // value empty and says so.
+        const std::optional<double> number = KTFieldFormatting::numberFromTextShownBy(trimmed, shown);
+        return number ? KTDatabase::decimalText(*number) : QString();
     }
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -283,7 +294,7 @@ void DVCSVImportJob::Rows::clear()
     bytes.resize(0);
     lengths.clear();
     records.clear();
-    unreadDates.clear();
+    unread.clear();
 }
 
 DVCSVImportJob::Converter::Converter(const Request& request)
@@ -313,15 +324,15 @@ bool DVCSVImportJob::Converter::add(const QStringList& record, qint64 number, Ro
             appendUtf8(text, &rows->bytes);
         } else {
             const QString stored = storedForm(text, kinds_[k], shown_[k].get());
-            // A date that cannot be read is left empty (no text the views would show as
-            // another date), and its row is told.
-            unread = stored.isNull() && kinds_[k] == Kind::Date;
+            // A date or number that cannot be read is left empty (no text the views would show
+            // as another date or as 0), and its row is told. (NaN is no value, not unread.)
+            unread = stored.isNull() && (kinds_[k] == Kind::Date || kinds_[k] == Kind::Number);
             appendUtf8(stored, &rows->bytes);
         }
         const qsizetype length = rows->bytes.size() - at;
         any = any || length > 0 || unread;
         if (unread)
-            rows->unreadDates.push_back({number, int(k)});
+            rows->unread.push_back({number, int(k)});
         // An empty number, date or Yes/No is no value (NULL), not an empty text.
         rows->lengths.push_back(length == 0 && kinds_[k] != Kind::Text ? -1 : qint32(length));
     }
@@ -363,38 +374,57 @@ void DVCSVImportJob::undo()
     }
     begun_ = false;
     rows_ = 0;
-    unreadDates_.clear();
-    unreadDateCount_ = 0;
+    unread_.clear();
+    unreadCounts_ = {};
 }
 
-QString DVCSVImportJob::unreadDatesNote() const
+QString DVCSVImportJob::unreadNote() const
 {
-    if (unreadDateCount_ == 0)
-        return QString();
-    // Each column with the rows of the file (the first after the header is row 1) whose dates
-    // it could not read, in the order they came.
-    QStringList columns;
-    QHash<QString, QStringList> rowsOf;
-    for (const auto& [record, column] : unreadDates_) {
-        if (!rowsOf.contains(column))
-            columns.append(column);
-        rowsOf[column].append(QString::number(record));
-    }
-    QStringList parts;
-    for (const QString& column : columns) {
-        const QStringList& rows = rowsOf[column];
-        parts.append(QStringLiteral("\u201C%1\u201D in %2 %3").arg(column, rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
-                                                          QLocale().createSeparatedList(rows)));
-    }
-    QString note = unreadDateCount_ == 1
-        ? QStringLiteral("1 date could not be read and was left empty: %1.").arg(parts.join(QStringLiteral("; ")))
-        : QStringLiteral("%1 dates could not be read and were left empty: %2").arg(unreadDateCount_).arg(parts.join(QStringLiteral("; ")));
-    if (unreadDateCount_ > unreadDates_.size())
-        note += QStringLiteral(" and %1 more").arg(unreadDateCount_ - unreadDates_.size());
-    if (unreadDateCount_ != 1)
-        note += QLatin1Char('.');
-    return note + QStringLiteral(" A date is read in the forms typed into a Date cell: %1, 2008-12-31 or 31.12.2008.")
-                      .arg(QLocale().toString(QDate(2008, 12, 31), KTFieldFormatting::shortDateFormat()));
+    // For each kind, each column with the rows of the file (the first after the header is row
+    // 1) whose values it could not read, in the order they came.
+    auto sentence = [this](Kind kind, qint64 count, const QString& one, const QString& many, const QString& how) {
+        if (count == 0)
+            return QString();
+        QStringList columns;
+        QHash<QString, QStringList> rowsOf;
+        qsizetype told = 0;
+        for (const Unread& u : unread_) {
+            if (u.kind != kind)
+                continue;
+            ++told;
+            if (!rowsOf.contains(u.column))
+                columns.append(u.column);
+            rowsOf[u.column].append(QString::number(u.record));
+        }
+        QStringList parts;
+        for (const QString& column : columns) {
+            const QStringList& rows = rowsOf[column];
+            parts.append(QStringLiteral("\u201C%1\u201D in %2 %3")
+                             .arg(column, rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
+                                  QLocale().createSeparatedList(rows)));
+        }
+        QString note = count == 1 ? QStringLiteral("1 %1 could not be read and was left empty: %2.").arg(one, parts.join(QStringLiteral("; ")))
+                                  : QStringLiteral("%1 %2 could not be read and were left empty: %3")
+                                        .arg(QString::number(count), many, parts.join(QStringLiteral("; ")));
+        if (count > told)
+            note += QStringLiteral(" and %1 more").arg(count - told);
+        if (count != 1)
+            note += QLatin1Char('.');
+        return note + QLatin1Char(' ') + how;
+    };
+    const QStringList notes = {
+        sentence(Kind::Date, unreadCounts_.dates, QStringLiteral("date"), QStringLiteral("dates"),
+                 QStringLiteral("A date is read in the forms typed into a Date cell: %1, 2008-12-31 or 31.12.2008.")
+                     .arg(QLocale().toString(QDate(2008, 12, 31), KTFieldFormatting::shortDateFormat()))),
+        sentence(Kind::Number, unreadCounts_.numbers, QStringLiteral("number"), QStringLiteral("numbers"),
+                 QStringLiteral("A number is read as typed into a Number cell (%1) or as Kelto writes it (1234.5).")
+                     .arg(QLocale().toString(1234.5, 'f', 1))),
+    };
+    QStringList said;
+    for (const QString& note : notes)
+        if (!note.isEmpty())
+            said.append(note);
+    return said.join(QLatin1Char('\n'));
 }
 
 bool DVCSVImportJob::begin()
@@ -548,10 +578,12 @@ bool DVCSVImportJob::store(const Rows& rows)
         }
         ++rows_;
     }
-    for (const auto& [record, column] : rows.unreadDates) {
-        if (unreadDates_.size() < kToldUnreadDates)
-            unreadDates_.append({record, request_.columnNames.value(used_.value(column))});
-        ++unreadDateCount_;
+    for (const auto& [record, column] : rows.unread) {
+        const Kind kind = kindOfType(request_.columnTypes.value(used_.value(column)));
+        qint64& counted = kind == Kind::Date ? unreadCounts_.dates : unreadCounts_.numbers;
+        if (counted < kToldUnread)
+            unread_.append({kind, record, request_.columnNames.value(used_.value(column))});
+        ++counted;
     }
     return true;
 }
@@ -591,8 +623,9 @@ DVCSVImportJob::Result DVCSVImportJob::finish(const QString& failure, bool cance
     begun_ = false;
     result.ok = true;
     result.rows = rows_;
-    result.unreadDates = unreadDateCount_;
-    result.unreadDatesNote = unreadDatesNote();
+    result.unreadDates = unreadCounts_.dates;
+    result.unreadNumbers = unreadCounts_.numbers;
+    result.unreadNote = unreadNote();
     return result;
 }
 

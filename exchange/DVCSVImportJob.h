@@ -47,10 +47,12 @@ public:
         bool cancelled = false;
         QString error;  // what went wrong, for the user
         qint64 rows = 0;
-        // Dates of a Date column that could not be read: left empty, and told with their rows
-        // in the note ("2 dates could not be read and were left empty: “Start” in rows 3 and 7. …").
+        // Dates of a Date column and numbers of a Number column that could not be read: left
+        // empty, and told with their rows in the note ("2 dates could not be read and were left
+        // empty: “Start” in rows 3 and 7. …", a line of its own for the numbers).
         qint64 unreadDates = 0;
-        QString unreadDatesNote;
+        qint64 unreadNumbers = 0;
+        QString unreadNote;
     };
     enum class Kind { Text, Number, Date, YesNo };
 
@@ -59,8 +61,9 @@ public:
         QByteArray bytes;              // every value, one after another
         std::vector<qint32> lengths;   // per row and kept column; -1: no value (NULL)
         std::vector<qint64> records;   // per row: its record's number in the file (the header is 0)
-        // Each date that could not be read (stored as no value): its record and kept column.
-        std::vector<std::pair<qint64, int>> unreadDates;
+        // Each date or number that could not be read (stored as no value): its record and kept
+        // column.
+        std::vector<std::pair<qint64, int>> unread;
         int count() const { return int(records.size()); }
         void clear();
     };
@@ -117,13 +120,17 @@ public:
                                           qint64 maxBytes = 16 * 1024 * 1024, QString* error = nullptr);
 
     // A field text in the stored form of the column's type: a plain number in a Date column is
-    // its stored form already (seconds since 2001, as the program exports it); dates in any form a Date cell
-    // reads typed text in (ISO dates, the person's own forms, day.month.year, the form the
-    // shown formatter writes) become seconds since 2001, and a date none of them reads a null
-    // text (the value is left empty); numbers that formatter shows ("1,234.5") plain numbers,
-    // numbers a double cannot hold as KTDatabase::storedNumberText() stores them, Yes/No values
-    // "1" or "0"; anything else stays as read. The shown formatter is the one the imported column shows
-    // its values with (formatterForColumn); none leaves that step out.
+    // its stored form already (seconds since 2001, as the program exports it); dates in any form
+    // a Date cell reads typed text in (ISO dates, the person's own forms, day.month.year, the form
+    // the shown formatter writes) become seconds since 2001. A plain number in a Number column
+    // ("1234.5", as the program writes it) stays as written; numbers a double cannot hold are
+    // stored as KTDatabase::storedNumberText() stores them (NaN as no value); any other number
+    // is read as a Number cell reads typed text, in the person's locale and as the shown
+    // formatter writes numbers ("1,234.5"), into its plain form. A date or number none of them
+    // reads is a null text (the value is left empty, and told); blanks alone are the empty text
+    // (no value). Yes/No values are "1" or "0"; a Text column's text stays as read. The shown
+    // formatter is the one the imported column shows its values with (formatterForColumn); none
+    // leaves that reading out.
     static QString storedForm(const QString& text, const QString& type, const KTFormatter* shown = nullptr);
     // The same for a column type read once (kindOfType).
     static Kind kindOfType(const QString& type);
@@ -151,9 +158,18 @@ private:
     qint64 records_ = 0;
     qint64 rows_ = 0;
     QString error_;
-    // The dates no reading took (the first of them, with their columns' names) and how many.
-    static constexpr qsizetype kToldUnreadDates = 40;
-    QList<QPair<qint64, QString>> unreadDates_;
-    qint64 unreadDateCount_ = 0;
-    QString unreadDatesNote() const;
+    // The dates and numbers no reading took (the first of each kind, with their columns'
+    // names) and how many.
+    static constexpr qint64 kToldUnread = 40;
+    struct Unread {
+        Kind kind;
+        qint64 record;
+        QString column;
+    };
+    QList<Unread> unread_;
+    struct {
+        qint64 dates = 0;
+        qint64 numbers = 0;
+    } unreadCounts_;
+    QString unreadNote() const;
 };

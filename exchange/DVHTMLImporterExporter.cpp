@@ -23,7 +23,7 @@ QString displayText(const KTFieldFormatting& formatting, const QString& type, bo
     if (type == QLatin1String("Number") && !formatChosen) {
         bool ok = false;
         const double number = stored.trimmed().toDouble(&ok);
-        return ok ? KTDatabase::decimalText(number) : formatting.textForStored(stored);
+        return ok && std::isfinite(number) ? KTDatabase::decimalText(number) : formatting.textForStored(stored);
     }
     const QString text = formatting.textForStored(stored);
     if (text.isEmpty() && type == QLatin1String("Date")) {

@@ -702,11 +702,15 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
             document->switchToTableEditView(table);
         if (document)
             document->endChangeElsewhere();
-        // Dates the import could not read were left empty: the person hears which, by their rows.
-        if (document && result.unreadDates > 0 && document->mainWindow())
-            DVExchangeSheet::showAlert(document->mainWindow(), QStringLiteral("ImportUnreadDatesAlert"),
-                                       QStringLiteral("Some dates of “%1” could not be read.").arg(table),
-                                       result.unreadDatesNote);
+        // Dates and numbers the import could not read were left empty: the person hears which,
+        // by their rows.
+        if (document && (result.unreadDates > 0 || result.unreadNumbers > 0) && document->mainWindow()) {
+            const QString what = result.unreadNumbers == 0 ? QStringLiteral("dates")
+                : result.unreadDates == 0                  ? QStringLiteral("numbers")
+                                                           : QStringLiteral("dates and numbers");
+            DVExchangeSheet::showAlert(document->mainWindow(), QStringLiteral("ImportUnreadValuesAlert"),
+                                       QStringLiteral("Some %1 of “%2” could not be read.").arg(what, table), result.unreadNote);
+        }
         return;
     }
     updateButtons();

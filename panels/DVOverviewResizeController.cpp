@@ -1,4 +1,5 @@
 #include "panels/DVOverviewResizeController.h"
+#include "platform/KTWholeNumber.h"
 
 #include "toolkit/animation/RNGeometry.h"
 
@@ -8,7 +9,7 @@
 namespace {
 
 // The value less its integer part (truncated) modulo 5.
-double snapped(double v) { return v - double(qint64(v) % 5); }
+double snapped(double v) { return v - double(KTWholeNumber::clamped(v) % 5); }
 
 }  // namespace
 
@@ -37,7 +38,7 @@ std::array<QRectF, 5> DVOverviewResizeController::layoutFrames(const QSizeF& mai
         if (!shown[k])
             continue;
         const double h = heights[k];
-        frames[k] = snapRect(QRectF(x, H - (99 + h), double(qint64(w)), h));
+        frames[k] = snapRect(QRectF(x, H - (99 + h), double(KTWholeNumber::clamped(w)), h));
         x = frames[k].x() + frames[k].width() + gap;
     }
     return frames;

@@ -1,8 +1,14 @@
 #include "platform/KTDateFormatter.h"
+#include "platform/KTWholeNumber.h"
 
 #include <unicode/udat.h>
 
 #include <vector>
+
+namespace {
+// The latest date a date holds here: a script's Date's, 100,000,000 days either side of 1970.
+constexpr qint64 kLatestMsecs = 8640000000000000;
+}  // namespace
 
 struct KTDateFormatter::Handle {
     UDateFormat* format = nullptr;
@@ -150,9 +156,13 @@ std::optional<QDateTime> KTDateFormatter::dateFromString(const QString& text, in
                                   &position, &status);
     if (U_FAILURE(status))
         return std::nullopt;
+    // A text may name a year no date holds ("1/1/99999999999"): that is no date.
+    const std::optional<qint64> msecs = KTWholeNumber::truncated(when);
+    if (!msecs || *msecs > kLatestMsecs || *msecs < -kLatestMsecs)
+        return std::nullopt;
     if (consumed)
         *consumed = int(position);
-    return QDateTime::fromMSecsSinceEpoch(qint64(when));
+    return QDateTime::fromMSecsSinceEpoch(*msecs);
 }
 
 QString KTDateFormatter::stringForObjectValue(const QVariant& value) const

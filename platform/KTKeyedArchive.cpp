@@ -1,4 +1,5 @@
 #include "platform/KTKeyedArchive.h"
+#include "platform/KTWholeNumber.h"
 
 #include "platform/KTAttributedString.h"
 #include "platform/KTBinaryPropertyListWriter.h"
@@ -539,6 +540,9 @@ public:
     qint64 decodeInt(const QString& key) override
     {
         const QVariant v = decodeObject(key);
+        // A stored real (any number, 1e308 or NaN too) is held to the 64-bit range.
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return KTWholeNumber::clamped(std::round(v.toDouble()));
         return v.canConvert<qint64>() ? v.toLongLong() : 0;
     }
     double decodeDouble(const QString& key) override
@@ -549,6 +553,8 @@ public:
     bool decodeBool(const QString& key) override
     {
         const QVariant v = decodeObject(key);
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return v.toDouble() != 0.0;
         return v.typeId() == QMetaType::Bool ? v.toBool() : v.toLongLong() != 0;
     }
     QByteArray decodeBytes(const QString& key) override

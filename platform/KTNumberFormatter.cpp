@@ -1,15 +1,22 @@
 #include "platform/KTNumberFormatter.h"
 
+#include <QByteArray>
 #include <cmath>
 
 #include <unicode/unum.h>
 
 struct KTNumberFormatter::Handle {
     UNumberFormat* format = nullptr;
+    // The same format reading strictly (grouping separators only where they part groups), made
+    // when first asked for, for a lenient formatter.
+    UNumberFormat* strict = nullptr;
+    bool strictTried = false;
     ~Handle()
     {
         if (format)
             unum_close(format);
+        if (strict)
+            unum_close(strict);
     }
 };
 
@@ -68,6 +75,10 @@ KTNumberFormatter::Handle* KTNumberFormatter::handle() const
         handle_->format = nullptr;
         return nullptr;
     }
+    // An infinity is "∞" in every locale (the POSIX locale's own symbol is "INF").
+    static const char16_t infinity[] = u"\u221E";
+    status = U_ZERO_ERROR;
+    unum_setSymbol(handle_->format, UNUM_INFINITY_SYMBOL, reinterpret_cast<const UChar*>(infinity), 1, &status);
     if (lenient_)
         unum_setAttribute(handle_->format, UNUM_LENIENT_PARSE, 1);
     return handle_.get();
@@ -92,18 +103,38 @@ QString KTNumberFormatter::stringFromNumber(double value) const
     return QString(reinterpret_cast<const QChar*>(buffer), length);
 }
 
-std::optional<double> KTNumberFormatter::parse(const QString& text, qsizetype* read) const
+std::optional<double> KTNumberFormatter::parse(const QString& text, qsizetype* read, bool strict) const
 {
     Handle* h = handle();
     if (!h || text.isEmpty())
         return std::nullopt;
+    UNumberFormat* format = h->format;
+    if (strict && lenient_) {
+        if (!h->strictTried) {
+            h->strictTried = true;
+            UErrorCode status = U_ZERO_ERROR;
+            h->strict = unum_clone(h->format, &status);
+            if (U_SUCCESS(status) && h->strict)
+                unum_setAttribute(h->strict, UNUM_LENIENT_PARSE, 0);
+        }
+        format = h->strict;
+        if (!format)
+            return std::nullopt;
+    }
+    // The number as the decimal digits ICU read, made a double by the C library: exact to the
+    // last digit (ICU's own double of "1234.56" may lie a step beside it).
     UErrorCode status = U_ZERO_ERROR;
     int32_t position = 0;
-    const double value = unum_parseDouble(h->format, reinterpret_cast<const UChar*>(text.utf16()),
-                                          int32_t(text.size()), &position, &status);
+    char digits[512];
+    const int32_t length = unum_parseDecimal(format, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                             &position, digits, int32_t(sizeof digits), &status);
+    if (U_FAILURE(status) || length <= 0 || length >= int32_t(sizeof digits))
+        return std::nullopt;
+    bool ok = false;
+    const double value = QByteArray(digits, length).toDouble(&ok);
     // ICU reads "NaN", "∞" and numbers too large for a double ("1e400"): none is a number a
     // value can hold.
-    if (U_FAILURE(status) || !std::isfinite(value))
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
     *read = position;
     return value;
@@ -119,10 +150,32 @@ std::optional<double> KTNumberFormatter::numberFromWholeString(const QString& te
 {
     const QString whole = text.trimmed();
     qsizetype read = 0;
+    // Read strictly first. A lenient reading takes grouping separators anywhere ("120,50" read
+    // as 12050 in English, a date "31.02.2016" as 31022016 in German): it is taken only for a
+    // text that holds no grouping separator (a percent or currency sign spaced otherwise).
+    if (lenient_) {
+        if (const std::optional<double> value = parse(whole, &read, true); value && read == whole.size())
+            return value;
+        if (whole.contains(groupingSeparator()))
+            return std::nullopt;
+    }
     const std::optional<double> value = parse(whole, &read);
     if (!value || read != whole.size())
         return std::nullopt;
     return value;
+}
+
+QString KTNumberFormatter::groupingSeparator() const
+{
+    Handle* h = handle();
+    if (!h)
+        return QString();
+    UChar symbol[16];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = unum_getSymbol(h->format, UNUM_GROUPING_SEPARATOR_SYMBOL, symbol, 16, &status);
+    if (U_FAILURE(status) || length <= 0 || length >= 16)
+        return QString();
+    return QString(reinterpret_cast<const QChar*>(symbol), length);
 }
 
 QString KTNumberFormatter::stringForObjectValue(const QVariant& value) const

@@ -28,8 +28,11 @@ public:
     // "∞", "1e400").
     std::optional<double> numberFromString(const QString& text) const;
     // The number of the whole text (blanks around it aside): none when the formatter reads only
-    // a part of it ("12abc") or nothing.
+    // a part of it ("12abc") or nothing. A lenient formatter reads grouping separators only where
+    // they part groups ("1,234.5", never "120,50").
     std::optional<double> numberFromWholeString(const QString& text) const;
+    // The separator of digit groups in the formatter's locale ("," in English, "." in German).
+    QString groupingSeparator() const;
 
     QString stringForObjectValue(const QVariant& value) const override;
     QVariant objectValueForString(const QString& text) const override;
@@ -38,7 +41,7 @@ private:
     struct Handle;
     Handle* handle() const;
     // The number ICU reads at the start of text, and how many of its characters it read.
-    std::optional<double> parse(const QString& text, qsizetype* read) const;
+    std::optional<double> parse(const QString& text, qsizetype* read, bool strict = false) const;
 
     Style style_ = NoStyle;
     QString pattern_;

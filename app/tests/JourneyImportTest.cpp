@@ -260,3 +260,83 @@ TEST_F(JourneyImport, ADateColumnIsReadAsTheGridReadsDatesAndWhatItCannotReadIsT
     EXPECT_EQ(model->index(1, column).data().toString(), shown.text(day(3)));
     EXPECT_EQ(model->index(2, column).data().toString(), QString());
 }
+
+// A club's members exported by a spreadsheet with decimal commas, imported through the import
+// sheet with the Paid column chosen as a Number, in an English and in a German locale: the
+// amounts are read as a Number cell reads typed text there (120,50 is 120.5 in German, and no
+// number in English, where the comma groups digits), the grid shows them so, and what cannot be
+// read ("12 EUR", a date) is left empty and said with its rows, never stored as its leading
+// number or as a text.
+TEST_F(JourneyImport, ANumberColumnIsReadAsTheGridReadsNumbersInThePersonsLocale)
+{
+    const QLocale saved;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    const struct {
+        QLocale locale;
+        QStringList stored;  // quote() of Paid, row by row
+        QString note;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"NULL", "NULL", "1234.5", "NULL", "NULL"},
+         "Some numbers of “%1” could not be read.\n4 numbers could not be read and were left empty: “Paid” in rows 1, 2, 4, "
+         "and 5. A number is read as typed into a Number cell (1,234.5) or as Kelto writes it (1234.5)."},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"120.5", "1234.56", "1234.5", "NULL", "NULL"},
+         "Some numbers of “%1” could not be read.\n2 numbers could not be read and were left empty: “Paid” in rows 4 und 5. "
+         "A number is read as typed into a Number cell (1.234,5) or as Kelto writes it (1234.5)."},
+    };
+    int documents = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        MyDocument* doc = openSample(QStringLiteral("Club %1.kelto").arg(++documents));
+        ASSERT_NE(doc, nullptr);
+        KTDatabase* db = doc->database();
+        const QString file = writeFile(QStringLiteral("Members.csv"),
+                                       "Member,Paid\nAnna,\"120,50\"\nBert,\"1.234,56\"\nCleo,1234.5\nDora,12 EUR\nEmil,31.02.2016\n");
+        choose(QStringLiteral("Import…"));
+        QFileDialog* panel = nullptr;
+        settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
+        ASSERT_NE(panel, nullptr);
+        auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QTest::keyClicks(fileName, file);
+        QTest::keyClick(fileName, Qt::Key_Return);
+        QDialog* sheet = shownSheet(doc);
+        ASSERT_NE(sheet, nullptr);
+        auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
+        ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
+        auto* paid = sheet->findChild<QComboBox*>(QStringLiteral("type1"));
+        ASSERT_NE(paid, nullptr);
+        choosePopUp(paid, QStringLiteral("Number"));
+        const QString table = sheet->findChild<QLineEdit*>(QStringLiteral("tableName"))->text();
+        import->click();
+        ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); })) << "the numbers that could not be read were not told";
+        EXPECT_EQ(shownAlertText(), c.note.arg(table));
+        EXPECT_TRUE(answer(QStringLiteral("OK")));
+
+        DBCursorRef cursor = db->executeQuery(QString("SELECT quote(Paid), Paid FROM \"%1\" ORDER BY id").arg(table));
+        ASSERT_TRUE(cursor && cursor->rowCount() == 5);
+        QStringList stored;
+        for (int r = 0; r < cursor->rowCount(); ++r)
+            stored << cursor->rowAtIndex(r).stringAt(0);
+        EXPECT_EQ(stored, c.stored);
+
+        // The grid the import opened shows each amount as the column shows numbers, the ones
+        // not read empty.
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        ASSERT_NE(container, nullptr);
+        QAbstractItemModel* model = container->activeEditor()->tableView()->model();
+        int column = -1;
+        for (int col = 0; col < model->columnCount(); ++col)
+            if (model->headerData(col, Qt::Horizontal).toString() == QLatin1String("Paid"))
+                column = col;
+        ASSERT_GE(column, 0);
+        const KTFieldFormatting shown(*db, table, QStringLiteral("Paid"));
+        ASSERT_TRUE(settleUntil([&] { return model->rowCount() == 5; }));
+        for (int r = 0; r < 5; ++r)
+            EXPECT_EQ(model->index(r, column).data().toString(),
+                      c.stored.at(r) == QLatin1String("NULL") ? QString() : shown.text(cursor->rowAtIndex(r).stringAt(1).toDouble()))
+                << r;
+        EXPECT_EQ(model->index(2, column).data().toString(), c.locale.toString(1234.5, 'f', 1));
+    }
+}

@@ -17,7 +17,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -202,4 +205,83 @@ TEST_F(JourneyOptionsField, TheDefaultPickedIsWrittenAndCellsAreChosenFromTheirP
     QTest::keyClick(box->view(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(stored(db, QStringLiteral("SELECT Status FROM Orders WHERE id = ") + secondId), QStringLiteral("Closed"));
+}
+
+// A field's default typed in the designer's options pane as a person types it, in the person's
+// locale: a Number's and a Date's are read when the typing ends (Return), as their cells read a
+// value; text they cannot read is refused with the field's words under the box, and the default
+// before stays. An Options field's default is picked from its pop-up alone: the pane shows no
+// Default box for it. Leaving the designer writes each default as read: "2,5" in German is the
+// column's default 2.5, never 2 or a text.
+TEST_F(JourneyOptionsField, ADefaultIsReadAsItsFieldReadsAValueAndAnOptionsDefaultIsAChoice)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QApplication::setActiveWindow(doc->window());
+    KTDatabase* db = doc->database();
+    openFromSourceList(doc, QStringLiteral("Orders"), Qt::AltModifier);
+    auto* d = dynamic_cast<DVTableDesignView*>(selectedController(doc));
+    ASSERT_NE(d, nullptr);
+    DVTableOptionsPane* pane = d->optionsPane();
+    QLineEdit* box = pane->defaultControl();
+    RNEasyTableView* fields = d->tableView();
+    auto selectField = [&](const QString& name) {
+        for (int r = 0; r < d->numberOfRowsInTableView(); ++r)
+            if (d->schema().dictAt(r).string("Name") == name) {
+                QTest::mouseClick(fields->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  fields->visualRect(fields->model()->index(r, 0)).center());
+                settle();
+                return r;
+            }
+        return -1;
+    };
+    // Types into the Default box and ends the typing with Return, as a person does.
+    auto typeDefault = [&](const QString& text) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        settle();
+    };
+
+    const int quantity = selectField(QStringLiteral("Quantity"));
+    ASSERT_GE(quantity, 0);
+    ASSERT_TRUE(box->isVisible());
+    typeDefault(QStringLiteral("abc"));
+    EXPECT_EQ(pane->defaultRefusalLine()->text(), QStringLiteral("“Quantity” takes a number."));
+    EXPECT_TRUE(pane->defaultRefusalLine()->isVisible());
+    EXPECT_EQ(d->schema().dictAt(quantity).string("Default"), QString());
+    EXPECT_EQ(box->text(), QString()) << "the default before is shown again";
+    typeDefault(QStringLiteral("2,5"));
+    EXPECT_FALSE(pane->defaultRefusalLine()->isVisible());
+    EXPECT_EQ(d->schema().dictAt(quantity).string("Default"), QStringLiteral("2.5"));
+    EXPECT_EQ(box->text(), QStringLiteral("2,5"));
+
+    const int ordered = selectField(QStringLiteral("Ordered"));
+    ASSERT_GE(ordered, 0);
+    typeDefault(QStringLiteral("bald"));
+    EXPECT_TRUE(pane->defaultRefusalLine()->text().startsWith(QStringLiteral("“Ordered” takes a date"))) << pane->defaultRefusalLine()->text().toStdString();
+    typeDefault(QStringLiteral("31.12.2008"));
+    const QString day = KTDatabase::stringFromDate(QDate(2008, 12, 31).startOfDay());
+    EXPECT_EQ(d->schema().dictAt(ordered).string("Default"), day);
+
+    const int row = d->numberOfRowsInTableView();
+    addField(doc, d, QStringLiteral("Status"));
+    chooseType(d, row, QStringLiteral("Options"));
+    EXPECT_FALSE(box->isVisible()) << "an Options field's default is picked from its pop-up alone";
+    addChoice(pane, QStringLiteral("Open"));
+    addChoice(pane, QStringLiteral("Closed"));
+    choosePopUp(pane->optionsDefaultMenuControl(), QStringLiteral("Closed"));
+
+    clickViewButton(doc, 1);  // to the records: the design is committed
+    ASSERT_NE(grid(doc), nullptr);
+    auto columnDefault = [&](const QString& column) {
+        return stored(db, QStringLiteral("SELECT dflt_value FROM pragma_table_info('Orders') WHERE name = '%1'").arg(column));
+    };
+    EXPECT_EQ(columnDefault(QStringLiteral("Quantity")), QStringLiteral("'2.5'"));
+    EXPECT_EQ(columnDefault(QStringLiteral("Ordered")), QStringLiteral("'%1'").arg(day));
+    EXPECT_EQ(columnDefault(QStringLiteral("Status")), QStringLiteral("'Closed'"));
 }

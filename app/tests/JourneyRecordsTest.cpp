@@ -1124,6 +1124,56 @@ TEST_F(JourneyRecords, AFormsNumberFieldAndAPastedCellRefuseWhatTheyCannotReadWi
     EXPECT_TRUE(doc->isDocumentEdited());
 }
 
+// An infinity stored in a Number field (as an import or a script stores one: SQLite's own) shows
+// as "∞" or "-∞" in the grid and in a form's field, never as 0; a cell left as it was keeps it.
+TEST_F(JourneyRecords, AStoredInfinityShowsAsInfinityInTheGridAndTheForm)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString first = stored(db, "SELECT id FROM Orders ORDER BY id LIMIT 1");
+    const QString second = stored(db, "SELECT id FROM Orders ORDER BY id LIMIT 1 OFFSET 1");
+    db->executeQuery("UPDATE Orders SET Quantity = 9e999, Price = -9e999 WHERE id = " + first);
+    db->executeQuery("UPDATE Orders SET Quantity = -9e999 WHERE id = " + second);
+    const QString infinity = QString::fromUtf8("\u221E"), minus = QString::fromUtf8("-\u221E");
+
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
+    ASSERT_NE(view, nullptr);
+    DVTableDataTableView* grid = view->tableView();
+    ASSERT_TRUE(settleUntil([&] { return grid->model()->rowCount() == 3; }));
+    const int quantity = columnNamed(grid->model(), QStringLiteral("Quantity"));
+    const int price = columnNamed(grid->model(), QStringLiteral("Price"));
+    ASSERT_GE(quantity, 0);
+    ASSERT_GE(price, 0);
+    EXPECT_EQ(grid->model()->index(0, quantity).data().toString(), infinity);
+    EXPECT_EQ(grid->model()->index(0, price).data().toString(), minus);
+    EXPECT_EQ(grid->model()->index(1, quantity).data().toString(), minus);
+    // Into the cell and out again with Return: nothing typed, the infinity stays.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(0, quantity)).center());
+    settle();
+    press(grid, Qt::Key_Return);
+    press(grid, Qt::Key_Escape);
+    EXPECT_EQ(stored(db, "SELECT quote(Quantity) FROM Orders WHERE id = " + first), QStringLiteral("Inf"));
+
+    ASSERT_TRUE(FDFormGenerator::generateForm(doc, QStringLiteral("Orders")));
+    openFromSourceList(doc, QStringLiteral("Orders"));
+    auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr) << "the Orders form did not open";
+    DVFormDataController* form = container->activeEditor();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->shownRecord(), first);
+    auto field = [&](const QString& name) -> FDTextField* {
+        for (FEControl* control : form->feview()->controls())
+            if (control->info().valuePath() == name)
+                return qobject_cast<FDTextField*>(control->NSControl());
+        return nullptr;
+    };
+    ASSERT_NE(field(QStringLiteral("Quantity")), nullptr);
+    ASSERT_NE(field(QStringLiteral("Price")), nullptr);
+    EXPECT_EQ(field(QStringLiteral("Quantity"))->text(), infinity);
+    EXPECT_EQ(field(QStringLiteral("Price"))->text(), minus);
+}
+
 // Another program deletes rows while the grid shows them: the grid shows what is stored when its
 // window comes to the front, when a cell is clicked, and when Return or Tab goes on from a cell
 // being edited; an edit typed before the window went behind stays stored and shown.

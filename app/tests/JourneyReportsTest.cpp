@@ -328,11 +328,14 @@ TEST_F(Journey, AnExportWritesTheReportTextTheEditorShowsBeforeAnySave)
 }
 
 // A report over Orders merges each order's Number fields as the grid shows them: a quantity of
-// 3 prints as 3, never as the database's "3.0", and a price of 4.5 as 4.5.
+// 3 prints as 3, never as the database's "3.0", a price of 4.5 as 4.5, and an infinity (as an
+// import or a script stores one) as "∞" or "-∞", never as 0.
 TEST_F(JourneyReports, TheMergePrintsNumbersAsTheGridShowsThem)
 {
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
+    doc->database()->executeQuery(QStringLiteral("INSERT INTO Orders (Item, Quantity, Price) VALUES ('Globe', 9e999, -9e999)"));
+    ASSERT_TRUE(doc->database()->lastSucceeded());
     DVReportView* report = newReport(doc, QStringLiteral("Order Lines"), QStringLiteral("Orders"));
     ASSERT_NE(report, nullptr);
     QTextEdit* text = report->textView();
@@ -348,7 +351,8 @@ TEST_F(JourneyReports, TheMergePrintsNumbersAsTheGridShowsThem)
     ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
     // The pages as the view shows them, one line each (a page break reads as a line break).
     const QStringList pages = report->textView()->toPlainText().replace(QChar(0x0C), QChar('\n')).split(QChar('\n'));
-    EXPECT_EQ(pages, (QStringList{"Notebook: 3 at 4.5;", "Pencil: 12 at 0.8;", "Desk lamp: 1 at 24.9;"}));
+    EXPECT_EQ(pages, (QStringList{"Notebook: 3 at 4.5;", "Pencil: 12 at 0.8;", "Desk lamp: 1 at 24.9;",
+                                  QString::fromUtf8("Globe: \u221E at -\u221E;")}));
 }
 
 // Page Setup shows the report's own page: turned to landscape there, the report is landscape,

@@ -13,6 +13,7 @@
 #include "platform/KTDateFormatter.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTNumberFormatter.h"
+#include "platform/KTWholeNumber.h"
 
 
 #include <QBuffer>
@@ -434,24 +435,11 @@ bool isTextVariant(const QVariant& v)
     return v.typeId() == QMetaType::QString;
 }
 
-// The whole-number value of a text, as a row id is read: its leading integer, 0 when none.
+// The whole-number value of a text, as a row id is read: its leading integer, 0 when none (or
+// when it lies past the 64-bit range: no row has such an id).
 qint64 leadingInteger(const QString& text)
 {
-    const double v = KTDatabase::leadingDouble(text);
-    if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
-        return 0;
-    return qint64(v);
-}
-
-qint64 clampToInt64(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (v <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(v);
+    return KTWholeNumber::truncated(KTDatabase::leadingDouble(text)).value_or(0);
 }
 
 }  // namespace
@@ -644,7 +632,25 @@ double KTDatabase::leadingDouble(const QString& text)
     }
     bool ok = false;
     const double v = QStringView(text).mid(start, i - start).toDouble(&ok);
-    return ok ? v : 0.0;
+    // A number past the largest a double holds ("1e400") is an infinity, as the number it is;
+    // one too small to tell from zero is zero.
+    if (!ok)
+        return std::isinf(v) ? v : 0.0;
+    return v;
+}
+
+double KTDatabase::storedNumber(const QString& text)
+{
+    // SQLite writes a REAL's infinity as "Inf" or "-Inf", a double's text is "inf" or "-inf",
+    // a report prints it as shown, "∞": they hold no digits for leadingDouble().
+    QStringView number = QStringView(text).trimmed();
+    const bool negative = number.startsWith(QLatin1Char('-'));
+    if (negative || number.startsWith(QLatin1Char('+')))
+        number = number.mid(1);
+    if (number.compare(QLatin1String("inf"), Qt::CaseInsensitive) == 0
+        || number.compare(QLatin1String("infinity"), Qt::CaseInsensitive) == 0 || number == QStringLiteral("\u221E"))
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return leadingDouble(text);
 }
 
 bool KTDatabase::isNumberValue(const QVariant& v)
@@ -675,7 +681,7 @@ QString KTDatabase::decimalText(double value)
 QString KTDatabase::storedNumberText(double value)
 {
     if (std::isnan(value))
-        return QStringLiteral("");
+        return QString();
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
     return decimalText(value);
@@ -690,7 +696,14 @@ QString KTDatabase::stringFromDate(const QDateTime& date)
 QDateTime KTDatabase::dateFromString(const QString& text)
 {
     const double seconds = std::round(leadingDouble(text));
-    return referenceDate().addMSecs(clampToInt64(seconds * 1000.0)).toLocalTime();
+    if (!holdsDate(seconds * 1000.0 + kReferenceSinceEpochMs))
+        return QDateTime();
+    return referenceDate().addMSecs(qint64(seconds) * 1000).toLocalTime();
+}
+
+bool KTDatabase::holdsDate(double msecsSinceEpoch)
+{
+    return std::fabs(msecsSinceEpoch) <= kLatestDateMs;  // false for NaN
 }
 
 QString KTDatabase::yesNoFromBool(bool value)
@@ -754,7 +767,12 @@ QString KTDatabase::nativeToDb(const QVariant& value, const QString& datatype, b
         text = KTFieldFormatting::plainText(value);
     } else if (datatype == tNumber) {
         const double v = isTextVariant(value) ? leadingDouble(value.toString()) : value.toDouble();
+        // NaN is no value (a null text, stored as NULL), as SQLite keeps a NaN.
         text = storedNumberText(v);
+        if (text.isNull())
+            return text;
+    } else if (datatype == tDate && value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid()) {
+        return QString();  // no date: the type does not take it
     } else if (datatype == tDate && (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)) {
         text = stringFromDate(value.typeId() == QMetaType::QDate ? value.toDate().startOfDay(Qt::UTC) : value.toDateTime());
     } else if (datatype == tYesNo) {
@@ -806,9 +824,11 @@ QVariant KTDatabase::dbToNative(const QString& text, const QString& datatype) co
         || datatype == tRelationship)
         return QString(text);
     if (datatype == tNumber)
-        return leadingDouble(text);
-    if (datatype == tDate)
-        return dateFromString(text);
+        return storedNumber(text);
+    if (datatype == tDate) {
+        const QDateTime date = dateFromString(text);
+        return date.isValid() ? QVariant(date) : QVariant();
+    }
     if (datatype == tYesNo)
         return boolFromYesNo(text);
     if (datatype == tList)
@@ -877,6 +897,12 @@ KTAlert KTDatabase::checkNativeValue(const QVariant& value, const QString& table
         if (!typed)
             return makeAlert(formatting.whatFieldTakes(column), QStringLiteral("The value stored before stays."));
         read = *typed;
+    }
+    // A date no Date field holds (a script's number of milliseconds past any date, a date
+    // beyond the dates shown and read back) is refused as text that is no date is.
+    if (type == tDate && read.typeId() == QMetaType::QDateTime
+        && (!read.toDateTime().isValid() || !holdsDate(double(read.toDateTime().toMSecsSinceEpoch())))) {
+        return makeAlert(KTFieldFormatting(field).whatFieldTakes(column), QStringLiteral("The value stored before stays."));
     }
     return checkDbValue(nativeToDb(read, field, false), table, column, row, field, false, stored);
 }
@@ -993,10 +1019,11 @@ KTAlert KTDatabase::checkDbValue(const QString& storedText, const QString& table
     // The text that will really be stored: a number made whole or positive as the field asks.
     QString stored = text;
     if (type == tNumber) {
-        if (KTVariantIsTrue(field.value(QStringLiteral("IsInteger"))))
-            stored = QString::number(clampToInt64(std::round(leadingDouble(stored))));
-        if (KTVariantIsTrue(field.value(QStringLiteral("IsPositive"))))
-            stored = QString::number(clampToInt64(std::fabs(std::trunc(leadingDouble(stored)))));
+        // An infinity is whole already and stays one; no value (NaN) stays none.
+        if (KTVariantIsTrue(field.value(QStringLiteral("IsInteger"))) && !stored.isNull())
+            stored = storedNumberText(std::round(storedNumber(stored)));
+        if (KTVariantIsTrue(field.value(QStringLiteral("IsPositive"))) && !stored.isNull())
+            stored = storedNumberText(std::fabs(std::trunc(storedNumber(stored))));
     }
     const qint64 rowId = leadingInteger(row);
 
@@ -1041,7 +1068,7 @@ KTAlert KTDatabase::checkDbValue(const QString& storedText, const QString& table
     if (type == tNumber) {
         if (stored != text)
             KTEnvironment::beep();
-        if (hasBounds(field) && !passesBounds(leadingDouble(stored), field)) {
+        if (hasBounds(field) && !stored.isNull() && !passesBounds(storedNumber(stored), field)) {
             return makeAlert(QStringLiteral("Number is invalid"),
                              QStringLiteral("The number you entered did not pass the validation checks required by field \"%1\"")
                                  .arg(fieldName));
@@ -1202,6 +1229,95 @@ QVariant KTDatabase::removeFormattingFromString(const QVariant& display, const Q
     return text;
 }
 
+std::optional<QString> KTDatabase::storedDefault(const KTDict& field, QString* refusal)
+{
+    const QString type = field.string(kType);
+    const QString name = field.string(kName);
+    const QVariant value = field.value(QStringLiteral("Default"));
+    const QString text = isTextVariant(value) ? value.toString().trimmed() : QString();
+    // A record without a default has the empty text as its column's default, whatever its type.
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("");
+    const bool empty = isTextVariant(value) && text.isEmpty();
+    auto refuse = [&](const QString& words) -> std::optional<QString> {
+        if (refusal)
+            *refusal = words;
+        return std::nullopt;
+    };
+    if (type == tNumber) {
+        if (empty)
+            return QStringLiteral("0");
+        // The stored form itself ("12.5", as the designer keeps a default), else the number as a
+        // person types one; a number no value holds is no default.
+        std::optional<double> number;
+        if (isNumberValue(value)) {
+            number = value.toDouble();
+        } else if (isTextVariant(value)) {
+            QLocale c = QLocale::c();
+            c.setNumberOptions(QLocale::RejectGroupSeparator);
+            bool ok = false;
+            const double plain = c.toDouble(text, &ok);
+            number = ok ? std::optional<double>(plain) : KTFieldFormatting(field).numberFromText(text);
+        }
+        if (!number || !std::isfinite(*number))
+            return refuse(KTFieldFormatting(field).whatFieldTakes(name));
+        return decimalText(*number);
+    }
+    if (type == tDate) {
+        if (empty)
+            return QStringLiteral("");
+        // Whole seconds since 2001 (the stored form the date picker keeps), else a date as a
+        // person types one.
+        std::optional<double> seconds;
+        if (isNumberValue(value)) {
+            seconds = std::round(value.toDouble());
+        } else if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid()) {
+            seconds = std::round(double(referenceDate().msecsTo(value.toDateTime())) / 1000.0);
+        } else if (isTextVariant(value)) {
+            bool ok = false;
+            const double plain = QLocale::c().toDouble(text, &ok);
+            if (ok) {
+                seconds = std::round(plain);
+            } else if (const QDateTime typed = KTFieldFormatting(field).dateFromText(text); typed.isValid()) {
+                seconds = std::round(double(referenceDate().msecsTo(typed)) / 1000.0);
+            }
+        }
+        if (!seconds || !holdsDate(*seconds * 1000.0 + kReferenceSinceEpochMs))
+            return refuse(KTFieldFormatting(field).whatFieldTakes(name));
+        return decimalText(*seconds);
+    }
+    if (type == tOptions) {
+        if (empty)
+            return QStringLiteral("");
+        const QVariant list = field.value(QStringLiteral("Options"));
+        const KTList options = list.value<KTList>();
+        const QStringList choices = options.isNull() ? list.toStringList() : options.toStringList();
+        // The default is one of the choices, as it is typed (an index names the choice at it).
+        QString chosen = isTextVariant(value) ? value.toString() : QString();
+        if (isNumberValue(value)) {
+            const double index = value.toDouble();
+            if (index >= 0 && index < choices.size())
+                chosen = choices.at(int(index));
+        }
+        if (chosen.isEmpty() || !choices.contains(chosen))
+            return refuse(QStringLiteral("\u201C%1\u201D takes one of its choices.").arg(name));
+        return chosen;
+    }
+    if (type == tYesNo)
+        return empty ? QStringLiteral("0") : yesNoFromBool(truthValue(value));
+    if (empty)
+        return QStringLiteral("");
+    const QString stored = KTFieldFormatting::plainText(value);
+    return stored.isNull() ? QStringLiteral("") : stored;
+}
+
+QString KTDatabase::defaultClause(const KTDict& field)
+{
+    // CREATE TABLE takes no bound values: the default is a quoted literal, its quotes doubled.
+    const std::optional<QString> value = storedDefault(field);
+    return value ? QStringLiteral("DEFAULT '%1' ").arg(escapeQuotes(*value)) : QStringLiteral("DEFAULT NULL ");
+}
+
 QString KTDatabase::columnsSqlForDesign(const KTDict& design) const
 {
     const KTList fields = design.list(kFields);
@@ -1217,11 +1333,7 @@ QString KTDatabase::columnsSqlForDesign(const KTDict& design) const
         const QString sqlType = sqlTypeForFieldType(type);
         if (sqlType.isNull())
             return QString();
-        // CREATE TABLE takes no bound values: the default is a quoted literal, its quotes doubled.
-        const QString value = nativeToDb(field.value(QStringLiteral("Default")), type, true);
-        const QString defaultSql = value.isNull() ? QStringLiteral("DEFAULT NULL ")
-                                                  : QStringLiteral("DEFAULT '%1' ").arg(value);
-        columns.append(QStringLiteral("%1 %2 ").arg(quoted(name), sqlType) + defaultSql);
+        columns.append(QStringLiteral("%1 %2 ").arg(quoted(name), sqlType) + defaultClause(field));
     }
     return columns.join(QLatin1Char(','));
 }

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -160,7 +161,14 @@ public:
 
     // Conversions.
     static QString stringFromDate(const QDateTime& date);
+    // The date of a stored date text; an invalid date when the text holds a number of seconds
+    // past the dates a Date field holds.
     static QDateTime dateFromString(const QString& text);
+    // The dates a Date field holds: those a script's Date holds, 8.64e15 ms (100,000,000 days)
+    // either side of 1970-01-01.
+    static constexpr double kLatestDateMs = 8.64e15;
+    static constexpr double kReferenceSinceEpochMs = 978307200000.0;  // 2001-01-01 in ms since 1970
+    static bool holdsDate(double msecsSinceEpoch);
     static QString yesNoFromBool(bool value);
     // YES for "1", "YES" or "TRUE", NO for "0", "NO" or "FALSE" (any case); NO and the log
     // line "BOOL parse error" for any other text.
@@ -172,13 +180,19 @@ public:
     static bool truthValue(const QVariant& value);
     // The same for a text.
     static bool truthText(QStringView text);
-    // The leading decimal number of a text ("." as decimal point), 0 when there is none.
+    // The leading decimal number of a text ("." as decimal point), 0 when there is none; a
+    // number past the largest a double holds ("1e400") is an infinity.
     static double leadingDouble(const QString& text);
+    // The number a Number field's stored text holds: its leading number, or the infinity SQLite
+    // writes as "Inf" or "-Inf" (a double's text "inf", a report's "∞"), which holds no
+    // digits. Every reader of a stored number reads it so.
+    static double storedNumber(const QString& text);
     // The decimal text of a double: integral values without a fraction.
     static QString decimalText(double value);
     // The stored text of a number a script or an import brings: its decimal text; an infinity
     // as the text a REAL column keeps as SQLite's own infinity ("9e999", shown as "∞"); NaN as
-    // no value (the empty text), as SQLite stores a NaN. Never the text "inf" or "nan".
+    // no value (a null text, stored as NULL), as SQLite stores a NaN. Never the text "inf" or
+    // "nan". Every writer of a number (an import, a script, a field's default) follows it.
     static QString storedNumberText(double value);
     // Whether a value is a number (not a text, not a yes/no).
     static bool isNumberValue(const QVariant& value);
@@ -205,6 +219,18 @@ public:
     // whether the text has its quotes doubled. A null text stores no value.
     KTAlert insertDbValue(const QString& text, const QString& table, const QString& column,
                           const QString& row, bool escaped = true);
+    // The stored text of a field's "Default", read as the field reads a value: a Number's a
+    // number (its stored form, such as "12.5", or as a person types one), a Date's a date (its
+    // stored seconds, or as a person types one), an Options field's one of its choices, a
+    // Yes/No's truth value, the text itself for other types. An empty default is "0" for a
+    // Number and a Yes/No, the empty text for the others; a missing one the empty text for
+    // every type. None when the field cannot take the
+    // default (text that is no number or date, a number no value holds, a text none of the
+    // choices is); `refusal` then says what the field takes ("“Price” takes a number.").
+    static std::optional<QString> storedDefault(const KTDict& field, QString* refusal = nullptr);
+    // The "DEFAULT ..." clause of a column of that field (with a blank after it): its default
+    // quoted, its quotes doubled; "DEFAULT NULL " for a default the field cannot take.
+    static QString defaultClause(const KTDict& field);
     // Creates the SQL table of a design; NO when the design is refused or the CREATE fails.
     bool createTableFromDesign(const KTDict& design);
     // The column text the design's CREATE statement uses; a null text when refused.

@@ -132,22 +132,6 @@ std::unique_ptr<KTFormatter> KTFieldFormatting::formatterForField(const KTDict& 
     return nullptr;
 }
 
-namespace {
-
-// The number a Number field's stored text holds: its leading number, or the infinity SQLite
-// writes as "Inf" or "-Inf" (which holds no digits).
-double storedNumber(const QString& text)
-{
-    const QStringView number = QStringView(text).trimmed();
-    if (number == QLatin1String("Inf") || number == QLatin1String("+Inf"))
-        return std::numeric_limits<double>::infinity();
-    if (number == QLatin1String("-Inf"))
-        return -std::numeric_limits<double>::infinity();
-    return KTDatabase::leadingDouble(text);
-}
-
-}  // namespace
-
 KTAttributedString KTFieldFormatting::attributedText(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
@@ -161,7 +145,7 @@ KTAttributedString KTFieldFormatting::attributedText(const QVariant& value) cons
     if (type == tNumber) {
         double number = 0;
         if (isDisplayText(value))
-            number = storedNumber(displayCharacters(value));
+            number = KTDatabase::storedNumber(displayCharacters(value));
         else if (isNumber(value))
             number = value.toDouble();
         else
@@ -320,8 +304,13 @@ QDateTime KTFieldFormatting::dateFromTextShownBy(const QString& text, const KTFo
 
 std::optional<double> KTFieldFormatting::numberFromText(const QString& text) const
 {
+    return numberFromTextShownBy(text, formatter_.get());
+}
+
+std::optional<double> KTFieldFormatting::numberFromTextShownBy(const QString& text, const KTFormatter* shown)
+{
     const QString typed = text.trimmed();
-    if (const auto* numbers = dynamic_cast<const KTNumberFormatter*>(formatter_.get()))
+    if (const auto* numbers = dynamic_cast<const KTNumberFormatter*>(shown))
         if (const std::optional<double> read = numbers->numberFromWholeString(typed))
             return read;
     // A plain number is read in any format (a spelled-out field takes "12" too). Qt reads "nan"

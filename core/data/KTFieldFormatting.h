@@ -61,9 +61,13 @@ public:
     static QDateTime dateFromLocaleText(const QString& text);
     // The number a person typed for a Number field, read whole: by the field's own formatter
     // ("1,234.5", "12 %", a spelled-out number), else as a plain decimal number of the person's
-    // locale or of C ("12", "1.5"). None for text that is no number ("abc", "12abc") and for
-    // numbers a value cannot hold ("NaN", "∞", "1e400").
+    // locale or of C ("12", "1.5"). Grouping separators count only where they part groups:
+    // "120,50" is no number in English. None for text that is no number ("abc", "12abc") and
+    // for numbers a value cannot hold ("NaN", "∞", "1e400").
     std::optional<double> numberFromText(const QString& text) const;
+    // The same reading where only the formatter that shows the field's numbers is at hand (a
+    // column being imported).
+    static std::optional<double> numberFromTextShownBy(const QString& text, const KTFormatter* shown);
     // The value text typed for the field gives: a Number field's number, a Date field's date
     // (empty text: no value); the text itself for every other type. None when a Number or Date
     // field cannot read it: every editor of a person's values reads typed text this way.

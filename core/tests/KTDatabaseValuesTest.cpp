@@ -151,6 +151,11 @@ TEST(KTDatabaseValues, StoredTextsThatAreNotValues)
         {"YES", "Yes/No", true},               {"yes", "Yes/No", true},               {"False", "Yes/No", false},
         {"not base64!", "Image", QVariant()},  {"AAAA", "Image", QVariant()},         {"AAAA", "Attachment", QVariant()},
         {"AAAA", "Audio", QVariant()},         {"x", "Currency", QVariant()},
+        // SQLite's text of an infinity is read as the infinity; a date past the dates a Date
+        // field holds is none.
+        {"Inf", "Number", std::numeric_limits<double>::infinity()},
+        {"-Inf", "Number", -std::numeric_limits<double>::infinity()},
+        {"9e15", "Date", QVariant()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.db->dbToNative(c.stored, c.type), c.native) << c.stored.toStdString() << " " << c.type.toStdString();
@@ -185,6 +190,9 @@ TEST(KTDatabaseValues, Conversions)
         {QString("true"), "Yes/No", "1"},  {QString("7"), "Yes/No", "1"},       {QString("it's"), "Text", "it''s"},
         {QString("kept"), "Date", "kept"}, {12, "Date", "NIL"},                 {QString("kept"), "Image", "kept"},
         {12, "Image", "NIL"},              {QVariant(), "Image", ""},           {QStringList{"a", "b"}, "List", "a, b"},
+        // A number no value holds: an infinity (also the leading number of a text, "1e400") as
+        // SQLite keeps it, NaN as no value.
+        {QString("1e400"), "Number", "9e999"}, {std::nan(""), "Number", "NIL"},  {QDateTime(), "Date", "NIL"},
     };
     for (const NativeCase& c : natives) {
         const QString stored = f.db->nativeToDb(c.value, c.type);

@@ -104,6 +104,12 @@ TEST(KTDatabaseWrite, ChecksAndStoredText)
         {"equal decides alone", "Number", bounds("=", 5, "<", 1), "", "1", 5, "", "5.0"},
         {"upper = refuses all", "Number", bounds("<", 0, "=", 5), "", "1", 5, "Number is invalid", "1.0"},
         {"missing value stored as none", "Date", {}, "", "own", 12, "", "<null>"},
+        // An infinity is whole and stays one (made positive, with a beep); a bound is checked
+        // with it, never with 0.
+        {"integer keeps an infinity", "Number", KTDict{{"IsInteger", true}, {"IsPositive", true}}, "", "1",
+         -std::numeric_limits<double>::infinity(), "", "Inf", 1},
+        {"bounds check an infinity", "Number", bounds("<", 0, "≤", 100), "", "1", std::numeric_limits<double>::infinity(),
+         "Number is invalid", "1.0"},
         {"yes/no text", "Yes/No", {}, "", "0", QString(" yes"), "", "1"},
     };
     for (const WriteCase& c : cases) {
@@ -156,7 +162,9 @@ TEST(KTDatabaseWrite, TypedTextIsReadWholeAndNumbersThatAreNoNumbersAreNeverText
         {"a date that is none", "Date", {}, QString("soon"), "\u201CField X\u201D takes a date", "3.0"},
         {"day.month.year", "Date", {}, QString("02.02.2016"), "",
          QString::number(double(KTDatabase::stringFromDate(QDate(2016, 2, 2).startOfDay()).toLongLong()), 'f', 1)},
-        {"a script's NaN", "Number", {}, std::nan(""), "", "''"},
+        {"a script's NaN", "Number", {}, std::nan(""), "", "NULL"},
+        {"a date no date holds", "Date", {}, QDateTime::fromMSecsSinceEpoch(qint64(9e15), Qt::UTC), "\u201CField X\u201D takes a date", "3.0"},
+        {"no date", "Date", {}, QDateTime(), "\u201CField X\u201D takes a date", "3.0"},
         {"a script's infinity", "Number", {}, infinity, "", "Inf"},
         {"a script's minus infinity", "Number", {}, -infinity, "", "-Inf"},
     };
@@ -174,7 +182,7 @@ TEST(KTDatabaseWrite, TypedTextIsReadWholeAndNumbersThatAreNoNumbersAreNeverText
         auto cursor = f.db->executeQuery("SELECT quote(`Field X`), typeof(`Field X`) FROM `T` WHERE `id` = 2");
         ASSERT_TRUE(cursor && cursor->rowCount() == 1);
         EXPECT_EQ(cursor->rowAtIndex(0).stringAt(0), c.stored);
-        if (c.type == "Number" && c.stored != "''")
+        if (c.type == "Number" && c.stored != "NULL")
             EXPECT_EQ(cursor->rowAtIndex(0).stringAt(1), "real") << "a number is never stored as a text";
     }
     // A pasted text is read the same way.
@@ -273,6 +281,62 @@ TEST(KTDatabaseWrite, CreateTableFromDesign)
             KTDict{{"Name", QString::fromUtf8(name)}, {"Fields", KTList{KTDatabaseFixture::field("id", "Primary Key")}}}))
             << name;
     EXPECT_TRUE(f.db->createTableFromDesign(KTDict{{"Name", "Known 2"}, {"Fields", KTList{KTDatabaseFixture::field("id", "Primary Key")}}}));
+}
+
+// A field's default is read as the field reads a value, in the person's locale: a Number's as a
+// number (the stored form, or as typed), a Date's as a date, an Options field's as one of its
+// choices. A default the field cannot take is none (and says what the field takes); a table
+// made from such a design has no default there, never a 0 or a text in its place.
+TEST(KTDatabaseWrite, DefaultsAreReadAsTheFieldReadsAValue)
+{
+    const QLocale saved;
+    const KTDict choices{{"Options", QStringList{"Open", "Closed"}}};
+    const KTDict date{{"Date Format", "dd.MM.yyyy"}, {"Time Format", "None"}};
+    const QString day = KTDatabase::stringFromDate(QDate(2008, 12, 31).startOfDay());
+    const struct {
+        QLocale::Language language;
+        QString type;
+        KTDict extra;
+        QVariant typed;
+        std::optional<QString> stored;
+        QString refusal;
+    } cases[] = {
+        {QLocale::English, "Number", {}, QString(""), "0", ""},
+        {QLocale::English, "Number", {}, QString("12.5"), "12.5", ""},
+        {QLocale::English, "Number", {}, QString("1,234.5"), "1234.5", ""},
+        {QLocale::English, "Number", {}, 3.0, "3", ""},
+        {QLocale::German, "Number", {}, QString("1,5"), "1.5", ""},
+        {QLocale::German, "Number", {}, QString("12.5"), "12.5", ""},
+        {QLocale::English, "Number", {}, QString("abc"), std::nullopt, "\u201CF\u201D takes a number."},
+        {QLocale::English, "Number", {}, QString("12abc"), std::nullopt, "\u201CF\u201D takes a number."},
+        {QLocale::English, "Number", {}, QString("inf"), std::nullopt, "\u201CF\u201D takes a number."},
+        {QLocale::English, "Number", {}, QString("NaN"), std::nullopt, "\u201CF\u201D takes a number."},
+        {QLocale::English, "Number", {}, QString("1e400"), std::nullopt, "\u201CF\u201D takes a number."},
+        {QLocale::English, "Number", {}, QString("\u221E"), std::nullopt, "\u201CF\u201D takes a number."},
+        {QLocale::English, "Date", date, QString(""), "", ""},
+        {QLocale::English, "Date", date, day, day, ""},
+        {QLocale::English, "Date", date, QString("31.12.2008"), day, ""},
+        {QLocale::English, "Date", date, QString("2008-12-31"), day, ""},
+        {QLocale::English, "Date", date, QString("soon"), std::nullopt, "\u201CF\u201D takes a date, such as 31.12.2008."},
+        {QLocale::English, "Date", date, QString("9e15"), std::nullopt, "\u201CF\u201D takes a date, such as 31.12.2008."},
+        {QLocale::English, "Options", choices, QString("Closed"), "Closed", ""},
+        {QLocale::English, "Options", choices, QString(""), "", ""},
+        {QLocale::English, "Options", choices, QString("Bogus"), std::nullopt, "\u201CF\u201D takes one of its choices."},
+        {QLocale::English, "Yes/No", {}, QString("yes"), "1", ""},
+        {QLocale::English, "Text", {}, QString("it's"), "it's", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toString().toStdString() + " " + c.type.toStdString());
+        QLocale::setDefault(QLocale(c.language));
+        KTDict field = KTDatabaseFixture::field("F", c.type, c.extra);
+        field.set("Default", c.typed);
+        QString refusal;
+        EXPECT_EQ(KTDatabase::storedDefault(field, &refusal), c.stored);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(KTDatabase::defaultClause(field),
+                  c.stored ? QStringLiteral("DEFAULT '%1' ").arg(QString(*c.stored).replace("'", "''")) : QStringLiteral("DEFAULT NULL "));
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(KTDatabaseWrite, DeleteFromTable)

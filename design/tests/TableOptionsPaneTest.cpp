@@ -3,9 +3,13 @@
 
 #include "design/DVTableOptionsPane.h"
 #include "design/tests/DesignTestSupport.h"
+#include "core/data/KTFieldFormatting.h"
+#include "platform/KTEnvironment.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -118,6 +122,75 @@ TEST_F(TableOptionsPane, NumberStyles)
     }
     pane->formatterField("0.00");
     EXPECT_EQ(field(4).string("Format"), "0.00");
+}
+
+// The Default box of a Number or Date field reads what is typed as the field reads a value, in
+// the person's locale, when the typing ends: text it cannot read is refused with the field's
+// words under the box, the default before kept and shown. An Options field's default is chosen
+// in its pop-up alone: the box is not shown for it. A default the field cannot take that a
+// record brings (a stored document) is never written as another value: the commit waits.
+TEST_F(TableOptionsPane, ADefaultIsReadAsTheFieldReadsAValue)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    int beeps = 0;
+    KTEnvironment::setBeepOverride([&beeps] { ++beeps; });
+    QLineEdit* box = pane->defaultControl();
+    auto typeDefault = [&](const QString& text) {
+        box->setText(text);
+        box->setModified(true);
+        return pane->takeTypedDefault();
+    };
+    const QString day = KTDatabase::stringFromDate(QDate(2008, 12, 31).startOfDay());
+    const struct {
+        int row;
+        const char* typed;
+        bool taken;
+        QString stored;  // the record's default afterwards
+        QString shown;   // the box afterwards
+        QString said;    // the line under the box
+    } cases[] = {
+        {4, "1,5", true, "1.5", "1,5", ""},
+        {4, "abc", false, "1.5", "1,5", "\u201CPrice\u201D takes a number."},
+        {4, "12abc", false, "1.5", "1,5", "\u201CPrice\u201D takes a number."},
+        {4, "1e400", false, "1.5", "1,5", "\u201CPrice\u201D takes a number."},
+        {4, "1.234,5", true, "1234.5", "1.234,5", ""},
+        {4, "", true, "", "", ""},
+        {2, "31.12.2008", true, day, KTFieldFormatting(field(2)).text(QDate(2008, 12, 31).startOfDay()), ""},
+        {2, "soon", false, day, KTFieldFormatting(field(2)).text(QDate(2008, 12, 31).startOfDay()),
+         KTFieldFormatting(field(2)).whatFieldTakes("When")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        designer->selectRow(c.row);
+        EXPECT_EQ(typeDefault(QString::fromUtf8(c.typed)), c.taken);
+        EXPECT_EQ(field(c.row).string("Default"), c.stored);
+        EXPECT_EQ(box->text(), c.shown);
+        EXPECT_EQ(pane->defaultRefusalLine()->isVisibleTo(pane), !c.said.isEmpty());
+        EXPECT_EQ(pane->defaultRefusalLine()->text(), c.said);
+    }
+    EXPECT_EQ(beeps, 4);
+    EXPECT_EQ(pane->dateDefaultControl()->dateTime(), QDate(2008, 12, 31).startOfDay()) << "the picker shows the typed date";
+    EXPECT_TRUE(box->isVisibleTo(pane));
+    designer->selectRow(3);
+    EXPECT_FALSE(box->isVisibleTo(pane)) << "an Options field's default is chosen in its pop-up alone";
+
+    // A record that brings a default its field cannot take: shown as it is with the field's
+    // words, and the commit stores nothing until it is mended.
+    designer->selectRow(1);
+    KTDict price = field(4);
+    price.set("Default", QStringLiteral("Bogus"));
+    designer->selectRow(4);
+    EXPECT_EQ(box->text(), "Bogus");
+    EXPECT_EQ(pane->defaultRefusalLine()->text(), "\u201CPrice\u201D takes a number.");
+    const QString before = db->executeQuery("SELECT sql FROM sqlite_master WHERE name = 'T'")->rowAtIndex(0).stringAt(0);
+    EXPECT_FALSE(designer->commitTable());
+    EXPECT_EQ(db->executeQuery("SELECT sql FROM sqlite_master WHERE name = 'T'")->rowAtIndex(0).stringAt(0), before);
+    EXPECT_TRUE(typeDefault("2"));
+    EXPECT_TRUE(designer->commitTable());
+    EXPECT_TRUE(db->executeQuery("SELECT sql FROM sqlite_master WHERE name = 'T'")->rowAtIndex(0).stringAt(0).contains("`Price` REAL DEFAULT '2'"));
+    KTEnvironment::setBeepOverride({});
+    QLocale::setDefault(saved);
 }
 
 TEST_F(TableOptionsPane, NamingFieldCheckBoxGoesThroughTheDesigner)

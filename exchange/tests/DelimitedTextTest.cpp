@@ -254,8 +254,65 @@ TEST_F(CsvDocument, DatesNoReadingTakesAreLeftEmptyAndToldWithTheirRows)
               QStringList({"a|" + day(2, 2) + "|1.0", "b|" + day(2, 3) + "|Inf", "c|NULL|NULL", "d|" + day(2, 4) + "|Inf",
                            "e|NULL|-Inf"}));
     EXPECT_EQ(result.unreadDates, 2);
-    EXPECT_TRUE(result.unreadDatesNote.startsWith(QString::fromUtf8("2 dates could not be read and were left empty: “Start” in rows 3 and 5.")))
-        << result.unreadDatesNote.toStdString();
+    EXPECT_TRUE(result.unreadNote.startsWith(QString::fromUtf8("2 dates could not be read and were left empty: “Start” in rows 3 and 5.")))
+        << result.unreadNote.toStdString();
+}
+
+// A Number column is read as a Number cell reads typed text, in the person's locale: decimal
+// commas where the locale writes them, grouping only where it parts groups, a number as the
+// program writes it ("1234.5") in any locale. What no reading takes ("12 EUR", "0x10", a date,
+// "120,50" where a comma groups digits) is left empty and told with its rows, never stored as
+// its leading number or as a text; numbers no value holds follow the rule of every writer.
+TEST_F(CsvDocument, ANumberColumnIsReadAsANumberCellReadsTypedTextAndWhatItCannotReadIsTold)
+{
+    const QLocale saved;
+    const QByteArray file = "Name,Paid\n"
+                            "a,\"120,50\"\n"
+                            "b,\"1.234,56\"\n"
+                            "c,\"0,5\"\n"
+                            "d,1234.5\n"
+                            "e,12 EUR\n"
+                            "f,7abc\n"
+                            "g,0x10\n"
+                            "h,31.02.2016\n"
+                            "i,2016-13-01\n"
+                            "j,abc\n"
+                            "k,inf\n"
+                            "l,NaN\n"
+                            "m,  \n";
+    const struct {
+        QLocale locale;
+        QStringList stored;
+        qint64 unread;
+        QString note;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"NULL", "NULL", "NULL", "1234.5", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "Inf", "NULL", "NULL"}, 9,
+         "9 numbers could not be read and were left empty: “Paid” in rows 1, 2, 3, 5, 6, 7, 8, 9, and 10. A number is read "
+         "as typed into a Number cell (1,234.5) or as Kelto writes it (1234.5)."},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"120.5", "1234.56", "0.5", "1234.5", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "Inf", "NULL", "NULL"}, 6,
+         "6 numbers could not be read and were left empty: “Paid” in rows 5, 6, 7, 8, 9 und 10. A number is read as typed "
+         "into a Number cell (1.234,5) or as Kelto writes it (1234.5)."},
+    };
+    int table = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        const QString name = QStringLiteral("Paid%1").arg(++table);
+        const auto result = DVCSVImporterExporter::importData(file, name, {"Name", "Paid"}, {"Text", "Number"}, {true, true}, db);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        QStringList stored;
+        for (const QString& row : rows(QStringLiteral("SELECT quote(Paid), typeof(Paid) FROM %1 ORDER BY id").arg(name))) {
+            stored << row.section('|', 0, 0);
+            EXPECT_TRUE(row.endsWith("|real") || row.endsWith("|null")) << "never a text in a Number column: " << row.toStdString();
+        }
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(result.unreadNumbers, c.unread);
+        EXPECT_EQ(result.unreadDates, 0);
+        EXPECT_EQ(result.unreadNote, c.note);
+    }
+    QLocale::setDefault(saved);
 }
 
 // Imported dates keep their meaning whichever way they are read: a date and time without a zone

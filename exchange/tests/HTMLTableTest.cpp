@@ -136,7 +136,8 @@ TEST(HTMLTable, XhtmlPagesReadBackToTheStoredValues)
 }
 
 // A number field whose format was never chosen shows its number in full ("None" asks for whole
-// numbers); a date shows even where no format names a style.
+// numbers); an infinity shows as "∞" or "-∞" either way, as the grid shows it; a date shows even
+// where no format names a style.
 TEST(HTMLTable, FieldsWithoutAFormatShowTheirValue)
 {
     ExportFixture f;
@@ -144,9 +145,11 @@ TEST(HTMLTable, FieldsWithoutAFormatShowTheirValue)
     f.insert({1, 2.5, 2.5, 15552000.0});  // 2001-06-30
     f.insert({2, 0.1, 0.1, QVariant()});
     f.insert({3, -1234567.125, 7.0, QVariant()});
+    f.insert({4, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), QVariant()});
     const Page page = readXhtml(DVHTMLImporterExporter::exportTable("Plain", f.db.get(), htmlOptions("XHTML 1.0 Strict", true)));
     ASSERT_TRUE(page.error.isEmpty()) << page.error.toStdString();
-    ASSERT_EQ(page.rows.size(), 3);
+    ASSERT_EQ(page.rows.size(), 4);
+    EXPECT_EQ(page.rows[3], (QStringList{"4", QString::fromUtf8("\u221E"), QString::fromUtf8("-\u221E"), ""}));
     EXPECT_EQ(page.rows[0].mid(0, 3), (QStringList{"1", "2.5", "2"}));
     EXPECT_TRUE(page.rows[0][3].contains("2001")) << page.rows[0][3].toStdString();
     EXPECT_EQ(page.rows[1], (QStringList{"2", "0.1", "0", ""}));

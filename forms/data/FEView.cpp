@@ -1,4 +1,5 @@
 #include "forms/data/FEView.h"
+#include "platform/KTWholeNumber.h"
 
 #include "core/data/DBDatabase.h"
 #include "core/data/KTDatabase.h"
@@ -726,7 +727,7 @@ void FEView::performAction(QWidget* target, const QString& action, QWidget* send
         else if (action == QLatin1String("takeObjectValueFrom:"))
             to->showValue(value);
         else if (action == QLatin1String("takeIntValueFrom:") || action == QLatin1String("takeIntegerValueFrom:"))
-            to->showValue(value.toLongLong());
+            to->showValue(value.typeId() == QMetaType::Double ? KTWholeNumber::clamped(value.toDouble()) : value.toLongLong());
         else
             to->showValue(value.toDouble());
     }

@@ -1,4 +1,5 @@
 #include "forms/design/FDControl.h"
+#include "platform/KTWholeNumber.h"
 
 #include "forms/ControlInfo.h"
 #include "forms/design/FDCanvas.h"
@@ -28,7 +29,7 @@ QPointer<FDControl>& dragControl()
     return c;
 }
 
-int roundHalfAway(double v) { return int(std::round(v)); }
+int roundHalfAway(double v) { return KTWholeNumber::clampedInt(v); }
 
 QList<FDControl*> unwrap(const QList<QPointer<FDControl>>& list)
 {

@@ -3,6 +3,7 @@
 #include "platform/KTNumberFormatter.h"
 
 #include <QLocale>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,6 +55,60 @@ TEST(KTFormatter, NumberStylesAndPatterns)
                  {"NaN", std::nullopt}, {"\xE2\x88\x9E", std::nullopt}, {"-\xE2\x88\x9E", std::nullopt}, {"1e400", std::nullopt}};
     for (const auto& w : whole)
         EXPECT_EQ(lenient.numberFromWholeString(QString::fromUtf8(w.text)), w.number) << w.text;
+}
+
+// A lenient number formatter reads a whole text with its grouping separators only where they
+// part groups, in the locale's own forms, to the exact number written: "120,50" is no number in
+// English (where "," groups), "31.02.2016" none in German (where "." groups), "1.234,56" is
+// 1234.56 there, never a step beside it.
+TEST(KTFormatter, AWholeNumberIsReadWithGroupsOnlyWhereTheyPartGroups)
+{
+    const QLocale saved;
+    const struct {
+        QLocale::Language language;
+        KTNumberFormatter::Style style;
+        const char* text;
+        std::optional<double> number;
+    } cases[] = {
+        {QLocale::English, KTNumberFormatter::DecimalStyle, "1,234.5", 1234.5},
+        {QLocale::English, KTNumberFormatter::DecimalStyle, "12,345,678.9", 12345678.9},
+        {QLocale::English, KTNumberFormatter::DecimalStyle, "120,50", std::nullopt},
+        {QLocale::English, KTNumberFormatter::DecimalStyle, "1.234,56", std::nullopt},
+        {QLocale::English, KTNumberFormatter::PercentStyle, "12 %", 0.12},
+        {QLocale::English, KTNumberFormatter::CurrencyStyle, "$1,234.50", 1234.5},
+        {QLocale::German, KTNumberFormatter::DecimalStyle, "1.234,56", 1234.56},
+        {QLocale::German, KTNumberFormatter::DecimalStyle, "120,50", 120.5},
+        {QLocale::German, KTNumberFormatter::DecimalStyle, "31.02.2016", std::nullopt},
+        {QLocale::German, KTNumberFormatter::DecimalStyle, "1.5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLocale::setDefault(QLocale(c.language));
+        KTNumberFormatter f;
+        f.setNumberStyle(c.style);
+        f.setLenient(true);
+        EXPECT_EQ(f.numberFromWholeString(QString::fromUtf8(c.text)), c.number);
+    }
+    QLocale::setDefault(saved);
+}
+
+// An infinity is shown as its sign in every locale, the C locale (whose own symbol is "INF")
+// too, in a pattern and a style alike.
+TEST(KTFormatter, AnInfinityIsShownAsItsSignInEveryLocale)
+{
+    const QLocale saved;
+    for (const char* name : {"C", "en_US", "de_DE", "ja_JP"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        KTNumberFormatter pattern;
+        pattern.setFormat(QStringLiteral("0.###############"));
+        KTNumberFormatter decimal;
+        decimal.setNumberStyle(KTNumberFormatter::DecimalStyle);
+        for (const KTNumberFormatter* f : {&pattern, &decimal}) {
+            EXPECT_EQ(f->stringFromNumber(std::numeric_limits<double>::infinity()), QString::fromUtf8("\u221E")) << name;
+            EXPECT_EQ(f->stringFromNumber(-std::numeric_limits<double>::infinity()), QString::fromUtf8("-\u221E")) << name;
+        }
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(KTFormatter, DateStylesAndPatterns)

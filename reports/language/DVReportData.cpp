@@ -131,7 +131,12 @@ QString DVReportData::storedForm(const QString& text, const QString& type)
         return text;
     bool ok = false;
     const double number = text.toDouble(&ok);
-    return ok && std::isfinite(number) ? KTDatabase::decimalText(number) : text;
+    if (ok && std::isfinite(number))
+        return KTDatabase::decimalText(number);
+    // An infinity (SQLite's "Inf") is printed as the views show it.
+    if (type == QLatin1String("Number") && std::isinf(KTDatabase::storedNumber(text)))
+        return KTDatabase::storedNumber(text) > 0 ? QStringLiteral("\u221E") : QStringLiteral("-\u221E");
+    return text;
 }
 
 QHash<QString, QStringList> DVReportData::rows(const QString& table, const QStringList& columns,

@@ -93,7 +93,7 @@ std::optional<std::vector<double>> KTColumn::sortedNumValues() const
     std::vector<double> numbers;
     numbers.reserve(texts->size());
     for (const QString& text : *texts)
-        numbers.push_back(KTDatabase::leadingDouble(text));
+        numbers.push_back(KTDatabase::storedNumber(text));
     std::sort(numbers.begin(), numbers.end());
     return numbers;
 }
@@ -327,7 +327,7 @@ KTFormulaRef KTColumn::statistic(const QString& name)
     std::vector<long double> v;
     v.reserve(n);
     for (const QString& text : *texts)
-        v.push_back(KTDatabase::leadingDouble(text));
+        v.push_back(KTDatabase::storedNumber(text));
     auto print = [this](long double x) { return valueWithString(printNumber(double(x))); };
 
     switch (kind) {

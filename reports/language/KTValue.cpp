@@ -146,7 +146,7 @@ KTFormulaRef KTValue::callFunction(const QString& name)
     if (fn != math.constEnd()) {
         if (!isNumberColumn())
             return nullptr;
-        return number((*fn)(KTDatabase::leadingDouble(unformattedStringValue())));
+        return number((*fn)(KTDatabase::storedNumber(unformattedStringValue())));
     }
     if (name == QLatin1String("format") || name == QLatin1String("formatted"))
         return KTFormulaText::make(formattedStringValue());
@@ -182,7 +182,7 @@ KTFormulaRef KTValue::callFunction(const QString& name, const QStringList& argum
     const double argument = KTDatabase::leadingDouble(arguments.first());
     if (argument <= 0)
         return nullptr;
-    const double x = KTDatabase::leadingDouble(unformattedStringValue());
+    const double x = KTDatabase::storedNumber(unformattedStringValue());
     if (log)
         return number(std::log(x) / std::log(argument));
     if (root)

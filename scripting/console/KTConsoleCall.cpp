@@ -1,4 +1,6 @@
 #include "scripting/console/KTConsoleCall.h"
+#include "platform/KTWholeNumber.h"
+#include "core/data/KTDatabase.h"
 
 #include "core/util/RNAdditions.h"
 #include "platform/KTDateFormatter.h"
@@ -97,8 +99,11 @@ QString consoleTimestamp(double instant)
         cached.date = date;
         cached.time = time;
     }
-    const qint64 ms = qint64((instant + KTReferenceDateOffset) * 1000.0);
-    return cached.formatter->stringFromDate(QDateTime::fromMSecsSinceEpoch(ms));
+    // The instant comes from the stored log: one no date holds shows as no date.
+    const std::optional<qint64> ms = KTWholeNumber::truncated((instant + KTReferenceDateOffset) * 1000.0);
+    if (!ms || !KTDatabase::holdsDate(double(*ms)))
+        return QString();
+    return cached.formatter->stringFromDate(QDateTime::fromMSecsSinceEpoch(*ms));
 }
 
 KTConsoleCall sessionCall(const KTConsoleSession& session)

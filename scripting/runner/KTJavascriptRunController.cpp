@@ -11,6 +11,7 @@
 #include "platform/KTSettings.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
+#include "platform/KTWholeNumber.h"
 #include "scripting/console/KTConsoleSession.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTScriptConsent.h"
@@ -80,13 +81,15 @@ QVariant firstOf(const QVariant& list)
     return items.isEmpty() ? QVariant() : items.first();
 }
 
-bool isWhole(double d) { return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18; }
-
-// The id text of a row argument: a number's whole part, a text unchanged.
+// The id text of a row argument: a number's whole part, a text unchanged. A number no row id
+// holds (NaN, an infinity, 1e308) keeps its own text, which names no row.
 QString idText(const QVariant& id, const QString& forNoValue, const QString& forOther)
 {
-    if (isNumber(id))
-        return QString::number(qint64(std::trunc(id.toDouble())));
+    if (isNumber(id)) {
+        const double d = id.toDouble();
+        const std::optional<qint64> whole = KTWholeNumber::truncated(d);
+        return whole ? QString::number(*whole) : KTDatabase::decimalText(d);
+    }
     if (isText(id))
         return id.toString();
     if (isNoValue(id))
@@ -788,8 +791,8 @@ QString KTJavascriptRunController::checkString(const QVariant& value)
         return QString();
     if (isNumber(value)) {
         const double d = value.toDouble();
-        if (isWhole(d))
-            return QString::asprintf("%lld", qint64(d));
+        if (const std::optional<qint64> whole = KTWholeNumber::exact(d))
+            return QString::asprintf("%lld", *whole);
         return QString::asprintf("%f", double(float(d)));
     }
     if (isText(value))
@@ -810,12 +813,24 @@ double KTJavascriptRunController::checkNumber(const QVariant& value)
     return 0;
 }
 
+namespace {
+// The date a script's number of milliseconds since 1970 names; no date (an invalid one, which a
+// Date field refuses) for a number no script's Date holds (NaN, an infinity, 1e308).
+QDateTime dateOfScriptTime(double msecs)
+{
+    const std::optional<qint64> whole = KTWholeNumber::truncated(msecs);
+    if (!whole || !KTDatabase::holdsDate(double(*whole)))
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(*whole, Qt::UTC);
+}
+}  // namespace
+
 QDateTime KTJavascriptRunController::checkDate(const QVariant& value)
 {
     if (isNumber(value))
-        return QDateTime::fromMSecsSinceEpoch(qint64(value.toDouble()), Qt::UTC);
+        return dateOfScriptTime(value.toDouble());
     if (isText(value))
-        return QDateTime::fromMSecsSinceEpoch(qint64(KTDatabase::leadingDouble(value.toString())), Qt::UTC);
+        return dateOfScriptTime(KTDatabase::leadingDouble(value.toString()));
     if (isList(value) && !value.toList().isEmpty())
         return checkDate(firstOf(value));
     if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
@@ -1102,7 +1117,7 @@ std::optional<qint64> KTJavascriptRunController::positionOf(const QVariant& inde
     const double d = isNumber(index) ? std::trunc(index.toDouble()) : 0.0;
     if (!std::isfinite(d) || d < 0)
         return std::nullopt;
-    return d >= 9.2e18 ? std::numeric_limits<qint64>::max() : qint64(d);
+    return KTWholeNumber::clamped(d);
 }
 
 std::optional<qint64> KTJavascriptRunController::rowAtPosition(const QString& table, qint64 position, const QString& column,
@@ -1217,7 +1232,8 @@ QVariant KTJavascriptRunController::knDataRowsAtIndex(const QVariant& table, con
         for (int i = 0; rows && i < rows->rowCount(); ++i) {
             const DBRow row = rows->rowAtIndex(i);
             const qint64 id = row.stringAt(0).toLongLong();
-            ids.append(double(id));
+            // A number holds an id exactly up to 2^53; a larger one goes as its text.
+            ids.append(id >= -(qint64(1) << 53) && id <= (qint64(1) << 53) ? QVariant(double(id)) : QVariant(QString::number(id)));
             for (int f = 0, column = 1; f < names.size(); ++f) {
                 if (types.at(f).isEmpty())
                     continue;
@@ -1285,10 +1301,10 @@ public:
             const double x = sqlite3_column_double(stmt, column);
             if (number_) {
                 values_.appendNumber(x);
-            } else if (std::isfinite(x) && std::fabs(x) < 1e13) {
+            } else if (const std::optional<qint64> since2001 = KTWholeNumber::rounded(x);
+                       since2001 && KTDatabase::holdsDate(double(*since2001) * 1000.0 + KTDatabase::kReferenceSinceEpochMs)) {
                 // Seconds since 2001-01-01 to the nearest second, as the stored form reads.
-                const qint64 seconds = qint64(std::llround(x)) + 978307200;
-                values_.appendDate(seconds * 1000);
+                values_.appendDate((*since2001 + 978307200) * 1000);
             } else {
                 const QVariant v = db_->dbToNative(KTDatabase::decimalText(x), type_);
                 values_.appendValue(v.isValid() ? v : KTScriptNull());
@@ -2007,8 +2023,12 @@ void KTJavascriptRunController::knFormSetControlAttribute(const QVariant& name, 
         else if (type == QLatin1String("double"))
             FDControlAccessors::setValue(d, p->key, inner);
         else if (std::isfinite(d))
-            FDControlAccessors::setValue(qint64(std::clamp(std::trunc(d), -9.2e18, 9.2e18)), p->key, inner);
+            FDControlAccessors::setValue(KTWholeNumber::clamped(d), p->key, inner);
     }
+}
+
+namespace {
+constexpr double kLargestFrame = 1e6;
 }
 
 std::optional<QRectF> KTJavascriptRunController::rectFromScript(const QVariant& rect)
@@ -2018,8 +2038,11 @@ std::optional<QRectF> KTJavascriptRunController::rectFromScript(const QVariant& 
     const QRectF r(part("x"), part("y"), part("width"), part("height"));
     if (r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0)
         return std::nullopt;
-    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
-        return std::nullopt;
+    // A frame is laid out in whole pixels: one past a million points either way (or not a number)
+    // is no frame a window shows, and taken as none.
+    for (const double v : {r.x(), r.y(), r.width(), r.height()})
+        if (!(std::fabs(v) <= kLargestFrame))
+            return std::nullopt;
     return r;
 }
 

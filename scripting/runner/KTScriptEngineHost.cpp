@@ -1,5 +1,7 @@
 #include "scripting/runner/KTScriptEngineHost.h"
 
+#include "platform/KTWholeNumber.h"
+
 #include "scripting/runner/KTScriptWire.h"
 
 #include <QDateTime>
@@ -482,8 +484,9 @@ bool KTScriptHostBridge::pageAt(const QString& table, const QString& field, qint
         return false;
     const QVariantList ids = parts.at(0).toList();
     p.ids.reserve(ids.size());
+    // An id a double holds exactly comes as a number, a larger one as its text.
     for (const QVariant& id : ids)
-        p.ids.append(qint64(id.toDouble()));
+        p.ids.append(id.typeId() == QMetaType::QString ? id.toString().toLongLong() : KTWholeNumber::clamped(id.toDouble()));
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (parts.at(i + 1).typeId() != QMetaType::QVariantList) {
             if (i == 0 && !field.isEmpty())

@@ -175,19 +175,65 @@ TEST_F(DataBridge, WritesStoreValuesVerbatimAndMarkTheDocumentChanged)
 }
 
 // Numbers that are not numbers a script writes into a Number field follow the rule of every
-// writer: an infinity is SQLite's own, NaN no value; never the text "inf" or "nan".
+// writer: an infinity is SQLite's own, NaN no value; never the text "inf" or "nan". A text's
+// leading number too large for a double ("1e400") is the infinity the import stores. Every read
+// answers the infinity, so a value read and written back stays what it was.
 TEST_F(DataBridge, NumbersThatAreNotFiniteAreStoredAsSQLiteKeepsThemNeverAsText)
 {
-    run(QStringLiteral(R"JS(
+    const RecordingLog log = run(QStringLiteral(R"JS(
         k.knSetDataValue____('People', 'Age', 1, NaN);
         k.knSetDataValue____('People', 'Age', 2, Infinity);
         k.knSetDataValue____('People', 'Age', 5, -1 / 0);
+        var t = k.knJSTableNamed_('People');
+        show([k.knDataValue___('People', 'Age', 2) === Infinity, t.valueWithID('Age', 5) === -Infinity,
+              t.valueAtIndex('Age', 1) === Infinity, t.valueAtIndex('Age', 2) === -Infinity,
+              k.knDataValuesArray__('People', 'Age')[1] === Infinity, k.knDataValue___('People', 'Age', 1)]);
+        k.knSetDataValue____('People', 'Age', 1, k.knDataValue___('People', 'Age', 5));
+        show(k.knDataValue___('People', 'Age', 1) === -Infinity);
+        k.knSetDataValue____('People', 'Age', 1, '1e400');
     )JS"));
+    EXPECT_TRUE(log.errors.isEmpty()) << log.errors.join("\n").toStdString();
+    EXPECT_EQ(log.lines, (QStringList{"[true,true,true,true,true,null]", "true"}));
     const DBCursorRef c = doc->db->executeQuery(QStringLiteral("SELECT quote(Age) FROM People ORDER BY id"));
     ASSERT_TRUE(c && c->rowCount() == 3);
-    EXPECT_EQ(c->rowAtIndex(0).stringAt(0), QStringLiteral("''"));
+    EXPECT_EQ(c->rowAtIndex(0).stringAt(0), QStringLiteral("Inf"));
     EXPECT_EQ(c->rowAtIndex(1).stringAt(0), QStringLiteral("Inf"));
     EXPECT_EQ(c->rowAtIndex(2).stringAt(0), QStringLiteral("-Inf"));
+    // NaN is no value (NULL), never an empty text in the Number column.
+    run(QStringLiteral("k.knSetDataValue____('People', 'Age', 1, NaN);"));
+    EXPECT_EQ(stored("quote(Age)", 1), QStringLiteral("NULL"));
+}
+
+// A number no row id or date holds (1e308, an infinity, NaN) names no row and is no date: a
+// look-up finds nothing, a date is refused as any value the field cannot take (said in the
+// console), a write to such a row has nowhere to go (the script's next call throws). Nothing is
+// converted past the range of a whole number.
+TEST_F(DataBridge, NumbersNoRowIdOrDateHoldsAreRefused)
+{
+    const RecordingLog log = run(QStringLiteral(R"JS(
+        var t = k.knJSTableNamed_('People');
+        show([1e308, -1e308, Infinity, NaN].map(function(id) {
+            return [k.knIndexOfID__('People', id), k.knIDAtIndex__('People', id), k.knDataValue___('People', 'Name', id),
+                    t.valueAtIndex('Name', id)];
+        }));
+        k.knSetDataValue____('People', 'Born', 2, 1e308);
+        k.knSetDataValue____('People', 'Born', 2, '-1e308');
+        k.knSetDataValue____('People', 'Born', 2, 8.64e15 + 1);
+        k.knSetDataValue____('People', 'Born', 2, Date.UTC(2008, 11, 31));
+        [1e308, NaN, -Infinity].forEach(function(id) {
+            try { k.knSetDataValue____('People', 'Name', id, 'x'); k.knTableNames(); show('written'); } catch (e) { show('refused'); }
+            try { k.knRemoveRowWithID__('People', id); k.knTableNames(); show('removed'); } catch (e) { show('not removed'); }
+        });
+        show(t.numRows);
+    )JS"));
+    EXPECT_EQ(log.lines, (QStringList{"[[null,null,null,null],[null,null,null,null],[null,null,null,null],[null,null,null,null]]",
+                                      "\"refused\"", "\"not removed\"", "\"refused\"", "\"not removed\"", "\"refused\"",
+                                      "\"not removed\"", "3"}));
+    EXPECT_EQ(log.errors.filter(QStringLiteral("\u201CBorn\u201D takes a date")).size(), 3) << log.errors.join("\n").toStdString();
+    EXPECT_EQ(log.errors.filter(QStringLiteral("\u201CPeople\u201D has no row with the id")).size(), 6)
+        << log.errors.join("\n").toStdString();
+    EXPECT_EQ(KTDatabase::dateFromString(stored("Born", 2)), QDateTime(QDate(2008, 12, 31), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(stored("Name", 1), QStringLiteral("Ann"));
 }
 
 TEST_F(DataBridge, AddingAndRemovingRows)
