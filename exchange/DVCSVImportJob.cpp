@@ -401,7 +401,7 @@ QString DVCSVImportJob::unreadNote() const
             const QStringList& rows = rowsOf[column];
             parts.append(QStringLiteral("\u201C%1\u201D in %2 %3")
                              .arg(column, rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
-                                  QLocale().createSeparatedList(rows)));
+                                  QLocale(QLocale::English).createSeparatedList(rows)));
         }
         QString note = count == 1 ? QStringLiteral("1 %1 could not be read and was left empty: %2.").arg(one, parts.join(QStringLiteral("; ")))
                                   : QStringLiteral("%1 %2 could not be read and were left empty: %3")

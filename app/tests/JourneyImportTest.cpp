@@ -282,7 +282,7 @@ TEST_F(JourneyImport, ANumberColumnIsReadAsTheGridReadsNumbersInThePersonsLocale
          "and 5. A number is read as typed into a Number cell (1,234.5) or as Kelto writes it (1234.5)."},
         {QLocale(QLocale::German, QLocale::Germany),
          {"120.5", "1234.56", "1234.5", "NULL", "NULL"},
-         "Some numbers of “%1” could not be read.\n2 numbers could not be read and were left empty: “Paid” in rows 4 und 5. "
+         "Some numbers of “%1” could not be read.\n2 numbers could not be read and were left empty: “Paid” in rows 4 and 5. "
          "A number is read as typed into a Number cell (1.234,5) or as Kelto writes it (1234.5)."},
     };
     int documents = 0;

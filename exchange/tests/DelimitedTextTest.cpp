@@ -292,7 +292,7 @@ TEST_F(CsvDocument, ANumberColumnIsReadAsANumberCellReadsTypedTextAndWhatItCanno
          "as typed into a Number cell (1,234.5) or as Kelto writes it (1234.5)."},
         {QLocale(QLocale::German, QLocale::Germany),
          {"120.5", "1234.56", "0.5", "1234.5", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "Inf", "NULL", "NULL"}, 6,
-         "6 numbers could not be read and were left empty: “Paid” in rows 5, 6, 7, 8, 9 und 10. A number is read as typed "
+         "6 numbers could not be read and were left empty: “Paid” in rows 5, 6, 7, 8, 9, and 10. A number is read as typed "
          "into a Number cell (1.234,5) or as Kelto writes it (1234.5)."},
     };
     int table = 0;

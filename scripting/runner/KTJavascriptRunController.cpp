@@ -1567,7 +1567,7 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
     }
     if (!columns.isEmpty()) {
         const QString what = tr("The values of %1 in row %2 of “%3” were not written")
-                                 .arg(QLocale().createSeparatedList(quotedNames(columns)), row, t);
+                                 .arg(QLocale(QLocale::English).createSeparatedList(quotedNames(columns)), row, t);
         if (KTAlert refusal = db->writeStoredValues(t, row, columns, stored)) {
             // The database did not take it, or the row is not there: the script hears of it (or
             // it is offered again).
@@ -1591,7 +1591,7 @@ void KTJavascriptRunController::knSetDataValuesInRow(const QVariant& table, cons
             after.append(checkString(pairs.at(i)));
         if (!after.isEmpty())
             nowhere += QLatin1Char(' ')
-                + tr("The values of %1 set after it were not written either.").arg(QLocale().createSeparatedList(quotedNames(after)));
+                + tr("The values of %1 set after it were not written either.").arg(QLocale(QLocale::English).createSeparatedList(quotedNames(after)));
         writeFailure_ = WriteFailure{false, nowhere};
         return;
     }
