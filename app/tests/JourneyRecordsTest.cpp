@@ -26,6 +26,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTToolbar.h"
 #include "shell/bars/DVQueryFilterComponent.h"
+#include "shell/bars/DVQueryFilterDatePicker.h"
 #include "shell/bars/DVQueryFilterHeader.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "shell/bars/KTRecordSwitcherController.h"
@@ -1218,4 +1219,94 @@ TEST_F(JourneyRecords, TablesNamedWithAnyCharactersOpenWithTheirRows)
         const QByteArray csv = DVCSVImporterExporter::exportTable(name, doc->database());
         EXPECT_TRUE(csv.contains("typed") && csv.contains("second")) << csv.constData();
     }
+}
+
+// A Date condition in the filter bar takes the moment its field shows, to the second: set with the
+// arrows, typed as an ISO date or typed as the field shows it, "is after or equal to" 1 Dec 2026
+// 00:00:00 takes the contact born at exactly that moment, and "is equal to" finds it alone. A text
+// that is no date is refused with what the field takes, and the moment stays.
+TEST_F(JourneyRecords, ADateConditionTakesTheMomentItsFieldShows)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QDateTime moment(QDate(2026, 12, 1), QTime(0, 0));
+    for (const auto& [name, at] : {std::pair{"Before", moment.addSecs(-1)}, std::pair{"At", moment}, std::pair{"After", moment.addSecs(1)}})
+        db->executeQuery("INSERT INTO Contacts (Name, Birthday) VALUES (?, ?)",
+                         {QString::fromLatin1(name), KTDatabase::stringFromDate(at)});
+    ASSERT_NE(openContacts(doc), nullptr);
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVTableEditView* view = container->activeEditor();
+    const auto listed = [&] {
+        QStringList names;
+        if (!settleUntil([&] { return view->rowCache().isCounted(); }))
+            return names;
+        const int name = columnNamed(view, QStringLiteral("Name"));
+        for (int r = 0; r < view->rowCount(); ++r)
+            names << view->data(view->index(r, name), Qt::DisplayRole).toString();
+        names.sort();
+        return names;
+    };
+    DVQueryFilterView* bar = openFilterBar(doc);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
+    DVQueryFilterComponent* row = bar->parameterComps().first();
+    choosePopUp(row->fieldPopUp(), QStringLiteral("Birthday"));
+    auto* picker = qobject_cast<DVQueryFilterDatePicker*>(row->operandControl());
+    ASSERT_NE(picker, nullptr);
+    // It starts at the present moment, as it shows it: no part of a second.
+    EXPECT_EQ(picker->dateTime().time().msec(), 0);
+    EXPECT_EQ(QLocale().toDateTime(picker->text(), picker->displayFormat()), picker->dateTime());
+
+    const auto typeIntoPicker = [&](const QString& text) {
+        QApplication::setActiveWindow(picker->window());
+        picker->setFocus();
+        QTest::keyClicks(picker, text);
+        QTest::keyClick(picker, Qt::Key_Return);
+        settle();
+    };
+    enum class Way { Arrows, ISO, AsShown };
+    const struct {
+        const char* what;
+        Way way;
+    } ways[] = {{"the arrows", Way::Arrows}, {"the ISO date typed", Way::ISO}, {"the date typed as shown", Way::AsShown}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        choosePopUp(row->operatorPopUp(), QStringLiteral("is after or equal to"));
+        typeIntoPicker(QStringLiteral("1999-01-01"));  // from elsewhere
+        ASSERT_EQ(picker->dateTime(), QDateTime(QDate(1999, 1, 1), QTime(0, 0)));
+        switch (w.way) {
+        case Way::Arrows:
+            // Five seconds on, then five steps of the seconds back with the arrow.
+            typeIntoPicker(QStringLiteral("2026-12-01 00:00:05"));
+            picker->setCurrentSection(QDateTimeEdit::SecondSection);
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(picker, Qt::Key_Down);
+            settle();
+            break;
+        case Way::ISO:
+            typeIntoPicker(QStringLiteral("2026-12-01"));
+            break;
+        case Way::AsShown:
+            typeIntoPicker(QLocale().toString(moment, picker->displayFormat()));
+            break;
+        }
+        ASSERT_EQ(picker->dateTime(), moment) << picker->text().toStdString();
+        EXPECT_EQ(picker->text(), QLocale().toString(moment, picker->displayFormat()));
+        EXPECT_EQ(listed(), (QStringList{"After", "At"}));
+        choosePopUp(row->operatorPopUp(), QStringLiteral("is equal to"));
+        EXPECT_EQ(listed(), (QStringList{"At"}));
+        choosePopUp(row->operatorPopUp(), QStringLiteral("is before"));
+        EXPECT_TRUE(listed().contains(QStringLiteral("Before")));
+        EXPECT_FALSE(listed().contains(QStringLiteral("At")));
+    }
+
+    // Text that is no date: refused, said, and the moment stays.
+    choosePopUp(row->operatorPopUp(), QStringLiteral("is equal to"));
+    typeIntoPicker(QStringLiteral("soon"));
+    EXPECT_EQ(picker->dateTime(), moment);
+    EXPECT_TRUE(picker->lastRefusalLine().startsWith(QStringLiteral("\u201CBirthday\u201D takes a date")))
+        << picker->lastRefusalLine().toStdString();
+    EXPECT_EQ(listed(), (QStringList{"At"}));
 }
