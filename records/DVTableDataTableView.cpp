@@ -231,6 +231,10 @@ void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::E
 {
     // The value was handed to the model (commitData) before the editor closes.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // An edit left without a value (Escape, an Options pop-up closed without a choice): the keys
+    // go back to the grid, also from an editor whose pop-up held them.
+    if (hint == QAbstractItemDelegate::RevertModelCache && isActiveWindow() && !hasFocus())
+        setFocus(Qt::OtherFocusReason);
     DVTableDataSource* ds = dataSource();
     if (!model() || !ds) 
         return;
