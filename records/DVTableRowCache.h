@@ -119,6 +119,12 @@ public:
     Value value(int position, int column);
     // The id of the row at a position; -1 when it is unknown or out of range.
     qint64 idAt(int position);
+    // The position of the row with an id among the rows counted so far, looked for from
+    // `near` on (where it stood before the rows were read again); -1 when no counted row has
+    // it. The rows held are looked at first (as they were read); then a table read by keyset is
+    // looked up from its nearest counted id (one page at most), and the ids of stepped rows,
+    // which are in memory, from those nearest `near` on.
+    int positionOfId(qint64 id, int near = 0);
     // Reads the row at a position again (after an edit of it).
     void refreshRow(int position);
     // A row appended after the query ran, shown last.
@@ -228,6 +234,8 @@ private:
         void erase(size_t position);
         void clear();
         qint64 operator[](size_t position) const;
+        // The first position below `limit` holding the id; -1 when none does.
+        int find(qint64 id, size_t limit) const;
 
     private:
         static constexpr size_t kBlock = 16384;

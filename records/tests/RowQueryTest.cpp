@@ -567,3 +567,60 @@ TEST(RowQuery, ARefreshKeepsTheCountedRowsUntilWhatTheyWereReadFromChanges)
             EXPECT_EQ(view.objectValue("Title", c.rows - 1, true).toString(), c.last);
         }
 }
+
+// Another connection deletes rows above and below the one selected, and one more; the rows are
+// read again: every record is found where the rows now show it (read by keyset in either order,
+// or stepped), a deleted one nowhere; the record selected stays selected, also when the count
+// of the rows comes to it only after the rows are read again.
+TEST(RowQuery, ARecordIsFoundWhereTheRowsReadAgainShowIt)
+{
+    constexpr int kRows = 2 * DVTableRowCache::kCountedAtOnce + 500;
+    const struct {
+        const char* what;
+        int clicks;  // header clicks on the column
+        int column;
+        bool keyset;
+    } orders[] = {
+        {"in the order of the ids", 0, 0, true},
+        {"ids descending", 2, 0, true},
+        {"sorted by price", 1, 2, false},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.what);
+        BigGrid grid(kRows, false);
+        DVTableEditView& view = grid.view;
+        for (int i = 0; i < o.clicks; ++i)
+            view.tableViewDidClickTableColumn(o.column);
+        ASSERT_EQ(view.rowCache().readsByKeyset(), o.keyset);
+        view.rowCache().countAll();
+        view.addButton(nullptr);  // a record appended, shown last
+        const qint64 appended = view.rowidAt(view.rowCount() - 1);
+        const int chosen = kRows - 400;  // past the rows counted at once
+        const qint64 chosenId = view.rowidAt(chosen);
+        view.tableView()->selectRow(chosen);
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(DBDatabase::openConnection(grid.doc.db->path(), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "DELETE FROM Big WHERE id BETWEEN 100 AND 300 OR id BETWEEN 7000 AND 7100 OR id = 2000",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+        view.showStoredRows();
+        EXPECT_EQ(view.rowOfRecord(chosenId, chosen), -1) << "not counted yet";
+        view.rowCache().countAll();
+        ASSERT_EQ(view.rowCount(), kRows + 1 - 303);
+        EXPECT_EQ(view.rowidAt(view.selectedRow()), chosenId) << "the selection is kept on its record";
+        for (const qint64 id : {qint64(1), qint64(99), qint64(301), qint64(1999), qint64(2001), qint64(6999), qint64(7101),
+                                chosenId, qint64(kRows), appended}) {
+            int at = -1;
+            for (int r = 0; r < view.rowCount() && at < 0; ++r)
+                if (view.rowidAt(r) == id)
+                    at = r;
+            ASSERT_GE(at, 0) << id;
+            EXPECT_EQ(view.rowOfRecord(id, 0), at) << id;
+            EXPECT_EQ(view.rowOfRecord(id, view.rowCount() - 1), at) << id;
+        }
+        for (const qint64 gone : {qint64(100), qint64(2000), qint64(7050), qint64(kRows + 5)})
+            EXPECT_EQ(view.rowOfRecord(gone, 0), -1) << gone;
+    }
+}
