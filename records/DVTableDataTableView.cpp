@@ -295,8 +295,9 @@ void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::E
     // The value was handed to the model (commitData) before the editor closes.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     // An edit left without a value (Escape, an Options pop-up closed without a choice): the keys
-    // go back to the grid, also from an editor whose pop-up held them.
-    if (hint == QAbstractItemDelegate::RevertModelCache && isActiveWindow() && !hasFocus())
+    // go back to the grid, also from an editor whose pop-up held them (in a window not active
+    // yet, once it is).
+    if (hint == QAbstractItemDelegate::RevertModelCache && !hasFocus())
         setFocus(Qt::OtherFocusReason);
     DVTableDataSource* ds = dataSource();
     if (!model() || !ds) 

@@ -1090,6 +1090,11 @@ void DVTableEditView::deleteRecord(qint64 id)
     if (id <= 0)
         return;
     const int row = rowOfRecord(id, qMax(0, selectedRow()));  // found while the table still holds it
+    // Another program changed the table since the rows were counted: they are read again after
+    // the delete (the rows after the deleted one, read from the counted positions, could stand
+    // shifted), and the record shown after the deleted one is selected.
+    const bool readAgain = cache_.changedByOthers();
+    const qint64 next = row >= 0 ? rowidAt(row + 1) : -1;
     if (!database_->deleteFromTable(pureName_, QString::number(id))) {
         if (!database_->lastSucceeded())
             beginSheet(QStringLiteral("The record was not deleted."), database_->lastFailureText(), {QStringLiteral("OK")},
@@ -1103,8 +1108,12 @@ void DVTableEditView::deleteRecord(qint64 id)
         return;
     }
     DVRecordsDocument::setChanged(document_);
-    // The row is taken out of the rows shown; a large table is not read again.
-    if (row >= 0) {
+    if (readAgain) {
+        showStoredRows();
+        if (const int now = rowOfRecord(next, qMax(0, row)); now >= 0 && tableView_)
+            tableView_->selectRow(now);
+    } else if (row >= 0) {
+        // The row is taken out of the rows shown; a large table is not read again.
         beginRemoveRows(QModelIndex(), row, row);
         cache_.removeRow(row);
         endRemoveRows();

@@ -37,6 +37,7 @@ DVTableRowCache::~DVTableRowCache()
 {
     loader_.reset();
     finalizeAll();
+    sqlite3_finalize(dataVersion_);
 }
 
 void DVTableRowCache::setDatabase(DBDatabase* database)
@@ -44,6 +45,8 @@ void DVTableRowCache::setDatabase(DBDatabase* database)
     sqlite3* db = database ? database->handle() : nullptr;
     if (db != db_) {
         clear();
+        sqlite3_finalize(dataVersion_);
+        dataVersion_ = nullptr;
         db_ = db;
     }
     databasePath_ = database ? database->path() : QString();
@@ -134,6 +137,20 @@ quint64 DVTableRowCache::changeStamp(const Query& query) const
                                                                : database->changeStampOfTable(query.table);
 }
 
+qint64 DVTableRowCache::otherConnectionsVersion()
+{
+    if (!db_)
+        return -1;
+    if (!dataVersion_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(dataVersion_);
+        dataVersion_ = nullptr;
+        return -1;
+    }
+    const qint64 version = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
+    sqlite3_reset(dataVersion_);
+    return version;
+}
+
 bool DVTableRowCache::keepRowsFor(const Query& query)
 {
     if (!db_ || !openReaderDatabase() || !counted_ || stopped_ || loading_ || restartLoader_ || !lastError_.isEmpty()
@@ -153,6 +170,7 @@ bool DVTableRowCache::setQuery(const Query& query)
     }
     query_ = query;
     stamp_ = changeStamp(query);
+    countedVersion_ = otherConnectionsVersion();
     keyed_ = !query.keysetPage.isEmpty() && !query.keysetIds.isEmpty();
     if (keyed_ && !(prepare(query.keysetPage, {}, &keyPage_) && prepare(query.keysetIds, {}, &keyIds_))) {
         // A table without rowid: its rows are stepped.
@@ -546,9 +564,17 @@ void DVTableRowCache::loadKeyedPage(int start, int end, Page& into)
         ++position;
     }
     sqlite3_reset(keyPage_);
-    // Fewer rows than were counted: some went since.
+    // Fewer rows than were counted: some went since. Another program's commit since the count
+    // may have moved the rows (the page is read from a counted id on): they are counted again.
     if (position < end)
         missed_ += end - qMax(position, start);
+    else if (changedByOthers())
+        ++missed_;
+}
+
+bool DVTableRowCache::changedByOthers()
+{
+    return countedVersion_ >= 0 && otherConnectionsVersion() != countedVersion_;
 }
 
 void DVTableRowCache::loadPage(int page, Page& into)

@@ -134,10 +134,14 @@ public:
     // The positions of the rows whose values are held now.
     std::vector<int> heldPositions() const;
     // How many rows of the result were looked for and not found since the query ran (deleted
-    // behind the result's back: they show blank); a reader then runs its query again.
+    // behind the result's back: they show blank), or read by keyset after another program's
+    // commit (they may stand shifted); a reader then runs its query again.
     int missedRows() const { return missed_; }
     // Whether anything the query reads may have changed since it ran (see keepRowsFor()).
     bool mayHaveChanged() const { return changeStamp(query_) != stamp_; }
+    // Whether another connection committed since the rows were counted (rows read from the
+    // counted positions may then stand shifted).
+    bool changedByOthers();
 
     // How far the statement has been stepped (not used when reading by keyset), how many rows'
     // values were read from SQLite altogether (stepped or looked up) since the query ran.
@@ -184,6 +188,8 @@ private:
     bool stepTo(int position);  // steps the statement until `position` rows were passed
     bool stepOne(Row* full);    // one more row of the statement; its values when asked
     quint64 changeStamp(const Query& query) const;
+    // SQLite's "data_version" of the connection: it changes when another connection commits.
+    qint64 otherConnectionsVersion();
     bool resume();              // runs a released statement again up to where it stood
     Row readCurrent(sqlite3_stmt* stmt) const;
     Row readById(qint64 id);
@@ -259,6 +265,11 @@ private:
     Query query_;          // the query run
     quint64 stamp_ = 0;    // the database's change stamp for it when it ran
     int missed_ = 0;       // rows looked for and not found since it ran
+    // Keyset: the other connections' version when the rows were counted. A page read from the
+    // counted ids after another program's commit may be shifted (rows went or came before it):
+    // it counts as missed, so that the reader runs its query again.
+    qint64 countedVersion_ = -1;
+    sqlite3_stmt* dataVersion_ = nullptr;
     std::unique_ptr<DVTableRowLoader> loader_;
     bool loading_ = false;
     bool stopped_ = false;

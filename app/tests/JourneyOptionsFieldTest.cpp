@@ -260,9 +260,8 @@ TEST_F(JourneyOptionsField, EscapeFromAChoiceCellsPopupLeavesItAndDownMovesOn)
         ASSERT_TRUE(settleUntil([&] { return !table->indexWidget(table->model()->index(c.row, status)); }))
             << "the cell is still being edited";
         // The document window is the active one, as on the desktop once the pop-up's window went
-        // (without a window manager the pop-up's going may leave none active).
-        if (!QApplication::activeWindow())
-            QApplication::setActiveWindow(table->window());
+        // (without a window manager the pop-up's going may leave another active, or none).
+        QApplication::setActiveWindow(table->window());
         EXPECT_EQ(statuses(), before);
         EXPECT_FALSE(doc->isDocumentEdited()) << "the stored choice was written again";
         EXPECT_EQ(QApplication::focusWidget(), table) << "the keys do not go to the grid";

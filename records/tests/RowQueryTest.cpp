@@ -2,6 +2,7 @@
 // column widths, cell values by type, and lazy reading of large results.
 
 #include "core/data/KTSavedQuery.h"
+#include "platform/KTSettings.h"
 #include "records/DVTableDataHeaderCell.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"
@@ -623,4 +624,54 @@ TEST(RowQuery, ARecordIsFoundWhereTheRowsReadAgainShowIt)
         for (const qint64 gone : {qint64(100), qint64(2000), qint64(7050), qint64(kRows + 5)})
             EXPECT_EQ(view.rowOfRecord(gone, 0), -1) << gone;
     }
+}
+
+// Another connection deletes rows above the one the person then deletes: the rows after it,
+// read from the positions counted before, would stand shifted; they are read again instead,
+// whenever a page of them is read, and the record shown after the deleted one is selected.
+TEST(RowQuery, RowsReadAfterAnotherProgramsDeleteAreReadAgain)
+{
+    BigGrid grid(40, false);
+    DVTableEditView& view = grid.view;
+    view.rowCache().countAll();
+    ASSERT_TRUE(view.rowCache().readsByKeyset());
+    KTSettings::standard().setValue("DVPromptWhenDelete", false);
+    const auto sqlOrder = [&] {
+        QList<qint64> ids;
+        DBCursorRef c = grid.doc.db->executeQuery("SELECT id FROM Big ORDER BY id");
+        for (int i = 0; c && i < c->rowCount(); ++i)
+            ids << c->rowAtIndex(i).stringAt(0).toLongLong();
+        return ids;
+    };
+    const auto shown = [&] {
+        QList<qint64> ids;
+        for (int r = 0; r < view.rowCount(); ++r)
+            ids << view.rowidAt(r);
+        return ids;
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(DBDatabase::openConnection(grid.doc.db->path(), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+    const auto otherDeletes = [&](const char* sql) { ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK); };
+
+    ASSERT_EQ(shown(), sqlOrder());  // the rows as the grid shows them
+    otherDeletes("DELETE FROM Big WHERE id BETWEEN 14 AND 16");
+    view.tableView()->selectRow(24);  // id 25, as shown
+    view.removeButton(nullptr);
+    EXPECT_EQ(grid.doc.db->rowCountForTable("Big"), 36);
+    EXPECT_EQ(shown(), sqlOrder());
+    EXPECT_EQ(view.rowidAt(view.selectedRow()), 26);
+
+    sqlite3_close(other);
+    KTSettings::standard().remove("DVPromptWhenDelete");
+
+    // A page read after another program's commit (the grid scrolled on): the rows are read again.
+    BigGrid big(5000, false);
+    big.view.rowCache().countAll();
+    EXPECT_EQ(big.view.rowidAt(1), 2);
+    ASSERT_EQ(DBDatabase::openConnection(big.doc.db->path(), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+    otherDeletes("DELETE FROM Big WHERE id BETWEEN 2 AND 3");
+    sqlite3_close(other);
+    big.view.objectValue("Title", 4000, true);
+    EXPECT_TRUE(KTTestWait::until([&] { return big.view.rowCount() == 4998; }));
+    EXPECT_EQ(big.view.rowidAt(1), 4);
 }
