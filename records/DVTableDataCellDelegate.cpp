@@ -5,13 +5,16 @@
 #include "toolkit/controls/KTShownText.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +29,11 @@ constexpr int kOptionsRole = Qt::UserRole + 2;
 // The cell a Date or Number editor edits (other editors carry none): what is typed there is
 // checked before the editor lets go.
 constexpr const char* kDateCell = "ktDateCell";
+
+// An Options cell's editor: the pop-up of choices it opens (on the pop-up's list window), and
+// whether a choice was made from it.
+constexpr const char* kOptionsEditor = "ktOptionsEditor";
+constexpr const char* kChosen = "ktChosen";
 
 }  // namespace
 
@@ -151,9 +159,16 @@ QWidget* DVTableDataCellDelegate::createEditor(QWidget* parent, const QStyleOpti
         // A choice from the pop-up (mouse, or arrows and Return) is the cell's new value at once.
         auto* self = const_cast<DVTableDataCellDelegate*>(this);
         connect(box, &QComboBox::activated, self, [self, box](int) {
+            box->setProperty(kChosen, true);
             emit self->commitData(box);
             emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
         });
+        // The pop-up closed without a choice (Escape, a click beside it): the edit ends with the
+        // stored value, and the keys go back to the grid (the pop-up button left with the focus
+        // would take an arrow for a choice and write it).
+        QWidget* list = box->view()->window();
+        list->setProperty(kOptionsEditor, QVariant::fromValue(static_cast<QObject*>(box)));  // the list is the box's child
+        list->installEventFilter(self);
         return box;
     }
     auto* field = new QLineEdit(parent);
@@ -236,6 +251,19 @@ bool DVTableDataCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* mod
 
 bool DVTableDataCellDelegate::eventFilter(QObject* object, QEvent* event)
 {
+    if (const QVariant options = object->property(kOptionsEditor); options.isValid()) {
+        // The list of an Options cell's pop-up (no editor: the delegate's handling of editors'
+        // keys and focus is not for it).
+        const QPointer<QComboBox> box = qobject_cast<QComboBox*>(options.value<QObject*>());
+        if (box && event->type() == QEvent::Hide) {
+            // A choice is taken after the list hides: the end is settled once it had its turn.
+            QTimer::singleShot(0, this, [this, box] {
+                if (box && box->isVisible() && !box->property(kChosen).toBool() && !box->view()->isVisible())
+                    emit closeEditor(box, QAbstractItemDelegate::RevertModelCache);
+            });
+        }
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;

@@ -27,7 +27,8 @@ public:
                      const QModelIndex& index) override;
 
     // Return, Enter, Tab and Shift-Tab in a Date cell's editor whose text is no date beep and
-    // keep the editor open with the text (nothing is handed to the model).
+    // keep the editor open with the text (nothing is handed to the model). An Options cell's
+    // pop-up closed without a choice ends its editor, the stored value kept.
     bool eventFilter(QObject* editor, QEvent* event) override;
 
     // Where a Yes/No cell draws its box.

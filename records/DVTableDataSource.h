@@ -1,6 +1,9 @@
 #pragma once
 // What the data grid asks of the view that feeds it (the table data view), beyond the item
-// model it also is. Columns are told by their identifier, the field name; rows by position.
+// model it also is. Columns are told by their identifier, the field name; rows by position, and
+// records by their id: a person's click or key is taken to the record its row showed at that
+// moment (recordIdAt), and whatever acts later acts on that record, wherever the rows read again
+// since show it (rowOfRecord), or on none when it went.
 
 #include "shell/datapanel/DVDataPanelSource.h"
 
@@ -27,11 +30,17 @@ public:
     // Whether the row is still stored; when it is not, the grid is brought to show what is (a
     // moment later) and the row is the base of nothing.
     virtual bool rowIsStored(int row) { return true; }
+    // Whether the table holds the record (a read that failed counts as yes).
+    virtual bool recordIsStored(qint64 id) { return true; }
+    // A person's click or key was meant for a record that is no longer among the rows (another
+    // program or a script deleted or changed it): nothing was done, and this tells the person.
+    virtual void sayRecordIsGone(qint64 id) {}
     // After every end of in-place editing.
     virtual void sendOffCaches() {}
     // A cell is about to be entered (a click, Return, Tab): rows that changed behind the grid's
     // back (another program's commit) are shown as stored first. Answers whether the rows were
-    // read again (the row at a position may then be another one, or none).
+    // read again: the row at a position may then show another record, or none; the selection
+    // and the grid's cursor stay on their records.
     virtual bool showStoredRowsIfChanged() { return false; }
     // Whether a column may move (the field order changes with it).
     virtual bool moveColumnAtIndex(int from, int to) { return false; }

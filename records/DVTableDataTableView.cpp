@@ -116,6 +116,58 @@ bool DVTableDataTableView::cursorInside() const
     return cursorIsValid() && model() && editingcolumn_ < model()->columnCount() && editingrow_ < model()->rowCount();
 }
 
+qint64 DVTableDataTableView::recordAt(int row) const
+{
+    DVTableDataSource* ds = dataSource();
+    return ds && row >= 0 ? ds->recordIdAt(row) : -1;
+}
+
+void DVTableDataTableView::setCursorRow(int row)
+{
+    editingrow_ = row;
+    editingId_ = recordAt(row);
+}
+
+bool DVTableDataTableView::cursorOnRecord() const
+{
+    return editing_ && editingcolumn_ >= 0 && editingId_ >= 0;
+}
+
+bool DVTableDataTableView::cursorCell() const
+{
+    return !cursorRecordWent() && cursorInside();
+}
+
+bool DVTableDataTableView::cursorRecordWent() const
+{
+    if (!cursorOnRecord() || editingrow_ >= 0)
+        return false;
+    if (DVTableDataSource* ds = dataSource())
+        ds->sayRecordIsGone(editingId_);
+    return true;
+}
+
+void DVTableDataTableView::reset()
+{
+    QTableView::reset();
+    ++resets_;
+    DVTableDataSource* ds = dataSource();
+    if (!ds)
+        return;
+    // The rows were read again: the cursor stays on its record wherever it is shown now, and on
+    // no row when it went (its record is kept, so that a command on it says so).
+    if (editingId_ >= 0)
+        editingrow_ = ds->rowOfRecord(editingId_, qMax(0, editingrow_));
+    if (tokenEditor_ && customEditId_ >= 0) {
+        const int row = ds->rowOfRecord(customEditId_, qMax(0, customEditRow_));
+        customEditRow_ = row;
+        if (row >= 0 && model())
+            tokenEditor_->setGeometry(visualRect(model()->index(row, customEditColumn_)));
+        else
+            tokenEditor_->hide();
+    }
+}
+
 // ---- The data panel ---------------------------------------------------------------------------
 
 void DVTableDataTableView::panelComplete()
@@ -157,6 +209,7 @@ void DVTableDataTableView::setToNA()
     editing_ = false;
     editingrow_ = -1;
     editingcolumn_ = -1;
+    editingId_ = -1;
     panelComplete();
     pointPanel(QString(), -1);
     viewport()->update();
@@ -165,7 +218,7 @@ void DVTableDataTableView::setToNA()
 void DVTableDataTableView::setCursor(int row, int column)
 {
     editing_ = true;
-    editingrow_ = row;
+    setCursorRow(row);
     editingcolumn_ = column;
     viewport()->update();
     panelComplete();
@@ -182,13 +235,22 @@ bool DVTableDataTableView::edit(const QModelIndex& index, EditTrigger trigger, Q
     return QTableView::edit(index, trigger, event);
 }
 
-void DVTableDataTableView::newEditColumn(int column, int row)
+int DVTableDataTableView::newEditColumn(int column, int row)
 {
-    // The cell entered shows what is stored: rows another program deleted are gone first.
-    if (DVTableDataSource* ds = dataSource(); ds && state() != EditingState)
-        ds->showStoredRowsIfChanged();
+    // The cell entered shows what is stored: rows another program deleted are gone first, and
+    // the cell entered is the one of the record the row showed, wherever it is shown now.
+    if (DVTableDataSource* ds = dataSource(); ds && state() != EditingState) {
+        const qint64 id = recordAt(row);
+        if (ds->showStoredRowsIfChanged() && id >= 0) {
+            row = ds->rowOfRecord(id, row);
+            if (row < 0) {
+                ds->sayRecordIsGone(id);
+                return -1;
+            }
+        }
+    }
     if (!model() || column < 0 || row < 0 || column >= model()->columnCount() || row >= model()->rowCount())
-        return;
+        return -1;
     const QString type = fieldType(column);
     if (isMedia(type)) {
         showPanel();
@@ -203,9 +265,10 @@ void DVTableDataTableView::newEditColumn(int column, int row)
     startEditing_ = true;
     edit(index, AllEditTriggers, nullptr);
     startEditing_ = false;
-    editingrow_ = row;
+    setCursorRow(row);
     editingcolumn_ = column;
     viewport()->update();
+    return row;
 }
 
 void DVTableDataTableView::abandonEditing()
@@ -230,6 +293,11 @@ void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::E
 {
     // The value was handed to the model (commitData) before the editor closes.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // An edit left without a value (Escape, an Options pop-up closed without a choice): the keys
+    // go back to the grid, also from an editor whose pop-up held them (in a window not active
+    // yet, once it is).
+    if (hint == QAbstractItemDelegate::RevertModelCache && !hasFocus())
+        setFocus(Qt::OtherFocusReason);
     DVTableDataSource* ds = dataSource();
     if (!model() || !ds) 
         return;
@@ -243,25 +311,24 @@ void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::E
                 break;
             ds->addButton(this);
             newEditColumn(c, r + 1);
-        } else {
-            newEditColumn(c, r + 1);
-            selectRow(r + 1);
+        } else if (const int next = newEditColumn(c, r + 1); next >= 0) {
+            selectRow(next);
         }
         break;
     case QAbstractItemDelegate::EditPreviousItem:  // Shift-Tab
         if (c > 1)
             newEditColumn(c - 1, r);
         else if (c == 1 && r != 0) {
-            newEditColumn(C - 1, r - 1);
-            selectRow(r - 1);
+            if (const int previous = newEditColumn(C - 1, r - 1); previous >= 0)
+                selectRow(previous);
         }
         break;
     case QAbstractItemDelegate::EditNextItem:  // Tab
         if (c < C - 1)
             newEditColumn(c + 1, r);
         else if (r < R - 1) {
-            newEditColumn(1, r + 1);
-            selectRow(r + 1);
+            if (const int next = newEditColumn(1, r + 1); next >= 0)
+                selectRow(next);
         } else if (C > 1 && ds->rowIsStored(r)) {
             ds->addButton(this);
             newEditColumn(1, r + 1);
@@ -279,11 +346,29 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const int columns = model() ? model()->columnCount() : 0;
-    // A key that goes to a cell finds the rows as they are stored now.
-    if (DVTableDataSource* ds = dataSource(); ds && state() != EditingState
-        && (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left || key == Qt::Key_Right
-            || key == Qt::Key_Up || key == Qt::Key_Down))
-        ds->showStoredRowsIfChanged();
+    // A key that goes to a cell finds the rows as they are stored now, and acts on the record it
+    // was pressed on: Up, Down and the page keys on the selected one, the others on the cursor's
+    // (both stay on their records when the rows are read again). When that record went, the
+    // person is told and the key does nothing.
+    const bool bySelection = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    const bool byCursor = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left || key == Qt::Key_Right
+                          || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_F4
+                          || startsTyping(event) || (editing_ && editingrow_ < 0 && startsTypingOnRecord(event));
+    if (DVTableDataSource* ds = dataSource(); ds && state() != EditingState && (bySelection || byCursor)) {
+        const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+        const qint64 chosen = bySelection ? (selected.isEmpty() ? -1 : recordAt(selected.first().row()))
+                                          : (cursorOnRecord() ? editingId_ : -1);
+        const int near = bySelection ? (selected.isEmpty() ? 0 : selected.first().row()) : qMax(0, editingrow_);
+        const bool reread = ds->showStoredRowsIfChanged();
+        if (chosen >= 0 && (reread || (byCursor && editingrow_ < 0)) && ds->rowOfRecord(chosen, near) < 0) {
+            // Told once; then nothing is chosen, and keys typed next go nowhere.
+            clearSelection();
+            setToNA();
+            ds->sayRecordIsGone(chosen);
+            event->accept();
+            return;
+        }
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (cursorInside() && fieldType(editingcolumn_) == QLatin1String("Options"))
             openOptionsPopup(editingrow_, editingcolumn_);
@@ -308,6 +393,7 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
         editing_ = true;
         editingrow_ = -1;
         editingcolumn_ = -1;
+        editingId_ = -1;
         viewport()->update();
         panelComplete();
         pointPanel(QString(), -1);
@@ -315,8 +401,10 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
     }
     if (startsTyping(event)) {
         // A character typed on the cursor cell begins editing it, the character first.
-        const int row = editingrow_, column = editingcolumn_;
-        newEditColumn(column, row);
+        const int column = editingcolumn_;
+        const int row = newEditColumn(column, editingrow_);
+        if (row < 0)
+            return;
         if (auto* field = qobject_cast<QLineEdit*>(indexWidget(model()->index(row, column))))
             field->setText(event->text());
         return;
@@ -346,8 +434,13 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
 
 bool DVTableDataTableView::startsTyping(const QKeyEvent* event) const
 {
+    return cursorInside() && startsTypingOnRecord(event);
+}
+
+bool DVTableDataTableView::startsTypingOnRecord(const QKeyEvent* event) const
+{
     const QString text = event->text();
-    if (text.isEmpty() || !text.at(0).isPrint() || text.contains(QLatin1Char(' ')) || !cursorInside()
+    if (text.isEmpty() || !text.at(0).isPrint() || text.contains(QLatin1Char(' ')) || editingcolumn_ < 0
         || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)))
         return false;
     const QString type = fieldType(editingcolumn_);
@@ -366,17 +459,79 @@ void DVTableDataTableView::selectionChanged(const QItemSelection& selected, cons
         if (editingcolumn_ == -1)
             editingcolumn_ = model()->columnCount() == 1 ? 0 : 1;
     }
-    editingrow_ = rows.first().row();
+    setCursorRow(rows.first().row());
     updateEditBox();
+}
+
+template <typename Handler>
+void DVTableDataTableView::sendMoved(QMouseEvent* event, const QPoint& at, Handler handler)
+{
+    if (at == event->position().toPoint()) {
+        handler(event);
+        return;
+    }
+    const QPointF by = QPointF(at) - event->position();
+    QMouseEvent moved(event->type(), QPointF(at), event->scenePosition() + by, event->globalPosition() + by,
+                      event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+    moved.setTimestamp(event->timestamp());
+    handler(&moved);
+    event->setAccepted(moved.isAccepted());
+}
+
+std::optional<QPoint> DVTableDataTableView::gesturePoint(const QPoint& at)
+{
+    if (gestureGone_)
+        return std::nullopt;
+    if (pressedId_ >= 0 && resets_ != pressResets_ && model()) {
+        // The rows were read again since the press: the click goes on at the record pressed.
+        pressResets_ = resets_;
+        DVTableDataSource* ds = dataSource();
+        const int row = ds ? ds->rowOfRecord(pressedId_, qMax(0, rowAt(pressedPoint_.y()))) : -1;
+        if (row < 0) {
+            gestureGone_ = true;
+            return std::nullopt;
+        }
+        const QModelIndex cell = model()->index(row, pressedColumn_);
+        scrollTo(cell);
+        gestureShift_ = visualRect(cell).topLeft() + pressedInCell_ - pressedPoint_;
+    }
+    return at + gestureShift_;
 }
 
 void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
 {
-    // A click enters the cell under the mouse among the rows that are stored now.
-    if (DVTableDataSource* ds = dataSource(); ds && event->button() == Qt::LeftButton && state() != EditingState)
-        ds->showStoredRowsIfChanged();
-    QTableView::mousePressEvent(event);
-    const QPoint at = event->position().toPoint();
+    pressedId_ = -1;
+    gestureShift_ = QPoint();
+    gestureGone_ = false;
+    QPoint at = event->position().toPoint();
+    DVTableDataSource* ds = dataSource();
+    if (ds && model() && event->button() == Qt::LeftButton) {
+        // The click is meant for the record shown under the mouse. A cell is entered among the
+        // rows that are stored now: when they are read again first (or while the click lasts),
+        // the click (its release and double click too) goes to that record's cell wherever it
+        // is shown now; to none when the record went, and the person is told.
+        const int row = rowAt(at.y()), column = columnAt(at.x());
+        if (row >= 0 && column >= 0) {
+            pressedId_ = recordAt(row);
+            pressedColumn_ = column;
+            pressedPoint_ = at;
+            pressedInCell_ = at - visualRect(model()->index(row, column)).topLeft();
+            pressResets_ = resets_;
+        }
+        if (state() != EditingState)
+            ds->showStoredRowsIfChanged();
+        const std::optional<QPoint> moved = gesturePoint(at);
+        if (!moved) {
+            // Nothing is chosen: keys typed next go nowhere.
+            clearSelection();
+            setToNA();
+            ds->sayRecordIsGone(pressedId_);
+            event->accept();
+            return;
+        }
+        at = *moved;
+    }
+    sendMoved(event, at, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
     const int row = rowAt(at.y());
     const int column = columnAt(at.x());
     if (event->button() != Qt::LeftButton)
@@ -394,12 +549,37 @@ void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void DVTableDataTableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A click whose record went ends off the cells: nothing is toggled or opened.
+    const QPoint at = gesturePoint(event->position().toPoint()).value_or(QPoint(-width(), -height()));
+    sendMoved(event, at, [this](QMouseEvent* e) { QTableView::mouseReleaseEvent(e); });
+}
+
+void DVTableDataTableView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || pressedId_ < 0) {
+        QTableView::mouseMoveEvent(event);
+        return;
+    }
+    const std::optional<QPoint> at = gesturePoint(event->position().toPoint());
+    if (!at)
+        return;
+    sendMoved(event, *at, [this](QMouseEvent* e) { QTableView::mouseMoveEvent(e); });
+}
+
 void DVTableDataTableView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The second click of the click begun by the last press: on the record pressed.
+    const std::optional<QPoint> moved = gesturePoint(event->position().toPoint());
+    if (!moved)
+        return;
+    const QPoint at = *moved;
     const int row = rowAt(at.y());
     const int column = columnAt(at.x());
-    if (row < 0 || column < 0 || event->button() != Qt::LeftButton)
+    if (row < 0 || column < 0)
         return;
     const QString type = fieldType(column);
     if (type == QLatin1String("Text") || type == QLatin1String("Number") || type == QLatin1String("Date")) {
@@ -417,7 +597,9 @@ void DVTableDataTableView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void DVTableDataTableView::openOptionsPopup(int row, int column)
 {
-    newEditColumn(column, row);
+    row = newEditColumn(column, row);
+    if (row < 0)
+        return;
     if (auto* box = qobject_cast<QComboBox*>(indexWidget(model()->index(row, column))))
         box->showPopup();
 }
@@ -434,6 +616,7 @@ void DVTableDataTableView::openTokenEditor(int row, int column)
     field->setGeometry(rect);
     customEditRow_ = row;
     customEditColumn_ = column;
+    customEditId_ = recordAt(row);  // what is typed goes to this record
     const QVariant value = dataSource()->objectValue(columnIdentifier(column), row, true);
     if (value.isValid())
         field->setText(value.toStringList().join(QStringLiteral(", ")));
@@ -455,8 +638,10 @@ void DVTableDataTableView::tokenFieldDone()
             tokens << t.trimmed();
     field->hide();
     field->deleteLater();
-    if (DVTableDataSource* ds = dataSource())
-        ds->setObjectValue(tokens, columnIdentifier(customEditColumn_), customEditRow_);
+    if (DVTableDataSource* ds = dataSource()) {
+        ds->setObjectValueOfRecord(tokens, columnIdentifier(customEditColumn_), customEditId_);
+        ds->sendOffCaches();  // rows to be read again waited for the end of the typing
+    }
 }
 
 // ---- Cell commands ----------------------------------------------------------------------------
@@ -495,7 +680,7 @@ QMenu* DVTableDataTableView::menuForPoint(const QPoint& point)
     if (titles.isEmpty())
         return nullptr;
     editing_ = true;
-    editingrow_ = row;
+    setCursorRow(row);
     editingcolumn_ = column;
     selectRow(row);
     editingcolumn_ = column;  // the selection change keeps the column; be explicit
@@ -550,12 +735,20 @@ void DVTableDataTableView::contextMenuEvent(QContextMenuEvent* event)
 QVariant DVTableDataTableView::cursorValue(bool forGrid) const
 {
     DVTableDataSource* ds = dataSource();
-    return ds ? ds->objectValue(columnIdentifier(editingcolumn_), editingrow_, forGrid) : QVariant();
+    if (!ds)
+        return QVariant();
+    return editingId_ >= 0 ? ds->objectValueOfRecord(columnIdentifier(editingcolumn_), editingId_, forGrid)
+                           : ds->objectValue(columnIdentifier(editingcolumn_), editingrow_, forGrid);
 }
 
 void DVTableDataTableView::writeValue(const QVariant& value)
 {
-    if (DVTableDataSource* ds = dataSource())
+    DVTableDataSource* ds = dataSource();
+    if (!ds)
+        return;
+    if (editingId_ >= 0)
+        ds->setObjectValueOfRecord(value, columnIdentifier(editingcolumn_), editingId_);
+    else
         ds->setObjectValue(value, columnIdentifier(editingcolumn_), editingrow_);
 }
 
@@ -572,7 +765,7 @@ DVCellTransfer::Cell DVTableDataTableView::transferCell(int column) const
 
 void DVTableDataTableView::cut()
 {
-    if (!cursorInside())
+    if (!cursorCell())
         return;
     const QString type = fieldType(editingcolumn_);
     if (type == QLatin1String("Text") || type == QLatin1String("Number") || type == QLatin1String("File Path")
@@ -585,7 +778,7 @@ void DVTableDataTableView::cut()
 
 bool DVTableDataTableView::copy()
 {
-    if (!cursorInside())
+    if (!cursorCell())
         return false;
     const DVCellTransfer::Cell cell = transferCell(editingcolumn_);
     if (cell.type.isEmpty() || !cell.database)
@@ -599,7 +792,7 @@ bool DVTableDataTableView::copy()
 
 void DVTableDataTableView::paste()
 {
-    if (!cursorInside())
+    if (!cursorCell())
         return;
     const DVCellTransfer::Cell cell = transferCell(editingcolumn_);
     if (cell.type.isEmpty() || !cell.database)
@@ -610,7 +803,7 @@ void DVTableDataTableView::paste()
 
 bool DVTableDataTableView::clear()
 {
-    if (!cursorInside())
+    if (!cursorCell())
         return false;
     const QString type = fieldType(editingcolumn_);
     if (type == QLatin1String("Number")) {
@@ -626,32 +819,32 @@ bool DVTableDataTableView::clear()
 
 void DVTableDataTableView::setToZero()
 {
-    if (cursorInside())
+    if (cursorCell())
         writeValue(0.0);
 }
 
 void DVTableDataTableView::setToToday()
 {
-    if (cursorInside() && fieldType(editingcolumn_) == QLatin1String("Date"))
+    if (cursorCell() && fieldType(editingcolumn_) == QLatin1String("Date"))
         writeValue(QDateTime::currentDateTime());
 }
 
 void DVTableDataTableView::toggleBoolean()
 {
-    if (!cursorInside() || fieldType(editingcolumn_) != QLatin1String("Yes/No"))
+    if (!cursorCell() || fieldType(editingcolumn_) != QLatin1String("Yes/No"))
         return;
     writeValue(cursorValue(true).toBool() ? 0 : 1);
 }
 
 void DVTableDataTableView::editInTable()
 {
-    if (cursorInside())
+    if (cursorCell())
         newEditColumn(editingcolumn_, editingrow_);
 }
 
 void DVTableDataTableView::editInDataPanel()
 {
-    if (cursorInside())
+    if (cursorCell())
         showPanel();
 }
 
@@ -674,7 +867,7 @@ std::function<bool(const QUrl&)>& DVTableDataTableView::urlOpener()
 
 void DVTableDataTableView::revealFilePathInFinder()
 {
-    if (!cursorInside() || fieldType(editingcolumn_) != QLatin1String("File Path"))
+    if (!cursorCell() || fieldType(editingcolumn_) != QLatin1String("File Path"))
         return;
     const QString path = cursorValue(true).toString();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
@@ -687,7 +880,7 @@ void DVTableDataTableView::revealFilePathInFinder()
 
 void DVTableDataTableView::openFilePath()
 {
-    if (!cursorInside() || fieldType(editingcolumn_) != QLatin1String("File Path"))
+    if (!cursorCell() || fieldType(editingcolumn_) != QLatin1String("File Path"))
         return;
     const QString path = cursorValue(true).toString();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
@@ -718,7 +911,7 @@ void DVTableDataTableView::openFilePath()
 
 void DVTableDataTableView::importFileIntoCell()
 {
-    if (!cursorInside())
+    if (!cursorCell())
         return;
     const QString type = fieldType(editingcolumn_);
     if (!DVCellTransfer::offersImport(type))
@@ -735,27 +928,39 @@ void DVTableDataTableView::importFileIntoCell()
         panel->setNameFilters(filters);
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, [this, type](const QString& path) {
-        if (cursorInside() && fieldType(editingcolumn_) == type)
-            importFileIntoCellFromPath(path);
+    // The file goes into the cell chosen now, whatever the cursor does while the panel is open
+    // and however the rows are read again meanwhile.
+    const qint64 id = editingId_;
+    const int column = editingcolumn_;
+    connect(panel, &QFileDialog::fileSelected, this, [this, id, column](const QString& path) {
+        if (id >= 0)
+            importFileIntoRecord(path, id, column);
     });
     panel->open();
 }
 
 bool DVTableDataTableView::importFileIntoCellFromPath(const QString& path)
 {
-    if (!cursorInside())
+    if (!cursorCell())
         return false;
-    const std::optional<QVariant> value = DVCellTransfer::valueForFile(transferCell(editingcolumn_), path);
+    return importFileIntoRecord(path, editingId_, editingcolumn_);
+}
+
+bool DVTableDataTableView::importFileIntoRecord(const QString& path, qint64 id, int column)
+{
+    DVTableDataSource* ds = dataSource();
+    if (!ds || !model() || column < 0 || column >= model()->columnCount())
+        return false;
+    const std::optional<QVariant> value = DVCellTransfer::valueForFile(transferCell(column), path);
     if (!value)
         return false;
-    writeValue(*value);
+    ds->setObjectValueOfRecord(*value, columnIdentifier(column), id);
     return true;
 }
 
 void DVTableDataTableView::exportCellToFile()
 {
-    if (!cursorInside())
+    if (!cursorCell())
         return;
     const QString type = fieldType(editingcolumn_);
     if (!DVCellTransfer::offersSave(type))
@@ -774,20 +979,36 @@ void DVTableDataTableView::exportCellToFile()
     panel->setDefaultSuffix(DVCellTransfer::defaultSuffix(type, value));
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, [this, type](const QString& path) {
-        if (cursorInside() && fieldType(editingcolumn_) == type)
-            exportCellToPath(path);
+    // The value saved is the one of the cell chosen now (read when the panel closes).
+    const qint64 id = editingId_;
+    const int column = editingcolumn_;
+    connect(panel, &QFileDialog::fileSelected, this, [this, id, column](const QString& path) {
+        if (id >= 0)
+            exportRecordToPath(path, id, column);
     });
     panel->open();
 }
 
 bool DVTableDataTableView::exportCellToPath(const QString& path, QString* error)
 {
-    if (!cursorInside())
+    if (!cursorCell())
         return false;
-    const QString type = fieldType(editingcolumn_);
+    return exportRecordToPath(path, editingId_, editingcolumn_, error);
+}
+
+bool DVTableDataTableView::exportRecordToPath(const QString& path, qint64 id, int column, QString* error)
+{
+    DVTableDataSource* ds = dataSource();
+    if (!ds || id < 0 || column < 0 || !model() || column >= model()->columnCount())
+        return false;
+    const QString type = fieldType(column);
     if (!DVCellTransfer::offersSave(type))
         return false;
+    // The record went while the panel was open: nothing is saved, and the person is told.
+    if (!ds->recordIsStored(id)) {
+        ds->sayRecordIsGone(id);
+        return false;
+    }
     // Save as File never replaces a file: an empty path or one where a file (or anything else)
     // stands already is refused with the alert people know from earlier versions.
     if (path.isEmpty() || QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
@@ -798,8 +1019,9 @@ bool DVTableDataTableView::exportCellToPath(const QString& path, QString* error)
         return false;
     }
     QString why;
-    const QVariant value = cursorValue(false);
-    const QString display = type == QLatin1String("Text") ? cursorValue(true).toString() : QString();
+    const QString identifier = columnIdentifier(column);
+    const QVariant value = ds->objectValueOfRecord(identifier, id, false);
+    const QString display = type == QLatin1String("Text") ? ds->objectValueOfRecord(identifier, id, true).toString() : QString();
     const QString suffix = QFileInfo(path).suffix();
     bool written = false, cancelled = false;
     const bool movie = type == QLatin1String("Audio") || type == QLatin1String("Video");
@@ -978,10 +1200,12 @@ bool DVTableDataTableView::dropMimeData(const QMimeData* data, int row, int colu
     DVTableDataSource* ds = dataSource();
     if (!ds || !model() || row < 0 || column < 0 || row >= model()->rowCount() || column >= model()->columnCount())
         return false;
+    // The record shown under the drop takes it.
+    const qint64 id = recordAt(row);
     const std::optional<QVariant> value = DVCellTransfer::valueForDrop(transferCell(column), data);
     if (!value)
         return false;
-    ds->setObjectValue(*value, columnIdentifier(column), row);
+    ds->setObjectValueOfRecord(*value, columnIdentifier(column), id);
     viewport()->update();
     return true;
 }

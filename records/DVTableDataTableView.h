@@ -12,6 +12,7 @@
 
 #include <QAbstractItemDelegate>
 #include <functional>
+#include <optional>
 #include <QPointer>
 #include <QTableView>
 
@@ -33,10 +34,16 @@ public:
     bool isEditingCell() const { return state() == EditingState; }
     DVTableDataSource* dataSource() const;
 
-    // The cell cursor.
+    // Whether a value is being typed into a cell: in place, or in a List cell's token editor.
+    bool isTypingIntoCell() const { return isEditingCell() || tokenEditor_; }
+
+    // The cell cursor. It stands on a record: when the rows are read again (another program
+    // changed them) it stays on that record wherever it is shown, and on no row when the record
+    // went (the cell commands then tell the person, and change nothing).
     bool isEditing() const { return editing_; }
     int editingRow() const { return editingrow_; }
     int editingColumn() const { return editingcolumn_; }
+    qint64 editingRecord() const { return editingId_; }
     bool cursorIsValid() const;
     void setCursor(int row, int column);  // on at that cell; the data panel follows
     // Hands the text of a cell being edited in place to the data source and closes its editor
@@ -48,8 +55,10 @@ public:
     void refreshDataPane();
     // Leaves the cursor and shows the panel's not-applicable pane.
     void setToNA();
-    // Starts in-place editing of one cell (the only way editing starts).
-    void newEditColumn(int column, int row);
+    // Starts in-place editing of one cell (the only way editing starts). The cell is the one of
+    // the record the row shows as the call comes: when the rows are read again first, the same
+    // record's cell, wherever it is shown now. Answers its row (-1: none, the record went).
+    int newEditColumn(int column, int row);
     // The identifier (field name) and field type of a column.
     QString columnIdentifier(int column) const;
     QString fieldType(int column) const;
@@ -72,6 +81,9 @@ public:
     // path, and a drop of data on a cell (false: refused, nothing written).
     bool importFileIntoCellFromPath(const QString& path);
     bool exportCellToPath(const QString& path, QString* error = nullptr);
+    // The same for the cell of a record in a column (the cell chosen when a panel opened).
+    bool importFileIntoRecord(const QString& path, qint64 id, int column);
+    bool exportRecordToPath(const QString& path, qint64 id, int column, QString* error = nullptr);
     bool dropMimeData(const QMimeData* data, int row, int column);
     // Opens a URL on the desktop (tests put a recorder in its place).
     static std::function<bool(const QUrl&)>& urlOpener();
@@ -98,8 +110,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // A printable key on the cursor cell of a field typed in place (text, number, date, path).
     bool startsTyping(const QKeyEvent* event) const;
+    // The same on the cursor's column, whether or not its record is shown.
+    bool startsTypingOnRecord(const QKeyEvent* event) const;
+    // A click acts on the record shown under the mouse as it is pressed; when the rows are read
+    // again first, the whole click (press, release, double click) goes to that record's cell
+    // wherever it is shown now, and to none when it went.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The rows were read again: the cursor and a List cell's token editor stay on their records.
+    void reset() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -119,6 +140,21 @@ private:
     bool cursorInside() const;
     void writeValue(const QVariant& value);
     QVariant cursorValue(bool forGrid) const;
+    // The record a row shows (-1: none).
+    qint64 recordAt(int row) const;
+    void setCursorRow(int row);
+    // The cursor stands on a record: one shown, or one that went since it was chosen.
+    bool cursorOnRecord() const;
+    // The cursor's record went: the person is told (true), and the command does nothing.
+    bool cursorRecordWent() const;
+    // The cursor stands on a cell of the grid; when its record went, the person is told (false).
+    bool cursorCell() const;
+    // Where an event of the click begun by the last press acts now (see mousePressEvent); none
+    // when that click's record went.
+    std::optional<QPoint> gesturePoint(const QPoint& at);
+    // Hands a mouse event on to the table, moved to another point.
+    template <typename Handler>
+    void sendMoved(QMouseEvent* event, const QPoint& at, Handler handler);
     void missingFileSheet();
     DVCellTransfer::Cell transferCell(int column) const;
     void openTokenEditor(int row, int column);
@@ -129,8 +165,19 @@ private:
     bool editing_ = false;
     int editingrow_ = -1;
     int editingcolumn_ = -1;
+    qint64 editingId_ = -1;   // the record of the cursor's row
     int customEditRow_ = -1;
     int customEditColumn_ = -1;
+    qint64 customEditId_ = -1;  // the record the token editor edits
+    // The click under way: the record pressed, where in its cell, and how far the rows moved it.
+    qint64 pressedId_ = -1;
+    int pressedColumn_ = -1;
+    QPoint pressedPoint_;
+    QPoint pressedInCell_;
+    QPoint gestureShift_;
+    bool gestureGone_ = false;
+    int resets_ = 0;        // how many times the rows were read again
+    int pressResets_ = 0;   // ... when the click's place was last settled
     QPointer<QLineEdit> tokenEditor_;
     bool startEditing_ = false;
     bool movingBack_ = false;

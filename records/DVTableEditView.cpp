@@ -262,6 +262,13 @@ void DVTableEditView::followCount(bool followLast)
             KTEnvironment::beep();  // fewer rows than the number typed
         }
     }
+    if (pendingRecord_ >= 0 && counted) {
+        // Looked for once, when every row is counted (not at every turn of the count).
+        const qint64 id = std::exchange(pendingRecord_, -1);
+        const int row = selectedRow() < 0 ? rowOfRecord(id, rowCount() - 1) : -1;  // unless another was chosen
+        if (row >= 0 && tableView_)
+            tableView_->selectRow(row);
+    }
     if (followBottom_ && tableView_)
         tableView_->scrollToBottom();
     if (counted)
@@ -271,7 +278,7 @@ void DVTableEditView::followCount(bool followLast)
 
 void DVTableEditView::updateHurry()
 {
-    cache_.setHurried(!cache_.isCounted() && (followLast_ || followBottom_ || pendingRow_ >= 0));
+    cache_.setHurried(!cache_.isCounted() && (followLast_ || followBottom_ || pendingRow_ >= 0 || pendingRecord_ >= 0));
 }
 
 bool DVTableEditView::selectRowOnceCounted(int row)
@@ -504,6 +511,7 @@ void DVTableEditView::requery()
     followLast_ = false;
     followBottom_ = false;
     pendingRow_ = -1;
+    pendingRecord_ = -1;
     beginResetModel();
     hasResult_ = false;
     queryFields_.clear();
@@ -697,16 +705,55 @@ QVariant DVTableEditView::objectValue(const QString& identifier, int row, bool f
             showStoredRows();
         });
     }
-    if (!text || *text == QLatin1String("<null>") || *text == QLatin1String("(null)"))
+    if (!text)
         return QVariant();
+    return valueOfStoredText(identifier, *text);
+}
+
+QVariant DVTableEditView::valueOfStoredText(const QString& identifier, const QString& text) const
+{
+    if (text == QLatin1String("<null>") || text == QLatin1String("(null)"))
+        return QVariant();
+    const QString type = datatypeForColumn(identifier);
     if (type == QLatin1String("Options")) {
         const int c = int(fields_.indexOf(identifier));
-        return int(options_.value(c).indexOf(*text));
+        return int(options_.value(c).indexOf(text));
     }
-    const QVariant value = database_->dbToNative(*text, pureName_, identifier);
+    const QVariant value = database_->dbToNative(text, pureName_, identifier);
     if (type == QLatin1String("Number") && value.isValid())
         return value.toDouble();
     return value;
+}
+
+int DVTableEditView::rowOfRecord(qint64 id, int near)
+{
+    if (id < 0 || !hasResult_)
+        return -1;
+    const int row = cache_.positionOfId(id, near);
+    // The row as the grid shows it: a record another program moved is not taken for it.
+    return row >= 0 && cache_.idAt(row) == id ? row : -1;
+}
+
+QVariant DVTableEditView::objectValueOfRecord(const QString& identifier, qint64 id, bool forGrid)
+{
+    if (id < 0 || !database_)
+        return QVariant();
+    const int row = rowOfRecord(id);
+    if (row >= 0)
+        return objectValue(identifier, row, forGrid);
+    // Not among the rows (gone, or left out by the filter since): the table says.
+    const QString type = datatypeForColumn(identifier);
+    if (isMedia(type) && forGrid)
+        return KTImage::named(buttonImageName(type));
+    if (!DBDatabase::isValidIdentifier(identifier) || !DBDatabase::isValidIdentifier(pureName_))
+        return QVariant();
+    const DBCursorRef cursor = database_->executeQuery(
+        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(DBDatabase::quoteIdentifier(identifier), DBDatabase::quoteIdentifier(pureName_)),
+        {id});
+    if (!cursor || cursor->rowCount() == 0 || cursor->rowAtIndex(0).isNullAt(0))
+        return QVariant();
+    const QString text = cursor->rowAtIndex(0).stringAt(0);
+    return isMedia(type) ? database_->dbToNative(text, pureName_, identifier) : valueOfStoredText(identifier, text);
 }
 
 namespace {
@@ -727,18 +774,42 @@ QDateTime DVTableEditView::typedDate(int column, const QString& text) const
                                                 : KTFieldFormatting::dateFromLocaleText(text);
 }
 
+bool DVTableEditView::recordIsStored(qint64 id)
+{
+    if (id < 0 || !database_ || !DBDatabase::isValidIdentifier(pureName_))
+        return false;
+    const DBCursorRef found = database_->executeQuery(
+        QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(DBDatabase::quoteIdentifier(pureName_)), {id});
+    // A read that failed says nothing of the record: it counts as stored.
+    return !database_->lastSucceeded() || (found && found->rowCount() > 0);
+}
+
 bool DVTableEditView::rowIsStored(int row)
 {
-    const qint64 id = rowidAt(row);
-    if (id >= 0 && database_ && DBDatabase::isValidIdentifier(pureName_)) {
-        const DBCursorRef found = database_->executeQuery(
-            QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(DBDatabase::quoteIdentifier(pureName_)), {id});
-        // A read that failed says nothing of the row: it counts as stored.
-        if (!database_->lastSucceeded() || (found && found->rowCount() > 0))
-            return true;
-    }
+    if (recordIsStored(rowidAt(row)))
+        return true;
     QTimer::singleShot(0, this, &DVTableEditView::showStoredRows);
     return false;
+}
+
+void DVTableEditView::sayRecordIsGone(qint64 id)
+{
+    KTEnvironment::beep();
+    // One sheet at a time: a write refused as "Record not found" already says it.
+    if (sheet_)
+        return;
+    // Still stored, it is no longer among the rows (a value it is filtered by changed, or the
+    // rows are still being counted).
+    if (recordIsStored(id)) {
+        beginSheet(QStringLiteral("Record not shown"),
+                   QStringLiteral("The record you chose is not among the rows shown now. Nothing was changed."),
+                   {QStringLiteral("OK")});
+        return;
+    }
+    beginSheet(QStringLiteral("Record not found"),
+               QStringLiteral("The record you chose no longer exists in the table \u201C%1\u201D. Nothing was changed.")
+                   .arg(pureName_),
+               {QStringLiteral("OK")});
 }
 
 void DVTableEditView::sendOffCaches()
@@ -765,19 +836,34 @@ void DVTableEditView::showStoredRows()
     if (!hasResult_ || !tableIsKnown() || !cache_.mayHaveChanged())
         return;
     // A requery would take the cell being typed into away: it waits for the end of the edit.
-    if (tableView_ && tableView_->isEditingCell()) {
+    if (tableView_ && tableView_->isTypingIntoCell()) {
         showStoredAfterEdit_ = true;
         return;
     }
     showStoredAfterEdit_ = false;
+    // The selection and the rows in sight stay on their records, not on their positions (which
+    // other records take when rows went or came before them): a key or a command that follows
+    // acts on the record the person chose. (The grid's cursor follows its record itself.)
     const int selected = selectedRow();
+    const qint64 selectedId = rowidAt(selected);
     const int scrolled = tableView_ ? tableView_->verticalScrollBar()->value() : 0;
+    const int top = tableView_ ? tableView_->rowAt(0) : -1;
+    const qint64 topId = rowidAt(top);
     requery();
     if (!tableView_)
         return;
-    if (selected >= 0 && selected < rowCount())
-        tableView_->selectRow(selected);
-    tableView_->verticalScrollBar()->setValue(scrolled);
+    const int now = rowOfRecord(selectedId, selected);
+    if (now >= 0) {
+        tableView_->selectRow(now);
+    } else if (selectedId >= 0 && !cache_.isCounted()) {
+        pendingRecord_ = selectedId;  // selected once every row is counted, if it is among them
+        updateHurry();
+    }
+    const int topNow = rowOfRecord(topId, top);
+    if (topNow >= 0)
+        tableView_->scrollTo(index(topNow, 0), QAbstractItemView::PositionAtTop);
+    else
+        tableView_->verticalScrollBar()->setValue(scrolled);
 }
 
 std::optional<double> DVTableEditView::typedNumber(int column, const QString& text) const
@@ -824,9 +910,12 @@ void DVTableEditView::sayWhatColumnTakes(const QString& identifier, QWidget* wid
     QToolTip::showText(widget->mapToGlobal(cell.bottomLeft()), line, widget, QRect(), 8000);
 }
 
-void DVTableEditView::refuseTypedText(int row, int column)
+void DVTableEditView::refuseTypedText(qint64 id, int column)
 {
     KTEnvironment::beep();
+    const int row = rowOfRecord(id);
+    if (row < 0)
+        return;
     emit dataChanged(index(row, column), index(row, column));
     if (tableView_)
         sayWhatColumnTakes(fields_.value(column), tableView_->viewport(), tableView_->visualRect(index(row, column)));
@@ -834,14 +923,19 @@ void DVTableEditView::refuseTypedText(int row, int column)
 
 void DVTableEditView::setObjectValue(const QVariant& value, const QString& identifier, int row)
 {
-    if (!database_ || identifier == QLatin1String("id"))
+    setObjectValueOfRecord(value, identifier, rowidAt(row));
+}
+
+void DVTableEditView::setObjectValueOfRecord(const QVariant& value, const QString& identifier, qint64 id)
+{
+    if (!database_ || identifier == QLatin1String("id") || id < 0)
         return;
     const int column = int(fields_.indexOf(identifier));
     if (column < 0)
         return;
     const QString type = types_.value(column);
     if (type == QLatin1String("Relationship")) {
-        openNested(identifier, row);
+        openNested(identifier, id);
         return;
     }
     if (type == QLatin1String("Date") && value.typeId() == QMetaType::QString) {
@@ -852,12 +946,12 @@ void DVTableEditView::setObjectValue(const QVariant& value, const QString& ident
             const QDateTime read = typedDate(column, typed);
             if (!read.isValid()) {
                 // Not a date: nothing is written, and the cell shows the stored date again.
-                refuseTypedText(row, column);
+                refuseTypedText(id, column);
                 return;
             }
             date = read;
         }
-        setObjectValue(date, identifier, row);
+        setObjectValueOfRecord(date, identifier, id);
         return;
     }
     if (type == QLatin1String("Number") && value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty()) {
@@ -865,23 +959,23 @@ void DVTableEditView::setObjectValue(const QVariant& value, const QString& ident
         // refused like a date's, and the stored number stays.
         const std::optional<double> number = typedNumber(column, value.toString());
         if (!number) {
-            refuseTypedText(row, column);
+            refuseTypedText(id, column);
             return;
         }
-        setObjectValue(*number, identifier, row);
+        setObjectValueOfRecord(*number, identifier, id);
         return;
     }
     if (comparedBeforeWrite(type)) {
-        const QVariant current = objectValue(identifier, row, true);
+        const QVariant current = objectValueOfRecord(identifier, id, true);
         if (value == current
             || database_->nativeToDb(value, pureName_, identifier, false)
                    == database_->nativeToDb(current, pureName_, identifier, false))
             return;  // nothing to write, and nothing changed
     }
-    const qint64 id = rowidAt(row);
-    if (id < 0)
-        return;
     KTAlert alert = database_->insertNativeValue(value, pureName_, identifier, QString::number(id));
+    // The row that shows the record now (the rows may have been read again since the person
+    // chose it); none when it is not among them.
+    const int row = rowOfRecord(id);
     if (alert) {
         // Refused: nothing was stored, and the cell shows the stored value again.
         QMessageBox* box = alert.release();
@@ -894,10 +988,16 @@ void DVTableEditView::setObjectValue(const QVariant& value, const QString& ident
                 sheet_ = nullptr;
         });
         box->open();
-        emit dataChanged(index(row, column), index(row, column));
+        if (row >= 0)
+            emit dataChanged(index(row, column), index(row, column));
+        // A record no longer stored ("Record not found") goes from the grid too.
+        if (!recordIsStored(id))
+            QTimer::singleShot(0, this, &DVTableEditView::showStoredRows);
         return;
     }
     DVRecordsDocument::setChanged(document_);
+    if (row < 0)
+        return;  // written into a record the rows do not show (any more)
     // The edited row alone is read again; its position stays.
     cache_.refreshRow(row);
     emit dataChanged(index(row, 0), index(row, qMax(0, columnCount() - 1)));
@@ -1009,64 +1109,94 @@ void DVTableEditView::addButton(QObject*)
 
 void DVTableEditView::removeButton(QObject*)
 {
-    if (selectedRow() < 0 || !database_)
+    const int row = selectedRow();
+    if (row < 0 || !database_)
         return;
+    // The question is about the record selected now: the answer deletes it, wherever the rows
+    // read again meanwhile show it, and no other.
+    const qint64 id = rowidAt(row);
     if (isNested()) {
         beginSheet(QStringLiteral("What do you want to delete?"),
                    QStringLiteral("Do you want to delete this record from just the relationship or permanently from the "
                                   "database?"),
                    {QStringLiteral("Remove from Relationship"), QStringLiteral("Delete from Database"), QStringLiteral("Cancel")},
-                   [this](int answer) { removeButtonDidEnd(answer); });
+                   [this, id](int answer) { removeButtonDidEnd(answer, id); });
         return;
     }
     if (KTSettings::standard().boolValue(QStringLiteral("DVPromptWhenDelete"))) {
         beginSheet(QStringLiteral("Are you sure you want to delete this row?"), QStringLiteral("This action cannot be undone."),
                    {QStringLiteral("Delete"), QStringLiteral("Don't Delete")},
-                   [this](int answer) { d1(answer == 1 ? DeleteAnswer : DontDeleteAnswer); });
+                   [this, id](int answer) { d1(answer == 1 ? DeleteAnswer : DontDeleteAnswer, id); });
         return;
     }
-    d1(DeleteAnswer);
+    d1(DeleteAnswer, id);
 }
 
 void DVTableEditView::d1(int returnCode)
 {
-    if (returnCode == DeleteAnswer)
-        deleteSelected();
+    d1(returnCode, rowidAt(selectedRow()));
 }
 
-void DVTableEditView::deleteSelected()
+void DVTableEditView::d1(int returnCode, qint64 id)
 {
-    const int row = selectedRow();
-    const qint64 id = row >= 0 ? rowidAt(row) : -1;
+    if (returnCode == DeleteAnswer)
+        deleteRecord(id);
+}
+
+void DVTableEditView::deleteRecord(qint64 id)
+{
     if (id <= 0)
         return;
+    const int row = rowOfRecord(id, qMax(0, selectedRow()));  // found while the table still holds it
+    // Another program changed the table since the rows were counted: they are read again after
+    // the delete (the rows after the deleted one, read from the counted positions, could stand
+    // shifted), and the record shown after the deleted one is selected.
+    const bool readAgain = cache_.changedByOthers();
+    const qint64 next = row >= 0 ? rowidAt(row + 1) : -1;
     if (!database_->deleteFromTable(pureName_, QString::number(id))) {
         if (!database_->lastSucceeded())
             beginSheet(QStringLiteral("The record was not deleted."), database_->lastFailureText(), {QStringLiteral("OK")},
                        nullptr);
         return;
     }
+    if (database_->changes() == 0) {
+        // Deleted already (by another program or a script): nothing else goes.
+        sayRecordIsGone(id);
+        showStoredRows();
+        return;
+    }
     DVRecordsDocument::setChanged(document_);
-    // The row is taken out of the rows shown; a large table is not read again.
-    beginRemoveRows(QModelIndex(), row, row);
-    cache_.removeRow(row);
-    endRemoveRows();
+    if (readAgain) {
+        showStoredRows();
+        if (const int now = rowOfRecord(next, qMax(0, row)); now >= 0 && tableView_)
+            tableView_->selectRow(now);
+    } else if (row >= 0) {
+        // The row is taken out of the rows shown; a large table is not read again.
+        beginRemoveRows(QModelIndex(), row, row);
+        cache_.removeRow(row);
+        endRemoveRows();
+    }
     if (tableView_)
         tableView_->setToNA();
 }
 
 void DVTableEditView::removeButtonDidEnd(int returnCode)
 {
-    if (returnCode == RemoveFromRelationship)
-        unlinkSelected();
-    else if (returnCode == DeleteFromDatabase)
-        deleteFromDatabase();
+    removeButtonDidEnd(returnCode, rowidAt(selectedRow()));
 }
 
-void DVTableEditView::deleteFromDatabase()
+void DVTableEditView::removeButtonDidEnd(int returnCode, qint64 id)
+{
+    if (returnCode == RemoveFromRelationship)
+        unlinkRecord(id);
+    else if (returnCode == DeleteFromDatabase)
+        deleteLinkedRecord(id);
+}
+
+void DVTableEditView::deleteLinkedRecord(qint64 id)
 {
     // Refused before anything changes.
-    const QString text = selectedLinkedId();
+    const QString text = linkedIdOf(id);
     if (text.isEmpty())
         return;
     // The row goes, and with it its id from the parent row's stored list and from every list
@@ -1116,13 +1246,17 @@ void DVTableEditView::linkNotMade(DVRelationshipManager::Result result, const QS
                QStringLiteral("Nothing was changed. %1").arg(error).trimmed(), {QStringLiteral("OK")});
 }
 
-void DVTableEditView::openNested(const QString& field, int row)
+void DVTableEditView::openNested(const QString& field, qint64 id)
 {
     const KTDict definition = DVRecordsDocument::relationships(document_);
     const RelationshipDefinition::FieldLine found = RelationshipDefinition::lineForField(definition, pureName_, field);
-    const qint64 id = rowidAt(row);
     if (found.isNull() || id < 0 || !database_)
         return;
+    if (!recordIsStored(id)) {
+        sayRecordIsGone(id);
+        showStoredRows();
+        return;
+    }
     // The row's list is read afresh: a nested view may have changed it since the grid read it.
     DVRelationshipManager store(database_, found.line);
     const QString list = store.rawRowIndexes(QString::number(id), sideOf(found.backwards));
@@ -1226,15 +1360,11 @@ void DVTableEditView::uninsertButton(QObject*)
 {
     if (!isNested())
         return;
-    unlinkSelected();
+    unlinkRecord(rowidAt(selectedRow()));
 }
 
-// The id of the selected row of a nested view as stored in link lists; empty, after a beep, when
-// no row is selected or the parent's list is empty.
-QString DVTableEditView::selectedLinkedId()
+QString DVTableEditView::linkedIdOf(qint64 id)
 {
-    const int row = selectedRow();
-    const qint64 id = row >= 0 ? rowidAt(row) : -1;
     if (id <= 0 || parentIds_.isEmpty()) {
         KTEnvironment::beep();
         return QString();
@@ -1242,9 +1372,9 @@ QString DVTableEditView::selectedLinkedId()
     return QString::number(id);
 }
 
-void DVTableEditView::unlinkSelected()
+void DVTableEditView::unlinkRecord(qint64 id)
 {
-    const QString text = selectedLinkedId();
+    const QString text = linkedIdOf(id);
     if (text.isEmpty())
         return;
     DVRelationshipManager::Result result = DVRelationshipManager::Failed;

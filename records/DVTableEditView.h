@@ -78,10 +78,13 @@ public:
     // The line shown when typed text is refused: what the field takes.
     QString whatColumnTakes(const QString& identifier) const;
     bool rowIsStored(int row) override;
+    bool recordIsStored(qint64 id) override;
+    void sayRecordIsGone(qint64 id) override;
     void sendOffCaches() override;
     // Runs the query again when what it read may have changed since it ran (rows added or
-    // deleted behind the grid's back), keeping the selected position and the scroll; while a
-    // cell is edited, once the editing ends.
+    // deleted behind the grid's back), keeping the selected record and the record at the top of
+    // the grid where they are still among the rows; while a cell is edited, once the editing
+    // ends.
     void showStoredRows();
     bool showStoredRowsIfChanged() override;
     // The last such line said (tests read it after the line's own time is over).
@@ -124,7 +127,17 @@ public:
 
     // ---- Cells ----------------------------------------------------------------------------------
     QVariant objectValue(const QString& identifier, int row, bool forGrid) override;
+    // Writes into the record the row shows now (the grid's editors, its check boxes and
+    // Relationship buttons map a person's input to a row at the moment it comes).
     void setObjectValue(const QVariant& value, const QString& identifier, int row) override;
+    // Every write of a value into a cell ends here: the record is told by its id. A record no
+    // longer stored takes nothing, and the person is told.
+    void setObjectValueOfRecord(const QVariant& value, const QString& identifier, qint64 id) override;
+    QVariant objectValueOfRecord(const QString& identifier, qint64 id, bool forGrid) override;
+    qint64 recordIdAt(int row) override { return rowidAt(row); }
+    // The row of a record among the rows (looked for from `near` on); -1 when it is not one of
+    // them, or not counted yet.
+    int rowOfRecord(qint64 id, int near = 0) override;
     void addButton(QObject* sender) override;
     bool moveColumnAtIndex(int from, int to) override;
     void columnDidMove(int from, int to) override;
@@ -174,8 +187,12 @@ public:
     // Answers of the delete questions.
     enum { DeleteAnswer = 1, DontDeleteAnswer = 0 };
     enum { RemoveFromRelationship = 1, DeleteFromDatabase = 2, CancelRemove = 3 };
+    // The answers act on the record that was selected when the question was asked (without one:
+    // the record selected now).
     void d1(int returnCode);
+    void d1(int returnCode, qint64 id);
     void removeButtonDidEnd(int returnCode);
+    void removeButtonDidEnd(int returnCode, qint64 id);
     // The question or refusal sheet shown last, while it is open.
     QMessageBox* currentSheet() const { return sheet_; }
     // The insert-record sheet while it is open.
@@ -240,7 +257,10 @@ private:
     std::optional<double> typedNumber(int column, const QString& text) const;
     // Typed text was refused: a beep, the line of what the field takes beside the cell, and the
     // cell shows its stored value again.
-    void refuseTypedText(int row, int column);
+    void refuseTypedText(qint64 id, int column);
+    // A value as the grid answers it, from the text the table stores (Options: the choice's
+    // position; Number: a double).
+    QVariant valueOfStoredText(const QString& identifier, const QString& text) const;
     void sayWhatColumnTakes(const QString& identifier, QWidget* widget, const QRect& cell);
     // The ORDER BY key of the sorted column.
     QString sortKey() const;
@@ -253,7 +273,7 @@ private:
                             std::function<void(int)> done = {});
     void tooManyRecords();
     void setIds(const QStringList& ids);
-    void openNested(const QString& field, int row);
+    void openNested(const QString& field, qint64 id);
     bool isNested() const { return !relationship_.isNull(); }
     void selectRowAlone(int row);
     // A row past the rows counted so far: selected when the count reaches it, a beep when the
@@ -262,10 +282,12 @@ private:
     // After a turn of the count: the moves that wait for it follow.
     void followCount(bool followLast);
     void updateHurry();
-    void unlinkSelected();
-    QString selectedLinkedId();
-    void deleteSelected();
-    void deleteFromDatabase();
+    void unlinkRecord(qint64 id);
+    // The id of a record of a nested view as stored in link lists; empty, after a beep, when
+    // there is none or the parent's list is empty.
+    QString linkedIdOf(qint64 id);
+    void deleteRecord(qint64 id);
+    void deleteLinkedRecord(qint64 id);
     void addNested();
     // A link change the store did not make: refused by the relationship's kind, or failed.
     void linkNotMade(DVRelationshipManager::Result result, const QString& error);
@@ -318,6 +340,7 @@ private:
     bool followBottom_ = false;  // the scroll bar taken to its end before every row was counted
     int pendingRow_ = -1;        // a row typed past the rows counted so far, selected once counted
     int pendingFrom_ = -1;       // the row selected when it was typed (another move drops it)
+    qint64 pendingRecord_ = -1;  // a record selected before the rows were read again, not counted yet
     QPointer<QMessageBox> sheet_;
     QPointer<QWidget> insertSheet_;
     QPointer<QLineEdit> rowTextField_;

@@ -37,6 +37,7 @@ DVTableRowCache::~DVTableRowCache()
 {
     loader_.reset();
     finalizeAll();
+    sqlite3_finalize(dataVersion_);
 }
 
 void DVTableRowCache::setDatabase(DBDatabase* database)
@@ -44,6 +45,8 @@ void DVTableRowCache::setDatabase(DBDatabase* database)
     sqlite3* db = database ? database->handle() : nullptr;
     if (db != db_) {
         clear();
+        sqlite3_finalize(dataVersion_);
+        dataVersion_ = nullptr;
         db_ = db;
     }
     databasePath_ = database ? database->path() : QString();
@@ -197,6 +200,20 @@ quint64 DVTableRowCache::changeStamp(const Query& query) const
                                                                : database->changeStampOfTable(query.table);
 }
 
+qint64 DVTableRowCache::otherConnectionsVersion()
+{
+    if (!db_)
+        return -1;
+    if (!dataVersion_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(dataVersion_);
+        dataVersion_ = nullptr;
+        return -1;
+    }
+    const qint64 version = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
+    sqlite3_reset(dataVersion_);
+    return version;
+}
+
 bool DVTableRowCache::keepRowsFor(const Query& query)
 {
     // Rows a read failed for are read again.
@@ -231,6 +248,7 @@ bool DVTableRowCache::setQuery(const Query& query)
     };
     query_ = query;
     stamp_ = changeStamp(query);
+    countedVersion_ = otherConnectionsVersion();
     keyed_ = !query.keysetPage.isEmpty() && !query.keysetIds.isEmpty();
     if (keyed_ && !(prepare(query.keysetPage, {}, &keyPage_) && prepare(query.keysetIds, {}, &keyIds_))) {
         // A table without rowid: its rows are stepped.
@@ -650,9 +668,17 @@ void DVTableRowCache::loadKeyedPage(int start, int end, Page& into)
         return;
     }
     sqlite3_reset(keyPage_);
-    // Fewer rows than were counted: some went since.
+    // Fewer rows than were counted: some went since. Another program's commit since the count
+    // may have moved the rows (the page is read from a counted id on): they are counted again.
     if (position < end)
         missed_ += end - qMax(position, start);
+    else if (changedByOthers())
+        ++missed_;
+}
+
+bool DVTableRowCache::changedByOthers()
+{
+    return countedVersion_ >= 0 && otherConnectionsVersion() != countedVersion_;
 }
 
 void DVTableRowCache::loadPage(int page, Page& into)
@@ -750,6 +776,69 @@ qint64 DVTableRowCache::idAt(int position)
     const Page* page = pageFor(position / kPageSize);
     const size_t index = size_t(position % kPageSize);
     return index < page->ids.size() ? page->ids[index] : -1;
+}
+
+int DVTableRowCache::positionOfId(qint64 id, int near)
+{
+    if (id < 0 || count_ <= 0)
+        return -1;
+    // Rows appended after the query ran stand last, few of them.
+    for (size_t k = 0; k < appendedIds_.size(); ++k)
+        if (appendedIds_[k] == id)
+            return streamCount_ + int(k);
+    if (appended_.contains(id))
+        return -1;
+    // The rows held (those shown, among them): found as the grid shows them, also when the
+    // table changed since they were read.
+    for (auto it = pages_.cbegin(); it != pages_.cend(); ++it)
+        for (size_t i = 0; i < it->ids.size(); ++i)
+            if (it->ids[i] == id)
+                return it.key() * kPageSize + int(i);
+    if (keyed_) {
+        if (!keyIds_ || anchors_.empty())
+            return -1;
+        // The counted id at or before it in the order of the rows, then at most a page on.
+        const auto before = [this](const Anchor& a, qint64 target) { return descending_ ? a.id > target : a.id < target; };
+        auto at = std::lower_bound(anchors_.begin(), anchors_.end(), id, before);
+        if (at == anchors_.end() || at->id != id) {
+            if (at == anchors_.begin())
+                return -1;
+            --at;
+        }
+        sqlite3_reset(keyIds_);
+        sqlite3_bind_int64(keyIds_, 1, at->id);
+        int position = at->position;
+        int found = -1;
+        while (position < streamCount_ && sqlite3_step(keyIds_) == SQLITE_ROW) {
+            const qint64 rid = sqlite3_column_int64(keyIds_, 0);
+            if (!appended_.isEmpty() && appended_.contains(rid))
+                continue;
+            if (rid == id) {
+                found = position;
+                break;
+            }
+            if (descending_ ? rid < id : rid > id)
+                break;
+            ++position;
+        }
+        sqlite3_reset(keyIds_);
+        return found;
+    }
+    const int n = qMin(stepped_, streamCount_);
+    if (n <= 0)
+        return -1;
+    // Nearest first: rows read again move by as many rows as went or came before them.
+    const int from = qBound(0, near, n - 1);
+    constexpr int kNear = 4 * kPageSize;
+    for (int d = 0; d <= kNear; ++d) {
+        if (from - d >= 0 && streamIds_[size_t(from - d)] == id)
+            return from - d;
+        if (d > 0 && from + d < n && streamIds_[size_t(from + d)] == id)
+            return from + d;
+        if (from - d < 0 && from + d >= n)
+            return -1;
+    }
+    return streamIds_.find(id, size_t(n));
 }
 
 std::vector<int> DVTableRowCache::heldPositions() const
@@ -859,6 +948,18 @@ void DVTableRowCache::IdBlocks::clear()
     blocks_ = {};
     starts_ = {};
     size_ = 0;
+}
+
+int DVTableRowCache::IdBlocks::find(qint64 id, size_t limit) const
+{
+    for (size_t b = 0; b < blocks_.size() && starts_[b] < limit; ++b) {
+        const std::vector<qint64>& block = blocks_[b];
+        const size_t end = qMin(block.size(), limit - starts_[b]);
+        const auto it = std::find(block.begin(), block.begin() + std::ptrdiff_t(end), id);
+        if (it != block.begin() + std::ptrdiff_t(end))
+            return int(starts_[b] + size_t(it - block.begin()));
+    }
+    return -1;
 }
 
 qint64 DVTableRowCache::IdBlocks::operator[](size_t position) const

@@ -144,6 +144,12 @@ public:
     Value value(int position, int column);
     // The id of the row at a position; -1 when it is unknown or out of range.
     qint64 idAt(int position);
+    // The position of the row with an id among the rows counted so far, looked for from
+    // `near` on (where it stood before the rows were read again); -1 when no counted row has
+    // it. The rows held are looked at first (as they were read); then a table read by keyset is
+    // looked up from its nearest counted id (one page at most), and the ids of stepped rows,
+    // which are in memory, from those nearest `near` on.
+    int positionOfId(qint64 id, int near = 0);
     // Reads the row at a position again (after an edit of it).
     void refreshRow(int position);
     // A row appended after the query ran, shown last.
@@ -153,10 +159,14 @@ public:
     // The positions of the rows whose values are held now.
     std::vector<int> heldPositions() const;
     // How many rows of the result were looked for and not found since the query ran (deleted
-    // behind the result's back: they show blank); a reader then runs its query again.
+    // behind the result's back: they show blank), or read by keyset after another program's
+    // commit (they may stand shifted); a reader then runs its query again.
     int missedRows() const { return missed_; }
     // Whether anything the query reads may have changed since it ran (see keepRowsFor()).
     bool mayHaveChanged() const { return changeStamp(query_) != stamp_; }
+    // Whether another connection committed since the rows were counted (rows read from the
+    // counted positions may then stand shifted).
+    bool changedByOthers();
 
     // How far the statement has been stepped (not used when reading by keyset), how many rows'
     // values were read from SQLite altogether (stepped or looked up) since the query ran.
@@ -203,6 +213,8 @@ private:
     bool stepTo(int position);  // steps the statement until `position` rows were passed
     bool stepOne(Row* full);    // one more row of the statement; its values when asked
     quint64 changeStamp(const Query& query) const;
+    // SQLite's "data_version" of the connection: it changes when another connection commits.
+    qint64 otherConnectionsVersion();
     bool resume();              // runs a released statement again up to where it stood
     Row readCurrent(sqlite3_stmt* stmt) const;
     Row readById(qint64 id);
@@ -257,6 +269,8 @@ private:
         void erase(size_t position);
         void clear();
         qint64 operator[](size_t position) const;
+        // The first position below `limit` holding the id; -1 when none does.
+        int find(qint64 id, size_t limit) const;
 
     private:
         static constexpr size_t kBlock = 16384;
@@ -302,6 +316,11 @@ private:
     Query query_;          // the query run
     quint64 stamp_ = 0;    // the database's change stamp for it when it ran
     int missed_ = 0;       // rows looked for and not found since it ran
+    // Keyset: the other connections' version when the rows were counted. A page read from the
+    // counted ids after another program's commit may be shifted (rows went or came before it):
+    // it counts as missed, so that the reader runs its query again.
+    qint64 countedVersion_ = -1;
+    sqlite3_stmt* dataVersion_ = nullptr;
     std::unique_ptr<DVTableRowLoader> loader_;
     bool loading_ = false;
     bool stopped_ = false;

@@ -285,3 +285,72 @@ TEST_F(JourneyOptionsField, ADefaultIsReadAsItsFieldReadsAValueAndAnOptionsDefau
     EXPECT_EQ(columnDefault(QStringLiteral("Ordered")), QStringLiteral("'%1'").arg(day));
     EXPECT_EQ(columnDefault(QStringLiteral("Status")), QStringLiteral("'Closed'"));
 }
+
+// An Options cell's pop-up left with Escape, or with a click beside it: the edit ends with the
+// stored value (empty, or a choice: nothing is written, not even the same choice again), and the
+// keys go back to the grid: Down moves the cursor to the next record and chooses nothing.
+TEST_F(JourneyOptionsField, EscapeFromAChoiceCellsPopupLeavesItAndDownMovesOn)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QApplication::setActiveWindow(doc->window());
+    KTDatabase* db = doc->database();
+    openFromSourceList(doc, QStringLiteral("Orders"), Qt::AltModifier);
+    auto* d = dynamic_cast<DVTableDesignView*>(selectedController(doc));
+    ASSERT_NE(d, nullptr);
+    const int row = d->numberOfRowsInTableView();
+    addField(doc, d, QStringLiteral("Status"));
+    chooseType(d, row, QStringLiteral("Options"));
+    addChoice(d->optionsPane(), QStringLiteral("Open"));
+    addChoice(d->optionsPane(), QStringLiteral("Closed"));
+    clickViewButton(doc, 1);
+    DVTableEditView* view = grid(doc);
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->rowCount(), 3);
+    const int status = columnOf(view, QStringLiteral("Status"));
+    ASSERT_GE(status, 0);
+    db->executeQuery("UPDATE Orders SET Status = 'Open' WHERE id = (SELECT id FROM Orders ORDER BY id LIMIT 1 OFFSET 1)");
+    view->showStoredRows();
+    settle();
+    const auto statuses = [&] { return stored(db, QStringLiteral("SELECT group_concat(coalesce(Status, '-'), ',') FROM Orders")); };
+    const QString before = statuses();
+    choose(QStringLiteral("Save"));
+    ASSERT_FALSE(doc->isDocumentEdited());
+
+    DVTableDataTableView* table = view->tableView();
+    const struct {
+        const char* what;
+        int row;
+        bool byClick;  // leaves the pop-up with a click beside it, else with Escape
+    } cases[] = {
+        {"an empty cell, Escape", 0, false},
+        {"a cell holding a choice, Escape", 1, false},
+        {"a cell holding a choice, a click beside the pop-up", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QApplication::setActiveWindow(table->window());
+        table->setFocus();
+        const QRect cell = table->visualRect(table->model()->index(c.row, status));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QComboBox* box = shownPopup(table, c.row, status);
+        ASSERT_NE(box, nullptr) << "a click on the Options cell opened no pop-up";
+        if (c.byClick)
+            box->hidePopup();  // as a click beside the list closes it
+        else
+            QTest::keyClick(box->view(), Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return !table->indexWidget(table->model()->index(c.row, status)); }))
+            << "the cell is still being edited";
+        // The document window is the active one, as on the desktop once the pop-up's window went
+        // (without a window manager the pop-up's going may leave another active, or none).
+        QApplication::setActiveWindow(table->window());
+        EXPECT_EQ(statuses(), before);
+        EXPECT_FALSE(doc->isDocumentEdited()) << "the stored choice was written again";
+        EXPECT_EQ(QApplication::focusWidget(), table) << "the keys do not go to the grid";
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : table, Qt::Key_Down);
+        settle();
+        EXPECT_EQ(statuses(), before) << "Down chose a value";
+        EXPECT_EQ(table->currentIndex().row(), c.row + 1) << "Down did not move the cursor";
+        EXPECT_EQ(table->editingRow(), c.row + 1);
+    }
+}

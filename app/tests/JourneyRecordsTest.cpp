@@ -17,6 +17,7 @@
 #include "forms/controls/FDTextField.h"
 #include "forms/controls/RNFormDatePicker.h"
 #include "forms/design/FDFormGenerator.h"
+#include "records/DVTableDataCellDelegate.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
@@ -29,6 +30,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTToolbar.h"
 #include "shell/bars/DVQueryFilterComponent.h"
+#include "shell/bars/DVQueryFilterDatePicker.h"
 #include "shell/bars/DVQueryFilterHeader.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "shell/bars/KTRecordSwitcherController.h"
@@ -38,6 +40,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -293,6 +296,7 @@ TEST_F(JourneyRecords, ADateTypedIntoADoubleClickedCellIsStoredWhole)
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Birthday FROM Contacts WHERE id = " + id)),
               QDate(1990, 5, 4).startOfDay());
+    panel->panel()->hide();  // the person closes the Data window (it is one for the whole program)
 }
 
 // A date typed into the form's empty date picker of a new record is stored from its first key,
@@ -1411,4 +1415,358 @@ TEST_F(JourneyRecords, TheListEditorsPlusOpensTheNewEntryForWhatIsTypedNext)
     doc = saveCloseAndReopen(doc);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(stored(doc->database(), "SELECT Tags FROM Tasks"), QStringLiteral("outdoors"));
+}
+
+namespace {
+
+// Another program's statement, through a connection of its own to the document's database.
+bool anotherProgramRuns(KTDatabase* db, const QString& sql)
+{
+    sqlite3* other = nullptr;
+    if (sqlite3_open_v2(db->path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(other);
+        return false;
+    }
+    sqlite3_busy_timeout(other, 10000);
+    const int done = sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    return done == SQLITE_OK;
+}
+
+}  // namespace
+
+// Forty records in the grid, as a person has them in front; another program deletes five above
+// the one in row 20 (id 20), and the grid still shows them. A click, a double click, a key on the
+// selected record, a Yes/No box clicked: the edit goes to the record the person saw and chose
+// (not the one that moves into its row as the rows are read again); when that record is gone,
+// nothing is written and the person is told.
+TEST_F(JourneyRecords, AnEditAfterAnotherProgramsDeleteGoesToTheRecordChosen)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    enum class Way { Click, DoubleClick, DownFromSelected, ReturnOnSelected, Box };
+    const struct {
+        const char* what;
+        const char* table;
+        Way way;
+        const char* deleted;  // which records the other program deletes
+        int changed;          // the record that takes the edit; 0: none (it is gone)
+    } cases[] = {
+        {"a click on the cell, typing, Return", "Orders", Way::Click, "id BETWEEN 5 AND 9", 20},
+        {"a double click on the cell, typing, Return", "Orders", Way::DoubleClick, "id BETWEEN 5 AND 9", 20},
+        {"Down from the record selected, typing, Return", "Orders", Way::DownFromSelected, "id BETWEEN 5 AND 9", 21},
+        {"Return on the record selected, typing, Return", "Orders", Way::ReturnOnSelected, "id BETWEEN 5 AND 9", 20},
+        {"a click on a Yes/No box", "Contacts", Way::Box, "id BETWEEN 5 AND 9", 20},
+        {"a click on a record deleted too", "Orders", Way::Click, "id BETWEEN 5 AND 9 OR id = 20", 0},
+        {"Down from a selected record deleted too", "Orders", Way::DownFromSelected, "id BETWEEN 5 AND 9 OR id = 20", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString table = QString::fromLatin1(c.table);
+        const QString field = c.way == Way::Box ? QStringLiteral("Member")
+                              : table == QLatin1String("Orders") ? QStringLiteral("Item") : QStringLiteral("Name");
+        db->executeQuery("DELETE FROM " + table);
+        db->executeQuery(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40) "
+                                        "INSERT INTO %1 (id, %2) SELECT x, %3 FROM n")
+                             .arg(table, field, c.way == Way::Box ? QStringLiteral("0") : QStringLiteral("'Record ' || x")));
+        DVTableEditView* view = openGrid(doc, table);
+        ASSERT_NE(view, nullptr);
+        DVTableDataTableView* grid = view->tableView();
+        view->showStoredRows();
+        ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && grid->model()->rowCount() == 40; }));
+        settle(100);  // what opening the tab set going (its window's activation) is done
+        const int column = columnNamed(grid->model(), field);
+        ASSERT_GE(column, 0);
+        const auto cell = [&](int row) {
+            grid->scrollTo(grid->model()->index(row, column));
+            return grid->visualRect(grid->model()->index(row, column));
+        };
+        const auto contents = [&] {
+            return stored(db, QStringLiteral("SELECT group_concat(id || '=' || %1, ' ') FROM (SELECT * FROM %2 ORDER BY id)")
+                                  .arg(field, table));
+        };
+        if (c.way == Way::DownFromSelected || c.way == Way::ReturnOnSelected) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell(19).center());
+            settle(QApplication::doubleClickInterval() + 50);
+            ASSERT_EQ(view->rowidAt(grid->currentIndex().row()), 20);
+        }
+
+        ASSERT_TRUE(anotherProgramRuns(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, c.deleted)));
+        settle();
+        ASSERT_EQ(grid->model()->rowCount(), 40) << "nothing tells the grid yet";
+        ASSERT_EQ(view->rowidAt(19), 20) << "row 20 shows record 20";
+        const QString before = contents();
+
+        switch (c.way) {
+        case Way::Click:
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell(19).center());
+            break;
+        case Way::DoubleClick:
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell(19).center());
+            break;
+        case Way::DownFromSelected:
+            press(grid, Qt::Key_Down);
+            break;
+        case Way::ReturnOnSelected:
+            press(grid, Qt::Key_Return);
+            break;
+        case Way::Box:
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              DVTableDataCellDelegate::checkBoxRect(cell(19)).center());
+            break;
+        }
+        settle();
+        EXPECT_EQ(grid->model()->rowCount(), c.changed ? 35 : 34) << "the rows stored are shown";
+        if (c.changed == 0) {
+            ASSERT_TRUE(settleUntil([&] { return shownAlertText().startsWith(QStringLiteral("Record not found")); }))
+                << "nothing was said";
+            EXPECT_TRUE(shownAlertText().contains(QStringLiteral("no longer exists"))) << shownAlertText().toStdString();
+            ASSERT_TRUE(answer(QStringLiteral("OK")));
+        }
+        if (c.way != Way::Box) {
+            type(grid, QStringLiteral("Changed"));
+            press(grid, Qt::Key_Return);
+        }
+        settle();
+        EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+        QString expected = before;
+        if (c.changed) {
+            const QString was = QStringLiteral("%1=%2").arg(c.changed).arg(c.way == Way::Box ? QStringLiteral("0")
+                                                                                            : QStringLiteral("Record %1").arg(c.changed));
+            const QString now = QStringLiteral("%1=%2").arg(c.changed).arg(c.way == Way::Box ? QStringLiteral("1")
+                                                                                            : QStringLiteral("Changed"));
+            ASSERT_TRUE(expected.contains(was + QLatin1Char(' ')));
+            expected.replace(was + QLatin1Char(' '), now + QLatin1Char(' '));
+        }
+        EXPECT_EQ(contents(), expected);
+        if (grid->isEditingCell())
+            press(grid, Qt::Key_Escape);
+        if (!shownAlertText().isEmpty())
+            answer(QStringLiteral("OK"));
+    }
+}
+
+// Work that waits for the person while another program deletes rows, and the grid reads its rows
+// again as its window comes back to the front: the answer to "Delete Record", a file chosen for
+// the cell's Import File…, the text typed into the data panel go to the record they began on;
+// when it went meanwhile, nothing is deleted and the person is told.
+TEST_F(JourneyRecords, AnswersGivenWhileAnotherProgramDeletesActOnTheRecordChosen)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    QWidget elsewhere;  // another window, to come back from
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    const QString file = path(QStringLiteral("note.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("From the file");
+    }
+    enum class Way { DeleteRecord, ImportFile, DataPanel };
+    const struct {
+        const char* what;
+        Way way;
+        const char* deleted;
+        const char* expected;  // record 20 afterwards; null: deleted
+        int count;             // records left
+    } cases[] = {
+        {"Delete Record", Way::DeleteRecord, "id BETWEEN 5 AND 9", nullptr, 34},
+        {"Delete Record on a record deleted meanwhile", Way::DeleteRecord, "id BETWEEN 5 AND 9 OR id = 20", nullptr, 34},
+        {"Import File\u2026", Way::ImportFile, "id BETWEEN 5 AND 9", "From the file", 35},
+        {"the data panel", Way::DataPanel, "id BETWEEN 5 AND 9", "From the panel", 35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->executeQuery("DELETE FROM Orders");
+        db->executeQuery("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40) "
+                         "INSERT INTO Orders (id, Item) SELECT x, 'Record ' || x FROM n");
+        DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
+        ASSERT_NE(view, nullptr);
+        DVTableDataTableView* grid = view->tableView();
+        view->showStoredRows();
+        ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && grid->model()->rowCount() == 40; }));
+        const int item = columnNamed(grid->model(), QStringLiteral("Item"));
+        const auto cell = [&](int row) {
+            grid->scrollTo(grid->model()->index(row, item));
+            return grid->visualRect(grid->model()->index(row, item));
+        };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell(19).center());
+        settle(QApplication::doubleClickInterval() + 50);
+        ASSERT_EQ(view->rowidAt(grid->currentIndex().row()), 20);
+
+        DVDataPanel* panel = nullptr;
+        QFileDialog* files = nullptr;
+        switch (c.way) {
+        case Way::DeleteRecord: {
+            KTToolbarItem* remove = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Delete Record"));
+            ASSERT_NE(remove, nullptr);
+            remove->sendAction();
+            ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Delete")) != nullptr; }));
+            break;
+        }
+        case Way::ImportFile: {
+            QMenu* menu = grid->menuForPoint(cell(19).center());
+            ASSERT_NE(menu, nullptr);
+            QAction* import = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("Import File\u2026"))
+                    import = a;
+            ASSERT_NE(import, nullptr);
+            import->trigger();
+            delete menu;
+            ASSERT_TRUE(settleUntil([&] { return (files = grid->window()->findChild<QFileDialog*>("importPanel")) != nullptr; }));
+            break;
+        }
+        case Way::DataPanel: {
+            KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+            ASSERT_NE(data, nullptr);
+            data->sendAction();
+            settle();
+            panel = DVDataPanel::lazySharedManager();
+            ASSERT_TRUE(panel && panel->panel()->isVisible());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell(19).center());
+            settle(QApplication::doubleClickInterval() + 50);
+            ASSERT_EQ(panel->textCtrl()->toPlainText(), QStringLiteral("Record 20"));
+            panel->panel()->activateWindow();
+            panel->windowDidBecomeKey();
+            panel->textCtrl()->selectAll();
+            QTest::keyClicks(panel->textCtrl(), QStringLiteral("From the panel"));
+            break;
+        }
+        }
+
+        // Meanwhile another program deletes records, and the person's window comes to the front:
+        // the grid reads its rows again.
+        ASSERT_TRUE(anotherProgramRuns(db, QStringLiteral("DELETE FROM Orders WHERE %1").arg(c.deleted)));
+        QApplication::setActiveWindow(&elsewhere);
+        settle();
+        QApplication::setActiveWindow(grid->window());
+        ASSERT_TRUE(settleUntil([&] { return grid->model()->rowCount() < 40; })) << "the rows were not read again";
+
+        switch (c.way) {
+        case Way::DeleteRecord:
+            ASSERT_TRUE(answer(QStringLiteral("Delete")));
+            break;
+        case Way::ImportFile: {
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(file);
+            QTest::keyClick(name, Qt::Key_Return);
+            break;
+        }
+        case Way::DataPanel:
+            // The person clicks another record's cell: the panel's text is committed.
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell(0).center());
+            panel->windowDidResignKey();
+            break;
+        }
+        settle();
+        if (c.count == 34 && QString::fromLatin1(c.deleted).contains(QStringLiteral("id = 20"))) {
+            ASSERT_TRUE(settleUntil([&] { return shownAlertText().startsWith(QStringLiteral("Record not found")); }))
+                << "nothing was said";
+            ASSERT_TRUE(answer(QStringLiteral("OK")));
+        }
+        EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+        EXPECT_EQ(stored(db, "SELECT COUNT(*) FROM Orders").toInt(), c.count);
+        EXPECT_EQ(stored(db, "SELECT Item FROM Orders WHERE id = 20"),
+                  c.expected ? QString::fromUtf8(c.expected) : QStringLiteral("<no row>"));
+        EXPECT_EQ(stored(db, "SELECT Item FROM Orders WHERE id = 25"), QStringLiteral("Record 25")) << "the record now in row 20";
+        EXPECT_EQ(stored(db, "SELECT coalesce(group_concat(id), '') FROM Orders WHERE Item <> 'Record ' || id"),
+                  c.expected ? QStringLiteral("20") : QString()) << "no other record changed";
+        if (panel)
+            panel->panel()->hide();
+    }
+}
+
+// A Date condition in the filter bar takes the moment its field shows, to the second: set with the
+// arrows, typed as an ISO date or typed as the field shows it, "is after or equal to" 1 Dec 2026
+// 00:00:00 takes the contact born at exactly that moment, and "is equal to" finds it alone. A text
+// that is no date is refused with what the field takes, and the moment stays.
+TEST_F(JourneyRecords, ADateConditionTakesTheMomentItsFieldShows)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QDateTime moment(QDate(2026, 12, 1), QTime(0, 0));
+    for (const auto& [name, at] : {std::pair{"Before", moment.addSecs(-1)}, std::pair{"At", moment}, std::pair{"After", moment.addSecs(1)}})
+        db->executeQuery("INSERT INTO Contacts (Name, Birthday) VALUES (?, ?)",
+                         {QString::fromLatin1(name), KTDatabase::stringFromDate(at)});
+    ASSERT_NE(openContacts(doc), nullptr);
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVTableEditView* view = container->activeEditor();
+    const auto listed = [&] {
+        QStringList names;
+        if (!settleUntil([&] { return view->rowCache().isCounted(); }))
+            return names;
+        const int name = columnNamed(view, QStringLiteral("Name"));
+        for (int r = 0; r < view->rowCount(); ++r)
+            names << view->data(view->index(r, name), Qt::DisplayRole).toString();
+        names.sort();
+        return names;
+    };
+    DVQueryFilterView* bar = openFilterBar(doc);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
+    DVQueryFilterComponent* row = bar->parameterComps().first();
+    choosePopUp(row->fieldPopUp(), QStringLiteral("Birthday"));
+    auto* picker = qobject_cast<DVQueryFilterDatePicker*>(row->operandControl());
+    ASSERT_NE(picker, nullptr);
+    // It starts at the present moment, as it shows it: no part of a second.
+    EXPECT_EQ(picker->dateTime().time().msec(), 0);
+    EXPECT_EQ(QLocale().toDateTime(picker->text(), picker->displayFormat()), picker->dateTime());
+
+    const auto typeIntoPicker = [&](const QString& text) {
+        QApplication::setActiveWindow(picker->window());
+        picker->setFocus();
+        QTest::keyClicks(picker, text);
+        QTest::keyClick(picker, Qt::Key_Return);
+        settle();
+    };
+    enum class Way { Arrows, ISO, AsShown };
+    const struct {
+        const char* what;
+        Way way;
+    } ways[] = {{"the arrows", Way::Arrows}, {"the ISO date typed", Way::ISO}, {"the date typed as shown", Way::AsShown}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        choosePopUp(row->operatorPopUp(), QStringLiteral("is after or equal to"));
+        typeIntoPicker(QStringLiteral("1999-01-01"));  // from elsewhere
+        ASSERT_EQ(picker->dateTime(), QDateTime(QDate(1999, 1, 1), QTime(0, 0)));
+        switch (w.way) {
+        case Way::Arrows:
+            // Five seconds on, then five steps of the seconds back with the arrow.
+            typeIntoPicker(QStringLiteral("2026-12-01 00:00:05"));
+            picker->setCurrentSection(QDateTimeEdit::SecondSection);
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(picker, Qt::Key_Down);
+            settle();
+            break;
+        case Way::ISO:
+            typeIntoPicker(QStringLiteral("2026-12-01"));
+            break;
+        case Way::AsShown:
+            typeIntoPicker(QLocale().toString(moment, picker->displayFormat()));
+            break;
+        }
+        ASSERT_EQ(picker->dateTime(), moment) << picker->text().toStdString();
+        EXPECT_EQ(picker->text(), QLocale().toString(moment, picker->displayFormat()));
+        EXPECT_EQ(listed(), (QStringList{"After", "At"}));
+        choosePopUp(row->operatorPopUp(), QStringLiteral("is equal to"));
+        EXPECT_EQ(listed(), (QStringList{"At"}));
+        choosePopUp(row->operatorPopUp(), QStringLiteral("is before"));
+        EXPECT_TRUE(listed().contains(QStringLiteral("Before")));
+        EXPECT_FALSE(listed().contains(QStringLiteral("At")));
+    }
+
+    // Text that is no date: refused, said, and the moment stays.
+    choosePopUp(row->operatorPopUp(), QStringLiteral("is equal to"));
+    typeIntoPicker(QStringLiteral("soon"));
+    EXPECT_EQ(picker->dateTime(), moment);
+    EXPECT_TRUE(picker->lastRefusalLine().startsWith(QStringLiteral("\u201CBirthday\u201D takes a date")))
+        << picker->lastRefusalLine().toStdString();
+    EXPECT_EQ(listed(), (QStringList{"At"}));
 }

@@ -131,8 +131,14 @@ QString operandText(const QVariant& operand, const QString& datatype)
 {
     if (!operand.isValid())
         return QString();
-    if (operand.typeId() == QMetaType::QDateTime)
-        return KTDatabase::stringFromDate(operand.toDateTime());
+    if (operand.typeId() == QMetaType::QDateTime) {
+        // The moment the filter bar shows: a part of a second (kept by a query saved before the
+        // bar showed whole seconds) does not move the condition to the next second.
+        QDateTime shown = operand.toDateTime();
+        const QTime t = shown.time();
+        shown.setTime(QTime(t.hour(), t.minute(), t.second()));
+        return KTDatabase::stringFromDate(shown);
+    }
     if (operand.typeId() == QMetaType::QDate)
         return KTDatabase::stringFromDate(operand.toDate().startOfDay(Qt::UTC));
     if (operand.typeId() == qMetaTypeId<KTList>())

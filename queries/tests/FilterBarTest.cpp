@@ -8,6 +8,7 @@
 #include "platform/KTList.h"
 #include "platform/KTSettings.h"
 #include "shell/bars/DVQueryFilterComponent.h"
+#include "shell/bars/DVQueryFilterDatePicker.h"
 #include "shell/bars/DVQueryFilterHeader.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "shell/bars/DVQueryOpenView.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -148,7 +150,7 @@ TEST_F(FilterBar, ConditionMenusFollowTheFieldType)
         {"Path", {"is equal to", "is case insensitive equal to", "contains", "starts with", "ends with"}, "QLineEdit"},
         {"Price", DVQueryFilterComponent::operatorsForType("Number"), "QLineEdit"},
         {"Born", {"is equal to", "is not equal to", "is before", "is after", "is before or equal to", "is after or equal to"},
-         "QDateTimeEdit"},
+         "DVQueryFilterDatePicker"},
         {"Ok", {"is yes", "is no"}, ""},
         {"Tags", {"is equal to", "is not equal to"}, "QLineEdit"},
         {"Photo", {}, ""},
@@ -606,4 +608,58 @@ TEST_F(FilterBar, InAnOwnersLayoutTheBarShowsOnlyWhileOpen)
     laidOut->toggleQueryView();
     EXPECT_FALSE(laidOut->isOpen());
     EXPECT_FALSE(laidOut->isVisible());
+}
+
+// A Date condition's operand is the moment its picker shows, to the second: the present moment it
+// starts at and a stored operand with a part of a second (as queries saved before kept it) show
+// and compare without it, in the bar and from the stored query alike. A date typed whole is read
+// as the field's cells read it (the ISO forms, the form the picker shows); a text that is no date
+// beeps, says what the field takes, and the date stays, as it does after Escape.
+TEST_F(FilterBar, ADateOperandIsTheMomentShownAndATypedDateIsReadWhole)
+{
+    const QDateTime fraction(QDate(2026, 12, 1), QTime(0, 0, 0, 700));
+    const QDateTime moment(QDate(2026, 12, 1), QTime(0, 0));
+    bar->setDictionary(query({KTDict{{"Type", "Parameters"}, {"Table", "Things"}, {"Field", "Born"}, {"Datatype", "Date"},
+                                     {"Compare Op", "is after or equal to"}, {"Operand", fraction}}}));
+    DVQueryFilterComponent* row = bar->parameterComps().value(0);
+    ASSERT_TRUE(row);
+    auto* picker = qobject_cast<DVQueryFilterDatePicker*>(row->operandControl());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->dateTime(), moment);
+    EXPECT_EQ(row->d().value("Operand").toDateTime(), moment);
+    const QString second = KTDatabase::stringFromDate(moment);
+    EXPECT_EQ(bar->whereClause().bindings, QVariantList{second});
+    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(query({KTDict{{"Type", "Parameters"}, {"Table", "Things"},
+                                                                          {"Field", "Born"}, {"Datatype", "Date"},
+                                                                          {"Compare Op", "is equal to"}, {"Operand", fraction}}})),
+              "`Things`.`Born` ='" + second + "'");
+    row->path2("Name");
+    row->path2("Born");
+    picker = qobject_cast<DVQueryFilterDatePicker*>(row->operandControl());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->dateTime().time().msec(), 0) << "the present moment as shown";
+
+    const auto key = [&](int code, const QString& text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(picker, &press);
+    };
+    const auto typed = [&](const QString& text, Qt::Key end = Qt::Key_Return) {
+        picker->setMoment(QDateTime(QDate(1999, 1, 1), QTime(0, 0)));
+        for (const QChar c : text)
+            key(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_unknown, QString(c));
+        EXPECT_TRUE(picker->isTyping()) << text.toStdString();
+        key(end);
+        return picker->dateTime();
+    };
+    EXPECT_EQ(typed("2026-12-01"), moment);
+    EXPECT_EQ(typed("2026-12-01 14:30"), QDateTime(QDate(2026, 12, 1), QTime(14, 30)));
+    EXPECT_EQ(typed(QLocale().toString(moment, picker->displayFormat())), moment);
+    EXPECT_EQ(row->d().value("Operand").toDateTime(), moment) << "the condition takes the date typed";
+    beeps = 0;
+    EXPECT_EQ(typed("soon"), QDateTime(QDate(1999, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(picker->lastRefusalLine().startsWith(QString::fromUtf8("\u201CBorn\u201D takes a date")))
+        << picker->lastRefusalLine().toStdString();
+    EXPECT_EQ(typed("2026-12-01", Qt::Key_Escape), QDateTime(QDate(1999, 1, 1), QTime(0, 0)));
+    EXPECT_FALSE(picker->isTyping());
 }

@@ -2,6 +2,7 @@
 // column widths, cell values by type, and lazy reading of large results.
 
 #include "core/data/KTSavedQuery.h"
+#include "platform/KTSettings.h"
 #include "records/DVTableDataHeaderCell.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"
@@ -566,4 +567,111 @@ TEST(RowQuery, ARefreshKeepsTheCountedRowsUntilWhatTheyWereReadFromChanges)
             EXPECT_EQ(view.rowCount(), c.rows);
             EXPECT_EQ(view.objectValue("Title", c.rows - 1, true).toString(), c.last);
         }
+}
+
+// Another connection deletes rows above and below the one selected, and one more; the rows are
+// read again: every record is found where the rows now show it (read by keyset in either order,
+// or stepped), a deleted one nowhere; the record selected stays selected, also when the count
+// of the rows comes to it only after the rows are read again.
+TEST(RowQuery, ARecordIsFoundWhereTheRowsReadAgainShowIt)
+{
+    constexpr int kRows = 2 * DVTableRowCache::kCountedAtOnce + 500;
+    const struct {
+        const char* what;
+        int clicks;  // header clicks on the column
+        int column;
+        bool keyset;
+    } orders[] = {
+        {"in the order of the ids", 0, 0, true},
+        {"ids descending", 2, 0, true},
+        {"sorted by price", 1, 2, false},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.what);
+        BigGrid grid(kRows, false);
+        DVTableEditView& view = grid.view;
+        for (int i = 0; i < o.clicks; ++i)
+            view.tableViewDidClickTableColumn(o.column);
+        ASSERT_EQ(view.rowCache().readsByKeyset(), o.keyset);
+        view.rowCache().countAll();
+        view.addButton(nullptr);  // a record appended, shown last
+        const qint64 appended = view.rowidAt(view.rowCount() - 1);
+        const int chosen = kRows - 400;  // past the rows counted at once
+        const qint64 chosenId = view.rowidAt(chosen);
+        view.tableView()->selectRow(chosen);
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(DBDatabase::openConnection(grid.doc.db->path(), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "DELETE FROM Big WHERE id BETWEEN 100 AND 300 OR id BETWEEN 7000 AND 7100 OR id = 2000",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+        view.showStoredRows();
+        EXPECT_EQ(view.rowOfRecord(chosenId, chosen), -1) << "not counted yet";
+        view.rowCache().countAll();
+        ASSERT_EQ(view.rowCount(), kRows + 1 - 303);
+        EXPECT_EQ(view.rowidAt(view.selectedRow()), chosenId) << "the selection is kept on its record";
+        for (const qint64 id : {qint64(1), qint64(99), qint64(301), qint64(1999), qint64(2001), qint64(6999), qint64(7101),
+                                chosenId, qint64(kRows), appended}) {
+            int at = -1;
+            for (int r = 0; r < view.rowCount() && at < 0; ++r)
+                if (view.rowidAt(r) == id)
+                    at = r;
+            ASSERT_GE(at, 0) << id;
+            EXPECT_EQ(view.rowOfRecord(id, 0), at) << id;
+            EXPECT_EQ(view.rowOfRecord(id, view.rowCount() - 1), at) << id;
+        }
+        for (const qint64 gone : {qint64(100), qint64(2000), qint64(7050), qint64(kRows + 5)})
+            EXPECT_EQ(view.rowOfRecord(gone, 0), -1) << gone;
+    }
+}
+
+// Another connection deletes rows above the one the person then deletes: the rows after it,
+// read from the positions counted before, would stand shifted; they are read again instead,
+// whenever a page of them is read, and the record shown after the deleted one is selected.
+TEST(RowQuery, RowsReadAfterAnotherProgramsDeleteAreReadAgain)
+{
+    BigGrid grid(40, false);
+    DVTableEditView& view = grid.view;
+    view.rowCache().countAll();
+    ASSERT_TRUE(view.rowCache().readsByKeyset());
+    KTSettings::standard().setValue("DVPromptWhenDelete", false);
+    const auto sqlOrder = [&] {
+        QList<qint64> ids;
+        DBCursorRef c = grid.doc.db->executeQuery("SELECT id FROM Big ORDER BY id");
+        for (int i = 0; c && i < c->rowCount(); ++i)
+            ids << c->rowAtIndex(i).stringAt(0).toLongLong();
+        return ids;
+    };
+    const auto shown = [&] {
+        QList<qint64> ids;
+        for (int r = 0; r < view.rowCount(); ++r)
+            ids << view.rowidAt(r);
+        return ids;
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(DBDatabase::openConnection(grid.doc.db->path(), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+    const auto otherDeletes = [&](const char* sql) { ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK); };
+
+    ASSERT_EQ(shown(), sqlOrder());  // the rows as the grid shows them
+    otherDeletes("DELETE FROM Big WHERE id BETWEEN 14 AND 16");
+    view.tableView()->selectRow(24);  // id 25, as shown
+    view.removeButton(nullptr);
+    EXPECT_EQ(grid.doc.db->rowCountForTable("Big"), 36);
+    EXPECT_EQ(shown(), sqlOrder());
+    EXPECT_EQ(view.rowidAt(view.selectedRow()), 26);
+
+    sqlite3_close(other);
+    KTSettings::standard().remove("DVPromptWhenDelete");
+
+    // A page read after another program's commit (the grid scrolled on): the rows are read again.
+    BigGrid big(5000, false);
+    big.view.rowCache().countAll();
+    EXPECT_EQ(big.view.rowidAt(1), 2);
+    ASSERT_EQ(DBDatabase::openConnection(big.doc.db->path(), SQLITE_OPEN_READWRITE, &other), SQLITE_OK);
+    otherDeletes("DELETE FROM Big WHERE id BETWEEN 2 AND 3");
+    sqlite3_close(other);
+    big.view.objectValue("Title", 4000, true);
+    EXPECT_TRUE(KTTestWait::until([&] { return big.view.rowCount() == 4998; }));
+    EXPECT_EQ(big.view.rowidAt(1), 4);
 }

@@ -1,8 +1,10 @@
 #include "shell/bars/DVQueryFilterComponent.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/KTFieldFormatting.h"
 #include "core/data/KTSavedQuery.h"
 #include "platform/KTList.h"
+#include "shell/bars/DVQueryFilterDatePicker.h"
 #include "shell/bars/DVQueryFilterHeader.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -278,7 +280,11 @@ void DVQueryFilterComponent::setUpOperandAndCompareOpWithDatatypePart2(const QSt
         break;
     }
     case OperandKind::Date: {
-        auto* picker = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+        // Its moment is the one it shows; a date typed whole is read as the field's cells read it.
+        const QString field = d_.string(Field);
+        const KTFieldFormatting formatting = database_ ? KTFieldFormatting(*database_, d_.string(Table), field)
+                                                       : KTFieldFormatting();
+        auto* picker = new DVQueryFilterDatePicker(formatting, field, this);
         picker->setCalendarPopup(true);
         picker->setAutoFillBackground(true);
         connect(picker, &QDateTimeEdit::dateTimeChanged, this, &DVQueryFilterComponent::operand);
@@ -324,12 +330,11 @@ void DVQueryFilterComponent::putOperand(const QVariant& value)
             field->setText(value.toStringList().join(QStringLiteral(", ")));
         else
             field->setText(value.toString());
-    } else if (auto* picker = qobject_cast<QDateTimeEdit*>(operand_.data())) {
-        const QSignalBlocker quiet(picker);
+    } else if (auto* picker = qobject_cast<DVQueryFilterDatePicker*>(operand_.data())) {
         if (value.typeId() == QMetaType::QDate)
-            picker->setDateTime(value.toDate().startOfDay());
+            picker->setMoment(value.toDate().startOfDay());
         else if (value.toDateTime().isValid())
-            picker->setDateTime(value.toDateTime());
+            picker->setMoment(value.toDateTime());
     }
 }
 

@@ -361,6 +361,9 @@ void DVDataPanel::startEditingForDatasource(QObject* dataSource, const QString& 
     column_ = column;
     datatype_ = database_ ? database_->typeForTable(table_, column_) : QString();
     row_ = row;
+    // The record the row shows: what the panel writes later goes to it, wherever the rows
+    // read again meanwhile show it, or nowhere when it went.
+    recordId_ = source ? source->recordIdAt(row) : -1;
     const QVariant value = source ? source->objectValue(column, row, false) : QVariant();
     startEditingForObjectValue(value, datatype_);
 }
@@ -378,6 +381,7 @@ void DVDataPanel::startEditingForTable(const QString& table, const QString& colu
     rowid_ = rowid;
     delegate_ = delegate;
     datasource_ = nullptr;
+    recordId_ = -1;
     QVariant value;
     datatype_.clear();
     if (database && !column.isEmpty() && !database->typeForTable(table, column).isNull()
@@ -512,7 +516,10 @@ void DVDataPanel::action(QObject* sender)
     // database, a full disk) is refused there, told by whoever stores it, and never shown as
     // stored.
     if (auto* source = dynamic_cast<DVDataPanelSource*>(datasource_.data())) {
-        source->setObjectValue(v, column_, row_);
+        if (recordId_ >= 0)
+            source->setObjectValueOfRecord(v, column_, recordId_);
+        else
+            source->setObjectValue(v, column_, row_);
     } else if (!datasource_ && !table_.isEmpty()) {
         KTAlert alert = database_->insertNativeValue(v, table_, column_, rowid_);
         if (alert) {
@@ -531,7 +538,9 @@ void DVDataPanel::action(QObject* sender)
         // The stored value again: after a refusal the editor shows what the cell holds. (Media
         // values are shown again by the grid's own refresh of the panel.)
         if (curCtrl_ == textCtrl_ || curCtrl_ == numCtrl1_ || curCtrl_ == listCtrl_)
-            startEditingForObjectValue(source->objectValue(column_, row_, false), datatype_);
+            startEditingForObjectValue(recordId_ >= 0 ? source->objectValueOfRecord(column_, recordId_, false)
+                                                      : source->objectValue(column_, row_, false),
+                                       datatype_);
     } else if (delegate_) {
         KTTargetAction::send(delegate_, "reloadData");
     }
@@ -587,6 +596,7 @@ void DVDataPanel::documentDidBecomeInvalid()
     table_.clear();
     column_.clear();
     row_ = 0;
+    recordId_ = -1;
     rowid_.clear();
     delegate_ = nullptr;
 }

@@ -6,9 +6,10 @@
 // not-applicable pane for every other type.
 //
 // It edits one of two kinds of target: a grid cell (a data source, column, row: read and written
-// through the data source, which validates, stores and refreshes), or a stored cell (table,
-// column, row id: read with a bound SELECT and written through the database's validated write,
-// with a refusal shown on the document window).
+// through the data source, which validates, stores and refreshes; what is written goes to the
+// record the row showed when the panel was pointed at it, however the rows were read again
+// since), or a stored cell (table, column, row id: read with a bound SELECT and written through
+// the database's validated write, with a refusal shown on the document window).
 //
 // Writes reach the database only while the panel is the active window, or when a well reports
 // a drop (forceAction). Leaving the panel commits what was typed. A Date cell without a value
@@ -106,6 +107,8 @@ public:
     QString table() const { return table_; }
     QString column() const { return column_; }
     int row() const { return row_; }
+    // Grid-cell target: the record of the cell (-1 when the data source tells none).
+    qint64 recordId() const { return recordId_; }
     QString rowid() const { return rowid_; }
     QObject* datasource() const { return datasource_; }
     // "Text", "Date", "Image", "Video", "List", "Attachment", "File Path" or "NA".
@@ -152,6 +155,7 @@ private:
     QString table_;
     QString column_;
     int row_ = 0;
+    qint64 recordId_ = -1;  // grid-cell target: the record the row showed when the panel was pointed
     QString rowid_;
     QPointer<QObject> delegate_;
     bool tempDisabled_ = false;

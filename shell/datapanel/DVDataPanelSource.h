@@ -20,6 +20,23 @@ public:
     virtual void setObjectValue(const QVariant& value, const QString& identifier, int row) = 0;
     virtual KTDatabase* database() const = 0;
     virtual QString pureName() const = 0;
+
+    // Rows are read again behind the panel's back (another program's change); a cell is kept by
+    // its record. The record (id) a row shows now; -1 for none.
+    virtual qint64 recordIdAt(int row) { return -1; }
+    // The row that shows the record now, looked for from the row `near` on (where it was); -1
+    // when none does (it went, or is not counted yet).
+    virtual int rowOfRecord(qint64 id, int near) { return -1; }
+    // objectValue and setObjectValue for the cell of a record wherever it is shown. A record
+    // no longer stored has no value and takes none: the person is told.
+    virtual QVariant objectValueOfRecord(const QString& identifier, qint64 id, bool forGrid)
+    {
+        return objectValue(identifier, rowOfRecord(id, 0), forGrid);
+    }
+    virtual void setObjectValueOfRecord(const QVariant& value, const QString& identifier, qint64 id)
+    {
+        setObjectValue(value, identifier, rowOfRecord(id, 0));
+    }
 };
 
 class DVDataPanelEditing {
