@@ -124,6 +124,7 @@ public:
 
     // ---- Cells ----------------------------------------------------------------------------------
     QVariant objectValue(const QString& identifier, int row, bool forGrid) override;
+    QString valueReadFailure() const override { return valueReadFailure_; }
     void setObjectValue(const QVariant& value, const QString& identifier, int row) override;
     void addButton(QObject* sender) override;
     bool moveColumnAtIndex(int from, int to) override;
@@ -327,6 +328,7 @@ private:
     QPointer<QLabel> loadingLabel_;
     QPointer<QWidget> stopButton_;
     QPointer<QLabel> readFailureLabel_;
+    QString valueReadFailure_;  // why the last media value asked for could not be read
     bool readFailureQueued_ = false;
     void updateReadFailure();
     QTimer* loadingTimer_ = nullptr;
