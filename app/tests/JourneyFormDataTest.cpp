@@ -426,14 +426,16 @@ TEST_F(JourneyFormData, TextTypedIntoAFormFieldIsStoredWhenAToolbarItemMovesTheF
 // A record the disk will not give: clicked in the record bar, the form stays on the record it
 // shows (its values, its row in the bar) and the bottom strip says the record could not be read,
 // in the words of a failed read, never as no record or damage. A name typed and confirmed
-// meanwhile does not land, is said not to, and the field shows the stored name again. With the
-// disk reading, the tab shown again reads again and the record clicked shows.
+// meanwhile does not land, is said not to, and the field shows the stored name again; the tab
+// shown again while the disk still fails shows the record as it was last read. With the disk
+// reading, the tab shown again reads again and the record clicked shows.
 TEST_F(JourneyFormData, ARecordThatCannotBeReadLeavesTheFormOnTheRecordItShowsAndSaysSo)
 {
     KTFullDisk disk;
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     KTDatabase* db = doc->database();
+    openFromSourceList(doc, QStringLiteral("Contacts"));
     openFromSourceList(doc, QStringLiteral("Contact Card"));
     auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
     ASSERT_NE(container, nullptr);
@@ -468,6 +470,15 @@ TEST_F(JourneyFormData, ARecordThatCannotBeReadLeavesTheFormOnTheRecordItShowsAn
     const bool alerted = settleUntil([&] { return !shownAlertText().isEmpty(); });
     const QString alert = shownAlertText();
     const QString nameAfter = name->text();
+    const bool answered = answer(QStringLiteral("OK"));
+    // The tab shown again: its form is built anew, and cannot read the record.
+    clickTab(doc, QStringLiteral("Contacts"));
+    clickTab(doc, QStringLiteral("Contact Card"));
+    auto* rebuilt = qobject_cast<FDTextField*>(controlFor(form, QStringLiteral("Name")));
+    const QString rebuiltName = rebuilt ? rebuilt->text() : QStringLiteral("<no field>");
+    const bool rebuiltWashed = form->formIsDisabled();
+    const QString rebuiltShown = form->shownRecord();
+    const bool stillTold = strip->isVisible();
     disk.setUnreadable(false);
     EXPECT_GT(disk.failedReads(), failedBefore) << "the record was not read from the disk";
 
@@ -485,11 +496,15 @@ TEST_F(JourneyFormData, ARecordThatCannotBeReadLeavesTheFormOnTheRecordItShowsAn
     EXPECT_TRUE(alert.startsWith(QStringLiteral("The change was not stored.\n"))) << alert.toStdString();
     EXPECT_TRUE(alert.contains(QStringLiteral("could not be read: the disk answered with an error"))) << alert.toStdString();
     EXPECT_EQ(nameAfter, firstName) << "the name refused is not shown as stored";
-    ASSERT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_TRUE(answered);
     EXPECT_EQ(stored(db, "SELECT Name FROM Contacts WHERE id = " + first), firstName);
+    EXPECT_EQ(rebuiltShown, first);
+    EXPECT_EQ(rebuiltName, firstName);
+    EXPECT_FALSE(rebuiltWashed) << "a record not read is not shown as none";
+    EXPECT_TRUE(stillTold);
 
     // Shown again with the disk reading: read again; the record clicked shows.
-    openFromSourceList(doc, QStringLiteral("Contacts"));
+    clickTab(doc, QStringLiteral("Contacts"));
     clickTab(doc, QStringLiteral("Contact Card"));
     EXPECT_TRUE(settleUntil([&] { return !strip->isVisible(); })) << strip->toolTip().toStdString();
     EXPECT_EQ(form->shownRecord(), first);

@@ -406,6 +406,11 @@ void FEView::setRecordNumber(const QString& id)
             // another record passes for it. The form keeps what it shows (the record shown
             // before, as it was read) and says why; the record is read again when next shown.
             setReadFailure(database_->lastFailureText());
+            // Controls built anew meanwhile (a refresh) show that record as it was last read.
+            if (!recordNumberString_.isEmpty() && rowId_ == recordNumberString_ && isWashed()) {
+                setFormEnabled(true);
+                applyPaths(table);
+            }
             return;
         }
     }
@@ -425,6 +430,7 @@ void FEView::setRecordNumber(const QString& id)
         return;
     }
     setRow(cursor->rowAtIndex(0));
+    rowId_ = id;
     applyPaths(table);
 }
 

@@ -172,6 +172,7 @@ private:
     KTDatabase* database_ = nullptr;
     QString recordNumberString_;
     DBRow row_;
+    QString rowId_;  // the id of the record row_ was read for
     QString lastEditedField_;
     QString readFailure_;
     QColor backgroundColor_;
