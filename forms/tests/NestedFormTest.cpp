@@ -8,6 +8,7 @@
 #include "forms/data/DVFormDataController.h"
 #include "forms/data/FESourceList.h"
 
+#include <QLabel>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -228,4 +229,26 @@ TEST(NestedForm, ALinkChangeWhoseListsCannotBeReadChangesNothingAndSaysWhy)
         EXPECT_EQ(books->indices(), "'1','2'");
         EXPECT_EQ(books->recordBar()->count(), 2);
     }
+}
+
+// A nested view whose linked records the disk will not give is not shown as one without any: its
+// bottom strip says the records could not be read, and it lists them once it reads again.
+TEST(NestedForm, LinkedRecordsThatCannotBeReadAreSaidNeverShownAsNone)
+{
+    KTFullDisk disk;
+    Library lib;
+    lib.db->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+    disk.setUnreadable(true);
+    DVFormDataController* nested = lib.books("1", "1,2");
+    disk.setUnreadable(false);
+    ASSERT_TRUE(nested->isNested());
+    EXPECT_EQ(nested->recordBar()->count(), 0);
+    EXPECT_FALSE(nested->readFailureLabel()->isHidden());
+    EXPECT_TRUE(nested->readFailureLabel()->toolTip().startsWith("The records could not be read."));
+    EXPECT_TRUE(nested->readFailureLabel()->toolTip().contains("could not be read: the disk answered with an error"))
+        << nested->readFailureLabel()->toolTip().toStdString();
+
+    nested->refresh();
+    EXPECT_EQ(nested->recordBar()->objects(), QStringList({"Dune", "Emma"}));
+    EXPECT_TRUE(nested->readFailureLabel()->isHidden());
 }
