@@ -435,12 +435,11 @@ DVFormDataController::Listing DVFormDataController::currentListing() const
 void DVFormDataController::relistRecordBar()
 {
     // The ids stay while nothing can have changed which records the view lists: the same
-    // table, label field, filter and id list, and no row added or removed since; a filter's
-    // rows may change with any edit, so a filtered list is always read again. Only the texts
-    // are read again then, for the rows drawn.
+    // table, filter and id list, and no row added or removed since; a filter's rows may change
+    // with any edit, so a filtered list is always read again, and so is a listing that could
+    // not be read whole. Only the texts are read again then, for the rows drawn (another label
+    // field changes the texts alone).
     const Listing now = currentListing();
-    // Another label field changes the texts alone: the rows stay. A listing that could not be
-    // read whole is read again.
     const bool same = listing_.valid && now.unfiltered && database_ && listing_.table == now.table
                       && listing_.inString == now.inString && listing_.where == now.where
                       && listing_.rowSet == now.rowSet && listFailure_.isEmpty()
