@@ -1059,10 +1059,9 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
     KTTableGate::Trusted rebuilding({pureName_, kBackup});
     // The id counter of the table, so that ids of deleted rows are never handed out again.
     QVariant counter;
-    if (DBCursorRef seq = db.executeQuery(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {pureName_});
-        seq && seq->rowCount() > 0) {
+    const DBCursorRef seq = db.executeQuery(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {pureName_});
+    if (seq && seq->rowCount() > 0)
         counter = seq->rowAtIndex(0).stringAt(0).toLongLong();
-    }
 
     const QString savepoint = QStringLiteral("kelto_table_design");
     // A step that failed: what the savepoint holds is taken back, and the design stays pending.
@@ -1071,6 +1070,12 @@ bool DVTableDesignView::rebuildTable(const QString& columns, const QStringList& 
                QStringLiteral("The table, its rows and its design were kept as they were. %1").arg(error));
         return false;
     };
+    // A counter that could not be read (the disk, a busy database, the login's rights) is not
+    // taken for none: the rebuilt table would hand out the ids of deleted rows again, and the
+    // links that still name them would name new rows. (A database without such counters has no
+    // table to hold them: its statement fails as SQL, and there is nothing to keep.)
+    if (!seq && db.lastFailure() != DBDatabase::Failure::Other)
+        return refuseChange(db.lastFailureText());
     // Whether the savepoint begins the transaction (a run's held one is committed before it).
     const bool outermost = !db.inTransaction() || db.holdsTransaction();
     auto takeBack = [&] {

@@ -1069,6 +1069,13 @@ bool MyDocument::renameTable(const KTDict& record, const QString& newName, QStri
     if (database_) {
         const auto stored = database_->executeQuery(
             QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?"), {oldName});
+        // Whether the stored table is there could not be read: the design is not renamed away
+        // from a table that may hold the rows.
+        if (!stored && DBDatabase::isFailedRead(database_->lastFailure())) {
+            if (error)
+                *error = QStringLiteral("The table was not renamed. %1").arg(database_->lastFailureText());
+            return false;
+        }
         if (stored && stored->rowCount() > 0) {
             // The rename right was checked: the stored table follows its design.
             KTTableGate::Trusted renaming({oldName, newName});

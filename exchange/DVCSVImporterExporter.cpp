@@ -17,6 +17,13 @@
 
 namespace {
 
+// SQLite's last failure on the connection in a person's words, as every reader of the program
+// tells it: a failed read as one, damage as damage.
+QString failureWords(sqlite3* db)
+{
+    return DBDatabase::failureText(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
 QMutex separatorLock;
 QString separatorValue = QStringLiteral(",");
 
@@ -172,7 +179,7 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
         QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), KTDatabase::quoteIdentifier(table)).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(database->handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(database->handle()));
+        const QString message = failureWords(database->handle());
         sqlite3_finalize(stmt);
         return fail(message);
     }
@@ -258,7 +265,8 @@ KTExportResult DVCSVImporterExporter::exportTable(const QString& table, KTDataba
         }
     }
     if (!sink.failed() && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(database->handle()));
+        // A read that failed part-way writes no file that looks whole, and says why.
+        const QString message = failureWords(database->handle());
         sqlite3_finalize(stmt);
         return fail(message);
     }

@@ -69,8 +69,10 @@ std::optional<DVDataSearchThread::Outcome> DVDataSearchThread::tablesHoldingText
 {
     Outcome outcome;
     const auto fail = [&](const Table& table) {
-        if (outcome.failed.isEmpty())
+        if (outcome.failed.isEmpty()) {
             outcome.error = QString::fromUtf8(sqlite3_errmsg(db));
+            outcome.code = sqlite3_extended_errcode(db);
+        }
         outcome.failed << table.name;
     };
     // The text is bound; "%" and "_" in it keep their meaning as LIKE wildcards.
@@ -161,6 +163,7 @@ void DVDataSearchThread::run()
                     if (!table.columns.isEmpty())
                         outcome.failed << table.name;
                 outcome.error = QString::fromUtf8(sqlite3_errstr(rc));
+                outcome.code = rc;
                 QMetaObject::invokeMethod(
                     this, [this, g = request.generation, t = request.text, outcome] { deliver(g, t, outcome); },
                     Qt::QueuedConnection);

@@ -40,6 +40,7 @@ public:
         QStringList tables;  // in the given order
         QStringList failed;  // in the given order
         QString error;       // the database's answer for the first failed table
+        int code = 0;        // and SQLite's extended result code for it (DBDatabase::failureText)
     };
 
     explicit DVDataSearchThread(QObject* parent = nullptr);

@@ -13,6 +13,24 @@
 
 namespace {
 
+// What befell the file (a read the disk refused, damage, a full or read-only disk, too little
+// memory) in the words the whole program tells it with; what is wrong with the statement, or a
+// lock another writer holds, in SQLite's own.
+QString failureWords(int code, const QString& said)
+{
+    switch (DBDatabase::failureOf(code, said)) {
+    case DBDatabase::Failure::ReadFailed:
+    case DBDatabase::Failure::Damaged:
+    case DBDatabase::Failure::DiskError:
+    case DBDatabase::Failure::DiskFull:
+    case DBDatabase::Failure::ReadOnly:
+    case DBDatabase::Failure::NoMemory:
+        return DBDatabase::failureText(code, said);
+    default:
+        return said;
+    }
+}
+
 bool startsWithNoCase(const char* text, const char* prefix)
 {
     return text && qstrnicmp(text, prefix, qstrlen(prefix)) == 0;
@@ -280,7 +298,7 @@ bool DVSQLRunner::open(Result* result)
     const int rc = DBDatabase::openConnection(path_, SQLITE_OPEN_READWRITE, &db);
     if (rc != SQLITE_OK) {
         result->errorCode = rc;
-        result->error = QString::fromUtf8(sqlite3_errstr(rc));
+        result->error = failureWords(rc, QString::fromUtf8(sqlite3_errstr(rc)));
         return false;
     }
     db_ = db;
@@ -316,7 +334,7 @@ void DVSQLRunner::fail(Result* result)
                             .arg(kMaxStatementMemory / (1024 * 1024));
     } else {
         result->errorCode = sqlite3_extended_errcode(db_);
-        result->error = QString::fromUtf8(sqlite3_errmsg(db_));
+        result->error = failureWords(result->errorCode, QString::fromUtf8(sqlite3_errmsg(db_)));
     }
 }
 

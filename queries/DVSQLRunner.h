@@ -47,7 +47,9 @@ public:
         // Tables of the database that were there before the run and are gone after it.
         QStringList droppedTables;
         QString note;  // shown beside the result: rows left out, a transaction rolled back
-        // The database's own message and code of the failure; empty and 0 after success.
+        // The failure's words and SQLite's extended code; empty and 0 after success. What is
+        // wrong with a statement is told in SQLite's words, what befell the file (a read the
+        // disk refused, damage, a full disk) in the program's (DBDatabase::failureText).
         QString error;
         int errorCode = 0;
 

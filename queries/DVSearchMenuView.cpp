@@ -115,7 +115,7 @@ void DVSearchMenuView::setSearchString(const QString& text)
 
 void DVSearchMenuView::setUnsearched(const DVDataSearchThread::Outcome& outcome)
 {
-    unsearched_ = DVDataSearchThread::Outcome{{}, outcome.failed, outcome.error};
+    unsearched_ = DVDataSearchThread::Outcome{{}, outcome.failed, outcome.error, outcome.code};
     setToolTip(unsearchedText());
 }
 
@@ -126,8 +126,9 @@ QString DVSearchMenuView::unsearchedText() const
     QStringList quoted;
     for (const QString& table : unsearched_.failed)
         quoted << QStringLiteral("\u201C%1\u201D").arg(table);
-    return QStringLiteral("The rows of %1 could not be searched. The database answered: %2")
-        .arg(quoted.join(QStringLiteral(", ")), unsearched_.error);
+    // In the words every reader of the program uses: a read the disk refused is told as one.
+    return QStringLiteral("The rows of %1 could not be searched. %2")
+        .arg(quoted.join(QStringLiteral(", ")), DBDatabase::failureText(unsearched_.code, unsearched_.error));
 }
 
 QRectF DVSearchMenuView::unsearchedRect() const

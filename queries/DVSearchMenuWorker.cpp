@@ -176,8 +176,10 @@ void DVSearchMenuWorker::initWithDataString(const QString& text, KTDocumentServi
     for (const QString& table : found->tables)
         append(results, QStringLiteral("Tables"), table);
     if (unsearched && !found->failed.isEmpty()) {
-        if (unsearched->failed.isEmpty())
+        if (unsearched->failed.isEmpty()) {
             unsearched->error = found->error;
+            unsearched->code = found->code;
+        }
         unsearched->failed << found->failed;
     }
 }

@@ -5,6 +5,7 @@
 #include "toolkit/controls/KTShownTextDelegate.h"
 
 #include <QAbstractTableModel>
+#include <QLabel>
 #include <functional>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -100,6 +101,13 @@ DVInsertRecord::DVInsertRecord(DVInsertRecordDelegate* delegate, QWidget* window
     });
     table_->setModel(model_);
     layout->addWidget(table_, 1);
+    readFailureLabel_ = new QLabel(this);
+    readFailureLabel_->setObjectName(QStringLiteral("readFailureLabel"));
+    readFailureLabel_->setWordWrap(true);
+    readFailureLabel_->hide();
+    layout->addWidget(readFailureLabel_);
+    // A read that fails while the list draws its rows is said from the event loop.
+    cursor_.setFailureListener([this] { QMetaObject::invokeMethod(this, [this] { updateReadFailure(); }, Qt::QueuedConnection); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
@@ -177,6 +185,19 @@ void DVInsertRecord::run(const DVTableRowCache::Query& query)
     static_cast<InsertRecordModel*>(model_)->reset([&] {
         hasCursor_ = !columns_.isEmpty() && cursor_.setQuery(query);
     });
+    updateReadFailure();
+}
+
+void DVInsertRecord::updateReadFailure()
+{
+    QString why;
+    if (const DVTableRowCache::ReadFailure failure = cursor_.readFailure(); failure.code != 0)
+        why = DBDatabase::failureText(failure.code, failure.text);
+    else if (!hasCursor_ && !columns_.isEmpty()
+             && DBDatabase::isFailedRead(DBDatabase::failureOf(cursor_.lastErrorCode(), cursor_.lastError())))
+        why = DBDatabase::failureText(cursor_.lastErrorCode(), cursor_.lastError());
+    readFailureLabel_->setText(why.isEmpty() ? QString() : QStringLiteral("The records could not be read. %1").arg(why));
+    readFailureLabel_->setVisible(!why.isEmpty());
 }
 
 int DVInsertRecord::numberOfRows() const

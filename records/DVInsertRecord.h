@@ -5,7 +5,8 @@
 // filters the whole table; OK hands the chosen row's id to the delegate, which makes the link.
 //
 // The rows are read lazily, so a related table of a million rows opens at once. The linked ids
-// and the search text are bound to the statements, never placed in their text.
+// and the search text are bound to the statements, never placed in their text. Rows the disk
+// would not give are not passed off as none: a line under the list says why.
 
 #include "records/DVTableRowCache.h"
 
@@ -15,6 +16,7 @@
 
 class KTDatabase;
 class QAbstractTableModel;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -46,6 +48,8 @@ public:
     QLineEdit* searchControl() const { return searchField_; }
     QPushButton* okControl() const { return okButton_; }
     QPushButton* cancelControl() const { return cancelButton_; }
+    // Says why rows could not be read (hidden while every read succeeded).
+    QLabel* readFailureLabel() const { return readFailureLabel_; }
     int numberOfRows() const;
     // The stored text of a listed cell ("<null>" and NULL read as the empty text).
     QString textAt(int row, const QString& column);
@@ -59,6 +63,7 @@ private:
     DVTableRowCache::Query queryWithWhere(const QString& where, const QVariantList& bindings) const;
     void run(const DVTableRowCache::Query& query);
     void resetColumns();
+    void updateReadFailure();
 
     DVInsertRecordDelegate* delegate_;
     KTDatabase* database_;
@@ -69,6 +74,7 @@ private:
     bool hasCursor_ = false;
     QAbstractTableModel* model_ = nullptr;
     QTableView* table_ = nullptr;
+    QLabel* readFailureLabel_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;

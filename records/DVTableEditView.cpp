@@ -680,6 +680,7 @@ QVariant DVTableEditView::objectValue(const QString& identifier, int row, bool f
     if (isMedia(type)) {
         if (forGrid)
             return KTImage::named(buttonImageName(type));
+        valueReadFailure_.clear();
         const qint64 id = rowidAt(row);
         if (id < 0 || !DBDatabase::isValidIdentifier(identifier))
             return QVariant();
@@ -687,6 +688,9 @@ QVariant DVTableEditView::objectValue(const QString& identifier, int row, bool f
                                                          .arg(DBDatabase::quoteIdentifier(identifier),
                                                               DBDatabase::quoteIdentifier(pureName_)),
                                                      {id});
+        // Not read is no empty picture, sound or file: the data panel says so (valueReadFailure).
+        if (!cursor)
+            valueReadFailure_ = database_->lastFailureText();
         if (!cursor || cursor->rowCount() == 0 || cursor->rowAtIndex(0).isNullAt(0))
             return QVariant();
         return database_->dbToNative(cursor->rowAtIndex(0).stringAt(0), pureName_, identifier);
@@ -1259,7 +1263,15 @@ void DVTableEditView::openNested(const QString& field, qint64 id)
     }
     // The row's list is read afresh: a nested view may have changed it since the grid read it.
     DVRelationshipManager store(database_, found.line);
-    const QString list = store.rawRowIndexes(QString::number(id), sideOf(found.backwards));
+    bool failed = false;
+    const QString list = store.rawRowIndexes(QString::number(id), sideOf(found.backwards), &failed);
+    if (failed) {
+        // Not read: nothing opens as if the row linked no records.
+        KTEnvironment::beep();
+        beginSheet(QStringLiteral("The linked records could not be read."),
+                   QStringLiteral("%1 Nothing was opened.").arg(store.lastError()), {QStringLiteral("OK")});
+        return;
+    }
     auto* nested = new DVTableEditView(found.relatedTable(), database_, window_, list, document_, this, int(id), found.line,
                                        found.backwards);
     if (container_)

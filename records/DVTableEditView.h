@@ -127,6 +127,7 @@ public:
 
     // ---- Cells ----------------------------------------------------------------------------------
     QVariant objectValue(const QString& identifier, int row, bool forGrid) override;
+    QString valueReadFailure() const override { return valueReadFailure_; }
     // Writes into the record the row shows now (the grid's editors, its check boxes and
     // Relationship buttons map a person's input to a row at the moment it comes).
     void setObjectValue(const QVariant& value, const QString& identifier, int row) override;
@@ -350,6 +351,7 @@ private:
     QPointer<QLabel> loadingLabel_;
     QPointer<QWidget> stopButton_;
     QPointer<QLabel> readFailureLabel_;
+    QString valueReadFailure_;  // why the last media value asked for could not be read
     bool readFailureQueued_ = false;
     void updateReadFailure();
     QTimer* loadingTimer_ = nullptr;

@@ -12,10 +12,15 @@
 // shows, and the segment of the stored number shows again on the record, also after reopening.
 //
 // Text typed into a form's field and not yet confirmed is written when the form moves on.
+//
+// Reads that fail (a failing disk): the form keeps the record it shows and says why, a name
+// typed meanwhile is not shown as stored, and the next showing of the tab reads again; Edit
+// beside a relationship field whose links cannot be read opens nothing and says why.
 
 #include "app/tests/KTJourney.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/tests/KTFullDisk.h"
 #include "design/DVRelationshipsBox.h"
 #include "design/DVRelationshipsLine.h"
 #include "design/DVRelationshipsOptionsPane.h"
@@ -37,6 +42,8 @@
 #include "shell/bars/DVPathBar.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <sqlite3.h>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -162,6 +169,7 @@ protected:
 
 TEST_F(JourneyFormData, ARelationshipsEditButtonOpensItsRecordsWhereTheyAreAddedLinkedUnlinkedAndDeleted)
 {
+    KTFullDisk disk;
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     KTDatabase* db = doc->database();
@@ -271,6 +279,33 @@ TEST_F(JourneyFormData, ARelationshipsEditButtonOpensItsRecordsWhereTheyAreAdded
     clickViewButton(doc, 3);
     container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
     ASSERT_NE(container, nullptr);
+    nested = clickEdit(container, QStringLiteral("Books"));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->recordBar()->objects(), QStringList({"Emma"}));
+
+    // Links the disk will not give: Edit opens nothing (no shelf shown without its books), and
+    // says why.
+    crumbs = container->view()->findChild<DVPathBar*>();
+    ASSERT_NE(crumbs, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return crumbs->xCoords().size() >= 2; }));
+    click(crumbs, QPoint(int(crumbs->xCoords()[0]) + 4, crumbs->height() / 2));
+    ASSERT_EQ(container->tabView()->count(), 1);
+    auto* edit = qobject_cast<FDButton*>(controlFor(container->activeEditor(), QStringLiteral("Books")));
+    ASSERT_NE(edit, nullptr);
+    sqlite3_db_release_memory(db->handle());  // nothing of the file left in memory
+    const int failedBefore = disk.failedReads();
+    disk.setUnreadable(true);
+    click(edit);
+    const bool alerted = settleUntil([&] { return !shownAlertText().isEmpty(); });
+    const QString said = shownAlertText();
+    const int tabs = container->tabView()->count();
+    disk.setUnreadable(false);
+    EXPECT_GT(disk.failedReads(), failedBefore) << "the links were not read from the disk";
+    ASSERT_TRUE(alerted);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The linked records could not be read.\n"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("could not be read: the disk answered with an error"))) << said.toStdString();
+    EXPECT_EQ(tabs, 1);
+    ASSERT_TRUE(answer(QStringLiteral("OK")));
     nested = clickEdit(container, QStringLiteral("Books"));
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->recordBar()->objects(), QStringList({"Emma"}));
@@ -386,4 +421,97 @@ TEST_F(JourneyFormData, TextTypedIntoAFormFieldIsStoredWhenAToolbarItemMovesTheF
             EXPECT_EQ(stored(db, "SELECT Name FROM Contacts WHERE id = " + id), QStringLiteral("Typed before ") + item);
         }
     }
+}
+
+// A record the disk will not give: clicked in the record bar, the form stays on the record it
+// shows (its values, its row in the bar) and the bottom strip says the record could not be read,
+// in the words of a failed read, never as no record or damage. A name typed and confirmed
+// meanwhile does not land, is said not to, and the field shows the stored name again; the tab
+// shown again while the disk still fails shows the record as it was last read. With the disk
+// reading, the tab shown again reads again and the record clicked shows.
+TEST_F(JourneyFormData, ARecordThatCannotBeReadLeavesTheFormOnTheRecordItShowsAndSaysSo)
+{
+    KTFullDisk disk;
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    openFromSourceList(doc, QStringLiteral("Contacts"));
+    openFromSourceList(doc, QStringLiteral("Contact Card"));
+    auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVFormDataController* form = container->activeEditor();
+    FESourceList* bar = form->recordBar();
+    ASSERT_GE(bar->count(), 2);
+    const QString first = form->shownRecord();
+    ASSERT_FALSE(first.isEmpty());
+    auto* name = qobject_cast<FDTextField*>(controlFor(form, QStringLiteral("Name")));
+    ASSERT_NE(name, nullptr);
+    const QString firstName = stored(db, "SELECT Name FROM Contacts WHERE id = " + first);
+    ASSERT_EQ(name->text(), firstName);
+    const QString second = bar->displayTextAt(1);
+    QLabel* strip = form->readFailureLabel();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isVisible());
+
+    sqlite3_db_release_memory(db->handle());  // nothing of the file left in memory
+    const int failedBefore = disk.failedReads();
+    disk.setUnreadable(true);
+    clickRecord(form, second);
+    const bool told = settleUntil([&] { return strip->isVisible(); });
+    const QString shown = form->shownRecord();
+    const QString shownName = name->text();
+    const bool washed = form->formIsDisabled();
+    const int selected = bar->selectedRow();
+    // A name typed into the record shown and confirmed while the disk fails.
+    click(name);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Typed while failing"));
+    QTest::keyClick(name, Qt::Key_Return);
+    const bool alerted = settleUntil([&] { return !shownAlertText().isEmpty(); });
+    const QString alert = shownAlertText();
+    const QString nameAfter = name->text();
+    const bool answered = answer(QStringLiteral("OK"));
+    // The tab shown again: its form is built anew, and cannot read the record.
+    clickTab(doc, QStringLiteral("Contacts"));
+    clickTab(doc, QStringLiteral("Contact Card"));
+    auto* rebuilt = qobject_cast<FDTextField*>(controlFor(form, QStringLiteral("Name")));
+    const QString rebuiltName = rebuilt ? rebuilt->text() : QStringLiteral("<no field>");
+    const bool rebuiltWashed = form->formIsDisabled();
+    const QString rebuiltShown = form->shownRecord();
+    const bool stillTold = strip->isVisible();
+    disk.setUnreadable(false);
+    EXPECT_GT(disk.failedReads(), failedBefore) << "the record was not read from the disk";
+
+    ASSERT_TRUE(told);
+    const QString why = strip->toolTip();
+    EXPECT_TRUE(why.startsWith(QStringLiteral("The record could not be read."))) << strip->text().toStdString();
+    EXPECT_TRUE(strip->text().startsWith(QStringLiteral("The record could"))) << strip->text().toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("could not be read: the disk answered with an error"))) << why.toStdString();
+    EXPECT_FALSE(why.contains(QStringLiteral("damaged"))) << why.toStdString();
+    EXPECT_EQ(shown, first);
+    EXPECT_EQ(shownName, firstName);
+    EXPECT_FALSE(washed) << "a record not read is not shown as none";
+    EXPECT_EQ(selected, 0) << "the record bar stays on the record shown";
+    ASSERT_TRUE(alerted);
+    EXPECT_TRUE(alert.startsWith(QStringLiteral("The change was not stored.\n"))) << alert.toStdString();
+    EXPECT_TRUE(alert.contains(QStringLiteral("could not be read: the disk answered with an error"))) << alert.toStdString();
+    EXPECT_EQ(nameAfter, firstName) << "the name refused is not shown as stored";
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(stored(db, "SELECT Name FROM Contacts WHERE id = " + first), firstName);
+    EXPECT_EQ(rebuiltShown, first);
+    EXPECT_EQ(rebuiltName, firstName);
+    EXPECT_FALSE(rebuiltWashed) << "a record not read is not shown as none";
+    EXPECT_TRUE(stillTold);
+
+    // Shown again with the disk reading: read again; the record clicked shows.
+    clickTab(doc, QStringLiteral("Contacts"));
+    clickTab(doc, QStringLiteral("Contact Card"));
+    EXPECT_TRUE(settleUntil([&] { return !strip->isVisible(); })) << strip->toolTip().toStdString();
+    EXPECT_EQ(form->shownRecord(), first);
+    clickRecord(form, second);
+    EXPECT_NE(form->shownRecord(), first);
+    name = qobject_cast<FDTextField*>(controlFor(form, QStringLiteral("Name")));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), stored(db, "SELECT Name FROM Contacts WHERE id = " + form->shownRecord()));
+    EXPECT_EQ(bar->selectedRow(), 1);
 }

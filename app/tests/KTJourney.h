@@ -24,6 +24,7 @@
 #include "scripting/editor/KTScriptViewController.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "shell/sourcelist/KTNewSourceList.h"
+#include "shell/datapanel/DVDataPanel.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
 #include "shell/tabs/TBTabItemLayer.h"
@@ -141,6 +142,13 @@ protected:
             doc->updateChangeCount(KTDocumentBase::ChangeCleared);
             doc->close();
         }
+        settle();
+        // So do the alerts it left (one told after its document went) and the Data window: the
+        // next test starts without them.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->close();
+        DVDataPanel::resetSharedManagerForTesting();
         settle();
         KTDocumentControllerBase::setQuitHandler({});
         // The settings a journey sets go with it, so the tests after it in the same program meet

@@ -126,6 +126,11 @@ TEST(DVMenuStartup, StartUpWindowSequence)
         {true, true, true, true, false},
     };
     KTDocumentController* controller = KTDocumentController::sharedDocumentController();
+    // The program's start meets no window: one another test left shown (a console, a panel)
+    // would count as the window the start makes sure of.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->hide();
     for (const Case& c : cases) {
         s.setValue("DVShowWelcomeScreen", c.showWelcome);
         s.setValue("DVShowSplashScreen", c.showSplash);

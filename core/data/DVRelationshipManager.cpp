@@ -94,8 +94,11 @@ bool DVRelationshipManager::readText(const QString& row, Side side, QString* tex
     const QString column = field.isEmpty() ? QStringLiteral("NULL") : DBDatabase::quoteIdentifier(field);
     DBCursorRef cursor =
         database_->executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE `id` = ?").arg(column, table), {row});
-    if (!cursor)
+    if (!cursor) {
+        // Not read: no empty list. Whatever would be written on it is not.
+        lastError_ = database_->lastFailureText();
         return false;
+    }
     if (cursor->rowCount() == 0)
         return true;
     if (exists)
@@ -158,18 +161,25 @@ QString DVRelationshipManager::listWithout(QStringView text, QStringView id, boo
     return out;
 }
 
-QString DVRelationshipManager::rawRowIndexes(const QString& row, Side side) const
+QString DVRelationshipManager::rawRowIndexes(const QString& row, Side side, bool* failed) const
 {
+    lastError_.clear();
     QString text;
-    if (!readText(row, side, &text) || text.isEmpty())
+    const bool read = readText(row, side, &text);
+    if (failed)
+        *failed = !read && sideIsUsable(side);
+    if (!read || text.isEmpty())
         return QString();
     return text;
 }
 
-QStringList DVRelationshipManager::rowIndexes(const QString& row, Side side) const
+QStringList DVRelationshipManager::rowIndexes(const QString& row, Side side, bool* failed) const
 {
+    lastError_.clear();
     QStringList ids;
-    readList(row, side, &ids);
+    const bool read = readList(row, side, &ids);
+    if (failed)
+        *failed = !read && sideIsUsable(side);
     return ids;
 }
 
@@ -243,10 +253,15 @@ bool DVRelationshipManager::kindRefuses(bool startHolds, bool endHolds) const
     }
 }
 
-bool DVRelationshipManager::wouldRefuseNewRow(const QString& row, Side side) const
+bool DVRelationshipManager::wouldRefuseNewRow(const QString& row, Side side, bool* failed) const
 {
+    lastError_.clear();
     QString own;
-    readText(row, side, &own);
+    const bool read = readText(row, side, &own) || !sideIsUsable(side);
+    if (failed)
+        *failed = !read;
+    if (!read)
+        return true;
     return side == Parent ? kindRefuses(!own.isEmpty(), false) : kindRefuses(false, !own.isEmpty());
 }
 

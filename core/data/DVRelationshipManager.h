@@ -61,14 +61,27 @@ public:
 
     // ---- Reading a row's list ------------------------------------------------------------------
     // The stored list text of the row, or a null text when it reads as empty (also when the row
-    // or its side's field does not exist, or the read failed).
-    QString rawRowIndexes(const QString& row, Side side) const;
-    QString rawRowIndexesOfRowAtParentIndex(const QString& row) const { return rawRowIndexes(row, Parent); }
-    QString rawRowIndexesOfRowAtChildIndex(const QString& row) const { return rawRowIndexes(row, Child); }
-    // The list split at ","; empty when it reads as empty.
-    QStringList rowIndexes(const QString& row, Side side) const;
-    QStringList rowIndexesOfRowAtParentIndex(const QString& row) const { return rowIndexes(row, Parent); }
-    QStringList rowIndexesOfRowAtChildIndex(const QString& row) const { return rowIndexes(row, Child); }
+    // or its side's field does not exist). A read that failed (the disk, a busy database) also
+    // answers a null text, but is no empty list: *failed tells it, and lastError() why.
+    QString rawRowIndexes(const QString& row, Side side, bool* failed = nullptr) const;
+    QString rawRowIndexesOfRowAtParentIndex(const QString& row, bool* failed = nullptr) const
+    {
+        return rawRowIndexes(row, Parent, failed);
+    }
+    QString rawRowIndexesOfRowAtChildIndex(const QString& row, bool* failed = nullptr) const
+    {
+        return rawRowIndexes(row, Child, failed);
+    }
+    // The list split at ","; empty when it reads as empty or could not be read (*failed).
+    QStringList rowIndexes(const QString& row, Side side, bool* failed = nullptr) const;
+    QStringList rowIndexesOfRowAtParentIndex(const QString& row, bool* failed = nullptr) const
+    {
+        return rowIndexes(row, Parent, failed);
+    }
+    QStringList rowIndexesOfRowAtChildIndex(const QString& row, bool* failed = nullptr) const
+    {
+        return rowIndexes(row, Child, failed);
+    }
 
     // Writes a list text into the row as it is (an empty list as the empty text); only one
     // side is written. NO when the statement failed.
@@ -92,8 +105,10 @@ public:
     Result removeRowIndexToRowAtChildIndex(const QString& id, const QString& row) { return removeRowIndex(id, row, Child); }
 
     // Whether an add of a row with an empty list to the receiving row would be refused (the kind
-    // reads only the receiving row then). For checks before a new row is made.
-    bool wouldRefuseNewRow(const QString& row, Side side) const;
+    // reads only the receiving row then). For checks before a new row is made. A receiving row
+    // whose list could not be read refuses too (nothing is made on a list not read), with
+    // *failed set and lastError() saying why.
+    bool wouldRefuseNewRow(const QString& row, Side side, bool* failed = nullptr) const;
 
     // Adds a new row to the other side's table and links it to the receiving row, all in one
     // transaction: a refused or failed link leaves no new row behind. `insertRow` inserts the
@@ -106,7 +121,9 @@ public:
     // of the receiving row's list and out of every list that mirrors it, in one transaction.
     Result deleteLinkedRow(const QString& id, const QString& row, Side side);
 
-    // Why the last change answered Failed (the failing statement's error); empty otherwise.
+    // Why the last change answered Failed, or why the last read failed, in a person's words;
+    // empty otherwise. A list that could not be read is never taken for an empty one: a change
+    // that needs it writes nothing and answers Failed.
     QString lastError() const { return lastError_; }
 
     // ---- Selecting the linked rows -------------------------------------------------------------
@@ -148,5 +165,5 @@ private:
 
     KTDatabase* database_;
     KTDict rel_;
-    QString lastError_;
+    mutable QString lastError_;
 };

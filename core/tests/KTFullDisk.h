@@ -22,12 +22,16 @@ public:
     {
         setFull(false);
         setUnreadable(false);
+        failNextReads(0);
     }
     KTFullDisk(const KTFullDisk&) = delete;
     KTFullDisk& operator=(const KTFullDisk&) = delete;
 
     void setFull(bool full) { state().full = full; }
     void setUnreadable(bool unreadable) { state().unreadable = unreadable; }
+    // Only the next n reads fail (the disk failing for a moment): what reads after them reads
+    // again, so a change made after a read that failed lands where nothing stops it.
+    void failNextReads(int n) { state().failNext = n; }
     // How many reads failed.
     int failedReads() const { return state().failedReads; }
     // How many writes failed for want of room.
@@ -42,6 +46,7 @@ private:
         std::atomic<int> refused{0};
         std::atomic<bool> unreadable{false};
         std::atomic<int> failedReads{0};
+        std::atomic<int> failNext{0};
         sqlite3_syscall_ptr pread = nullptr;
         sqlite3_syscall_ptr pread64 = nullptr;
     };
@@ -140,8 +145,13 @@ private:
     // Whether a read fails now (counted, errno set as a failing disk sets it).
     static bool failing()
     {
-        if (!state().unreadable)
-            return false;
+        if (!state().unreadable) {
+            int n = state().failNext.load();
+            while (n > 0 && !state().failNext.compare_exchange_weak(n, n - 1)) {
+            }
+            if (n <= 0)
+                return false;
+        }
         ++state().failedReads;
         errno = EIO;
         return true;

@@ -4,6 +4,7 @@
 #include "core/data/DVRelationshipManager.h"
 #include "core/data/RelationshipDefinition.h"
 #include "core/tests/KTDatabaseTestSupport.h"
+#include "core/tests/KTFullDisk.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -271,6 +272,75 @@ TEST(RelationshipLinkStore, FailureHalfWayChangesNeitherSide)
             EXPECT_EQ(name->rowAtIndex(0).stringAt(0), "kept");
         }
     }
+}
+
+// A list the disk would not give is never taken for an empty one. Only the first read of each
+// change fails, as a disk failing for a moment does: a store that went on would write the new
+// list over the ids it did not read (losing links), or half a removal, or a new row. Each
+// change answers Failed with the words of a failed read and changes nothing; a read answers
+// no list and tells that it failed.
+TEST(RelationshipLinkStore, AListThatCannotBeReadIsNeverTakenForAnEmptyOne)
+{
+    KTFullDisk disk;
+    Links f;
+    f.store("Authors", 1, "3,2");
+    f.store("Books", 3, "1");
+    f.store("Books", 2, "1");
+    const QString failedRead = QStringLiteral("could not be read: the disk answered with an error");
+    const struct {
+        const char* name;
+        std::function<Store::Result(Store&)> change;
+    } changes[] = {
+        {"add from parent", [](Store& s) { return s.addRowIndexToRowAtParentIndex("5", "1"); }},
+        {"add from child", [](Store& s) { return s.addRowIndexToRowAtChildIndex("1", "5"); }},
+        {"remove from parent", [](Store& s) { return s.removeRowIndexFromRowAtParentIndex("3", "1"); }},
+        {"new row", [](Store& s) { return s.addNewRow("1", Store::Parent); }},
+        {"delete linked row", [](Store& s) { return s.deleteLinkedRow("3", "1", Store::Parent); }},
+    };
+    Store links(f.db.get(), Links::line("2"));
+    const auto failingOnce = [&](const std::function<void()>& work) {
+        f.db->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+        const int before = disk.failedReads();
+        disk.failNextReads(1);
+        work();
+        disk.failNextReads(0);
+        ASSERT_GT(disk.failedReads(), before) << "the read did not reach the disk";
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        Store::Result result = Store::Linked;
+        failingOnce([&] { result = c.change(links); });
+        EXPECT_EQ(result, Store::Failed);
+        EXPECT_TRUE(links.lastError().contains(failedRead)) << links.lastError().toStdString();
+        EXPECT_EQ(f.stored("Authors", 1), "3,2");
+        EXPECT_EQ(f.stored("Books", 3), "1");
+        EXPECT_EQ(f.stored("Books", 2), "1");
+        EXPECT_EQ(f.stored("Books", 5), "NULL");
+        EXPECT_EQ(f.rows("Books"), 5);
+        EXPECT_FALSE(f.db->inTransaction());
+    }
+
+    // Reads: no list, and said to have failed; a one-to-one makes no new row on a list not read.
+    bool failed = false;
+    QString raw = "stale";
+    failingOnce([&] { raw = links.rawRowIndexesOfRowAtParentIndex("1", &failed); });
+    EXPECT_TRUE(raw.isNull());
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(links.lastError().contains(failedRead)) << links.lastError().toStdString();
+    QStringList ids{"stale"};
+    failingOnce([&] { ids = links.rowIndexesOfRowAtParentIndex("1", &failed); });
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_TRUE(failed);
+    Store oneToOne(f.db.get(), Links::line("0"));
+    bool refused = false;
+    failingOnce([&] { refused = oneToOne.wouldRefuseNewRow("4", Store::Parent, &failed); });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(failed);
+    // Read whole, the same answers.
+    EXPECT_EQ(links.rawRowIndexesOfRowAtParentIndex("1", &failed), "3,2");
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(oneToOne.wouldRefuseNewRow("4", Store::Parent, &failed));
+    EXPECT_FALSE(failed);
 }
 
 TEST(RelationshipLinkStore, MissingRowsAndBrokenLinesFail)

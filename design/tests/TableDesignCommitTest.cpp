@@ -174,7 +174,8 @@ TEST_F(TableDesignCommit, EmptiedAndRemovedFieldsLoseTheirColumnsAndClearedColum
     EXPECT_EQ(db->allNamesForTable("T"), (QStringList{"id", "C"}));
 }
 
-// A rebuild refused at one of its steps leaves everything as it was.
+// A rebuild refused at one of its steps leaves everything as it was; so does one whose id
+// counter could not be read (the rebuilt table would hand out the ids of deleted rows again).
 struct FailureCase {
     const char* name;
     int action;       // the authorizer action refused
@@ -218,7 +219,8 @@ TEST_P(TableDesignFailure, LeavesTableRowsCounterAndDesignAsTheyWere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, TableDesignFailure,
-                         ::testing::Values(FailureCase{"Rename", SQLITE_ALTER_TABLE, "main"},
+                         ::testing::Values(FailureCase{"Counter", SQLITE_READ, "sqlite_sequence"},
+                                           FailureCase{"Rename", SQLITE_ALTER_TABLE, "main"},
                                            FailureCase{"Create", SQLITE_CREATE_TABLE, "Books"},
                                            FailureCase{"Copy", SQLITE_INSERT, "Books"},
                                            FailureCase{"Drop", SQLITE_DROP_TABLE, "^Kelto__Design__Backup^"}),

@@ -1,5 +1,6 @@
 // Renames and deletes reach the open tabs; deletes ask first and refuse while other tabs are open.
 #include "core/data/KTDatabase.h"
+#include "core/tests/KTFullDisk.h"
 #include "document/MyDocument.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabView.h"
@@ -146,6 +147,36 @@ TEST(MyDocumentObjects, ATableTheDatabaseCannotDropStaysWithItsDesign)
     EXPECT_FALSE(doc->database()->columnsForTable("Items").isEmpty());
     ASSERT_EQ(said.size(), 2);  // the question, then why it failed
     EXPECT_TRUE(said[1].startsWith("The table could not be deleted.")) << said[1].toStdString();
+    doc->setTabView(nullptr);
+    doc->close();
+}
+
+// A rename of a table whose stored table the disk will not show is refused: the design is not
+// renamed away from the SQL table that holds its rows (which would then pass for a table without
+// any), and the person is told why, as a failed read. Read again, the rename goes through.
+TEST(MyDocumentObjects, ATableRenameThatCannotReadTheStoredTableRenamesNothing)
+{
+    KTFullDisk disk;
+    auto doc = documentWithObjects();
+    Tabs tabs(*doc, {"Overview"});
+    doc->database()->executeQuery("INSERT INTO Items DEFAULT VALUES");
+    const KTDict items = doc->tables().dictAt(0);
+    QString why;
+    doc->database()->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+    disk.setUnreadable(true);
+    const bool renamed = doc->renameObject("Tables", items, "Goods", nullptr, &why);
+    disk.setUnreadable(false);
+    EXPECT_FALSE(renamed);
+    EXPECT_TRUE(why.contains("could not be read: the disk answered with an error")) << why.toStdString();
+    EXPECT_EQ(doc->database()->tablesList(), QStringList{"Items"});
+    EXPECT_EQ(doc->database()->columnsForTable("Items"), QStringList{"id"});
+    EXPECT_TRUE(tabs.recorders[0]->heard.isEmpty());
+
+    ASSERT_TRUE(doc->renameObject("Tables", items, "Goods", nullptr, &why)) << why.toStdString();
+    EXPECT_EQ(doc->database()->tablesList(), QStringList{"Goods"});
+    const DBCursorRef rows = doc->database()->executeQuery("SELECT COUNT(*) FROM Goods");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rowAtIndex(0).stringAt(0), "1");
     doc->setTabView(nullptr);
     doc->close();
 }

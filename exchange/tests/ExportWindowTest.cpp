@@ -1,3 +1,4 @@
+#include "core/tests/KTFullDisk.h"
 #include "exchange/DVCSVParser.h"
 #include "exchange/DVExportController.h"
 #include "exchange/DVReportImporterExporter.h"
@@ -255,6 +256,33 @@ TEST_F(ExportWindow, AFailingWriteIsReportedAndWritesNoFile)
     EXPECT_TRUE(finished.heard && !finished.ok);
     EXPECT_TRUE(finished.error.contains("People.csv")) << finished.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("missing")));
+}
+
+// A table whose rows the disk will not give is no table of fewer rows: in every format the
+// export fails and says so in the words of a failed read (never damage, nor SQLite's words
+// alone), and writes no file.
+TEST_F(ExportWindow, ARowReadThatFailsIsToldAsOneAndWritesNoFile)
+{
+    KTFullDisk disk;
+    f.exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+           "INSERT INTO People SELECT i, printf('%.200c', 'x'), 'note' FROM n");
+    for (int format = 0; format < 4; ++format) {
+        SCOPED_TRACE(format);
+        std::unique_ptr<DVExportController> controller(sheet());
+        controller->setFormatIndex(format);
+        finished = {};
+        const QString file = path(QStringLiteral("People%1.out").arg(format));
+        f.exec("PRAGMA shrink_memory");  // nothing of the file left in memory
+        const int before = disk.failedReads();
+        disk.setUnreadable(true);
+        controller->exportToPath(file);
+        disk.setUnreadable(false);
+        EXPECT_GT(disk.failedReads(), before) << "the rows were not read from the disk";
+        EXPECT_TRUE(finished.heard && !finished.ok);
+        EXPECT_TRUE(finished.error.contains("could not be read: the disk answered with an error")) << finished.error.toStdString();
+        EXPECT_FALSE(finished.error.contains("damaged")) << finished.error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
 }
 
 TEST_F(ExportWindow, PanesFormatsAndOptions)

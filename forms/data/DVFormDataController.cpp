@@ -136,14 +136,29 @@ public:
             if (!byId) {
                 const QString sql = QStringLiteral("SELECT `id`, %1 FROM %2 WHERE `id` IN (SELECT value FROM json_each(?))")
                                         .arg(DBDatabase::quoteIdentifier(header), DBDatabase::quoteIdentifier(table));
-                if (const DBCursorRef rows = db->executeQuery(sql, {jsonIds(wanted)}))
-                    for (int i = 0; i < rows->rowCount(); ++i)
-                        found.insert(rows->rowAtIndex(i).stringAt(0).toLongLong(), rows->rowAtIndex(i).stringAt(1));
+                const DBCursorRef rows = db->executeQuery(sql, {jsonIds(wanted)});
+                if (!rows)
+                    return FESourceList::Labels::notRead(db->lastFailureText());
+                for (int i = 0; i < rows->rowCount(); ++i)
+                    found.insert(rows->rowAtIndex(i).stringAt(0).toLongLong(), rows->rowAtIndex(i).stringAt(1));
             }
             for (qint64 id : wanted)
                 texts << (byId ? QString::number(id) : QStringLiteral("%1 (%2)").arg(found.value(id)).arg(id));
-            return texts;
+            return FESourceList::Labels(texts);
         });
+        // The records that could not be read are said to be missing, never passed off as none.
+        failure_ = new QLabel(this);
+        failure_->setObjectName(QStringLiteral("linkPickerReadFailure"));
+        failure_->setWordWrap(true);
+        failure_->hide();
+        layout->insertWidget(2, failure_);
+        const auto tell = [this] {
+            const QString why = list_->readFailure();
+            failure_->setText(QStringLiteral("Not every record could be read. %1").arg(why));
+            failure_->setVisible(!why.isEmpty());
+        };
+        connect(list_, &FESourceList::readFailureDidChange, this, tell);
+        tell();
     }
 
     QString chosenId() const
@@ -154,6 +169,7 @@ public:
 
 private:
     FESourceList* list_ = nullptr;
+    QLabel* failure_ = nullptr;
 };
 
 }  // namespace
@@ -214,6 +230,7 @@ void DVFormDataController::buildView()
     recordBar_ = new FESourceList(body_);
     connect(recordBar_, &FESourceList::selectionDidChange, this, &DVFormDataController::tableViewSelectionDidChange);
     connect(recordBar_, &FESourceList::countDidChange, this, &DVFormDataController::recordBarDidCount);
+    connect(recordBar_, &FESourceList::readFailureDidChange, this, &DVFormDataController::updateReadFailure);
     viewScroll_ = new QScrollArea(body_);
     viewScroll_->setObjectName(QStringLiteral("viewScroll"));
     viewScroll_->setFrameShape(QFrame::NoFrame);
@@ -255,6 +272,11 @@ void DVFormDataController::buildView()
                        static_cast<QWidget*>(previous), static_cast<QWidget*>(rowTextField_), static_cast<QWidget*>(next),
                        static_cast<QWidget*>(last), static_cast<QWidget*>(gotoButton_)})
         row->addWidget(w);
+    readFailureLabel_ = new QLabel(stripButtons_);
+    readFailureLabel_->setObjectName(QStringLiteral("readFailureLabel"));
+    readFailureLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    readFailureLabel_->hide();
+    row->addWidget(readFailureLabel_, 100);
     row->addStretch(1);
     row->addWidget(queryButton_);
     connect(addButton_, &QToolButton::clicked, this, [this] { addButton(addButton_); });
@@ -268,7 +290,10 @@ void DVFormDataController::buildView()
     connect(rowTextField_, &QLineEdit::returnPressed, this, [this] { gotoRowTextField(rowTextField_); });
     connect(rowTextField_, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
     connect(queryButton_, &QToolButton::clicked, this, [this] { queryButton(queryButton_); });
-    new ResizeWatcher(strip_, [this] { layoutStrip(); });
+    new ResizeWatcher(strip_, [this] {
+        layoutStrip();
+        updateReadFailure();
+    });
 
     view->resize(800, 500);
 }
@@ -364,7 +389,7 @@ void DVFormDataController::fillFieldPopUp(const QStringList& names)
             focusedField_->addItem(n);
 }
 
-QStringList DVFormDataController::labelsForIds(const std::vector<qint64>& ids) const
+FESourceList::Labels DVFormDataController::labelsForIds(const std::vector<qint64>& ids) const
 {
     QStringList texts;
     const QString table = contentTable();
@@ -377,11 +402,14 @@ QStringList DVFormDataController::labelsForIds(const std::vector<qint64>& ids) c
     QHash<qint64, QString> stored;
     const QString sql = QStringLiteral("SELECT `id`, %1 FROM %2 WHERE `id` IN (SELECT value FROM json_each(?))")
                             .arg(DBDatabase::quoteIdentifier(header), DBDatabase::quoteIdentifier(table));
-    if (const DBCursorRef rows = database_->executeQuery(sql, {jsonIds(ids)}))
-        for (int i = 0; i < rows->rowCount(); ++i) {
-            const DBRow row = rows->rowAtIndex(i);
-            stored.insert(row.stringAt(0).toLongLong(), row.stringAt(1));
-        }
+    const DBCursorRef rows = database_->executeQuery(sql, {jsonIds(ids)});
+    // Labels not read are no empty labels: the bar says so rather than list "New Record".
+    if (!rows)
+        return FESourceList::Labels::notRead(database_->lastFailureText());
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const DBRow row = rows->rowAtIndex(i);
+        stored.insert(row.stringAt(0).toLongLong(), row.stringAt(1));
+    }
     for (qint64 id : ids) {
         const QString text = stored.value(id);
         if (text.isEmpty() || text == QLatin1String("<null>") || text == QLatin1String("(null)")) {
@@ -407,17 +435,21 @@ DVFormDataController::Listing DVFormDataController::currentListing() const
 void DVFormDataController::relistRecordBar()
 {
     // The ids stay while nothing can have changed which records the view lists: the same
-    // table, label field, filter and id list, and no row added or removed since; a filter's
-    // rows may change with any edit, so a filtered list is always read again. Only the texts
-    // are read again then, for the rows drawn.
+    // table, filter and id list, and no row added or removed since; a filter's rows may change
+    // with any edit, so a filtered list is always read again, and so is a listing that could
+    // not be read whole. Only the texts are read again then, for the rows drawn (another label
+    // field changes the texts alone).
     const Listing now = currentListing();
     const bool same = listing_.valid && now.unfiltered && database_ && listing_.table == now.table
-                      && listing_.header == now.header && listing_.inString == now.inString
-                      && listing_.where == now.where && listing_.rowSet == now.rowSet;
-    if (same)
+                      && listing_.inString == now.inString && listing_.where == now.where
+                      && listing_.rowSet == now.rowSet && listFailure_.isEmpty()
+                      && recordBar_->readFailure().isEmpty();
+    if (same) {
+        listing_.header = now.header;
         recordBar_->invalidateTexts();
-    else
+    } else {
         fillRecordBarLabels();
+    }
 }
 
 void DVFormDataController::fillRecordBarLabels()
@@ -425,7 +457,14 @@ void DVFormDataController::fillRecordBarLabels()
     const QString table = contentTable();
     const DVWhereClause where = filterWhere();
     const auto labels = [this](const std::vector<qint64>& wanted) { return labelsForIds(wanted); };
-    listing_ = currentListing();
+    // The same records listed again (after an add or a delete, or a read that failed): a count
+    // whose first read fails keeps the records listed before, as they were last read.
+    const Listing now = currentListing();
+    const bool sameRecords = listing_.valid && listing_.table == now.table && listing_.where == now.where
+                             && listing_.inString == now.inString;
+    listing_ = now;
+    listFailure_.clear();
+    relisting_ = true;
     if (!database_ || !DBDatabase::isValidIdentifier(table) || (isNested() && DVFormDataQuery::idListIsEmpty(inString_))) {
         recordBar_->setRecords(std::vector<qint64>(), labels);
     } else if (isNested()) {
@@ -433,15 +472,50 @@ void DVFormDataController::fillRecordBarLabels()
         // stored text holds, read at once.
         const DVFormDataQuery::Shape shape{table, {}, true, filterIsOpen(), inString_};
         const DVFormDataQuery::Bound q = DVFormDataQuery::boundSelect(shape, QStringLiteral("`id`"), where);
-        recordBar_->setRecords(database_->integersForQuery(q.sql, q.bindings), labels);
+        std::vector<qint64> ids = database_->integersForQuery(q.sql, q.bindings);
+        if (!database_->lastSucceeded() && DBDatabase::isFailedRead(database_->lastFailure())) {
+            // Not read: the records listed stay (none linked is not what was found).
+            listFailure_ = database_->lastFailureText();
+            listing_.valid = false;
+        } else {
+            recordBar_->setRecords(std::move(ids), labels);
+        }
     } else {
         // Every record of the table, or those the filter keeps, in id order: counted in turns.
         const bool bar = filterIsOpen() && !where.isEmpty();
         recordBar_->setRecords(FESourceListRows::Query{database_, table, bar ? where.text : QString(),
                                                        bar ? where.bindings : QVariantList()},
-                               labels);
+                               labels, sameRecords);
     }
+    relisting_ = false;
+    updateReadFailure();
     emit recordsReloaded();
+}
+
+void DVFormDataController::updateReadFailure()
+{
+    if (!readFailureLabel_)
+        return;
+    // The record first: what the form shows is what a person acts on.
+    QString text;
+    QString more;
+    if (const QString why = formView_ ? formView_->readFailure() : QString(); !why.isEmpty()) {
+        text = QStringLiteral("The record could not be read. %1").arg(why);
+        more = QStringLiteral(" The form shows the record as it was last read; it is read again when it is shown again.");
+    } else if (const QString list = !listFailure_.isEmpty() ? listFailure_ : recordBar_->readFailure(); !list.isEmpty()) {
+        text = QStringLiteral("The records could not be read. %1").arg(list);
+        more = QStringLiteral(" The record bar lists the records as they were last read; they are read again when the "
+                              "form is shown again.");
+    }
+    if (text.isEmpty()) {
+        readFailureLabel_->hide();
+        readFailureLabel_->setToolTip(QString());
+        return;
+    }
+    readFailureLabel_->setToolTip(text + more);
+    const int room = std::max(120, (stripButtons_ ? stripButtons_->width() : 600) - 360);
+    readFailureLabel_->setText(readFailureLabel_->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    readFailureLabel_->show();
 }
 
 QString DVFormDataController::selectedRecordId() const
@@ -452,10 +526,39 @@ QString DVFormDataController::selectedRecordId() const
 
 void DVFormDataController::tableViewSelectionDidChange()
 {
-    formShowRecord(selectedRecordId());
+    if (keepingRecord_)
+        return;
+    const int row = recordBar_->selectedRow();
+    const QString id = selectedRecordId();
+    if (row < 0 && relisting_ && !recordBar_->readFailure().isEmpty()) {
+        // Listed again, the bar could not read where the record shown is now: the form keeps it.
+        return;
+    }
+    if (row >= 0 && id.isEmpty()) {
+        // The bar could not read which record the row is: the form keeps the record it shows.
+        selectShownRecord();
+        updateReadFailure();
+        return;
+    }
+    formShowRecord(id);
+    // A record that could not be read is not shown: the bar goes back to the record that is.
+    if (shownRecord() != id)
+        selectShownRecord();
     // A row clicked in the bar shows its number; a number being typed is left as typed.
     if (rowTextField_ && !rowTextField_->hasFocus())
         refreshValueOfTextField();
+}
+
+void DVFormDataController::selectShownRecord()
+{
+    keepingRecord_ = true;
+    const QString shown = shownRecord();
+    const int row = shown.isEmpty() ? -1 : recordBar_->rowOfId(shown.toLongLong());
+    if (row >= 0)
+        select(row);
+    else
+        recordBar_->deselectAll();
+    keepingRecord_ = false;
 }
 
 void DVFormDataController::select(int row)
@@ -810,6 +913,13 @@ void DVFormDataController::beginSheet(const QString& message, const QString& inf
     alert->open();
 }
 
+void DVFormDataController::linkNotChanged(const QString& error)
+{
+    KTEnvironment::beep();
+    beginSheet(QStringLiteral("The Link Could Not Be Changed"), QStringLiteral("Nothing was changed. %1").arg(error).trimmed(),
+               {QStringLiteral("OK")}, {});
+}
+
 void DVFormDataController::tooManyRecords()
 {
     KTEnvironment::beep();
@@ -848,12 +958,13 @@ void DVFormDataController::addButton(QObject*)
     }
     // The row is made and linked in one step: a link the relationship refuses leaves no row.
     QString id;
-    switch (parent_->childAddNewRecord(this, relationship_, parentRowid_, isBackwards_, &id)) {
+    QString error;
+    switch (parent_->childAddNewRecord(this, relationship_, parentRowid_, isBackwards_, &id, &error)) {
     case DVFormDataLinks::Result::Refused:
         tooManyRecords();
         return;
     case DVFormDataLinks::Result::Failed:
-        KTEnvironment::beep();
+        linkNotChanged(error);
         return;
     case DVFormDataLinks::Result::Linked:
         break;
@@ -866,9 +977,10 @@ void DVFormDataController::addButton(QObject*)
 }
 
 DVFormDataLinks::Result DVFormDataController::childAddNewRecord(DVFormDataController*, const KTDict& relationship,
-                                                                const QString& parentRowid, bool backwards, QString* newId)
+                                                                const QString& parentRowid, bool backwards, QString* newId,
+                                                                QString* error)
 {
-    return DVFormDataLinks::addNewRecord(database_, relationship, backwards, parentRowid, newId);
+    return DVFormDataLinks::addNewRecord(database_, relationship, backwards, parentRowid, newId, error);
 }
 
 void DVFormDataController::deleteButton(QObject*)
@@ -932,15 +1044,21 @@ void DVFormDataController::removeRecordEnded(int returnCode, const QString& id)
         KTEnvironment::beep();
         return;
     }
+    // The record leaves the list only once its link is gone: a change that failed (a list the
+    // disk would not give) changed nothing, and says so.
+    QString error;
     if (returnCode == 0) {
         // Deleted with its links: the record above no longer lists a record that is gone.
-        if (DVFormDataLinks::deleteRecord(database_, relationship_, isBackwards_, id, parentRowid_)
+        if (DVFormDataLinks::deleteRecord(database_, relationship_, isBackwards_, id, parentRowid_, &error)
             != DVFormDataLinks::Result::Linked) {
-            KTEnvironment::beep();
+            linkNotChanged(error);
             return;
         }
-    } else if (parent_) {
-        parent_->childUpdatedRemoved(this, relationship_, parentRowid_, id, isBackwards_);
+    } else if (!parent_
+               || parent_->childUpdatedRemoved(this, relationship_, parentRowid_, id, isBackwards_, &error)
+                      != DVFormDataLinks::Result::Linked) {
+        linkNotChanged(error);
+        return;
     }
     inString_ = DVFormDataQuery::removeId(inString_, id);
     setChanged();
@@ -980,19 +1098,32 @@ void DVFormDataController::insertButtonSheetEnded(const QString& chosen)
 {
     if (!isNested() || !parent_)
         return;
-    if (DVFormDataLinks::refusesMore(database_, relationship_, isBackwards_, parentRowid_)) {
+    QString error;
+    switch (DVFormDataLinks::roomForMore(database_, relationship_, isBackwards_, parentRowid_, &error)) {
+    case DVFormDataLinks::Result::Refused:
         tooManyRecords();
         return;
+    case DVFormDataLinks::Result::Failed:
+        linkNotChanged(error);
+        return;
+    case DVFormDataLinks::Result::Linked:
+        break;
     }
     const QString id = (chosen == QLatin1String("<null>") || chosen == QLatin1String("(null)")) ? QString() : chosen;
     if (id.isEmpty()) {
         KTEnvironment::beep();
         return;
     }
-    if (!parent_->childUpdated(this, relationship_, parentRowid_, id, isBackwards_)) {
+    switch (parent_->childUpdated(this, relationship_, parentRowid_, id, isBackwards_, &error)) {
+    case DVFormDataLinks::Result::Refused:
         // The relationship's kind refuses the link: the record is not listed as linked.
         tooManyRecords();
         return;
+    case DVFormDataLinks::Result::Failed:
+        linkNotChanged(error);
+        return;
+    case DVFormDataLinks::Result::Linked:
+        break;
     }
     inString_ = DVFormDataQuery::appendId(inString_, id);
     setChanged();
@@ -1008,25 +1139,33 @@ void DVFormDataController::uninsertButton(QObject*)
         KTEnvironment::beep();
         return;
     }
+    // Unlisted only once the link is gone.
+    QString error;
+    if (!parent_
+        || parent_->childUpdatedRemoved(this, relationship_, parentRowid_, id, isBackwards_, &error)
+               != DVFormDataLinks::Result::Linked) {
+        linkNotChanged(error);
+        return;
+    }
     inString_ = DVFormDataQuery::removeId(inString_, id);
-    if (parent_)
-        parent_->childUpdatedRemoved(this, relationship_, parentRowid_, id, isBackwards_);
     setChanged();
     refresh();
     formSetToNA();
 }
 
-bool DVFormDataController::childUpdated(DVFormDataController*, const KTDict& relationship, const QString& parentRowid,
-                                        const QString& addedIndex, bool backwards)
+DVFormDataLinks::Result DVFormDataController::childUpdated(DVFormDataController*, const KTDict& relationship,
+                                                           const QString& parentRowid, const QString& addedIndex,
+                                                           bool backwards, QString* error)
 {
-    return DVFormDataLinks::add(database_, relationship, backwards, addedIndex, parentRowid)
-           == DVFormDataLinks::Result::Linked;
+    return DVFormDataLinks::add(database_, relationship, backwards, addedIndex, parentRowid, error);
 }
 
-void DVFormDataController::childUpdatedRemoved(DVFormDataController*, const KTDict& relationship,
-                                               const QString& parentRowid, const QString& removedIndex, bool backwards)
+DVFormDataLinks::Result DVFormDataController::childUpdatedRemoved(DVFormDataController*, const KTDict& relationship,
+                                                                  const QString& parentRowid,
+                                                                  const QString& removedIndex, bool backwards,
+                                                                  QString* error)
 {
-    DVFormDataLinks::remove(database_, relationship, backwards, removedIndex, parentRowid);
+    return DVFormDataLinks::remove(database_, relationship, backwards, removedIndex, parentRowid, error);
 }
 
 // ---- Nested views ---------------------------------------------------------------------------------------------------
@@ -1068,6 +1207,7 @@ void DVFormDataController::buildFormView()
     formView_->setObjectName(QStringLiteral("formView"));
     formView_->setDatabase(database_);
     formView_->setFormController(this);
+    connect(formView_, &FEView::readFailureDidChange, this, &DVFormDataController::updateReadFailure);
     viewScroll_->setWidget(formView_);
 }
 

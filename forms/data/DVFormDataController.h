@@ -13,10 +13,16 @@
 // The record bar finds the ids of its rows by position without reading them all (it counts them
 // in short turns) and reads label texts only for the rows it draws; showing a record reads that
 // one record.
+//
+// A read that fails (the disk, a busy database) is never shown as no record: the form keeps the
+// record it shows (a row chosen meanwhile goes back to it), the record bar keeps what it listed,
+// and the bottom strip says what could not be read and why. Both are read again when the view
+// next lists its records or shows its record (the tab shown again, a row chosen again).
 
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataLinks.h"
 #include "forms/data/FEFormOwner.h"
+#include "forms/data/FESourceList.h"
 #include "platform/KTDict.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "shell/tabs/DVIdentifiedView.h"
@@ -30,10 +36,10 @@
 
 class DVFormDataContainer;
 class DVIdentifiedView;
-class FESourceList;
 class KTDatabase;
 class KTDocumentServices;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QToolButton;
@@ -87,6 +93,8 @@ public:
     FESourceList* recordBar() const { return recordBar_; }
     QComboBox* focusedFieldPopUp() const { return focusedField_; }
     QLineEdit* rowTextField() const { return rowTextField_; }
+    // Says what could not be read, and why (hidden while every read succeeds).
+    QLabel* readFailureLabel() const { return readFailureLabel_; }
     QScrollArea* viewScroll() const { return viewScroll_; }
     QString recordHeader() const { return recordHeader_; }
     bool focusedFieldIsSet() const { return focusedFieldIsSet_; }
@@ -149,14 +157,18 @@ public:
     void insertButtonSheetEnded(const QString& id);
 
     // Sent by a nested view to the view above: link or unlink a record of the nested view to
-    // the record parentRowid of this view. The add answers whether the link was made.
-    bool childUpdated(DVFormDataController* child, const KTDict& relationship, const QString& parentRowid,
-                      const QString& addedIndex, bool backwards);
-    void childUpdatedRemoved(DVFormDataController* child, const KTDict& relationship, const QString& parentRowid,
-                             const QString& removedIndex, bool backwards);
+    // the record parentRowid of this view. Each answers whether the link was changed; one that
+    // failed changed nothing (*error says why).
+    DVFormDataLinks::Result childUpdated(DVFormDataController* child, const KTDict& relationship,
+                                         const QString& parentRowid, const QString& addedIndex, bool backwards,
+                                         QString* error = nullptr);
+    DVFormDataLinks::Result childUpdatedRemoved(DVFormDataController* child, const KTDict& relationship,
+                                                const QString& parentRowid, const QString& removedIndex, bool backwards,
+                                                QString* error = nullptr);
     // A new record of the nested view's table, linked to parentRowid of this view in one step.
     DVFormDataLinks::Result childAddNewRecord(DVFormDataController* child, const KTDict& relationship,
-                                              const QString& parentRowid, bool backwards, QString* newId);
+                                              const QString& parentRowid, bool backwards, QString* newId,
+                                              QString* error = nullptr);
 
     // ---- What the live form asks of its owner ---------------------------------------------------
     void beginRelEdit(const QString& parentRowId, const QString& table, const QString& commaIndexes,
@@ -196,7 +208,7 @@ private:
     void fillFieldPopUp(const QStringList& names);
     // Lists the record bar: the ids of the view's rows and a loader of their label texts.
     void fillRecordBarLabels();
-    QStringList labelsForIds(const std::vector<qint64>& ids) const;
+    FESourceList::Labels labelsForIds(const std::vector<qint64>& ids) const;
     QString selectedRecordId() const;
     void selectRecordOrLast(const QString& id);
     // Selects the first row when rows are listed and none is selected.
@@ -204,11 +216,17 @@ private:
     // Rows counted in turns joined the record bar: the first record is shown when it was wanted
     // and none was listed before.
     void recordBarDidCount();
+    // The bottom strip's word on what could not be read.
+    void updateReadFailure();
+    // The record bar's selection back on the record the form shows (none: no row).
+    void selectShownRecord();
     void select(int row);
     void navigate(int move);
     void beginSheet(const QString& message, const QString& informative, const QStringList& buttons,
                     const std::function<void(int)>& end);
     void tooManyRecords();
+    // A link change that failed: nothing was changed, and why.
+    void linkNotChanged(const QString& error);
     void deleteRecordEnded(int returnCode, const QString& id);
     void removeRecordEnded(int returnCode, const QString& id);
     bool writeHumanKey(const QString& field);
@@ -247,6 +265,10 @@ private:
     QToolButton* recordBarButton_ = nullptr;
     QToolButton* gotoButton_ = nullptr;
     QToolButton* queryButton_ = nullptr;
+    QLabel* readFailureLabel_ = nullptr;
+    QString listFailure_;  // why a nested view's list of records could not be read
+    bool keepingRecord_ = false;  // the record bar goes back to the record shown
+    bool relisting_ = false;      // the record bar is being listed again
 
     QString recordHeader_;
     bool focusedFieldIsSet_ = false;

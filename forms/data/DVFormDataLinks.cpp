@@ -13,8 +13,10 @@ DVRelationshipManager::Side sideOf(bool backwards)
     return backwards ? DVRelationshipManager::Child : DVRelationshipManager::Parent;
 }
 
-Result from(DVRelationshipManager::Result r)
+Result from(DVRelationshipManager::Result r, const DVRelationshipManager& store, QString* error)
 {
+    if (error)
+        *error = r == DVRelationshipManager::Failed ? store.lastError() : QString();
     switch (r) {
     case DVRelationshipManager::Linked:
         return Result::Linked;
@@ -26,47 +28,66 @@ Result from(DVRelationshipManager::Result r)
     return Result::Failed;
 }
 
+Result noStore(QString* error)
+{
+    if (error)
+        *error = QStringLiteral("The relationship names no usable table or field.");
+    return Result::Failed;
+}
+
 }  // namespace
 
-Result add(KTDatabase* database, const KTDict& relationship, bool backwards, const QString& id, const QString& row)
+Result add(KTDatabase* database, const KTDict& relationship, bool backwards, const QString& id, const QString& row,
+           QString* error)
 {
     if (!database || relationship.isNull())
-        return Result::Failed;
+        return noStore(error);
     DVRelationshipManager store(database, relationship);
-    return from(store.addRowIndex(id, row, sideOf(backwards)));
+    return from(store.addRowIndex(id, row, sideOf(backwards)), store, error);
 }
 
-void remove(KTDatabase* database, const KTDict& relationship, bool backwards, const QString& id, const QString& row)
+Result remove(KTDatabase* database, const KTDict& relationship, bool backwards, const QString& id, const QString& row,
+              QString* error)
 {
     if (!database || relationship.isNull())
-        return;
+        return noStore(error);
     DVRelationshipManager store(database, relationship);
-    store.removeRowIndex(id, row, sideOf(backwards));
+    return from(store.removeRowIndex(id, row, sideOf(backwards)), store, error);
 }
 
-Result addNewRecord(KTDatabase* database, const KTDict& relationship, bool backwards, const QString& row, QString* newId)
+Result addNewRecord(KTDatabase* database, const KTDict& relationship, bool backwards, const QString& row, QString* newId,
+                    QString* error)
 {
     if (!database || relationship.isNull())
-        return Result::Failed;
+        return noStore(error);
     DVRelationshipManager store(database, relationship);
-    return from(store.addNewRow(row, sideOf(backwards), newId));
+    return from(store.addNewRow(row, sideOf(backwards), newId), store, error);
 }
 
 Result deleteRecord(KTDatabase* database, const KTDict& relationship, bool backwards, const QString& id,
-                    const QString& row)
+                    const QString& row, QString* error)
 {
     if (!database || relationship.isNull())
-        return Result::Failed;
+        return noStore(error);
     DVRelationshipManager store(database, relationship);
-    return from(store.deleteLinkedRow(id, row, sideOf(backwards)));
+    return from(store.deleteLinkedRow(id, row, sideOf(backwards)), store, error);
 }
 
-bool refusesMore(KTDatabase* database, const KTDict& relationship, bool backwards, const QString& row)
+Result roomForMore(KTDatabase* database, const KTDict& relationship, bool backwards, const QString& row, QString* error)
 {
+    if (error)
+        error->clear();
     if (!database || relationship.isNull())
-        return false;
+        return Result::Linked;
     DVRelationshipManager store(database, relationship);
-    return store.wouldRefuseNewRow(row, sideOf(backwards));
+    bool failed = false;
+    const bool refused = store.wouldRefuseNewRow(row, sideOf(backwards), &failed);
+    if (failed) {
+        if (error)
+            *error = store.lastError();
+        return Result::Failed;
+    }
+    return refused ? Result::Refused : Result::Linked;
 }
 
 }  // namespace DVFormDataLinks

@@ -46,6 +46,7 @@ void FESourceListRows::clear()
     bindings_.clear();
     anchors_ = {};
     removed_.clear();
+    readFailure_.clear();
     count_ = 0;
     found_ = 0;
     lastFound_ = 0;
@@ -119,7 +120,9 @@ bool FESourceListRows::countSlice()
         }
     }
     if (!database->lastSucceeded()) {
-        // A table gone or a condition SQLite refuses: the rows counted so far stay.
+        // A table gone or a condition SQLite refuses: the rows counted so far stay. A read that
+        // failed is said: the rows past them are not known to be none.
+        noteFailure(database);
         counted_ = true;
         return false;
     }
@@ -150,6 +153,16 @@ bool FESourceListRows::countSlice()
     if (!condition_.isEmpty())
         anchors_.push_back({found_, from_});
     return true;
+}
+
+void FESourceListRows::noteFailure(DBDatabase* database)
+{
+    if (!DBDatabase::isFailedRead(database->lastFailure()))
+        return;
+    const bool first = readFailure_.isEmpty();
+    readFailure_ = database->lastFailureText();
+    if (first && failureListener_)
+        failureListener_();
 }
 
 void FESourceListRows::countOn(int slices, int milliseconds)
@@ -213,6 +226,10 @@ std::vector<qint64> FESourceListRows::stretch(size_t k)
     std::vector<qint64> ids = database->integersForQuery(
         QStringLiteral("SELECT `id` FROM %1 WHERE %2`id` >= ? AND `id` <= ? ORDER BY `id` LIMIT ?").arg(quotedTable_, where),
         bindings);
+    if (!database->lastSucceeded()) {
+        noteFailure(database);
+        return {};
+    }
     if (!removed_.isEmpty())
         ids.erase(std::remove_if(ids.begin(), ids.end(), [this](qint64 id) { return removed_.contains(id); }), ids.end());
     if (ids.size() > size_t(rows))

@@ -19,6 +19,10 @@
 // turns, and a write between two turns is neither held up nor missed (rows it adds past the
 // counted part are counted when reached). The rows join the database's readers only to learn
 // of its end: a database closed and gone stops the count where it stands.
+//
+// A read that fails (the disk, a busy database) is never taken for the end of the rows: the
+// count stops where it stands, the ids it could not read are -1, and readFailure() says why,
+// until the rows are set again.
 
 #include "core/data/DBOpenReader.h"
 
@@ -50,17 +54,22 @@ public:
     FESourceListRows& operator=(const FESourceListRows&) = delete;
 
     void setCountListener(CountListener listener) { listener_ = std::move(listener); }
+    // Told when a read of the rows failed (readFailure() was empty before).
+    void setFailureListener(std::function<void()> listener) { failureListener_ = std::move(listener); }
 
     // The rows as given, counted.
     void setIds(std::vector<qint64> ids);
     // The rows of a query: its first slice is counted now, the rest in turns. An invalid table
-    // name or a failing read lists nothing more.
+    // name or a failing read lists nothing more (a read that failed says so: readFailure()).
     void setQuery(const Query& query);
     void clear();
 
     // The rows counted so far.
     int count() const { return count_; }
     bool isCounted() const { return counted_; }
+    // Why a read of the rows failed since they were set, in a person's words; empty when none
+    // did. The count ended early then, or some ids read as -1.
+    QString readFailure() const { return readFailure_; }
     // Counts the rest now (the listener hears of the new rows).
     void countAll();
 
@@ -94,6 +103,8 @@ private:
         qint64 id;
     };
     bool countSlice();  // false once every row is counted
+    // After a read: notes a failure of a read that says nothing of the rows (isFailedRead).
+    void noteFailure(DBDatabase* database);
     void countTurn();
     void countOn(int slices, int milliseconds);
     void grow();  // hands the rows counted to the listener
@@ -120,5 +131,7 @@ private:
     qint64 from_ = 0;       // counting goes on with the ids from this one on
     int slice_ = 0;         // table rows the next slice holds
     CountListener listener_;
+    std::function<void()> failureListener_;
+    QString readFailure_;
     QTimer turn_;
 };

@@ -396,6 +396,26 @@ void FEView::commitEditing()
 void FEView::setRecordNumber(const QString& id)
 {
     commitEditing();
+    const QString table = dictionary_.contentTable();
+    DBCursorRef cursor;
+    if (!id.isEmpty() && !table.isEmpty() && database_) {
+        // The table name through the quoting helper, the id as a bound value.
+        cursor = database_->executeQuery(QStringLiteral("SELECT * FROM %1 WHERE id=?").arg(DBDatabase::quoteIdentifier(table)),
+                                         {id});
+        if (!cursor && DBDatabase::isFailedRead(database_->lastFailure())) {
+            // Not read (the disk, a busy database): no record is shown as gone, and nothing of
+            // another record passes for it. The form keeps what it shows (the record shown
+            // before, as it was read) and says why; the record is read again when next shown.
+            setReadFailure(database_->lastFailureText());
+            // Controls built anew meanwhile (a refresh) show that record as it was last read.
+            if (!recordNumberString_.isEmpty() && rowId_ == recordNumberString_ && isWashed()) {
+                setFormEnabled(true);
+                applyPaths(table);
+            }
+            return;
+        }
+    }
+    setReadFailure(QString());
     if (recordNumberString_.isEmpty() || id != recordNumberString_)
         lastEditedField_.clear();
     recordNumberString_ = id;
@@ -404,21 +424,26 @@ void FEView::setRecordNumber(const QString& id)
         return;
     }
     setFormEnabled(true);
-    const QString table = dictionary_.contentTable();
     if (table.isEmpty() || !database_)
         return;
-    // The table name through the quoting helper, the id as a bound value.
-    const DBCursorRef cursor = database_->executeQuery(
-        QStringLiteral("SELECT * FROM %1 WHERE id=?").arg(DBDatabase::quoteIdentifier(table)), {id});
     if (!cursor || cursor->rowCount() == 0) {
         setFormEnabled(false);
         return;
     }
     setRow(cursor->rowAtIndex(0));
+    rowId_ = id;
     applyPaths(table);
 }
 
-void FEView::applyPaths(const QString& table)
+void FEView::setReadFailure(const QString& why)
+{
+    if (why == readFailure_)
+        return;
+    readFailure_ = why;
+    emit readFailureDidChange();
+}
+
+void FEView::applyPaths(const QString& table, const FEControl* only)
 {
     const QStringList names = database_->namesForTable(table);
     const QSet<QString> fields(names.begin(), names.end());
@@ -458,6 +483,8 @@ void FEView::applyPaths(const QString& table)
     };
 
     for (FEControl* wrapper : std::as_const(controls_)) {
+        if (only && wrapper != only)
+            continue;
         QWidget* control = wrapper->NSControl();
         FDFormControl* fc = FDFormControl::of(control);
         if (!fc)
@@ -801,7 +828,15 @@ void FEView::editRelationship(FEControl* wrapper, const QString& table, const QS
     }
     const DBCursorRef cursor = database_->executeQuery(
         QStringLiteral("SELECT * FROM %1 WHERE id=?").arg(DBDatabase::quoteIdentifier(table)), {recordNumberString_});
-    if (!cursor || cursor->rowCount() == 0) {
+    if (!cursor) {
+        // The links could not be read: nothing opens on a list not read (its records would show
+        // as none linked), and the person is told why.
+        showAlert(KTDatabase::makeAlert(QStringLiteral("The linked records could not be read."),
+                                        QStringLiteral("%1 Nothing was opened.").arg(database_->lastFailureText())));
+        finishAction(wrapper, false);
+        return;
+    }
+    if (cursor->rowCount() == 0) {
         finishAction(wrapper, true);
         return;
     }
@@ -853,14 +888,25 @@ void FEView::writeThrough(FEControl* wrapper, QObject* sender, const QString& ta
                               : database_->insertNativeValue(*value, table, path, recordNumberString_);
     lastEditedField_ = path;
     if (alert) {
-        QMessageBox* box = alert.release();
-        box->setParent(window() != this ? window() : nullptr, box->windowFlags() | Qt::Sheet);
-        box->setWindowModality(Qt::WindowModal);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        showAlert(std::move(alert));
         setRecordNumber(recordNumberString_);
+        // The stored value could not be read back: the control shows the value last read, never
+        // the one refused.
+        if (!readFailure_.isEmpty())
+            applyPaths(table, wrapper);
     }
     finishAction(wrapper, true);
+}
+
+void FEView::showAlert(std::unique_ptr<QMessageBox> alert)
+{
+    if (!alert)
+        return;
+    QMessageBox* box = alert.release();
+    box->setParent(window() != this ? window() : nullptr, box->windowFlags() | Qt::Sheet);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 // ---- Scripts ----------------------------------------------------------------------------------

@@ -29,10 +29,13 @@
 
 #include "core/data/DBRow.h"
 
+#include <memory>
+
 class DVWash;
 class FEControl;
 class FEFormOwner;
 class KTDatabase;
+class QMessageBox;
 
 class FEView : public DVIdentifiedView, public KTFormScriptView {
     Q_OBJECT
@@ -58,8 +61,13 @@ public:
     FEControl* wrapperForControl(const QObject* control) const;
 
     // Shows the record of that id (a null or empty id: none). An edit under way in one of the
-    // controls is written first, to the record it was made in.
+    // controls is written first, to the record it was made in. A record that could not be read
+    // (the disk, a busy database) is not shown as none: the form keeps the record it shows, as
+    // it was last read, and readFailure() says why until a record is shown.
     void setRecordNumber(const QString& id);
+    // Why the last record asked for could not be read, in a person's words; empty once a
+    // record (or none) is shown.
+    QString readFailure() const { return readFailure_; }
     // Ends an edit under way in the form's controls and writes it to the record shown, as
     // leaving the control does (the form moves on by a toolbar item or a button that takes no
     // keyboard focus, or is rebuilt).
@@ -124,6 +132,10 @@ public:
     // Whether a text reads as true: after white space, a sign and zeros, Y, y, T, t or 1 to 9.
     static bool textReadsTrue(const QString& text);
 
+signals:
+    // readFailure() changed.
+    void readFailureDidChange();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -135,7 +147,11 @@ private:
     FEFormOwner* owner() const;
     void clearControls();
     void followSize();
-    void applyPaths(const QString& table);
+    // The record last read (row()) into the controls; only one control's, with `only`.
+    void applyPaths(const QString& table, const FEControl* only = nullptr);
+    void setReadFailure(const QString& why);
+    // An alert of the form, as a sheet on its window.
+    void showAlert(std::unique_ptr<QMessageBox> alert);
     void sendFormOpened();
     void windowMayHaveChanged();
     // The window the view is in: its top-level widget once that is shown; none before.
@@ -156,7 +172,9 @@ private:
     KTDatabase* database_ = nullptr;
     QString recordNumberString_;
     DBRow row_;
+    QString rowId_;  // the id of the record row_ was read for
     QString lastEditedField_;
+    QString readFailure_;
     QColor backgroundColor_;
     bool usesBackgroundColor_ = false;
     QPointer<QObject> formController_;

@@ -2,11 +2,13 @@
 // deleting among them, checked on both sides of the link in the database.
 
 #include "FormDataTestSupport.h"
+#include "core/tests/KTFullDisk.h"
 #include "core/data/RelationshipDefinition.h"
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataController.h"
 #include "forms/data/FESourceList.h"
 
+#include <QLabel>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -169,4 +171,84 @@ TEST(NestedForm, OpensTheTablesOwnFormWhateverItsName)
     lib.db->executeQuery("CREATE TABLE Loose (id INTEGER PRIMARY KEY)");
     lib.container->activeEditor()->beginRelEditWithParentRowId("1", "Loose", "", lib.line, "Loose", false);
     EXPECT_EQ(lib.container->tabView()->count(), 2);
+}
+
+// A link change whose lists the disk will not give (only its first read fails, as a disk failing
+// for a moment does) changes nothing and says so: the lists on both sides, the records and the
+// nested view's list stay as they were, and a sheet tells why, as a failed read. No record is
+// unlisted as unlinked while it is still linked.
+TEST(NestedForm, ALinkChangeWhoseListsCannotBeReadChangesNothingAndSaysWhy)
+{
+    KTFullDisk disk;
+    const struct {
+        const char* what;
+        std::function<void(Library&, DVFormDataController*)> change;
+    } cases[] = {
+        {"add", [](Library&, DVFormDataController* books) { books->addButton(); }},
+        {"link",
+         [](Library&, DVFormDataController* books) {
+             DVFormDataController::setPickResponder([](DVFormDataController*) { return QStringLiteral("3"); });
+             books->insertButton();
+         }},
+        {"unlink",
+         [](Library&, DVFormDataController* books) {
+             books->recordBar()->selectRow(0);
+             books->uninsertButton();
+         }},
+        {"remove from relationship",
+         [](Library& lib, DVFormDataController* books) {
+             books->recordBar()->selectRow(0);
+             lib.answer = "Remove from Relationship";
+             books->deleteButton();
+         }},
+        {"delete from database",
+         [](Library& lib, DVFormDataController* books) {
+             books->recordBar()->selectRow(0);
+             lib.answer = "Delete from Database";
+             books->deleteButton();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        DVFormDataController* books = lib.books("1", "1,2");
+        ASSERT_EQ(books->recordBar()->objects(), QStringList({"Dune", "Emma"}));
+        lib.db->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+        const int before = disk.failedReads();
+        disk.failNextReads(1);
+        c.change(lib, books);
+        disk.failNextReads(0);
+        DVFormDataController::setPickResponder({});
+        EXPECT_GT(disk.failedReads(), before) << "the lists were not read from the disk";
+        EXPECT_EQ(lib.sheets.value(lib.sheets.size() - 1), "The Link Could Not Be Changed") << lib.sheets.join('|').toStdString();
+        EXPECT_GE(lib.beeps, 1);
+        EXPECT_EQ(lib.authorsBooks(1), "1,2");
+        EXPECT_EQ(lib.booksAuthors(1), "1");
+        EXPECT_EQ(lib.booksAuthors(3), "");
+        EXPECT_EQ(lib.bookCount(), "3");
+        EXPECT_EQ(books->indices(), "'1','2'");
+        EXPECT_EQ(books->recordBar()->count(), 2);
+    }
+}
+
+// A nested view whose linked records the disk will not give is not shown as one without any: its
+// bottom strip says the records could not be read, and it lists them once it reads again.
+TEST(NestedForm, LinkedRecordsThatCannotBeReadAreSaidNeverShownAsNone)
+{
+    KTFullDisk disk;
+    Library lib;
+    lib.db->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+    disk.setUnreadable(true);
+    DVFormDataController* nested = lib.books("1", "1,2");
+    disk.setUnreadable(false);
+    ASSERT_TRUE(nested->isNested());
+    EXPECT_EQ(nested->recordBar()->count(), 0);
+    EXPECT_FALSE(nested->readFailureLabel()->isHidden());
+    EXPECT_TRUE(nested->readFailureLabel()->toolTip().startsWith("The records could not be read."));
+    EXPECT_TRUE(nested->readFailureLabel()->toolTip().contains("could not be read: the disk answered with an error"))
+        << nested->readFailureLabel()->toolTip().toStdString();
+
+    nested->refresh();
+    EXPECT_EQ(nested->recordBar()->objects(), QStringList({"Dune", "Emma"}));
+    EXPECT_TRUE(nested->readFailureLabel()->isHidden());
 }

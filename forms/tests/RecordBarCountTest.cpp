@@ -3,11 +3,14 @@
 // with gaps between them) stays right through lookups, adding, deleting and filtering.
 
 #include "FormDataTestSupport.h"
+#include "core/tests/KTFullDisk.h"
 #include "forms/data/DVFormDataController.h"
 #include "forms/data/FESourceList.h"
 #include "forms/data/FESourceListRows.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -238,4 +241,78 @@ TEST(RecordBarCount, ADatabaseGoneEndsTheCount)
     EXPECT_TRUE(bar.isCounted());
     EXPECT_EQ(bar.count(), counted);
     EXPECT_EQ(bar.rowOfId(2999), -1);
+}
+
+// Reads of the record bar that fail (the disk) are never taken for the end of the records nor
+// for records without a label: the count ends where it stands, a label read before stays and one
+// never read says it could not be, a listing again whose first read fails keeps what was listed,
+// and the view's bottom strip says why while the record shown stays. Shown again with the disk
+// reading, the view lists every record.
+TEST(RecordBarCount, ReadsThatFailAreNeverTakenForTheEndOfTheRecords)
+{
+    KTFullDisk disk;
+    ManyPeople p;
+    const std::vector<qint64> all = p.ids();
+    auto view = p.open();
+    FESourceList* bar = view->recordBar();
+    ASSERT_FALSE(bar->isCounted());
+    const int listed = bar->count();
+    ASSERT_EQ(bar->displayTextAt(0), "P1");
+    ASSERT_EQ(view->shownRecord(), "1");
+    const QString failedRead = QStringLiteral("could not be read: the disk answered with an error");
+    const auto failing = [&](const std::function<void()>& work) {
+        p.db->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+        const int before = disk.failedReads();
+        disk.setUnreadable(true);
+        work();
+        disk.setUnreadable(false);
+        EXPECT_GT(disk.failedReads(), before) << "the rows were not read from the disk";
+    };
+    // The record shown is said first: it was read again too.
+    const auto told = [&](const char* what) {
+        return KTTestWait::until([&] { return !view->readFailureLabel()->isHidden(); })
+            && view->readFailureLabel()->toolTip().startsWith(QString::fromUtf8(what))
+            && view->readFailureLabel()->toolTip().contains(failedRead);
+    };
+
+    failing([&] { ManyPeople::countOut(bar); });
+    EXPECT_TRUE(bar->isCounted());
+    EXPECT_EQ(bar->count(), listed);
+    EXPECT_TRUE(bar->readFailure().contains(failedRead)) << bar->readFailure().toStdString();
+    EXPECT_TRUE(told("The records could not be read.")) << view->readFailureLabel()->toolTip().toStdString();
+    EXPECT_EQ(view->shownRecord(), "1");
+
+    // Shown again: every record, and nothing more is said.
+    view->refresh();
+    ManyPeople::countOut(bar);
+    ManyPeople::expectRows(bar, all);
+    EXPECT_TRUE(bar->readFailure().isEmpty());
+    EXPECT_TRUE(KTTestWait::until([&] { return view->readFailureLabel()->isHidden(); }));
+    ASSERT_EQ(bar->displayTextAt(0), "P1");
+
+    // Labels read again (an edit elsewhere) while the disk fails.
+    const int far = int(all.size()) - 1;
+    failing([&] {
+        view->reloadData();
+        EXPECT_EQ(bar->displayTextAt(0), "P1");
+        EXPECT_EQ(bar->displayTextAt(far), FESourceList::NotReadText);
+        EXPECT_FALSE(bar->isNewRecordAt(far));
+    });
+    EXPECT_TRUE(told("The record could not be read.")) << view->readFailureLabel()->toolTip().toStdString();
+    EXPECT_TRUE(bar->readFailure().contains(failedRead)) << bar->readFailure().toStdString();
+
+    // A record added, listed again while the disk fails: the records listed stay.
+    p.db->executeQuery("INSERT INTO People (Name) VALUES ('Added')");
+    failing([&] { view->reloadData(); });
+    EXPECT_EQ(bar->count(), int(all.size()));
+    EXPECT_EQ(bar->displayTextAt(0), "P1");
+    EXPECT_EQ(view->shownRecord(), "1");
+    EXPECT_TRUE(told("The record could not be read.")) << view->readFailureLabel()->toolTip().toStdString();
+    EXPECT_TRUE(bar->readFailure().contains(failedRead)) << bar->readFailure().toStdString();
+
+    view->refresh();
+    ManyPeople::countOut(bar);
+    EXPECT_EQ(bar->count(), int(all.size()) + 1);
+    EXPECT_EQ(bar->displayTextAt(int(all.size())), "Added");
+    EXPECT_TRUE(KTTestWait::until([&] { return view->readFailureLabel()->isHidden(); }));
 }

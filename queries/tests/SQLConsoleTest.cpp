@@ -3,6 +3,7 @@
 // that goes on off the window's thread with a Stop.
 
 #include "core/data/KTDatabase.h"
+#include "core/tests/KTFullDisk.h"
 #include "document/MyDocument.h"
 #include "platform/KTList.h"
 #include "platform/testing/KTTestWait.h"
@@ -358,6 +359,30 @@ TEST_F(Console, ErrorsShowTheDatabaseMessageAsItIs)
     EXPECT_EQ(error->informativeText(), "no such table: 100% <b>x</b> %@ %s");
     EXPECT_EQ(error->buttons().size(), 1);
     EXPECT_EQ(headers(), QStringList({""}));
+}
+
+// What befell the file is told in the words of the whole program: a read the disk refused is a
+// failed read (never "disk I/O error" alone, nor damage), and the statement runs once the disk
+// reads again.
+TEST_F(Console, AReadTheDiskRefusedIsToldAsAFailedRead)
+{
+    KTFullDisk disk;
+    DVSQLView* c = openTab();
+    run(c, "SELECT Name FROM People ORDER BY id");  // the console's connection is open and has read
+    ASSERT_FALSE(c->currentAlert());
+    const int before = disk.failedReads();
+    disk.setUnreadable(true);
+    run(c, "SELECT Name FROM People ORDER BY id");
+    disk.setUnreadable(false);
+    EXPECT_GT(disk.failedReads(), before) << "the rows were not read from the disk";
+    QMessageBox* error = c->currentAlert();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), "There was an error when executing the query");
+    EXPECT_EQ(error->informativeText(), DBDatabase::failureText(SQLITE_IOERR_READ, "disk I/O error"));
+    answer(error, "OK");
+    run(c, "SELECT Name FROM People ORDER BY id");
+    EXPECT_FALSE(c->currentAlert());
+    EXPECT_EQ(c->rowCount(), 3);
 }
 
 TEST_F(Console, TheFenceRefusesWhatCouldHarmTheDocument)

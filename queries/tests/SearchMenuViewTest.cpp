@@ -1,3 +1,4 @@
+#include "core/tests/KTFullDisk.h"
 #include "platform/KTNotificationCenter.h"
 #include "queries/DVSearchMenuView.h"
 #include "queries/DVSearchMenuWorker.h"
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -258,6 +260,31 @@ TEST(SearchMenuView, RowsSearchedOffTheWindowThreadGiveTheSameList)
     v.view.setSearchString("cup");
     ASSERT_TRUE(waitForDataSearch(v.view));
     EXPECT_EQ(shownRows(v.view), QStringList{"Tables:Stock"});
+}
+
+// Rows the disk would not give are told as a failed read, in the words of the whole program
+// (never SQLite's "disk I/O error" alone, nor damage), searched on the window's thread or off it.
+TEST(SearchMenuView, RowsTheDiskWouldNotGiveAreToldAsAFailedRead)
+{
+    KTFullDisk disk;
+    ViewFixture v;
+    v.f.addTable("Kept", {"Note"}, {{"v55"}});
+    const QString note = QStringLiteral("The rows of \u201CKept\u201D could not be searched. ")
+                         + DBDatabase::failureText(SQLITE_IOERR_READ, "disk I/O error");
+    for (const int quickSteps : {int(DVSearchMenuView::quickSearchSteps), 0}) {
+        SCOPED_TRACE(quickSteps);
+        v.view.setQuickSearchSteps(quickSteps);
+        v.f.db->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+        const int before = disk.failedReads();
+        disk.setUnreadable(true);
+        v.view.setSearchString("v55");
+        const bool searched = waitForDataSearch(v.view);
+        disk.setUnreadable(false);
+        ASSERT_TRUE(searched);
+        EXPECT_GT(disk.failedReads(), before) << "the rows were not read from the disk";
+        EXPECT_EQ(v.view.unsearchedTables(), QStringList{"Kept"});
+        EXPECT_EQ(v.view.unsearchedText(), note);
+    }
 }
 
 // A table whose rows could not be searched (its statement failed: here the table was dropped

@@ -288,29 +288,51 @@ TEST(DataPanel, StoredCellTargetAndRefusal)
     EXPECT_EQ(p.stored("Name", 1).toString(), "two");
 }
 
-// A value that cannot be read (a failing disk) is not shown as an empty value to edit: the panel
-// shows no value and says why, as a failed read; read again, the value is there to edit.
+// A value that cannot be read (a failing disk) is not shown as an empty value to edit, through
+// either door: a form's field (a stored cell) or a grid's picture cell (read when the panel
+// points at it). The panel shows no value and says why, as a failed read, and writes nothing;
+// read again, the value is there to edit.
 TEST(DataPanel, AValueThatCannotBeReadIsNotOfferedAsEmpty)
 {
     KTFullDisk disk;
     Panel p;
     FormView form;
     const QString id = QString::number(p.view->rowidAt(1));
-    disk.setUnreadable(true);
-    p.panel->startEditingForTable("Items", "Code", id, p.doc.db.get(), &form);
-    disk.setUnreadable(false);
-    EXPECT_EQ(p.panel->currentPaneName(), "NA");
-    auto* said = p.panel->panel()->findChild<QLabel*>("naLabel");
-    ASSERT_NE(said, nullptr);
-    EXPECT_TRUE(said->text().contains("could not be read: the disk answered with an error")) << said->text().toStdString();
-    p.panel->complete();
-    const DBCursorRef code = p.doc.db->executeQuery("SELECT Code FROM Items WHERE id = ?", {id});
-    ASSERT_TRUE(code && code->rowCount() == 1);
-    EXPECT_EQ(code->rowAtIndex(0).stringAt(0), "B") << "nothing was written";
+    p.view->setObjectValue(solid(Qt::red), "Photo", 1);
+    ASSERT_EQ(p.stored("Photo", 1).value<QImage>().pixelColor(0, 0), QColor(Qt::red));
+    const struct {
+        const char* door;
+        std::function<void()> point;
+        std::function<bool()> shownAgain;
+    } doors[] = {
+        {"a form's field", [&] { p.panel->startEditingForTable("Items", "Code", id, p.doc.db.get(), &form); },
+         [&] { return p.panel->currentPaneName() == "Text" && p.panel->textCtrl()->toPlainText() == "B"; }},
+        {"a grid's picture cell", [&] { p.point("Photo", 1); },
+         [&] {
+             return p.panel->currentPaneName() == "Image" && !p.panel->imageCtrl()->image().isNull()
+                 && p.panel->imageCtrl()->image().pixelColor(0, 0) == QColor(Qt::red);
+         }},
+    };
+    for (const auto& d : doors) {
+        SCOPED_TRACE(d.door);
+        p.doc.db->executeQuery("PRAGMA shrink_memory");  // nothing of the file left in memory
+        disk.setUnreadable(true);
+        d.point();
+        disk.setUnreadable(false);
+        EXPECT_EQ(p.panel->currentPaneName(), "NA");
+        auto* said = p.panel->panel()->findChild<QLabel*>("naLabel");
+        ASSERT_NE(said, nullptr);
+        EXPECT_TRUE(said->text().startsWith("The value could not be read."));
+        EXPECT_TRUE(said->text().contains("could not be read: the disk answered with an error")) << said->text().toStdString();
+        p.panel->complete();
+        const DBCursorRef row = p.doc.db->executeQuery("SELECT Code, length(Photo) > 0 FROM Items WHERE id = ?", {id});
+        ASSERT_TRUE(row && row->rowCount() == 1);
+        EXPECT_EQ(row->rowAtIndex(0).stringAt(0), "B") << "nothing was written";
+        EXPECT_EQ(row->rowAtIndex(0).stringAt(1), "1") << "nothing was written";
 
-    p.panel->startEditingForTable("Items", "Code", id, p.doc.db.get(), &form);
-    EXPECT_EQ(p.panel->textCtrl()->toPlainText(), "B");
-    EXPECT_NE(p.panel->currentPaneName(), "NA");
+        d.point();
+        EXPECT_TRUE(d.shownAgain());
+    }
 }
 
 #include "DataPanelTest.moc"

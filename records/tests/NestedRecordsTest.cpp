@@ -2,7 +2,9 @@
 // unlinking and deleting them under the relationship kind's rules, with both sides of every
 // link kept mirrored in the stored tables.
 
+#include "core/tests/KTFullDisk.h"
 #include "platform/KTEnvironment.h"
+#include "platform/testing/KTTestWait.h"
 #include "records/DVInsertRecord.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
@@ -10,6 +12,7 @@
 #include "RecordsTestSupport.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -112,6 +115,51 @@ TEST(NestedRecords, ARelationshipCellOpensItsLinkedRows)
         EXPECT_EQ(empty.indices(), "") << stored;
         EXPECT_EQ(empty.rowCount(), 0) << stored;
     }
+}
+
+// A Relationship cell whose stored list the disk will not give opens nothing (its rows would
+// show as none linked): a beep and a sheet say why, as a failed read. Read again, it opens.
+TEST(NestedRecords, LinksThatCannotBeReadOpenNothingAndSayWhy)
+{
+    KTFullDisk disk;
+    Library lib;
+    DVTableEditContainer c("Authors", lib.db.get(), nullptr, &lib.doc);
+    DVTableEditView* authors = c.activeEditor();
+    ASSERT_EQ(ids(authors), (QStringList{"1", "2"}));  // the grid's rows are read
+    lib.db->executeQuery("PRAGMA shrink_memory");     // nothing of the file left in memory
+    const int before = disk.failedReads();
+    disk.setUnreadable(true);
+    DVTableEditView* opened = lib.open(c, 0);
+    disk.setUnreadable(false);
+    EXPECT_GT(disk.failedReads(), before) << "the list was not read from the disk";
+    EXPECT_EQ(opened, authors);
+    EXPECT_EQ(c.tabView()->count(), 1);
+    EXPECT_EQ(lib.events, QStringList{"beep"});
+    ASSERT_TRUE(authors->currentSheet());
+    EXPECT_EQ(authors->currentSheet()->text(), "The linked records could not be read.");
+    EXPECT_TRUE(authors->currentSheet()->informativeText().contains("could not be read: the disk answered with an error"))
+        << authors->currentSheet()->informativeText().toStdString();
+    answer(authors->currentSheet(), "OK");
+
+    DVTableEditView* books = lib.open(c, 0);
+    ASSERT_NE(books, authors);
+    EXPECT_EQ(ids(books), (QStringList{"1", "2"}));
+
+    // The sheet that picks a row to link lists none it could not read, and says why.
+    lib.db->executeQuery("PRAGMA shrink_memory");
+    disk.setUnreadable(true);
+    books->insertButton(nullptr);
+    auto* sheet = qobject_cast<DVInsertRecord*>(books->insertSheet());
+    disk.setUnreadable(false);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(KTTestWait::until([&] { return !sheet->readFailureLabel()->isHidden(); }));
+    EXPECT_TRUE(sheet->readFailureLabel()->text().startsWith("The records could not be read."));
+    EXPECT_TRUE(sheet->readFailureLabel()->text().contains("could not be read: the disk answered with an error"))
+        << sheet->readFailureLabel()->text().toStdString();
+    sheet->searchField("");  // read again
+    EXPECT_TRUE(sheet->readFailureLabel()->isHidden());
+    EXPECT_EQ(sheet->numberOfRows(), 4);
+    sheet->cancelButton();
 }
 
 TEST(NestedRecords, AddLinksANewRowOrLeavesNoneBehind)

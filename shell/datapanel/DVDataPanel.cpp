@@ -365,6 +365,14 @@ void DVDataPanel::startEditingForDatasource(QObject* dataSource, const QString& 
     // read again meanwhile show it, or nowhere when it went.
     recordId_ = source ? source->recordIdAt(row) : -1;
     const QVariant value = source ? source->objectValue(column, row, false) : QVariant();
+    if (const QString why = source ? source->valueReadFailure() : QString(); !why.isEmpty()) {
+        // Not read: nothing to edit (an empty well shown would pass for the stored value, and a
+        // drop on it would write over a value no one saw).
+        column_.clear();
+        datatype_.clear();
+        showNotApplicable(QStringLiteral("The value could not be read. %1").arg(why));
+        return;
+    }
     startEditingForObjectValue(value, datatype_);
 }
 

@@ -15,6 +15,9 @@ public:
     // The value of a cell. With `forGrid` the value the cell shows (a button image for media
     // fields); without it the stored value decoded (the image, the movie bytes, the file).
     virtual QVariant objectValue(const QString& identifier, int row, bool forGrid) = 0;
+    // Why the last stored value asked for (objectValue without `forGrid`) could not be read, in a
+    // person's words; empty when it was read (an empty value is then no value stored).
+    virtual QString valueReadFailure() const { return QString(); }
     // Validates and stores a value; a refusal is shown by the data source, which then shows the
     // stored value again (in its grid and in the panel).
     virtual void setObjectValue(const QVariant& value, const QString& identifier, int row) = 0;
