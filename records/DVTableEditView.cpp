@@ -751,9 +751,14 @@ QVariant DVTableEditView::objectValueOfRecord(const QString& identifier, qint64 
         return KTImage::named(buttonImageName(type));
     if (!DBDatabase::isValidIdentifier(identifier) || !DBDatabase::isValidIdentifier(pureName_))
         return QVariant();
+    if (isMedia(type))
+        valueReadFailure_.clear();
     const DBCursorRef cursor = database_->executeQuery(
         QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(DBDatabase::quoteIdentifier(identifier), DBDatabase::quoteIdentifier(pureName_)),
         {id});
+    // Not read is no empty picture, sound or file, here as among the rows.
+    if (!cursor && isMedia(type))
+        valueReadFailure_ = database_->lastFailureText();
     if (!cursor || cursor->rowCount() == 0 || cursor->rowAtIndex(0).isNullAt(0))
         return QVariant();
     const QString text = cursor->rowAtIndex(0).stringAt(0);
