@@ -515,7 +515,10 @@ void KTInfoController::report_print(const KTDict& r)
         cancelAction();
         return;
     }
-    reportPrinter()(report, std::move(output));
+    // Printing too lets the window's events run: the popover may be gone by then.
+    reportPrinter()(report, std::move(output), documentWindow());
+    if (!self)
+        return;
     closeUp();
 }
 

@@ -136,7 +136,8 @@ public:
     // The evaluator gets the report's stored text (its "Attributed String", styling included).
     using ReportEvaluator =
         std::function<std::unique_ptr<QTextDocument>(const QVariant& text, const QString& contentTable, QWidget* window)>;
-    using ReportPrinter = std::function<void(const KTDict& report, std::unique_ptr<QTextDocument> evaluated)>;
+    using ReportPrinter =
+        std::function<void(const KTDict& report, std::unique_ptr<QTextDocument> evaluated, QWidget* window)>;
     static void setReportPrinting(ReportEvaluator evaluator, ReportPrinter printer);
     static bool canPrintReports();
 
