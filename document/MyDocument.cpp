@@ -238,6 +238,7 @@ void MyDocument::setChanged(bool changed)
     if (changed)
         reconcileObjects();
     updateChangeCount(changed ? ChangeDone : ChangeCleared);
+    emit objectsChanged();
 }
 
 std::shared_ptr<DVLogin> MyDocument::getLoginWithAuth(const QObject* caller) const
@@ -692,6 +693,7 @@ bool MyDocument::revertToSaved(QString* error)
         source_->reloadData();
     reopenTabsAfterRevert(tabs);
     reloadModeTable();
+    emit objectsChanged();  // every record is a new one now
     return reverted;
 }
 
@@ -1260,7 +1262,11 @@ QList<KTObjectLedger::Kind> MyDocument::ledgerKinds() const
             {QStringLiteral("Script"), scripts_}};
 }
 
-void MyDocument::noteObjects() { ledger_.record(ledgerKinds()); }
+void MyDocument::noteObjects()
+{
+    ledger_.record(ledgerKinds());
+    emit objectsChanged();
+}
 
 KTList MyDocument::listOfKind(const QString& kind, QString* singular) const
 {

@@ -179,6 +179,9 @@ signals:
     void willClose();
     // A script run of the document ended (whatever it wrote is in the database now).
     void scriptRunEnded();
+    // The document's objects or users may have changed (one added, removed, renamed or
+    // replaced, or all read anew): what shows one of them looks whether it is still there.
+    void objectsChanged();
     // The document's window became the active one.
     void windowActivated();
 

@@ -3,12 +3,14 @@
 // (its formulas evaluated and its pages laid out before the print dialog), a progress window, a
 // question, and the window's closing effect. Closing the window, File ▸ Close, Quit, Revert and
 // the tab's × asked meanwhile are refused with a beep and the work ends whole; a close that comes
-// all the same waits for the work.
+// all the same waits for the work. Once an object is deleted, the Inspector neither shows nor
+// edits it.
 
 #include "app/tests/KTJourney.h"
 
 #include "core/data/KTDatabase.h"
 #include "core/util/NSArray_ItemGetting.h"
+#include "panels/DVInspector.h"
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewObjectView.h"
 #include "platform/KTFileCopyJob.h"
@@ -17,7 +19,10 @@
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
+#include "scripting/editor/KTScriptViewController.h"
 
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
@@ -380,4 +385,97 @@ TEST_F(JourneyCloseDuringWork, TheClosingEffectDrawsTheWindowBeforeTheDocumentGo
             EXPECT_EQ(committedAnswer(path(name) + QStringLiteral("/MainDatabase"), "SELECT Name FROM Contacts WHERE id = 1"),
                       QStringLiteral("Changed"));
     }
+}
+
+// The Inspector shows an object chosen in the Overview; deleted (the Overview's −, the script
+// editor's Delete) or replaced by Revert to Saved, the object is gone from the Inspector at once,
+// and a lock, keywords or a name typed there afterwards reach no record.
+TEST_F(JourneyCloseDuringWork, TheInspectorLetsGoOfAnObjectOnceItIsGone)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    QString error;
+    for (const char* kind : {"Queries", "Forms", "Reports", "Scripts"})
+        ASSERT_TRUE(doc->addObject(QString::fromLatin1(kind),
+                                   KTDict{{"Name", QStringLiteral("Gone %1").arg(QString::fromLatin1(kind))},
+                                          {"Code String", "1;"}, {"Table Name", "Contacts"}, {"Content Table", "Contacts"}},
+                                   &error))
+            << error.toStdString();
+    choose(QStringLiteral("Save"));
+    auto* overview = qobject_cast<DVOverview*>(selectedController(doc));
+    ASSERT_NE(overview, nullptr);
+    overview->refresh();
+    DVInspector* inspector = DVInspector::sharedInspector();
+    choose(QStringLiteral("Show Inspector"));
+    KTModalAlert::setResponder([](const QString&, const QString&, const QStringList&) { return QStringLiteral("Delete"); });
+
+    // Chooses the named object in its Overview list: the Inspector shows it.
+    auto inspect = [&](DVOverview::Kind kind, const QString& name) -> KTDict {
+        KTOverviewObjectView* list = overview->list(kind);
+        for (int r = 0; r < list->numberOfRows(); ++r)
+            if (list->objectAt(r).toString() == name) {
+                QApplication::setActiveWindow(doc->window());
+                list->scrollRowToVisible(r);
+                QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, list->rectOfRow(r).center().toPoint());
+                settle();
+                return inspector->object();
+            }
+        return {};
+    };
+    // The Inspector shows nothing, and what is typed into it reaches neither the record nor the
+    // document.
+    auto expectLetGo = [&](const KTDict& record) {
+        EXPECT_TRUE(inspector->object().isNull());
+        EXPECT_EQ(inspector->nameFieldView()->text(), QStringLiteral("No Selection"));
+        EXPECT_FALSE(inspector->nameEditButton()->isEnabled());
+        const bool edited = doc->isDocumentEdited();
+        inspector->lockedCheckBox()->click();
+        inspector->searchKeywordsView()->setPlainText(QStringLiteral("after the delete"));
+        inspector->nameFieldView()->setText(QStringLiteral("Renamed after the delete"));
+        inspector->nameField();
+        EXPECT_FALSE(record.contains(QStringLiteral("Locked")));
+        EXPECT_FALSE(record.contains(QStringLiteral("Search Keywords")));
+        EXPECT_NE(record.string(QStringLiteral("Name")), QStringLiteral("Renamed after the delete"));
+        EXPECT_EQ(doc->isDocumentEdited(), edited);
+    };
+
+    const struct {
+        DVOverview::Kind kind;
+        const char* name;
+    } kinds[] = {{DVOverview::Queries, "Gone Queries"}, {DVOverview::Forms, "Gone Forms"}, {DVOverview::Reports, "Gone Reports"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const KTDict record = inspect(k.kind, QString::fromLatin1(k.name));
+        ASSERT_FALSE(record.isNull()) << "the Overview's click chose nothing";
+        overview->button(k.kind, 1)->click();  // −
+        settle();
+        expectLetGo(record);
+    }
+
+    // The script editor's Delete, with the script shown by the Inspector.
+    {
+        const KTDict record = inspect(DVOverview::Scripts, QStringLiteral("Gone Scripts"));
+        ASSERT_FALSE(record.isNull());
+        openFromSourceList(doc, QStringLiteral("Gone Scripts"));
+        auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(inspector->object().isSame(record)) << "the editor's tab keeps the Inspector's object";
+        editor->deleteMe();
+        settle();
+        expectLetGo(record);
+    }
+
+    // Revert to Saved reads every object anew: the one shown is gone with the old lists.
+    choose(QStringLiteral("Overview"));
+    overview = qobject_cast<DVOverview*>(selectedController(doc));
+    ASSERT_NE(overview, nullptr);
+    const QString query = doc->queries().dictAt(0).string(QStringLiteral("Name"));
+    const KTDict record = inspect(DVOverview::Queries, query);
+    ASSERT_FALSE(record.isNull());
+    doc->setChanged(true);
+    choose(QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(answer(QStringLiteral("Revert")));
+    settle();
+    expectLetGo(record);
+    inspector->hide();
 }

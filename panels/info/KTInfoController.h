@@ -85,6 +85,9 @@ public:
     void performActionOnDelegate(const QByteArray& operation, QObject* object = nullptr);
     // The record's "Name", or the empty text.
     QString name() const;
+    // The record shown is still one of its document's objects (or users or groups): a record
+    // deleted meanwhile, or one of a document that went, is neither shown nor written further.
+    bool recordIsCurrent() const;
 
     QMenu* actionsMenu() const { return actionsMenu_.get(); }
     KTInfoWindow* infoWindow() const { return infoWindow_; }
