@@ -21,12 +21,17 @@
 #include "reports/print/DVReportTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPageSetupDialog>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -152,6 +157,28 @@ protected:
         EXPECT_EQ(beeps_ - before, 4);
         EXPECT_FALSE(doc->isClosing());
         EXPECT_EQ(quits_, 0);
+    }
+
+    // The Page Setup sheet, answered with the top margin doubled, once it shows (from the loop).
+    static void answerPageSetupDoublingTheTopMargin(bool* answered)
+    {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, answered] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QPageSetupDialog*>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                auto* top = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("topMargin"));
+                if (!top)
+                    continue;
+                top->setValue(top->value() * 2 + 1);
+                dialog->accept();
+                *answered = true;
+                timer->deleteLater();
+                return;
+            }
+        });
+        timer->start(5);
     }
 
     int beeps_ = 0;
@@ -478,4 +505,65 @@ TEST_F(JourneyCloseDuringWork, TheInspectorLetsGoOfAnObjectOnceItIsGone)
     settle();
     expectLetGo(record);
     inspector->hide();
+}
+
+// A page setup chosen with File ▸ Page Setup… while a long preview's pages are laid out, or while
+// they print, is the one the pages then show and the next print uses: the pages are laid out again
+// with it once the layout or the print under way is done.
+TEST_F(JourneyCloseDuringWork, APageSetupChosenWhileThePagesAreLaidOutOrPrintedIsKept)
+{
+    MyDocument* doc = openLongSample(2000);
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    auto* report = qobject_cast<DVReportView*>(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    DVReportTextView* pages = report->pagesView();
+    KTToolbarItem* item = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Formulas"));
+    auto* toggle = item ? qobject_cast<QAbstractButton*>(item->view()) : nullptr;
+    ASSERT_NE(toggle, nullptr);
+    // The pages as the setup lays them out: the first page's text area starts at its top margin,
+    // and so does the text laid out on it (a unit of the layout is a point).
+    auto expectPagesOf = [&](const DVReportPageSetup& setup) {
+        ASSERT_TRUE(settleUntil([&] { return pages->finishedText() && !pages->isLayingOut(); }));
+        EXPECT_DOUBLE_EQ(pages->pageFrame(0).top(), setup.margins.top());
+        const QTextDocument* text = pages->finishedText();
+        EXPECT_NEAR(text->documentLayout()->blockBoundingRect(text->begin()).top(), setup.margins.top(), 1.0);
+    };
+
+    // While the preview's pages are laid out.
+    const DVReportPageSetup before = pages->printInfo();
+    toggle->click();
+    ASSERT_TRUE(settleUntil([&] { return pages->isLayingOut() || pages->finishedText(); }));
+    ASSERT_TRUE(pages->isLayingOut()) << "a layout of thousands of rows outlasts a turn of the window";
+    bool answered = false;
+    answerPageSetupDoublingTheTopMargin(&answered);
+    choose(QStringLiteral("Page Setup…"));
+    ASSERT_TRUE(answered);
+    const DVReportPageSetup chosen = pages->printInfo();
+    ASSERT_GT(chosen.margins.top(), before.margins.top());
+    expectPagesOf(chosen);
+    EXPECT_EQ(pages->printInfo(), chosen);
+
+    // While they print: the print under way keeps its pages; then the pages follow the setup, and
+    // the next print has them.
+    const QString first = path(QStringLiteral("First.pdf")), second = path(QStringLiteral("Second.pdf"));
+    const int pagesBefore = pages->numberOfPages();
+    printTo(first);
+    bool answeredWhilePrinting = false;
+    AtTurn during([&] { return pages->isPrinting(); }, [&] {
+        answerPageSetupDoublingTheTopMargin(&answeredWhilePrinting);
+        menuItem(QStringLiteral("Page Setup…"))->trigger();
+    });
+    choose(QStringLiteral("Print…"));
+    ASSERT_TRUE(answeredWhilePrinting);
+    const DVReportPageSetup last = pages->printInfo();
+    ASSERT_GT(last.margins.top(), chosen.margins.top());
+    const int firstPrinted = pdfPages(first);
+    EXPECT_TRUE(firstPrinted == pagesBefore || firstPrinted < 0) << firstPrinted;
+    expectPagesOf(last);
+    printTo(second);
+    choose(QStringLiteral("Print…"));
+    const int secondPrinted = pdfPages(second);
+    EXPECT_TRUE(secondPrinted == pages->numberOfPages() || secondPrinted < 0) << secondPrinted;
+    EXPECT_GT(pages->numberOfPages(), pagesBefore) << "wider margins make more pages";
 }

@@ -701,6 +701,9 @@ void DVReportView::printReport()
         previewBar_->setStringValue(said);
         previewBar_->setHidden(barHidden);
         previewBar_->update();
+        // A page setup chosen while it printed: the pages are laid out with it now.
+        if (!inPreviewMode_ && pages_->isLayingOut())
+            showLayingOutBar();
     }
 }
 

@@ -199,6 +199,9 @@ void DVReportTextView::setPrintInfo(const std::optional<DVReportPageSetup>& setu
 void DVReportTextView::relayoutPages()
 {
     const DVReportPageSetup setup = printInfo();
+    // A finished text printing keeps the pages it prints; they follow the setup once it is done.
+    if (finished_ && !(finishedSetup_ == setup) && printing_)
+        relayoutAfterPrint_ = true;
     // A finished text is laid out again (off the window's thread) only for another page setup.
     if (finished_ && !(finishedSetup_ == setup) && !printing_) {
         // Laid out again on another thread, which takes over its fonts from the last one.
@@ -318,7 +321,13 @@ void DVReportTextView::finishedLayoutEnded()
         emit layoutEnded(false);
         return;
     }
-
+    // Another page setup was chosen while it was laid out: laid out again, with the setup now
+    // in force (the thread that laid it out keeps its fonts until then).
+    if (!(job->pageSetup() == printInfo())) {
+        QThread* laidOutOn = text.get_deleter().keeper;
+        startLayout(std::unique_ptr<QTextDocument>(text.release()), laidOutOn);
+        return;
+    }
     printCancelled_ = true;  // a print of the text shown before stops
     finished_ = std::move(text);
     finishedSetup_ = job->pageSetup();
@@ -630,6 +639,11 @@ int DVReportTextView::printTo(QPagedPaintDevice* device)
     printing_ = false;
     if (inSlices && printed > 0)
         emit printProgress(1.0f);
+    // A page setup chosen meanwhile: the pages take it now.
+    if (relayoutAfterPrint_) {
+        relayoutAfterPrint_ = false;
+        relayoutPages();
+    }
     return printed;
 }
 

@@ -161,4 +161,6 @@ private:
     std::unique_ptr<DVReportLayoutJob> layoutJob_;
     bool printing_ = false;
     bool printCancelled_ = false;
+    // A page setup chosen while a print runs: the pages follow it once the print is done.
+    bool relayoutAfterPrint_ = false;
 };
