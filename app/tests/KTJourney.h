@@ -11,6 +11,7 @@
 #include "core/data/DBDatabase.h"
 #include "document/MyDocument.h"
 #include "forms/design/DVFormDesignController.h"
+#include "panels/DVInspector.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTKeyedArchive.h"
@@ -23,6 +24,7 @@
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/editor/KTScriptViewController.h"
 #include "scripting/runner/KTJavascriptRunController.h"
+#include "shell/datapanel/DVDataPanel.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
@@ -138,6 +140,13 @@ protected:
             doc->updateChangeCount(KTDocumentBase::ChangeCleared);
             doc->close();
         }
+        // So do the application-wide panels it brought up: one left showing would stand in for
+        // the program's windows in the tests after it.
+        if (DVDataPanel* panel = DVDataPanel::lazySharedManager(); panel && panel->panel())
+            panel->panel()->hide();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Inspector") && w->isVisible())
+                DVInspector::sharedInspector()->hide();
         settle();
         KTDocumentControllerBase::setQuitHandler({});
         // The settings a journey sets go with it, so the tests after it in the same program meet

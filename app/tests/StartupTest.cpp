@@ -126,6 +126,11 @@ TEST(DVMenuStartup, StartUpWindowSequence)
         {true, true, true, true, false},
     };
     KTDocumentController* controller = KTDocumentController::sharedDocumentController();
+    // A program just started shows no window yet: the welcome window that earlier tests brought
+    // back by closing their last document goes first.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("DVWelcomeWindow"))
+            w->hide();
     for (const Case& c : cases) {
         s.setValue("DVShowWelcomeScreen", c.showWelcome);
         s.setValue("DVShowSplashScreen", c.showSplash);

@@ -672,6 +672,11 @@ void KTJavascriptRunController::tellOfLostWrites(const QStringList& lost)
         return;
     const QString message = tr("Some changes of %1 were not written to the document’s database.").arg(runName());
     printErrorToConsole(message);
+    // A run its document's close stopped (the close said so) leaves its loss in the console: no
+    // alert stands for a document that is gone.
+    KTDocumentBase* base = document_ ? document_->documentBase() : nullptr;
+    if (document_ && (!document_->database() || (base && base->isClosing())))
+        return;
     // A long list is cut: the console keeps every line.
     QStringList shown = lost.mid(0, 5);
     if (lost.size() > shown.size())
