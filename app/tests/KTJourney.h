@@ -140,13 +140,18 @@ protected:
             doc->updateChangeCount(KTDocumentBase::ChangeCleared);
             doc->close();
         }
-        // So do the application-wide panels it brought up: one left showing would stand in for
-        // the program's windows in the tests after it.
+        // So do the application-wide panels and the script console it brought up: one left
+        // showing would stand in for the program's windows in the tests after it.
         if (DVDataPanel* panel = DVDataPanel::lazySharedManager(); panel && panel->panel())
             panel->panel()->hide();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("Inspector") && w->isVisible())
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (w->objectName() == QLatin1String("Inspector"))
                 DVInspector::sharedInspector()->hide();
+            else if (w->objectName() == QLatin1String("GlobalScriptConsole"))
+                w->hide();
+        }
         settle();
         KTDocumentControllerBase::setQuitHandler({});
         // The settings a journey sets go with it, so the tests after it in the same program meet
