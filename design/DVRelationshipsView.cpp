@@ -1,4 +1,5 @@
 #include "design/DVRelationshipsView.h"
+#include "platform/KTWorkHold.h"
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
@@ -780,6 +781,7 @@ void DVRelationshipsView::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(tr("Add Tables…"), this, &DVRelationshipsView::showTableChooser);
     QAction* remove = menu.addAction(tr("Delete Relationship"), this, &DVRelationshipsView::deleteSelectedLine);
     remove->setEnabled(selectedLine() != nullptr);
+    const KTWorkHold hold(this);  // the diagram and its tab stay while the menu is open
     menu.exec(event->globalPos());
 }
 

@@ -16,6 +16,7 @@
 #include "panels/KTOverviewBG.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTWorkHold.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTFileCopyJob.h"
 #include "platform/KTProgressJob.h"
@@ -237,6 +238,7 @@ void MyDocument::setChanged(bool changed)
     if (changed)
         reconcileObjects();
     updateChangeCount(changed ? ChangeDone : ChangeCleared);
+    emit objectsChanged();
 }
 
 std::shared_ptr<DVLogin> MyDocument::getLoginWithAuth(const QObject* caller) const
@@ -673,6 +675,9 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
 
 bool MyDocument::revertToSaved(QString* error)
 {
+    // Work that lets the window's events run still uses the tabs and the database.
+    if (KTWorkHold::holdsOff(this))
+        return KTDocumentBase::revertToSaved(error);  // refuses, and says why
     // Every tab's view works on the database and the object records that the revert replaces:
     // the tabs close first, throwing their edits away as reverting means, and open again on the
     // saved document.
@@ -688,6 +693,7 @@ bool MyDocument::revertToSaved(QString* error)
         source_->reloadData();
     reopenTabsAfterRevert(tabs);
     reloadModeTable();
+    emit objectsChanged();  // every record is a new one now
     return reverted;
 }
 
@@ -808,8 +814,15 @@ bool MyDocument::saveDatabase() { return database_ && database_->save(); }
 
 void MyDocument::close()
 {
-    if (isClosed())
+    if (isClosing())
         return;
+    // Work that lets the window's events run still uses the document: it closes once that work
+    // has ended.
+    if (holdCloseForWork())
+        return;
+    // The window's closing effect draws the window as it is: before anything of it goes.
+    if (DVDocumentWindow* w = window())
+        w->playCloseEffect();
     // Imports and script runs end while the database is still there.
     emit willClose();
     // Every tab ends its pending edits while the database is still there.
@@ -1256,7 +1269,11 @@ QList<KTObjectLedger::Kind> MyDocument::ledgerKinds() const
             {QStringLiteral("Script"), scripts_}};
 }
 
-void MyDocument::noteObjects() { ledger_.record(ledgerKinds()); }
+void MyDocument::noteObjects()
+{
+    ledger_.record(ledgerKinds());
+    emit objectsChanged();
+}
 
 KTList MyDocument::listOfKind(const QString& kind, QString* singular) const
 {
@@ -1482,6 +1499,12 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
     if (!checkRight(Right::Delete, notice, name))
         return false;
     QObject* ownTab = (!ownTabType.isEmpty() && tabManager_) ? tabManager_->itemWithName(name, ownTabType) : nullptr;
+    // Its tab's work that lets the window's events run (a print) still uses the object.
+    if (auto* ident = qobject_cast<TBTabItemIdentifier*>(ownTab); ident && ident->item()
+        && KTWorkHold::holdsWithin(ident->item()->view())) {
+        KTEnvironment::beep();
+        return false;
+    }
     if (!runCloseCheck(ownTab, kindWord))
         return false;
     if (!runRemoveAlert(name, kindWord))

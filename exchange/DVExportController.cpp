@@ -11,6 +11,7 @@
 #include "platform/KTImage.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
+#include "platform/KTWorkHold.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
 #include "shell/tabs/TBTabManager.h"
 #include "shell/window/KTReportEvaluation.h"
@@ -441,14 +442,10 @@ KTExportResult DVExportController::exportToDevice(QIODevice* device)
         return result;
     }
     exporting_ = true;
-    // The document stays open until the writer is done with its database.
-    const QPointer<KTDocumentBase> owner = dynamic_cast<KTDocumentBase*>(document_.get());
-    if (owner)
-        owner->beginBusyWork();
-    const auto release = qScopeGuard([owner] {
-        if (owner)
-            owner->endBusyWork();
-    });
+    // The document stays open until the writer is done with its database: the window's events
+    // run between the slices (a close asked then is refused; one that comes all the same
+    // cancels the export and waits for it).
+    const KTWorkHold hold(dynamic_cast<KTDocumentBase*>(document_.get()), [this] { cancel_ = true; });
     cancel_ = false;
     lastPump_ = 0;
     message_->hide();

@@ -3,6 +3,7 @@
 #include "core/data/KTDocumentRights.h"
 #include "core/data/KTDocumentServices.h"
 #include "core/util/NSArray_ItemGetting.h"
+#include "platform/KTWorkHold.h"
 #include "platform/KTSealedTextDocument.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "shell/tabs/DVTabController.h"
@@ -439,6 +440,8 @@ bool DVReportImporterExporter::exportReport(const QString& reportName, KTDocumen
         }));
         QEventLoop loop;
         QObject::connect(writer.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        // The document stays while the writer reads its evaluated text and the window answers.
+        const KTWorkHold hold(document->documentBase());
         writer->start();
         if (!writer->isFinished())
             loop.exec(QEventLoop::AllEvents);

@@ -243,6 +243,8 @@ void DVInspector::setShown(bool shown)
         window_->raise();
         window_->activateWindow();
     } else {
+        // Closed for good: it does not come back with the program's next turn to the front.
+        window_->setProperty("keltoHiddenWhileInactive", false);
         window_->close();
     }
 }
@@ -274,6 +276,9 @@ void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* 
         resizePanel(fullHeight, -originShift);
     object_ = record;
     type_ = type;
+    hadDocument_ = document != nullptr;
+    listed_ = isListed(record, type);
+    watchDocument(document);
     editButton_->setEnabled(true);
     if (type >= 1 && type <= 4) {
         typeField_->setText(QString::fromLatin1(kKinds[type - 1].text));
@@ -286,9 +291,7 @@ void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* 
     lockedButton_->setChecked(record.boolValue(QStringLiteral("Locked")));
     searchKeywords_->setPlainText(record.string(QStringLiteral("Search Keywords")));
     currentUser_->clear();
-    if (document_)
-        for (const KTDict& user : document_->users().dicts())
-            currentUser_->addItem(user.string(QStringLiteral("Name")));
+    fillUsers();
     if (currentUser_->count() > 0)
         currentUser_->setCurrentIndex(0);
     settingUp_ = false;
@@ -339,10 +342,107 @@ void DVInspector::selectNothing()
     clearPanel();
 }
 
+void DVInspector::fillUsers()
+{
+    if (document_)
+        for (const KTDict& user : document_->users().dicts())
+            currentUser_->addItem(user.string(QStringLiteral("Name")));
+}
+
+void DVInspector::watchDocument(KTDocumentServices* document)
+{
+    for (const QMetaObject::Connection& c : std::as_const(watching_))
+        disconnect(c);
+    watching_.clear();
+    KTDocumentBase* base = document ? document->documentBase() : nullptr;
+    if (!base)
+        return;
+    watching_ << connect(base, &KTDocumentBase::objectsChanged, this, &DVInspector::documentObjectsChanged);
+    // A document closing takes its records along: nothing of it stays shown or editable.
+    watching_ << connect(base, &KTDocumentBase::documentClosed, this, [this] { clearPanel(); });
+    watching_ << connect(base, &QObject::destroyed, this, [this] { clearPanel(); });
+}
+
+bool DVInspector::isListed(const KTDict& record, int type) const
+{
+    if (!document_ || record.isNull() || type < 1 || type > 4)
+        return false;
+    const KTList kinds[4] = {document_->queries(), document_->forms(), document_->reports(), document_->scripts()};
+    for (const KTDict& r : kinds[type - 1].dicts())
+        if (r.isSame(record))
+            return true;
+    return false;
+}
+
+bool DVInspector::inspectedIsGone() const
+{
+    if (object_.isNull())
+        return false;
+    if (hadDocument_ && (!document_ || (document_->documentBase() && document_->documentBase()->isClosing())))
+        return true;
+    return listed_ && !isListed(object_, type_);
+}
+
+void DVInspector::documentObjectsChanged()
+{
+    if (object_.isNull())
+        return;
+    if (inspectedIsGone()) {
+        clearPanel();
+        return;
+    }
+    // The users may have changed: the pop-up shows the document's users as they are now,
+    // keeping the one chosen while it is there.
+    QStringList names;
+    for (const KTDict& user : document_->users().dicts())
+        names << user.string(QStringLiteral("Name"));
+    QStringList shown;
+    for (int i = 0; i < currentUser_->count(); ++i)
+        shown << currentUser_->itemText(i);
+    if (names == shown)
+        return;
+    const QString chosen = currentUser_->currentText();
+    settingUp_ = true;
+    currentUser_->clear();
+    currentUser_->addItems(names);
+    currentUser_->setCurrentIndex(std::max(0, int(names.indexOf(chosen))));
+    settingUp_ = false;
+    const KTDict user = chosenUser();
+    if (user.isNull() || !KTDocumentRights::may(document_, KTDocumentRights::Right::Administer)) {
+        permissionsView_->hide();
+        return;
+    }
+    permissionsView_->show();
+    readPermissions(user);
+}
+
+bool DVInspector::mayEdit()
+{
+    if (object_.isNull())
+        return false;
+    if (inspectedIsGone()) {
+        clearPanel();
+        return false;
+    }
+    return true;
+}
+
 void DVInspector::clearPanel()
 {
     object_ = KTDict();
     document_ = nullptr;
+    listed_ = false;
+    hadDocument_ = false;
+    watchDocument(nullptr);
+    // Nothing shown is edited further: the keywords and the switches go blank too.
+    settingUp_ = true;
+    searchKeywords_->clear();
+    lockedButton_->setChecked(false);
+    item1Field_->clear();
+    item2Field_->clear();
+    currentUser_->clear();
+    settingUp_ = false;
+    permissionsView_->hide();
     // Nothing to rename: the name field goes back to its heading look.
     if (!nameField_->isReadOnly())
         editButton();
@@ -395,6 +495,8 @@ void DVInspector::readPermissions(const KTDict& user)
 
 void DVInspector::currentUser(QObject*)
 {
+    if (!object_.isNull() && !mayEdit())
+        return;
     // No user, no switches: all five read off.
     readPermissions(chosenUser());
 }
@@ -404,8 +506,10 @@ void DVInspector::segmentClicked(KTSegmentedControl* control, const QString& par
     const int s = control->selectedSegment();
     if (s < 0)
         return;
+    const bool gone = !object_.isNull() && !mayEdit();
     const KTDict user = chosenUser();
-    if (user.isNull() || object_.isNull() || !KTDocumentRights::may(document_, KTDocumentRights::Right::Administer)) {
+    if (gone || user.isNull() || object_.isNull()
+        || !KTDocumentRights::may(document_, KTDocumentRights::Right::Administer)) {
         control->setSelected(!control->isSelectedForSegment(s), s);  // back as before the click
         return;
     }
@@ -433,6 +537,8 @@ void DVInspector::designSegControl(QObject* sender)
 void DVInspector::editButton(QObject*)
 {
     const bool editable = nameField_->isReadOnly();
+    if (editable && !mayEdit())
+        return;
     nameField_->setReadOnly(!editable);
     nameField_->setFrame(editable);
     nameField_->setFont(nameFont(editable));
@@ -442,7 +548,7 @@ void DVInspector::editButton(QObject*)
 
 void DVInspector::nameField(QObject*)
 {
-    if (object_.isNull() || nameField_->isReadOnly())
+    if (object_.isNull() || nameField_->isReadOnly() || !mayEdit())
         return;
     if (!document_) {
         object_.set(QStringLiteral("Name"), nameField_->text());
@@ -470,7 +576,11 @@ void DVInspector::recordDidChange()
 
 void DVInspector::lockedButton(QObject*)
 {
-    if (object_.isNull() || object_.boolValue(QStringLiteral("Locked")) == lockedButton_->isChecked())
+    if (!mayEdit()) {
+        lockedButton_->setChecked(false);
+        return;
+    }
+    if (object_.boolValue(QStringLiteral("Locked")) == lockedButton_->isChecked())
         return;
     object_.set(QStringLiteral("Locked"), lockedButton_->isChecked());
     recordDidChange();
@@ -478,7 +588,7 @@ void DVInspector::lockedButton(QObject*)
 
 void DVInspector::searchKeywords(QObject*)
 {
-    if (object_.isNull())
+    if (!mayEdit())
         return;
     const QVariant before = object_.value(QStringLiteral("Search Keywords"));
     object_.set(QStringLiteral("Search Keywords"), searchKeywords_->toPlainText());

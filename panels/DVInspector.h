@@ -99,6 +99,19 @@ private:
     void resizePanel(double height, double originShift);
     // Empties the panel; what the documents' lists chose is kept for their windows.
     void clearPanel();
+    // Hears of the inspected document's changes and of its close (none: of nothing).
+    void watchDocument(KTDocumentServices* document);
+    // The inspected record is no longer what it was shown as: it was one of the document's
+    // objects of its kind and is no longer (deleted, reverted, taken back), or its document
+    // went. A record that never was one of them (a tool's own) is not gone.
+    bool inspectedIsGone() const;
+    bool isListed(const KTDict& record, int type) const;
+    // The document's objects or users changed: a record gone empties the panel; the user
+    // pop-up follows the users.
+    void documentObjectsChanged();
+    // Before any edit: false (and the panel emptied) when the record is gone.
+    bool mayEdit();
+    void fillUsers();
 
     KTDocumentServices::Pointer document_;
     struct Remembered {
@@ -109,6 +122,10 @@ private:
     QList<Remembered> remembered_;  // per document, what its lists handed over last
     KTDict object_;
     int type_ = 0;
+    // The record was one of its document's objects when it came.
+    bool listed_ = false;
+    bool hadDocument_ = false;
+    QList<QMetaObject::Connection> watching_;
     KTDatabase* objectDatabase_ = nullptr;
     bool settingUp_ = false;
 

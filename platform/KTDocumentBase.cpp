@@ -7,6 +7,7 @@
 #include "platform/KTFileSystem.h"
 #include "platform/KTProgressJob.h"
 #include "platform/KTSaveLock.h"
+#include "platform/KTWorkHold.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,16 +46,84 @@ QString sentence(const QStringList& clauses)
 }
 }  // namespace
 
+namespace {
+// Every document that exists, for finding the document of a widget.
+QList<KTDocumentBase*>& liveDocuments()
+{
+    static QList<KTDocumentBase*> list;
+    return list;
+}
+}  // namespace
+
 KTDocumentBase::KTDocumentBase(QObject* parent)
     : QObject(parent)
 {
+    liveDocuments().append(this);
 }
 
 KTDocumentBase::~KTDocumentBase()
 {
+    liveDocuments().removeAll(this);
     for (const auto& w : windows_)
         if (w)
             w->removeEventFilter(this);
+}
+
+KTDocumentBase* KTDocumentBase::documentOf(const QObject* context)
+{
+    if (!context)
+        return nullptr;
+    for (KTDocumentBase* document : liveDocuments())
+        if (document == context)
+            return document;
+    const auto* widget = qobject_cast<const QWidget*>(context);
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        for (KTDocumentBase* document : liveDocuments())
+            for (const auto& window : document->windows_)
+                if (window == w)
+                    return document;
+    return nullptr;
+}
+
+bool KTDocumentBase::hasBusyWork() const { return KTWorkHold::holds(this); }
+
+bool KTDocumentBase::holdCloseForWork()
+{
+    if (closed_)
+        return true;
+    if (!KTWorkHold::holdsOff(this)) {
+        closing_ = true;
+        return false;
+    }
+    // The work ends first (asked to, where it can), then the close goes on where it was asked.
+    if (!closeWaiting_) {
+        closeWaiting_ = true;
+        QPointer<KTDocumentBase> self(this);
+        KTWorkHold::whenFree(this, this, [self] {
+            if (!self)
+                return;
+            self->closeWaiting_ = false;
+            self->close();
+        });
+    }
+    KTWorkHold::stop(this);
+    return true;
+}
+
+bool KTDocumentBase::event(QEvent* event)
+{
+    // Deleted only once no work holds it: the work's frames still use it.
+    if (event->type() == QEvent::DeferredDelete && KTWorkHold::holdsOff(this)) {
+        if (!deleteWaiting_) {
+            deleteWaiting_ = true;
+            KTWorkHold::whenFree(this, this, [this] {
+                deleteWaiting_ = false;
+                deleteLater();
+            });
+        }
+        return true;
+    }
+    return QObject::event(event);
 }
 
 void KTDocumentBase::setFilePath(const QString& path)
@@ -276,6 +345,12 @@ bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, Sav
 
 bool KTDocumentBase::revertToSaved(QString* error)
 {
+    // Work that lets the window's events run still uses what the revert would replace.
+    if (KTWorkHold::holdsOff(this)) {
+        if (error)
+            *error = QStringLiteral("Work that uses the document is still running.");
+        return false;
+    }
     if (filePath_.isEmpty()) {
         if (error)
             *error = QStringLiteral("The document has never been saved.");
@@ -399,6 +474,10 @@ void KTDocumentBase::close()
 {
     if (closed_)
         return;
+    // A subclass's close has checked already, and torn its part down.
+    if (!closing_ && holdCloseForWork())
+        return;
+    closing_ = true;
     emit willClose();
     closed_ = true;
     stopMarkTimer();
@@ -473,7 +552,7 @@ void KTDocumentBase::updateWindowTitles()
 
 bool KTDocumentBase::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close && !closingWindows_ && !closed_) {
+    if (event->type() == QEvent::Close && !closingWindows_ && !closing_ && !closed_) {
         // Closing the document window closes the document, after the question on changes. The
         // document closes its windows itself, once this close event has ended: a window cannot
         // be closed again from inside its own close event, and would never hear of it.
@@ -620,7 +699,7 @@ void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
         return;
     }
     // Work still reading the database keeps it: the revert would replace it underneath.
-    if (busyWork_ > 0) {
+    if (KTWorkHold::holdsOff(this)) {
         KTEnvironment::beep();
         if (done)
             done(false);
@@ -642,7 +721,10 @@ void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)
         if (!self)
             return;
         bool ok = false;
-        if (box->clickedButton() == revert) {
+        if (box->clickedButton() == revert && KTWorkHold::holdsOff(self)) {
+            // Work began while the question was up: the revert waits for it to be asked again.
+            KTEnvironment::beep();
+        } else if (box->clickedButton() == revert) {
             QString error;
             emit self->willRevert();
             ok = self && self->revertToSaved(&error);
@@ -670,7 +752,7 @@ QStringList KTDocumentBase::runningWorkClauses() const
 
 void KTDocumentBase::canClose(std::function<void(bool)> done)
 {
-    if (busyWork_ > 0) {
+    if (hasBusyWork()) {
         KTEnvironment::beep();
         done(false);
         return;

@@ -101,6 +101,8 @@ public:
     // own resources release them and then call this.
     virtual void close();
     bool isClosed() const { return closed_; }
+    // The close has begun (closing windows, the document's own teardown) or is done.
+    bool isClosing() const { return closing_ || closed_; }
 
     // Windows. makeWindowControllers() creates the document's windows (the default, one plain
     // main window); the first window is the one the sheets are shown on.
@@ -121,12 +123,16 @@ public:
     void canClose(std::function<void(bool mayClose)> done);
     // Closes the document after asking about unsaved changes.
     void performClose(std::function<void(bool closed)> done = {});
-    // Work that reads the document while the window stays live (an export between its slices):
-    // while any runs, a request to close is refused with a beep instead of pulling the
-    // database from under it.
-    void beginBusyWork() { ++busyWork_; }
-    void endBusyWork() { busyWork_ = busyWork_ > 0 ? busyWork_ - 1 : 0; }
-    bool hasBusyWork() const { return busyWork_ > 0; }
+    // Work of the document that lets the window's events run before it ends (KTWorkHold: an
+    // export between its slices, a print, a progress window, a modal question): while any runs,
+    // a request to close or revert is refused with a beep instead of pulling the database from
+    // under it. A close that comes all the same (close() called meanwhile, a question answered
+    // meanwhile) stops the work and is carried out once it has ended; so is the document's
+    // deletion (deleteLater()).
+    bool hasBusyWork() const;
+    // The document whose window holds the widget (its sheets and dialogs included), or the
+    // document itself; nothing for anything else.
+    static KTDocumentBase* documentOf(const QObject* context);
     // Script runs of the document: they end before it reverts (willRevert()) or closes
     // (willClose()), and the questions of both say so while any runs.
     void beginScriptRun() { ++scriptRuns_; }
@@ -177,12 +183,20 @@ signals:
     void willClose();
     // A script run of the document ended (whatever it wrote is in the database now).
     void scriptRunEnded();
+    // The document's objects or users may have changed (one added, removed, renamed or
+    // replaced, or all read anew): what shows one of them looks whether it is still there.
+    void objectsChanged();
     // The document's window became the active one.
     void windowActivated();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateWindowTitles();
+    // For close() and its overrides, first: true when work still holds the document, which
+    // then closes once the work has ended (the work is asked to stop); the caller returns.
+    // Otherwise the close begins: windows closing from now on close with the document.
+    bool holdCloseForWork();
 
 private:
     void runSavePanel(SaveOperation operation, std::function<void(bool)> done);
@@ -208,7 +222,9 @@ private:
     KTFileStamp fileStamp_;
     std::unique_ptr<KTDocumentLock> lock_;
     QTimer* markTimer_ = nullptr;
-    int busyWork_ = 0;
+    bool closing_ = false;
+    bool closeWaiting_ = false;
+    bool deleteWaiting_ = false;
     int scriptRuns_ = 0;
     int imports_ = 0;
     QList<QPointer<QWidget>> windows_;

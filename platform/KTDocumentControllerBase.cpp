@@ -5,6 +5,7 @@
 
 #include "platform/KTDocumentBase.h"
 #include "platform/KTSettings.h"
+#include "platform/KTWorkHold.h"
 
 #include <QApplication>
 #include <QDir>
@@ -318,10 +319,11 @@ bool KTDocumentControllerBase::hasEditedDocuments() const
 void KTDocumentControllerBase::reviewUnsavedDocuments(std::function<void(bool)> done)
 {
     // One document after the other; the first Cancel stops the review. A document asks when it
-    // has unsaved changes, or work that closing it would end (an import, a script run).
+    // has unsaved changes, or work that closing it would end (an import, a script run); one whose
+    // work holds it (a print, an export) refuses, which stops the review too.
     KTDocumentBase* next = nullptr;
     for (KTDocumentBase* d : documents())
-        if (d->isDocumentEdited() || d->hasRunningWork()) {
+        if (d->isDocumentEdited() || d->hasRunningWork() || d->hasBusyWork()) {
             next = d;
             break;
         }
@@ -358,15 +360,18 @@ void KTDocumentControllerBase::quitApplication()
             return;
         // Every document may go now: close them all here. Left open, their windows would answer
         // the application's own close round of quit() by closing one document and refusing,
-        // which ends the quit with the program still running.
-        if (guard) {
-            guard->terminating_ = true;
-            for (KTDocumentBase* d : guard->documents()) {
-                d->close();
-                d->deleteLater();
+        // which ends the quit with the program still running. Work that lets the window's events
+        // run (a question asked meanwhile, an animation) ends first: the program ends after it.
+        KTWorkHold::whenFree(nullptr, guard, [guard] {
+            if (guard) {
+                guard->terminating_ = true;
+                for (KTDocumentBase* d : guard->documents()) {
+                    d->close();
+                    d->deleteLater();
+                }
+                guard->terminating_ = false;
             }
-            guard->terminating_ = false;
-        }
-        endProgram();
+            endProgram();
+        });
     });
 }

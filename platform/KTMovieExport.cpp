@@ -1,6 +1,7 @@
 #include "platform/KTMovieExport.h"
 
 #include "platform/KTProgressJob.h"
+#include "platform/KTWorkHold.h"
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -175,6 +176,12 @@ bool KTMovieExport::convert(const QByteArray& movie, const QString& path, const 
         }
     });
     ffmpeg.start();
+    // The window's events run until ffmpeg is done; what the export was started from (a cell of
+    // a document's grid) stays meanwhile, and a close that comes all the same stops ffmpeg.
+    const KTWorkHold hold(parent, [&] {
+        stopped = true;
+        ffmpeg.kill();
+    });
 
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     QPointer<QProgressDialog> dialog;

@@ -1,4 +1,5 @@
 #include "platform/KTProgressJob.h"
+#include "platform/KTWorkHold.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -73,6 +74,9 @@ bool KTProgressJob::run(const std::function<void(const Progress& progress)>& wor
     });
 
     QEventLoop loop;
+    // The window's events run while the work does (timers, a script's requests): what the work
+    // serves stays meanwhile, and a close that comes all the same cancels it.
+    const KTWorkHold hold(parent, [shared] { shared->cancel.store(true); });
     QElapsedTimer clock;
     clock.start();
     QPointer<QProgressDialog> dialog;

@@ -1,6 +1,7 @@
 #include "platform/KTTabViewItem.h"
 
 #include "platform/KTTabView.h"
+#include "platform/KTWorkHold.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -28,9 +29,14 @@ void KTTabViewItem::deleteView(QWidget* view)
 {
     if (!view)
         return;
-    QEvent retire{static_cast<QEvent::Type>(retireEventType())};
-    QCoreApplication::sendEvent(view, &retire);
-    delete view;
+    // Work inside the view that lets the window's events run (a print, a question) still uses
+    // it: it goes once that work has ended.
+    KTWorkHold::deleteWhenFree(view, [view = QPointer<QWidget>(view)] {
+        if (!view)
+            return;
+        QEvent retire{static_cast<QEvent::Type>(retireEventType())};
+        QCoreApplication::sendEvent(view, &retire);
+    });
 }
 
 void KTTabViewItem::setLabel(const QString& label)
@@ -65,7 +71,10 @@ void KTTabViewItem::setView(QWidget* view)
     if (old) {
         old->hide();
         old->setParent(nullptr);
-        old->deleteLater();
+        if (KTWorkHold::holdsWithin(old))
+            KTWorkHold::deleteWhenFree(old);  // once the work inside it has ended
+        else
+            old->deleteLater();
     }
 }
 

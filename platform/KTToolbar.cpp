@@ -1,4 +1,5 @@
 #include "platform/KTToolbar.h"
+#include "platform/KTWorkHold.h"
 
 #include "platform/KTImage.h"
 #include "platform/KTSettings.h"
@@ -385,7 +386,16 @@ QToolBar* KTToolbar::widget()
             QAction* customise = nullptr;
             if (allowsCustomization_)
                 customise = menu.addAction(QStringLiteral("Customize Toolbar\u2026"));
-            QAction* chosen = menu.exec(widget_->mapToGlobal(pos));
+            // The menu waits for the person while the window's events run: the toolbar's window
+            // and tab stay meanwhile; a toolbar replaced all the same does nothing further.
+            const QPointer<KTToolbar> self(this);
+            QAction* chosen = nullptr;
+            {
+                const KTWorkHold hold(widget_);
+                chosen = menu.exec(widget_->mapToGlobal(pos));
+            }
+            if (!self)
+                return;
             if (chosen == hide)
                 setVisible(false);
             else if (chosen && chosen == customise)

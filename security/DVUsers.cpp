@@ -5,6 +5,7 @@
 #include "platform/KTDocumentBase.h"
 #include "platform/KTImage.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTWorkHold.h"
 #include "security/DVUserNames.h"
 #include "security/DVUserPicture.h"
 #include "security/DVUsersEmptyPermissions.h"
@@ -322,10 +323,17 @@ void DVUsers::buildUserView()
             userNameDynamic(userNameDynamic_->text());
     });
     connect(userGroupDynamic_, &QComboBox::activated, this, [this](int) { userGroupDynamic(userGroupDynamic_->currentText()); });
-    connect(picture, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(window_, tr("Choose a Picture"), QString(),
-                                                          tr("Images (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif)"));
-        if (path.isEmpty())
+    connect(picture, &QPushButton::clicked, this, [this, picture] {
+        // The panel waits for the person while the window's events run: the users' tab and its
+        // document stay meanwhile.
+        const QPointer<DVUsers> self(this);
+        QString path;
+        {
+            const KTWorkHold hold(picture);
+            path = QFileDialog::getOpenFileName(window_, tr("Choose a Picture"), QString(),
+                                                tr("Images (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif)"));
+        }
+        if (path.isEmpty() || !self)
             return;
         QImage image;
         if (image.load(path))

@@ -11,6 +11,7 @@
 #include "core/data/DBDatabase.h"
 #include "document/MyDocument.h"
 #include "forms/design/DVFormDesignController.h"
+#include "panels/DVInspector.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTKeyedArchive.h"
@@ -23,6 +24,7 @@
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/editor/KTScriptViewController.h"
 #include "scripting/runner/KTJavascriptRunController.h"
+#include "shell/datapanel/DVDataPanel.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "shell/tabs/DVIdentifiedView.h"
@@ -141,6 +143,18 @@ protected:
         for (KTDocumentBase* doc : controller()->documents()) {
             doc->updateChangeCount(KTDocumentBase::ChangeCleared);
             doc->close();
+        }
+        // So do the application-wide panels and the script console it brought up: one left
+        // showing would stand in for the program's windows in the tests after it.
+        if (DVDataPanel* panel = DVDataPanel::lazySharedManager(); panel && panel->panel())
+            panel->panel()->hide();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (w->objectName() == QLatin1String("Inspector"))
+                DVInspector::sharedInspector()->hide();
+            else if (w->objectName() == QLatin1String("GlobalScriptConsole"))
+                w->hide();
         }
         settle();
         // So do the alerts it left (one told after its document went) and the Data window: the

@@ -1,5 +1,6 @@
 #include "forms/design/FDControl.h"
 #include "platform/KTWholeNumber.h"
+#include "platform/KTWorkHold.h"
 
 #include "forms/ControlInfo.h"
 #include "forms/design/FDCanvas.h"
@@ -626,5 +627,6 @@ void FDControl::startDragCopy()
     drag->setMimeData(mime);
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(0, 0));
+    const KTWorkHold hold(this);  // the control, its canvas and tab stay while the drag runs
     drag->exec(Qt::CopyAction);
 }

@@ -1,4 +1,5 @@
 #include "forms/simple/FDSFieldTableView.h"
+#include "platform/KTWorkHold.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -82,7 +83,9 @@ void FDSFieldTableView::mousePressEvent(QMouseEvent* event)
     std::unique_ptr<QDrag> drag = dragForPoint(event->position().toPoint());
     if (!drag)
         return;
-    // A refused drop slides the picture back; the drag deletes itself when it ends.
+    // A refused drop slides the picture back; the drag deletes itself when it ends. The list
+    // and its tab stay while it runs.
+    const KTWorkHold hold(this);
     drag.release()->exec(Qt::CopyAction);
 }
 

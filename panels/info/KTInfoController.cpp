@@ -292,6 +292,19 @@ DVDocumentWindow* KTInfoController::documentWindow() const
     return qobject_cast<DVDocumentWindow*>(hookView_ ? hookView_->window() : hostWindow_.data());
 }
 
+bool KTInfoController::recordIsCurrent() const
+{
+    KTDocumentServices* doc = document();
+    if (!doc || dict_.isNull() || (doc->documentBase() && doc->documentBase()->isClosing()))
+        return false;
+    for (const KTList& list : {doc->tables(), doc->queries(), doc->forms(), doc->reports(), doc->scripts(), doc->users(),
+                               doc->groups()})
+        for (const KTDict& record : list.dicts())
+            if (record.isSame(dict_))
+                return true;
+    return false;
+}
+
 KTDocumentServices* KTInfoController::document() const
 {
     DVDocumentWindow* window = documentWindow();
@@ -515,7 +528,10 @@ void KTInfoController::report_print(const KTDict& r)
         cancelAction();
         return;
     }
-    reportPrinter()(report, std::move(output));
+    // Printing too lets the window's events run: the popover may be gone by then.
+    reportPrinter()(report, std::move(output), documentWindow());
+    if (!self)
+        return;
     closeUp();
 }
 

@@ -85,6 +85,9 @@ public:
     void performActionOnDelegate(const QByteArray& operation, QObject* object = nullptr);
     // The record's "Name", or the empty text.
     QString name() const;
+    // The record shown is still one of its document's objects (or users or groups): a record
+    // deleted meanwhile, or one of a document that went, is neither shown nor written further.
+    bool recordIsCurrent() const;
 
     QMenu* actionsMenu() const { return actionsMenu_.get(); }
     KTInfoWindow* infoWindow() const { return infoWindow_; }
@@ -136,7 +139,8 @@ public:
     // The evaluator gets the report's stored text (its "Attributed String", styling included).
     using ReportEvaluator =
         std::function<std::unique_ptr<QTextDocument>(const QVariant& text, const QString& contentTable, QWidget* window)>;
-    using ReportPrinter = std::function<void(const KTDict& report, std::unique_ptr<QTextDocument> evaluated)>;
+    using ReportPrinter =
+        std::function<void(const KTDict& report, std::unique_ptr<QTextDocument> evaluated, QWidget* window)>;
     static void setReportPrinting(ReportEvaluator evaluator, ReportPrinter printer);
     static bool canPrintReports();
 

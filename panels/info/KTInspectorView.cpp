@@ -240,6 +240,11 @@ void KTInspectorView::textDidChange()
     KTDict d = controller_->dict();
     if (d.isNull())
         return;
+    // An object deleted while its page shows keeps nothing typed: the popover goes.
+    if (!controller_->recordIsCurrent()) {
+        controller_->closeUp();
+        return;
+    }
     d.set(QStringLiteral("Meta: Notes"), textView_->toPlainText());
     recordChanged();
 }
@@ -251,6 +256,10 @@ void KTInspectorView::selectedLabel(int index)
     KTDict d = controller_->dict();
     if (d.isNull())
         return;
+    if (!controller_->recordIsCurrent()) {
+        controller_->closeUp();
+        return;
+    }
     if (index >= 0 && index <= 6)
         d.set(QStringLiteral("Meta: Label"), QLatin1String(kLabelNames[index]));
     else if (index == -1)

@@ -208,7 +208,8 @@ TEST(KTInfoController, PrintNeedsTextAContentTableOfTheDocumentAndAnEvaluatedTex
                 output->setPlainText(QString(c.output));
                 return output;
             },
-            [&](const KTDict& report, std::unique_ptr<QTextDocument> output) {
+            [&](const KTDict& report, std::unique_ptr<QTextDocument> output, QWidget* window) {
+                EXPECT_EQ(window, &f.window);
                 printed << report.string("Name") + "|" + output->toPlainText();
             });
         KTDict report = f.doc.reports().dictAt(0);

@@ -286,6 +286,23 @@ TEST(KTInspectorView, FillingTheNotesWritesNothingAndTypingWritesEveryChange)
     EXPECT_EQ(f.form.string("Meta: Notes"), "");
 }
 
+// The object deleted while its page shows (another window's delete, a script's): notes typed and
+// a label picked then reach no record, and the popover goes.
+TEST(KTInspectorView, AnObjectDeletedWhileItsPageShowsTakesNothingFurther)
+{
+    InspectorPage f;
+    ASSERT_TRUE(f.shown());
+    KTList forms = f.doc.forms();
+    ASSERT_TRUE(forms.removeIdentical(f.form));
+    f.page->textView()->moveCursor(QTextCursor::End);
+    f.page->textView()->insertPlainText("!");
+    f.page->selectedLabel(2);
+    EXPECT_EQ(f.form.string("Meta: Notes"), "Ask Ann first");
+    EXPECT_EQ(f.form.string("Meta: Label"), "Blue");
+    EXPECT_FALSE(f.doc.isDocumentEdited());
+    EXPECT_FALSE(f.shown());
+}
+
 // Stored notes longer than the page shows (10 MB from a crafted document) are shown cut with a
 // word that says so and cannot be edited there; the record keeps them whole. Notes up to the
 // bound show whole and stay editable.

@@ -6,6 +6,8 @@
 #include "platform/KTFileSystem.h"
 #include "platform/KTSaveLock.h"
 #include "platform/KTSettings.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTWorkHold.h"
 #include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
@@ -423,6 +425,79 @@ TEST(KTDocumentLayer, QuitClosesEveryDocumentOrStopsAtCancel)
         }
         KTDocumentControllerBase::setQuitHandler({});
     }
+}
+
+// Work that lets the window's events run (a print, a progress window, a question) holds the
+// document of the window it works for: asked to close (its window's button, Quit) the document
+// refuses with a beep; a close that comes all the same asks the work to stop and is carried out,
+// with the document's deletion and that of a view the work lies in, once the work has ended. Work
+// of no document in particular keeps every document until it ends, but refuses no question.
+TEST(KTDocumentLayer, WorkThatLetsEventsRunHoldsItsDocumentUntilItEnds)
+{
+    FolderController controller;
+    int quits = 0, beeps = 0, stops = 0;
+    KTDocumentControllerBase::setQuitHandler([&] { ++quits; });
+    KTEnvironment::setBeepOverride([&] { ++beeps; });
+    QString error;
+    QPointer<KTDocumentBase> held = controller.openUntitledDocument(true, &error);
+    QPointer<KTDocumentBase> other = controller.openUntitledDocument(true, &error);
+    ASSERT_TRUE(held && other);
+    QPointer<QWidget> view = new QWidget(held->window());
+    auto settle = [] {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    {
+        const KTWorkHold work(view, [&] { ++stops; });
+        EXPECT_TRUE(held->hasBusyWork());
+        EXPECT_FALSE(other->hasBusyWork());
+        EXPECT_TRUE(KTWorkHold::holdsWithin(held->window()));
+        EXPECT_FALSE(KTWorkHold::holdsWithin(other->window()));
+
+        held->window()->close();  // its close button
+        settle();
+        KTDocumentControllerBase::quitApplication();
+        settle();
+        EXPECT_EQ(beeps, 2);
+        EXPECT_EQ(quits, 0);
+        EXPECT_FALSE(held->isClosing());
+
+        // A close and a deletion that come all the same wait; so does the view's deletion.
+        held->close();
+        held->deleteLater();
+        KTWorkHold::deleteWhenFree(view);
+        settle();
+        ASSERT_TRUE(held && view);
+        EXPECT_FALSE(held->isClosing());
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_EQ(stops, 1);
+        // Another document goes at once.
+        other->close();
+        other->deleteLater();
+        settle();
+        EXPECT_TRUE(other.isNull());
+    }
+    settle();
+    EXPECT_TRUE(held.isNull()) << "the close waited for the work, then went on";
+    EXPECT_TRUE(view.isNull());
+
+    // Work of no document in particular: a close waits for it, no question is refused for it.
+    QPointer<KTDocumentBase> any = controller.openUntitledDocument(true, &error);
+    {
+        const KTWorkHold work(nullptr);
+        bool mayClose = false;
+        any->canClose([&](bool may) { mayClose = may; });
+        EXPECT_TRUE(mayClose);
+        any->close();
+        settle();
+        EXPECT_FALSE(any->isClosing());
+    }
+    settle();
+    EXPECT_TRUE(any->isClosed());
+    delete any;
+    EXPECT_EQ(beeps, 2);
+    KTEnvironment::setBeepOverride({});
+    KTDocumentControllerBase::setQuitHandler({});
 }
 
 // ---- Two copies of the program on one document ----------------------------------------------------

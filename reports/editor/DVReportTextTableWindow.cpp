@@ -1,5 +1,7 @@
 #include "reports/editor/DVReportTextTableWindow.h"
 
+#include "platform/KTWorkHold.h"
+
 #include "core/data/KTDatabase.h"
 #include "core/util/RNHex.h"
 #include "platform/KTBoundedTextEdit.h"
@@ -120,7 +122,14 @@ QPushButton* DVReportTextTableWindow::makeWell(const QColor& color)
     well->setFixedSize(44, 22);
     paintWell(well, color);
     connect(well, &QPushButton::clicked, this, [this, well] {
-        const QColor chosen = QColorDialog::getColor(well->property("wellColor").value<QColor>(), this);
+        const QPointer<QPushButton> still(well);
+        QColor chosen;
+        {
+            const KTWorkHold hold(this);  // the sheet and its tab stay while the dialog waits
+            chosen = QColorDialog::getColor(well->property("wellColor").value<QColor>(), this);
+        }
+        if (!still)
+            return;
         if (chosen.isValid()) {
             paintWell(well, chosen);
             refreshStyle();

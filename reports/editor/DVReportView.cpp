@@ -9,6 +9,7 @@
 #include "platform/KTSealedTextDocument.h"
 #include "platform/KTTextReadJob.h"
 #include "platform/KTToolbarItem.h"
+#include "platform/KTWorkHold.h"
 #include "platform/KTTabViewItem.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportTextTableWindow.h"
@@ -768,8 +769,17 @@ void DVReportView::startPageLayoutSheet()
     // Only this report's page setup changes; the application-wide default stays as it was.
     QPrinter printer;
     printer.setPageLayout(pages_->printInfo().pageLayout());
-    QPageSetupDialog dialog(&printer, view_);
-    if (dialog.exec() != QDialog::Accepted)
+    // The dialog waits for the person while the window's events run: this tab and its document
+    // stay meanwhile. Not on the stack: a view gone all the same takes its children along.
+    const QPointer<DVReportView> self(this);
+    bool accepted = false;
+    {
+        const KTWorkHold hold(view_);
+        const QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(&printer, view_);
+        accepted = dialog->exec() == QDialog::Accepted && dialog;
+        delete dialog.data();
+    }
+    if (!accepted || !self)
         return;
     setPageSetup(DVReportPageSetup::fromPageLayout(printer.pageLayout()));
 }
@@ -798,6 +808,9 @@ void DVReportView::printReport()
         previewBar_->setStringValue(said);
         previewBar_->setHidden(barHidden);
         previewBar_->update();
+        // A page setup chosen while it printed: the pages are laid out with it now.
+        if (!inPreviewMode_ && pages_->isLayingOut())
+            showLayingOutBar();
     }
 }
 
@@ -838,6 +851,7 @@ void DVReportView::showTextTableSheet()
 void DVReportView::orderFrontColorPanel()
 {
     QTextEdit* text = textView();
+    const KTWorkHold hold(view_);  // the tab stays while the dialog waits for the person
     const QColor colour = QColorDialog::getColor(text->textColor(), view_, QStringLiteral("Colors"));
     if (colour.isValid())
         text->setTextColor(colour);
@@ -847,6 +861,7 @@ void DVReportView::orderFrontFontPanel()
 {
     QTextEdit* text = textView();
     bool ok = false;
+    const KTWorkHold hold(view_);  // the tab stays while the dialog waits for the person
     const QFont font = QFontDialog::getFont(&ok, text->currentFont(), view_, QStringLiteral("Fonts"));
     if (ok)
         text->setCurrentFont(font);

@@ -1,5 +1,7 @@
 #include "reports/language/DVCalculator.h"
 
+#include "platform/KTWorkHold.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -13,6 +15,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -68,6 +71,10 @@ QString runCalculator(const QString& expression, const QString& program, int lim
     };
     QCoreApplication* app = QCoreApplication::instance();
     const bool windowThread = app && QThread::currentThread() == app->thread();
+    // Events run while it waits on the window's thread: no document goes meanwhile.
+    std::optional<KTWorkHold> hold;
+    if (windowThread)
+        hold.emplace(nullptr);
     while (process.state() != QProcess::NotRunning) {
         const qint64 left = limit - clock.elapsed();
         if (left <= 0 || (stop && stop()))
@@ -178,6 +185,9 @@ QStringList DVCalculator::performMathOperations(const QStringList& expressions)
     QCoreApplication* app = QCoreApplication::instance();
     const bool windowThread = app && QThread::currentThread() == app->thread();
     const int n = int(expressions.size());
+    std::optional<KTWorkHold> hold;
+    if (windowThread)
+        hold.emplace(nullptr);
     while (!batch->done.tryAcquire(n, windowThread ? 10 : 1000)) {
         if (windowThread)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);

@@ -1,6 +1,7 @@
 #include "reports/language/DVCalculatorSession.h"
 
 #include "reports/language/DVCalculator.h"
+#include "platform/KTWorkHold.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <optional>
 
 namespace {
 
@@ -126,6 +128,10 @@ QString DVCalculatorSession::calculate(const QString& expression, QDeadlineTimer
 
     QCoreApplication* app = QCoreApplication::instance();
     const bool windowThread = app && QThread::currentThread() == app->thread();
+    // Events run while it waits on the window's thread: no document goes meanwhile.
+    std::optional<KTWorkHold> hold;
+    if (windowThread)
+        hold.emplace(nullptr);
     QByteArray output;
     while (!output.contains(end)) {
         if (until.hasExpired() || (stop && stop()) || process_->state() != QProcess::Running

@@ -2,11 +2,13 @@
 
 #include <QPointer>
 
+#include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
 #include "core/data/KTTableGate.h"
 #include "platform/KTSealedTextDocument.h"
 #include "platform/KTAttributedString.h"
 #include "platform/KTTextReadJob.h"
+#include "platform/KTWorkHold.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/language/DVReportEvaluationJob.h"
 #include "reports/language/DVReportParser.h"
@@ -38,9 +40,9 @@ DVReportPrintableMailMerge::DVReportPrintableMailMerge(const KTDict& record, std
         reportTv_->setTextStorage(evaluated.get());
         return;
     }
-    // A long report is laid out off the window's thread, the window's events running meanwhile.
+    // A long report is laid out off the window's thread; printing waits for it, the window's
+    // events running meanwhile.
     reportTv_->showFinishedText(std::move(evaluated));
-    reportTv_->waitForLayout();
 }
 
 DVReportPrintableMailMerge::~DVReportPrintableMailMerge()
@@ -50,19 +52,26 @@ DVReportPrintableMailMerge::~DVReportPrintableMailMerge()
 
 int DVReportPrintableMailMerge::numberOfPages()
 {
+    reportTv_->waitForLayout();
     return reportTv_->numberOfPages();
 }
 
 void DVReportPrintableMailMerge::printReport(QWidget* parent)
 {
-    if (parent)
-        reportTv_->setParent(parent->window(), Qt::Window);
-    reportTv_->superPrint();
-    reportTv_->setParent(nullptr);
+    // The view stays out of every window: the dialog is shown on parent's, which (with its
+    // document) is held while the layout and the print let its events run.
+    if (reportTv_->isLayingOut() && !reportTv_->waitForLayout(parent))
+        return;
+    reportTv_->superPrint(parent);
 }
 
 bool DVReportPrintableMailMerge::printToPdf(const QString& path, QString* error)
 {
+    if (reportTv_->isLayingOut() && !reportTv_->waitForLayout()) {
+        if (error)
+            *error = QStringLiteral("The report was not laid out.");
+        return false;
+    }
     return reportTv_->printToPdf(path, error);
 }
 
@@ -82,10 +91,11 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForPrinting(c
     return output;
 }
 
-void DVReportPrintableMailMerge::printEvaluated(const KTDict& record, std::unique_ptr<QTextDocument> evaluated)
+void DVReportPrintableMailMerge::printEvaluated(const KTDict& record, std::unique_ptr<QTextDocument> evaluated,
+                                                QWidget* window)
 {
     DVReportPrintableMailMerge printer(record, std::move(evaluated));
-    printer.printReport();
+    printer.printReport(window);
 }
 
 std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(const QVariant& text,
@@ -111,6 +121,10 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
                 loop.quit();
         });
         poll.start(100);
+        // The document stays while its window answers during the read; a close that comes all
+        // the same gives the read up.
+        KTDocumentServices* owner = database->document();
+        const KTWorkHold hold(owner ? owner->documentBase() : nullptr, [&loop] { loop.quit(); });
         reading.start();
         if (!reading.isFinished())
             loop.exec(QEventLoop::AllEvents);
@@ -147,6 +161,10 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
                 job.cancel();
         });
         poll.start(100);
+        // The document stays while the formulas run and its window answers; a close that comes
+        // all the same cancels them.
+        KTDocumentServices* owner = database->document();
+        const KTWorkHold hold(owner ? owner->documentBase() : nullptr, [&job] { job.cancel(); });
         job.start();
         if (!job.isFinished())
             loop.exec(QEventLoop::AllEvents);

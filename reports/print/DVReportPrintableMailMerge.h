@@ -23,9 +23,12 @@ public:
     ~DVReportPrintableMailMerge();
 
     DVReportTextView* reportView() const { return reportTv_; }
+    // Each waits for a long text's layout first, the window's events running meanwhile.
     int numberOfPages();
 
-    // The print dialog on parent's window, then printing.
+    // The print dialog on parent's window, then printing. The document of that window stays
+    // until the print is done; a layout cancelled (the document closing all the same) prints
+    // nothing.
     void printReport(QWidget* parent = nullptr);
     bool printToPdf(const QString& path, QString* error = nullptr);
 
@@ -33,7 +36,7 @@ public:
     // (nothing when nothing came out), then print that text with the record's page setup.
     static std::unique_ptr<QTextDocument> evaluateForPrinting(const QVariant& text, const QString& contentTable,
                                                               QWidget* window);
-    static void printEvaluated(const KTDict& record, std::unique_ptr<QTextDocument> evaluated);
+    static void printEvaluated(const KTDict& record, std::unique_ptr<QTextDocument> evaluated, QWidget* window);
     // Evaluating a report record for an export (registered as the application's report
     // evaluator): the evaluated text, and the record's page setup (or the default) into page.
     // Nothing when the record holds no text. With a progress callback the evaluation runs off

@@ -1,6 +1,7 @@
 #include "reports/print/DVReportTextView.h"
 
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTWorkHold.h"
 #include "reports/print/DVReportLayoutJob.h"
 #include "reports/print/DVReportNSTextView.h"
 
@@ -198,6 +199,9 @@ void DVReportTextView::setPrintInfo(const std::optional<DVReportPageSetup>& setu
 void DVReportTextView::relayoutPages()
 {
     const DVReportPageSetup setup = printInfo();
+    // A finished text printing keeps the pages it prints; they follow the setup once it is done.
+    if (finished_ && !(finishedSetup_ == setup) && printing_)
+        relayoutAfterPrint_ = true;
     // A finished text is laid out again (off the window's thread) only for another page setup.
     if (finished_ && !(finishedSetup_ == setup) && !printing_) {
         // Laid out again on another thread, which takes over its fonts from the last one.
@@ -317,6 +321,13 @@ void DVReportTextView::finishedLayoutEnded()
         emit layoutEnded(false);
         return;
     }
+    // Another page setup was chosen while it was laid out: laid out again, with the setup now
+    // in force (the thread that laid it out keeps its fonts until then).
+    if (!(job->pageSetup() == printInfo())) {
+        QThread* laidOutOn = text.get_deleter().keeper;
+        startLayout(std::unique_ptr<QTextDocument>(text.release()), laidOutOn);
+        return;
+    }
     printCancelled_ = true;  // a print of the text shown before stops
     finished_ = std::move(text);
     finishedSetup_ = job->pageSetup();
@@ -332,13 +343,18 @@ void DVReportTextView::cancelLayout()
     layoutJob_.reset();
 }
 
-bool DVReportTextView::waitForLayout()
+bool DVReportTextView::waitForLayout(QObject* context)
 {
     if (layoutJob_) {
         QEventLoop loop;
         QPointer<DVReportTextView> self(this);
         connect(this, &DVReportTextView::layoutEnded, &loop, &QEventLoop::quit);
         connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        const KTWorkHold hold(context ? context : this, [self, &loop] {
+            if (self)
+                self->cancelLayout();
+            loop.quit();
+        });
         loop.exec(QEventLoop::AllEvents);
         if (!self)
             return false;
@@ -589,6 +605,13 @@ int DVReportTextView::printTo(QPagedPaintDevice* device)
     // cancel (or replace the text, which cancels too).
     const bool inSlices = finished_ != nullptr;
     const QPointer<DVReportTextView> self(this);
+    // What it prints stays until it is done (the tab that shows it, its document).
+    std::optional<KTWorkHold> hold;
+    if (inSlices)
+        hold.emplace(this, [self] {
+            if (self)
+                self->cancelPrinting();
+        });
     printing_ = true;
     printCancelled_ = false;
     QElapsedTimer slice;
@@ -616,6 +639,11 @@ int DVReportTextView::printTo(QPagedPaintDevice* device)
     printing_ = false;
     if (inSlices && printed > 0)
         emit printProgress(1.0f);
+    // A page setup chosen meanwhile: the pages take it now.
+    if (relayoutAfterPrint_) {
+        relayoutAfterPrint_ = false;
+        relayoutPages();
+    }
     return printed;
 }
 
@@ -635,14 +663,46 @@ bool DVReportTextView::printToPdf(const QString& path, QString* error)
     return printTo(&writer) > 0;
 }
 
-void DVReportTextView::superPrint()
+namespace {
+DVReportTextView::PrintPanelResponder& printPanelResponder()
 {
+    static DVReportTextView::PrintPanelResponder responder;
+    return responder;
+}
+}  // namespace
+
+void DVReportTextView::setPrintPanelResponder(PrintPanelResponder responder)
+{
+    printPanelResponder() = std::move(responder);
+}
+
+void DVReportTextView::superPrint(QWidget* parent)
+{
+    QWidget* on = parent ? parent->window() : window();
+    const QPointer<DVReportTextView> self(this);
+    // The dialog waits for the person, and the print lets the window's events run: the window,
+    // its document and the tab of this view stay until both are done (a close that comes all
+    // the same cancels the print).
+    bool stopped = false;
+    const KTWorkHold hold(parent ? static_cast<QObject*>(parent) : this, [self, &stopped] {
+        stopped = true;
+        if (self)
+            self->cancelPrinting();
+    });
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(printInfo().pageLayout());
     printer.setFromTo(1, numberOfPages());
-    QPrintDialog dialog(&printer, window());
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted)
+    bool accepted = false;
+    if (printPanelResponder()) {
+        accepted = printPanelResponder()(printer);
+    } else {
+        // Not on the stack: a window gone meanwhile takes its children along.
+        const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, on);
+        dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+        accepted = dialog->exec() == QDialog::Accepted;
+        delete dialog.data();
+    }
+    if (!accepted || !self || stopped)
         return;
     printTo(&printer);
 }

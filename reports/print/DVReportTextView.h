@@ -55,7 +55,9 @@ public:
     void cancelLayout();
     bool isLayingOut() const { return layoutJob_ != nullptr; }
     // Runs the window's events until a layout that runs has ended; true when the text is shown.
-    bool waitForLayout();
+    // What the layout serves (context: the window it prints for, else this view) stays
+    // meanwhile; a close that comes all the same cancels the layout.
+    bool waitForLayout(QObject* context = nullptr);
     // The finished text shown (null while the view shows its storage).
     const QTextDocument* finishedText() const { return finished_.get(); }
     // Shows the storage again, dropping a finished text shown or being laid out.
@@ -104,8 +106,14 @@ public:
     void cancelPrinting() { printCancelled_ = true; }
     // Prints to a PDF file; false when the file cannot be written.
     bool printToPdf(const QString& path, QString* error = nullptr);
-    // The standard print command: the print dialog, then printing (parent for the dialog).
-    void superPrint();
+    // The standard print command: the print dialog on the window of `parent` (else this view's
+    // window), then printing. What the print serves stays until it is done: the document of that
+    // window refuses to close meanwhile, and the tab that shows this view.
+    void superPrint(QWidget* parent = nullptr);
+    // Tests stand in for the person at the print dialog: the responder sets the printer up (a
+    // file to print to) and answers whether Print was chosen. Empty: the real dialog.
+    using PrintPanelResponder = std::function<bool(QPrinter& printer)>;
+    static void setPrintPanelResponder(PrintPanelResponder responder);
 
     // Follows the width of the widget it is placed in; the height stays the pages' height.
     void followSuperviewWidth();
@@ -153,4 +161,6 @@ private:
     std::unique_ptr<DVReportLayoutJob> layoutJob_;
     bool printing_ = false;
     bool printCancelled_ = false;
+    // A page setup chosen while a print runs: the pages follow it once the print is done.
+    bool relayoutAfterPrint_ = false;
 };

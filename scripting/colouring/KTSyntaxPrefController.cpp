@@ -1,4 +1,5 @@
 #include "scripting/colouring/KTSyntaxPrefController.h"
+#include "platform/KTWorkHold.h"
 
 #include "core/util/RNColor.h"
 #include "platform/KTEnvironment.h"
@@ -118,6 +119,7 @@ KTSyntaxPrefController::SaveAnswer askToSave(bool allowCancel, QWidget* parent)
         chosen = qobject_cast<QPushButton*>(b);
         dialog.done(0);
     });
+    const KTWorkHold hold(parent);  // what asks stays while the question waits for the person
     dialog.exec();
     KTSyntaxPrefController::SaveAnswer answer;
     if (chosen == save) {

@@ -1,6 +1,7 @@
 #include "scripting/runner/KTJavascriptRunController.h"
 
 #include "core/data/KTDocumentRights.h"
+#include "platform/KTWorkHold.h"
 
 #include "core/data/FDControlAccessors.h"
 #include "core/data/FDControlDefinition.h"
@@ -255,19 +256,24 @@ bool KTJavascriptRunController::askToAllow(KTScriptDocument* document)
     if (consentQuestion()) {
         allowed = consentQuestion()(document->window(), document->displayName());
     } else {
-        QMessageBox box(QMessageBox::Question, QCoreApplication::translate("KTJavascriptRunController", "Allow scripts in this document to run?"),
-                        QCoreApplication::translate("KTJavascriptRunController", "Allow scripts in this document to run?"),
-                        QMessageBox::NoButton, document->window());
-        box.setInformativeText(QCoreApplication::translate(
+        // The question waits for the person while the window's events run: the document and
+        // its window stay meanwhile. Not on the stack: a window gone all the same takes it along.
+        const KTWorkHold hold(document->window());
+        const QPointer<QMessageBox> box =
+            new QMessageBox(QMessageBox::Question, QCoreApplication::translate("KTJavascriptRunController", "Allow scripts in this document to run?"),
+                            QCoreApplication::translate("KTJavascriptRunController", "Allow scripts in this document to run?"),
+                            QMessageBox::NoButton, document->window());
+        box->setInformativeText(QCoreApplication::translate(
             "KTJavascriptRunController",
             "“%1” holds scripts that run by themselves when its forms open or change. Allow them only when you trust "
             "where the document came from. Kelto remembers your answer for this document until its scripts "
             "change.")
                                    .arg(document->displayName()));
-        QPushButton* allow = box.addButton(QCoreApplication::translate("KTJavascriptRunController", "Allow"), QMessageBox::AcceptRole);
-        box.addButton(QCoreApplication::translate("KTJavascriptRunController", "Don’t Allow"), QMessageBox::RejectRole);
-        box.exec();
-        allowed = box.clickedButton() == allow;
+        QPushButton* allow = box->addButton(QCoreApplication::translate("KTJavascriptRunController", "Allow"), QMessageBox::AcceptRole);
+        box->addButton(QCoreApplication::translate("KTJavascriptRunController", "Don’t Allow"), QMessageBox::RejectRole);
+        box->exec();
+        allowed = box && box->clickedButton() == allow;
+        delete box.data();
     }
     KTScriptConsent::keep(*document, allowed);
     return allowed;
@@ -687,6 +693,11 @@ void KTJavascriptRunController::tellOfLostWrites(const QStringList& lost)
         return;
     const QString message = tr("Some changes of %1 were not written to the document’s database.").arg(runName());
     printErrorToConsole(message);
+    // A run its document's close stopped (the close said so) leaves its loss in the console: no
+    // alert stands for a document that is gone.
+    KTDocumentBase* base = document_ ? document_->documentBase() : nullptr;
+    if (document_ && (!document_->database() || (base && base->isClosing())))
+        return;
     // A long list is cut: the console keeps every line.
     QStringList shown = lost.mid(0, 5);
     if (lost.size() > shown.size())

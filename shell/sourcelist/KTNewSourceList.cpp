@@ -1,4 +1,5 @@
 #include "shell/sourcelist/KTNewSourceList.h"
+#include "platform/KTWorkHold.h"
 
 #include "core/util/DVListFunctions.h"
 #include "core/util/NSArray_ItemGetting.h"
@@ -857,7 +858,8 @@ void KTNewSourceList::startDrag(Qt::DropActions)
     // The pill hangs under the pointer, a little to its left.
     drag->setHotSpot(QPoint(int(image.width() / image.devicePixelRatio() / 2) + offset.x() / 4, 12));
     // Copy for drags that leave the application, move for drags within it; the list itself
-    // never removes rows after a drag.
+    // never removes rows after a drag. The list and its window stay while the drag runs.
+    const KTWorkHold hold(this);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
+#include "platform/KTEnvironment.h"
+#include "platform/KTWorkHold.h"
 #include "shell/tabs/TBBlankInfoView.h"
 #include "shell/tabs/TBPreviewController.h"
 #include "shell/tabs/TBTabDocument.h"
@@ -38,6 +40,9 @@ bool TBTabItemIdentifier::canClose() const
     KTTabView* tabView = item_ ? item_->tabView() : nullptr;
     if (tabView && tabView->numberOfTabViewItems() == 1 && qobject_cast<TBBlankInfoView*>(item_->view()))
         return false;
+    // Work of the tab that lets the window's events run (a print, a question) keeps it open.
+    if (item_ && KTWorkHold::holdsWithin(item_->view()))
+        return false;
     return true;
 }
 
@@ -46,6 +51,10 @@ void TBTabItemIdentifier::close()
     KTTabView* tabView = item_ ? item_->tabView() : nullptr;
     if (!tabView)
         return;
+    if (KTWorkHold::holdsWithin(item_->view())) {
+        KTEnvironment::beep();
+        return;
+    }
     const int count = tabView->numberOfTabViewItems();
     if (count == 1 && qobject_cast<TBBlankInfoView*>(item_->view()))
         return;

@@ -257,25 +257,46 @@ void DVDocumentWindow::performClose(QObject*)
     QMainWindow::close();
 }
 
+void DVDocumentWindow::playCloseEffect()
+{
+    if (effectPlayed_)
+        return;
+    effectPlayed_ = true;
+    KTSettings& settings = KTSettings::standard();
+    if (!isVisible() || !settings.boolValue(QStringLiteral("Animations"))
+        || !settings.boolValue(QStringLiteral("ExtremeAnimations")))
+        return;
+    // The genie takes its picture of the window first and runs to its end, the window's events
+    // running meanwhile; the window is hidden at its end.
+    const QRectF frame = RNGeometry::frame(this);
+    const QPointF target(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2 + frame.height() / 16);
+    const QPointer<DVDocumentWindow> self(this);
+    inEffect_ = true;
+    RNViewAnimation::singleAnimator(this)->genieToPoint(target, 0.001);
+    if (!self)
+        return;
+    inEffect_ = false;
+    if (isVisible())
+        hide();
+}
+
 void DVDocumentWindow::closeEvent(QCloseEvent* event)
 {
+    // The effect's own close at its end only hides the window: the document closes it once it
+    // has torn its views down (a window closed while no other shows would end the program
+    // before the welcome window comes back).
+    if (inEffect_) {
+        event->ignore();
+        hide();
+        return;
+    }
     if (allowClose_) {
         QMainWindow::closeEvent(event);
         return;
     }
     allowClose_ = true;
-    KTSettings& settings = KTSettings::standard();
-    if (settings.boolValue(QStringLiteral("Animations")) && settings.boolValue(QStringLiteral("ExtremeAnimations"))) {
-        // The genie runs to its end and closes the window itself; this close only starts it.
-        const QRectF frame = RNGeometry::frame(this);
-        const QPointF target(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2 + frame.height() / 16);
-        event->ignore();
-        RNViewAnimation::singleAnimator(this)->genieToPoint(target, 0.001);
-        if (isVisible())
-            QMainWindow::close();
-    } else {
-        QMainWindow::closeEvent(event);
-    }
+    playCloseEffect();
+    QMainWindow::closeEvent(event);
     afterClose();
 }
 

@@ -56,6 +56,12 @@ public:
     int selectedModeRow() const;
     QString myMode() const override;
 
+    // The closing effect (the genie, when both animation settings ask for it), once: the window
+    // is drawn as it stands and shrinks away, and is hidden at its end. The document plays it
+    // before it tears anything of the window's views down; a window closed otherwise plays it
+    // as it closes.
+    void playCloseEffect();
+
     bool isTerminating() const { return terminating_; }
     void applicationWillTerminate() { terminating_ = true; }
     bool allowsClose() const { return allowClose_; }
@@ -81,6 +87,8 @@ private:
 
     bool terminating_ = false;
     bool allowClose_ = false;
+    bool effectPlayed_ = false;
+    bool inEffect_ = false;
     bool showLine_ = false;
     QPointer<QObject> document_;
     QPointer<KTToolbar> toolbar_;

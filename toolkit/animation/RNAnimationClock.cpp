@@ -1,5 +1,7 @@
 #include "toolkit/animation/RNAnimationClock.h"
 
+#include "platform/KTWorkHold.h"
+
 #include <QAbstractAnimation>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -136,6 +138,9 @@ void RNAnimationClock::run(QAbstractAnimation* animation, bool deleteWhenStopped
         return;
     }
     QEventLoop loop;
+    // The window's events run until the animation ends; nothing it draws goes meanwhile (its
+    // users are not known here: no document closes until it is over, which is soon).
+    const KTWorkHold hold(nullptr);
     QObject::connect(animation, &QAbstractAnimation::stateChanged, &loop,
                      [&loop](QAbstractAnimation::State now, QAbstractAnimation::State) {
                          if (now == QAbstractAnimation::Stopped)

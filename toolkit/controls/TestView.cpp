@@ -1,4 +1,5 @@
 #include "toolkit/controls/TestView.h"
+#include "platform/KTWorkHold.h"
 
 #include <QPageSetupDialog>
 #include <QPaintEvent>
@@ -25,6 +26,7 @@ void TestView::startPageLayoutSheet()
 {
     sharedPrintSettings() = std::make_unique<QPrinter>();
     QPageSetupDialog dialog(sharedPrintSettings().get(), this);
+    const KTWorkHold hold(this);  // the view and its window stay while the dialog waits
     dialog.exec();
 }
 
