@@ -598,7 +598,8 @@ TEST(SealedTextBounds, WhatQtSpendsOnATextIsBounded)
 // its characters, in rich and plain text views alike.
 TEST(SealedTextBounds, PastedDataIsReadBoundedWhicheverFormatComesFirst)
 {
-    const QString nested = QStringLiteral("<div>").repeated(30000) + QStringLiteral("deep") + QStringLiteral("</div>").repeated(30000);
+    // Nested a hundred times deeper than the bound, on a line a plain text view lays out.
+    const QString nested = QStringLiteral("<div>").repeated(20000) + QStringLiteral("deep") + QStringLiteral("</div>").repeated(20000);
     const QString markdown = QStringLiteral("# Title\n\nsome **bold** words\n\n") + nested + QStringLiteral("\n");
     auto mime = [&](bool withText, bool withHtml) {
         auto* data = new QMimeData;
