@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextEdit>
@@ -247,6 +248,28 @@ void DVReportView::showRecordText()
     plainShown_.clear();
     rememberStoredState();
     pages_->setEditable(false);
+    showReadingBar();
+    const QVariant stored = dictionary_.value(kText);
+    auto read = std::make_shared<ReadResult>();
+    read_ = read;
+    reading_ = std::make_unique<KTTextReadJob>(
+        [stored, read](QTextDocument* into) {
+            const bool whole = readRecordText(stored, into, &read->plainInstead);
+            if (whole && stored.userType() == qMetaTypeId<KTAttributedString>()) {
+                const KTAttributedString text = stored.value<KTAttributedString>();
+                read->formatted = text.attributes().contains(QStringLiteral("HTML"));
+                if (read->formatted)
+                    read->runs = KTAttributedString::runsOf(*into, text.string().size());
+            }
+            return whole;
+        },
+        pages_->textStorage()->defaultFont());
+    connect(reading_.get(), &KTTextReadJob::finished, this, &DVReportView::recordTextRead);
+    reading_->start();
+}
+
+void DVReportView::showReadingBar()
+{
     // The read tells no progress: the bar moves on towards its end while it lasts, so that its
     // words show and the person sees it at work.
     previewBar_->setProgress(0.3);
@@ -265,23 +288,6 @@ void DVReportView::showRecordText()
         previewBar_->update();
     });
     moving->start(100);
-    const QVariant stored = dictionary_.value(kText);
-    auto read = std::make_shared<ReadResult>();
-    read_ = read;
-    reading_ = std::make_unique<KTTextReadJob>(
-        [stored, read](QTextDocument* into) {
-            const bool whole = readRecordText(stored, into, &read->plainInstead);
-            if (whole && stored.userType() == qMetaTypeId<KTAttributedString>()) {
-                const KTAttributedString text = stored.value<KTAttributedString>();
-                read->formatted = text.attributes().contains(QStringLiteral("HTML"));
-                if (read->formatted)
-                    read->runs = KTAttributedString::runsOf(*into, text.string().size());
-            }
-            return whole;
-        },
-        pages_->textStorage()->defaultFont());
-    connect(reading_.get(), &KTTextReadJob::finished, this, &DVReportView::recordTextRead);
-    reading_->start();
 }
 
 void DVReportView::recordTextRead()
@@ -426,8 +432,18 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
 {
     if (!templateHtml.contains(QLatin1String("$$STYLE$$")) || !templateHtml.contains(QLatin1String("$$BODY$$")))
         return false;
+    const std::optional<QString> restyled = restyledHtml(textHtml(*text), templateHtml);
+    if (!restyled)
+        return false;
+    text->setHtml(*restyled);
+    return true;
+}
+
+std::optional<QString> DVReportView::restyledHtml(const QString& html, const QString& templateHtml)
+{
+    if (!templateHtml.contains(QLatin1String("$$STYLE$$")) || !templateHtml.contains(QLatin1String("$$BODY$$")))
+        return std::nullopt;
     // Qt writes and reads its HTML as Unicode text, so nothing beyond ASCII is lost on the way.
-    const QString html = textHtml(*text);
     static const QRegularExpression styleExpr(QStringLiteral("<style type=\"text/css\">(.+?)</style>"),
                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression bodyExpr(QStringLiteral("<body[^>]*>(.+)</body>"),
@@ -435,7 +451,7 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
     const QRegularExpressionMatch style = styleExpr.match(html);
     const QRegularExpressionMatch body = bodyExpr.match(html);
     if (!style.hasMatch() || !body.hasMatch())
-        return false;
+        return std::nullopt;
     // One pass over the template, so a body that holds "$$STYLE$$" stays as written.
     QString result;
     static const QRegularExpression placeholders(QStringLiteral("\\$\\$(STYLE|BODY)\\$\\$"));
@@ -447,11 +463,7 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
         from = m.capturedEnd();
     }
     result += templateHtml.mid(from);
-    const std::optional<QString> bounded = KTSealedTextDocument::boundedHtml(result);
-    if (!bounded)
-        return false;
-    text->setHtml(*bounded);
-    return true;
+    return KTSealedTextDocument::boundedHtml(result);
 }
 
 void DVReportView::templateBarDidSelectTemplate(const QString& name, const QString& html)
@@ -461,10 +473,52 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
     // The template restyles the text on screen; in the preview that is the evaluated text only,
     // and a long one, laid out off the window's thread, stays as it is. A text shown as plain
     // text is not the report's: it stays as it is shown.
-    if (pages_->finishedText() || pages_->isLayingOut())
+    if (pages_->finishedText() || pages_->isLayingOut() || isEvaluating() || reading_ || !textWhole_)
         return;
-    if (textWhole_ && restyle(pages_->textStorage(), html))
-        pages_->relayoutPages();
+    if (!html.contains(QLatin1String("$$STYLE$$")) || !html.contains(QLatin1String("$$BODY$$")))
+        return;
+    // Qt's writer, over a text no longer than the editor takes in place.
+    const QString written = textHtml(*pages_->textStorage());
+    if (written.size() <= restyledAtOnceChars) {
+        if (const std::optional<QString> restyled = restyledHtml(written, html)) {
+            pages_->textStorage()->setHtml(*restyled);
+            pages_->relayoutPages();
+        }
+        return;
+    }
+    // Read again off the window's thread; a text past the bounds, or still read at the deadline,
+    // stays as it is.
+    pages_->setEditable(false);
+    showReadingBar();
+    reading_ = std::make_unique<KTTextReadJob>(
+        [written, html](QTextDocument* into) {
+            const std::optional<QString> restyled = restyledHtml(written, html);
+            if (!restyled)
+                return false;
+            into->setHtml(*restyled);
+            return true;
+        },
+        pages_->textStorage()->defaultFont());
+    connect(reading_.get(), &KTTextReadJob::finished, this, &DVReportView::restyleRead);
+    reading_->start();
+}
+
+void DVReportView::restyleRead()
+{
+    if (!reading_)
+        return;
+    // The job is the sender: it goes once its signal has returned.
+    KTTextReadJob* job = reading_.release();
+    job->deleteLater();
+    previewBar_->hide();
+    // Put in as one edit, which Undo takes back.
+    if (const std::unique_ptr<KTSealedTextDocument> text = job->takeDocument()) {
+        QTextCursor edit(pages_->textStorage());
+        edit.beginEditBlock();
+        pages_->setTextStorage(text.get());
+        edit.endEditBlock();
+    }
+    pages_->setEditable(!inPreviewMode_);
 }
 
 void DVReportView::updatePreviewToggle()

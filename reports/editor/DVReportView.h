@@ -76,6 +76,13 @@ public:
     // unchanged) when the template or the text lacks either part, or the result is past the
     // bounds of the HTML read (KTSealedTextDocument).
     static bool restyle(QTextDocument* text, const QString& templateHtml);
+    // The text's HTML (textHtml()) restyled with a template's HTML, as the bounded reader writes
+    // it again for Qt; none when either lacks a part or the result is past the bounds.
+    static std::optional<QString> restyledHtml(const QString& textHtml, const QString& templateHtml);
+    // A text whose HTML is no longer than this is restyled at once; a longer one is read again
+    // off the window's thread (Qt's reader takes seconds over a long text of many styles), the
+    // pages read-only meanwhile and the bar saying so, as when the report is opened.
+    static constexpr qsizetype restyledAtOnceChars = 16384;
 
     DVIdentifiedView* view() override;
     void cleanUp() override;
@@ -159,6 +166,9 @@ private:
     void showLayingOutBar();
     void recordTextRead();
     void tellTextShownReadOnly();
+    // The bar while the text is read: it moves on towards its end while the read lasts.
+    void showReadingBar();
+    void restyleRead();
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
@@ -171,7 +181,7 @@ private:
     QTextDocument* textStorageWithFormulas_ = nullptr;
     QPointer<QAbstractButton> previewToggle_;
     std::unique_ptr<DVReportEvaluationJob> evaluation_;
-    // The read of the stored text, and what it found besides the document.
+    // The read of the stored text (or of the text restyled), and what it found besides the document.
     std::unique_ptr<KTTextReadJob> reading_;
     struct ReadResult;
     std::shared_ptr<ReadResult> read_;
