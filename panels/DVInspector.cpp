@@ -12,6 +12,7 @@
 #include "toolkit/animation/RNAnimator.h"
 #include "toolkit/animation/RNGeometry.h"
 #include "toolkit/animation/RNViewAnimation.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -284,7 +285,8 @@ void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* 
     item1Field_->setText(dateLine(record, QStringLiteral("Creation Date"), QStringLiteral("Created: %1")));
     item2Field_->setText(dateLine(record, QStringLiteral("Modified Date"), QStringLiteral("Modified: %1")));
     lockedButton_->setChecked(record.boolValue(QStringLiteral("Locked")));
-    searchKeywords_->setPlainText(record.string(QStringLiteral("Search Keywords")));
+    // Stored keywords too long for a text view to lay out show their start, read-only.
+    KTShownText::showInEditor(searchKeywords_, record.string(QStringLiteral("Search Keywords")));
     currentUser_->clear();
     if (document_)
         for (const KTDict& user : document_->users().dicts())
@@ -478,7 +480,7 @@ void DVInspector::lockedButton(QObject*)
 
 void DVInspector::searchKeywords(QObject*)
 {
-    if (object_.isNull())
+    if (object_.isNull() || !KTShownText::holdsWhole(searchKeywords_))
         return;
     const QVariant before = object_.value(QStringLiteral("Search Keywords"));
     object_.set(QStringLiteral("Search Keywords"), searchKeywords_->toPlainText());
