@@ -33,6 +33,7 @@
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
 #include "toolkit/controls/DVImageViewButton.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 #include "toolkit/controls/KTRYZImagePopUpButton.h"
 #include "toolkit/controls/DVWash.h"
 
@@ -312,6 +313,8 @@ void KTScriptViewController::buildLayout()
     errorsLayout->setContentsMargins(0, 0, 0, 0);
     errorsTable_ = new QListWidget;
     errorsTable_->setObjectName(QStringLiteral("errorsTable"));
+    // A script's error message may be megabytes long: a row draws and measures what shows of it.
+    errorsTable_->setItemDelegate(new KTShownTextDelegate(errorsTable_));
     errorsLayout->addWidget(errorsTable_);
     snippetsView_ = new QWidget;
     snippetsView_->setObjectName(QStringLiteral("snippetsView"));

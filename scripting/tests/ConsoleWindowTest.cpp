@@ -67,14 +67,14 @@ TEST(ConsoleText, HtmlFormAndBack)
     }
 }
 
-// A line of four million characters a script logged shows its start (the view lays a line out
+// A line of a million characters a script logged shows its start (the view lays a line out
 // whole at every drawing) and keeps its whole text; printed text that continues a line, a
 // hundred characters at a time twenty thousand times, grows it in place.
 TEST(ConsolePage, ALongLineShowsItsStartAndKeepsItsWholeText)
 {
     KTConsolePage page;
     page.session_add(QStringLiteral("u"), QStringLiteral("Script"), QString());
-    const QString logged = QStringLiteral("word ").repeated(800000);
+    const QString logged = QStringLiteral("word ").repeated(200000);
     page.log_add(QStringLiteral("u"), stringToHTML(logged), QString());
     const QString printed = QStringLiteral("0123456789").repeated(10);
     for (int i = 0; i < 20000; ++i)

@@ -5,6 +5,7 @@
 
 #include "platform/KTTextLines.h"
 #include "platform/KTToolbarItem.h"
+#include "toolkit/controls/KTShownText.h"
 #include "scripting/console/KTConsolePage.h"
 #include "scripting/editor/KTScriptDrapeView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
@@ -299,6 +300,23 @@ TEST_F(ScriptEditor, AScriptOfLinesPastWhatTheEditorLaysOutIsShownCutAndKeptWhol
         fixture.doc.scripts().removeAt(fixture.doc.scripts().count() - 1);
     }
     QGuiApplication::clipboard()->clear();
+}
+
+// An error of a million characters a script reports is kept whole in the errors table, whose
+// row is measured by what of it shows, and its line in the console pane shows its start.
+TEST_F(ScriptEditor, AnErrorOfAMillionCharactersIsShownByWhatShows)
+{
+    auto editor = editorFor(QStringLiteral("Count"));
+    const QString message = QStringLiteral("bad ").repeated(250'000);
+    editor->scriptError({{QStringLiteral("message"), message}, {QStringLiteral("lineNumber"), 3}});
+    ASSERT_EQ(editor->errorRows(), QStringList{QStringLiteral("#3: ") + message});
+    QListWidget* table = editor->errorsTable();
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    EXPECT_LE(table->itemDelegate()->sizeHint(option, table->model()->index(0, 0)).width(), KTShownText::kWidest + 64);
+    const QStringList lines = pane(*editor);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LE(lines.last().size(), KTConsolePage::shownChars + 1);
 }
 
 // A clean-up (leaving the tab, saving) while a Replace All still goes in pieces stores its whole
