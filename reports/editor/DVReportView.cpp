@@ -306,7 +306,7 @@ void DVReportView::recordTextRead()
             const KTAttributedString attributed = stored.value<KTAttributedString>();
             dictionary_.set(kText, QVariant::fromValue(attributed.withHtmlRuns(read_->runs)));
         }
-        if (text->characterCount() <= editableCharacters) {
+        if (KTSealedTextDocument::laysOutAtOnce(*text)) {
             textWhole_ = true;
             pages_->setTextStorage(text.get());
             pages_->setEditable(true);
@@ -379,8 +379,8 @@ void DVReportView::tellTextShownReadOnly()
                                   QStringLiteral("The report \u201c%1\u201d is shown read-only.").arg(dictionary_.string(kName)),
                                   QMessageBox::Ok, parent);
     alert->setObjectName(QStringLiteral("ReportShownReadOnlyAlert"));
-    alert->setInformativeText(QStringLiteral("It is longer than the editor can lay out at once. It is shown with its "
-                                             "formatting, read-only, and its stored text stays as it is."));
+    alert->setInformativeText(QStringLiteral("It is longer, or in more pieces of formatting, than the editor can lay out at "
+                                             "once. It is shown with its formatting, read-only, and its stored text stays as it is."));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     KTModalAlert::styleAlert(alert);
@@ -511,8 +511,9 @@ void DVReportView::restyleRead()
     KTTextReadJob* job = reading_.release();
     job->deleteLater();
     previewBar_->hide();
-    // Put in as one edit, which Undo takes back.
-    if (const std::unique_ptr<KTSealedTextDocument> text = job->takeDocument()) {
+    // Put in as one edit, which Undo takes back (unless the template made it more than the editor
+    // lays out at once: then the text stays as it was).
+    if (const std::unique_ptr<KTSealedTextDocument> text = job->takeDocument(); text && KTSealedTextDocument::laysOutAtOnce(*text)) {
         QTextCursor edit(pages_->textStorage());
         edit.beginEditBlock();
         pages_->setTextStorage(text.get());

@@ -11,6 +11,7 @@
 // leaving a report does not mark the document changed.
 
 #include "reports/editor/DVTemplateBar.h"
+#include "platform/KTSealedTextDocument.h"
 #include "platform/KTToolbarDelegate.h"
 #include "reports/print/DVReportPageSetup.h"
 #include "shell/tabs/DVTabController.h"
@@ -105,9 +106,10 @@ public:
     // True while the stored text is being read off the window's thread: the pages stand empty
     // and read-only meanwhile, the bar saying so.
     bool isReading() const { return reading_ != nullptr; }
-    // The most characters of a stored text edited in place: a longer one is laid out off the
-    // window's thread and shown read-only, with its formatting.
-    static constexpr int editableCharacters = 250000;
+    // The most characters of a stored text edited in place: a longer one, or one in more runs of
+    // one format than a text view lays out at once (KTSealedTextDocument::laysOutAtOnce()), is
+    // laid out off the window's thread and shown read-only, with its formatting.
+    static constexpr int editableCharacters = int(KTSealedTextDocument::laidOutChars);
     Q_INVOKABLE void askForNameOpenButton();
     void nameSheetEnded();            // OK of the name sheet
     void askForNameCancelButton();
