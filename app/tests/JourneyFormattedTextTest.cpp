@@ -448,6 +448,57 @@ TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
     QGuiApplication::clipboard()->clear();
 }
 
+// A stored report short in characters but in more runs of formatting than the editor lays out at
+// once (six thousand words, bold and italic by turns): it opens read-only with its formatting and
+// a word, laid out off the window's thread, and keeps its stored text. Pasted into another report,
+// the same text comes in as its plain characters.
+TEST_F(JourneyFormattedText, AReportInMoreRunsOfFormattingThanTheEditorLaysOutOpensReadOnly)
+{
+    QTextDocument written;
+    QTextCursor cursor(&written);
+    QTextCharFormat bold, italic;
+    bold.setFontWeight(QFont::Bold);
+    italic.setFontItalic(true);
+    for (int i = 0; i < 6000; ++i)
+        cursor.insertText(QStringLiteral("word "), i % 2 ? bold : italic);
+    const QString html = written.toHtml();
+    MyDocument* doc = open(sampleWithReports({storedReport(QStringLiteral("Many Runs"), html, written.toPlainText())}));
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Many Runs"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !report->isReading() && !report->isEvaluating() && !shownAlertText().isEmpty(); }));
+    EXPECT_TRUE(shownAlertText().contains(QStringLiteral("is shown read-only"))) << shownAlertText().toStdString();
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_FALSE(report->holdsTextWhole());
+    EXPECT_TRUE(report->textView()->isReadOnly());
+    const QTextDocument* shown = report->pagesView()->finishedText();
+    ASSERT_NE(shown, nullptr) << "laid out off the window's thread";
+    EXPECT_EQ(shown->toPlainText(), written.toPlainText());
+    EXPECT_GT(KTSealedTextDocument::formatRuns(*shown, 10000), KTSealedTextDocument::laidOutRuns) << "with its formatting";
+    EXPECT_TRUE(windowAnswers(doc));
+    clickTabClose(doc, QStringLiteral("Many Runs"));
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* other = shownReport(selectedController(doc));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !other->isReading(); }));
+    QTextEdit* text = other->textView();
+    const QString before = text->toPlainText();
+    auto* pasted = new QMimeData;
+    pasted->setHtml(html);
+    pasted->setText(written.toPlainText());
+    QGuiApplication::clipboard()->setMimeData(pasted);
+    text->moveCursor(QTextCursor::End);
+    pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+    ASSERT_TRUE(settleUntil([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting(); }));
+    EXPECT_EQ(text->toPlainText(), before + written.toPlainText());
+    EXPECT_LT(KTSealedTextDocument::formatRuns(*text->document(), 10000), 100) << "its plain characters";
+    EXPECT_TRUE(windowAnswers(doc));
+    QGuiApplication::clipboard()->clear();
+}
+
 // A style template clicked over a long report: its text is read again with the template's styles
 // off the window's thread, the bar saying so and the text read-only meanwhile, while the window
 // answers; then the restyled text shows, its characters as they were, and one Undo takes the
@@ -458,7 +509,7 @@ TEST_F(JourneyFormattedText, ATemplateRestylesALongReportOffTheWindowsThread)
     QTextCursor cursor(&written);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         cursor.insertText(QStringLiteral("Paragraph %1 ").arg(i), bold);
         cursor.insertText(QStringLiteral("of a long report."), QTextCharFormat());
         cursor.insertBlock();
