@@ -477,6 +477,13 @@ TEST_F(JourneyFormattedText, AReportInMoreRunsOfFormattingThanTheEditorLaysOutOp
     EXPECT_EQ(shown->toPlainText(), written.toPlainText());
     EXPECT_GT(KTSealedTextDocument::formatRuns(*shown, 10000), KTSealedTextDocument::laidOutRuns) << "with its formatting";
     EXPECT_TRUE(windowAnswers(doc));
+    // Its preview, as many runs, is laid out off the window's thread too.
+    report->switchMode();
+    ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
+    ASSERT_NE(report->pagesView()->finishedText(), nullptr);
+    EXPECT_EQ(report->pagesView()->finishedText()->toPlainText(), written.toPlainText());
+    report->switchMode();
+    ASSERT_TRUE(settleUntil([&] { return !report->inPreviewMode() && !report->isEvaluating(); }));
     clickTabClose(doc, QStringLiteral("Many Runs"));
     EXPECT_FALSE(doc->isDocumentEdited());
 
