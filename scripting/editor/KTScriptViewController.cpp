@@ -33,6 +33,7 @@
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
 #include "toolkit/controls/DVImageViewButton.h"
+#include "toolkit/controls/KTShownText.h"
 #include "toolkit/controls/KTShownTextDelegate.h"
 #include "toolkit/controls/KTRYZImagePopUpButton.h"
 #include "toolkit/controls/DVWash.h"
@@ -602,7 +603,8 @@ void KTScriptViewController::tellShownCut()
         return;
     QWidget* parent = window_ ? window_->window() : view_.data();
     auto* alert = new QMessageBox(QMessageBox::Warning, QString(),
-                                  QStringLiteral("The script \u201c%1\u201d is shown read-only.").arg(name_), QMessageBox::Ok,
+                                  QStringLiteral("The script \u201c%1\u201d is shown read-only.").arg(KTShownText::start(name_, 100)),
+                                  QMessageBox::Ok,
                                   parent);
     alert->setObjectName(QStringLiteral("ScriptShownCutAlert"));
     alert->setInformativeText(
