@@ -17,6 +17,7 @@
 #include "platform/KTKeyedArchive.h"
 #include "platform/KTSealedTextDocument.h"
 #include "reports/editor/DVReportView.h"
+#include "reports/editor/DVTemplateBar.h"
 #include "reports/print/DVReportTextView.h"
 #include "toolkit/controls/KTShownTextDelegate.h"
 
@@ -31,9 +32,11 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -42,6 +45,29 @@ struct Shape {
     QString html;
     QString characters;
 };
+
+// 61 paragraphs of 4,096 characters, the style changing every `run` characters: every third, some
+// 83,000 runs; every 50th, just under the 5,000 runs a text view lays out at once.
+QTextDocument& manyRuns(int run)
+{
+    static std::map<int, QTextDocument*> made;
+    QTextDocument*& written = made[run];
+    if (!written) {
+        written = new QTextDocument;
+        QTextCursor cursor(written);
+        QTextCharFormat bold, italic;
+        bold.setFontWeight(QFont::Bold);
+        italic.setFontItalic(true);
+        const QString text = QStringLiteral("abcdefghij").repeated(5).left(run);
+        for (int p = 0; p < 61; ++p) {
+            if (p > 0)
+                cursor.insertBlock();
+            for (int r = 0; r < 4096 / run; ++r)
+                cursor.insertText(text, r % 2 ? bold : italic);
+        }
+    }
+    return *written;
+}
 
 Shape reportShape(int kind)
 {
@@ -62,6 +88,12 @@ Shape reportShape(int kind)
                  + QStringLiteral("</body></html>");
         s.characters = QStringLiteral("line\n").repeated(2000);
         s.label = "one rule of 10,000 declarations over 2,000 paragraphs";
+    } else if (kind == 4 || kind == 5) {
+        QTextDocument& styled = manyRuns(kind == 4 ? 3 : 50);
+        s.html = styled.toHtml();
+        s.characters = styled.toPlainText() + QLatin1Char('\n');
+        s.label = kind == 4 ? "61 paragraphs of 4,096 characters in 83,000 styled runs, read-only"
+                            : "61 paragraphs of 4,096 characters in 4,941 styled runs, edited in place";
     } else {
         // A long text within every bound; the second, the longest edited in place.
         const int paragraphs = kind == 2 ? 1000 : 60;
@@ -115,7 +147,7 @@ void BM_OpenStoredReportOfCostlyStyles(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_OpenStoredReportOfCostlyStyles)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStoredReportOfCostlyStyles)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 namespace {
 
@@ -129,6 +161,8 @@ void BM_PasteIntoReportEditor(benchmark::State& state)
         auto* mime = new QMimeData;
         if (kind == 0)
             mime->setHtml(reportShape(1).html);
+        else if (kind == 2)
+            mime->setHtml(manyRuns(3).toHtml());
         else
             mime->setData(QStringLiteral("text/markdown"), QByteArray("word ").repeated(800000));
         return mime;
@@ -157,13 +191,14 @@ void BM_PasteIntoReportEditor(benchmark::State& state)
             });
     }
     state.counters["longest_turn_ms"] = longest;
-    state.SetLabel(kind == 0 ? "HTML: one rule of 10,000 declarations over 2,000 paragraphs"
-                             : "Markdown: one line of 4,000,000 characters");
+    state.SetLabel(kind == 0   ? "HTML: one rule of 10,000 declarations over 2,000 paragraphs"
+                   : kind == 2 ? "HTML: 61 paragraphs of 4,096 characters in 83,000 styled runs"
+                               : "Markdown: one line of 4,000,000 characters");
 }
 
 }  // namespace
 
-BENCHMARK(BM_PasteIntoReportEditor)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteIntoReportEditor)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 namespace {
 
@@ -284,3 +319,50 @@ void BM_CheckBoxesWithLongTitles(benchmark::State& state)
 
 BENCHMARK(BM_ListRowOfALongName)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckBoxesWithLongTitles)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A style template clicked over the longest report edited in place, in the most runs of one
+// format edited in place (61 paragraphs of 4,096 characters, 4,941 runs): ours reads the restyled
+// text off the window's thread; plain Qt, as the editor did before, sets the restyled HTML on the
+// window's thread.
+void BM_RestyleLongReport(benchmark::State& state)
+{
+    keltoBenchApp();
+    const KTDict record{{QStringLiteral("Name"), QStringLiteral("Styled")},
+                        {QStringLiteral("Attributed String"), DVReportView::storedText(manyRuns(50))}};
+    double longest = 0;
+    for (auto _ : state) {
+        DVReportView report(nullptr, nullptr, nullptr, record);
+        longestTurnUntil([&] { return !report.isReading(); });
+        const DVTemplateBar::StyleTemplate style = report.templateBar()->templates().value(1);
+        if (!report.holdsTextWhole()) {
+            state.SkipWithError("the report was not read whole");
+            return;
+        }
+        const QString restyled = QString(style.html)
+                                     .replace(QStringLiteral("$$STYLE$$"), QString())
+                                     .replace(QStringLiteral("$$BODY$$"), DVReportView::textHtml(*report.textView()->document()));
+        KTBenchRounds::run(
+            state, 1,
+            [&] {
+                QElapsedTimer clicking;
+                clicking.start();
+                report.templateBarDidSelectTemplate(style.name, style.html);
+                longest = std::max(longest, clicking.nsecsElapsed() / 1e6);
+                longest = std::max(longest, longestTurnUntil([&] { return !report.isReading(); }));
+                benchmark::DoNotOptimize(report.textView()->document()->characterCount());
+            },
+            [&] {
+                QTextDocument document;
+                document.setHtml(restyled);
+                benchmark::DoNotOptimize(document.characterCount());
+            });
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.SetLabel("249,856 characters in 4,941 styled runs, restyled by a template");
+}
+
+}  // namespace
+
+BENCHMARK(BM_RestyleLongReport)->Iterations(1)->Unit(benchmark::kMillisecond);

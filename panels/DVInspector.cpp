@@ -12,6 +12,7 @@
 #include "toolkit/animation/RNAnimator.h"
 #include "toolkit/animation/RNGeometry.h"
 #include "toolkit/animation/RNViewAnimation.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -289,7 +290,8 @@ void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* 
     item1Field_->setText(dateLine(record, QStringLiteral("Creation Date"), QStringLiteral("Created: %1")));
     item2Field_->setText(dateLine(record, QStringLiteral("Modified Date"), QStringLiteral("Modified: %1")));
     lockedButton_->setChecked(record.boolValue(QStringLiteral("Locked")));
-    searchKeywords_->setPlainText(record.string(QStringLiteral("Search Keywords")));
+    // Stored keywords too long for a text view to lay out show their start, read-only.
+    KTShownText::showInEditor(searchKeywords_, record.string(QStringLiteral("Search Keywords")));
     currentUser_->clear();
     fillUsers();
     if (currentUser_->count() > 0)
@@ -588,7 +590,7 @@ void DVInspector::lockedButton(QObject*)
 
 void DVInspector::searchKeywords(QObject*)
 {
-    if (!mayEdit())
+    if (!mayEdit() || !KTShownText::holdsWhole(searchKeywords_))
         return;
     const QVariant before = object_.value(QStringLiteral("Search Keywords"));
     object_.set(QStringLiteral("Search Keywords"), searchKeywords_->toPlainText());

@@ -90,7 +90,8 @@ void KTBoundedTextEdit::insertFromMimeData(const QMimeData* source)
             if (!taken->hasHtml())
                 return false;
             into->setHtml(taken->html());
-            return true;
+            // More than the view lays out at once comes in as its plain characters.
+            return KTSealedTextDocument::laysOutAtOnce(*into);
         },
         document()->defaultFont());
     Paste* pending = paste.get();

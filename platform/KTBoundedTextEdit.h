@@ -5,7 +5,8 @@
 // characters), so that no Markdown or HTML reaches Qt's readers unread.
 //
 // Pasted rich text is read off the window's thread (KTTextReadJob) and put in where it was pasted
-// once read; one still being read at the deadline comes in as its plain characters. Plain text
+// once read; one still being read at the deadline, or more than the view lays out at once
+// (KTSealedTextDocument::laysOutAtOnce()), comes in as its plain characters. Plain text
 // comes in at once, a paragraph longer than Qt lays out at once in pieces, a long text a part at
 // a time between the window's events (one edit to undo). pasted() tells when a part of what was
 // pasted is in; isPasting() whether more is to come.

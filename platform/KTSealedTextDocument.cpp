@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -814,6 +815,25 @@ bool endsParagraph(QChar c)
 }
 
 }  // namespace
+
+qsizetype KTSealedTextDocument::formatRuns(const QTextDocument& document, qsizetype most)
+{
+    qsizetype runs = 0;
+    int format = -1;
+    for (QTextBlock block = document.begin(); block.isValid() && runs <= most; block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd() && runs <= most; ++it) {
+            const int index = it.fragment().charFormatIndex();
+            if (index != format)
+                ++runs;
+            format = index;
+        }
+    return runs;
+}
+
+bool KTSealedTextDocument::laysOutAtOnce(const QTextDocument& document)
+{
+    return document.characterCount() <= laidOutChars && formatRuns(document, laidOutRuns) <= laidOutRuns;
+}
 
 qint64 KTSealedTextDocument::paragraphWork(QStringView text)
 {

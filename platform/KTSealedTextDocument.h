@@ -117,6 +117,18 @@ public:
     // parts them.
     static qint64 paragraphWork(QStringView text);
 
+    // What a text view lays out at once, on the window's thread: at most laidOutChars characters
+    // in at most laidOutRuns runs of one format (each run a text view starts anew costs it some
+    // tens of microseconds: fonts looked up, text shaped; eighty thousand runs over as many
+    // characters take seconds). A longer text is laid out off the window's thread, or comes in as
+    // its plain characters a part at a time.
+    static constexpr qsizetype laidOutChars = 250000;
+    static constexpr qsizetype laidOutRuns = 5000;
+    static bool laysOutAtOnce(const QTextDocument& document);
+    // The runs of one format the document's text is in (a run goes on from one paragraph into the
+    // next of the same format), counted up to `most` + 1.
+    static qsizetype formatRuns(const QTextDocument& document, qsizetype most);
+
     // What a text view takes of data pasted or dropped on it: when it takes rich text, the HTML
     // (Qt's own rich text before other HTML, whatever format comes first) as boundedHtml() writes
     // it again; always the plain text, or else the characters of a Markdown text (never read as

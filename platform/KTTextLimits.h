@@ -10,8 +10,5 @@ namespace KTTextLimits {
 // The longest script text, in characters (UTF-16 units); an outside file of 16 MB of UTF-8
 // holds at most as many.
 constexpr qsizetype maxScriptChars = qsizetype(16) << 20;
-// The longest line a Replace All may make (unless the text had a longer one already): a line
-// is laid out in one piece, and text layout grows with the longest line.
-constexpr qsizetype maxReplacedLineChars = qsizetype(256) << 10;
 
 }  // namespace KTTextLimits

@@ -12,8 +12,10 @@
 #include "platform/KTBoundedTextEdit.h"
 #include "platform/KTList.h"
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTTextLines.h"
 #include "platform/KTTextReadJob.h"
 #include "reports/editor/DVReportPreviewBar.h"
+#include "reports/editor/DVTemplateBar.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
@@ -82,6 +84,30 @@ protected:
         top->set(QStringLiteral("Reports"), reports);
         EXPECT_TRUE(writeObjects(package, *top));
         return package;
+    }
+
+    // The sample with the scripts added to its stored objects.
+    QString sampleWithScripts(const QList<KTDict>& added)
+    {
+        const QString package = copyOfSample();
+        std::optional<KTDict> top = objectsOf(package);
+        EXPECT_TRUE(top);
+        if (!top)
+            return package;
+        KTList scripts = top->value(QStringLiteral("Scripts")).value<KTList>();
+        for (const KTDict& script : added)
+            scripts.append(script);
+        top->set(QStringLiteral("Scripts"), scripts);
+        EXPECT_TRUE(writeObjects(package, *top));
+        return package;
+    }
+
+    static QString storedCode(MyDocument* doc, const QString& name)
+    {
+        for (const KTDict& script : doc->scripts().dicts())
+            if (script.string(kName) == name)
+                return script.string(QStringLiteral("Code String"));
+        return QStringLiteral("<no script>");
     }
 
     static KTDict reportIn(const QString& package, const QString& name)
@@ -370,7 +396,7 @@ TEST_F(JourneyFormattedText, AReportClosedOrRevertedWhileItIsReadGivesTheReadUp)
 // pieces) and the window goes on answering.
 TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
 {
-    const QString markdown = QStringLiteral("# Pasted\n\n") + QStringLiteral("<div>").repeated(30000) + QStringLiteral("deep")
+    QString markdown = QStringLiteral("# Pasted\n\n") + QStringLiteral("<div>").repeated(30000) + QStringLiteral("deep")
                              + QStringLiteral("</div>").repeated(30000) + QStringLiteral("\n");
     auto putOnClipboard = [&] {
         auto* data = new QMimeData;
@@ -399,6 +425,9 @@ TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
     pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_Z));
     EXPECT_EQ(text->toPlainText(), before);
 
+    // The script editor lays a line out whole: the same paste, its line longer than the editor
+    // lays out, is refused with a word; with its tags on lines of their own it comes in as its
+    // characters.
     openFromSourceList(doc, QStringLiteral("Count Orders"));
     auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
     ASSERT_NE(editor, nullptr);
@@ -407,8 +436,199 @@ TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
     putOnClipboard();
     script->moveCursor(QTextCursor::End);
     pressKeys(script, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+    ASSERT_TRUE(settleUntil([&] { return shownAlertText().startsWith(QStringLiteral("The text was not added.")); }));
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_EQ(script->toPlainText(), code);
+    markdown.replace(QStringLiteral("<div><div>"), QStringLiteral("<div>\n<div>"));
+    putOnClipboard();
+    pressKeys(script, QKeySequence(Qt::ControlModifier | Qt::Key_V));
     EXPECT_EQ(script->toPlainText(), code + markdown);
+    EXPECT_TRUE(shownAlertText().isEmpty());
     EXPECT_TRUE(windowAnswers(doc));
+    QGuiApplication::clipboard()->clear();
+}
+
+// A stored report short in characters but in more runs of formatting than the editor lays out at
+// once (six thousand words, bold and italic by turns): it opens read-only with its formatting and
+// a word, laid out off the window's thread, and keeps its stored text. Pasted into another report,
+// the same text comes in as its plain characters.
+TEST_F(JourneyFormattedText, AReportInMoreRunsOfFormattingThanTheEditorLaysOutOpensReadOnly)
+{
+    QTextDocument written;
+    QTextCursor cursor(&written);
+    QTextCharFormat bold, italic;
+    bold.setFontWeight(QFont::Bold);
+    italic.setFontItalic(true);
+    for (int i = 0; i < 6000; ++i)
+        cursor.insertText(QStringLiteral("word "), i % 2 ? bold : italic);
+    const QString html = written.toHtml();
+    MyDocument* doc = open(sampleWithReports({storedReport(QStringLiteral("Many Runs"), html, written.toPlainText())}));
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Many Runs"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !report->isReading() && !report->isEvaluating() && !shownAlertText().isEmpty(); }));
+    EXPECT_TRUE(shownAlertText().contains(QStringLiteral("is shown read-only"))) << shownAlertText().toStdString();
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_FALSE(report->holdsTextWhole());
+    EXPECT_TRUE(report->textView()->isReadOnly());
+    const QTextDocument* shown = report->pagesView()->finishedText();
+    ASSERT_NE(shown, nullptr) << "laid out off the window's thread";
+    EXPECT_EQ(shown->toPlainText(), written.toPlainText());
+    EXPECT_GT(KTSealedTextDocument::formatRuns(*shown, 10000), KTSealedTextDocument::laidOutRuns) << "with its formatting";
+    EXPECT_TRUE(windowAnswers(doc));
+    // Its preview, as many runs, is laid out off the window's thread too.
+    report->switchMode();
+    ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
+    ASSERT_NE(report->pagesView()->finishedText(), nullptr);
+    EXPECT_EQ(report->pagesView()->finishedText()->toPlainText(), written.toPlainText());
+    report->switchMode();
+    ASSERT_TRUE(settleUntil([&] { return !report->inPreviewMode() && !report->isEvaluating(); }));
+    clickTabClose(doc, QStringLiteral("Many Runs"));
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    DVReportView* other = shownReport(selectedController(doc));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !other->isReading(); }));
+    QTextEdit* text = other->textView();
+    const QString before = text->toPlainText();
+    auto* pasted = new QMimeData;
+    pasted->setHtml(html);
+    pasted->setText(written.toPlainText());
+    QGuiApplication::clipboard()->setMimeData(pasted);
+    text->moveCursor(QTextCursor::End);
+    pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+    ASSERT_TRUE(settleUntil([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting(); }));
+    EXPECT_EQ(text->toPlainText(), before + written.toPlainText());
+    EXPECT_LT(KTSealedTextDocument::formatRuns(*text->document(), 10000), 100) << "its plain characters";
+    EXPECT_TRUE(windowAnswers(doc));
+    QGuiApplication::clipboard()->clear();
+}
+
+// A style template clicked over a long report: its text is read again with the template's styles
+// off the window's thread, the bar saying so and the text read-only meanwhile, while the window
+// answers; then the restyled text shows, its characters as they were, and one Undo takes the
+// restyle back.
+TEST_F(JourneyFormattedText, ATemplateRestylesALongReportOffTheWindowsThread)
+{
+    QTextDocument written;
+    QTextCursor cursor(&written);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int i = 0; i < 2000; ++i) {
+        cursor.insertText(QStringLiteral("Paragraph %1 ").arg(i), bold);
+        cursor.insertText(QStringLiteral("of a long report."), QTextCharFormat());
+        cursor.insertBlock();
+    }
+    MyDocument* doc = open(sampleWithReports({storedReport(QStringLiteral("Long Report"), written.toHtml(), written.toPlainText())}));
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Long Report"));
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
+    QTextEdit* text = report->textView();
+    ASSERT_GT(DVReportView::textHtml(*text->document()).size(), DVReportView::restyledAtOnceChars);
+    const QString characters = text->toPlainText();
+    const QString before = text->document()->toHtml();
+
+    auto answered = std::make_shared<std::atomic_bool>(false);
+    auto readOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    KTTextReadJob::setReadHook([answered, readOn] {
+        readOn->store(QThread::currentThread());
+        while (!answered->load())
+            QThread::msleep(1);
+    });
+    DVTemplateBar* bar = report->templateBar();
+    ASSERT_GE(bar->templates().size(), 2);
+    const QPoint second = DVTemplateBar::thumbRect(1, bar->height()).center().toPoint();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(report->templateName(), bar->templates().at(1).name);
+    EXPECT_TRUE(report->isReading());
+    EXPECT_EQ(report->previewBar()->stringValue(), DVReportPreviewBar::readingText());
+    EXPECT_TRUE(text->isReadOnly());
+    QTimer::singleShot(0, doc->window(), [answered] { answered->store(true); });
+    ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
+    KTTextReadJob::setReadHook({});
+    ASSERT_TRUE(settleUntil([&] { return readOn->load() != nullptr; }));
+    EXPECT_NE(readOn->load(), QThread::currentThread()) << "read off the window's thread";
+    EXPECT_TRUE(report->previewBar()->isHidden());
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText(), characters);
+    EXPECT_NE(text->document()->toHtml(), before) << "the template's styles are the text's";
+    pressKeys(text, QKeySequence(QKeySequence::Undo));
+    EXPECT_EQ(text->toPlainText(), characters);
+    EXPECT_EQ(text->document()->toHtml(), before);
+}
+
+// A script another program stored with a line of four million characters (minified data, say)
+// opens at once, read-only, its long line shown cut, with a word; what is copied from it is the
+// script's own text, and the text is kept whole through closing the tab, a Save and opening it
+// again. The same line pasted as Markdown into another script is refused with a word and changes
+// nothing, while the person's own edits there are saved as ever.
+TEST_F(JourneyFormattedText, AScriptOfAFourMillionCharacterLineOpensCutAndIsKeptWhole)
+{
+    const QString data = QStringLiteral("var data = '") + QStringLiteral("0123456789").repeated(400000) + QStringLiteral("';");
+    const QString code = QStringLiteral("// made by a generator\r\n") + data + QStringLiteral("\nTools.Log(data.length);\n");
+    MyDocument* doc = open(sampleWithScripts({KTDict{{kName, QStringLiteral("Data")}, {QStringLiteral("Code String"), code}}}));
+    ASSERT_NE(doc, nullptr);
+
+    openFromSourceList(doc, QStringLiteral("Data"));
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !editor->isLoading() && !shownAlertText().isEmpty(); }));
+    EXPECT_TRUE(shownAlertText().startsWith(QStringLiteral("The script \u201cData\u201d is shown read-only.")))
+        << shownAlertText().toStdString();
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    KTScriptEditorTextView* text = editor->textView();
+    EXPECT_TRUE(editor->showsCut());
+    EXPECT_TRUE(text->isReadOnly());
+    // What the view lays out: the script's three lines and an empty last one, none longer than a
+    // cut line.
+    EXPECT_EQ(text->document()->blockCount(), 4);
+    EXPECT_LE(longestBlock(text->document()), KTTextLines::shownLineChars + 2);
+    EXPECT_TRUE(text->document()->findBlockByNumber(1).text().startsWith(QStringLiteral("var data = '0123456789")));
+    EXPECT_TRUE(windowAnswers(doc));
+    // Keys change nothing; Select All and Copy take the script's own text.
+    pressKeys(text, QKeySequence(Qt::Key_A));
+    pressKeys(text, QKeySequence(QKeySequence::SelectAll));
+    pressKeys(text, QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
+    EXPECT_EQ(editor->currentText(), code);
+
+    // The line pasted as Markdown into a script the editor edits is refused.
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    auto* other = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(other, nullptr);
+    KTScriptEditorTextView* otherText = other->textView();
+    const QString before = otherText->toPlainText();
+    auto* pasted = new QMimeData;
+    pasted->setData(QStringLiteral("text/markdown"), data.toUtf8());
+    QGuiApplication::clipboard()->setMimeData(pasted);
+    otherText->moveCursor(QTextCursor::End);
+    pressKeys(otherText, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+    ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));
+    EXPECT_TRUE(shownAlertText().contains(QStringLiteral("Edit Externally"))) << shownAlertText().toStdString();
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_EQ(otherText->toPlainText(), before);
+    EXPECT_FALSE(doc->isDocumentEdited());
+    QTest::keyClicks(otherText, QStringLiteral("// kept"));
+    EXPECT_TRUE(doc->isDocumentEdited());
+
+    clickTabClose(doc, QStringLiteral("Data"));
+    clickTabClose(doc, QStringLiteral("Count Orders"));
+    EXPECT_EQ(storedCode(doc, QStringLiteral("Data")), code);
+    MyDocument* again = saveCloseAndReopen(doc);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(storedCode(again, QStringLiteral("Data")), code);
+    EXPECT_EQ(storedCode(again, QStringLiteral("Count Orders")), before + QStringLiteral("// kept"));
+    openFromSourceList(again, QStringLiteral("Data"));
+    auto* reopened = qobject_cast<KTScriptViewController*>(selectedController(again));
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !reopened->isLoading() && !shownAlertText().isEmpty(); }));
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_TRUE(reopened->showsCut());
+    EXPECT_EQ(reopened->currentText(), code);
     QGuiApplication::clipboard()->clear();
 }
 

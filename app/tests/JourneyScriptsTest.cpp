@@ -134,6 +134,35 @@ TEST_F(Journey, AScriptOpenedTypedRunAndSavedKeepsItsText)
     KTJavascriptRunController::setConsentQuestion({});
 }
 
+// A script that logs a line of a million characters and throws an error as long (the script host
+// reports its first ten thousand): the editor's console pane shows the start of each, the errors
+// table holds the error, and the application's console keeps the whole output of the run.
+TEST_F(Journey, AScriptsLongOutputShowsItsStartAndIsKeptWhole)
+{
+    KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });
+    const auto restore = qScopeGuard([] { KTJavascriptRunController::setConsentQuestion({}); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    KTScriptViewController* editor = shownEditor(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    KTScriptEditorTextView* text = editor->textView();
+    text->setFocus();
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("Tools.Log(\"word \".repeat(200000)); throw new Error(\"bad \".repeat(250000));"));
+    const qsizetype before = runsOf(QStringLiteral("Count Orders")).size();
+    editor->runButton();
+    ASSERT_TRUE(settleUntil([&] { return !editor->isRunning() && !editor->errorRows().isEmpty(); }));
+    EXPECT_TRUE(editor->errorRows().first().startsWith(QStringLiteral("#1: Error: bad bad "))) << editor->errorRows().first().left(100).toStdString();
+    const QStringList pane = paneTexts(editor);
+    ASSERT_GE(pane.size(), 2);
+    for (const QString& line : pane)
+        EXPECT_LE(line.size(), KTConsolePage::shownChars + 1);
+    const QList<KTConsoleSessionRef> runs = runsOf(QStringLiteral("Count Orders"));
+    ASSERT_GT(runs.size(), before);
+    EXPECT_TRUE(consoleLines(runs).contains(QStringLiteral("word ").repeated(200000))) << "the console keeps the whole line";
+}
+
 TEST_F(Journey, ANameCompletedInTheScriptEditorIsKeptAndRuns)
 {
     KTJavascriptRunController::setConsentQuestion([](QWidget*, const QString&) { return true; });

@@ -5,6 +5,7 @@
 #include "security/DVLogin.h"
 #include "platform/KTSettings.h"
 #include "toolkit/animation/RNGeometry.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,6 +202,28 @@ TEST_F(Inspector, ShowsAndEditsTheRecord)
     inspector->editButton();
     EXPECT_TRUE(name->isReadOnly());
     EXPECT_TRUE(name->font().bold());
+}
+
+// Stored search keywords of four million characters on one line (more than a text view lays out
+// at once) show their start, read-only, and stay as stored; the next record's are edited as ever.
+TEST_F(Inspector, KeywordsTooLongToLayOutShowTheirStartAndStayAsStored)
+{
+    const QString keywords = QStringLiteral("keyword ").repeated(500000);
+    KTDict tagged = KTDict::make();
+    tagged.set("Name", "Tagged");
+    tagged.set("Search Keywords", keywords);
+    inspector->setObject(tagged, 4, doc.get());
+    QPlainTextEdit* view = inspector->searchKeywordsView();
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_EQ(view->toPlainText(), KTShownText::editorPreview(keywords));
+    view->selectAll();
+    view->insertPlainText(QStringLiteral("typed"));
+    EXPECT_EQ(tagged.string("Search Keywords"), keywords);
+    EXPECT_FALSE(doc->isDocumentEdited());
+    inspector->setObject(sales, 4, doc.get());
+    EXPECT_FALSE(view->isReadOnly());
+    view->setPlainText("weekly");
+    EXPECT_EQ(sales.string("Search Keywords"), "weekly");
 }
 
 // Logged in as a user who is no administrator: the switches are neither shown nor set.

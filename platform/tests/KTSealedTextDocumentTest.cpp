@@ -598,7 +598,8 @@ TEST(SealedTextBounds, WhatQtSpendsOnATextIsBounded)
 // its characters, in rich and plain text views alike.
 TEST(SealedTextBounds, PastedDataIsReadBoundedWhicheverFormatComesFirst)
 {
-    const QString nested = QStringLiteral("<div>").repeated(30000) + QStringLiteral("deep") + QStringLiteral("</div>").repeated(30000);
+    // Nested a hundred times deeper than the bound, on a line a plain text view lays out.
+    const QString nested = QStringLiteral("<div>").repeated(20000) + QStringLiteral("deep") + QStringLiteral("</div>").repeated(20000);
     const QString markdown = QStringLiteral("# Title\n\nsome **bold** words\n\n") + nested + QStringLiteral("\n");
     auto mime = [&](bool withText, bool withHtml) {
         auto* data = new QMimeData;
@@ -650,4 +651,44 @@ TEST(SealedTextBounds, PastedDataIsReadBoundedWhicheverFormatComesFirst)
             EXPECT_LE(longestBlock(*view->document()), KTSealedTextDocument::plainPiece + 2);
         }
     }
+}
+
+// A text view lays out at once a text of at most laidOutChars characters in at most laidOutRuns
+// runs of one format; a run goes on over paragraphs of the same format.
+TEST(SealedTextBounds, WhatATextViewLaysOutAtOnceIsCountedInRunsOfOneFormat)
+{
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    auto written = [&](int runs, int paragraphsPerRun) {
+        auto document = std::make_unique<QTextDocument>();
+        QTextCursor cursor(document.get());
+        for (int r = 0; r < runs; ++r)
+            for (int p = 0; p < paragraphsPerRun; ++p) {
+                if (r > 0 || p > 0)
+                    cursor.insertBlock();
+                cursor.insertText(QStringLiteral("ab"), r % 2 ? bold : QTextCharFormat());
+            }
+        return document;
+    };
+    const qsizetype most = KTSealedTextDocument::laidOutRuns;
+    const struct {
+        const char* what;
+        std::unique_ptr<QTextDocument> document;
+        qsizetype runs;
+        bool atOnce;
+    } cases[] = {
+        {"empty", written(0, 1), 0, true},
+        {"ten paragraphs of one format", written(1, 10), 1, true},
+        {"runs at the bound", written(int(most), 1), most, true},
+        {"one run more", written(int(most) + 1, 1), most + 1, false},
+        {"many more, counted no further", written(int(most) * 3, 1), most + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KTSealedTextDocument::formatRuns(*c.document, most), c.runs);
+        EXPECT_EQ(KTSealedTextDocument::laysOutAtOnce(*c.document), c.atOnce);
+    }
+    QTextDocument long_;
+    long_.setPlainText(QString(KTSealedTextDocument::laidOutChars, QLatin1Char('x')));
+    EXPECT_FALSE(KTSealedTextDocument::laysOutAtOnce(long_)) << "one character more than the bound, with its end";
 }

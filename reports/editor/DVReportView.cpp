@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextEdit>
@@ -248,24 +249,7 @@ void DVReportView::showRecordText()
     plainShown_.clear();
     rememberStoredState();
     pages_->setEditable(false);
-    // The read tells no progress: the bar moves on towards its end while it lasts, so that its
-    // words show and the person sees it at work.
-    previewBar_->setProgress(0.3);
-    previewBar_->setStringValue(DVReportPreviewBar::readingText());
-    previewBar_->setToolTip(QString());
-    previewBar_->setCancelShown(false);
-    previewBar_->show();
-    previewBar_->update();
-    auto* moving = new QTimer(previewBar_);
-    connect(moving, &QTimer::timeout, previewBar_, [this, moving] {
-        if (!reading_) {
-            moving->deleteLater();
-            return;
-        }
-        previewBar_->setProgress(previewBar_->progress() + (0.9 - previewBar_->progress()) * 0.1);
-        previewBar_->update();
-    });
-    moving->start(100);
+    showReadingBar();
     const QVariant stored = dictionary_.value(kText);
     auto read = std::make_shared<ReadResult>();
     read_ = read;
@@ -285,6 +269,28 @@ void DVReportView::showRecordText()
     reading_->start();
 }
 
+void DVReportView::showReadingBar()
+{
+    // The read tells no progress: the bar moves on towards its end while it lasts, so that its
+    // words show and the person sees it at work.
+    previewBar_->setProgress(0.3);
+    previewBar_->setStringValue(DVReportPreviewBar::readingText());
+    previewBar_->setToolTip(QString());
+    previewBar_->setCancelShown(false);
+    previewBar_->show();
+    previewBar_->update();
+    auto* moving = new QTimer(previewBar_);
+    connect(moving, &QTimer::timeout, previewBar_, [this, moving] {
+        if (!reading_) {
+            moving->deleteLater();
+            return;
+        }
+        previewBar_->setProgress(previewBar_->progress() + (0.9 - previewBar_->progress()) * 0.1);
+        previewBar_->update();
+    });
+    moving->start(100);
+}
+
 void DVReportView::recordTextRead()
 {
     if (!reading_)
@@ -301,7 +307,7 @@ void DVReportView::recordTextRead()
             const KTAttributedString attributed = stored.value<KTAttributedString>();
             dictionary_.set(kText, QVariant::fromValue(attributed.withHtmlRuns(read_->runs)));
         }
-        if (text->characterCount() <= editableCharacters) {
+        if (KTSealedTextDocument::laysOutAtOnce(*text)) {
             textWhole_ = true;
             pages_->setTextStorage(text.get());
             pages_->setEditable(true);
@@ -374,8 +380,8 @@ void DVReportView::tellTextShownReadOnly()
                                   QStringLiteral("The report \u201c%1\u201d is shown read-only.").arg(dictionary_.string(kName)),
                                   QMessageBox::Ok, parent);
     alert->setObjectName(QStringLiteral("ReportShownReadOnlyAlert"));
-    alert->setInformativeText(QStringLiteral("It is longer than the editor can lay out at once. It is shown with its "
-                                             "formatting, read-only, and its stored text stays as it is."));
+    alert->setInformativeText(QStringLiteral("It is longer, or in more pieces of formatting, than the editor can lay out at "
+                                             "once. It is shown with its formatting, read-only, and its stored text stays as it is."));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     KTModalAlert::styleAlert(alert);
@@ -427,8 +433,18 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
 {
     if (!templateHtml.contains(QLatin1String("$$STYLE$$")) || !templateHtml.contains(QLatin1String("$$BODY$$")))
         return false;
+    const std::optional<QString> restyled = restyledHtml(textHtml(*text), templateHtml);
+    if (!restyled)
+        return false;
+    text->setHtml(*restyled);
+    return true;
+}
+
+std::optional<QString> DVReportView::restyledHtml(const QString& html, const QString& templateHtml)
+{
+    if (!templateHtml.contains(QLatin1String("$$STYLE$$")) || !templateHtml.contains(QLatin1String("$$BODY$$")))
+        return std::nullopt;
     // Qt writes and reads its HTML as Unicode text, so nothing beyond ASCII is lost on the way.
-    const QString html = textHtml(*text);
     static const QRegularExpression styleExpr(QStringLiteral("<style type=\"text/css\">(.+?)</style>"),
                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression bodyExpr(QStringLiteral("<body[^>]*>(.+)</body>"),
@@ -436,7 +452,7 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
     const QRegularExpressionMatch style = styleExpr.match(html);
     const QRegularExpressionMatch body = bodyExpr.match(html);
     if (!style.hasMatch() || !body.hasMatch())
-        return false;
+        return std::nullopt;
     // One pass over the template, so a body that holds "$$STYLE$$" stays as written.
     QString result;
     static const QRegularExpression placeholders(QStringLiteral("\\$\\$(STYLE|BODY)\\$\\$"));
@@ -448,11 +464,7 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
         from = m.capturedEnd();
     }
     result += templateHtml.mid(from);
-    const std::optional<QString> bounded = KTSealedTextDocument::boundedHtml(result);
-    if (!bounded)
-        return false;
-    text->setHtml(*bounded);
-    return true;
+    return KTSealedTextDocument::boundedHtml(result);
 }
 
 void DVReportView::templateBarDidSelectTemplate(const QString& name, const QString& html)
@@ -462,10 +474,53 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
     // The template restyles the text on screen; in the preview that is the evaluated text only,
     // and a long one, laid out off the window's thread, stays as it is. A text shown as plain
     // text is not the report's: it stays as it is shown.
-    if (pages_->finishedText() || pages_->isLayingOut())
+    if (pages_->finishedText() || pages_->isLayingOut() || isEvaluating() || reading_ || !textWhole_)
         return;
-    if (textWhole_ && restyle(pages_->textStorage(), html))
-        pages_->relayoutPages();
+    if (!html.contains(QLatin1String("$$STYLE$$")) || !html.contains(QLatin1String("$$BODY$$")))
+        return;
+    // Qt's writer, over a text no longer than the editor takes in place.
+    const QString written = textHtml(*pages_->textStorage());
+    if (written.size() <= restyledAtOnceChars) {
+        if (const std::optional<QString> restyled = restyledHtml(written, html)) {
+            pages_->textStorage()->setHtml(*restyled);
+            pages_->relayoutPages();
+        }
+        return;
+    }
+    // Read again off the window's thread; a text past the bounds, or still read at the deadline,
+    // stays as it is.
+    pages_->setEditable(false);
+    showReadingBar();
+    reading_ = std::make_unique<KTTextReadJob>(
+        [written, html](QTextDocument* into) {
+            const std::optional<QString> restyled = restyledHtml(written, html);
+            if (!restyled)
+                return false;
+            into->setHtml(*restyled);
+            return true;
+        },
+        pages_->textStorage()->defaultFont());
+    connect(reading_.get(), &KTTextReadJob::finished, this, &DVReportView::restyleRead);
+    reading_->start();
+}
+
+void DVReportView::restyleRead()
+{
+    if (!reading_)
+        return;
+    // The job is the sender: it goes once its signal has returned.
+    KTTextReadJob* job = reading_.release();
+    job->deleteLater();
+    previewBar_->hide();
+    // Put in as one edit, which Undo takes back (unless the template made it more than the editor
+    // lays out at once: then the text stays as it was).
+    if (const std::unique_ptr<KTSealedTextDocument> text = job->takeDocument(); text && KTSealedTextDocument::laysOutAtOnce(*text)) {
+        QTextCursor edit(pages_->textStorage());
+        edit.beginEditBlock();
+        pages_->setTextStorage(text.get());
+        edit.endEditBlock();
+    }
+    pages_->setEditable(!inPreviewMode_);
 }
 
 void DVReportView::updatePreviewToggle()

@@ -11,6 +11,7 @@
 // leaving a report does not mark the document changed.
 
 #include "reports/editor/DVTemplateBar.h"
+#include "platform/KTSealedTextDocument.h"
 #include "platform/KTToolbarDelegate.h"
 #include "reports/print/DVReportPageSetup.h"
 #include "shell/tabs/DVTabController.h"
@@ -76,6 +77,13 @@ public:
     // unchanged) when the template or the text lacks either part, or the result is past the
     // bounds of the HTML read (KTSealedTextDocument).
     static bool restyle(QTextDocument* text, const QString& templateHtml);
+    // The text's HTML (textHtml()) restyled with a template's HTML, as the bounded reader writes
+    // it again for Qt; none when either lacks a part or the result is past the bounds.
+    static std::optional<QString> restyledHtml(const QString& textHtml, const QString& templateHtml);
+    // A text whose HTML is no longer than this is restyled at once; a longer one is read again
+    // off the window's thread (Qt's reader takes seconds over a long text of many styles), the
+    // pages read-only meanwhile and the bar saying so, as when the report is opened.
+    static constexpr qsizetype restyledAtOnceChars = 16384;
 
     DVIdentifiedView* view() override;
     void cleanUp() override;
@@ -98,9 +106,10 @@ public:
     // True while the stored text is being read off the window's thread: the pages stand empty
     // and read-only meanwhile, the bar saying so.
     bool isReading() const { return reading_ != nullptr; }
-    // The most characters of a stored text edited in place: a longer one is laid out off the
-    // window's thread and shown read-only, with its formatting.
-    static constexpr int editableCharacters = 250000;
+    // The most characters of a stored text edited in place: a longer one, or one in more runs of
+    // one format than a text view lays out at once (KTSealedTextDocument::laysOutAtOnce()), is
+    // laid out off the window's thread and shown read-only, with its formatting.
+    static constexpr int editableCharacters = int(KTSealedTextDocument::laidOutChars);
     Q_INVOKABLE void askForNameOpenButton();
     void nameSheetEnded();            // OK of the name sheet
     void askForNameCancelButton();
@@ -159,6 +168,9 @@ private:
     void showLayingOutBar();
     void recordTextRead();
     void tellTextShownReadOnly();
+    // The bar while the text is read: it moves on towards its end while the read lasts.
+    void showReadingBar();
+    void restyleRead();
 
     KTDocumentServices* document_ = nullptr;
     KTDatabase* database_ = nullptr;
@@ -171,7 +183,7 @@ private:
     QTextDocument* textStorageWithFormulas_ = nullptr;
     QPointer<QAbstractButton> previewToggle_;
     std::unique_ptr<DVReportEvaluationJob> evaluation_;
-    // The read of the stored text, and what it found besides the document.
+    // The read of the stored text (or of the text restyled), and what it found besides the document.
     std::unique_ptr<KTTextReadJob> reading_;
     struct ReadResult;
     std::shared_ptr<ReadResult> read_;

@@ -289,7 +289,8 @@ void DVReportTextView::preparePageText(QTextDocument* text, const DVReportPageSe
 
 bool DVReportTextView::laysOutAtOnce(const QTextDocument& text)
 {
-    return text.characterCount() <= atOnceCharacters;
+    return text.characterCount() <= atOnceCharacters
+           && KTSealedTextDocument::formatRuns(text, KTSealedTextDocument::laidOutRuns) <= KTSealedTextDocument::laidOutRuns;
 }
 
 void DVReportTextView::showFinishedText(std::unique_ptr<QTextDocument> text)

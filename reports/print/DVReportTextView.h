@@ -63,7 +63,8 @@ public:
     // Shows the storage again, dropping a finished text shown or being laid out.
     void showTextStorage();
     // Whether a text is short enough to be laid out at once on the window's thread (Qt lays
-    // out some 250,000 characters a second); a longer one is shown with showFinishedText().
+    // out some 250,000 characters a second), in few enough runs of one format
+    // (KTSealedTextDocument::laidOutRuns); another is shown with showFinishedText().
     static bool laysOutAtOnce(const QTextDocument& text);
     static constexpr int atOnceCharacters = 60000;
 

@@ -403,6 +403,16 @@ int SMLSyntaxColouring::colourLine(const QString& text, int state, QList<Span>* 
         state = Normal;
     }
 
+    // Each character of a line is looked at a bounded number of times, whatever the line holds
+    // (a line may be a quarter of a million characters long):
+    // - a string delimiter whose partner the rest of the line lacks: the scan from every later
+    //   delimiter of its kind meets the same backslashes in step, so it finds none either;
+    // - a regular-expression literal that does not close: the line holds no more of them (a
+    //   script's line cannot go on after one);
+    // - whether the line holds "#!" is looked up once.
+    int unclosedFrom[2] = {n, n};
+    bool regexUnclosed = false;
+    int hashBang = -1;
     while (i < n) {
         const QChar c = text.at(i);
         if (colourComments_) {
@@ -428,8 +438,10 @@ int SMLSyntaxColouring::colourLine(const QString& text, int state, QList<Span>* 
                 // and "%" after a backslash begin no comment.
                 if (*marker == QLatin1String("//") && before == QLatin1Char(':'))
                     continue;
+                if (*marker == QLatin1String("#") && n > 1 && hashBang < 0)
+                    hashBang = text.contains(QLatin1String("#!")) ? 1 : 0;
                 if (*marker == QLatin1String("#") && n > 1
-                    && (text.contains(QLatin1String("#!")) || before == QLatin1Char('$') || before == QLatin1Char('&')))
+                    && (hashBang == 1 || before == QLatin1Char('$') || before == QLatin1Char('&')))
                     continue;
                 if (*marker == QLatin1String("%") && marker == &firstSingleLineComment_ && n > 1 && before == QLatin1Char('\\'))
                     continue;
@@ -448,6 +460,11 @@ int SMLSyntaxColouring::colourLine(const QString& text, int state, QList<Span>* 
                 const QString& delimiter = *delimiters[k];
                 if (delimiter.isEmpty() || c != delimiter.at(0))
                     continue;
+                if (i > unclosedFrom[k]) {
+                    ++i;
+                    handled = true;
+                    continue;
+                }
                 bool closed = false, continued = false;
                 const int j = scanString(text, i + 1, delimiter.at(0), &closed, &continued);
                 if (closed) {
@@ -459,14 +476,15 @@ int SMLSyntaxColouring::colourLine(const QString& text, int state, QList<Span>* 
                     return k == 0 ? InFirstString : InSecondString;
                 } else {
                     // A delimiter without its partner on the line opens no string.
+                    unclosedFrom[k] = i;
                     ++i;
                     handled = true;
                 }
             }
             if (handled)
                 continue;
-            if (c == QLatin1Char('/') && !secondString_.isEmpty() && i + 1 < n && text.at(i + 1) != QLatin1Char('/')
-                && text.at(i + 1) != QLatin1Char('*') && regexMayStartAfter(text, i)) {
+            if (c == QLatin1Char('/') && !regexUnclosed && !secondString_.isEmpty() && i + 1 < n
+                && text.at(i + 1) != QLatin1Char('/') && text.at(i + 1) != QLatin1Char('*') && regexMayStartAfter(text, i)) {
                 int j = i + 1;
                 bool inClass = false;
                 bool found = false;
@@ -494,6 +512,7 @@ int SMLSyntaxColouring::colourLine(const QString& text, int state, QList<Span>* 
                     i = j;
                     continue;
                 }
+                regexUnclosed = true;
             }
         }
         if (numberPattern_.isValid() && !numberDefinition_.isEmpty()

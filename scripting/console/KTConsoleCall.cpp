@@ -23,17 +23,26 @@ QString KTConsoleCall::functionName(Function f)
 }
 
 namespace {
-QString literalText(QString text)
+// Each text is written in one pass (replacing a character by a longer text once per kind of
+// character moves the rest of the text again and again: seconds for a line of millions).
+QString literalText(const QString& text)
 {
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    text.replace(QChar(0x2028), QStringLiteral("\\u2028"));
-    text.replace(QChar(0x2029), QStringLiteral("\\u2029"));
-    // The HTML form has no quotes or line feeds left; texts that skipped it get them escaped.
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 8 + 16);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case 0x2028: out += QLatin1String("\\u2028"); break;
+        case 0x2029: out += QLatin1String("\\u2029"); break;
+        // The HTML form has no quotes or line feeds left; texts that skipped it get them escaped.
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\'': out += QLatin1String("\\'"); break;
+        case u'"': out += QLatin1String("\\\""); break;
+        default: out += c;
+        }
+    }
+    return out;
 }
 }  // namespace
 
@@ -56,14 +65,20 @@ QString stringToHTML(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    QString s = text;
-    s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    s.replace(QLatin1Char('\t'), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"));
-    s.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-    s.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-    s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    s.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    QString s;
+    s.reserve(text.size() + text.size() / 4 + 16);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': s += QLatin1String("&amp;"); break;
+        case u'<': s += QLatin1String("&lt;"); break;
+        case u'\t': s += QLatin1String("&nbsp;&nbsp;&nbsp;&nbsp;"); break;
+        case u'\n': s += QLatin1String("<br/>"); break;
+        case u'\'': s += QLatin1String("&apos;"); break;
+        case u'"': s += QLatin1String("&quot;"); break;
+        case u' ': s += QLatin1String("&nbsp;"); break;
+        default: s += c;
+        }
+    }
     return s;
 }
 
@@ -71,14 +86,36 @@ QString stringFromHTML(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    QString s = text;
-    s.replace(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"), QStringLiteral("\t"));
-    s.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    s.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-    s.replace(QStringLiteral("<br/>"), QStringLiteral("\n"));
-    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    // The forms in the order they were once replaced one after another, four spaces' worth of
+    // "&nbsp;" first, so that it comes back as a tab. Every form begins with "&" or "<" and no
+    // character given back does, so one pass gives what those replacements gave.
+    static const struct {
+        QLatin1String form;
+        QChar character;
+    } forms[] = {{QLatin1String("&nbsp;&nbsp;&nbsp;&nbsp;"), u'\t'}, {QLatin1String("&nbsp;"), u' '},
+                 {QLatin1String("&quot;"), u'"'},  {QLatin1String("&apos;"), u'\''},
+                 {QLatin1String("<br/>"), u'\n'}, {QLatin1String("&lt;"), u'<'},
+                 {QLatin1String("&amp;"), u'&'}};
+    const QStringView all(text);
+    QString s;
+    s.reserve(text.size());
+    for (qsizetype i = 0; i < all.size();) {
+        const QChar c = all[i];
+        bool replaced = false;
+        if (c == u'&' || c == u'<') {
+            for (const auto& f : forms)
+                if (all.mid(i).startsWith(f.form)) {
+                    s += f.character;
+                    i += f.form.size();
+                    replaced = true;
+                    break;
+                }
+        }
+        if (!replaced) {
+            s += c;
+            ++i;
+        }
+    }
     return s;
 }
 

@@ -1,10 +1,19 @@
 #include "scripting/console/KTConsolePage.h"
 
+#include "toolkit/controls/KTShownText.h"
+
 #include <QHeaderView>
 
 namespace {
 constexpr int kHtmlRole = Qt::UserRole + 1;  // the line's text in HTML form
 constexpr int kKindRole = Qt::UserRole + 2;
+constexpr int kCutRole = Qt::UserRole + 3;  // whether the line shows only the start of its text
+
+void setShown(QTreeWidgetItem* item, const QString& text)
+{
+    item->setText(0, KTShownText::start(text, KTConsolePage::shownChars));
+    item->setData(0, kCutRole, text.size() > KTConsolePage::shownChars);
+}
 }  // namespace
 
 KTConsolePage::KTConsolePage(QWidget* parent)
@@ -25,7 +34,7 @@ void KTConsolePage::session_add(const QString& uid, const QString& scriptName, c
 {
     auto* item = new QTreeWidgetItem;
     const QString name = KTConsoleRendering::stringFromHTML(scriptName);
-    item->setText(0, time.isEmpty() ? name : name + QStringLiteral("  —  ") + time);
+    setShown(item, time.isEmpty() ? name : name + QStringLiteral("  —  ") + time);
     QFont bold = font();
     bold.setBold(true);
     item->setFont(0, bold);
@@ -44,7 +53,7 @@ QTreeWidgetItem* KTConsolePage::addLine(const QString& uid, Kind kind, const QSt
     if (!session)
         return nullptr;  // "(null)" and unknown uids name no session
     auto* item = new QTreeWidgetItem(session);
-    item->setText(0, display);
+    setShown(item, display);
     item->setData(0, kHtmlRole, htmlText);
     item->setData(0, kKindRole, int(kind));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -71,9 +80,15 @@ void KTConsolePage::print_addChar(const QString& uid, const QString& text)
     if (n > 0) {
         QTreeWidgetItem* last = session->child(n - 1);
         if (last->data(0, kKindRole).toInt() == Print) {
-            const QString html = last->data(0, kHtmlRole).toString() + text;
+            // The line lets its text go while it grows, so that the text grows in place (many
+            // short prints cost what they print, not the line again at each).
+            QString html = last->data(0, kHtmlRole).toString();
+            last->setData(0, kHtmlRole, QVariant());
+            html += text;
+            // Once the line shows only its start, more text changes nothing shown.
+            if (!last->data(0, kCutRole).toBool())
+                setShown(last, KTConsoleRendering::stringFromHTML(html));
             last->setData(0, kHtmlRole, html);
-            last->setText(0, KTConsoleRendering::stringFromHTML(html));
             return;
         }
     }

@@ -3,6 +3,10 @@
 // name and time) holding its lines. The console controller and the script editor's console
 // pane draw into it only through its calls, each with texts in the HTML form of the console
 // (KTConsoleRendering::stringToHTML), in the order they make them.
+//
+// The view lays a line out whole, wrapped, whenever it draws or measures it: a line shows at most
+// shownChars characters of its text and an ellipsis, and keeps its whole text (getLogStatements()).
+// Printed text that continues a line grows it in place.
 
 #include "scripting/console/KTConsoleCall.h"
 
@@ -31,6 +35,8 @@ public:
     void perform(const QList<KTConsoleCall>& calls);
 
     int sessionCount() const { return topLevelItemCount(); }
+
+    static constexpr qsizetype shownChars = 16384;
 
 private:
     enum Kind { Log = 1, Print, ScriptError, EngineError };

@@ -1,8 +1,10 @@
 #include "scripting/editor/KTScriptEditorTextView.h"
 
+#include "platform/KTTextLines.h"
 #include "scripting/editor/KTScriptLineNumberView.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
 
 namespace {
@@ -37,6 +39,24 @@ KTScriptEditorTextView::KTScriptEditorTextView(QWidget* parent) : KTBoundedPlain
     });
     updateGutterWidth();
     updateTabStops();
+    setRefusalText(refusalText() + QStringLiteral(" Edit Externally edits such a script."));
+}
+
+QMimeData* KTScriptEditorTextView::createMimeDataFromSelection() const
+{
+    if (!showsCut())
+        return QPlainTextEdit::createMimeDataFromSelection();
+    // The selection of the shown lines stands for the same lines of the whole text.
+    const QTextCursor c = textCursor();
+    auto inText = [this](int position) {
+        const QTextBlock block = document()->findBlock(position);
+        return KTTextLines::positionInText(cutOf_, block.blockNumber(), position - block.position());
+    };
+    const qsizetype from = inText(c.selectionStart());
+    const qsizetype to = inText(c.selectionEnd());
+    auto* data = new QMimeData;
+    data->setText(cutOf_.mid(from, to - from));
+    return data;
 }
 
 void KTScriptEditorTextView::updateTabStops()

@@ -9,6 +9,10 @@
 //   - shows line numbers in its gutter (KTScriptLineNumberView) on the left.
 // Every change goes through the document's own editing path, so it can be undone; a line break
 // with the indentation it brings is one undo step.
+//
+// A script whose lines the view does not lay out (KTTextLines) is shown read-only with its long
+// lines cut; the view then knows the whole text the lines stand for (setCutOf()), and what is
+// copied or dragged from it is that text's.
 
 #include "platform/KTBoundedPlainTextEdit.h"
 
@@ -59,7 +63,13 @@ public:
     QList<VisibleLine> visibleLines() const;
     int gutterWidth() const;
 
+    // The view shows `whole` with its long lines cut (KTTextLines::shownText()); a null text ends
+    // this.
+    void setCutOf(const QString& whole) { cutOf_ = whole; }
+    bool showsCut() const { return !cutOf_.isNull(); }
+
 protected:
+    QMimeData* createMimeDataFromSelection() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -68,6 +78,7 @@ private:
     void updateGutterWidth();
     void updateTabStops();
 
+    QString cutOf_;
     QPointer<QWidget> fileFindView_;
     KTScriptLineNumberView* gutter_ = nullptr;
     int digits_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/KTDocumentBase.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
+#include "platform/KTTextLines.h"
 #include "platform/KTToolbarItem.h"
 #include "scripting/completion/KTCodeSenseController.h"
 #include "scripting/console/KTConsoleCall.h"
@@ -32,6 +33,8 @@
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/animation/RNViewAnimation.h"
 #include "toolkit/controls/DVImageViewButton.h"
+#include "toolkit/controls/KTShownText.h"
+#include "toolkit/controls/KTShownTextDelegate.h"
 #include "toolkit/controls/KTRYZImagePopUpButton.h"
 #include "toolkit/controls/DVWash.h"
 
@@ -50,6 +53,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -310,6 +314,8 @@ void KTScriptViewController::buildLayout()
     errorsLayout->setContentsMargins(0, 0, 0, 0);
     errorsTable_ = new QListWidget;
     errorsTable_->setObjectName(QStringLiteral("errorsTable"));
+    // A script's error message may be megabytes long: a row draws and measures what shows of it.
+    errorsTable_->setItemDelegate(new KTShownTextDelegate(errorsTable_));
     errorsLayout->addWidget(errorsTable_);
     snippetsView_ = new QWidget;
     snippetsView_->setObjectName(QStringLiteral("snippetsView"));
@@ -491,7 +497,12 @@ int& chunkChars()
 int KTScriptViewController::loadChunkChars() { return chunkChars(); }
 void KTScriptViewController::setLoadChunkChars(int chars) { chunkChars() = qMax(1, chars); }
 
-QString KTScriptViewController::currentText() const { return loading_ ? pendingText_ : textView_->toPlainText(); }
+QString KTScriptViewController::currentText() const
+{
+    if (shownCut_)
+        return wholeText_;
+    return loading_ ? pendingText_ : textView_->toPlainText();
+}
 
 // The end of the next piece of pendingText_ from `from`: about a chunk on, after a line break
 // where there is one near (a piece never splits a surrogate pair).
@@ -508,11 +519,19 @@ static qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype chunk)
     return end;
 }
 
-void KTScriptViewController::setText(const QString& text)
+void KTScriptViewController::setText(const QString& given)
 {
     const bool wasLoading = loading_;
     loading_ = false;
     pendingText_.clear();
+    // A text the view does not lay out is shown with its long lines cut, kept whole beside it.
+    const bool wasCut = shownCut_;
+    shownCut_ = !KTTextLines::fits(given);
+    wholeText_ = shownCut_ ? given : QString();
+    textView_->setCutOf(wholeText_);
+    if (shownCut_ && !wasCut)
+        QMetaObject::invokeMethod(this, &KTScriptViewController::tellShownCut, Qt::QueuedConnection);
+    const QString text = shownCut_ ? KTTextLines::shownText(given) : given;
     // Loading a text is no edit of the person's: it leaves the document's change mark alone.
     const QScopedValueRollback<bool> notAnEdit(loadingText_, true);
     if (text.size() <= loadChunkChars()) {
@@ -520,6 +539,7 @@ void KTScriptViewController::setText(const QString& text)
         textView_->document()->setModified(false);
         if (wasLoading)
             endLoading();
+        updateReadOnly();
         if (syntaxColouring_)
             syntaxColouring_->pageRecolour();
         return;
@@ -568,8 +588,33 @@ void KTScriptViewController::loadNextPiece()
 void KTScriptViewController::endLoading()
 {
     textView_->document()->setUndoRedoEnabled(true);
-    textView_->setReadOnly(editingExternally_);
+    updateReadOnly();
     emit textLoaded();
+}
+
+void KTScriptViewController::updateReadOnly()
+{
+    textView_->setReadOnly(loading_ || editingExternally_ || shownCut_);
+}
+
+void KTScriptViewController::tellShownCut()
+{
+    if (!shownCut_)
+        return;
+    QWidget* parent = window_ ? window_->window() : view_.data();
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(),
+                                  QStringLiteral("The script \u201c%1\u201d is shown read-only.").arg(KTShownText::start(name_, 100)),
+                                  QMessageBox::Ok,
+                                  parent);
+    alert->setObjectName(QStringLiteral("ScriptShownCutAlert"));
+    alert->setInformativeText(
+        QStringLiteral("It has lines longer than the editor can lay out; they are shown cut after %1 characters. Its "
+                       "text stays whole: it runs and is saved as it is, and Edit Externally edits all of it.")
+            .arg(QLocale().toString(KTTextLines::shownLineChars)));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    KTModalAlert::styleAlert(alert);
+    alert->open();
 }
 
 void KTScriptViewController::finishLoading()
@@ -705,12 +750,12 @@ bool KTScriptViewController::closeAskForName()
         name_ = typed;
         dict_ = KTDict::make();
         dict_.set(kName, typed);
-        dict_.set(kCode, textView_->toPlainText());
+        dict_.set(kCode, currentText());
         dict_.set(QStringLiteral("Meta: Creator"), KTDatabase::currentUserFullName());
         const QDateTime now = QDateTime::currentDateTime();
         dict_.set(QStringLiteral("Meta: Date Created"), now);
         dict_.set(QStringLiteral("Meta: Date Modified"), now);
-        storedText_ = textView_->toPlainText();
+        storedText_ = currentText();
         if (document_) {
             // The document adds it, when the login may create scripts.
             if (!document_->addObject(QStringLiteral("Scripts"), dict_)) {
@@ -1420,7 +1465,7 @@ void KTScriptViewController::externalEdit(const QString& choiceTitle)
     folder.setAutoRemove(false);
     const QString path = folder.path() + QLatin1Char('/') + sanitisedFileName(name_) + QStringLiteral(".js");
     QFile file(path);
-    const QByteArray text = textView_->toPlainText().toUtf8();
+    const QByteArray text = currentText().toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(text) != text.size() || !file.flush()) {
         const QString why = file.errorString();
         file.close();
@@ -1432,8 +1477,8 @@ void KTScriptViewController::externalEdit(const QString& choiceTitle)
     externPath_ = path;
 
     setShowsEditing(true);
-    textView_->setReadOnly(true);
     editingExternally_ = true;
+    updateReadOnly();
     updateFindOpenable();
 
     externWatcher_ = new QFileSystemWatcher(this);
@@ -1475,6 +1520,7 @@ void KTScriptViewController::cancelExternalEditDontAsk()
     if (editingExternally_)
         setShowsEditing(false);
     editingExternally_ = false;
+    updateReadOnly();
     updateFindOpenable();
 }
 
@@ -1533,16 +1579,21 @@ void KTScriptViewController::externFileChanged()
     }
     if (washMessage_)
         washMessage_->clear();
-    if (text == textView_->toPlainText())
+    if (text == currentText())
         return;
-    // The outside save replaces the text as one step that Undo takes back.
-    QTextCursor cursor(textView_->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
-    if (syntaxColouring_)
-        syntaxColouring_->pageRecolour();
+    if (shownCut_ || !KTTextLines::fits(text)) {
+        // A text the view does not lay out (or one replacing such a text) is shown anew.
+        setText(text);
+    } else {
+        // The outside save replaces the text as one step that Undo takes back.
+        QTextCursor cursor(textView_->document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        cursor.endEditBlock();
+        if (syntaxColouring_)
+            syntaxColouring_->pageRecolour();
+    }
     if (document_)
         document_->setChanged(true);
 }
@@ -1555,8 +1606,8 @@ void KTScriptViewController::setShowsEditing(bool shows)
         wash_->deleteLater();
         wash_->hide();
         wash_ = nullptr;
-        textView_->setReadOnly(false);
     }
+    updateReadOnly();
     if (!shows)
         return;
     wash_ = new DVWash(sideClip_->geometry(), QColor::fromRgbF(0, 0, 0, 0.5), editorArea_);

@@ -226,6 +226,12 @@ public:
     // ---- Loading -----------------------------------------------------------------------------
     // A script longer than loadChunkChars() goes into the text view in pieces of about that
     // many characters, one per pass of the event loop; meanwhile the text view is read-only.
+    //
+    // A script whose lines the text view does not lay out (KTTextLines: a line of millions of
+    // characters, or many long lines together) is shown read-only with its long lines cut, and an
+    // alert says so; its text is kept whole: it runs, is stored, saved and edited externally as
+    // it is.
+    bool showsCut() const { return shownCut_; }
     static int loadChunkChars();
     static void setLoadChunkChars(int chars);  // tests
     bool isLoading() const { return loading_; }
@@ -268,6 +274,9 @@ private:
     void commonNamingUpkeep();
     void closeNamingBar();
     void setText(const QString& text);
+    void tellShownCut();
+    // Read-only while the text loads, shows cut or is edited externally.
+    void updateReadOnly();
     void loadNextPiece();
     void endLoading();
     void handOver(int kind, const QString& text, const QString& line = QString());
@@ -346,6 +355,9 @@ private:
     // The text the record holds (as last read or stored); a clean-up stores only a change.
     QString storedText_;
     bool mustStore_ = false;
+    // A text shown with its long lines cut: the whole text.
+    bool shownCut_ = false;
+    QString wholeText_;
     // Loading in pieces: the whole text, and how much of it is in the text view.
     bool loading_ = false;
     QString pendingText_;

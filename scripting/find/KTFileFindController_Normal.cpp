@@ -2,6 +2,7 @@
 
 #include "platform/KTEnvironment.h"
 #include "platform/KTTextLimits.h"
+#include "platform/KTTextLines.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -68,9 +69,30 @@ bool KTFileFindController_Normal::replace()
         KTEnvironment::beep();
         return false;
     }
+    refusedTooLarge_ = false;
     const QTextCursor c = text_->textCursor();
+    if (!mayReplace(c.selectionStart(), c.selectionEnd(), replace_)) {
+        refusedTooLarge_ = true;
+        KTEnvironment::beep();
+        return false;
+    }
     replaceSpan(c.selectionStart(), c.selectionEnd(), replace_, true);
     return true;
+}
+
+bool KTFileFindController_Normal::mayReplace(int from, int to, QStringView with) const
+{
+    const QTextDocument* document = text_->document();
+    if (KTTextLines::fitsReplacing(document, from, to, with))
+        return true;
+    // Lines around that are past the bounds already (a text view given such a text) may stay so,
+    // as long as the text stays within its length.
+    QTextCursor old(text_->document());
+    old.setPosition(from);
+    old.setPosition(to, QTextCursor::KeepAnchor);
+    const qsizetype length = document->characterCount() - 1 - (to - from) + with.size();
+    return length <= KTTextLimits::maxScriptChars
+           && !KTTextLines::fitsReplacing(document, from, to, old.selectedText());
 }
 
 namespace {
@@ -180,7 +202,7 @@ KTFileFindController_Normal::BoundedText::BoundedText(const QString& text, qsize
         longest = qMax(longest, end - start);
         start = end + 1;
     }
-    lineBound_ = qMax(KTTextLimits::maxReplacedLineChars, longest);
+    lineBound_ = qMax(KTTextLines::maxLineChars, longest);
     const qsizetype lineStart = from > 0 ? text.lastIndexOf(QLatin1Char('\n'), from - 1) + 1 : 0;
     line_ = from - lineStart;
 }
@@ -249,7 +271,8 @@ void KTFileFindController_Normal::replaceAll()
         out.mark(from + copied);
     }
     if (!fits || !out.finish(from + copied)
-        || text.size() - (copied - first) + out.result().size() > KTTextLimits::maxScriptChars) {
+        || text.size() - (copied - first) + out.result().size() > KTTextLimits::maxScriptChars
+        || !mayReplace(from + int(first), from + int(copied), out.result())) {
         refusedTooLarge_ = true;
         KTEnvironment::beep();
         return;

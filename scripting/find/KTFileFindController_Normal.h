@@ -31,12 +31,15 @@ public:
     // oldSearch: the find string before an edit of the field, whose length the search start
     // steps back by so that a longer find string can keep a match in place.
     virtual int search(bool forward, const std::optional<QString>& oldSearch = std::nullopt);
-    // Replaces the selection; false (and a beep) when it is empty.
+    // Replaces the selection; false (and a beep) when it is empty, or when the replacement would
+    // take the text past the bounds a text view lays out (KTTextLines), which refusedTooLarge()
+    // then tells.
     virtual bool replace();
     // Replaces every occurrence in the text (or the selection), as one undo step. A Replace All
-    // whose text would pass the bound of a script's text, or make a line longer than the bound
-    // of a replaced line (or than the text's longest line already was), changes nothing:
-    // refusedTooLarge() then answers true until the next Replace All.
+    // whose text would pass the bound of a script's text, make a line longer than the bound of a
+    // line (or than the text's longest line already was), or pass the other bounds of what a text
+    // view lays out (unless the lines around already did), changes nothing: refusedTooLarge() then
+    // answers true until the next Replace or Replace All.
     virtual void replaceAll();
     bool refusedTooLarge() const { return refusedTooLarge_; }
     // A Replace All whose new text is longer than replaceChunkChars() goes into the text piece
@@ -73,6 +76,9 @@ protected:
     void selectRange(int from, int to);
     // Puts `with` in place of [from, to) as one undo step; selects the inserted text when asked.
     void replaceSpan(int from, int to, const QString& with, bool selectInserted);
+    // Whether the text with [from, to) replaced by `with` is one the text view lays out
+    // (KTTextLines), or one whose lines around were past its bounds already, within its length.
+    bool mayReplace(int from, int to, QStringView with) const;
 
     // Builds a Replace All's new text piece by piece within the bounds: from is where the
     // replaced stretch starts in text. add() answers false once a bound is passed.

@@ -457,6 +457,12 @@ bool KTFileFindController_Regex::replace()
             return false;
         }) || b < 0)
         return false;
+    refusedTooLarge_ = false;
+    if (!mayReplace(b, e, with)) {
+        refusedTooLarge_ = true;
+        KTEnvironment::beep();
+        return false;
+    }
     replaceSpan(b, e, with, true);
     return true;
 }
@@ -527,7 +533,8 @@ void KTFileFindController_Regex::replaceAll()
         }) || first < 0)
         return;
     const qsizetype length = text.size() - (copied - first) + out->result().size();
-    if (!fits || !out->finish(copied) || length > KTTextLimits::maxScriptChars) {
+    if (!fits || !out->finish(copied) || length > KTTextLimits::maxScriptChars
+        || !mayReplace(first, copied, out->result())) {
         refusedTooLarge_ = true;
         KTEnvironment::beep();
         return;

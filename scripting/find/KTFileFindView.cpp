@@ -450,6 +450,7 @@ void KTFileFindView::replaceOne()
     }
     controller_->setReplaceString(replaceField_->text());
     controller_->replace();
+    showReplaceRefusal();
 }
 
 void KTFileFindView::replaceAll()
@@ -460,7 +461,12 @@ void KTFileFindView::replaceAll()
     }
     controller_->setReplaceString(replaceField_->text());
     controller_->replaceAll();
-    // A Replace All refused for its size says so on the replace field.
+    showReplaceRefusal();
+}
+
+void KTFileFindView::showReplaceRefusal()
+{
+    // A Replace or Replace All refused for its size says so on the replace field.
     const QString message = controller_->refusedTooLarge() ? KTFileFindController_Normal::tooLargeMessage() : QString();
     QPalette palette = replaceField_->palette();
     const QColor plain = regexMode_ ? validColor() : QColor(Qt::white);

@@ -118,6 +118,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The replace field tells (by its colour and tip) whether the last replacement was refused
+    // for its size.
+    void showReplaceRefusal();
     void historyAddTagItem();
     void recordHistory(const QString& text);
     void switchMode(bool regex);

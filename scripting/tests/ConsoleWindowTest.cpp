@@ -9,6 +9,7 @@
 #include "scripting/console/KTConsolePage.h"
 
 #include <QFile>
+#include <QTreeWidget>
 #include <QJSEngine>
 #include <QWidget>
 #include <QApplication>
@@ -64,6 +65,28 @@ TEST(ConsoleText, HtmlFormAndBack)
         EXPECT_EQ(stringToHTML(c.text), c.html) << c.text.toStdString();
         EXPECT_EQ(stringFromHTML(c.html), c.back) << c.text.toStdString();
     }
+}
+
+// A line of a million characters a script logged shows its start (the view lays a line out
+// whole at every drawing) and keeps its whole text; printed text that continues a line, a
+// hundred characters at a time twenty thousand times, grows it in place.
+TEST(ConsolePage, ALongLineShowsItsStartAndKeepsItsWholeText)
+{
+    KTConsolePage page;
+    page.session_add(QStringLiteral("u"), QStringLiteral("Script"), QString());
+    const QString logged = QStringLiteral("word ").repeated(200000);
+    page.log_add(QStringLiteral("u"), stringToHTML(logged), QString());
+    const QString printed = QStringLiteral("0123456789").repeated(10);
+    for (int i = 0; i < 20000; ++i)
+        page.print_addChar(QStringLiteral("u"), printed);
+    QTreeWidgetItem* session = page.topLevelItem(0);
+    ASSERT_EQ(session->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(session->child(i)->text(0).size(), KTConsolePage::shownChars + 1);
+        EXPECT_TRUE(session->child(i)->text(0).endsWith(QChar(0x2026)));
+    }
+    EXPECT_TRUE(logged.startsWith(session->child(0)->text(0).chopped(1)));
+    EXPECT_EQ(page.getLogStatements(QStringLiteral("u")), (QStringList{stringToHTML(logged), printed.repeated(20000)}));
 }
 
 TEST(ConsoleText, StatementsKeepEveryTextInsideItsLiteral)

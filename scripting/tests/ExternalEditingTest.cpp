@@ -6,11 +6,14 @@
 #include "scripting/tests/ScriptTestSupport.h"
 
 #include "platform/KTModalAlert.h"
+#include "platform/KTTextLines.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
+#include "shell/tabs/DVIdentifiedView.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,4 +193,31 @@ TEST_F(ExternalEditing, FilesThatAreNotUtf8OrTooLargeAreRefused)
         EXPECT_EQ(editor->textView()->toPlainText(), QStringLiteral("var a = 1;")) << c.says;
         EXPECT_TRUE(editor->externMessage().contains(QLatin1String(c.says))) << editor->externMessage().toStdString();
     }
+}
+
+// An outside save that gives the script a line longer than the editor lays out comes back whole:
+// the editor shows it read-only, the line cut, and keeps the file's text; a later save within the
+// bounds is edited as ever once the outside editing stops.
+TEST_F(ExternalEditing, AnOutsideSaveOfALineTooLongToLayOutComesBackWholeAndShownCut)
+{
+    qputenv("VISUAL", "true");
+    editor->externalEdit(visualChoice());
+    ASSERT_TRUE(editor->editingExternally());
+    const QString longText = QStringLiteral("var a = '") + QString(KTTextLines::maxLineChars, QLatin1Char('a')) + QStringLiteral("';");
+    for (const QString& text : {longText, QStringLiteral("var b = 2;")}) {
+        QFile file(editor->externPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        editor->externFileChanged();
+        editor->finishLoading();
+        EXPECT_EQ(editor->currentText(), text);
+        EXPECT_EQ(editor->showsCut(), text == longText);
+        EXPECT_EQ(editor->textView()->toPlainText(), KTTextLines::shownText(text));
+        EXPECT_TRUE(editor->textView()->isReadOnly());
+    }
+    editor->cancelExternalEditDontAsk();
+    EXPECT_FALSE(editor->textView()->isReadOnly());
+    if (auto* alert = editor->view()->findChild<QMessageBox*>(QStringLiteral("ScriptShownCutAlert")))
+        alert->close();
 }

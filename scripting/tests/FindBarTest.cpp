@@ -6,6 +6,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
 #include "platform/KTTextLimits.h"
+#include "platform/KTTextLines.h"
 #include "platform/testing/KTTestWait.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/find/KTFileFindBorderlessButton.h"
@@ -350,6 +351,8 @@ TEST(FindBar, AReplaceAllPastTheBoundsChangesNothingAndSaysSo)
         {QStringLiteral("a\n").repeated(300), "a", QString(1'000, QLatin1Char('c')), false},
         {longLine + "a", "a", "c", false},
         {longLine + "a", "a", "cc", true},
+        // Three lines within the line bound that together pass what a screen lays out.
+        {(QString(174'000, QLatin1Char('b')) + QStringLiteral("a\n")).repeated(3), "a", QString(1'000, QLatin1Char('c')), true},
     };
     // The bounds are what is tried here, not the search's time: a busy machine must not stop
     // the regular-expression search before it has met them.
@@ -359,7 +362,7 @@ TEST(FindBar, AReplaceAllPastTheBoundsChangesNothingAndSaysSo)
     for (bool regex : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1 %2 → %3 (%4)").arg(c.text.size()).arg(c.find).arg(c.with.size()).arg(regex).toStdString());
-            if (regex && c.text.size() > KTTextLimits::maxReplacedLineChars)
+            if (regex && c.text.size() > KTTextLines::maxLineChars)
                 continue;  // the same bound in both modes; one search through a long line is enough
             Bar b(c.text);
             b.regex(regex);
@@ -376,6 +379,33 @@ TEST(FindBar, AReplaceAllPastTheBoundsChangesNothingAndSaysSo)
             } else {
                 ASSERT_TRUE(KTTestWait::until([&] { return !b.bar->controller()->isReplacing(); }));
                 EXPECT_EQ(b.text->toPlainText(), QString(c.text).replace(c.find, c.with));
+                EXPECT_TRUE(b.bar->replaceField()->toolTip().isEmpty());
+            }
+        }
+    }
+}
+
+// A Replace that would make a line longer than the text view lays out changes nothing and says
+// so on the replace field, in both modes; one within the bounds is made.
+TEST(FindBar, AReplacePastTheLineBoundChangesNothingAndSaysSo)
+{
+    const QString text = QString(KTTextLines::maxLineChars - 100, QLatin1Char('b')) + QStringLiteral("a");
+    for (bool regex : {false, true}) {
+        SCOPED_TRACE(regex);
+        Bar b(text);
+        b.regex(regex);
+        b.type(QStringLiteral("a"));
+        for (const int with : {101, 100}) {
+            b.select(int(text.size()) - 1, int(text.size()));
+            b.bar->replaceField()->setText(QString(with, QLatin1Char('c')));
+            b.beeps = 0;
+            b.bar->replaceOne();
+            if (with == 101) {
+                EXPECT_EQ(b.text->toPlainText(), text);
+                EXPECT_EQ(b.bar->replaceField()->toolTip(), KTFileFindController_Normal::tooLargeMessage());
+                EXPECT_EQ(b.beeps, 1);
+            } else {
+                EXPECT_EQ(b.text->toPlainText().size(), KTTextLines::maxLineChars);
                 EXPECT_TRUE(b.bar->replaceField()->toolTip().isEmpty());
             }
         }

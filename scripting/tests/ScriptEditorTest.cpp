@@ -3,17 +3,25 @@
 
 #include "scripting/tests/ScriptTestSupport.h"
 
+#include "platform/KTTextLines.h"
 #include "platform/KTToolbarItem.h"
+#include "toolkit/controls/KTShownText.h"
 #include "scripting/console/KTConsolePage.h"
 #include "scripting/editor/KTScriptDrapeView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
+#include "shell/tabs/DVIdentifiedView.h"
 #include "scripting/find/KTFileFindController_Normal.h"
 #include "scripting/find/KTFileFindTextField.h"
 #include "scripting/find/KTFileFindView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTest>
+#include <QTextBlock>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -239,6 +247,76 @@ TEST_F(ScriptEditor, ALongScriptOpensInPiecesWithoutAnUndoStepOrAChange)
     EXPECT_EQ(third->textView()->toPlainText(), text);
     EXPECT_FALSE(third->textView()->isReadOnly());
     KTScriptViewController::setLoadChunkChars(chunk);
+}
+
+// A script whose lines the editor does not lay out (one of four million characters; a screen of
+// long ones) is shown read-only, each long line cut, with a word; the script's own text is what
+// is copied from it, run and stored, and nothing is stored while it is only looked at. A text
+// that fits again is edited as ever.
+TEST_F(ScriptEditor, AScriptOfLinesPastWhatTheEditorLaysOutIsShownCutAndKeptWhole)
+{
+    const QString longLine = QStringLiteral("var data = \"") + QString(4'000'000, QLatin1Char('x')) + QStringLiteral("\";");
+    const QString screen = (QString(KTTextLines::maxLineChars * 2 / 3 + 1, QLatin1Char('y')) + QStringLiteral("\n")).repeated(3);
+    for (const QString& text : {QStringLiteral("// head\r\n") + longLine + QStringLiteral("\nTools.Log(1);"), screen}) {
+        SCOPED_TRACE(text.size());
+        fixture.addScript(QStringLiteral("Data"), text);
+        fixture.doc.setChanged(false);
+        auto editor = editorFor(QStringLiteral("Data"));
+        editor->finishLoading();
+        QTextDocument* shown = editor->textView()->document();
+        EXPECT_TRUE(editor->showsCut());
+        EXPECT_TRUE(editor->textView()->isReadOnly());
+        EXPECT_EQ(shown->toPlainText(), KTTextLines::shownText(text));
+        EXPECT_EQ(editor->currentText(), text);
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (alert = editor->view()->findChild<QMessageBox*>(QStringLiteral("ScriptShownCutAlert"))); }));
+        EXPECT_EQ(alert->text(), QStringLiteral("The script \u201cData\u201d is shown read-only."));
+        alert->close();
+
+        // A copy from within the cut line's start to past its cut takes the rest of the line.
+        QTextCursor part(shown);
+        part.setPosition(shown->findBlockByNumber(1).position() + 4);
+        part.setPosition(shown->findBlockByNumber(1).position() + int(KTTextLines::shownLineChars) + 1, QTextCursor::KeepAnchor);
+        editor->textView()->setTextCursor(part);
+        editor->textView()->copy();
+        const qsizetype second = KTTextLines::positionInText(text, 1, 0);
+        const qsizetype end = KTTextLines::positionInText(text, 2, 0) - 1;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text.mid(second + 4, end - second - 4));
+        editor->textView()->selectAll();
+        editor->textView()->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+        QTest::keyClicks(editor->textView(), QStringLiteral("typed"));
+        editor->cleanUp();
+        EXPECT_FALSE(fixture.doc.isDocumentEdited());
+        EXPECT_EQ(fixture.doc.scripts().dicts().last().string(QStringLiteral("Code String")), text);
+
+        // The script changed elsewhere to a text the editor lays out: edited as ever.
+        fixture.doc.scripts().dicts().last().set(QStringLiteral("Code String"), QStringLiteral("var a;"));
+        editor->refresh();
+        EXPECT_FALSE(editor->showsCut());
+        EXPECT_FALSE(editor->textView()->isReadOnly());
+        EXPECT_EQ(editor->currentText(), QStringLiteral("var a;"));
+        fixture.doc.scripts().removeAt(fixture.doc.scripts().count() - 1);
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
+// An error of a million characters a script reports is kept whole in the errors table, whose
+// row is measured by what of it shows, and its line in the console pane shows its start.
+TEST_F(ScriptEditor, AnErrorOfAMillionCharactersIsShownByWhatShows)
+{
+    auto editor = editorFor(QStringLiteral("Count"));
+    const QString message = QStringLiteral("bad ").repeated(250'000);
+    editor->scriptError({{QStringLiteral("message"), message}, {QStringLiteral("lineNumber"), 3}});
+    ASSERT_EQ(editor->errorRows(), QStringList{QStringLiteral("#3: ") + message});
+    QListWidget* table = editor->errorsTable();
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    EXPECT_LE(table->itemDelegate()->sizeHint(option, table->model()->index(0, 0)).width(), KTShownText::kWidest + 64);
+    const QStringList lines = pane(*editor);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LE(lines.last().size(), KTConsolePage::shownChars + 1);
 }
 
 // A clean-up (leaving the tab, saving) while a Replace All still goes in pieces stores its whole

@@ -3,6 +3,7 @@
 // and the bracket flash.
 #include "platform/KTEnvironment.h"
 #include "platform/KTSettings.h"
+#include "platform/KTTextLines.h"
 #include "core/data/FDControlArchiver.h"
 #include "scripting/colouring/KTSyntaxHighlighterController.h"
 #include "scripting/colouring/KTSyntaxPrefController.h"
@@ -266,4 +267,34 @@ TEST_F(Colouring, AVeryLongLineIsColouredOverItsHeadAndStillCarriesItsStateOn)
     EXPECT_EQ(got.substr(size_t(limit), newline - size_t(limit)).find_first_not_of('.'), std::string::npos)
         << "nothing past the limit is coloured";
     EXPECT_EQ(got.substr(newline + 1), "////////.kkk") << "the comment opened past the limit goes on";
+}
+
+// A line as long as the editor lays out is coloured in one pass over it, whatever it holds:
+// string delimiters each escaped but the first, regular expressions that open a class and never
+// close, comment openers and numbers by the thousand. (A scan from every delimiter to the line's
+// end would take hours on such a line.) The state it hands on is the line's own.
+TEST_F(Colouring, ALineAsLongAsTheEditorLaysOutIsColouredInOnePass)
+{
+    const struct {
+        const char* what;
+        QString start, unit;
+        char head;  // the category of the line's first character
+    } shapes[] = {
+        {"a quote, then quotes each escaped", QStringLiteral("'"), QStringLiteral("\\'"), '.'},
+        {"a double quote, then double quotes each escaped", QStringLiteral("\""), QStringLiteral("\\\""), '.'},
+        {"regular expressions opening a class", QString(), QStringLiteral("(/["), '.'},
+        {"comments", QString(), QStringLiteral("/* a */"), '/'},
+        {"numbers", QString(), QStringLiteral("1.5e3 "), 'n'},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const QString line = shape.start + shape.unit.repeated((KTTextLines::maxLineChars - 1) / shape.unit.size());
+        view.setPlainText(line + QStringLiteral("\nvar"));
+        const std::string got = categories();
+        EXPECT_EQ(got.front(), shape.head);
+        EXPECT_EQ(got.substr(got.size() - 4), "\nkkk");
+    }
+    // After a regular expression that does not close, the line holds no other.
+    view.setPlainText(QStringLiteral("(/[ (/x/"));
+    EXPECT_EQ(categories(), "........");
 }

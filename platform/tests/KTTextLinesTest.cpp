@@ -1,0 +1,183 @@
+// The lines of a plain text as a text view lays them out: which texts a view takes, what a text it
+// does not take shows, and where a place of that shown text stands in the text; a plain text view
+// refuses a paste or drop that would pass the bounds, with a word, and changes nothing.
+
+#include "platform/KTBoundedPlainTextEdit.h"
+#include "platform/KTTextLimits.h"
+#include "platform/KTTextLines.h"
+#include "platform/testing/KTTestWait.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<qsizetype> linesOf(const QList<QStringView>& texts)
+{
+    QList<qsizetype> lengths;
+    KTTextLines::eachLine(texts, [&](qsizetype length) {
+        lengths.append(length);
+        return true;
+    });
+    return lengths;
+}
+
+QString line(qsizetype length) { return QString(length, QLatin1Char('x')); }
+
+// The lines a text document makes of the text, as the view shows it.
+QList<qsizetype> blocksOf(const QString& text)
+{
+    QTextDocument document;
+    document.setPlainText(text);
+    QList<qsizetype> lengths;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        lengths.append(b.length() - 1);
+    return lengths;
+}
+
+QMessageBox* shownAlert()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+}  // namespace
+
+// A line ends where a text document begins a block, also across the parts of a text given in
+// pieces; a line separator does not end one.
+TEST(KTTextLines, LinesAreTheBlocksATextDocumentMakes)
+{
+    const QString breaks = QStringLiteral("a\rbb\r\nccc\nd") + QChar(0x2029) + QStringLiteral("e") + QChar(0x2028)
+                           + QStringLiteral("f") + QChar(0xFDD0) + QStringLiteral("g") + QChar(0xFDD1) + QStringLiteral("\n");
+    EXPECT_EQ(linesOf({breaks}), blocksOf(breaks));
+    EXPECT_EQ(linesOf({breaks}), (QList<qsizetype>{1, 2, 3, 1, 3, 1, 0, 0}));
+    // In pieces: a line runs on into the next piece, "\r" and "\n" in two pieces end one line.
+    EXPECT_EQ(linesOf({u"ab\r", u"\ncd", u"", u"e"}), (QList<qsizetype>{2, 3}));
+    EXPECT_EQ(linesOf({u""}), QList<qsizetype>{0});
+}
+
+TEST(KTTextLines, AViewTakesATextWithinItsLineAndScreenBounds)
+{
+    const qsizetype most = KTTextLines::maxLineChars;
+    const qsizetype perLine = KTTextLines::maxScreenChars / KTTextLines::screenLines;
+    const struct {
+        const char* what;
+        QString text;
+        bool fits;
+    } cases[] = {
+        {"a line at the bound", line(most), true},
+        {"a line past it", line(most + 1), false},
+        {"a line past it, with line separators in it", line(most) + QChar(0x2028) + QStringLiteral("x"), false},
+        {"two long lines apart", line(most) + QStringLiteral("\n").repeated(KTTextLines::screenLines) + line(most), true},
+        {"three long lines in a row", (line(most * 2 / 3 + 1) + QStringLiteral("\n")).repeated(3), false},
+        {"a screen of lines at the bound", (line(perLine) + QStringLiteral("\n")).repeated(KTTextLines::screenLines * 3), true},
+        {"a screen of lines just past it", (line(perLine + 1) + QStringLiteral("\n")).repeated(KTTextLines::screenLines), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KTTextLines::fits(c.text), c.fits);
+        // The same text put in a document in its place: judged by the lines around only.
+        QTextDocument empty;
+        EXPECT_EQ(KTTextLines::fitsReplacing(&empty, 0, 0, c.text), c.fits);
+    }
+}
+
+// A replacement is judged as the text it makes: its lines joined to the head and tail of the
+// lines it lands in, within the screens around it, and the whole text's length.
+TEST(KTTextLines, AReplacementIsJudgedByTheTextItMakes)
+{
+    const qsizetype most = KTTextLines::maxLineChars;
+    QTextDocument text;
+    text.setPlainText(line(most - 10) + QStringLiteral("\nshort\n") + line(most / 2));
+    const int secondLine = int(most - 10) + 1;
+    const struct {
+        const char* what;
+        int from, to;
+        QString with;
+        bool fits;
+    } cases[] = {
+        {"ten characters at the long line's end", int(most - 10), int(most - 10), line(10), true},
+        {"eleven", int(most - 10), int(most - 10), line(11), false},
+        {"eleven over the line break", int(most - 10), secondLine, line(11), false},
+        {"eleven with a line break in them", int(most - 10), int(most - 10), line(5) + QStringLiteral("\n") + line(6), true},
+        {"the long lines joined", secondLine - 1, secondLine + 6, QString(), false},
+        {"a third long line beside the others", secondLine, secondLine + 5, line(most / 2 + 20), false},
+        {"the long line replaced", 0, int(most - 10), QStringLiteral("x"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KTTextLines::fitsReplacing(&text, c.from, c.to, c.with), c.fits);
+    }
+    // Past the longest text, however short its lines.
+    QTextDocument full;
+    full.setPlainText((line(1023) + QStringLiteral("\n")).repeated(KTTextLimits::maxScriptChars / 1024));
+    EXPECT_FALSE(KTTextLines::fitsReplacing(&full, 0, 0, QStringLiteral("xy")));
+    EXPECT_TRUE(KTTextLines::fitsReplacing(&full, 0, 2, QStringLiteral("xy")));
+}
+
+// A text a view does not take shows its lines in number and order, each long one cut to its
+// start and an ellipsis (never between the halves of a character); a place in the shown text
+// stands for the same place of the text, one in a cut-off part for its line's end.
+TEST(KTTextLines, AShownTextKeepsTheLinesAndItsPlacesStandForTheText)
+{
+    const qsizetype cut = KTTextLines::shownLineChars;
+    QString longLine = line(cut - 1) + QChar(0xD83D) + QChar(0xDE00) + line(5000);
+    const QString text = QStringLiteral("first\r\n") + longLine + QStringLiteral("\rthird");
+    const QString shown = KTTextLines::shownText(text);
+    EXPECT_EQ(shown, QStringLiteral("first\n") + line(cut - 1) + QChar(0x2026) + QStringLiteral("\nthird"));
+    EXPECT_EQ(blocksOf(shown).size(), blocksOf(text).size());
+    const struct {
+        int line, column;
+        qsizetype at;
+    } places[] = {
+        {0, 0, 0},
+        {0, 5, 5},
+        {1, 0, 7},
+        {1, int(cut - 1), 7 + cut - 1},
+        {1, int(cut), 7 + longLine.size()},
+        {2, 3, 7 + longLine.size() + 1 + 3},
+        {5, 0, text.size()},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(QStringLiteral("line %1 column %2").arg(p.line).arg(p.column).toStdString());
+        EXPECT_EQ(KTTextLines::positionInText(text, p.line, p.column), p.at);
+    }
+}
+
+// A line of four million characters pasted as Markdown, or dropped, into a plain text view does
+// not go in: the view says so and its text stays as it was; a paste within the bounds goes in.
+TEST(KTTextLines, APlainTextViewRefusesWhatWouldPassTheBoundsWithAWord)
+{
+    KTBoundedPlainTextEdit view;
+    view.setPlainText(QStringLiteral("kept"));
+    int refused = 0;
+    QObject::connect(&view, &KTBoundedPlainTextEdit::insertRefused, [&refused] { ++refused; });
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/markdown"), QByteArray("word ").repeated(800000));
+    QGuiApplication::clipboard()->setMimeData(data);
+    view.moveCursor(QTextCursor::End);
+    view.paste();
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("kept"));
+    EXPECT_FALSE(view.document()->isUndoAvailable());
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(KTTestWait::until([&] { return (alert = shownAlert()) != nullptr; }));
+    EXPECT_EQ(alert->text(), QStringLiteral("The text was not added."));
+    EXPECT_EQ(alert->informativeText(), KTBoundedPlainTextEdit::refusalText());
+    alert->close();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral(" and pasted"));
+    view.paste();
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("kept and pasted"));
+    EXPECT_EQ(refused, 1);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(KTTestWait::until([] { return shownAlert() == nullptr; }));
+}
