@@ -73,6 +73,7 @@
 #include <optional>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <utility>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -384,15 +385,20 @@ void DVMenu::closeWelcomeScreen()
         welcomeScreen_->raise();
         welcomeScreen_->activateWindow();
     }
-    // Documents named at start open on this same tick; look once they had their turn.
+    // Documents named at start open now. Reading one lets events run (its progress), so the look
+    // for a window comes after they have opened, never while one is still being read.
+    const QStringList paths = std::exchange(pathsAtStart_, QStringList());
+    if (!paths.isEmpty() && documentController_)
+        documentController_->openPaths(paths);
     QTimer::singleShot(0, this, &DVMenu::ensureWindowShown);
 }
 
 void DVMenu::ensureWindowShown()
 {
     bool shown = false;
+    // An alert alone (a named document that could not be opened) leaves nothing once answered.
     for (QWidget* w : KTWindowActions::programWindows())
-        if (w != blankWindow_)
+        if (w != blankWindow_ && !qobject_cast<QMessageBox*>(w))
             shown = true;
     if (!shown) {
         if (shouldOpenWelcomeScreen_ && welcomeScreen_)
