@@ -4,6 +4,7 @@
 #include "core/data/KTLoginRules.h"
 #include "platform/KTActivationRelay.h"
 #include "platform/KTCompositor.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTFontName.h"
 
@@ -280,6 +281,8 @@ void DVMenu::loadMainInterface()
 {
     if (!mainMenu_) {
         KTActivationRelay::install();
+        // Every file panel, Qt's own among them, shows a document package as one document.
+        KTFilePanel::installForApplication();
         // The ticket reporter comes with the main interface: it keeps the unclean-exit flag.
         bugReporter_ = new CorbeckBugReporter(this);
         mainMenu_ = new DVMainMenu(this);

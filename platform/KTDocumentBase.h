@@ -69,7 +69,8 @@ public:
     // document in one step; any failure leaves the old document as it was and is returned in
     // error. Save and Save As then make path the document's file and clear the change count.
     // Nothing is replaced that changed on the disk since this copy last read or wrote it (the
-    // document's own file), or since the save began (another path).
+    // document's own file), or since the save began (another path). Nothing is ever saved inside
+    // a document package.
     bool saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error);
 
     // The document's file as this copy last read or wrote it (the document controller notes it

@@ -554,6 +554,59 @@ bool removePath(const QString& path)
     return QFile::remove(path);
 }
 
+QStringList documentPackageExtensions() { return {QStringLiteral("kelto")}; }
+
+namespace {
+bool isPackageFolder(const QString& path, const QStringList& extensions)
+{
+    const QFileInfo info(path);
+    if (!extensions.contains(info.suffix(), Qt::CaseInsensitive))
+        return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The outermost package among path and the folders above it, as path names them.
+QString outermostPackage(const QString& path, const QStringList& extensions)
+{
+    QString found;
+    QString current = QDir::cleanPath(path);
+    while (!current.isEmpty()) {
+        if (isPackageFolder(current, extensions))
+            found = current;
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            break;
+        current.truncate(slash);
+    }
+    return found;
+}
+}  // namespace
+
+QString packageAround(const QString& path, const QStringList& extensions)
+{
+    if (path.isEmpty() || extensions.isEmpty())
+        return QString();
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString named = outermostPackage(absolute, extensions);
+    if (!named.isEmpty())
+        return named;
+    // Behind a link: the deepest part of the path that exists, as the disk names it.
+    QString existing = absolute;
+    QString rest;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return QString();
+        rest = existing.mid(slash) + rest;
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    if (real.isEmpty() || real == existing)
+        return QString();
+    return outermostPackage(QDir::cleanPath(real + rest), extensions);
+}
+
 mode_t keptMode(mode_t model, bool folder, bool groupKept)
 {
     mode_t mode = model & 0777;

@@ -74,6 +74,14 @@ int removeOrphans(const QString& folder, const QString& prefix = QString());
 // Removes a file or a folder tree; true when nothing is left at path.
 bool removePath(const QString& path);
 
+// The extensions of document packages: a folder whose name ends in one of them (in any case) is
+// one document, never a folder to enter or to write into ("kelto").
+QStringList documentPackageExtensions();
+// The outermost package (a folder with one of the extensions) that path is or lies in, as path
+// names it, or else as the disk names it with its links followed; empty when there is none. path
+// itself need not exist.
+QString packageAround(const QString& path, const QStringList& extensions = documentPackageExtensions());
+
 // Gives the tree at path the permissions of the tree at model, the document it is about to
 // replace: each file and folder the read, write and execute bits (and, where this account may,
 // the group) of the entry of the same place in model; an entry model lacks those of model itself

@@ -1128,3 +1128,25 @@ TEST(KTDocumentLayer, ASaveCarriesOnlyTheReadWriteAndExecuteBits)
         }
     }
 }
+
+// A document is never saved inside another document's package, however the path was come by.
+TEST(KTDocumentLayer, NothingIsSavedInsideADocument)
+{
+    QTemporaryDir dir;
+    writeText(dir.filePath("Other.fold"), "other");
+    writeText(dir.filePath("Other.fold/Inner"), "inner");
+    FolderController controller;
+    QString error;
+    auto* doc = static_cast<FolderDocument*>(controller.openUntitledDocument(false, &error));
+    doc->text = "mine";
+    for (const char* inside : {"Other.fold/Mine.fold", "Other.fold/Inner/Mine.fold", "Other.fold/Other.fold"}) {
+        SCOPED_TRACE(inside);
+        EXPECT_FALSE(doc->saveToPath(dir.filePath(inside), "Folder", KTDocumentBase::SaveAs, &error));
+        EXPECT_TRUE(error.contains("inside the document “Other.fold”")) << error.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.filePath("Other.fold")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Inner", "text"}));
+    EXPECT_EQ(readText(dir.filePath("Other.fold")), "other");
+    doc->close();
+    delete doc;
+}
