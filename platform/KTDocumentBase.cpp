@@ -147,6 +147,7 @@ bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, Sav
 {
     if (changedMeanwhile)
         *changedMeanwhile = false;
+    saveNotice_.clear();
     QString failure;
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
@@ -228,8 +229,18 @@ bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, Sav
         }
         if (ok)
             saveStep(QStringLiteral("replaced"));
-        // The temporary now holds either the unfinished save or the replaced old document.
-        KTFileSystem::removePath(temporary);
+        // The temporary now holds either the unfinished save or the replaced old document. The
+        // old document of another account may be more than this one can remove: it then stays
+        // whole under a name the person sees, and is told.
+        if (ok && exchanged) {
+            QString why;
+            const QString left = KTFileSystem::removeReplaced(temporary, target.absoluteFilePath(), &why);
+            if (!left.isEmpty())
+                saveNotice_ = QStringLiteral("The previous version of the document stays in the folder “%1” as “%2”: %3.")
+                                  .arg(QFileInfo(left).absolutePath(), QFileInfo(left).fileName(), why);
+        } else {
+            KTFileSystem::removePath(temporary);
+        }
         if (ok)
             saveStep(QStringLiteral("cleaned"));
         if (ok) {
@@ -550,8 +561,26 @@ void KTDocumentBase::saveInPlace(std::function<void(bool)> done, const KTFileSta
     }
     if (!ok)
         presentError(QStringLiteral("The document “%1” could not be saved.").arg(displayName()), error);
+    else
+        presentSaveNotice();
     if (done)
         done(ok);
+}
+
+void KTDocumentBase::presentSaveNotice()
+{
+    if (saveNotice_.isEmpty())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save"),
+                                QStringLiteral("The document “%1” was saved, but its previous version could not be removed.")
+                                    .arg(displayName()),
+                                QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("KTSaveLeftOverAlert"));
+    box->setInformativeText(saveNotice_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    KTModalAlert::styleAlert(box);
+    box->open();
 }
 
 void KTDocumentBase::saveDocumentAs(std::function<void(bool)> done) { runSavePanel(SaveAs, std::move(done)); }
@@ -601,6 +630,8 @@ void KTDocumentBase::runSavePanel(SaveOperation operation, std::function<void(bo
             self->presentError(QStringLiteral("The document “%1” could not be saved as “%2”.")
                                    .arg(self->displayName(), QFileInfo(path).fileName()),
                                error);
+        else
+            self->presentSaveNotice();
         if (done)
             done(ok);
     });

@@ -72,6 +72,10 @@ public:
     // document's own file), or since the save began (another path). Nothing is ever saved inside
     // a document package.
     bool saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error);
+    // What the last save that succeeded has to tell beside: where the previous version stays when
+    // it could not be removed (another account's package); empty when nothing. Save, Save As and
+    // Save To show it on the document's window.
+    QString saveNotice() const { return saveNotice_; }
 
     // The document's file as this copy last read or wrote it (the document controller notes it
     // at open, before the file is read); a new file path forgets it.
@@ -191,11 +195,13 @@ private:
     void stopMarkTimer();
     static constexpr int kMarkRetryMs = 2000;
     void askToSaveOverChanges(std::function<void(bool)> done);
+    void presentSaveNotice();
 
     QString filePath_;
     QString fileType_;
     QString untitledName_;
     QString lastError_;
+    QString saveNotice_;
     int changeCount_ = 0;
     bool closed_ = false;
     bool closingWindows_ = false;

@@ -1,11 +1,13 @@
 // A document is one package, and every file panel shows it as one document: File ▸ Open takes it
 // with a click or a double click, Save As onto one asks to replace it and replaces it as a Save
-// does, and a backup is restored over the original through the panels.
+// does, a backup is restored over the original through the panels, and a Save whose old package
+// cannot be removed says where it stays.
 
 #include "app/tests/KTJourney.h"
 
 #include "exchange/DVBackup.h"
 #include "platform/KTFilePanel.h"
+#include "platform/testing/KTTestKeptFolder.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
@@ -248,3 +250,29 @@ TEST_F(JourneyDocumentPackages, ABackupIsRestoredOverTheOriginalThroughThePanels
     EXPECT_TRUE(QFileInfo(backup).isDir());  // the backup stays
 }
 
+// A Save whose old package this account may not remove leaves no hidden folder: the old package
+// stays whole under a name the person sees, and the Save says where.
+TEST_F(JourneyDocumentPackages, ASaveThatCannotRemoveTheOldPackageSaysWhereItStays)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString package = path(QStringLiteral("Sample.kelto"));
+    const QString before = firstName(package);
+    editFirstContact(doc, QStringLiteral("Saved beside the old one"));
+    {
+        KTTestKeptFolder kept(package + "/Contents");
+        if (!kept.isKept())
+            GTEST_SKIP() << "no way here to keep a folder's entries";
+        choose(QStringLiteral("Save"));
+        ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("OK")) != nullptr; })) << "nothing was said";
+        EXPECT_TRUE(shownAlertText().contains("“Sample” was saved, but its previous version could not be removed"))
+            << shownAlertText().toStdString();
+        EXPECT_TRUE(shownAlertText().contains("as “Sample (old copy).kelto”")) << shownAlertText().toStdString();
+        ASSERT_TRUE(answer(QStringLiteral("OK")));
+    }
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(firstName(package), "Saved beside the old one");
+    EXPECT_EQ(firstName(path(QStringLiteral("Sample (old copy).kelto"))), before);
+    for (const QString& name : QDir(QFileInfo(package).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.contains(".saving-") || name.contains(".old-")) << name.toStdString();
+}

@@ -6,6 +6,7 @@
 #include "platform/KTFileSystem.h"
 #include "platform/KTSaveLock.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestKeptFolder.h"
 #include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
@@ -1126,6 +1127,58 @@ TEST(KTDocumentLayer, ASaveCarriesOnlyTheReadWriteAndExecuteBits)
             EXPECT_EQ(st.st_mode & 07777, otherAccount ? c.groupNotKept : c.groupKept);
             EXPECT_EQ(st.st_gid == kGroup, !otherAccount);
         }
+    }
+}
+
+// A Save whose old document this account may not remove (another account's package in a folder
+// of a shared group, a folder that keeps its entries) leaves no hidden folder: the old document
+// stays whole under a name the person sees, and the save says where.
+TEST(KTDocumentLayer, ASaveThatCannotRemoveTheOldDocumentSaysWhereItStays)
+{
+    struct Case {
+        const char* name;
+        bool otherAccount;  // saved by another account (root only); else a folder that keeps its entries
+    };
+    for (const Case& c : {Case{"another account", true}, Case{"a folder that keeps its entries", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.otherAccount && ::geteuid() != 0)
+            continue;  // acting as another account needs root
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString document = dir.filePath("Shared.fold");
+        writeText(document, "first");
+        ASSERT_TRUE(QDir().mkpath(document + "/Contents"));
+        ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 02775), 0);
+        FolderController controller;
+        QString error;
+        auto* doc = static_cast<FolderDocument*>(controller.openDocumentWithContentsOfPath(document, false, &error));
+        ASSERT_TRUE(doc) << error.toStdString();
+        doc->text = "second";
+        bool saved = false;
+        if (c.otherAccount) {
+            ::setfsgid(65534), ::setfsuid(65534);
+            saved = doc->saveToPath(document, "Folder", KTDocumentBase::Save, &error);
+            ::setfsuid(0), ::setfsgid(0);
+        } else {
+            KTTestKeptFolder kept(document + "/Contents");
+            if (!kept.isKept()) {
+                doc->close();
+                delete doc;
+                GTEST_SKIP() << "no way here to keep a folder's entries";
+            }
+            saved = doc->saveToPath(document, "Folder", KTDocumentBase::Save, &error);
+        }
+        ASSERT_TRUE(saved) << error.toStdString();
+        const QString oldCopy = dir.filePath("Shared (old copy).fold");
+        EXPECT_EQ(readText(document), "second");
+        EXPECT_EQ(readText(oldCopy), "first");
+        EXPECT_TRUE(QFileInfo(oldCopy + "/Contents").isDir());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{".Shared.fold.lock", "Shared (old copy).fold", "Shared.fold"}));
+        EXPECT_TRUE(doc->saveNotice().contains("“" + dir.path() + "” as “Shared (old copy).fold”")) << doc->saveNotice().toStdString();
+        EXPECT_FALSE(doc->isDocumentEdited());
+        doc->close();
+        delete doc;
     }
 }
 
