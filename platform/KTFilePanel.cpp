@@ -194,7 +194,8 @@ public:
                 continue;
             }
             anyPackage = true;
-            const bool inside = QDir::cleanPath(package) != path && QFileInfo(path).canonicalFilePath() != QFileInfo(package).canonicalFilePath();
+            const bool inside = QDir::cleanPath(package) != path
+                && QFileInfo(path).canonicalFilePath() != QFileInfo(package).canonicalFilePath();
             if (!takes(package) || (inside && save)) {
                 refuse(inside ? path : package, inside ? package : QString());
                 return;
