@@ -145,16 +145,29 @@ TEST_F(JourneyDocumentPackages, OpenTakesADocumentWithAClickOrADoubleClick)
 }
 
 // Save As onto another document: the panel asks to replace it (it never goes into it), Replace
-// replaces the package; later Saves keep the document there, with nothing saved inside it.
+// replaces the package; later Saves keep the document there, with nothing saved inside it. A
+// document open in another window is not replaced.
 TEST_F(JourneyDocumentPackages, SaveAsOntoADocumentAsksThenReplacesIt)
 {
     const QString other = copyOfSample(QStringLiteral("Other.kelto"));
     const QString before = firstName(other);
+    MyDocument* third = open(copyOfSample(QStringLiteral("Third.kelto")));
+    ASSERT_NE(third, nullptr);
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     editFirstContact(doc, QStringLiteral("Saved over Other"));
     choose(QStringLiteral("Save As…"));
     QFileDialog* panel = shownPanel(QStringLiteral("KTSavePanel"));
+    ASSERT_NE(panel, nullptr);
+    type(panel, QStringLiteral("Third.kelto"));
+    ASSERT_TRUE(answer(QStringLiteral("Replace")));
+    ASSERT_TRUE(settleUntil([&] { return shownAlertText().contains("open in another window"); })) << shownAlertText().toStdString();
+    ASSERT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_EQ(doc->filePath(), QFileInfo(path(QStringLiteral("Sample.kelto"))).absoluteFilePath());
+    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_NE(firstName(path(QStringLiteral("Third.kelto"))), "Saved over Other");
+    choose(QStringLiteral("Save As…"));
+    panel = shownPanel(QStringLiteral("KTSavePanel"));
     ASSERT_NE(panel, nullptr);
     type(panel, QStringLiteral("Other.kelto"));
     ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Replace")) != nullptr; })) << "no question";

@@ -247,6 +247,9 @@ TEST(DVMenuStartup, DocumentsNamedAtStartOpenAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("welcome %1, %2").arg(c.welcomeOn).arg(QFileInfo(c.path).fileName()).toStdString());
+        // A start meets no window (of an earlier case, or of another test in this program).
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
         s.setValue("DVShowWelcomeScreen", c.welcomeOn);
         QWidget blank, welcome;
         DVMenu menu;
@@ -268,11 +271,9 @@ TEST(DVMenuStartup, DocumentsNamedAtStartOpenAlone)
         }
         if (c.welcomeOn && !c.named)
             EXPECT_TRUE(welcome.isVisible());
-        // The next start meets no window of this one (the alert, the welcome window that the
-        // last document's closing brought back).
-        for (QWidget* w : QApplication::topLevelWidgets())
-            w->hide();
     }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
     s.remove("DVShowWelcomeScreen");
 }
 
