@@ -128,6 +128,10 @@ TEST(DVMenuStartup, StartUpWindowSequence)
     };
     KTDocumentController* controller = KTDocumentController::sharedDocumentController();
     for (const Case& c : cases) {
+        // A start meets no window (of an earlier case, or of another test in this program, such
+        // as the welcome window that closing a last document brought back).
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
         s.setValue("DVShowWelcomeScreen", c.showWelcome);
         s.setValue("DVShowSplashScreen", c.showSplash);
         QWidget about, blank, welcome;
