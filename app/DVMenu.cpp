@@ -4,6 +4,7 @@
 #include "core/data/KTLoginRules.h"
 #include "platform/KTActivationRelay.h"
 #include "platform/KTCompositor.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTFontName.h"
 
@@ -73,6 +74,7 @@
 #include <optional>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <utility>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -279,6 +281,8 @@ void DVMenu::loadMainInterface()
 {
     if (!mainMenu_) {
         KTActivationRelay::install();
+        // Every file panel, Qt's own among them, shows a document package as one document.
+        KTFilePanel::installForApplication();
         // The ticket reporter comes with the main interface: it keeps the unclean-exit flag.
         bugReporter_ = new CorbeckBugReporter(this);
         mainMenu_ = new DVMainMenu(this);
@@ -384,15 +388,20 @@ void DVMenu::closeWelcomeScreen()
         welcomeScreen_->raise();
         welcomeScreen_->activateWindow();
     }
-    // Documents named at start open on this same tick; look once they had their turn.
+    // Documents named at start open now. Reading one lets events run (its progress), so the look
+    // for a window comes after they have opened, never while one is still being read.
+    const QStringList paths = std::exchange(pathsAtStart_, QStringList());
+    if (!paths.isEmpty() && documentController_)
+        documentController_->openPaths(paths);
     QTimer::singleShot(0, this, &DVMenu::ensureWindowShown);
 }
 
 void DVMenu::ensureWindowShown()
 {
     bool shown = false;
+    // An alert alone (a named document that could not be opened) leaves nothing once answered.
     for (QWidget* w : KTWindowActions::programWindows())
-        if (w != blankWindow_)
+        if (w != blankWindow_ && !qobject_cast<QMessageBox*>(w))
             shown = true;
     if (!shown) {
         if (shouldOpenWelcomeScreen_ && welcomeScreen_)

@@ -80,9 +80,14 @@ public:
     void applicationWillTerminate();
     void awakeFromNib();
     void showBlank();
-    // The program is never without a window: when none of its windows is on screen, the welcome
-    // window comes up, or a new document when the welcome window is switched off.
+    // The program is never without a window: when none of its windows is on screen (an alert
+    // alone does not count), the welcome window comes up, or a new document when the welcome
+    // window is switched off.
     void ensureWindowShown();
+    // Documents named on the command line: they open as the start-up sequence ends, and only
+    // once they have opened (their reading lets events run) does the program look whether it
+    // still needs a window.
+    void setPathsToOpenAtStart(const QStringList& paths) { pathsAtStart_ = paths; }
     // Documents handed over by a later start of the program: each opens (an open one comes to
     // the front); with none, the program's windows come to the front.
     void openPathsFromAnotherStart(const QStringList& paths);
@@ -248,6 +253,7 @@ private:
     KTDocumentController* documentController_ = nullptr;
     bool shouldOpenWelcomeScreen_ = false;
     bool firstStart_ = false;
+    QStringList pathsAtStart_;
     QPointer<DVSetupAssistant> setupAssistant_;
     bool shouldCloseSplashWindow_ = false;
     QTimer welcomeTimer_;

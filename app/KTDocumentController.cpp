@@ -36,6 +36,12 @@ QString KTDocumentController::typeForPath(const QString& path) const
     return imported.isEmpty() ? KTDocumentControllerBase::typeForPath(path) : imported;
 }
 
+QStringList KTDocumentController::openPanelNameFilters() const
+{
+    return {QStringLiteral("Kelto documents and tables (*.kelto *.csv *.tsv *.xls)"),
+            QStringLiteral("Kelto documents (*.kelto)")};
+}
+
 KTDocumentBase* KTDocumentController::openDocumentWithContentsOfPath(const QString& path, bool display, QString* error)
 {
     const QString imported = DVImportedDocument::typeForPath(path);

@@ -23,6 +23,8 @@ public:
 
     // CSV, TSV and Excel files open as a new document with the import sheet.
     QString typeForPath(const QString& path) const override;
+    // Kelto documents and the files that open as new ones.
+    QStringList openPanelNameFilters() const override;
     KTDocumentBase* openDocumentWithContentsOfPath(const QString& path, bool display, QString* error) override;
 
     KTDocumentBase* makeUntitledDocument(const QString& type, QString* error) override;

@@ -1,5 +1,5 @@
 // The program entry: the application controller registers the settings and runs the start-up
-// sequence; documents named on the command line open once it has shown its first windows. When
+// sequence; documents named on the command line open as it ends (and only they). When
 // the user's copy of Kelto runs already, the paths go to it and this start ends.
 #include "app/DVMenu.h"
 #include "app/KTDocumentController.h"
@@ -68,11 +68,9 @@ int main(int argc, char** argv)
     DVMenu::initialize();
     DVMenu menu;
     menu.loadMainInterface();
+    menu.setPathsToOpenAtStart(paths);
     menu.awakeFromNib();
     DVSoftwareUpdate::checkAtStartup(&menu);  // when the preferences ask for it
     QObject::connect(&channel, &KTInstanceChannel::pathsReceived, &menu, &DVMenu::openPathsFromAnotherStart);
-    if (!paths.isEmpty())
-        QObject::connect(menu.welcomeTimer(), &QTimer::timeout, &menu,
-                         [paths] { KTDocumentController::sharedDocumentController()->openPaths(paths); });
     return app.exec();
 }

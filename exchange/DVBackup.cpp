@@ -3,6 +3,7 @@
 #include "exchange/BackupEntry.h"
 #include "exchange/DVDoBackup.h"
 #include "platform/KTDocumentBase.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTEnvironment.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -291,9 +291,8 @@ void DVBackup::build()
     on(retryAfterUnits_, &QComboBox::activated, &DVBackup::retryAfter__Units);
     on(backUpNow_, &QPushButton::clicked, &DVBackup::manuallyDoBackup);
     connect(chooseDirectory_, &QPushButton::clicked, this, [this] {
-        auto* dialog = new QFileDialog(this, tr("Choose the backup folder"), directory_->text());
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly);
+        auto* dialog = new KTFilePanel(this, tr("Choose the backup folder"), KTFilePanel::ChooseFolder, directory_->text());
+        dialog->setObjectName(QStringLiteral("DVBackupFolderPanel"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
             directory_->setText(folder);

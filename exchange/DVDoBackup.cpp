@@ -128,6 +128,11 @@ bool DVDoBackup::copyToFolder(const QString& packagePath, const KTDict& entry, Q
     const QString realPackage = package.canonicalFilePath();
     if (isWithin(realFolder, realPackage))
         return fail(QCoreApplication::translate("DVDoBackup", "The backup folder lies inside the document."));
+    // Nor inside another document: that one's next save would replace its package, backups and all.
+    const QString otherDocument = KTFileSystem::packageAround(realFolder);
+    if (!otherDocument.isEmpty())
+        return fail(QCoreApplication::translate("DVDoBackup", "The backup folder lies inside the document “%1”.")
+                        .arg(QFileInfo(otherDocument).fileName()));
     const QString destination = QDir(realFolder).filePath(name);
     const QFileInfo destinationInfo(destination);
     const QString realDestination = destinationInfo.exists() ? destinationInfo.canonicalFilePath() : destination;

@@ -8,6 +8,7 @@
 #include "exchange/DVReportImporterExporter.h"
 #include "exchange/DVSQLImporterExporter.h"
 #include "platform/KTDocumentBase.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTImage.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
@@ -23,7 +24,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -385,12 +385,9 @@ void DVExportController::next()
     if (!nextEnabled())
         return;
     const QString extension = selectedFileExtension();
-    auto* panel = new QFileDialog(exportWindow_, QStringLiteral("Export"));
+    auto* panel = new KTFilePanel(exportWindow_, QStringLiteral("Export"), KTFilePanel::SaveFile);
     panel->setObjectName(QStringLiteral("ExportSavePanel"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
     panel->setNameFilter(QStringLiteral("%1 (*.%2)").arg(formats_->currentText(), extension));
     panel->setDefaultSuffix(extension);
     panel->selectFile(selectedObject() + QLatin1Char('.') + extension);

@@ -10,6 +10,7 @@
 #include "exchange/DVExchangeSheet.h"
 #include "platform/KTBackgroundThreads.h"
 #include "platform/KTDocumentBase.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "shell/sourcelist/KTNewSourceList.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -140,12 +140,9 @@ QString DVImportController::tableNameProblem(const QString& name, const QStringL
 
 void DVImportController::startSheet()
 {
-    auto* panel = new QFileDialog(mainWindow_, QStringLiteral("Import"));
+    auto* panel = new KTFilePanel(mainWindow_, QStringLiteral("Import"), KTFilePanel::OpenFile);
     panel->setObjectName(QStringLiteral("ImportOpenPanel"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setFileMode(QFileDialog::ExistingFile);
     panel->setNameFilter(nameFilter());
     panel->setWindowModality(mainWindow_ ? Qt::WindowModal : Qt::ApplicationModal);
     connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
@@ -257,10 +254,8 @@ void DVImportController::buildSheet()
         }
     });
     connect(chooseFile_, &QPushButton::clicked, this, [this] {
-        auto* panel = new QFileDialog(importWindow_, QStringLiteral("Import"));
+        auto* panel = new KTFilePanel(importWindow_, QStringLiteral("Import"), KTFilePanel::OpenFile);
         panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setOption(QFileDialog::DontUseNativeDialog);
-        panel->setFileMode(QFileDialog::ExistingFile);
         panel->setNameFilter(nameFilter());
         panel->setWindowModality(Qt::WindowModal);
         connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { setFile(path); });

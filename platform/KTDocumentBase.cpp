@@ -4,6 +4,7 @@
 
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTDocumentLock.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTProgressJob.h"
 #include "platform/KTSaveLock.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -227,11 +227,22 @@ bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, Sav
 {
     if (changedMeanwhile)
         *changedMeanwhile = false;
+    saveNotice_.clear();
     QString failure;
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
+    QStringList packages = KTFileSystem::documentPackageExtensions();
+    if (!fileExtension().isEmpty() && !packages.contains(fileExtension(), Qt::CaseInsensitive))
+        packages << fileExtension();
+    const QString around = KTFileSystem::packageAround(folder, packages);
     if (!QFileInfo(folder).isDir()) {
         failure = QStringLiteral("The folder “%1” does not exist.").arg(folder);
+    } else if (!around.isEmpty()) {
+        // A document is one package: nothing is ever saved inside one (its next save would
+        // replace the package and lose what was put there).
+        failure = QStringLiteral("“%1” would lie inside the document “%2”: a document is never saved inside another. "
+                                 "Choose a place outside it.")
+                      .arg(target.fileName(), QFileInfo(around).fileName());
     } else {
         // What killed saves left here, and working copies of killed runs, go first (only those
         // of ended processes).
@@ -314,8 +325,18 @@ bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, Sav
         }
         if (ok)
             saveStep(QStringLiteral("replaced"));
-        // The temporary now holds either the unfinished save or the replaced old document.
-        KTFileSystem::removePath(temporary);
+        // The temporary now holds either the unfinished save or the replaced old document. The
+        // old document of another account may be more than this one can remove: it then stays
+        // whole under a name the person sees, and is told.
+        if (ok && exchanged) {
+            QString why;
+            const QString left = KTFileSystem::removeReplaced(temporary, target.absoluteFilePath(), &why);
+            if (!left.isEmpty())
+                saveNotice_ = QStringLiteral("The previous version of the document stays in the folder “%1” as “%2”: %3.")
+                                  .arg(QFileInfo(left).absolutePath(), QFileInfo(left).fileName(), why);
+        } else {
+            KTFileSystem::removePath(temporary);
+        }
         if (ok)
             saveStep(QStringLiteral("cleaned"));
         if (ok) {
@@ -646,22 +667,40 @@ void KTDocumentBase::saveInPlace(std::function<void(bool)> done, const KTFileSta
     }
     if (!ok)
         presentError(QStringLiteral("The document “%1” could not be saved.").arg(displayName()), error);
+    else
+        presentSaveNotice();
     if (done)
         done(ok);
+}
+
+void KTDocumentBase::presentSaveNotice()
+{
+    if (saveNotice_.isEmpty())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save"),
+                                QStringLiteral("The document “%1” was saved, but its previous version could not be removed.")
+                                    .arg(displayName()),
+                                QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("KTSaveLeftOverAlert"));
+    box->setInformativeText(saveNotice_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    KTModalAlert::styleAlert(box);
+    box->open();
 }
 
 void KTDocumentBase::saveDocumentAs(std::function<void(bool)> done) { runSavePanel(SaveAs, std::move(done)); }
 
 void KTDocumentBase::runSavePanel(SaveOperation operation, std::function<void(bool)> done)
 {
-    auto* panel = new QFileDialog(window(), operation == SaveTo ? QStringLiteral("Save To") : QStringLiteral("Save As"));
+    auto* panel = new KTFilePanel(window(), operation == SaveTo ? QStringLiteral("Save To") : QStringLiteral("Save As"),
+                                  KTFilePanel::SaveFile);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setObjectName(QStringLiteral("KTSavePanel"));
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
     const QString ext = fileExtension();
     if (!ext.isEmpty()) {
+        // A document of this kind is one package in the panel: choosing one asks to replace it.
+        panel->setDocumentExtension(ext);
         panel->setDefaultSuffix(ext);
         panel->setNameFilter(QStringLiteral("%1 (*.%2)").arg(fileTypeDescription(), ext));
     }
@@ -673,18 +712,32 @@ void KTDocumentBase::runSavePanel(SaveOperation operation, std::function<void(bo
     connect(panel, &QFileDialog::finished, this, [self, panel, operation, done](int result) {
         if (!self)
             return;
-        if (result != QDialog::Accepted || panel->selectedFiles().isEmpty()) {
+        const QString path = result == QDialog::Accepted ? panel->chosenPaths().value(0) : QString();
+        if (path.isEmpty()) {
             if (done)
                 done(false);
             return;
         }
-        const QString path = panel->selectedFiles().constFirst();
+        // Another document: what the person agreed to replace, and nothing written after it (a
+        // change made since the question is found at the swap, and nothing is replaced). The
+        // document's own file: as this copy last read or wrote it, as a Save does.
+        const KTFileStamp seen =
+            QFileInfo(path).absoluteFilePath() == self->filePath() ? KTFileStamp() : KTFileStamp::ofPath(path);
         QString error;
-        const bool ok = self->saveToPath(path, self->fileType(), operation, &error);
+        bool ok = false;
+        const KTDocumentBase* open = KTDocumentControllerBase::sharedDocumentController()
+            ? KTDocumentControllerBase::sharedDocumentController()->documentForPath(path)
+            : nullptr;
+        if (open && open != self)
+            error = QStringLiteral("A document of that name is open in another window: close it first, or choose another name.");
+        else
+            ok = self->saveReplacing(path, self->fileType(), operation, seen, &error, nullptr);
         if (!ok)
             self->presentError(QStringLiteral("The document “%1” could not be saved as “%2”.")
                                    .arg(self->displayName(), QFileInfo(path).fileName()),
                                error);
+        else
+            self->presentSaveNotice();
         if (done)
             done(ok);
     });

@@ -69,8 +69,13 @@ public:
     // document in one step; any failure leaves the old document as it was and is returned in
     // error. Save and Save As then make path the document's file and clear the change count.
     // Nothing is replaced that changed on the disk since this copy last read or wrote it (the
-    // document's own file), or since the save began (another path).
+    // document's own file), or since the save began (another path). Nothing is ever saved inside
+    // a document package.
     bool saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error);
+    // What the last save that succeeded has to tell beside: where the previous version stays when
+    // it could not be removed (another account's package); empty when nothing. Save, Save As and
+    // Save To show it on the document's window.
+    QString saveNotice() const { return saveNotice_; }
 
     // The document's file as this copy last read or wrote it (the document controller notes it
     // at open, before the file is read); a new file path forgets it.
@@ -208,11 +213,13 @@ private:
     void stopMarkTimer();
     static constexpr int kMarkRetryMs = 2000;
     void askToSaveOverChanges(std::function<void(bool)> done);
+    void presentSaveNotice();
 
     QString filePath_;
     QString fileType_;
     QString untitledName_;
     QString lastError_;
+    QString saveNotice_;
     int changeCount_ = 0;
     bool closed_ = false;
     bool closingWindows_ = false;

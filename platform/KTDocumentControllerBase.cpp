@@ -4,12 +4,12 @@
 #include "platform/KTFileSystem.h"
 
 #include "platform/KTDocumentBase.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTSettings.h"
 #include "platform/KTWorkHold.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
@@ -228,6 +228,14 @@ KTDocumentBase* KTDocumentControllerBase::openDocumentWithContentsOfPath(const Q
     return document;
 }
 
+QStringList KTDocumentControllerBase::openPanelNameFilters() const
+{
+    const QString ext = fileExtension();
+    if (ext.isEmpty())
+        return {};
+    return {QStringLiteral("%1 (*.%2)").arg(fileTypeDescription(), ext)};
+}
+
 QString KTDocumentControllerBase::userCancelledText() { return QStringLiteral("Cancelled."); }
 
 void KTDocumentControllerBase::openPaths(const QStringList& paths)
@@ -250,20 +258,20 @@ void KTDocumentControllerBase::openDocument()
 {
     KTDocumentBase* current = currentDocument();
     QWidget* parent = current ? current->window() : nullptr;
-    auto* panel = new QFileDialog(parent, QStringLiteral("Open"));
+    // Documents are packages, each one document in the panel (a click and Open, or a double
+    // click); the other files this program opens are offered beside them.
+    auto* panel = new KTFilePanel(parent, QStringLiteral("Open"), KTFilePanel::OpenFiles, QDir::homePath());
     panel->setObjectName(QStringLiteral("KTOpenPanel"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    // Documents are folders (packages): the panel chooses a folder; a file chosen inside a
-    // package stands for the package.
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setDirectory(QDir::homePath());
+    panel->setDocumentExtension(fileExtension());
+    const QStringList filters = openPanelNameFilters();
+    if (!filters.isEmpty())
+        panel->setNameFilters(filters);
     panel->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     QPointer<KTDocumentControllerBase> self(this);
     connect(panel, &QFileDialog::finished, this, [self, panel](int result) {
         if (self && result == QDialog::Accepted)
-            self->openPaths(panel->selectedFiles());
+            self->openPaths(panel->chosenPaths());
     });
     panel->open();
 }

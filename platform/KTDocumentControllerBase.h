@@ -56,6 +56,8 @@ public:
     // The open panel (window-modal on the current document's window, else application-modal);
     // each chosen document is opened and shown.
     void openDocument();
+    // What the open panel offers ("Kelto documents (*.kelto)"), the first shown first.
+    virtual QStringList openPanelNameFilters() const;
     // Maps a chosen path to the document it belongs to (a file inside a package gives the package).
     virtual QString documentPathForChosenPath(const QString& path) const;
 

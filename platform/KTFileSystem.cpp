@@ -554,6 +554,129 @@ bool removePath(const QString& path)
     return QFile::remove(path);
 }
 
+QStringList documentPackageExtensions() { return {QStringLiteral("kelto")}; }
+
+namespace {
+bool isPackageFolder(const QString& path, const QStringList& extensions)
+{
+    const QFileInfo info(path);
+    if (!extensions.contains(info.suffix(), Qt::CaseInsensitive))
+        return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The outermost package among path and the folders above it, as path names them.
+QString outermostPackage(const QString& path, const QStringList& extensions)
+{
+    QString found;
+    QString current = QDir::cleanPath(path);
+    while (!current.isEmpty()) {
+        if (isPackageFolder(current, extensions))
+            found = current;
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            break;
+        current.truncate(slash);
+    }
+    return found;
+}
+}  // namespace
+
+QString packageAround(const QString& path, const QStringList& extensions)
+{
+    if (path.isEmpty() || extensions.isEmpty())
+        return QString();
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString named = outermostPackage(absolute, extensions);
+    if (!named.isEmpty())
+        return named;
+    // Behind a link: the deepest part of the path that exists, as the disk names it.
+    QString existing = absolute;
+    QString rest;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return QString();
+        rest = existing.mid(slash) + rest;
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    if (real.isEmpty() || real == existing)
+        return QString();
+    return outermostPackage(QDir::cleanPath(real + rest), extensions);
+}
+
+namespace {
+// Why the entries of a folder of the tree at path cannot all be removed by this account ("" when
+// they can), tried by making and removing an entry in each folder: a check of the mode bits alone
+// would miss another account's folder read through a shared group, a read-only volume or root's
+// rights. Folders past a bound are not tried.
+QString refusalToEmpty(const QString& path)
+{
+    constexpr int kMostFolders = 10000;
+    int folders = 0;
+    QStringList pending{path};
+    while (!pending.isEmpty() && folders < kMostFolders) {
+        const QString current = pending.takeLast();
+        struct stat st;
+        if (::lstat(QFile::encodeName(current).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        ++folders;
+        const QString probe = current + QStringLiteral("/.") + uniqueSiblingName(current, QStringLiteral("kelto-probe"));
+        if (::mkdir(QFile::encodeName(probe).constData(), 0700) != 0) {
+            const int why = errno;
+            if (why == EACCES || why == EPERM)
+                return QStringLiteral("this account may not remove it");
+            if (why == EROFS)
+                return QStringLiteral("it lies on a read-only volume");
+            return QString::fromLocal8Bit(strerror(why));
+        }
+        ::rmdir(QFile::encodeName(probe).constData());
+        const QStringList names = QDir(current).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names)
+            pending.append(current + QLatin1Char('/') + name);
+    }
+    return QString();
+}
+}  // namespace
+
+QString removeReplaced(const QString& path, const QString& target, QString* why)
+{
+    QString refusal = refusalToEmpty(path);
+    if (refusal.isEmpty()) {
+        if (removePath(path))
+            return QString();
+        refusal = QStringLiteral("not all of it could be removed");
+    }
+    if (why)
+        *why = refusal;
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? QStringLiteral("%1 (old copy)%2").arg(info.completeBaseName(), suffix)
+                                    : QStringLiteral("%1 (old copy %3)%2").arg(info.completeBaseName(), suffix).arg(n);
+        const QString aside = folder + QLatin1Char('/') + name;
+        struct stat st;
+        if (::lstat(QFile::encodeName(aside).constData(), &st) == 0)
+            continue;
+        // Never over an entry that came to the name meanwhile.
+        const QByteArray from = QFile::encodeName(path);
+        const QByteArray to = QFile::encodeName(aside);
+        int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS) && ::lstat(to.constData(), &st) != 0)
+            moved = ::rename(from.constData(), to.constData());
+        if (moved == 0) {
+            syncOne(folder, true);
+            return aside;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            break;
+    }
+    return path;
+}
+
 mode_t keptMode(mode_t model, bool folder, bool groupKept)
 {
     mode_t mode = model & 0777;

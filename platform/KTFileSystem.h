@@ -74,6 +74,22 @@ int removeOrphans(const QString& folder, const QString& prefix = QString());
 // Removes a file or a folder tree; true when nothing is left at path.
 bool removePath(const QString& path);
 
+// The extensions of document packages: a folder whose name ends in one of them (in any case) is
+// one document, never a folder to enter or to write into ("kelto").
+QStringList documentPackageExtensions();
+// The outermost package (a folder with one of the extensions) that path is or lies in, as path
+// names it, or else as the disk names it with its links followed; empty when there is none. path
+// itself need not exist.
+QString packageAround(const QString& path, const QStringList& extensions = documentPackageExtensions());
+
+// Removes what a save replaced: the old document, now at path beside target. Where this account
+// may not empty a folder of it (another account's package in a folder of a shared group, a
+// read-only volume), none of it is removed: it keeps its contents under a visible name beside
+// target, "NAME (old copy).EXT" (numbered when that is taken), so that it never lingers unseen.
+// Answers "" once nothing is left at path, else where what is left stays, with why (when given)
+// saying why it could not be removed.
+QString removeReplaced(const QString& path, const QString& target, QString* why = nullptr);
+
 // Gives the tree at path the permissions of the tree at model, the document it is about to
 // replace: each file and folder the read, write and execute bits (and, where this account may,
 // the group) of the entry of the same place in model; an entry model lacks those of model itself

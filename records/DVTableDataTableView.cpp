@@ -2,6 +2,8 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/data/RNFileWrapper.h"
+#include "platform/KTFilePanel.h"
+#include "platform/KTFileSystem.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTMovieExport.h"
@@ -19,7 +21,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -916,13 +917,13 @@ void DVTableDataTableView::importFileIntoCell()
     const QString type = fieldType(editingcolumn_);
     if (!DVCellTransfer::offersImport(type))
         return;
-    auto* panel = new QFileDialog(window());
+    auto* panel = new KTFilePanel(window(), QString(), KTFilePanel::OpenFile);
     panel->setObjectName(QStringLiteral("importPanel"));
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    // A File Path cell keeps the path of a link itself.
-    if (type == QLatin1String("File Path"))
+    // A File Path cell keeps the path of a link itself, and a document's path as a file's.
+    if (type == QLatin1String("File Path")) {
         panel->setOption(QFileDialog::DontResolveSymlinks);
+        panel->setDocumentExtension(KTFileSystem::documentPackageExtensions().constFirst());
+    }
     const QStringList filters = DVCellTransfer::openFilters(type);
     if (!filters.isEmpty())
         panel->setNameFilters(filters);
@@ -966,10 +967,8 @@ void DVTableDataTableView::exportCellToFile()
     if (!DVCellTransfer::offersSave(type))
         return;
     const QVariant value = cursorValue(false);
-    auto* panel = new QFileDialog(window());
+    auto* panel = new KTFilePanel(window(), QString(), KTFilePanel::SaveFile);
     panel->setObjectName(QStringLiteral("exportPanel"));
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
     // A file is never replaced (exportCellToPath refuses an existing path), so the panel asks
     // no question about replacing one.
     panel->setOption(QFileDialog::DontConfirmOverwrite);

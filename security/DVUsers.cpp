@@ -3,9 +3,9 @@
 #include "core/data/KTLoginRules.h"
 #include "core/data/KTTableName.h"
 #include "platform/KTDocumentBase.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTImage.h"
 #include "platform/KTEnvironment.h"
-#include "platform/KTWorkHold.h"
 #include "security/DVUserNames.h"
 #include "security/DVUserPicture.h"
 #include "security/DVUsersEmptyPermissions.h"
@@ -16,7 +16,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -323,21 +322,18 @@ void DVUsers::buildUserView()
             userNameDynamic(userNameDynamic_->text());
     });
     connect(userGroupDynamic_, &QComboBox::activated, this, [this](int) { userGroupDynamic(userGroupDynamic_->currentText()); });
-    connect(picture, &QPushButton::clicked, this, [this, picture] {
-        // The panel waits for the person while the window's events run: the users' tab and its
-        // document stay meanwhile.
-        const QPointer<DVUsers> self(this);
-        QString path;
-        {
-            const KTWorkHold hold(picture);
-            path = QFileDialog::getOpenFileName(window_, tr("Choose a Picture"), QString(),
-                                                tr("Images (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif)"));
-        }
-        if (path.isEmpty() || !self)
-            return;
-        QImage image;
-        if (image.load(path))
-            userImageView(image.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    connect(picture, &QPushButton::clicked, this, [this] {
+        auto* panel = new KTFilePanel(window_, tr("Choose a Picture"), KTFilePanel::OpenFile);
+        panel->setObjectName(QStringLiteral("DVUserPicturePanel"));
+        panel->setNameFilter(tr("Images (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif)"));
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setWindowModality(Qt::WindowModal);
+        connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+            QImage image;
+            if (!path.isEmpty() && image.load(path))
+                userImageView(image.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        });
+        panel->open();
     });
     connect(userPasswordButton_, &QPushButton::clicked, this, [this] { userPasswordButton(); });
     connect(userEmailButton_, &QPushButton::clicked, this, [this] { showEmailPasswordDialog(); });

@@ -164,6 +164,18 @@ protected:
                 box->close();
         DVDataPanel::resetSharedManagerForTesting();
         settle();
+        // Nor does a window of it stay for the next test to meet (an alert that came after its
+        // document closed, the Script Console, the Inspector): each journey starts on a desktop
+        // with no window of the program shown, as the program starts.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (qobject_cast<QMessageBox*>(w))
+                w->close();
+            else
+                w->hide();
+        }
+        settle();
         KTDocumentControllerBase::setQuitHandler({});
         // The settings a journey sets go with it, so the tests after it in the same program meet
         // the defaults.

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QColor>
 #include <QMenu>
+#include <QMessageBox>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -132,6 +133,10 @@ TEST(DVMenuStartup, StartUpWindowSequence)
         if (w->isVisible())
             w->hide();
     for (const Case& c : cases) {
+        // A start meets no window (of an earlier case, or of another test in this program, such
+        // as the welcome window that closing a last document brought back).
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
         s.setValue("DVShowWelcomeScreen", c.showWelcome);
         s.setValue("DVShowSplashScreen", c.showSplash);
         QWidget about, blank, welcome;
@@ -220,6 +225,65 @@ TEST(DVMenuStartup, DocumentsFromALaterStartOpenHere)
     menu.openPathsFromAnotherStart({});
     EXPECT_TRUE(welcome.isVisible());
     EXPECT_TRUE(controller->documents().isEmpty());
+}
+
+// A start that names documents opens those and nothing more, with the welcome window on or off:
+// the look for a window to show waits until they are read (which lets events run meanwhile). A
+// named document that cannot be opened leaves the program with its usual first window.
+TEST(DVMenuStartup, DocumentsNamedAtStartOpenAlone)
+{
+    KTSettings& s = settings();
+    KTDocumentController* controller = KTDocumentController::sharedDocumentController();
+    QTemporaryDir dir;
+    const QString package = dir.filePath("Named.kelto");
+    {
+        std::unique_ptr<KTDocumentBase> doc(controller->makeUntitledDocument("Kelto", nullptr));
+        QString error;
+        ASSERT_TRUE(doc->saveToPath(package, "Kelto", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+        doc->close();
+    }
+    struct Case {
+        bool welcomeOn;
+        QString path;
+        int documents;  // open after the start
+        bool named;     // among them the named one
+    };
+    const Case cases[] = {
+        {false, package, 1, true},
+        {true, package, 1, true},
+        {false, dir.filePath("Missing.kelto"), 1, false},  // the new document of a start without one
+        {true, dir.filePath("Missing.kelto"), 0, false},   // the welcome window
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("welcome %1, %2").arg(c.welcomeOn).arg(QFileInfo(c.path).fileName()).toStdString());
+        // A start meets no window (of an earlier case, or of another test in this program).
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
+        s.setValue("DVShowWelcomeScreen", c.welcomeOn);
+        QWidget blank, welcome;
+        DVMenu menu;
+        menu.setBlankWindow(&blank);
+        menu.setWelcomeScreen(&welcome);
+        menu.setPathsToOpenAtStart({c.path});
+        menu.awakeFromNib();
+        menu.welcomeTimer()->start(0);
+        while (menu.welcomeTimer()->isActive())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QList<KTDocumentBase*> documents = controller->documents();
+        EXPECT_EQ(documents.size(), c.documents);
+        for (KTDocumentBase* d : documents) {
+            EXPECT_EQ(d->filePath() == QFileInfo(c.path).absoluteFilePath(), c.named) << d->displayName().toStdString();
+            EXPECT_TRUE(d->window() && d->window()->isVisible());
+            d->close();
+            delete d;
+        }
+        if (c.welcomeOn && !c.named)
+            EXPECT_TRUE(welcome.isVisible());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+    s.remove("DVShowWelcomeScreen");
 }
 
 TEST(KTDocumentControllerRecents, SeventeenAtMostAndNeverTheSample)

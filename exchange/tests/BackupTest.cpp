@@ -418,6 +418,9 @@ TEST(BackupRequest, ADestinationInsideTheDocumentOrAroundItIsRefusedHoweverSpell
     // throw the document away.
     const QString outer = docs.filePath("Kept");
     const QString nested = smallPackage(smallPackage(outer), "Shop.kelto");
+    // Another document: its next save would replace its package, backups and all.
+    const QString other = docs.filePath("Other.kelto/Backups");
+    ASSERT_TRUE(QDir().mkpath(other));
     struct Case {
         QString package, folder, rule;
     };
@@ -431,6 +434,8 @@ TEST(BackupRequest, ADestinationInsideTheDocumentOrAroundItIsRefusedHoweverSpell
         {package, docs.filePath("Kept/../"), "Just keep latest"},
         {nested, outer, "Just keep latest"},
         {package, "Shop.kelto/Backups", "Maintain all"},  // relative
+        {package, other, "Maintain all"},
+        {package, docs.filePath("Other.kelto"), "Just keep latest"},
     };
     WorkingDirectory here(docs.path());
     for (const Case& c : cases) {
@@ -441,6 +446,8 @@ TEST(BackupRequest, ADestinationInsideTheDocumentOrAroundItIsRefusedHoweverSpell
         EXPECT_EQ(entriesOf(package + "/Backups"), QStringList{});
         EXPECT_EQ(entriesOf(package), (QStringList{"Backups", "MainDatabase"}));
         EXPECT_EQ(entriesOf(nested), QStringList{"MainDatabase"});
+        EXPECT_EQ(entriesOf(other), QStringList{});
+        EXPECT_EQ(entriesOf(docs.filePath("Other.kelto")), QStringList{"Backups"});
     }
 }
 

@@ -1,10 +1,11 @@
 // Shared main of every test program: a QApplication (offscreen unless a display is asked for),
-// settings in a temporary file of their own, labels shown as written (as in the program), then
+// settings (the program's and Qt's) in a temporary folder of their own, labels shown as written (as in the program), then
 // GoogleTest.
 #include "platform/KTPlainLabels.h"
 #include "platform/KTSettings.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,6 +32,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("KeltoTests"));
     QTemporaryDir settingsDir;
     KTSettings::useFile(settingsDir.filePath(QStringLiteral("settings.ini")));
+    // Qt's own settings (the file panels' view, last folder and history) in the same place: a
+    // test never meets what another test program, or an earlier run, left there.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     KTPlainLabels::install();  // as the program does
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -8,6 +8,7 @@
 #include "platform/KTSettings.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTWorkHold.h"
+#include "platform/testing/KTTestKeptFolder.h"
 #include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
@@ -1254,4 +1255,78 @@ TEST(KTDocumentLayer, ASaveCarriesOnlyTheReadWriteAndExecuteBits)
             EXPECT_EQ(st.st_gid == kGroup, !otherAccount);
         }
     }
+}
+
+// A Save whose old document this account may not remove (another account's package in a folder
+// of a shared group, a folder that keeps its entries) leaves no hidden folder: the old document
+// stays whole under a name the person sees, and the save says where.
+TEST(KTDocumentLayer, ASaveThatCannotRemoveTheOldDocumentSaysWhereItStays)
+{
+    struct Case {
+        const char* name;
+        bool otherAccount;  // saved by another account (root only); else a folder that keeps its entries
+    };
+    for (const Case& c : {Case{"another account", true}, Case{"a folder that keeps its entries", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.otherAccount && ::geteuid() != 0)
+            continue;  // acting as another account needs root
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString document = dir.filePath("Shared.fold");
+        writeText(document, "first");
+        ASSERT_TRUE(QDir().mkpath(document + "/Contents"));
+        ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 02775), 0);
+        FolderController controller;
+        QString error;
+        auto* doc = static_cast<FolderDocument*>(controller.openDocumentWithContentsOfPath(document, false, &error));
+        ASSERT_TRUE(doc) << error.toStdString();
+        doc->text = "second";
+        bool saved = false;
+        if (c.otherAccount) {
+            ::setfsgid(65534), ::setfsuid(65534);
+            saved = doc->saveToPath(document, "Folder", KTDocumentBase::Save, &error);
+            ::setfsuid(0), ::setfsgid(0);
+        } else {
+            KTTestKeptFolder kept(document + "/Contents");
+            if (!kept.isKept()) {
+                doc->close();
+                delete doc;
+                GTEST_SKIP() << "no way here to keep a folder's entries";
+            }
+            saved = doc->saveToPath(document, "Folder", KTDocumentBase::Save, &error);
+        }
+        ASSERT_TRUE(saved) << error.toStdString();
+        const QString oldCopy = dir.filePath("Shared (old copy).fold");
+        EXPECT_EQ(readText(document), "second");
+        EXPECT_EQ(readText(oldCopy), "first");
+        EXPECT_TRUE(QFileInfo(oldCopy + "/Contents").isDir());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{".Shared.fold.lock", "Shared (old copy).fold", "Shared.fold"}));
+        EXPECT_TRUE(doc->saveNotice().contains("“" + dir.path() + "” as “Shared (old copy).fold”")) << doc->saveNotice().toStdString();
+        EXPECT_FALSE(doc->isDocumentEdited());
+        doc->close();
+        delete doc;
+    }
+}
+
+// A document is never saved inside another document's package, however the path was come by.
+TEST(KTDocumentLayer, NothingIsSavedInsideADocument)
+{
+    QTemporaryDir dir;
+    writeText(dir.filePath("Other.fold"), "other");
+    writeText(dir.filePath("Other.fold/Inner"), "inner");
+    FolderController controller;
+    QString error;
+    auto* doc = static_cast<FolderDocument*>(controller.openUntitledDocument(false, &error));
+    doc->text = "mine";
+    for (const char* inside : {"Other.fold/Mine.fold", "Other.fold/Inner/Mine.fold", "Other.fold/Other.fold"}) {
+        SCOPED_TRACE(inside);
+        EXPECT_FALSE(doc->saveToPath(dir.filePath(inside), "Folder", KTDocumentBase::SaveAs, &error));
+        EXPECT_TRUE(error.contains("inside the document “Other.fold”")) << error.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.filePath("Other.fold")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Inner", "text"}));
+    EXPECT_EQ(readText(dir.filePath("Other.fold")), "other");
+    doc->close();
+    delete doc;
 }

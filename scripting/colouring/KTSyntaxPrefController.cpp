@@ -3,6 +3,7 @@
 
 #include "core/util/RNColor.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTFontName.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTPropertyList.h"
@@ -21,7 +22,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -691,17 +691,13 @@ void KTSyntaxPrefController::importExport(int segment)
 {
     QWidget* window = view_ ? view_->window() : nullptr;
     if (segment == 0) {
-        auto* panel = new QFileDialog(window, QStringLiteral("Import Style"));
+        auto* panel = new KTFilePanel(window, QStringLiteral("Import Style"), KTFilePanel::OpenFile);
         panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setFileMode(QFileDialog::ExistingFile);
-        panel->setOption(QFileDialog::DontUseNativeDialog);
         connect(panel, &QFileDialog::fileSelected, this, [this](const QString& file) { importStyleFile(file); });
         panel->open();
     } else {
-        auto* panel = new QFileDialog(window, QStringLiteral("Export Style"));
+        auto* panel = new KTFilePanel(window, QStringLiteral("Export Style"), KTFilePanel::SaveFile);
         panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setAcceptMode(QFileDialog::AcceptSave);
-        panel->setOption(QFileDialog::DontUseNativeDialog);
         panel->selectFile(KTSettings::standard().string(kThemeTitle));
         connect(panel, &QFileDialog::fileSelected, this, [](const QString& file) {
             if (!exportCurrentStyle(file))

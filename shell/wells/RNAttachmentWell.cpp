@@ -1,10 +1,10 @@
 #include "shell/wells/RNAttachmentWell.h"
 
+#include "platform/KTFilePanel.h"
 #include "platform/KTModalAlert.h"
 #include "toolkit/controls/RNFilePathWell.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
@@ -87,10 +87,9 @@ void RNAttachmentWell::saveButtonPressed()
 {
     if (!has_)
         return;
-    auto* panel = new QFileDialog(window(), QStringLiteral("Export Attachment"), attachment_.path());
+    const QString folder = attachment_.path().isEmpty() ? QString() : QFileInfo(attachment_.path()).absolutePath();
+    auto* panel = new KTFilePanel(window(), QStringLiteral("Export Attachment"), KTFilePanel::SaveFile, folder);
     panel->setObjectName(QStringLiteral("exportPanel"));
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
     // A file is never replaced (exportToPath refuses an existing path), so the panel asks no
     // question about replacing one.
     panel->setOption(QFileDialog::DontConfirmOverwrite);
