@@ -166,7 +166,7 @@ public:
     // The panel takes the package as its choice (a panel of its documents, not of folders).
     bool takes(const QString& package) const
     {
-        return !documentExtension.isEmpty() && panel_->fileMode() != QFileDialog::Directory
+        return standing() && !documentExtension.isEmpty() && panel_->fileMode() != QFileDialog::Directory
             && QFileInfo(package).suffix().compare(documentExtension, Qt::CaseInsensitive) == 0;
     }
 
@@ -259,6 +259,11 @@ protected:
     }
 
 private:
+    // The panel is still a file panel: while it is destroyed (its views going after its own
+    // part), its views still ask the model and signal their selection, and nothing of the
+    // panel may be used then.
+    bool standing() const { return qobject_cast<const QFileDialog*>(static_cast<const QObject*>(panel_)) != nullptr; }
+
     QString pathOf(const QModelIndex& index) const
     {
         const QAbstractProxyModel* proxy = panel_->proxyModel();
@@ -273,6 +278,8 @@ private:
     // A selected package is named in the name field, as a selected file is.
     void selectionChanged()
     {
+        if (!standing())
+            return;
         if (panel_->fileMode() == QFileDialog::Directory) {
             updateButton();
             return;
@@ -302,6 +309,8 @@ private:
     // enters a folder.
     void updateButton()
     {
+        if (!standing())
+            return;
         QPushButton* button = acceptButton();
         if (!button)
             return;
@@ -320,6 +329,8 @@ private:
     // where the panel takes it).
     void leavePackage()
     {
+        if (!standing())
+            return;
         const QString package = KTFileSystem::packageAround(panel_->directory().absolutePath(), extensions());
         if (package.isEmpty())
             return;
