@@ -470,6 +470,31 @@ void KTFilePanel::adopt(QFileDialog* panel)
     new Rules(panel, [panel] { static_cast<QDialog*>(panel)->accept(); }, true);
 }
 
+bool KTFilePanel::refusesWriting(const QString& path, QWidget* parent)
+{
+    if (path.isEmpty())
+        return false;
+    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString package = KTFileSystem::packageAround(cleaned);
+    if (package.isEmpty())
+        return false;
+    const bool inside = QDir::cleanPath(package) != cleaned;
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(),
+                                inside ? QStringLiteral("“%1” lies inside the document “%2”.")
+                                             .arg(QFileInfo(cleaned).fileName(), QFileInfo(package).fileName())
+                                       : QStringLiteral("“%1” is a document.").arg(QFileInfo(cleaned).fileName()),
+                                QMessageBox::NoButton, parent);
+    box->setObjectName(refusalName());
+    box->setInformativeText(inside ? QStringLiteral("Nothing is saved inside a document. Choose a place outside it.")
+                                   : QStringLiteral("Nothing is written in its place. Choose another name."));
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    KTModalAlert::styleAlert(box);
+    box->open();
+    return true;
+}
+
 void KTFilePanel::installForApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);

@@ -44,6 +44,11 @@ public:
     // shows.
     static void installForApplication();
 
+    // A file to be written where no panel chose it (a print dialog's output file typed in): when
+    // path is a document package or lies inside one, says so on parent and answers true, and
+    // nothing may be written there.
+    static bool refusesWriting(const QString& path, QWidget* parent);
+
     // The kind shown for a package, and the name of the question asked before a replace and of
     // the alert that refuses a choice (for tests).
     static QString packageKindText() { return QStringLiteral("Kelto document"); }

@@ -1,6 +1,7 @@
 #include "services/KTBrowserView.h"
 
 #include "core/util/DVWindowHelpers.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTNamedImage.h"
 #include "platform/KTSettings.h"
 #include "platform/KTTabView.h"
@@ -286,7 +287,12 @@ void KTBrowserView::printPage()
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     auto* dialog = new QPrintDialog(printer.get(), view_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, printer] { webView_->print(printer); });
+    connect(dialog, &QDialog::accepted, this, [this, printer] {
+        // A file typed into the dialog is written where no panel chose it: never into a document.
+        if (printer->outputFormat() == QPrinter::PdfFormat && KTFilePanel::refusesWriting(printer->outputFileName(), view_))
+            return;
+        webView_->print(printer);
+    });
     dialog->open();
 }
 

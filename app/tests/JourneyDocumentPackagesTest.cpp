@@ -9,6 +9,8 @@
 #include "platform/KTFilePanel.h"
 #include "platform/testing/KTTestKeptFolder.h"
 #include "records/DVTableDataTableView.h"
+#include "reports/editor/DVReportView.h"
+#include "reports/print/DVReportTextView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
 
@@ -19,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -288,4 +291,49 @@ TEST_F(JourneyDocumentPackages, ASaveThatCannotRemoveTheOldPackageSaysWhereItSta
     EXPECT_EQ(firstName(path(QStringLiteral("Sample (old copy).kelto"))), before);
     for (const QString& name : QDir(QFileInfo(package).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         EXPECT_FALSE(name.contains(".saving-") || name.contains(".old-")) << name.toStdString();
+}
+
+// File ▸ Print… from a report's preview with a file typed into the print dialog: a file inside
+// another document is refused in words and nothing is written there; a file beside it is printed.
+TEST_F(JourneyDocumentPackages, APrintToAFileInsideADocumentIsRefused)
+{
+    const QString other = copyOfSample(QStringLiteral("Other.kelto"));
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    openFromSourceList(doc, QStringLiteral("Contact List"));
+    auto* report = qobject_cast<DVReportView*>(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    KTToolbarItem* item = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Formulas"));
+    auto* preview = item ? qobject_cast<QAbstractButton*>(item->view()) : nullptr;
+    ASSERT_NE(preview, nullptr);
+    preview->click();
+    ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
+    struct Case {
+        QString file;
+        bool printed;
+    };
+    const Case cases[] = {{other + "/Contacts.pdf", false}, {other + "/Contents/Contacts.pdf", false}, {other, false},
+                          {path(QStringLiteral("Contacts.pdf")), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        DVReportTextView::setPrintPanelResponder([&c](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(c.file);
+            return true;
+        });
+        choose(QStringLiteral("Print…"));
+        if (c.printed) {
+            EXPECT_TRUE(settleUntil([&] { return QFileInfo(c.file).isFile() && !report->pagesView()->isPrinting(); }));
+            EXPECT_EQ(shownAlertText(), "");
+        } else {
+            ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));
+            EXPECT_TRUE(shownAlertText().contains(c.file == other ? "“Other.kelto” is a document." : "lies inside the document “Other.kelto”."))
+                << shownAlertText().toStdString();
+            ASSERT_TRUE(answer(QStringLiteral("OK")));
+            EXPECT_FALSE(QFileInfo(c.file).isFile());
+        }
+    }
+    DVReportTextView::setPrintPanelResponder({});
+    EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"Contents", "MainDatabase", "Objects"}));
 }

@@ -1,6 +1,7 @@
 #include "reports/print/DVReportTextView.h"
 
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTWorkHold.h"
 #include "reports/print/DVReportLayoutJob.h"
 #include "reports/print/DVReportNSTextView.h"
@@ -704,6 +705,9 @@ void DVReportTextView::superPrint(QWidget* parent)
         delete dialog.data();
     }
     if (!accepted || !self || stopped)
+        return;
+    // A file typed into the dialog is written where no panel chose it: never into a document.
+    if (printer.outputFormat() == QPrinter::PdfFormat && KTFilePanel::refusesWriting(printer.outputFileName(), on))
         return;
     printTo(&printer);
 }
