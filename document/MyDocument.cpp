@@ -205,10 +205,11 @@ void MyDocument::releaseWorkingCopy()
         gate_->setRules(KTLoginRules::everything());
         gate_ = nullptr;
     }
-    mediaCache_.reset();
+    // Closed here, destroyed with the document: the views of its window may still hold them.
+    closedMediaCache_ = std::move(mediaCache_);
     if (ownedDatabase_) {
         ownedDatabase_->close();
-        ownedDatabase_.reset();
+        closedDatabase_ = std::move(ownedDatabase_);
     }
     database_ = nullptr;
     // Only the working copy this document made, and only inside the private working folder.

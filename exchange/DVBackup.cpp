@@ -100,6 +100,14 @@ DVBackup::DVBackup(KTDocumentServices* document, const KTList& backup)
     activateWindow();
 }
 
+DVBackup::~DVBackup()
+{
+    // The fields hide as the window goes and commit what was typed then (a number field): none
+    // of that reaches this window, whose part is gone by then.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
 void DVBackup::build()
 {
     auto* outer = new QHBoxLayout(this);

@@ -32,6 +32,7 @@ public:
     // initWithDocument:backup: keeps the document and the list (a new empty one when the list is
     // null), builds the window over the document's window and brings it to the front.
     DVBackup(KTDocumentServices* document, const KTList& backup);
+    ~DVBackup() override;
 
     static constexpr int collapsedWidth = 172;
     static constexpr int firstExpandedWidth = 661;

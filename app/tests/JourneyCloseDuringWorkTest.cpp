@@ -16,6 +16,9 @@
 #include "platform/KTFileCopyJob.h"
 #include "platform/KTProgressJob.h"
 #include "platform/KTWorkHold.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditContainer.h"
+#include "records/DVTableEditView.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
@@ -566,4 +569,30 @@ TEST_F(JourneyCloseDuringWork, APageSetupChosenWhileThePagesAreLaidOutOrPrintedI
     const int secondPrinted = pdfPages(second);
     EXPECT_TRUE(secondPrinted == pages->numberOfPages() || secondPrinted < 0) << secondPrinted;
     EXPECT_GT(pages->numberOfPages(), pagesBefore) << "wider margins make more pages";
+}
+
+// File ▸ Close takes the document's database away, but its window and views go only at the next
+// turn, and each may still have one before (a table's redisplay already posted, the Overview
+// refreshed as a report's name sheet ends): they read nothing then, and nothing is left behind.
+TEST_F(JourneyCloseDuringWork, ViewsThatHaveATurnAfterTheirDocumentClosedReadNothing)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QPointer<DVOverview> overview = qobject_cast<DVOverview*>(selectedController(doc));
+    ASSERT_TRUE(overview);
+    openFromSourceList(doc, QStringLiteral("Orders"));
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    const QPointer<DVTableEditView> table = container->activeEditor();
+    ASSERT_TRUE(table);
+    menu_->mainMenu()->validateItems();
+    QAction* close = menuItem(QStringLiteral("Close"));
+    ASSERT_TRUE(close && close->isEnabled());
+    close->trigger();
+    ASSERT_TRUE(doc->isClosed());
+    ASSERT_TRUE(table && overview) << "the views went at once";
+    table->redisplayTable();
+    overview->refresh();
+    table->tableView()->viewport()->repaint();
+    EXPECT_TRUE(settleUntil([&] { return controller()->documents().isEmpty() && !table && !overview; }));
 }

@@ -921,7 +921,9 @@ bool DBDatabase::holdsWrites() const
 
 bool DBDatabase::save()
 {
-    return true;
+    // Every statement commits as it runs: there is nothing more to store, unless the
+    // connection is gone.
+    return db_ != nullptr;
 }
 
 namespace {

@@ -1004,3 +1004,30 @@ TEST_F(DBDatabaseTest, TheWorkingCopyIsNeverFlushed)
 }
 
 }  // namespace
+
+// A closed database (its document closed while a view of it still has a turn) answers every call
+// with nothing and a failure: no call reaches a connection that is gone.
+TEST_F(DBDatabaseTest, AClosedDatabaseAnswersEveryCallWithNothing)
+{
+    ASSERT_TRUE(db->createTable(QStringLiteral("t"), {QStringLiteral("a")}, {QStringLiteral("TEXT")}));
+    db->close();
+    const std::pair<const char*, std::function<bool()>> calls[] = {
+        {"executeQuery", [&] { return !db->executeQuery(QStringLiteral("SELECT * FROM t")) && !db->lastSucceeded(); }},
+        {"executeQuery with bindings", [&] { return !db->executeQuery(QStringLiteral("INSERT INTO t VALUES (?)"), {1}); }},
+        {"integersForQuery", [&] { return db->integersForQuery(QStringLiteral("SELECT 1")).empty(); }},
+        {"rowCountForTable", [&] { return db->rowCountForTable(QStringLiteral("t")) <= 0; }},
+        {"columnsForTable", [&] { return db->columnsForTable(QStringLiteral("t")).isEmpty(); }},
+        {"changeStampOfTable", [&] { db->changeStampOfTable(QStringLiteral("t")); return true; }},
+        {"changeStampOfDatabase", [&] { db->changeStampOfDatabase(); return true; }},
+        {"rowSetVersion", [&] { db->rowSetVersion(); return true; }},
+        {"beginTransaction", [&] { return !db->beginTransaction() && !db->inTransaction(); }},
+        {"commit", [&] { db->commit(); return !db->inTransaction(); }},
+        {"lastInsertRowId", [&] { return db->lastInsertRowId() == 0 && db->changes() == 0; }},
+        {"createTable", [&] { return !db->createTable(QStringLiteral("u"), {QStringLiteral("a")}, {QStringLiteral("TEXT")}); }},
+        {"save", [&] { return !db->save(); }},
+        {"copyTo", [&] { return !db->copyTo(dir.filePath(QStringLiteral("copy.sqlite"))); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_TRUE(call()) << name;
+    EXPECT_FALSE(db->isOpen());
+}

@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -454,3 +456,23 @@ TEST(BackupRequest, ADestinationInsideTheDocumentOrAroundItIsRefusedHoweverSpell
 }  // namespace
 
 #include "BackupTest.moc"
+
+// The window closed while a number field holds typed text: the field hides as the window goes,
+// and the text it commits then reaches nothing of the window.
+TEST_F(BackupWindow, AFieldThatCommitsAsTheWindowGoesReachesNothing)
+{
+    added();
+    window->show();
+    QApplication::setActiveWindow(window);
+    for (auto* field : window->findChildren<QSpinBox*>()) {
+        if (!field->isVisibleTo(window) || !field->isEnabled())
+            continue;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, "7");
+        break;
+    }
+    delete window.data();
+    QApplication::processEvents();
+    EXPECT_FALSE(window);
+}
