@@ -1672,11 +1672,19 @@ KTToolbarItem* KTScriptViewController::toolbarItemForItemIdentifier(KTToolbar*, 
         button->setFixedSize(37, 32);
         button->setToolTip(QStringLiteral("Edit Externally"));
         QMenu* menu = button->menu();
-        auto fill = [this, menu] {
+        // The button and its menu may outlive this controller (the window's toolbar keeps its
+        // items): a menu opened then lists nothing of it.
+        const QPointer<KTScriptViewController> self(this);
+        auto fill = [self, menu] {
             menu->clear();
-            for (const EditorChoice& choice : editorChoices(true)) {
+            if (!self)
+                return;
+            for (const EditorChoice& choice : KTScriptViewController::editorChoices(true)) {
                 const QString title = choice.title;
-                menu->addAction(choice.icon, title, this, [this, title] { externalEdit(title); });
+                menu->addAction(choice.icon, title, self.data(), [self, title] {
+                    if (self)
+                        self->externalEdit(title);
+                });
             }
         };
         connect(menu, &QMenu::aboutToShow, menu, [menu, fill] {

@@ -5,6 +5,7 @@
 
 #include "platform/KTTextLines.h"
 #include "platform/KTToolbarItem.h"
+#include "toolkit/controls/KTRYZImagePopUpButton.h"
 #include "toolkit/controls/KTShownText.h"
 #include "scripting/console/KTConsolePage.h"
 #include "scripting/editor/KTScriptDrapeView.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextBlock>
@@ -342,4 +344,24 @@ TEST_F(ScriptEditor, ACleanUpDuringALongReplaceAllStoresItsWholeResult)
     EXPECT_TRUE(fixture.doc.isDocumentEdited());
     EXPECT_FALSE(editor->textView()->isReadOnly());
     KTFileFindController_Normal::setReplaceChunkChars(chunk);
+}
+
+// The Edit Externally item stays with the window's toolbar after its editor went (the tab
+// closed): its menu, opened then, lists nothing and reaches nothing of the editor.
+TEST_F(ScriptEditor, TheEditExternallyMenuOutlivingItsEditorReachesNothingOfIt)
+{
+    auto editor = editorFor(QStringLiteral("Count"));
+    std::unique_ptr<KTToolbarItem> item(editor->toolbarItemForItemIdentifier(nullptr, QStringLiteral("Edit Externally"), true));
+    ASSERT_TRUE(item && item->view());
+    auto* button = qobject_cast<KTRYZImagePopUpButton*>(item->view());
+    ASSERT_NE(button, nullptr);
+    QMenu* menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    ASSERT_FALSE(menu->actions().isEmpty());  // "Default Application" at least
+    editor.reset();
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions())
+        action->trigger();
+    EXPECT_TRUE(menu->actions().isEmpty());
 }
