@@ -297,6 +297,11 @@ void DVInspector::setObject(const KTDict& record, int type, KTDocumentServices* 
     if (currentUser_->count() > 0)
         currentUser_->setCurrentIndex(0);
     settingUp_ = false;
+    showChosenUsersPermissions();
+}
+
+void DVInspector::showChosenUsersPermissions()
+{
     const KTDict user = chosenUser();
     // Only an administrator of the document sees and sets the permission switches.
     if (user.isNull() || !KTDocumentRights::may(document_, KTDocumentRights::Right::Administer)) {
@@ -409,13 +414,7 @@ void DVInspector::documentObjectsChanged()
     currentUser_->addItems(names);
     currentUser_->setCurrentIndex(std::max(0, int(names.indexOf(chosen))));
     settingUp_ = false;
-    const KTDict user = chosenUser();
-    if (user.isNull() || !KTDocumentRights::may(document_, KTDocumentRights::Right::Administer)) {
-        permissionsView_->hide();
-        return;
-    }
-    permissionsView_->show();
-    readPermissions(user);
+    showChosenUsersPermissions();
 }
 
 bool DVInspector::mayEdit()

@@ -94,6 +94,8 @@ private:
     void loadLayout();
     void awakeFromNib();
     void setTypeImage(const QString& name);
+    // The switches of the user chosen in the pop-up, shown only to an administrator.
+    void showChosenUsersPermissions();
     void readPermissions(const KTDict& user);
     void segmentClicked(KTSegmentedControl* control, const QString& part);
     void resizePanel(double height, double originShift);
