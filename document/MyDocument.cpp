@@ -2327,8 +2327,10 @@ bool MyDocument::validateUserInterfaceItem(const QString& action) const
         return DVNSIdentifiedView::identifier(view) == DVTabType::Report
                && dynamic_cast<DVTabPageLayout*>(controllerOfView(view));
     }
-    if (action == QLatin1String("print:"))
-        return dynamic_cast<DVTabPrint*>(controllerOfView(selectedView(*this)));
+    if (action == QLatin1String("print:")) {
+        const auto* printing = dynamic_cast<DVTabPrint*>(controllerOfView(selectedView(*this)));
+        return printing && printing->mayPrintNow();
+    }
     if (action == QLatin1String("switchToChooserViewButton:"))
         return DVChooserView::listsMode(myMode());
     return true;

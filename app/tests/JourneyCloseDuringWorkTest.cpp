@@ -538,6 +538,9 @@ TEST_F(JourneyCloseDuringWork, APageSetupChosenWhileThePagesAreLaidOutOrPrintedI
     toggle->click();
     ASSERT_TRUE(settleUntil([&] { return pages->isLayingOut() || pages->finishedText(); }));
     ASSERT_TRUE(pages->isLayingOut()) << "a layout of thousands of rows outlasts a turn of the window";
+    // File ▸ Print… stands dimmed until there are pages to print.
+    menu_->mainMenu()->validateItems();
+    EXPECT_FALSE(menuItem(QStringLiteral("Print…"))->isEnabled());
     bool answered = false;
     answerPageSetupDoublingTheTopMargin(&answered);
     choose(QStringLiteral("Page Setup…"));
@@ -546,6 +549,8 @@ TEST_F(JourneyCloseDuringWork, APageSetupChosenWhileThePagesAreLaidOutOrPrintedI
     ASSERT_GT(chosen.margins.top(), before.margins.top());
     expectPagesOf(chosen);
     EXPECT_EQ(pages->printInfo(), chosen);
+    menu_->mainMenu()->validateItems();
+    EXPECT_TRUE(menuItem(QStringLiteral("Print…"))->isEnabled());
 
     // While they print: the print under way keeps its pages; then the pages follow the setup, and
     // the next print has them.

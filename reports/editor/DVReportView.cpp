@@ -839,9 +839,11 @@ void DVReportView::startPageLayoutSheet()
     setPageSetup(DVReportPageSetup::fromPageLayout(printer.pageLayout()));
 }
 
+bool DVReportView::mayPrintNow() const { return !reading_ && !pages_->isPrinting() && !pages_->isLayingOut(); }
+
 void DVReportView::printReport()
 {
-    if (reading_ || pages_->isPrinting() || pages_->isLayingOut())
+    if (!mayPrintNow())
         return;
     // A long preview prints a few pages at a time; the bar shows how far, with its Cancel.
     // So does a long text shown as plain text, the bar shown for the while.

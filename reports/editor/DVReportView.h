@@ -115,6 +115,8 @@ public:
     void askForNameCancelButton();
     void startPageLayoutSheet() override;
     void printView() override { printReport(); }
+    // Not while the report is read, laid out or printed: the print would have no pages to take.
+    bool mayPrintNow() const override;
     Q_INVOKABLE void printReport();
     void insertIntoTextViews(const QString& text);
     Q_INVOKABLE void deleteMe();

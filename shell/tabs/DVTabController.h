@@ -187,4 +187,6 @@ class DVTabPrint {
 public:
     virtual ~DVTabPrint() = default;
     virtual void printView() = 0;
+    // Whether a print can start now (File ▸ Print… stands dimmed otherwise).
+    virtual bool mayPrintNow() const { return true; }
 };
