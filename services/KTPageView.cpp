@@ -392,7 +392,17 @@ void KTPageView::print(const std::shared_ptr<QPrinter>& printer)
     }
     if (!web_)
         return;
+    // The web engine draws the page into the printer on a thread of its own, until it says it
+    // has finished; this view may go before (its tab or window closed), and the printer stays
+    // until then all the same (for the rest of the run when the view went first).
+    // (Never destroyed: a printer is not taken down after the application.)
+    static auto* const printing = new QList<std::shared_ptr<QPrinter>>;
+    printing->append(printer);
+    QPrinter* const kept = printer.get();
     auto done = std::make_shared<QMetaObject::Connection>();
-    *done = connect(web_, &QWebEngineView::printFinished, this, [printer, done](bool) { disconnect(*done); });
-    web_->print(printer.get());
+    *done = connect(web_, &QWebEngineView::printFinished, web_, [kept, done](bool) {
+        disconnect(*done);
+        printing->removeIf([kept](const std::shared_ptr<QPrinter>& p) { return p.get() == kept; });
+    });
+    web_->print(kept);
 }
