@@ -205,12 +205,15 @@ void MyDocument::releaseWorkingCopy()
         gate_->setRules(KTLoginRules::everything());
         gate_ = nullptr;
     }
-    // Closed here, destroyed with the document: the views of its window may still hold them.
+    // Closed here, destroyed after both the document and its window: the views may still hold
+    // them.
     closedMediaCache_ = std::move(mediaCache_);
     if (ownedDatabase_) {
         ownedDatabase_->close();
         closedDatabase_ = std::move(ownedDatabase_);
     }
+    if (QWidget* w = window())
+        connect(w, &QObject::destroyed, [database = closedDatabase_, cache = closedMediaCache_] {});
     database_ = nullptr;
     // Only the working copy this document made, and only inside the private working folder.
     if (!workingCopy_.isEmpty() && isOwnWorkingCopy(workingCopy_)) {

@@ -480,10 +480,11 @@ private:
     std::unique_ptr<KTDatabase> ownedDatabase_;
     std::unique_ptr<KTDBMediaCache> mediaCache_;
     // The database (its connection closed) and its media cache once the document has closed:
-    // they go with the document itself, after its window and every view of it, which may still
-    // have a turn meanwhile (a redisplay already posted, a sheet that ends) and then read nothing.
-    std::unique_ptr<KTDatabase> closedDatabase_;
-    std::unique_ptr<KTDBMediaCache> closedMediaCache_;
+    // they go once both the document and its window have gone, for the window's views and the
+    // document's readers may still have a turn meanwhile (a redisplay already posted, a sheet
+    // that ends, a paint while another document's closing effect runs) and then read nothing.
+    std::shared_ptr<KTDatabase> closedDatabase_;
+    std::shared_ptr<KTDBMediaCache> closedMediaCache_;
     std::shared_ptr<DVLogin> login_;
     QStringList modeList_;
     // The rules of the logged-in user, built once from the user's switches and kept until a

@@ -601,3 +601,26 @@ TEST_F(JourneyCloseDuringWork, ViewsThatHaveATurnAfterTheirDocumentClosedReadNot
     table->tableView()->viewport()->repaint();
     EXPECT_TRUE(settleUntil([&] { return controller()->documents().isEmpty() && !table && !overview; }));
 }
+
+// Quit closes the documents one after another, and each one's closing effect lets events run: a
+// document closed before may be gone while its window still waits to go, and that window's table
+// is painted meanwhile. It reads nothing then.
+TEST_F(JourneyCloseDuringWork, ATableOfADocumentGoneBeforeItsWindowReadsNothing)
+{
+    QPointer<MyDocument> doc = openSample();
+    ASSERT_TRUE(doc);
+    openFromSourceList(doc, QStringLiteral("Orders"));
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    const QPointer<DVTableEditView> table = container->activeEditor();
+    ASSERT_TRUE(table);
+    menu_->mainMenu()->validateItems();
+    menuItem(QStringLiteral("Close"))->trigger();
+    ASSERT_TRUE(doc && doc->isClosed() && table);
+    delete doc.data();  // its deferred delete taken first, as in a nested turn
+    ASSERT_TRUE(table) << "the window went with the document";
+    QImage drawn(table->tableView()->viewport()->size(), QImage::Format_ARGB32);
+    table->tableView()->viewport()->render(&drawn);
+    table->redisplayTable();
+    EXPECT_TRUE(settleUntil([&] { return controller()->documents().isEmpty() && !table; }));
+}
