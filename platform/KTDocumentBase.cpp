@@ -123,6 +123,20 @@ bool KTDocumentBase::event(QEvent* event)
         }
         return true;
     }
+    // Deleted only after the windows its close let go of: they are deleted at the turn their
+    // close was asked in, and a deletion asked for in a deeper turn (the end of work that held
+    // the document, a closing effect of another document at Quit) would come first.
+    if (event->type() == QEvent::DeferredDelete) {
+        closedWindows_.removeAll(nullptr);
+        if (!closedWindows_.isEmpty()) {
+            if (!deleteAfterWindows_) {
+                deleteAfterWindows_ = true;
+                for (QWidget* w : std::as_const(closedWindows_))
+                    connect(w, &QObject::destroyed, this, [this] { deleteLater(); });
+            }
+            return true;
+        }
+    }
     return QObject::event(event);
 }
 
@@ -510,6 +524,7 @@ void KTDocumentBase::close()
         w->removeEventFilter(this);
         w->close();
         w->deleteLater();
+        closedWindows_.append(w);
     }
     windows_.clear();
     closingWindows_ = false;

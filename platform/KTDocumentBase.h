@@ -235,4 +235,8 @@ private:
     int scriptRuns_ = 0;
     int imports_ = 0;
     QList<QPointer<QWidget>> windows_;
+    // The windows a close let go of, until they have gone: the document is deleted after them,
+    // for their views use it until then.
+    QList<QPointer<QWidget>> closedWindows_;
+    bool deleteAfterWindows_ = false;
 };

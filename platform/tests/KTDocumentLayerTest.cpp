@@ -25,6 +25,7 @@
 #include <QWidget>
 #include "platform/KTProgressJob.h"
 #include <QProgressDialog>
+#include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -1329,4 +1330,37 @@ TEST(KTDocumentLayer, NothingIsSavedInsideADocument)
     EXPECT_EQ(readText(dir.filePath("Other.fold")), "other");
     doc->close();
     delete doc;
+}
+
+// A closed document is deleted only after the windows its close let go of, also when its own
+// deletion is asked for in a deeper turn than their close (where Qt would delete it first).
+TEST(KTDocumentLayer, AClosedDocumentGoesOnlyAfterItsWindows)
+{
+    FolderController controller;
+    QString error;
+    QPointer<KTDocumentBase> doc = controller.openUntitledDocument(true, &error);
+    ASSERT_TRUE(doc);
+    const QPointer<QWidget> window = doc->window();
+    ASSERT_TRUE(window);
+    bool docAfterDeeperTurn = false, windowAfterDeeperTurn = false;
+    QEventLoop turn;
+    QTimer::singleShot(0, &turn, [&] {
+        doc->close();  // the window's deletion asked for at this turn
+        QEventLoop deeper;
+        QTimer::singleShot(0, &deeper, [&] {
+            doc->deleteLater();
+            QTimer::singleShot(0, &deeper, [&deeper] { deeper.quit(); });
+        });
+        deeper.exec();
+        docAfterDeeperTurn = doc;
+        windowAfterDeeperTurn = window;
+        turn.quit();
+    });
+    turn.exec();
+    EXPECT_TRUE(windowAfterDeeperTurn);
+    EXPECT_TRUE(docAfterDeeperTurn) << "the document went before its window";
+    EXPECT_TRUE(KTTestWait::until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !window && !doc;
+    }));
 }
