@@ -394,8 +394,8 @@ void KTPageView::print(const std::shared_ptr<QPrinter>& printer)
         return;
     // The web engine draws the page into the printer on a thread of its own, until it says it
     // has finished; this view may go before (its tab or window closed), and the printer stays
-    // until then all the same (for the rest of the run when the view went first).
-    // (Never destroyed: a printer is not taken down after the application.)
+    // until then all the same (for the rest of the run when the view went first). The list is
+    // never destroyed: no printer is taken down after the application.
     static auto* const printing = new QList<std::shared_ptr<QPrinter>>;
     printing->append(printer);
     QPrinter* const kept = printer.get();
