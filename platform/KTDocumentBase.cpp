@@ -1,4 +1,5 @@
 #include "platform/KTDocumentBase.h"
+
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
 
@@ -21,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -127,6 +129,15 @@ bool KTDocumentBase::event(QEvent* event)
     // close was asked in, and a deletion asked for in a deeper turn (the end of work that held
     // the document, a closing effect of another document at Quit) would come first.
     if (event->type() == QEvent::DeferredDelete) {
+        // A close still under way (its windows still there: a closing effect, a close waiting for
+        // work) ends before the document goes: its frames still use it.
+        if (!closed_ && std::any_of(windows_.cbegin(), windows_.cend(), [](const QPointer<QWidget>& w) { return !w.isNull(); })) {
+            if (!deleteAfterClose_) {
+                deleteAfterClose_ = true;
+                connect(this, &KTDocumentBase::documentClosed, this, [this] { deleteLater(); });
+            }
+            return true;
+        }
         closedWindows_.removeAll(nullptr);
         if (!closedWindows_.isEmpty()) {
             if (!deleteAfterWindows_) {

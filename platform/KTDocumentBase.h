@@ -239,4 +239,5 @@ private:
     // for their views use it until then.
     QList<QPointer<QWidget>> closedWindows_;
     bool deleteAfterWindows_ = false;
+    bool deleteAfterClose_ = false;
 };

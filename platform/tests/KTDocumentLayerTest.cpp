@@ -1364,3 +1364,46 @@ TEST(KTDocumentLayer, AClosedDocumentGoesOnlyAfterItsWindows)
         return !window && !doc;
     }));
 }
+
+// A document whose deletion is asked for while its close still runs (its closing effect lets
+// events run, and the end of work that held it asks for the deletion then) goes only once the
+// close has ended, and after its windows.
+TEST(KTDocumentLayer, ADocumentAskedToGoWhileItClosesGoesAfterTheClose)
+{
+    class EffectDocument : public FolderDocument {
+    public:
+        std::function<void()> duringEffect;
+        void close() override
+        {
+            if (isClosing())
+                return;
+            QEventLoop effect;
+            QTimer::singleShot(0, &effect, [&] {
+                duringEffect();
+                effect.quit();
+            });
+            effect.exec();
+            closedAfterEffect = true;
+            KTDocumentBase::close();
+        }
+        bool closedAfterEffect = false;
+    };
+    QPointer<EffectDocument> doc = new EffectDocument;
+    doc->makeWindowControllers();
+    const QPointer<QWidget> window = doc->window();
+    ASSERT_TRUE(window);
+    bool aliveDuringEffect = false;
+    doc->duringEffect = [&] {
+        doc->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // this turn's deletions
+        aliveDuringEffect = doc;
+    };
+    doc->close();
+    EXPECT_TRUE(aliveDuringEffect);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->closedAfterEffect);
+    EXPECT_TRUE(KTTestWait::until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !window && !doc;
+    }));
+}
