@@ -24,8 +24,9 @@ QMutex& registryMutex()
 
 QHash<QString, KTTableGate*>& registry()
 {
-    static QHash<QString, KTTableGate*> gates;
-    return gates;
+    // Never destroyed, as its gates: a connection may still point at one as the program ends.
+    static auto* const gates = new QHash<QString, KTTableGate*>;
+    return *gates;
 }
 
 // The trusted scopes of this thread, innermost last; an empty list trusts every table.
