@@ -31,25 +31,15 @@ void FDButton::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = KTShownText::cut(option.text, width(), height() / std::max(1, fontMetrics().lineSpacing()) + 1);
+    option.text = KTShownText::cutToFrame(option.text, this);
     painter.drawControl(QStyle::CE_PushButton, option);
 }
-
-namespace {
-// The most lines of a title a control is measured by.
-constexpr int kMeasuredLines = 8;
-}  // namespace
 
 QSize FDButton::sizeHint() const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = KTShownText::cut(option.text, KTShownText::kWidest, kMeasuredLines);
-    const QSize text = style()->itemTextRect(fontMetrics(), QRect(), Qt::TextShowMnemonic, false, option.text).size();
-    QSize contents = text;
-    if (!option.icon.isNull())
-        contents = QSize(text.width() + option.iconSize.width() + 4, std::max(text.height(), option.iconSize.height()));
-    return style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, this);
+    return KTShownText::buttonSize(this, option, QStyle::CT_PushButton);
 }
 
 QSize FDButton::minimumSizeHint() const { return sizeHint(); }

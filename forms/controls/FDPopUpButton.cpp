@@ -87,7 +87,7 @@ void FDPopUpButton::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::Text));
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    option.currentText = KTShownText::cut(option.currentText, width(), height() / std::max(1, fontMetrics().lineSpacing()) + 1);
+    option.currentText = KTShownText::cutToFrame(option.currentText, this);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

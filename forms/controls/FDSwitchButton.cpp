@@ -39,25 +39,15 @@ void FDSwitchButton::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = KTShownText::cut(option.text, width(), height() / std::max(1, fontMetrics().lineSpacing()) + 1);
+    option.text = KTShownText::cutToFrame(option.text, this);
     painter.drawControl(QStyle::CE_CheckBox, option);
 }
-
-namespace {
-// The most lines of a title a control is measured by.
-constexpr int kMeasuredLines = 8;
-}  // namespace
 
 QSize FDSwitchButton::sizeHint() const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = KTShownText::cut(option.text, KTShownText::kWidest, kMeasuredLines);
-    const QSize text = style()->itemTextRect(fontMetrics(), QRect(), Qt::TextShowMnemonic, false, option.text).size();
-    QSize contents = text;
-    if (!option.icon.isNull())
-        contents = QSize(text.width() + option.iconSize.width() + 4, std::max(text.height(), option.iconSize.height()));
-    return style()->sizeFromContents(QStyle::CT_CheckBox, &option, contents, this);
+    return KTShownText::buttonSize(this, option, QStyle::CT_CheckBox);
 }
 
 QSize FDSwitchButton::minimumSizeHint() const { return sizeHint(); }
@@ -66,6 +56,6 @@ bool FDSwitchButton::hitButton(const QPoint& pos) const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = KTShownText::cut(option.text, width(), height() / std::max(1, fontMetrics().lineSpacing()) + 1);
+    option.text = KTShownText::cutToFrame(option.text, this);
     return style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, this).contains(pos);
 }

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QToolTip>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -168,4 +169,20 @@ void KTShownText::showInEditor(QPlainTextEdit* editor, const QString& text)
 bool KTShownText::holdsWhole(const QWidget* editor)
 {
     return !editor || !editor->property(kPart).toBool();
+}
+
+QString KTShownText::cutToFrame(const QString& text, const QWidget* control)
+{
+    return cut(text, control->width(), control->height() / std::max(1, control->fontMetrics().lineSpacing()) + 1);
+}
+
+QSize KTShownText::buttonSize(const QWidget* button, QStyleOptionButton option, QStyle::ContentsType type)
+{
+    option.text = cut(option.text, kWidest, kMeasuredLines);
+    QStyle* style = button->style();
+    const QSize text = style->itemTextRect(button->fontMetrics(), QRect(), Qt::TextShowMnemonic, false, option.text).size();
+    QSize contents = text;
+    if (!option.icon.isNull())
+        contents = QSize(text.width() + option.iconSize.width() + 4, std::max(text.height(), option.iconSize.height()));
+    return style->sizeFromContents(type, &option, contents, button);
 }

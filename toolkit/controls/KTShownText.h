@@ -15,6 +15,8 @@
 // start (editorPreview), and nothing is ever written back from such an editor.
 
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,6 +38,14 @@ public:
     // every line is cut on its own and the lines after the last one shown are left out; with
     // wrapping the lines share the room of `lines` lines (a wrapped line takes several).
     static QString cut(const QString& text, qreal width, int lines = 1, bool wraps = false);
+    // The start of a control's title that its frame can show (its width, and as many lines as
+    // its height holds and one more).
+    static QString cutToFrame(const QString& text, const QWidget* control);
+    // The most lines of a title a control is measured by.
+    static constexpr int kMeasuredLines = 8;
+    // The size a button of the style's kind (a push button, a check box) asks for, its title
+    // measured by at most kMeasuredLines lines of kWidest pixels.
+    static QSize buttonSize(const QWidget* button, QStyleOptionButton option, QStyle::ContentsType type);
 
     // The first `length` characters of `text` and an ellipsis, or the whole text when it is no
     // longer.
