@@ -970,7 +970,8 @@ TEST_F(JourneyRecords, TheDataWindowLetsGoOfItsCellAtRevert)
 
 // Text typed into a Number or a Date cell that its field cannot read: Return keeps the cell
 // being edited, a line says what the field takes, and Escape leaves the stored value as it was,
-// shown in the cell (nothing stored, nothing marked changed); a number typed is stored.
+// shown in the cell (nothing stored, nothing marked changed); a number typed is stored, and
+// Return goes on to the next record's cell.
 TEST_F(JourneyRecords, TextANumberOrDateCellCannotReadIsRefusedWithWhatTheFieldTakes)
 {
     MyDocument* doc = openSample();
@@ -1019,7 +1020,8 @@ TEST_F(JourneyRecords, TextANumberOrDateCellCannotReadIsRefusedWithWhatTheFieldT
     DVTableDataTableView* grid = container->activeEditor()->tableView();
     const int quantity = columnNamed(grid->model(), QStringLiteral("Quantity"));
     typeIntoCell(grid, 0, quantity, QStringLiteral("1942"));
-    EXPECT_FALSE(grid->isEditingCell());
+    EXPECT_TRUE(grid->isEditingCell() && grid->editingRow() == 1) << "Return goes on to the next record's cell";
+    press(grid, Qt::Key_Escape);
     EXPECT_EQ(stored(db, "SELECT Quantity FROM Orders ORDER BY id LIMIT 1").toDouble(), 1942.0);
     EXPECT_TRUE(doc->isDocumentEdited());
 }
