@@ -2038,9 +2038,15 @@ TEST_F(JourneyRecords, TheDataWindowShowsAndWritesTheCellChosenHoweverItOpens)
     EXPECT_EQ(panel->recordId(), 2);
     hidePanel();
 
+    // Hidden on a picture, shown from the Contacts tab: no cell of Pictures is shown.
+    clickTab(doc, QStringLiteral("Contacts"));
+    clickData(doc);
+    ASSERT_TRUE(settleUntil([&] { return panel->panel()->isVisible(); }));
+    EXPECT_NE(panel->table(), QStringLiteral("Pictures"));
+    hidePanel();
+
     // Pointed at a cell of this document while hidden, then shown from another document's grid:
     // none of this document's cells is shown, and nothing is written to it.
-    clickTab(doc, QStringLiteral("Contacts"));
     click(2, email);
     MyDocument* other = open(copyOfSample(QStringLiteral("Other.kelto")));
     ASSERT_NE(other, nullptr);
