@@ -27,6 +27,7 @@
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarDelegate.h"
+#include "core/data/DVRelationshipManager.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "records/KTDBMediaCache.h"
 #include "security/DVLogin.h"
@@ -1576,6 +1577,8 @@ void MyDocument::forgetTable(const QString& name)
     const int index = indexOfName(tables_, name);
     const int row = sourceListRowForRecord(index >= 0 ? tables_.dictAt(index) : KTDict());
     const int selected = source_ ? source_->selectedRow() : -1;
+    // No list of another table keeps the ids of its rows, which are gone.
+    DVRelationshipManager::forgetTable(database_, name);
     database_->deleteTableDesign(name);
     database_->executeQuery(QStringLiteral("DELETE FROM `DV_Tables` WHERE `tableName` = ?"), {name});
     // The table's relationship lines go with it.
