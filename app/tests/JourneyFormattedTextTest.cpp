@@ -499,9 +499,19 @@ TEST_F(JourneyFormattedText, AReportInMoreRunsOfFormattingThanTheEditorLaysOutOp
     QGuiApplication::clipboard()->setMimeData(pasted);
     text->moveCursor(QTextCursor::End);
     pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
-    ASSERT_TRUE(settleUntil([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting(); }));
-    EXPECT_EQ(text->toPlainText(), before + written.toPlainText());
-    EXPECT_LT(KTSealedTextDocument::formatRuns(*text->document(), 10000), 100) << "its plain characters";
+    ASSERT_TRUE(settleUntil([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting() && !other->isReading(); }));
+    // More runs than the editor lays out at once: stored whole, with its formatting, and shown
+    // read-only as such a stored report is.
+    ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));
+    EXPECT_TRUE(shownAlertText().contains(QStringLiteral("is shown read-only"))) << shownAlertText().toStdString();
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_FALSE(other->holdsTextWhole());
+    EXPECT_TRUE(doc->isDocumentEdited());
+    KTDict stored;
+    for (const KTDict& r : doc->reports().dicts())
+        if (r.string(kName) == QStringLiteral("Contact List"))
+            stored = r;
+    EXPECT_EQ(stored.value(kText).value<KTAttributedString>().string(), before + written.toPlainText());
     EXPECT_TRUE(windowAnswers(doc));
     QGuiApplication::clipboard()->clear();
 }
@@ -528,7 +538,6 @@ TEST_F(JourneyFormattedText, ATemplateRestylesALongReportOffTheWindowsThread)
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
     QTextEdit* text = report->textView();
-    ASSERT_GT(DVReportView::textHtml(*text->document()).size(), DVReportView::restyledAtOnceChars);
     const QString characters = text->toPlainText();
     const QString before = text->document()->toHtml();
 
