@@ -284,7 +284,10 @@ KTTextReadJob::Text DVReportView::textToTry(const QVariant& stored)
 // deadline, or one the reader could not read, as plain text.
 void DVReportView::showRecordText(bool tell)
 {
-    tellAfterRead_ = tell;
+    // A text read again as it was (the tab shown again) is shown without its word again.
+    const QString shown = textToTry(dictionary_.value(kText)).characters;
+    tellAfterRead_ = tell && !(toldFor_ && *toldFor_ == shown);
+    toldFor_ = shown;
     reading_.reset();  // a read still going is given up
     longText_.reset();
     shownPages_.clear();
@@ -570,6 +573,15 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
     // A template is outside text: the restyled text is tried by a reader process first, the
     // pages read-only meanwhile; a text past the bounds, too costly to edit, or still read at the
     // deadline, stays as it is.
+    // An empty text (a new report) only takes the template's styles: restyled at once, so that
+    // what is typed next is in them.
+    if (pages_->textStorage()->isEmpty()) {
+        if (const std::optional<QString> restyled = restyledHtml(textHtml(*pages_->textStorage()), html)) {
+            pages_->textStorage()->setHtml(*restyled);
+            pages_->relayoutPages();
+        }
+        return;
+    }
     const QString written = textHtml(*pages_->textStorage());
     const std::optional<QString> source = restyledSource(written, html);
     if (!source)

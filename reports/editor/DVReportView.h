@@ -209,6 +209,7 @@ private:
     std::unique_ptr<QTextDocument> keptText_;
     QList<QPair<int, int>> keptShifts_;
     bool tellAfterRead_ = true;
+    std::optional<QString> toldFor_;
 
     DVReportPreviewBar* previewBar_ = nullptr;
     DVTemplateBar* templateBar_ = nullptr;
