@@ -70,37 +70,7 @@ qsizetype longestBlock(const QTextDocument* document)
 
 class JourneyFormattedText : public Journey {
 protected:
-    // The sample with the reports added to its stored objects.
-    QString sampleWithReports(const QList<KTDict>& added)
-    {
-        const QString package = copyOfSample();
-        std::optional<KTDict> top = objectsOf(package);
-        EXPECT_TRUE(top);
-        if (!top)
-            return package;
-        KTList reports = top->value(QStringLiteral("Reports")).value<KTList>();
-        for (const KTDict& report : added)
-            reports.append(report);
-        top->set(QStringLiteral("Reports"), reports);
-        EXPECT_TRUE(writeObjects(package, *top));
-        return package;
-    }
 
-    // The sample with the scripts added to its stored objects.
-    QString sampleWithScripts(const QList<KTDict>& added)
-    {
-        const QString package = copyOfSample();
-        std::optional<KTDict> top = objectsOf(package);
-        EXPECT_TRUE(top);
-        if (!top)
-            return package;
-        KTList scripts = top->value(QStringLiteral("Scripts")).value<KTList>();
-        for (const KTDict& script : added)
-            scripts.append(script);
-        top->set(QStringLiteral("Scripts"), scripts);
-        EXPECT_TRUE(writeObjects(package, *top));
-        return package;
-    }
 
     static QString storedCode(MyDocument* doc, const QString& name)
     {
@@ -140,7 +110,7 @@ TEST_F(JourneyFormattedText, StoredFormattedTextComesBackAsItWasStored)
     bold.setFontWeight(QFont::Bold);
     cursor.insertText(QStringLiteral("Dear "), bold);
     cursor.insertText(oddCharacters(), QTextCharFormat());
-    const QString package = sampleWithReports({storedReport(QStringLiteral("Odd Characters"), written.toHtml(), written.toPlainText())});
+    const QString package = sampleWith(QStringLiteral("Reports"), {storedReport(QStringLiteral("Odd Characters"), written.toHtml(), written.toPlainText())});
 
     MyDocument* doc = open(package);
     ASSERT_NE(doc, nullptr);
@@ -200,7 +170,7 @@ TEST_F(JourneyFormattedText, AStoredReportPastWhatQtTakesOpensAsPlainTextWithAWo
     QList<KTDict> added;
     for (const auto& r : reports)
         added << storedReport(QString::fromLatin1(r.name), r.html, r.plain);
-    const QString package = sampleWithReports(added);
+    const QString package = sampleWith(QStringLiteral("Reports"), added);
     MyDocument* doc = open(package);
     ASSERT_NE(doc, nullptr);
 
@@ -287,7 +257,7 @@ TEST_F(JourneyFormattedText, AStoredReportIsReadOffTheWindowsThread)
     QList<KTDict> added;
     for (const auto& r : reports)
         added << storedReport(QString::fromLatin1(r.name), r.html, lines);
-    const QString package = sampleWithReports(added);
+    const QString package = sampleWith(QStringLiteral("Reports"), added);
     MyDocument* doc = open(package);
     ASSERT_NE(doc, nullptr);
 
@@ -336,7 +306,7 @@ TEST_F(JourneyFormattedText, AStoredReportIsReadOffTheWindowsThread)
 TEST_F(JourneyFormattedText, AReportClosedOrRevertedWhileItIsReadGivesTheReadUp)
 {
     const QString lines = QStringLiteral("line\n").repeated(200).chopped(1);
-    const QString package = sampleWithReports({storedReport(QStringLiteral("Held Report"),
+    const QString package = sampleWith(QStringLiteral("Reports"), {storedReport(QStringLiteral("Held Report"),
                                                             QStringLiteral("<p><b>line</b></p>").repeated(200), lines)});
     MyDocument* doc = open(package);
     ASSERT_NE(doc, nullptr);
@@ -459,7 +429,7 @@ TEST_F(JourneyFormattedText, AReportInMoreRunsOfFormattingThanTheEditorLaysOutOp
     for (int i = 0; i < 6000; ++i)
         cursor.insertText(QStringLiteral("word "), i % 2 ? bold : italic);
     const QString html = written.toHtml();
-    MyDocument* doc = open(sampleWithReports({storedReport(QStringLiteral("Many Runs"), html, written.toPlainText())}));
+    MyDocument* doc = open(sampleWith(QStringLiteral("Reports"), {storedReport(QStringLiteral("Many Runs"), html, written.toPlainText())}));
     ASSERT_NE(doc, nullptr);
     openFromSourceList(doc, QStringLiteral("Many Runs"));
     DVReportView* report = shownReport(selectedController(doc));
@@ -535,7 +505,7 @@ TEST_F(JourneyFormattedText, ATemplateRestylesALongReportOffTheWindowsThread)
         cursor.insertText(QStringLiteral("of a long report."), QTextCharFormat());
         cursor.insertBlock();
     }
-    MyDocument* doc = open(sampleWithReports({storedReport(QStringLiteral("Long Report"), written.toHtml(), written.toPlainText())}));
+    MyDocument* doc = open(sampleWith(QStringLiteral("Reports"), {storedReport(QStringLiteral("Long Report"), written.toHtml(), written.toPlainText())}));
     ASSERT_NE(doc, nullptr);
     openFromSourceList(doc, QStringLiteral("Long Report"));
     DVReportView* report = shownReport(selectedController(doc));
@@ -584,7 +554,7 @@ TEST_F(JourneyFormattedText, AScriptOfAFourMillionCharacterLineOpensCutAndIsKept
 {
     const QString data = QStringLiteral("var data = '") + QStringLiteral("0123456789").repeated(400000) + QStringLiteral("';");
     const QString code = QStringLiteral("// made by a generator\r\n") + data + QStringLiteral("\nTools.Log(data.length);\n");
-    MyDocument* doc = open(sampleWithScripts({KTDict{{kName, QStringLiteral("Data")}, {QStringLiteral("Code String"), code}}}));
+    MyDocument* doc = open(sampleWith(QStringLiteral("Scripts"), {KTDict{{kName, QStringLiteral("Data")}, {QStringLiteral("Code String"), code}}}));
     ASSERT_NE(doc, nullptr);
 
     openFromSourceList(doc, QStringLiteral("Data"));

@@ -78,20 +78,6 @@ protected:
         Journey::TearDown();
     }
 
-    QString sampleWithReports(const QList<KTDict>& added)
-    {
-        const QString package = copyOfSample();
-        std::optional<KTDict> top = objectsOf(package);
-        EXPECT_TRUE(top);
-        if (!top)
-            return package;
-        KTList reports = top->value(QStringLiteral("Reports")).value<KTList>();
-        for (const KTDict& report : added)
-            reports.append(report);
-        top->set(QStringLiteral("Reports"), reports);
-        EXPECT_TRUE(writeObjects(package, *top));
-        return package;
-    }
 
     static KTDict reportIn(MyDocument* doc, const QString& name)
     {
@@ -151,7 +137,7 @@ TEST_F(JourneyOutsideTextReader, AReportOfTablesNestedDeepOpensWithoutHoldingThe
 {
     const QString deep = nestedTables(24);
     const QString tall = QStringLiteral("<p>above</p><img src=\"x.png\" height=\"100000000\"><p>below</p>");
-    const QString package = sampleWithReports({storedReport(QStringLiteral("Shallow Tables"), nestedTables(3), QStringLiteral("inner")),
+    const QString package = sampleWith(QStringLiteral("Reports"), {storedReport(QStringLiteral("Shallow Tables"), nestedTables(3), QStringLiteral("inner")),
                                                storedReport(QStringLiteral("Deep Tables"), deep, QStringLiteral("inner")),
                                                storedReport(QStringLiteral("Tall Picture"), tall, QStringLiteral("above\nbelow"))});
     MyDocument* doc = open(package);
@@ -233,7 +219,7 @@ TEST_F(JourneyOutsideTextReader, ALargeTableAndIsolatesNeitherHoldTheWindowNorCh
 {
     const QString table = bigTable(300, 300);
     const QString line = isolates(120000);
-    const QString package = sampleWithReports({storedReport(QStringLiteral("Big Table"), table, QStringLiteral("x")),
+    const QString package = sampleWith(QStringLiteral("Reports"), {storedReport(QStringLiteral("Big Table"), table, QStringLiteral("x")),
                                                storedReport(QStringLiteral("Isolates"), QStringLiteral("<p>") + line + QStringLiteral("</p>"), line)});
     MyDocument* doc = open(package);
     ASSERT_NE(doc, nullptr);
@@ -281,14 +267,14 @@ TEST_F(JourneyOutsideTextReader, ALargeTableAndIsolatesNeitherHoldTheWindowNorCh
     QGuiApplication::clipboard()->clear();
 }
 
-// A report of an ordered list of 49,000 items (Qt reads lists in time that grows with the square
-// of their items): not read by the deadline, it is shown as plain text with a word, and by then
+// A report of an ordered list of 10,000 items (Qt reads lists in time that grows with the square
+// of their items: seconds here, 49,000 take minutes): not read by the deadline, it is shown as plain text with a word, and by then
 // its reader is gone: nothing works on for it. Quit then ends at once, waiting for no reader.
 TEST_F(JourneyOutsideTextReader, AReaderGivenUpIsGoneAndQuitWaitsForNothing)
 {
-    KTTextReadJob::setDeadline(1000);
-    const QString list = QStringLiteral("<ol>") + QStringLiteral("<li>item</li>").repeated(49000) + QStringLiteral("</ol>");
-    const QString package = sampleWithReports({storedReport(QStringLiteral("Long List"), list, QStringLiteral("item\n").repeated(49000).chopped(1))});
+    KTTextReadJob::setDeadline(300);
+    const QString list = QStringLiteral("<ol>") + QStringLiteral("<li>item</li>").repeated(10000) + QStringLiteral("</ol>");
+    const QString package = sampleWith(QStringLiteral("Reports"), {storedReport(QStringLiteral("Long List"), list, QStringLiteral("item\n").repeated(10000).chopped(1))});
     MyDocument* doc = open(package);
     ASSERT_NE(doc, nullptr);
     openFromSourceList(doc, QStringLiteral("Long List"));
@@ -308,7 +294,7 @@ TEST_F(JourneyOutsideTextReader, AReaderGivenUpIsGoneAndQuitWaitsForNothing)
     clickTabClose(doc, QStringLiteral("Long List"));
     KTTextReadJob::setDeadline(600000);
     const int quits = quits_;
-    openFromSourceList(doc, QStringLiteral("Long List"));
+    clickSourceListRow(doc, QStringLiteral("Long List"), {}, true);
     ASSERT_TRUE(settleUntil([] { return KTTextReadJob::readerProcessesRunning() > 0; }));
     choose(QStringLiteral("Quit Kelto"));
     ASSERT_TRUE(settleUntil([&] { return quits_ > quits; }));
