@@ -373,10 +373,15 @@ TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
     const QString before = text->toPlainText();
     putOnClipboard();
     text->moveCursor(QTextCursor::End);
+    // Its layout takes longer than the program's editing budget (made none here, so that the
+    // verdict does not hang on the machine's speed).
+    const int budget = KTTextReadJob::editingBudget();
+    KTTextReadJob::setEditingBudget(0);
     pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
     ASSERT_TRUE(settleUntil([&] {
         return !static_cast<KTBoundedTextEdit*>(text)->isPasting() && !report->isReading() && !report->isEvaluating();
     }));
+    KTTextReadJob::setEditingBudget(budget);
     // Its line of 360,000 characters is more than the editor lays out at once: the report stores
     // it whole, as pasted, and shows it read-only, in pieces, with a word.
     ASSERT_TRUE(settleUntil([&] { return !shownAlertText().isEmpty(); }));

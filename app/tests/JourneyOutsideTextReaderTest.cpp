@@ -244,6 +244,10 @@ TEST_F(JourneyOutsideTextReader, ALargeTableAndIsolatesNeitherHoldTheWindowNorCh
     QGuiApplication::clipboard()->setText(line);
     text->setFocus();
     text->moveCursor(QTextCursor::End);
+    // Its layout takes longer than the program's editing budget (made none here, so that the
+    // verdict does not hang on the machine's speed: the reader lays it out within the deadline
+    // on some machines and not on others).
+    KTTextReadJob::setEditingBudget(0);
     pressKeys(text, QKeySequence::Paste);
     ASSERT_TRUE(settleUntil([&] {
         return !static_cast<KTBoundedTextEdit*>(text)->isPasting() && !report->isReading() && !report->isEvaluating();
@@ -251,6 +255,7 @@ TEST_F(JourneyOutsideTextReader, ALargeTableAndIsolatesNeitherHoldTheWindowNorCh
     settle();
     if (!shownAlertText().isEmpty())
         EXPECT_TRUE(answer(QStringLiteral("OK")));
+    KTTextReadJob::setEditingBudget(budget_);
     EXPECT_EQ(storedCharacters(doc, QStringLiteral("Contact List")), before + line) << "stored as pasted";
     EXPECT_FALSE(report->holdsTextWhole());
     EXPECT_TRUE(doc->isDocumentEdited());
