@@ -1524,9 +1524,9 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
     auto* ownIdentifier = qobject_cast<TBTabItemIdentifier*>(ownTab);
     cleanUpTabs(ownIdentifier && ownIdentifier->item() ? ownIdentifier->item()->view() : nullptr);
     if (table) {
-        database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
-        if (!database_->lastSucceeded()) {
-            // The rows are still there: so are the design, the lines and the source-list row.
+        // The lists of the other tables that name its rows are emptied with the drop.
+        if (!database_->dropTable(name)) {
+            // The rows are still there: so are the design, the lines, the lists and the source-list row.
             KTModalAlert::runModal(QStringLiteral("The table could not be deleted."), database_->lastFailureText(), QString(),
                                    {QStringLiteral("OK")}, window());
             return false;
@@ -1567,6 +1567,8 @@ void MyDocument::tableWasDropped(const QString& name)
     }
     // The other tabs keep their work through the refresh that follows.
     cleanUpAll();
+    // No list of another table keeps the ids of its rows, which are gone.
+    DVRelationshipManager::forgetTable(database_, name);
     forgetTable(name);
 }
 
@@ -1577,8 +1579,6 @@ void MyDocument::forgetTable(const QString& name)
     const int index = indexOfName(tables_, name);
     const int row = sourceListRowForRecord(index >= 0 ? tables_.dictAt(index) : KTDict());
     const int selected = source_ ? source_->selectedRow() : -1;
-    // No list of another table keeps the ids of its rows, which are gone.
-    DVRelationshipManager::forgetTable(database_, name);
     database_->deleteTableDesign(name);
     database_->executeQuery(QStringLiteral("DELETE FROM `DV_Tables` WHERE `tableName` = ?"), {name});
     // The table's relationship lines go with it.
