@@ -16,7 +16,9 @@ QString KTBoundedPlainTextEdit::refusalText()
 {
     const QLocale locale;
     return QStringLiteral("It would give the text a line longer than %1 characters, more than %2 characters in %3 "
-                          "lines in a row, or more than %4 MB of text in all: more than a text view lays out at once.")
+                          "lines in a row, or more than %4 MB of text in all: more than a text view lays out at once. "
+                          "A character that changes the script or the direction of writing, or that carries a long "
+                          "train of accents, counts for many.")
         .arg(locale.toString(KTTextLines::maxLineChars), locale.toString(KTTextLines::maxScreenChars),
              locale.toString(KTTextLines::screenLines), QString::number(KTTextLimits::maxScriptChars >> 20));
 }

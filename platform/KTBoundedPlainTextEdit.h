@@ -4,8 +4,9 @@
 // first as Markdown, and the HTML blocks in it with Qt's HTML reader, unbounded.
 //
 // A view lays each line out whole (KTTextLines): what is pasted or dropped goes in only when the
-// text stays within the bounds of KTTextLines, else it is refused with an alert on the window
-// saying so (insertRefused() tells of it), and nothing changes.
+// text stays within the bounds of KTTextLines, its lines weighed by what their layout costs (as
+// the view wraps them or not), else it is refused with an alert on the window saying so
+// (insertRefused() tells of it), and nothing changes.
 
 #include <QPlainTextEdit>
 
