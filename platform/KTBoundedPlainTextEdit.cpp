@@ -32,6 +32,10 @@ bool KTBoundedPlainTextEdit::mayInsert(const QString& text)
 void KTBoundedPlainTextEdit::insertFromMimeData(const QMimeData* source)
 {
     const std::unique_ptr<QMimeData> taken = KTSealedTextDocument::pastedData(source, false);
+    // No characters (an empty text, or none at all) insert nothing; Qt's own insertion would
+    // read the first of the data's formats when it has none.
+    if (taken->text().isEmpty())
+        return;
     if (!mayInsert(taken->text())) {
         refuseInsert();
         return;

@@ -15,6 +15,7 @@
 #include "platform/KTList.h"
 #include "platform/KTTextLines.h"
 #include "platform/KTToolbar.h"
+#include "queries/DVSQLView.h"
 #include "scripting/editor/KTScriptEditorTextView.h"
 #include "toolkit/controls/KTShownText.h"
 
@@ -235,4 +236,33 @@ TEST_F(JourneyPlainText, ACostlyLineLoggedShowsACheapStartInTheConsole)
     EXPECT_TRUE(std::any_of(pane.cbegin(), pane.cend(), [](const QString& line) {
         return line.endsWith(QChar(0x2026)) && line.contains(QStringLiteral("\u2067\u2066"));
     }));
+}
+
+// Another program's empty text on the clipboard, pasted with Ctrl+V into the script editor and
+// into the SQL editor, changes nothing (it once ended the program).
+TEST_F(JourneyPlainText, AnEmptyTextPastedChangesNothing)
+{
+    KTSettings::standard().setValue(QStringLiteral("DVAllowSQLEditor"), true);
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const auto clearClipboard = qScopeGuard([] { QGuiApplication::clipboard()->clear(); });
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    doc->switchToSQLView();
+    settle();
+    auto* sqlView = qobject_cast<DVSQLView*>(selectedController(doc));
+    ASSERT_NE(sqlView, nullptr);
+    QPlainTextEdit* sql = sqlView->textView();
+    QTest::keyClicks(sql, QStringLiteral("SELECT 1"));
+    for (QPlainTextEdit* text : {static_cast<QPlainTextEdit*>(editor->textView()), sql}) {
+        const QString before = text->toPlainText();
+        auto* empty = new QMimeData;
+        empty->setData(QStringLiteral("text/plain"), QByteArray());
+        QGuiApplication::clipboard()->setMimeData(empty);
+        pressKeys(text, QKeySequence(QKeySequence::SelectAll));
+        pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+        EXPECT_EQ(text->toPlainText(), before);
+    }
+    EXPECT_FALSE(doc->isDocumentEdited());
 }

@@ -292,3 +292,24 @@ TEST(KTTextLines, APlainTextViewRefusesWhatWouldPassTheBoundsWithAWord)
     EXPECT_EQ(unwrapped.toPlainText().size(), 130000);
     QGuiApplication::clipboard()->clear();
 }
+
+// An empty text on the clipboard, or one of no text at all, pasted or dropped into a plain text
+// view changes nothing (Qt's own insertion read the first of no formats and crashed).
+TEST(KTTextLines, AnEmptyPasteChangesNothing)
+{
+    KTBoundedPlainTextEdit view;
+    view.setPlainText(QStringLiteral("kept"));
+    view.selectAll();
+    for (const QString& format : {QStringLiteral("text/plain"), QStringLiteral("text/markdown"), QStringLiteral("text/plain;charset=utf-8")}) {
+        SCOPED_TRACE(format.toStdString());
+        auto* data = new QMimeData;
+        data->setData(format, QByteArray());
+        QGuiApplication::clipboard()->setMimeData(data);
+        view.paste();
+        EXPECT_EQ(view.toPlainText(), QStringLiteral("kept"));
+    }
+    QGuiApplication::clipboard()->setText(QString());
+    view.paste();
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("kept"));
+    QGuiApplication::clipboard()->clear();
+}
