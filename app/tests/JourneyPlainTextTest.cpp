@@ -266,3 +266,38 @@ TEST_F(JourneyPlainText, AnEmptyTextPastedChangesNothing)
     }
     EXPECT_FALSE(doc->isDocumentEdited());
 }
+
+// 150,000 lines pasted with Ctrl+V into a script go in a part at a time: the window answers while
+// they do, the script read-only meanwhile; then the script holds them all, one Undo takes the
+// paste back and Redo brings it again, and a Save keeps it.
+TEST_F(JourneyPlainText, ALongPasteGoesInAPartAtATimeWhileTheWindowAnswers)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const auto clearClipboard = qScopeGuard([] { QGuiApplication::clipboard()->clear(); });
+    openFromSourceList(doc, QStringLiteral("Count Orders"));
+    auto* editor = qobject_cast<KTScriptViewController*>(selectedController(doc));
+    ASSERT_NE(editor, nullptr);
+    KTScriptEditorTextView* text = editor->textView();
+    const QString before = text->toPlainText();
+    QString lines;
+    for (int i = 0; i < 150000; ++i)
+        lines += QStringLiteral("// %1\n").arg(i);
+    QGuiApplication::clipboard()->setText(lines);
+    text->moveCursor(QTextCursor::End);
+    pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+    ASSERT_TRUE(text->isPasting());
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_TRUE(windowAnswers(doc));
+    ASSERT_TRUE(settleUntil([&] { return !text->isPasting(); }));
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText(), before + lines);
+    pressKeys(text, QKeySequence(QKeySequence::Undo));
+    EXPECT_EQ(text->toPlainText(), before);
+    pressKeys(text, QKeySequence(QKeySequence::Redo));
+    EXPECT_EQ(text->toPlainText(), before + lines);
+    clickTabClose(doc, QStringLiteral("Count Orders"));
+    MyDocument* again = saveCloseAndReopen(doc);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(storedCode(again, QStringLiteral("Count Orders")), before + lines);
+}

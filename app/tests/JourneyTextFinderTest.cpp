@@ -27,6 +27,7 @@
 #include "forms/controls/FDControlCoder.h"
 #include "forms/controls/FDShapeControl.h"
 #include "platform/KTAttributedString.h"
+#include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTBoundedTextEdit.h"
 #include "queries/DVSQLView.h"
 #include "reports/editor/DVReportView.h"
@@ -311,7 +312,7 @@ protected:
                  text->selectAll();
                  pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
              },
-             [] { return true; });
+             [&] { return !text->isPasting(); });
         step(&turns, QStringLiteral("key typed into the script"),
              [&] {
                  text->moveCursor(QTextCursor::Start);
@@ -370,7 +371,10 @@ protected:
                  text->selectAll();
                  pressKeys(text, QKeySequence(Qt::ControlModifier | Qt::Key_V));
              },
-             [] { return true; });
+             [&] {
+                 auto* bounded = qobject_cast<KTBoundedPlainTextEdit*>(text);
+                 return !bounded || !bounded->isPasting();
+             });
         step(&turns, QStringLiteral("key typed into the SQL editor"),
              [&] {
                  text->moveCursor(QTextCursor::Start);
@@ -454,8 +458,15 @@ TEST_F(TextFinder, TheWindowAnswersOnEveryPathOfHostileText)
         if (options_.minutes > 0 && walking.elapsed() > qint64(options_.minutes) * 60000)
             break;
         const KTHostileText shape(seed_, options_.size);
-        if (options_.verbose)
-            say(QStringLiteral("seed %1: %2").arg(seed_).arg(shape.describe().left(2000)));
+        if (options_.verbose) {
+            const QString plain = shape.plain();
+            say(QStringLiteral("seed %1 (%2 characters of HTML; %3 plain in %4 lines): %5")
+                    .arg(seed_)
+                    .arg(shape.html().size())
+                    .arg(plain.size())
+                    .arg(plain.count(QLatin1Char('\n')) + 1)
+                    .arg(shape.describe().left(2000)));
+        }
         double longest = 0;
         QString where;
         for (const Path& path : paths()) {

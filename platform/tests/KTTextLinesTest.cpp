@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
@@ -289,6 +290,7 @@ TEST(KTTextLines, APlainTextViewRefusesWhatWouldPassTheBoundsWithAWord)
     unwrapped.setLineWrapMode(QPlainTextEdit::NoWrap);
     QGuiApplication::clipboard()->setText(line(130000));
     unwrapped.paste();
+    ASSERT_TRUE(KTTestWait::until([&] { return !unwrapped.isPasting(); }));
     EXPECT_EQ(unwrapped.toPlainText().size(), 130000);
     QGuiApplication::clipboard()->clear();
 }
@@ -311,5 +313,61 @@ TEST(KTTextLines, AnEmptyPasteChangesNothing)
     QGuiApplication::clipboard()->setText(QString());
     view.paste();
     EXPECT_EQ(view.toPlainText(), QStringLiteral("kept"));
+    QGuiApplication::clipboard()->clear();
+}
+
+// A long paste goes in a part at a time between the window's events, the view read-only
+// meanwhile, as one edit that Undo takes back; losing the focus puts the rest in at once, and an
+// Undo while it goes in ends it there.
+TEST(KTTextLines, ALongPasteGoesInAPartAtATimeAsOneEdit)
+{
+    QString lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QStringLiteral("line %1\r\n").arg(i);
+    QTextDocument expected;
+    expected.setPlainText(QStringLiteral("head\n") + lines);
+    enum End { Waited, FocusLost, Undone };
+    for (const End end : {Waited, FocusLost, Undone}) {
+        SCOPED_TRACE(int(end));
+        QWidget window;
+        auto* view = new KTBoundedPlainTextEdit(&window);
+        window.show();
+        view->setPlainText(QStringLiteral("head\ntail"));
+        view->setFocus();
+        QTextCursor tail = view->textCursor();
+        tail.setPosition(5);
+        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        view->setTextCursor(tail);
+        int parts = 0;
+        QObject::connect(view->document(), &QTextDocument::contentsChange, [&parts] { ++parts; });
+        QGuiApplication::clipboard()->setText(lines);
+        view->paste();
+        EXPECT_TRUE(view->isPasting());
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_LT(view->toPlainText().size(), expected.toPlainText().size());
+        switch (end) {
+        case Waited:
+            ASSERT_TRUE(KTTestWait::until([&] { return !view->isPasting(); }));
+            EXPECT_GT(parts, 4);
+            break;
+        case FocusLost: {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(view, &out);
+            EXPECT_FALSE(view->isPasting());
+            break;
+        }
+        case Undone:
+            view->undo();
+            EXPECT_FALSE(view->isPasting());
+            EXPECT_EQ(view->toPlainText(), QStringLiteral("head\ntail"));
+            EXPECT_FALSE(view->isReadOnly());
+            continue;
+        }
+        EXPECT_FALSE(view->isReadOnly());
+        EXPECT_EQ(view->toPlainText(), expected.toPlainText());
+        EXPECT_EQ(view->textCursor().position(), view->document()->characterCount() - 1);
+        view->undo();
+        EXPECT_EQ(view->toPlainText(), QStringLiteral("head\ntail"));
+    }
     QGuiApplication::clipboard()->clear();
 }
