@@ -61,7 +61,8 @@ constexpr qsizetype kFarScript = 4;      // any other character: where no font h
 constexpr qsizetype kDictionary = 12;    // Thai, Lao, Khmer, Myanmar: broken by a dictionary (10)
 constexpr qsizetype kFreeMarks = 8;      // the combining marks of a cluster that cost no more than letters
 constexpr qsizetype kMarkGrowth = 16;    // past those, a mark costs a unit more every so many marks
-constexpr qsizetype kMostPerMark = 96;   // ... up to this (80 in a cluster of 40,000)
+constexpr qsizetype kMostPerMark = 96;   // ... up to this (80 in a cluster of 40,000; 70 for a
+                                         // soft hyphen in a run of thousands in a font without one)
 constexpr qsizetype kWordRun = 16;       // a wrapped word of w characters and r runs costs
 constexpr qsizetype kWordSquare = 8192;  // w * (w + 16 r) / 8192 more (measured: w * w / 19,000)
 
@@ -148,6 +149,15 @@ void KTTextLines::LineCost::addCharacter(char32_t c, qsizetype units)
         return;
     }
     marks_ = 0;
+    // A long run of invisible format characters (soft hyphens, isolates, joiners...) costs as a
+    // train of marks does: where the font has no glyph for them, Qt looks for one for each.
+    if (!ascii && category == QChar::Other_Format) {
+        ++formats_;
+        if (formats_ > kFreeMarks)
+            cost_ += std::min(kMostPerMark, kFreeMarks + formats_ / kMarkGrowth);
+    } else {
+        formats_ = 0;
+    }
     if (c == u'\t') {
         cost_ += kTab;
         endWord();

@@ -65,6 +65,7 @@ public:
         int flow_ = 0;               // the run's direction (see KTTextLines.cpp)
         int strong_ = 0;             // the last strong direction
         qsizetype marks_ = 0;        // the combining marks of the cluster so far
+        qsizetype formats_ = 0;      // the format characters in a row so far
         qsizetype wordChars_ = 0;    // the unbreakable stretch so far (a wrapping view)
         qsizetype wordRuns_ = 0;
     };

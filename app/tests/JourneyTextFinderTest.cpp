@@ -15,6 +15,7 @@
 //   KELTO_TEXT_FINDER_PATHS    a pattern of paths   KELTO_TEXT_FINDER_MINIMISE "1": shrink what is slow
 //   KELTO_TEXT_FINDER_HARD_MS  a turn this long ends the program, saying where
 //   KELTO_TEXT_FINDER_VERBOSE  "1": every step's longest turn and every shape
+//   KELTO_TEXT_FINDER_DUMP     a folder: each seed's HTML and plain text written there
 
 #include "app/tests/KTHostileText.h"
 #include "app/tests/KTJourney.h"
@@ -54,6 +55,7 @@ struct Options {
     QRegularExpression paths{QStringLiteral(".")};
     bool minimise = false;
     bool verbose = false;
+    QString dump;
 };
 
 Options options()
@@ -75,6 +77,7 @@ Options options()
         o.paths = QRegularExpression(qEnvironmentVariable("KELTO_TEXT_FINDER_PATHS"));
     o.minimise = qEnvironmentVariable("KELTO_TEXT_FINDER_MINIMISE") == QLatin1String("1");
     o.verbose = qEnvironmentVariable("KELTO_TEXT_FINDER_VERBOSE") == QLatin1String("1");
+    o.dump = qEnvironmentVariable("KELTO_TEXT_FINDER_DUMP");
     return o;
 }
 
@@ -458,6 +461,14 @@ TEST_F(TextFinder, TheWindowAnswersOnEveryPathOfHostileText)
         if (options_.minutes > 0 && walking.elapsed() > qint64(options_.minutes) * 60000)
             break;
         const KTHostileText shape(seed_, options_.size);
+        if (!options_.dump.isEmpty()) {
+            QFile html(QStringLiteral("%1/seed-%2.html").arg(options_.dump).arg(seed_));
+            QFile plain(QStringLiteral("%1/seed-%2.txt").arg(options_.dump).arg(seed_));
+            if (html.open(QIODevice::WriteOnly) && plain.open(QIODevice::WriteOnly)) {
+                html.write(shape.html().toUtf8());
+                plain.write(shape.plain().toUtf8());
+            }
+        }
         if (options_.verbose) {
             const QString plain = shape.plain();
             say(QStringLiteral("seed %1 (%2 characters of HTML; %3 plain in %4 lines): %5")

@@ -118,6 +118,8 @@ TEST(KTTextLines, ALineIsWeighedByWhatItsLayoutCosts)
         {"isolates around letters", (rli + QStringLiteral("a") + QChar(0x2069)).repeated(20000), false, false},
         {"letters alternating between Hebrew and Latin", (QStringLiteral("a") + QChar(0x05D0)).repeated(10000), false, false},
         {"'a' and 100,000 accents", QStringLiteral("a") + accent.repeated(100000), false, false},
+        {"a run of 20,000 soft hyphens", QString(QChar(0x00AD)).repeated(20000), false, false},
+        {"soft hyphens within words", QStringLiteral("hy\u00ADphen\u00ADation ").repeated(10000), true, true},
         {"a word of 130,000 letters", line(130000), true, false},
         {"plain words at the bound", QStringLiteral("word ").repeated(KTTextLines::maxLineChars / 5), true, true},
         {"a list of 40,000 numbers", QStringLiteral("12345,").repeated(40000), true, false},
