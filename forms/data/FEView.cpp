@@ -141,11 +141,26 @@ void FEView::clearControls()
         dropWrapper(wrapper);
 }
 
+KTDict FEView::contentDesign(const FormDefinition& form) const
+{
+    const QString table = form.contentTable();
+    return database_ && !table.isEmpty() ? database_->tableDesign(table) : KTDict();
+}
+
+bool FEView::isBuiltFrom(const KTDict& record) const
+{
+    if (builtForm_.isNull() || record.isNull())
+        return false;
+    return record == builtForm_ && contentDesign(FormDefinition(record)) == builtDesign_;
+}
+
 void FEView::setDictionary(const FormDefinition& form)
 {
     commitEditing();
     dictionary_ = form;
     clearControls();
+    builtForm_ = form.record().deepCopy();
+    builtDesign_ = contentDesign(form).deepCopy();
 
     const QRect remembered = geometry();
     const FormCanvasSettings canvas = form.canvas();

@@ -54,6 +54,9 @@ public:
     void setDictionary(const FormDefinition& form);
     void setDictionary(const KTDict& record) { setDictionary(FormDefinition(record)); }
     FormDefinition dictionary() const { return dictionary_; }
+    // Whether the controls shown were built from this form as it is now, over its content table's
+    // design as it is now: then building them again would show the same.
+    bool isBuiltFrom(const KTDict& record) const;
     const QList<FEControl*>& controls() const { return controls_; }
     // The first wrapper whose info has that "UUID".
     FEControl* controlWithUUID(const QString& uuid) const;
@@ -168,6 +171,9 @@ private:
     void watchScrollView();
 
     FormDefinition dictionary_;
+    KTDict contentDesign(const FormDefinition& form) const;
+    KTDict builtForm_;    // copies of the form and its table's design the controls were built from
+    KTDict builtDesign_;
     QList<FEControl*> controls_;
     KTDatabase* database_ = nullptr;
     QString recordNumberString_;

@@ -501,7 +501,11 @@ QString KTScriptViewController::currentText() const
 {
     if (shownCut_)
         return wholeText_;
-    return loading_ ? pendingText_ : textView_->toPlainText();
+    if (loading_)
+        return pendingText_;
+    // A long paste still going in is all in first.
+    textView_->finishPasting();
+    return textView_->toPlainText();
 }
 
 // The end of the next piece of pendingText_ from `from`: about a chunk on, after a line break

@@ -560,8 +560,12 @@ void DVDataPanel::forceAction(QObject* control)
 
 QVariant DVDataPanel::value() const
 {
-    if (curCtrl_ == textCtrl_)
+    if (curCtrl_ == textCtrl_) {
+        // A long paste still going in is all in first.
+        if (auto* bounded = qobject_cast<KTBoundedPlainTextEdit*>(textCtrl_))
+            bounded->finishPasting();
         return textCtrl_->toPlainText();
+    }
     if (curCtrl_ == numCtrl1_)
         return dateIsEmpty() ? QVariant() : QVariant(numCtrl1_->dateTime());
     if (curCtrl_ == listCtrl_)
