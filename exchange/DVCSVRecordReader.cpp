@@ -85,6 +85,8 @@ struct DVCSVRecordReader::Work {
     int maxFields = 0;
     qsizetype maxFieldLength = 0;
     std::unique_ptr<DVCSVImportJob::Converter> converter;
+    DVCSVRecordReader::Purpose purpose = DVCSVRecordReader::Purpose::Rows;
+    std::vector<DVCSVImportJob::NumberReadings> readings;  // a survey's, under the mutex once done
 
     std::mutex readyMutex;
     std::function<void()> ready;  // cleared when the reader goes
@@ -116,9 +118,10 @@ struct DVCSVRecordReader::Work {
 };
 
 DVCSVRecordReader::DVCSVRecordReader(const QString& path, QChar delimiter, int maxFields, qsizetype maxFieldLength,
-                                     std::unique_ptr<DVCSVImportJob::Converter> converter)
+                                     std::unique_ptr<DVCSVImportJob::Converter> converter, Purpose purpose)
     : work_(std::make_shared<Work>())
 {
+    work_->purpose = purpose;
     work_->path = path;
     work_->delimiter = delimiter;
     work_->maxFields = maxFields;
@@ -245,6 +248,12 @@ qint64 DVCSVRecordReader::bytesRead() const { return work_->bytesRead.load(); }
 
 qint64 DVCSVRecordReader::totalBytes() const { return work_->totalBytes.load(); }
 
+std::vector<DVCSVImportJob::NumberReadings> DVCSVRecordReader::numberReadings()
+{
+    std::lock_guard lock(work_->mutex);
+    return work_->readings;
+}
+
 void DVCSVRecordReader::Work::push(DVCSVImportJob::Rows&& batch)
 {
     {
@@ -280,10 +289,15 @@ void DVCSVRecordReader::Work::run()
         limits.maxFieldLength = maxFieldLength;
         DVCSVParser parser(delimiter, limits);
         DVCSVImportJob::Rows batch;
+        const bool survey = purpose == DVCSVRecordReader::Purpose::NumberSurvey;
+        std::vector<DVCSVImportJob::NumberReadings> counted(size_t(converter->columns()));
         parser.setHandler([&](const QStringList& record) {
             if (parser.recordCount() == 1)
                 return true;  // the header named the columns
-            if (converter->add(record, parser.recordCount() - 1, &batch) && batch.count() >= kBatchRecords)
+            if (survey)
+                converter->survey(record, &counted);
+            else if (converter->add(record, parser.recordCount() - 1, &batch, parser.recordLostFields())
+                     && batch.count() >= kBatchRecords)
                 push(std::move(batch));
             return !cancel.load();
         });
@@ -318,6 +332,10 @@ void DVCSVRecordReader::Work::run()
             failure = parser.error();
         if (batch.count() > 0 && failure.isEmpty())
             push(std::move(batch));
+        if (survey && failure.isEmpty() && !cancel) {
+            std::lock_guard lock(mutex);
+            readings = std::move(counted);
+        }
     }
     {
         std::lock_guard lock(mutex);

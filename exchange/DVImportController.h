@@ -32,6 +32,7 @@
 class KTDocumentBase;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -90,7 +91,9 @@ public:
     void import();
     // Cancels a running import, else closes the sheet.
     void cancel();
-    bool isImporting() const { return job_ != nullptr; }
+    // From Import to the end of the import: the file's numbers read, a question on how to read
+    // them, or the rows being stored.
+    bool isImporting() const { return job_ != nullptr || survey_ != nullptr || question_ != nullptr; }
 
 signals:
     // After each batch of rows is stored (in the import's transaction, not yet committed): the
@@ -111,6 +114,14 @@ private:
     void reloadPreview();
     void updateButtons();
     void pump();
+    // The Number columns' values were read: each column is read the way that reads them, or
+    // as the person chooses.
+    void surveyEnded();
+    void askNextNumberForm();
+    // Creates the table and stores the rows as request_ says.
+    void storeRows();
+    // A reading of the numbers or a question on them under way ends.
+    void stopBeforeStoring();
     void finishImport(const DVCSVImportJob::Result& result, const KTDict& design);
     // The document closes or reverts: a running import is taken back at once, while its database
     // is still there.
@@ -151,6 +162,15 @@ private:
     bool asSheet_ = false;
     bool reloading_ = false;
 
+    DVCSVImportJob::Request request_;
+    std::unique_ptr<DVCSVRecordReader> survey_;
+    QTimer* surveyProgress_ = nullptr;
+    struct Asked {
+        int position;
+        DVCSVImportJob::NumberReadings readings;
+    };
+    QList<Asked> asked_;  // the Number columns two ways read alike, the first asked now
+    QPointer<QMessageBox> question_;
     std::unique_ptr<DVCSVImportJob> job_;
     std::unique_ptr<DVCSVRecordReader> reader_;
     DVCSVImportJob::Rows batch_;
