@@ -1,4 +1,5 @@
 #include "reports/editor/DVReportView.h"
+#include "reports/editor/DVReportTemplateStyle.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 
 #include "core/data/KTDatabase.h"
@@ -429,15 +430,20 @@ QVariant DVReportView::storedText(const QTextDocument& text)
                                    .withHtmlRuns(KTAttributedString::runsOf(text, plain.size())));
 }
 
-bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
+bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml, const QStringList& templatesBefore)
 {
     if (!templateHtml.contains(QLatin1String("$$STYLE$$")) || !templateHtml.contains(QLatin1String("$$BODY$$")))
         return false;
-    const std::optional<QString> restyled = restyledHtml(textHtml(*text), templateHtml);
+    const std::optional<QString> restyled = restyledHtml(htmlToRestyle(*text, DVReportTemplateStyle(templatesBefore)), templateHtml);
     if (!restyled)
         return false;
     text->setHtml(*restyled);
     return true;
+}
+
+QString DVReportView::htmlToRestyle(const QTextDocument& text, const DVReportTemplateStyle& templates)
+{
+    return textHtml(*templates.unstyledCopy(text));
 }
 
 std::optional<QString> DVReportView::restyledHtml(const QString& html, const QString& templateHtml)
@@ -478,8 +484,15 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
         return;
     if (!html.contains(QLatin1String("$$STYLE$$")) || !html.contains(QLatin1String("$$BODY$$")))
         return;
-    // Qt's writer, over a text no longer than the editor takes in place.
-    const QString written = textHtml(*pages_->textStorage());
+    // Qt's writer, over a text no longer than the editor takes in place, without what the
+    // templates gave it (the one chosen before, or any other a stored text was styled with).
+    if (!templateStyle_) {
+        QStringList templates;
+        for (const DVTemplateBar::StyleTemplate& t : templateBar_->templates())
+            templates.append(t.html);
+        templateStyle_ = std::make_unique<DVReportTemplateStyle>(templates);
+    }
+    const QString written = htmlToRestyle(*pages_->textStorage(), *templateStyle_);
     if (written.size() <= restyledAtOnceChars) {
         if (const std::optional<QString> restyled = restyledHtml(written, html)) {
             pages_->textStorage()->setHtml(*restyled);
