@@ -32,6 +32,7 @@
 #include "shell/bars/DVQueryFilterComponent.h"
 #include "shell/bars/DVQueryFilterDatePicker.h"
 #include "shell/bars/DVQueryFilterHeader.h"
+#include "shell/bars/DVQueryFilterNumberField.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "shell/bars/KTRecordSwitcherController.h"
 #include "toolkit/controls/WhiteButton.h"
@@ -1679,6 +1680,63 @@ TEST_F(JourneyRecords, AnswersGivenWhileAnotherProgramDeletesActOnTheRecordChose
         if (panel)
             panel->panel()->hide();
     }
+}
+
+// A Number condition in the filter bar, in a German locale, typed as the grid shows numbers:
+// "> 129,5" over Orders' Price finds the orders above 129.5, and "> 1.000" those above a
+// thousand, as a Price cell reads what is typed into it; "12 EUR" is refused with what the field
+// takes, and the condition stays.
+TEST_F(JourneyRecords, ANumberConditionTypedAsTheGridShowsNumbersFindsTheRowsItSays)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    for (const auto& [item, price] : {std::pair{"Oven", 129.5}, std::pair{"Mixer", 130.0}, std::pair{"Van", 1000.0},
+                                      std::pair{"Shop", 1500.0}})
+        db->executeQuery("INSERT INTO Orders (Item, Price) VALUES (?, ?)", {QString::fromLatin1(item), price});
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
+    ASSERT_NE(view, nullptr);
+    const auto listed = [&] {
+        QStringList items;
+        if (!settleUntil([&] { return view->rowCache().isCounted(); }))
+            return items;
+        const int item = columnNamed(view, QStringLiteral("Item"));
+        for (int r = 0; r < view->rowCount(); ++r)
+            items << view->data(view->index(r, item), Qt::DisplayRole).toString();
+        items.sort();
+        return items;
+    };
+    DVQueryFilterView* bar = openFilterBar(doc);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
+    DVQueryFilterComponent* row = bar->parameterComps().first();
+    choosePopUp(row->fieldPopUp(), QStringLiteral("Price"));
+    choosePopUp(row->operatorPopUp(), QStringLiteral("> greater than"));
+    auto* operand = qobject_cast<DVQueryFilterNumberField*>(row->operandControl());
+    ASSERT_NE(operand, nullptr);
+    const auto typeIntoOperand = [&](const QString& text) {
+        QApplication::setActiveWindow(operand->window());
+        operand->setFocus();
+        operand->selectAll();
+        QTest::keyClick(operand, Qt::Key_Backspace);
+        QTest::keyClicks(operand, text);
+        QTest::keyClick(operand, Qt::Key_Return);
+        settle();
+    };
+    typeIntoOperand(QStringLiteral("129,5"));
+    EXPECT_EQ(listed(), (QStringList{"Mixer", "Shop", "Van"}));
+    EXPECT_EQ(operand->text(), QStringLiteral("129,5"));
+    typeIntoOperand(QStringLiteral("1.000"));
+    EXPECT_EQ(listed(), (QStringList{"Shop"}));
+    EXPECT_EQ(operand->text(), QStringLiteral("1000")) << "the number read, as it reads back";
+
+    typeIntoOperand(QStringLiteral("12 EUR"));
+    EXPECT_EQ(operand->lastRefusalLine(), QStringLiteral("\u201CPrice\u201D takes a number."));
+    EXPECT_EQ(operand->text(), QStringLiteral("1000"));
+    EXPECT_EQ(listed(), (QStringList{"Shop"}));
 }
 
 // A Date condition in the filter bar takes the moment its field shows, to the second: set with the
