@@ -1342,8 +1342,9 @@ TEST_F(JourneyRecords, TablesNamedWithAnyCharactersOpenWithTheirRows)
 }
 
 // The Data window over a List cell: + adds "New Item" to the list, selected and open for
-// editing, so that the text typed next replaces it and Return stores it; − takes the selected
-// entry away. The list is kept through Save and opening again.
+// editing, so that the text typed next replaces it and Return stores it; an entry typed with a
+// comma and a space is as many entries, shown so at once and said; − takes the selected entry
+// away. The list is kept through Save and opening again.
 TEST_F(JourneyRecords, TheListEditorsPlusOpensTheNewEntryForWhatIsTypedNext)
 {
     MyDocument* doc = openSample();
@@ -1403,19 +1404,33 @@ TEST_F(JourneyRecords, TheListEditorsPlusOpensTheNewEntryForWhatIsTypedNext)
         EXPECT_EQ(table->model()->index(last, 0).data().toString(), QString::fromLatin1(typed));
     }
 
-    // − takes the selected entry away.
+    // "red, blue" is stored as two entries (a stored list parts its entries so): the list shows
+    // the two and says why.
     RNArrayTableView* table = list->cell();
+    QApplication::setActiveWindow(list->window());
+    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    settle();
+    type(table, QStringLiteral("red, blue"));
+    press(table, Qt::Key_Return);
+    EXPECT_EQ(tags(), QStringLiteral("urgent, outdoors, red, blue"));
+    ASSERT_EQ(table->model()->rowCount(), 4);
+    EXPECT_EQ(table->model()->index(2, 0).data().toString(), QStringLiteral("red"));
+    EXPECT_EQ(table->model()->index(3, 0).data().toString(), QStringLiteral("blue"));
+    EXPECT_EQ(table->lastNote(), QStringLiteral("“red, blue” became 2 entries, “red” and “blue”: a list keeps its entries "
+                                                "apart by a comma and a space."));
+
+    // − takes the selected entry away.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(0, 0)).center());
     settle();
     QTest::mouseClick(list->removeButton(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(tags(), QStringLiteral("outdoors"));
+    EXPECT_EQ(tags(), QStringLiteral("outdoors, red, blue"));
 
     panel->panel()->hide();
     clickTabClose(doc, QStringLiteral("Tasks"));
     doc = saveCloseAndReopen(doc);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(stored(doc->database(), "SELECT Tags FROM Tasks"), QStringLiteral("outdoors"));
+    EXPECT_EQ(stored(doc->database(), "SELECT Tags FROM Tasks"), QStringLiteral("outdoors, red, blue"));
 }
 
 namespace {
