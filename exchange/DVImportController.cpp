@@ -607,6 +607,7 @@ void DVImportController::surveyEnded()
     const std::vector<DVCSVImportJob::NumberReadings> readings = survey_->numberReadings();
     survey_.reset();
     message_->hide();
+    progress_->hide();  // shown again once the rows are stored
     if (!error.isEmpty() || readings.empty()) {
         DVCSVImportJob::Result failed;
         failed.error = error.isEmpty() ? QStringLiteral("The file could not be read.") : error;
@@ -694,6 +695,7 @@ void DVImportController::storeRows()
         return;
     }
     progress_->setValue(0);
+    progress_->show();
     reader_ = std::make_unique<DVCSVRecordReader>(filePath_, delimiter(), int(columnNames_.size()), request_.maxFieldLength,
                                                   std::make_unique<DVCSVImportJob::Converter>(request_));
     reader_->setReadyHandler([this] {
