@@ -34,6 +34,30 @@ protected:
         return file.fileName();
     }
 
+    // File ▸ Import…, the path typed into the open panel's name field and Return: the import
+    // sheet once it shows (null when a step failed).
+    QDialog* importThroughThePanel(MyDocument* doc, const QString& file)
+    {
+        choose(QStringLiteral("Import…"));
+        QFileDialog* panel = nullptr;
+        settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
+        auto* name = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return nullptr;
+        QTest::keyClicks(name, file);
+        QTest::keyClick(name, Qt::Key_Return);
+        return shownSheet(doc);
+    }
+
+    // The column of the grid's model headed so; -1 for none.
+    static int columnHeaded(QAbstractItemModel* model, const QString& name)
+    {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == name)
+                return c;
+        return -1;
+    }
+
     // The document's import sheet once it shows.
     static QDialog* shownSheet(MyDocument* doc)
     {
@@ -58,16 +82,7 @@ TEST_F(JourneyImport, AQuoteThatNeverClosesNamesItsLineAndImportsNothing)
     for (int line = 2; line <= 6000; ++line)
         longer += (line == 5000 ? "\"item " : "item ") + QByteArray::number(line) + "," + QByteArray::number(line) + "\n";
     const QString longerPath = writeFile(QStringLiteral("Stock.csv"), longer);
-    choose(QStringLiteral("Import…"));
-    QFileDialog* panel = nullptr;
-    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-    ASSERT_NE(panel, nullptr);
-    // The path typed into the panel's name field, then Return.
-    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, longerPath);
-    QTest::keyClick(name, Qt::Key_Return);
-    QDialog* sheet = shownSheet(doc);
+    QDialog* sheet = importThroughThePanel(doc, longerPath);
     ASSERT_NE(sheet, nullptr);
     auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
     ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));  // once the sheet read the file
@@ -121,15 +136,7 @@ TEST_F(JourneyImport, ANamedPipeIsRefusedAndTheWindowGoesOn)
     const QStringList tables = doc->database()->tablesList();
     KTTestFileWatch pipe(path(QStringLiteral("Feed.csv")), KTTestFileWatch::Make::Pipe);
     ASSERT_TRUE(pipe.isValid());
-    choose(QStringLiteral("Import…"));
-    QFileDialog* panel = nullptr;
-    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-    ASSERT_NE(panel, nullptr);
-    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, pipe.path());
-    QTest::keyClick(name, Qt::Key_Return);
-    QDialog* sheet = shownSheet(doc);
+    QDialog* sheet = importThroughThePanel(doc, pipe.path());
     ASSERT_NE(sheet, nullptr);
     auto* message = sheet->findChild<QLabel*>(QStringLiteral("message"));
     ASSERT_TRUE(settleUntil([&] {
@@ -156,14 +163,7 @@ TEST_F(JourneyImport, TheRedMarkOnTheTableNameSaysWhy)
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     const QString file = writeFile(QStringLiteral("Members.csv"), "Name,Town\nAda,Ely\n");
-    choose(QStringLiteral("Import…"));
-    QFileDialog* panel = nullptr;
-    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-    ASSERT_NE(panel, nullptr);
-    auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QTest::keyClicks(fileName, file);
-    QTest::keyClick(fileName, Qt::Key_Return);
-    QDialog* sheet = shownSheet(doc);
+    QDialog* sheet = importThroughThePanel(doc, file);
     ASSERT_NE(sheet, nullptr);
     auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
     ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
@@ -214,14 +214,7 @@ TEST_F(JourneyImport, ADateColumnIsReadAsTheGridReadsDatesAndWhatItCannotReadIsT
     KTDatabase* db = doc->database();
     const QString file = writeFile(QStringLiteral("Repairs.csv"),
                                    "Bike,Done\nRoadster,02.02.2016\nTandem,2/3/2016\nFolder,next week\nTourer,2016-02-04\n");
-    choose(QStringLiteral("Import…"));
-    QFileDialog* panel = nullptr;
-    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-    ASSERT_NE(panel, nullptr);
-    auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QTest::keyClicks(fileName, file);
-    QTest::keyClick(fileName, Qt::Key_Return);
-    QDialog* sheet = shownSheet(doc);
+    QDialog* sheet = importThroughThePanel(doc, file);
     ASSERT_NE(sheet, nullptr);
     auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
     ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
@@ -249,10 +242,7 @@ TEST_F(JourneyImport, ADateColumnIsReadAsTheGridReadsDatesAndWhatItCannotReadIsT
     auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
     ASSERT_NE(container, nullptr);
     QAbstractItemModel* model = container->activeEditor()->tableView()->model();
-    int column = -1;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Done"))
-            column = c;
+    const int column = columnHeaded(model, QStringLiteral("Done"));
     ASSERT_GE(column, 0);
     const KTFieldFormatting shown(*db, table, QStringLiteral("Done"));
     ASSERT_TRUE(settleUntil([&] { return model->rowCount() == 4; }));
@@ -294,14 +284,7 @@ TEST_F(JourneyImport, ANumberColumnIsReadAsTheGridReadsNumbersInThePersonsLocale
         KTDatabase* db = doc->database();
         const QString file = writeFile(QStringLiteral("Members.csv"),
                                        "Member,Paid\nAnna,\"120,50\"\nBert,\"1.234,56\"\nCleo,1234.5\nDora,12 EUR\nEmil,31.02.2016\n");
-        choose(QStringLiteral("Import…"));
-        QFileDialog* panel = nullptr;
-        settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-        ASSERT_NE(panel, nullptr);
-        auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QTest::keyClicks(fileName, file);
-        QTest::keyClick(fileName, Qt::Key_Return);
-        QDialog* sheet = shownSheet(doc);
+        QDialog* sheet = importThroughThePanel(doc, file);
         ASSERT_NE(sheet, nullptr);
         auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
         ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
@@ -326,10 +309,7 @@ TEST_F(JourneyImport, ANumberColumnIsReadAsTheGridReadsNumbersInThePersonsLocale
         auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
         ASSERT_NE(container, nullptr);
         QAbstractItemModel* model = container->activeEditor()->tableView()->model();
-        int column = -1;
-        for (int col = 0; col < model->columnCount(); ++col)
-            if (model->headerData(col, Qt::Horizontal).toString() == QLatin1String("Paid"))
-                column = col;
+        const int column = columnHeaded(model, QStringLiteral("Paid"));
         ASSERT_GE(column, 0);
         const KTFieldFormatting shown(*db, table, QStringLiteral("Paid"));
         ASSERT_TRUE(settleUntil([&] { return model->rowCount() == 5; }));
@@ -360,14 +340,7 @@ TEST_F(JourneyImport, ANumberColumnTwoWaysReadAsDifferentNumbersIsReadAsThePerso
                                                                 "Zucker,2.000,\"3,50\"\n"
                                                                 "Salz,12.345,n. a.\n"
                                                                 "Hefe\n");
-    choose(QStringLiteral("Import…"));
-    QFileDialog* panel = nullptr;
-    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-    ASSERT_NE(panel, nullptr);
-    auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QTest::keyClicks(fileName, file);
-    QTest::keyClick(fileName, Qt::Key_Return);
-    QDialog* sheet = shownSheet(doc);
+    QDialog* sheet = importThroughThePanel(doc, file);
     ASSERT_NE(sheet, nullptr);
     auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
     ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
@@ -401,10 +374,7 @@ TEST_F(JourneyImport, ANumberColumnTwoWaysReadAsDifferentNumbersIsReadAsThePerso
     auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
     ASSERT_NE(container, nullptr);
     QAbstractItemModel* model = container->activeEditor()->tableView()->model();
-    int menge = -1;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Menge"))
-            menge = c;
+    const int menge = columnHeaded(model, QStringLiteral("Menge"));
     ASSERT_GE(menge, 0);
     ASSERT_TRUE(settleUntil([&] { return model->rowCount() == 4; }));
     const KTFieldFormatting shown(*db, QStringLiteral("Stock"), QStringLiteral("Menge"));

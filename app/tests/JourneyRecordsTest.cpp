@@ -108,6 +108,19 @@ protected:
         return container->activeEditor()->queryView();
     }
 
+    // What the grid shows in the column, once its rows are counted, sorted.
+    static QStringList shownInColumn(DVTableEditView* view, const QString& name)
+    {
+        QStringList shown;
+        if (!settleUntil([&] { return view->rowCache().isCounted(); }))
+            return shown;
+        const int column = columnNamed(view, name);
+        for (int r = 0; r < view->rowCount(); ++r)
+            shown << view->data(view->index(r, column), Qt::DisplayRole).toString();
+        shown.sort();
+        return shown;
+    }
+
     static int columnNamed(QAbstractItemModel* model, const QString& name)
     {
         for (int c = 0; c < model->columnCount(); ++c)
@@ -1714,16 +1727,7 @@ TEST_F(JourneyRecords, ANumberConditionTypedAsTheGridShowsNumbersFindsTheRowsItS
         db->executeQuery("INSERT INTO Orders (Item, Price) VALUES (?, ?)", {QString::fromLatin1(item), price});
     DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
     ASSERT_NE(view, nullptr);
-    const auto listed = [&] {
-        QStringList items;
-        if (!settleUntil([&] { return view->rowCache().isCounted(); }))
-            return items;
-        const int item = columnNamed(view, QStringLiteral("Item"));
-        for (int r = 0; r < view->rowCount(); ++r)
-            items << view->data(view->index(r, item), Qt::DisplayRole).toString();
-        items.sort();
-        return items;
-    };
+    const auto listed = [&] { return shownInColumn(view, QStringLiteral("Item")); };
     DVQueryFilterView* bar = openFilterBar(doc);
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
@@ -1771,16 +1775,7 @@ TEST_F(JourneyRecords, ADateConditionTakesTheMomentItsFieldShows)
     auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
     ASSERT_NE(container, nullptr);
     DVTableEditView* view = container->activeEditor();
-    const auto listed = [&] {
-        QStringList names;
-        if (!settleUntil([&] { return view->rowCache().isCounted(); }))
-            return names;
-        const int name = columnNamed(view, QStringLiteral("Name"));
-        for (int r = 0; r < view->rowCount(); ++r)
-            names << view->data(view->index(r, name), Qt::DisplayRole).toString();
-        names.sort();
-        return names;
-    };
+    const auto listed = [&] { return shownInColumn(view, QStringLiteral("Name")); };
     DVQueryFilterView* bar = openFilterBar(doc);
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
