@@ -412,6 +412,20 @@ bool DVCSVImportJob::Converter::add(const QStringList& record, qint64 number, Ro
     return true;
 }
 
+bool DVCSVImportJob::Converter::mayReadTwoWays() const
+{
+    const QString point = QStringLiteral(".");
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        if (kinds_[k] != Kind::Number)
+            continue;
+        if (QLocale().groupSeparator() == point)
+            return true;
+        if (const auto* numbers = dynamic_cast<const KTNumberFormatter*>(shown_[k].get()); numbers && numbers->groupingSeparator() == point)
+            return true;
+    }
+    return false;
+}
+
 void DVCSVImportJob::Converter::survey(const QStringList& record, std::vector<NumberReadings>* readings) const
 {
     readings->resize(kinds_.size());

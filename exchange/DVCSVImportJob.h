@@ -113,6 +113,10 @@ public:
         // Counts how both readings of numbers read the record's values of the kept Number
         // columns (readings: one per kept column).
         void survey(const QStringList& record, std::vector<NumberReadings>* readings) const;
+        // Whether a value of a kept Number column can read as two different numbers: only where
+        // the locale (or the column's formatter) groups digits by the point Kelto parts decimals
+        // by. Elsewhere every column is read Either way without looking at its values.
+        bool mayReadTwoWays() const;
 
     private:
         QList<int> used_;

@@ -570,15 +570,12 @@ void DVImportController::import()
     chooseFile_->setEnabled(false);
     countImport(true);
 
-    bool numbers = false;
-    for (int i = 0; i < columnTypes_.size(); ++i)
-        numbers = numbers || (columnEnabled_.value(i) && columnTypes_.at(i) == QLatin1String("Number"));
-    if (!numbers) {
+    // A Number column is read one way, the way that reads its values: where a value can read as
+    // two numbers, the whole file is read for that first, off the window's thread.
+    if (!DVCSVImportJob::Converter(request_).mayReadTwoWays()) {
         storeRows();
         return;
     }
-    // A Number column is read one way, the way that reads its values: the whole file is read
-    // for that first, off the window's thread.
     message_->setText(QStringLiteral("Reading the numbers of \u201c%1\u201d\u2026").arg(QFileInfo(filePath_).fileName()));
     message_->show();
     survey_ = std::make_unique<DVCSVRecordReader>(filePath_, delimiter(), int(columnNames_.size()), request_.maxFieldLength,

@@ -398,6 +398,18 @@ TEST(CsvImportValues, ANumberColumnIsReadTheOneWayThatReadsItsValues)
             EXPECT_EQ(stored[i].isNull(), c.stored[i].isNull()) << c.values[i].toStdString();
         EXPECT_EQ(stored, c.stored);
     }
+    // Only where digits are grouped by a point can a value read as two numbers: elsewhere the
+    // column's values need no look before they are read.
+    DVCSVImportJob::Request request;
+    request.columnNames = {"Menge", "Ware"};
+    request.columnTypes = {"Number", "Text"};
+    request.columnEnabled = {true, true};
+    EXPECT_TRUE(DVCSVImportJob::Converter(request).mayReadTwoWays());
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::German, QLocale::Switzerland)}) {
+        QLocale::setDefault(locale);
+        EXPECT_FALSE(DVCSVImportJob::Converter(request).mayReadTwoWays()) << locale.name().toStdString();
+    }
     QLocale::setDefault(saved);
 }
 
