@@ -363,6 +363,8 @@ DVCSVImportJob::Converter::Converter(const Request& request)
     positions_ = positions;
     const QLocale locale;
     plainReadsAlike_ = locale.decimalPoint() == QLatin1String(".") && locale.groupSeparator() != QLatin1String(".");
+    groupSeparator_ = locale.groupSeparator();
+    decimalPoint_ = locale.decimalPoint();
     for (int i = 0; i < positions; ++i) {
         if (!request.columnEnabled.at(i))
             continue;
@@ -426,9 +428,65 @@ bool DVCSVImportJob::Converter::mayReadTwoWays() const
     return false;
 }
 
+namespace {
+// The shape of a short number text: its digits as "d" (a zero that begins a run of digits as
+// "z"), every other character as it is; none for a text of other characters or a long one.
+QString numberShape(QStringView text)
+{
+    if (text.size() > 40)
+        return QString();
+    QString shape(text.size(), Qt::Uninitialized);
+    bool inDigits = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            shape[i] = !inDigits && c == QLatin1Char('0') ? QLatin1Char('z') : QLatin1Char('d');
+            inDigits = true;
+            continue;
+        }
+        if (c.unicode() >= 128 || c.isLetter() != (c == QLatin1Char('e') || c == QLatin1Char('E')))
+            return QString();
+        shape[i] = c;
+        inDigits = false;
+    }
+    return shape;
+}
+}  // namespace
+
+std::optional<double> DVCSVImportJob::Converter::surveyedLocaleNumber(const QString& trimmed, size_t column) const
+{
+    // The locale reads a number text by its shape alone ("d.ddd" in German is one whole number,
+    // "dd.dd" none), as the text with its grouping taken out and its decimal separator made a
+    // point: the locale's reading is asked once per shape and column, and taken again for the
+    // shape where it gave just that.
+    const QString shape = numberShape(trimmed);
+    QHash<QString, qint8>& known = shapes_[column];
+    const auto canonical = [this, &trimmed]() -> std::optional<double> {
+        QString plain = trimmed;
+        plain.remove(groupSeparator_);
+        plain.replace(decimalPoint_, QStringLiteral("."));
+        bool ok = false;
+        const double value = plain.toDouble(&ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
+    if (!shape.isEmpty()) {
+        const auto found = known.constFind(shape);
+        if (found != known.constEnd() && *found >= 0)
+            return *found ? canonical() : std::nullopt;
+    }
+    const std::optional<double> read = localeNumber(trimmed, shown_[column].get());
+    if (!shape.isEmpty() && known.size() < 1024 && !known.contains(shape)) {
+        const std::optional<double> same = read ? canonical() : std::nullopt;
+        known.insert(shape, read && same && *same == *read ? qint8(1) : !read ? qint8(0) : qint8(-1));
+    }
+    return read;
+}
+
 void DVCSVImportJob::Converter::survey(const QStringList& record, std::vector<NumberReadings>* readings) const
 {
     readings->resize(kinds_.size());
+    if (shapes_.size() != kinds_.size())
+        shapes_.resize(kinds_.size());
     for (size_t k = 0; k < kinds_.size(); ++k) {
         if (kinds_[k] != Kind::Number)
             continue;
@@ -436,8 +494,14 @@ void DVCSVImportJob::Converter::survey(const QStringList& record, std::vector<Nu
         if (position >= record.size())
             continue;
         const QString trimmed = record.at(position).trimmed();
-        if (trimmed.isEmpty() || numberNoValueHolds(trimmed))
+        if (trimmed.isEmpty())
             continue;
+        // Kelto's reading; a number no value holds ("NaN", "inf", "1e400") is no value either way.
+        bool plain = false;
+        const double c = trimmed.toDouble(&plain);
+        if (!(plain && std::isfinite(c)) && numberNoValueHolds(trimmed))
+            continue;
+        const std::optional<double> own = plain ? std::optional<double>(c) : std::nullopt;
         NumberReadings& r = (*readings)[k];
         ++r.values;
         // The same number either way: whole digits, or a plain decimal where the locale too
@@ -447,8 +511,7 @@ void DVCSVImportJob::Converter::survey(const QStringList& record, std::vector<Nu
             ++r.locale;
             continue;
         }
-        const std::optional<double> own = ownNumber(trimmed);
-        const std::optional<double> local = localeNumber(trimmed, shown_[k].get());
+        const std::optional<double> local = surveyedLocaleNumber(trimmed, k);
         r.own += own ? 1 : 0;
         r.locale += local ? 1 : 0;
         if (own && local && *own != *local && r.differing++ == 0) {

@@ -14,6 +14,7 @@
 #include "platform/KTDict.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -122,6 +123,12 @@ public:
         QList<int> used_;
         qsizetype positions_ = 0;
         bool plainReadsAlike_ = false;  // the locale reads "1234.5" as Kelto does
+        QString groupSeparator_;
+        QString decimalPoint_;
+        // A survey's: per kept column, the number shapes whose texts the locale reads as they
+        // read with grouping taken out (1), reads not at all (0), or otherwise (-1).
+        mutable std::vector<QHash<QString, qint8>> shapes_;
+        std::optional<double> surveyedLocaleNumber(const QString& trimmed, size_t column) const;
         std::vector<Kind> kinds_;
         std::vector<NumberForm> forms_;
         std::vector<std::shared_ptr<KTFormatter>> shown_;
