@@ -13,6 +13,7 @@
 #include <QIODevice>
 #include <QLocale>
 #include <QTimeZone>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -363,8 +364,9 @@ DVCSVImportJob::Converter::Converter(const Request& request)
     positions_ = positions;
     const QLocale locale;
     plainReadsAlike_ = locale.decimalPoint() == QLatin1String(".") && locale.groupSeparator() != QLatin1String(".");
-    groupSeparator_ = locale.groupSeparator();
-    decimalPoint_ = locale.decimalPoint();
+    // (A separator of more than one character is never met in a number shape.)
+    groupSeparator_ = locale.groupSeparator().size() == 1 ? locale.groupSeparator().at(0) : QChar();
+    decimalPoint_ = locale.decimalPoint().size() == 1 ? locale.decimalPoint().at(0) : QChar();
     for (int i = 0; i < positions; ++i) {
         if (!request.columnEnabled.at(i))
             continue;
@@ -429,25 +431,34 @@ bool DVCSVImportJob::Converter::mayReadTwoWays() const
 }
 
 namespace {
-// The shape of a short number text: its digits as "d" (a zero that begins a run of digits as
-// "z"), every other character as it is; none for a text of other characters or a long one.
-QString numberShape(QStringView text)
+// The shape of a short number text, as a code: its digits as one sign (a zero that begins a run
+// of digits as another), each of ".,+-eE" as a sign of its own, three bits a character; none (0)
+// for a text of other characters or of more than 21.
+quint64 numberShape(QStringView text)
 {
-    if (text.size() > 40)
-        return QString();
-    QString shape(text.size(), Qt::Uninitialized);
+    if (text.isEmpty() || text.size() > 21)
+        return 0;
+    quint64 shape = 0;
     bool inDigits = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            shape[i] = !inDigits && c == QLatin1Char('0') ? QLatin1Char('z') : QLatin1Char('d');
+    for (const QChar c : text) {
+        quint64 sign = 0;
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            sign = !inDigits && u == u'0' ? 2 : 1;
             inDigits = true;
-            continue;
+        } else {
+            inDigits = false;
+            switch (u) {
+            case u'.': sign = 3; break;
+            case u',': sign = 4; break;
+            case u'+': sign = 5; break;
+            case u'-': sign = 6; break;
+            case u'e':
+            case u'E': sign = 7; break;
+            default: return 0;
+            }
         }
-        if (c.unicode() >= 128 || c.isLetter() != (c == QLatin1Char('e') || c == QLatin1Char('E')))
-            return QString();
-        shape[i] = c;
-        inDigits = false;
+        shape = shape << 3 | sign;
     }
     return shape;
 }
@@ -459,23 +470,32 @@ std::optional<double> DVCSVImportJob::Converter::surveyedLocaleNumber(const QStr
     // "dd.dd" none), as the text with its grouping taken out and its decimal separator made a
     // point: the locale's reading is asked once per shape and column, and taken again for the
     // shape where it gave just that.
-    const QString shape = numberShape(trimmed);
-    QHash<QString, qint8>& known = shapes_[column];
+    const quint64 shape = numberShape(trimmed);
+    QHash<quint64, qint8>& known = shapes_[column];
     const auto canonical = [this, &trimmed]() -> std::optional<double> {
-        QString plain = trimmed;
-        plain.remove(groupSeparator_);
-        plain.replace(decimalPoint_, QStringLiteral("."));
-        bool ok = false;
-        const double value = plain.toDouble(&ok);
-        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+        char plain[32];
+        int n = 0;
+        for (const QChar c : trimmed) {
+            if (n >= 31)
+                return std::nullopt;
+            if (c == groupSeparator_)
+                continue;
+            if (c == decimalPoint_)
+                plain[n++] = '.';
+            else if (c != QLatin1Char('+') || n > 0)
+                plain[n++] = char(c.unicode());
+        }
+        double value = 0;
+        const auto [end, error] = std::from_chars(plain, plain + n, value);
+        return error == std::errc() && end == plain + n && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
     };
-    if (!shape.isEmpty()) {
+    if (shape != 0) {
         const auto found = known.constFind(shape);
         if (found != known.constEnd() && *found >= 0)
             return *found ? canonical() : std::nullopt;
     }
     const std::optional<double> read = localeNumber(trimmed, shown_[column].get());
-    if (!shape.isEmpty() && known.size() < 1024 && !known.contains(shape)) {
+    if (shape != 0 && known.size() < 1024 && !known.contains(shape)) {
         const std::optional<double> same = read ? canonical() : std::nullopt;
         known.insert(shape, read && same && *same == *read ? qint8(1) : !read ? qint8(0) : qint8(-1));
     }
@@ -496,25 +516,38 @@ void DVCSVImportJob::Converter::survey(const QStringList& record, std::vector<Nu
         const QString trimmed = record.at(position).trimmed();
         if (trimmed.isEmpty())
             continue;
-        // Kelto's reading; a number no value holds ("NaN", "inf", "1e400") is no value either way.
-        bool plain = false;
-        const double c = trimmed.toDouble(&plain);
-        if (!(plain && std::isfinite(c)) && numberNoValueHolds(trimmed))
-            continue;
-        const std::optional<double> own = plain ? std::optional<double>(c) : std::nullopt;
+        // Kelto's reading (its number is wanted only where the locale's reads one too); a number
+        // no value holds ("NaN", "inf", "1e400") is no value either way.
+        const bool plainDecimal = isPlainDecimal(trimmed);
+        std::optional<double> own;
+        bool ownReads = plainDecimal;
+        if (!plainDecimal) {
+            bool plain = false;
+            const double c = trimmed.toDouble(&plain);
+            if (!(plain && std::isfinite(c)) && numberNoValueHolds(trimmed))
+                continue;
+            ownReads = plain;
+            if (plain)
+                own = c;
+        }
         NumberReadings& r = (*readings)[k];
         ++r.values;
         // The same number either way: whole digits, or a plain decimal where the locale too
         // parts decimals by a point and groups digits otherwise.
-        if (isPlainInteger(trimmed) || (plainReadsAlike_ && isPlainDecimal(trimmed))) {
+        if (isPlainInteger(trimmed) || (plainReadsAlike_ && plainDecimal)) {
             ++r.own;
             ++r.locale;
             continue;
         }
         const std::optional<double> local = surveyedLocaleNumber(trimmed, k);
-        r.own += own ? 1 : 0;
+        r.own += ownReads ? 1 : 0;
         r.locale += local ? 1 : 0;
-        if (own && local && *own != *local && r.differing++ == 0) {
+        r.localeOnly += local && !ownReads ? 1 : 0;
+        if (!ownReads || !local)
+            continue;
+        if (!own)
+            own = trimmed.toDouble();
+        if (*own != *local && r.differing++ == 0) {
             r.example = trimmed;
             r.ownValue = *own;
             r.localeValue = *local;

@@ -91,6 +91,7 @@ public:
         qint64 locale = 0;     // those the locale's reading reads
         qint64 own = 0;        // those Kelto's reading reads
         qint64 differing = 0;  // those both read, as different numbers
+        qint64 localeOnly = 0; // those the locale's reading reads and Kelto's does not
         QString example;       // the first of these, as written
         double localeValue = 0;
         double ownValue = 0;
@@ -123,11 +124,11 @@ public:
         QList<int> used_;
         qsizetype positions_ = 0;
         bool plainReadsAlike_ = false;  // the locale reads "1234.5" as Kelto does
-        QString groupSeparator_;
-        QString decimalPoint_;
+        QChar groupSeparator_;
+        QChar decimalPoint_;
         // A survey's: per kept column, the number shapes whose texts the locale reads as they
         // read with grouping taken out (1), reads not at all (0), or otherwise (-1).
-        mutable std::vector<QHash<QString, qint8>> shapes_;
+        mutable std::vector<QHash<quint64, qint8>> shapes_;
         std::optional<double> surveyedLocaleNumber(const QString& trimmed, size_t column) const;
         std::vector<Kind> kinds_;
         std::vector<NumberForm> forms_;

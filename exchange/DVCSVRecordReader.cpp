@@ -85,8 +85,7 @@ struct DVCSVRecordReader::Work {
     int maxFields = 0;
     qsizetype maxFieldLength = 0;
     std::unique_ptr<DVCSVImportJob::Converter> converter;
-    DVCSVRecordReader::Purpose purpose = DVCSVRecordReader::Purpose::Rows;
-    std::vector<DVCSVImportJob::NumberReadings> readings;  // a survey's, under the mutex once done
+    std::vector<DVCSVImportJob::NumberReadings> readings;  // under the mutex, once done
 
     std::mutex readyMutex;
     std::function<void()> ready;  // cleared when the reader goes
@@ -118,10 +117,9 @@ struct DVCSVRecordReader::Work {
 };
 
 DVCSVRecordReader::DVCSVRecordReader(const QString& path, QChar delimiter, int maxFields, qsizetype maxFieldLength,
-                                     std::unique_ptr<DVCSVImportJob::Converter> converter, Purpose purpose)
+                                     std::unique_ptr<DVCSVImportJob::Converter> converter)
     : work_(std::make_shared<Work>())
 {
-    work_->purpose = purpose;
     work_->path = path;
     work_->delimiter = delimiter;
     work_->maxFields = maxFields;
@@ -289,15 +287,16 @@ void DVCSVRecordReader::Work::run()
         limits.maxFieldLength = maxFieldLength;
         DVCSVParser parser(delimiter, limits);
         DVCSVImportJob::Rows batch;
-        const bool survey = purpose == DVCSVRecordReader::Purpose::NumberSurvey;
-        std::vector<DVCSVImportJob::NumberReadings> counted(size_t(converter->columns()));
+        // How the readings of numbers fare is counted as the rows are made, where it can matter.
+        const bool survey = converter->mayReadTwoWays();
+        std::vector<DVCSVImportJob::NumberReadings> counted;
         parser.setHandler([&](const QStringList& record) {
             if (parser.recordCount() == 1)
                 return true;  // the header named the columns
             if (survey)
                 converter->survey(record, &counted);
-            else if (converter->add(record, parser.recordCount() - 1, &batch, parser.recordLostFields())
-                     && batch.count() >= kBatchRecords)
+            if (converter->add(record, parser.recordCount() - 1, &batch, parser.recordLostFields())
+                && batch.count() >= kBatchRecords)
                 push(std::move(batch));
             return !cancel.load();
         });

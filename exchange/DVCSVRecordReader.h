@@ -28,12 +28,9 @@ class QFile;
 
 class DVCSVRecordReader {
 public:
-    // What the reading makes of the records: rows to store, or only how the readings of numbers
-    // fare over the Number columns (numberReadings(), once the reading ended; no batches).
-    enum class Purpose { Rows, NumberSurvey };
     // maxFields: fields kept per record (those past the columns are dropped while reading).
     DVCSVRecordReader(const QString& path, QChar delimiter, int maxFields, qsizetype maxFieldLength,
-                      std::unique_ptr<DVCSVImportJob::Converter> converter, Purpose purpose = Purpose::Rows);
+                      std::unique_ptr<DVCSVImportJob::Converter> converter);
     // Stops the worker without waiting for it.
     ~DVCSVRecordReader();
     DVCSVRecordReader(const DVCSVRecordReader&) = delete;
@@ -60,8 +57,9 @@ public:
     QString error();
     qint64 bytesRead() const;
     qint64 totalBytes() const;
-    // A survey's counts, one per kept column of the converter (empty until the reading ended
-    // whole).
+    // How the two readings of numbers fared over the kept columns' values, one per kept column
+    // of the converter, where a value can read as two numbers (Converter::mayReadTwoWays());
+    // empty until the reading ended whole, and empty where none can.
     std::vector<DVCSVImportJob::NumberReadings> numberReadings();
 
     struct Work;  // what the worker holds

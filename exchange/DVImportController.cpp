@@ -570,50 +570,21 @@ void DVImportController::import()
     chooseFile_->setEnabled(false);
     countImport(true);
 
-    // A Number column is read one way, the way that reads its values: where a value can read as
-    // two numbers, the whole file is read for that first, off the window's thread.
-    if (!DVCSVImportJob::Converter(request_).mayReadTwoWays()) {
-        storeRows();
-        return;
-    }
-    message_->setText(QStringLiteral("Reading the numbers of \u201c%1\u201d\u2026").arg(QFileInfo(filePath_).fileName()));
-    message_->show();
-    survey_ = std::make_unique<DVCSVRecordReader>(filePath_, delimiter(), int(columnNames_.size()), request_.maxFieldLength,
-                                                  std::make_unique<DVCSVImportJob::Converter>(request_),
-                                                  DVCSVRecordReader::Purpose::NumberSurvey);
-    survey_->setReadyHandler([this] { QMetaObject::invokeMethod(this, [this] { surveyEnded(); }, Qt::QueuedConnection); });
-    if (!surveyProgress_) {
-        surveyProgress_ = new QTimer(this);
-        surveyProgress_->setInterval(100);
-        connect(surveyProgress_, &QTimer::timeout, this, [this] {
-            if (survey_ && survey_->totalBytes() > 0)
-                progress_->setValue(int(survey_->bytesRead() * 1000 / survey_->totalBytes()));
-        });
-    }
-    survey_->start();
-    surveyProgress_->start();
-    updateButtons();
+    // Each value of a Number column is read the way that reads it, Kelto's first, and how the two
+    // readings fare is counted meanwhile: where a column reads as different numbers the two ways
+    // and its one way is not what was stored, the rows are taken back at the end and read again
+    // that way (asked where the counts do not tell).
+    formsChosen_ = false;
+    storeRows();
 }
 
-void DVImportController::surveyEnded()
+bool DVImportController::readAgainForNumbers()
 {
-    if (!survey_ || !survey_->atEnd())
-        return;
-    surveyProgress_->stop();
-    const QString error = survey_->error();
-    const std::vector<DVCSVImportJob::NumberReadings> readings = survey_->numberReadings();
-    survey_.reset();
-    message_->hide();
-    progress_->hide();  // shown again once the rows are stored
-    if (!error.isEmpty() || readings.empty()) {
-        DVCSVImportJob::Result failed;
-        failed.error = error.isEmpty() ? QStringLiteral("The file could not be read.") : error;
-        finishImport(failed, design_);
-        return;
-    }
-    // Each Number column the way that reads its values; the person chooses where two ways read
-    // as many, as different numbers.
+    if (formsChosen_ || !reader_)
+        return false;
+    const std::vector<DVCSVImportJob::NumberReadings> readings = reader_->numberReadings();
     asked_.clear();
+    bool again = false;
     size_t kept = 0;
     for (int position = 0; position < columnEnabled_.size() && kept < readings.size(); ++position) {
         if (!columnEnabled_.at(position))
@@ -621,12 +592,27 @@ void DVImportController::surveyEnded()
         const DVCSVImportJob::NumberReadings& r = readings[kept++];
         if (columnTypes_.value(position) != QLatin1String("Number"))
             continue;
-        if (const std::optional<DVCSVImportJob::NumberForm> form = DVCSVImportJob::formFor(r))
-            request_.numberForms[position] = *form;
-        else
+        // The rows stored read each value Kelto's way first, else the locale's: as the one way
+        // the column is read where that is Kelto's and no value was read the locale's way.
+        const std::optional<DVCSVImportJob::NumberForm> form = DVCSVImportJob::formFor(r);
+        if (!form)
             asked_.append({position, r});
+        else
+            request_.numberForms[position] = *form;
+        again = again || !form || *form == DVCSVImportJob::NumberForm::Locale
+                || (*form == DVCSVImportJob::NumberForm::Own && r.localeOnly > 0);
     }
+    if (!again)
+        return false;
+    // The rows stored are taken back (nothing of them was committed) and read again.
+    waiting_ = false;
+    reader_.reset();
+    (void)job_->finish(QString(), true);
+    job_.reset();
+    formsChosen_ = true;
+    progress_->hide();  // shown again once the rows are stored again
     askNextNumberForm();
+    return true;
 }
 
 void DVImportController::askNextNumberForm()
@@ -712,9 +698,6 @@ void DVImportController::storeRows()
 
 void DVImportController::stopBeforeStoring()
 {
-    if (surveyProgress_)
-        surveyProgress_->stop();
-    survey_.reset();  // stops the worker
     asked_.clear();
     if (QMessageBox* box = question_) {
         question_ = nullptr;
@@ -754,6 +737,8 @@ void DVImportController::pump()
         waiting_ = true;
         if (!reader_->take(&batch_)) {
             if (reader_->atEnd()) {
+                if (reader_->error().isEmpty() && readAgainForNumbers())
+                    return;
                 end(reader_->error(), false);
                 return;
             }
@@ -793,7 +778,7 @@ void DVImportController::countImport(bool running)
 
 void DVImportController::abandon()
 {
-    if (survey_ || question_) {
+    if (question_) {
         stopBeforeStoring();
         finishImport(cancelledImport(), design_);
         return;
@@ -871,7 +856,7 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
 
 void DVImportController::cancel()
 {
-    if (survey_ || question_) {
+    if (question_) {
         stopBeforeStoring();
         finishImport(cancelledImport(), design_);
         if (importWindow_ && !importWindow_->isVisible())

@@ -91,9 +91,9 @@ public:
     void import();
     // Cancels a running import, else closes the sheet.
     void cancel();
-    // From Import to the end of the import: the file's numbers read, a question on how to read
-    // them, or the rows being stored.
-    bool isImporting() const { return job_ != nullptr || survey_ != nullptr || question_ != nullptr; }
+    // From Import to the end of the import: the rows being stored, or a question on how to read
+    // the numbers of a column.
+    bool isImporting() const { return job_ != nullptr || question_ != nullptr; }
 
 signals:
     // After each batch of rows is stored (in the import's transaction, not yet committed): the
@@ -114,13 +114,14 @@ private:
     void reloadPreview();
     void updateButtons();
     void pump();
-    // The Number columns' values were read: each column is read the way that reads them, or
-    // as the person chooses.
-    void surveyEnded();
+    // Once every row is stored: where a Number column's values read as different numbers the
+    // two ways, the rows are taken back, each such column is read the way that reads its values
+    // or as the person answers, and the rows are stored again (true); else false.
+    bool readAgainForNumbers();
     void askNextNumberForm();
     // Creates the table and stores the rows as request_ says.
     void storeRows();
-    // A reading of the numbers or a question on them under way ends.
+    // A question on how to read numbers, under way, ends.
     void stopBeforeStoring();
     void finishImport(const DVCSVImportJob::Result& result, const KTDict& design);
     // The document closes or reverts: a running import is taken back at once, while its database
@@ -163,8 +164,7 @@ private:
     bool reloading_ = false;
 
     DVCSVImportJob::Request request_;
-    std::unique_ptr<DVCSVRecordReader> survey_;
-    QTimer* surveyProgress_ = nullptr;
+    bool formsChosen_ = false;  // the rows are stored a second time, each Number column one way
     struct Asked {
         int position;
         DVCSVImportJob::NumberReadings readings;

@@ -360,12 +360,14 @@ TEST(CsvImportValues, ANumberColumnIsReadTheOneWayThatReadsItsValues)
         QStringList values;
         std::optional<Form> form;
         QStringList stored;  // as the form chosen (as the locale for none) stores them
+        qint64 localeOnly;   // values only the locale's way reads
     } cases[] = {
-        {"thousands beside a decimal comma", {"1.500", "2.000", "1.234,5", "7"}, Form::Locale, {"1500", "2000", "1234.5", "7"}},
-        {"points as Kelto writes them", {"3.5", "12.25", "1.500", "NaN"}, Form::Own, {"3.5", "12.25", "1.500", ""}},
-        {"every value read two ways", {"1.500", "2.000", "12.345", "inf"}, std::nullopt, {"1500", "2000", "12345", "9e999"}},
-        {"as many read either way", {"1.500", "3,5", "2.5"}, std::nullopt, {"1500", "3.5", QString()}},
-        {"no value read as two numbers", {"120,50", "1234.5", "12 EUR"}, Form::Either, {"120.5", "1234.5", QString()}},
+        {"thousands beside a decimal comma", {"1.500", "2.000", "1.234,5", "7"}, Form::Locale, {"1500", "2000", "1234.5", "7"}, 1},
+        {"points as Kelto writes them", {"3.5", "12.25", "1.500", "NaN"}, Form::Own, {"3.5", "12.25", "1.500", ""}, 0},
+        {"points, and a comma", {"3.5", "12.25", "1.500", "7,5"}, Form::Own, {"3.5", "12.25", "1.500", QString()}, 1},
+        {"every value read two ways", {"1.500", "2.000", "12.345", "inf"}, std::nullopt, {"1500", "2000", "12345", "9e999"}, 0},
+        {"as many read either way", {"1.500", "3,5", "2.5"}, std::nullopt, {"1500", "3.5", QString()}, 1},
+        {"no value read as two numbers", {"120,50", "1234.5", "12 EUR"}, Form::Either, {"120.5", "1234.5", QString()}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,6 +381,7 @@ TEST(CsvImportValues, ANumberColumnIsReadTheOneWayThatReadsItsValues)
             survey.survey({value}, &readings);
         ASSERT_EQ(readings.size(), 1u);
         EXPECT_EQ(DVCSVImportJob::formFor(readings[0]), c.form);
+        EXPECT_EQ(readings[0].localeOnly, c.localeOnly);
         if (!c.form) {
             EXPECT_EQ(readings[0].example, "1.500");
             EXPECT_EQ(readings[0].localeValue, 1500);

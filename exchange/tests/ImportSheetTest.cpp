@@ -229,6 +229,36 @@ TEST_F(ImportSheet, AFailedOrCancelledImportAddsNothingAndSaysSo)
     delete sheet;
 }
 
+// A Number column some of whose values read as different numbers the two ways ("1.500" in
+// German) is read the one way that reads more of its values, without a question: every value
+// that way, also where the rows stored first read some the other way.
+TEST_F(ImportSheet, AColumnTwoWaysReadAsDifferentNumbersIsReadTheWayThatReadsMoreOfIt)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        const char* file;
+        QStringList stored;
+    } cases[] = {
+        {"Ware,Menge\nMehl,1.500\nSalz,\"1.234,5\"\n", {"1500.0", "1234.5"}},
+        {"Ware,Menge\nMehl,1.500\nSalz,3.5\nZimt,0.25\nHefe,\"7,5\"\n", {"1.5", "3.5", "0.25", "<null>"}},
+        {"Ware,Menge\nMehl,1.500\nSalz,3.5\n", {"1.5", "3.5"}},
+    };
+    KTDatabase* db = doc->database();
+    int file = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        DVImportController* sheet = sheetFor(write(QStringLiteral("Menge%1.csv").arg(++file), c.file));
+        sheet->setColumnType(1, "Number");
+        const QString table = sheet->tableName();
+        const Finished finished = waitForImport(sheet, [sheet] { sheet->import(); });
+        ASSERT_TRUE(finished.ok) << finished.error.toStdString();
+        EXPECT_EQ(rowsOf(db, "SELECT Menge FROM \"" + table + "\" ORDER BY id"), c.stored);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QLocale::setDefault(saved);
+}
+
 // A Number column whose every value reads as a number both as the person's locale writes
 // numbers and as Kelto does, as different numbers ("1.500" in German), is read as the person
 // chooses in the sheet's question: every value that way. Cancel imports nothing, and so does a
