@@ -532,6 +532,8 @@ TEST_F(JourneyReports, EveryExampleOfTheReportLanguagePageShowsWhatThePageSays)
         } else {
             clickTab(doc, QStringLiteral("Examples %1").arg(table));
             ASSERT_EQ(selectedController(doc), report);
+            // The tab shown again reads its report again (the bar saying so) before it is edited.
+            ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
         }
         preview = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Formulas"));
         ASSERT_NE(preview, nullptr);
@@ -745,9 +747,11 @@ TEST_F(JourneyReports, AStyleTemplateRestylesTheReportInTheEditorAndInThePreview
             }
         return styles.join(QStringLiteral(", "));
     };
+    // A click on the template's thumbnail, and the restyled text read (by the reader process).
     const auto clickTemplate = [](DVReportView* report, int i) {
         DVTemplateBar* bar = report->templateBar();
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, DVTemplateBar::thumbRect(i, bar->height()).center().toPoint());
+        ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
         settle();
     };
     DVReportView* report = newReport(doc, QStringLiteral("Letter"), QStringLiteral("Contacts"));
