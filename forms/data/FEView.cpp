@@ -218,8 +218,11 @@ void FEView::setDictionary(const FormDefinition& form)
             if (formatter)
                 fc->setFormatter(std::shared_ptr<KTFormatter>(std::move(formatter)));
         }
-        if (!path.isEmpty() && database_ && !table.isEmpty())
+        if (!path.isEmpty() && database_ && !table.isEmpty()) {
             fc->setRefusalLine(KTFieldFormatting(*database_, table, path).whatFieldTakes(path));
+            const QString type = database_->typeForTable(table, path);
+            fc->setTakesNumbers(type == QLatin1String("Number") || type == QLatin1String("Yes/No"));
+        }
         // Controls of our own classes that report changes by themselves hold the view as "t1".
         if (!fc->archivedClassName().startsWith(QLatin1String("NS"))) {
             const int index = control->metaObject()->indexOfProperty("t1");
@@ -883,8 +886,11 @@ void FEView::writeThrough(FEControl* wrapper, QObject* sender, const QString& ta
     // emptied clears the value, as before.)
     const bool typed = (type == QLatin1String("Number") || type == QLatin1String("Date")) && fc && fc->answersFormatter()
         && !fc->stringValue().trimmed().isEmpty();
-    // A push button holds no value: a click on one bound to a field writes nothing.
-    const std::optional<QVariant> value = !fc || dynamic_cast<const FDButton*>(fc) ? std::nullopt
+    // A push button's value is its state, 0: a click on one bound to a field that takes numbers
+    // writes it (a Number field's 0, a Yes/No field's No), as stored forms use such buttons; over
+    // any other field it writes nothing (never a "0" over a text, a date or a list).
+    const bool stateless = dynamic_cast<const FDButton*>(fc) && type != QLatin1String("Number") && type != QLatin1String("Yes/No");
+    const std::optional<QVariant> value = !fc || stateless ? std::nullopt
         : typed ? std::optional<QVariant>(fc->stringValue())
                 : fc->valueForWrite(type == QLatin1String("Text") || type == QLatin1String("Options"));
     if (!value) {

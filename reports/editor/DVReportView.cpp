@@ -1,4 +1,5 @@
 #include "reports/editor/DVReportView.h"
+#include "reports/editor/DVReportTemplateStyle.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 
 #include "core/data/KTDatabase.h"
@@ -507,15 +508,20 @@ QVariant DVReportView::storedText(const QTextDocument& text)
                                    .withHtmlRuns(KTAttributedString::runsOf(text, plain.size())));
 }
 
-bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
+bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml, const QStringList& templatesBefore)
 {
     if (!templateHtml.contains(QLatin1String("$$STYLE$$")) || !templateHtml.contains(QLatin1String("$$BODY$$")))
         return false;
-    const std::optional<QString> restyled = restyledHtml(textHtml(*text), templateHtml);
+    const std::optional<QString> restyled = restyledHtml(htmlToRestyle(*text, DVReportTemplateStyle(templatesBefore)), templateHtml);
     if (!restyled)
         return false;
     text->setHtml(*restyled);
     return true;
+}
+
+QString DVReportView::htmlToRestyle(const QTextDocument& text, const DVReportTemplateStyle& templates)
+{
+    return textHtml(*templates.unstyledCopy(text));
 }
 
 std::optional<QString> DVReportView::restyledHtml(const QString& html, const QString& templateHtml)
@@ -570,19 +576,27 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
         return;
     if (!html.contains(QLatin1String("$$STYLE$$")) || !html.contains(QLatin1String("$$BODY$$")))
         return;
+    // The text as Qt writes it, without what the templates gave it (the one chosen before, or
+    // any other a stored text was styled with), so that the template's rules apply.
+    if (!templateStyle_) {
+        QStringList templates;
+        for (const DVTemplateBar::StyleTemplate& t : templateBar_->templates())
+            templates.append(t.html);
+        templateStyle_ = std::make_unique<DVReportTemplateStyle>(templates);
+    }
+    const QString written = htmlToRestyle(*pages_->textStorage(), *templateStyle_);
     // A template is outside text: the restyled text is tried by a reader process first, the
     // pages read-only meanwhile; a text past the bounds, too costly to edit, or still read at the
     // deadline, stays as it is.
     // An empty text (a new report) only takes the template's styles: restyled at once, so that
     // what is typed next is in them.
     if (pages_->textStorage()->isEmpty()) {
-        if (const std::optional<QString> restyled = restyledHtml(textHtml(*pages_->textStorage()), html)) {
+        if (const std::optional<QString> restyled = restyledHtml(written, html)) {
             pages_->textStorage()->setHtml(*restyled);
             pages_->relayoutPages();
         }
         return;
     }
-    const QString written = textHtml(*pages_->textStorage());
     const std::optional<QString> source = restyledSource(written, html);
     if (!source)
         return;
