@@ -637,8 +637,8 @@ TEST_F(JourneyCloseDuringWork, ATableOfADocumentGoneBeforeItsWindowReadsNothing)
 }
 
 // A script's close (and Quit) that comes while one of Qt's own loops runs inside a turn of the
-// window (the Open panel's "File not found" box inside its Open, its Delete question, a drag from
-// the source list) waits: its question is answered, yet the document, its window and the panel
+// window (the Open panel's "File not found" box inside its Open, its Delete question, a file
+// dragged from it where the platform drags in a loop of its own) waits: its question is answered, yet the document, its window and the panel
 // stay until the loop has ended, and then go. Where the close's question ends the loop as it
 // shows (the panel's context menu), or no loop runs (an input dialog: Backup To's chooser), the
 // close goes at once, and the menu's panel or the dialog with the window.
@@ -658,6 +658,21 @@ TEST_F(JourneyCloseDuringWork, AScriptsCloseInsideQtsOwnDialogsMenusAndDragsWait
         if (panel)
             panel->setDirectory(folder.path());
         return panel;
+    };
+    // A file of the folder, once the panel's view of it lists it.
+    const auto listedFile = [this, &folder](QFileDialog* panel) -> QModelIndex {
+        QFile file(folder.filePath(QStringLiteral("victim.csv")));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.close();
+        auto* files = panel->findChild<QFileSystemModel*>();
+        auto* view = panel->findChild<QAbstractItemView*>(panel->viewMode() == QFileDialog::Detail ? "treeView" : "listView");
+        QModelIndex listed;
+        settleUntil([&] {
+            listed = panel->proxyModel()->mapFromSource(files->index(file.fileName()));
+            return listed.isValid() && view->visualRect(listed).isValid();
+        });
+        return listed;
     };
     const auto shownBox = [](const char* words) -> QMessageBox* {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -694,19 +709,12 @@ TEST_F(JourneyCloseDuringWork, AScriptsCloseInsideQtsOwnDialogsMenusAndDragsWait
          [&] { shownBox("File not found")->button(QMessageBox::Ok)->click(); }, true},
         {"the Open panel's Delete question", "knClose_(0)",
          [&](MyDocument*) {
-             QFile file(folder.filePath(QStringLiteral("victim.csv")));
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             file.close();
              QFileDialog* panel = openPanel();
              ASSERT_NE(panel, nullptr);
              panel->setViewMode(QFileDialog::Detail);
              auto* details = panel->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
-             auto* files = panel->findChild<QFileSystemModel*>();
-             QModelIndex victim;
-             ASSERT_TRUE(settleUntil([&] {
-                 victim = panel->proxyModel()->mapFromSource(files->index(folder.filePath(QStringLiteral("victim.csv"))));
-                 return victim.isValid() && details->visualRect(victim).isValid();
-             }));
+             const QModelIndex victim = listedFile(panel);
+             ASSERT_TRUE(victim.isValid());
              QTest::mouseClick(details->viewport(), Qt::LeftButton, Qt::NoModifier, details->visualRect(victim).center());
              ASSERT_TRUE(details->selectionModel()->isRowSelected(victim.row(), victim.parent()));
              QApplication::setActiveWindow(panel);
@@ -727,19 +735,19 @@ TEST_F(JourneyCloseDuringWork, AScriptsCloseInsideQtsOwnDialogsMenusAndDragsWait
          // The close's question closes the menu as it shows (as any modal window does), so the
          // answer comes after the menu's loop: the close goes at once, and the panel with it.
          [&] { return shownMenu() != nullptr; }, [&] { shownMenu()->close(); }, false},
-        {"a drag from the source list", "knClose_(0)",
-         [&](MyDocument* doc) {
-             KTNewSourceList* list = doc->sourceList();
-             int row = -1;
-             for (int r = 0; r < list->numberOfRows(); ++r)
-                 if (list->itemAtRow(r).data().toString() == QLatin1String("Contacts"))
-                     row = r;
-             ASSERT_GE(row, 0);
-             const QPoint at = list->rectOfRow(row).center();
-             QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-             QTest::mouseMove(list->viewport(), at + QPoint(0, 40));
-             QTest::mouseMove(list->viewport(), at + QPoint(0, 80));
-             QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(0, 80));
+        {"a drag from the Open panel", "knClose_(0)",
+         [&](MyDocument*) {
+             QFileDialog* panel = openPanel();
+             ASSERT_NE(panel, nullptr);
+             panel->setViewMode(QFileDialog::List);
+             const QModelIndex file = listedFile(panel);
+             ASSERT_TRUE(file.isValid());
+             auto* files = panel->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+             const QPoint at = files->visualRect(file).center();
+             QTest::mousePress(files->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+             QTest::mouseMove(files->viewport(), at + QPoint(0, 40));
+             QTest::mouseMove(files->viewport(), at + QPoint(0, 80));
+             QTest::mouseRelease(files->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(0, 80));
          },
          [&] { return KTWorkHold::nestedLoopRuns(); },
          [&] {
