@@ -120,7 +120,7 @@ bool KTDocumentBase::event(QEvent* event)
             deleteWaiting_ = true;
             KTWorkHold::whenFree(this, this, [this] {
                 deleteWaiting_ = false;
-                deleteLater();
+                KTWorkHold::deleteAgainLater(this);
             });
         }
         return true;
@@ -134,7 +134,7 @@ bool KTDocumentBase::event(QEvent* event)
         if (!closed_ && std::any_of(windows_.cbegin(), windows_.cend(), [](const QPointer<QWidget>& w) { return !w.isNull(); })) {
             if (!deleteAfterClose_) {
                 deleteAfterClose_ = true;
-                connect(this, &KTDocumentBase::documentClosed, this, [this] { deleteLater(); });
+                connect(this, &KTDocumentBase::documentClosed, this, [this] { KTWorkHold::deleteAgainLater(this); });
             }
             return true;
         }
@@ -143,7 +143,7 @@ bool KTDocumentBase::event(QEvent* event)
             if (!deleteAfterWindows_) {
                 deleteAfterWindows_ = true;
                 for (QWidget* w : std::as_const(closedWindows_))
-                    connect(w, &QObject::destroyed, this, [this] { deleteLater(); });
+                    connect(w, &QObject::destroyed, this, [this] { KTWorkHold::deleteAgainLater(this); });
             }
             return true;
         }

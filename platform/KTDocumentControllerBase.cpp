@@ -324,14 +324,14 @@ bool KTDocumentControllerBase::hasEditedDocuments() const
     return false;
 }
 
-void KTDocumentControllerBase::reviewUnsavedDocuments(std::function<void(bool)> done)
+namespace {
+// The review from the document after those already answered: a document whose close was agreed
+// to may still be open, its close waiting for work or an event loop to end.
+void reviewAfter(QPointer<KTDocumentControllerBase> self, QList<QPointer<KTDocumentBase>> answered, std::function<void(bool)> done)
 {
-    // One document after the other; the first Cancel stops the review. A document asks when it
-    // has unsaved changes, or work that closing it would end (an import, a script run); one whose
-    // work holds it (a print, an export) refuses, which stops the review too.
     KTDocumentBase* next = nullptr;
-    for (KTDocumentBase* d : documents())
-        if (d->isDocumentEdited() || d->hasRunningWork() || d->hasBusyWork()) {
+    for (KTDocumentBase* d : self->documents())
+        if (!answered.contains(d) && (d->isDocumentEdited() || d->hasRunningWork() || d->hasBusyWork())) {
             next = d;
             break;
         }
@@ -340,19 +340,28 @@ void KTDocumentControllerBase::reviewUnsavedDocuments(std::function<void(bool)> 
         return;
     }
     next->showWindows();
-    QPointer<KTDocumentControllerBase> self(this);
     QPointer<KTDocumentBase> doc(next);
-    next->canClose([self, doc, done](bool mayClose) {
+    next->canClose([self, doc, answered, done](bool mayClose) mutable {
         if (!mayClose || !self) {
             done(false);
             return;
         }
         if (doc) {
+            answered.append(doc);
             doc->close();
             doc->deleteLater();
         }
-        self->reviewUnsavedDocuments(done);
+        reviewAfter(self, answered, done);
     });
+}
+}  // namespace
+
+void KTDocumentControllerBase::reviewUnsavedDocuments(std::function<void(bool)> done)
+{
+    // One document after the other; the first Cancel stops the review. A document asks when it
+    // has unsaved changes, or work that closing it would end (an import, a script run); one whose
+    // work holds it (a print, an export) refuses, which stops the review too.
+    reviewAfter(this, {}, std::move(done));
 }
 
 void KTDocumentControllerBase::quitApplication()
