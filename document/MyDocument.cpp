@@ -15,6 +15,7 @@
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewBG.h"
 #include "platform/KTModalAlert.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTWorkHold.h"
 #include "platform/KTDocumentControllerBase.h"
@@ -936,6 +937,37 @@ void cleanUpController(QObject* controller, TabWork why)
 }  // namespace
 
 void MyDocument::cleanUpAll() { cleanUpTabs(nullptr); }
+
+QStringList MyDocument::storeWorkUnderWay()
+{
+    QStringList refused;
+    if (!tabView_ || ignoreTabCleanups_)
+        return refused;
+    QList<QPointer<KTTabViewItem>> items;
+    for (KTTabViewItem* item : tabView_->tabViewItems())
+        items.append(item);
+    for (const QPointer<KTTabViewItem>& item : items) {
+        auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
+        QObject* controller = view ? view->controller() : nullptr;
+        if (auto* keeping = dynamic_cast<DVTabStoreWork*>(controller))
+            keeping->storeWork();
+        if (auto* unstored = dynamic_cast<DVTabUnstoredWork*>(controller); unstored && unstored->holdsUnstoredWork()) {
+            const QString why = unstored->unstoredWorkRefusal();
+            refused << (why.isEmpty()
+                            ? QStringLiteral("The work in the tab \u201C%1\u201D could not be stored.").arg(item->label())
+                            : why);
+        }
+    }
+    return refused;
+}
+
+bool MyDocument::holdsWorkUnderWay() const
+{
+    for (QObject* controller : tabControllers())
+        if (auto* unstored = dynamic_cast<DVTabUnstoredWork*>(controller); unstored && unstored->holdsUnstoredWork())
+            return true;
+    return false;
+}
 
 void MyDocument::cleanUpTabs(const QWidget* except, bool saving)
 {
@@ -2167,6 +2199,10 @@ void MyDocument::cleanUpView(QWidget* view)
         fresh.addEntries(archiving->cleanUpAndArchive());
         relationships_ = fresh;
     } else {
+        // Leaving the tab leaves its fields: what is typed there is taken, as Return takes it
+        // (not while the document closes: what it asked about is settled by then).
+        if (changesElsewhere_ == 0 && !isClosing())
+            KTEditsUnderWay::commitWithin(view);
         cleanUpController(controller, changesElsewhere_ > 0 ? TabWork::Storing : TabWork::Leaving);
     }
 }

@@ -1,5 +1,7 @@
 #include "forms/inspector/DVDualSelectorField.h"
 
+#include "platform/KTEditsUnderWay.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -27,6 +29,11 @@ DVDualSelectorField::DVDualSelectorField(QWidget* parent)
     setNames({});
     connect(popUp_, &QComboBox::activated, this, [this] { emit dualSelector(this); });
     connect(text_, &QLineEdit::returnPressed, this, [this] { emit dualSelector(this); });
+    // A path typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(text_, [this] {
+        emit dualSelector(this);
+        return QString();
+    });
     connect(switcher_, &QToolButton::clicked, this, &DVDualSelectorField::switcherButtonAction);
 }
 

@@ -3,6 +3,7 @@
 #include "core/data/KTDocumentServices.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTList.h"
 #include "platform/KTTabView.h"
@@ -45,6 +46,11 @@ FDOptionsActionPane::FDOptionsActionPane(QWidget* parent)
     connect(popup_, &QComboBox::activated, this, [this] { popup(); });
     connect(callNotifs_, &QCheckBox::clicked, this, [this] { radioButton(); });
     connect(controlName_, &QLineEdit::returnPressed, this, [this] { controlName(); });
+    // A name typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(controlName_, [this] {
+        controlName();
+        return QString();
+    });
     selectionDidChange({});
 }
 
