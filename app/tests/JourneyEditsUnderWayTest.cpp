@@ -20,19 +20,27 @@
 #include "forms/FormDefinition.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDFormGenerator.h"
+#include "forms/design/FDControl.h"
+#include "forms/inspector/FDOptionsActionPane.h"
 #include "forms/inspector/FDOptionsCanvasPane.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
 #include "records/DVTableEditView.h"
+#include "panels/DVOverview.h"
+#include "panels/KTOverviewObjectView.h"
 #include "reports/editor/DVReportView.h"
+#include "scripting/editor/KTScriptViewController.h"
 #include "shell/bars/DVQueryFilterComponent.h"
+#include "shell/bars/DVQueryFilterHeader.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "toolkit/controls/RNEasyTableView.h"
+#include "toolkit/controls/WhiteButton.h"
 #include "toolkit/controls/WhitePopUpButton.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -165,6 +173,21 @@ protected:
         return control;
     }
 
+    // The Contacts grid's filter bar, opened with the toolbar's Query, with its first condition.
+    DVQueryFilterView* openFilterBar(MyDocument* doc)
+    {
+        openFromSourceList(doc, QStringLiteral("Contacts"));
+        auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+        KTToolbarItem* query = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Query"));
+        EXPECT_TRUE(container && query);
+        if (!container || !query)
+            return nullptr;
+        query->sendAction();
+        DVQueryFilterView* bar = container->activeEditor()->queryView();
+        EXPECT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
+        return bar->parameterComps().isEmpty() ? nullptr : bar;
+    }
+
     // Every kind of editor, each in a document of its own.
     std::vector<Editor> editors()
     {
@@ -292,16 +315,102 @@ protected:
                        [](const QString& package) {
                            EXPECT_FALSE(savedObject(package, QStringLiteral("Reports"), QStringLiteral("Contact Roll")).isNull());
                        }});
+        all.push_back({"the form designer's control name",
+                       [this](MyDocument* doc) {
+                           DVFormDesignController* designer = openFormDesigner(doc, QStringLiteral("Contact Card"));
+                           ASSERT_NE(designer, nullptr);
+                           FDControl* control = designer->canvas()->controls().value(0);
+                           ASSERT_NE(control, nullptr);
+                           QApplication::setActiveWindow(doc->window());
+                           QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(control->labelOffset() + 5, control->height() / 2));
+                           settle();
+                           auto* pane = designer->inspector()->findChild<FDOptionsActionPane*>();
+                           ASSERT_NE(pane, nullptr);
+                           QLineEdit* name = pane->findChildren<QLineEdit*>().value(0);
+                           ASSERT_TRUE(name && name->isEnabled()) << "no control chosen";
+                           name->setFocus();
+                           name->selectAll();
+                           QTest::keyClicks(name, QStringLiteral("firstField"));
+                           settle();
+                       },
+                       [](const QString& package) {
+                           const FormDefinition form(savedObject(package, QStringLiteral("Forms"), QStringLiteral("Contact Card")));
+                           ASSERT_FALSE(form.controls().isEmpty());
+                           EXPECT_EQ(form.controls().first().info().scriptBridgeName(), QStringLiteral("firstField"));
+                       }});
+        all.push_back({"a new form's naming bar",
+                       [this](MyDocument* doc) {
+                           doc->createNewForm(nullptr);
+                           DVFormDesignController* designer = nullptr;
+                           ASSERT_TRUE(settleUntil([&] { return (designer = qobject_cast<DVFormDesignController*>(selectedController(doc))); }));
+                           QLineEdit* name = designer->nameField();
+                           ASSERT_TRUE(settleUntil([&] { return name->isVisible() && name->isEnabled(); }));
+                           QApplication::setActiveWindow(doc->window());
+                           name->setFocus();
+                           QTest::keyClicks(name, QStringLiteral("Notes Form"));
+                           settle();
+                       },
+                       [](const QString& package) {
+                           EXPECT_FALSE(savedObject(package, QStringLiteral("Forms"), QStringLiteral("Notes Form")).isNull());
+                       }});
+        all.push_back({"a new script's naming bar",
+                       [this](MyDocument* doc) {
+                           doc->createNewScript(nullptr);
+                           KTScriptViewController* editor = nullptr;
+                           ASSERT_TRUE(settleUntil([&] {
+                               return (editor = qobject_cast<KTScriptViewController*>(selectedController(doc))) && editor->attsIsOpen();
+                           }));
+                           QLineEdit* name = editor->nameField();
+                           ASSERT_TRUE(settleUntil([&] { return name->isVisible() && name->isEnabled(); }));
+                           QApplication::setActiveWindow(doc->window());
+                           name->setFocus();
+                           QTest::keyClicks(name, QStringLiteral("Helper"));
+                           settle();
+                       },
+                       [](const QString& package) {
+                           EXPECT_FALSE(savedObject(package, QStringLiteral("Scripts"), QStringLiteral("Helper")).isNull());
+                       }});
+        all.push_back({"a query's naming field",
+                       [this](MyDocument* doc) {
+                           DVQueryFilterView* bar = openFilterBar(doc);
+                           ASSERT_NE(bar, nullptr);
+                           DVQueryFilterComponent* row = bar->parameterComps().first();
+                           choosePopUp(row->fieldPopUp(), QStringLiteral("Member"));
+                           QTest::mouseClick(bar->mainHeader()->saveB(), Qt::LeftButton);
+                           ASSERT_TRUE(settleUntil([&] { return bar->isAskingForName() && bar->askForNameField(); }));
+                           doc->updateChangeCount(KTDocumentBase::ChangeCleared);  // the condition is not asked about
+                           QApplication::setActiveWindow(doc->window());
+                           bar->askForNameField()->setFocus();
+                           QTest::keyClicks(bar->askForNameField(), QStringLiteral("Club"));
+                           settle();
+                       },
+                       [](const QString& package) {
+                           EXPECT_FALSE(savedObject(package, QStringLiteral("Queries"), QStringLiteral("Club")).isNull());
+                       }});
+        all.push_back({"the Inspector's name",
+                       [this](MyDocument* doc) {
+                           auto* overview = qobject_cast<DVOverview*>(selectedController(doc));
+                           ASSERT_NE(overview, nullptr) << "the Overview is in front";
+                           choose(QStringLiteral("Show Inspector"));
+                           DVInspector* inspector = DVInspector::sharedInspector();
+                           KTOverviewObjectView* queries = overview->list(DVOverview::Queries);
+                           QTest::mouseClick(queries, Qt::LeftButton, Qt::NoModifier, queries->rectOfRow(0).center().toPoint());
+                           settle();
+                           ASSERT_FALSE(inspector->object().isNull()) << "no query chosen";
+                           QTest::mouseClick(inspector->nameEditButton(), Qt::LeftButton);
+                           QLineEdit* name = inspector->nameFieldView();
+                           ASSERT_FALSE(name->isReadOnly());
+                           name->selectAll();
+                           QTest::keyClicks(name, QStringLiteral("Club Members"));
+                           settle();
+                       },
+                       [](const QString& package) {
+                           EXPECT_FALSE(savedObject(package, QStringLiteral("Queries"), QStringLiteral("Club Members")).isNull());
+                       }});
         all.push_back({"the filter bar's value",
                        [this](MyDocument* doc) {
-                           openFromSourceList(doc, QStringLiteral("Contacts"));
-                           auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
-                           ASSERT_NE(container, nullptr);
-                           KTToolbarItem* query = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Query"));
-                           ASSERT_NE(query, nullptr);
-                           query->sendAction();
-                           DVQueryFilterView* bar = container->activeEditor()->queryView();
-                           ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
+                           DVQueryFilterView* bar = openFilterBar(doc);
+                           ASSERT_NE(bar, nullptr);
                            DVQueryFilterComponent* row = bar->parameterComps().first();
                            choosePopUp(row->fieldPopUp(), QStringLiteral("Name"));
                            doc->updateChangeCount(KTDocumentBase::ChangeCleared);  // the condition itself is not asked about

@@ -48,8 +48,11 @@ FDOptionsActionPane::FDOptionsActionPane(QWidget* parent)
     connect(controlName_, &QLineEdit::returnPressed, this, [this] { controlName(); });
     // A name typed and not yet confirmed is taken before the document saves or closes.
     KTEditsUnderWay::addReturnField(controlName_, [this] {
-        controlName();
-        return QString();
+        const QString typed = controlName_->text();
+        return controlName() ? QString()
+                             : QStringLiteral("\u201C%1\u201D is not taken as the control\u2019s name: a name begins with a "
+                                              "letter, holds only letters, digits, _ and $, and no other control has it.")
+                                   .arg(typed);
     });
     selectionDidChange({});
 }
