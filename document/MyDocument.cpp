@@ -943,20 +943,15 @@ QStringList MyDocument::storeWorkUnderWay()
     QStringList refused;
     if (!tabView_ || ignoreTabCleanups_)
         return refused;
-    QList<QPointer<KTTabViewItem>> items;
-    for (KTTabViewItem* item : tabView_->tabViewItems())
-        items.append(item);
-    for (const QPointer<KTTabViewItem>& item : items) {
-        auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
-        QObject* controller = view ? view->controller() : nullptr;
-        if (auto* keeping = dynamic_cast<DVTabStoreWork*>(controller))
-            keeping->storeWork();
-        if (auto* unstored = dynamic_cast<DVTabUnstoredWork*>(controller); unstored && unstored->holdsUnstoredWork()) {
-            const QString why = unstored->unstoredWorkRefusal();
-            refused << (why.isEmpty()
-                            ? QStringLiteral("The work in the tab \u201C%1\u201D could not be stored.").arg(item->label())
-                            : why);
-        }
+    cleanUpTabs(nullptr);
+    for (KTTabViewItem* item : tabView_->tabViewItems()) {
+        auto* view = qobject_cast<DVIdentifiedView*>(item->view());
+        auto* unstored = dynamic_cast<DVTabUnstoredWork*>(view ? view->controller() : nullptr);
+        if (!unstored || !unstored->holdsUnstoredWork())
+            continue;
+        const QString why = unstored->unstoredWorkRefusal();
+        refused << (why.isEmpty() ? QStringLiteral("The work in the tab \u201C%1\u201D could not be stored.").arg(item->label())
+                                  : why);
     }
     return refused;
 }

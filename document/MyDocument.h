@@ -175,8 +175,8 @@ public:
     void close() override;
     bool revertToSaved(QString* error) override;
     // The tabs' own work not yet in the document (a design not committed, a form's canvas, a
-    // script's code) is stored as for a change made elsewhere (DVTabStoreWork); a design whose
-    // commit was refused stays unstored, and is said.
+    // report's text, a new user) is stored as for a change made elsewhere (cleanUpAll()); a
+    // design whose commit was refused stays unstored, and is said.
     QStringList storeWorkUnderWay() override;
     bool holdsWorkUnderWay() const override;
     void makeWindowControllers() override;

@@ -10,6 +10,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "design/DVTableDesignView.h"
+#include "exchange/DVBackup.h"
 #include "forms/controls/FDTextField.h"
 #include "forms/data/DVFormDataContainer.h"
 #include "forms/data/DVFormDataController.h"
@@ -40,6 +41,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -293,6 +296,24 @@ protected:
                            const FormDefinition form(savedObject(package, QStringLiteral("Forms"), QStringLiteral("Contact Card")));
                            EXPECT_EQ(form.canvas().canvasSize().width(), 640.0);
                        }});
+        all.push_back({"a report's text",
+                       [this](MyDocument* doc) {
+                           openFromSourceList(doc, QStringLiteral("Contact List"));
+                           auto* report = qobject_cast<DVReportView*>(selectedController(doc));
+                           ASSERT_NE(report, nullptr);
+                           QTextEdit* text = report->textView();
+                           QApplication::setActiveWindow(doc->window());
+                           text->setFocus();
+                           text->moveCursor(QTextCursor::End);
+                           QTest::keyClicks(text, QStringLiteral(" (typed, not saved)"));
+                           settle();
+                       },
+                       [](const QString& package) {
+                           const KTDict report = savedObject(package, QStringLiteral("Reports"), QStringLiteral("Contact List"));
+                           QTextDocument text;
+                           DVReportView::readRecordText(report.value(QStringLiteral("Attributed String")), &text);
+                           EXPECT_TRUE(text.toPlainText().endsWith(QStringLiteral(" (typed, not saved)"))) << text.toPlainText().toStdString();
+                       }});
         all.push_back({"a report's naming sheet",
                        [this](MyDocument* doc) {
                            openFromSourceList(doc, QStringLiteral("Contact List"));
@@ -406,6 +427,28 @@ protected:
                        },
                        [](const QString& package) {
                            EXPECT_FALSE(savedObject(package, QStringLiteral("Queries"), QStringLiteral("Club Members")).isNull());
+                       }});
+        all.push_back({"the backup window's folder",
+                       [this](MyDocument* doc) {
+                           choose(QStringLiteral("Configure Backup\u2026"));
+                           DVBackup* window = nullptr;
+                           for (QWidget* w : QApplication::topLevelWidgets())
+                               if (auto* shown = qobject_cast<DVBackup*>(w); shown && shown->isVisible())
+                                   window = shown;
+                           ASSERT_NE(window, nullptr);
+                           QTest::mouseClick(window->addButtonControl(), Qt::LeftButton);
+                           settle();
+                           doc->updateChangeCount(KTDocumentBase::ChangeCleared);  // the new destination is not asked about
+                           QApplication::setActiveWindow(window);
+                           window->directoryField()->setFocus();
+                           QTest::keyClicks(window->directoryField(), QStringLiteral("/tmp/typed folder"));
+                           settle();
+                       },
+                       [](const QString& package) {
+                           const std::optional<KTDict> objects = objectsOf(package);
+                           ASSERT_TRUE(objects.has_value());
+                           EXPECT_EQ(objects->list(QStringLiteral("Backups")).dictAt(0).string(QStringLiteral("Directory")),
+                                     QStringLiteral("/tmp/typed folder"));
                        }});
         all.push_back({"the filter bar's value",
                        [this](MyDocument* doc) {
