@@ -977,6 +977,13 @@ void MyDocument::cleanUpTabs(const QWidget* except, bool saving)
         auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
         if (!view || view == except)
             continue;
+        // What is being typed in the tab is saved with it. Text still under way (one its field
+        // refused, or, for a change made elsewhere, any) waits where it was typed, and the tab's
+        // other work with it: the tab's clean-up would store it (refused again, and lost).
+        if (saving)
+            KTEditsUnderWay::commitWithin(view);
+        if (KTEditsUnderWay::heldWithin(view))
+            continue;
         cleanUpController(view->controller(), saving ? TabWork::Saving : TabWork::Storing);
     }
 }

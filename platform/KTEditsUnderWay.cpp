@@ -79,10 +79,10 @@ void endTyping(QWidget* focus)
         }
 }
 
-// A text its view refused stays where it was typed while the question that says so (or any window
-// in front) has the keyboard: the editor does not hear that its window lost the focus, which would
-// make it store the text (refused again, and thrown away). Once the keys come back to it, it is an
-// editor as before.
+// A text its view refused stays where it was typed while the question that says so (or any other
+// window) is in front: the editor does not hear that its window lost the focus, which would make
+// it store the text (refused again, and thrown away). Once the person types into it again, or
+// leaves it within its window, it is an editor as before.
 class RefusedTextKeeper : public QObject {
 public:
     explicit RefusedTextKeeper(QWidget* editor) : QObject(editor) { editor->installEventFilter(this); }
@@ -94,12 +94,18 @@ protected:
             const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
             if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason)
                 return true;
-            deleteLater();
-        } else if (event->type() == QEvent::FocusIn) {
-            watched->removeEventFilter(this);
-            deleteLater();
+            letGo(watched);
+        } else if (event->type() == QEvent::KeyPress) {
+            letGo(watched);
         }
         return false;
+    }
+
+private:
+    void letGo(QObject* watched)
+    {
+        watched->removeEventFilter(this);
+        deleteLater();
     }
 };
 
@@ -217,11 +223,20 @@ bool KTEditsUnderWay::anyWithin(const QWidget* scope)
 {
     if (!scope)
         return false;
+    if (heldWithin(scope))
+        return true;
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && inside(scope, focus) && !heldByEditor(focus) && isTypingInto(focus);
+}
+
+bool KTEditsUnderWay::heldWithin(const QWidget* scope)
+{
+    if (!scope)
+        return false;
     for (const Entry& e : liveEntries())
         if (inside(scope, e.view) && e.editor.isEditing && e.editor.isEditing())
             return true;
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && inside(scope, focus) && !heldByEditor(focus) && isTypingInto(focus);
+    return false;
 }
 
 QStringList KTEditsUnderWay::commitWithin(QWidget* scope)

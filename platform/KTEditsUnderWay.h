@@ -49,6 +49,9 @@ public:
     // The same inside a widget (a tab's view that is left or closed).
     static bool anyWithin(const QWidget* scope);
     static QStringList commitWithin(QWidget* scope);
+    // Whether a registered view inside the widget holds typed text still (one it refused): the
+    // view's own clean-up would store it, refused again, and lose it, so it waits.
+    static bool heldWithin(const QWidget* scope);
 
     // Whether typed text waits in a widget that did not register: a cell editor of a list or
     // table, a text field or a spin box whose text the person changed since it was set.

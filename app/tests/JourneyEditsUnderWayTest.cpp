@@ -552,9 +552,9 @@ TEST_F(JourneyEditsUnderWay, FileCloseAndAScriptsCloseAskToo)
     }
 }
 
-// A text its field cannot read (letters in a Number cell, in a Date field of a form) is not
-// stored and not lost: Quit's question says what the field takes, Cancel leaves the text where it
-// was typed, corrected it is saved at the next Quit.
+// A text its field cannot read (letters in a Number cell or a Number field of a form) is not
+// stored and not lost: Save saves the rest and says what the field takes, Quit's question says it
+// too, Cancel leaves the text where it was typed, corrected it is saved at the next Quit.
 TEST_F(JourneyEditsUnderWay, ARefusedTextIsSaidAndCanBeCorrected)
 {
     const QString name = QStringLiteral("Refused.kelto");
@@ -565,6 +565,14 @@ TEST_F(JourneyEditsUnderWay, ARefusedTextIsSaidAndCanBeCorrected)
     typeIntoCell(grid, 0, QStringLiteral("Quantity"), QStringLiteral("13x"));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
+
+    choose(QStringLiteral("Save"));
+    ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("OK")) != nullptr; })) << "the Save said nothing";
+    EXPECT_TRUE(shownAlertText().contains(QStringLiteral("\u201CQuantity\u201D takes a number."))) << shownAlertText().toStdString();
+    ASSERT_TRUE(answer(QStringLiteral("OK")));
+    ASSERT_TRUE(grid->isTypingIntoCell());
+    EXPECT_EQ(editor->text(), QStringLiteral("13x"));
+    EXPECT_EQ(savedAnswer(path(name), QStringLiteral("SELECT Quantity FROM Orders WHERE id = 1")).toDouble(), 3.0);
 
     choose(QStringLiteral("Quit Kelto"));
     ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Cancel")) != nullptr; })) << "nothing was asked";
