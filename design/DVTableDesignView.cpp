@@ -367,7 +367,7 @@ void DVTableDesignView::buildView()
             return QStringLiteral("\u201C%1\u201D is not taken as the table\u2019s name: %2").arg(typed, why);
         askForNameSheetFinished(afnOK_);
         return QString();
-    }, this);
+    }, this, [this] { return attsIsOut_; });
     connect(afncancel_, &QPushButton::clicked, this, [this] { askForNameSheetCancel(afncancel_); });
     askForNameText_->installEventFilter(this);  // Escape is the panel's Cancel
 

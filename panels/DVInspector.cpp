@@ -209,7 +209,10 @@ void DVInspector::loadLayout()
     searchKeywords_->setTabChangesFocus(true);
 
     connect(editButton_, &QToolButton::clicked, this, [this] { editButton(editButton_); });
-    connect(nameField_, &QLineEdit::editingFinished, this, [this] { nameField(nameField_); });
+    connect(nameField_, &QLineEdit::editingFinished, this, [this] {
+        nameField(nameField_);
+        nameField_->setModified(false);  // entered: no longer under way
+    });
     // A new name typed is an edit under way of the object's document: it is given before that
     // document saves or closes, as leaving the field gives it.
     KTEditsUnderWay::add(nameField_,

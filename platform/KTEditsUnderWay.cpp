@@ -162,11 +162,12 @@ void KTEditsUnderWay::add(QWidget* view, Editor editor, const QObject* owner)
     list.push_back({view, std::move(editor), owner, owner != nullptr});
 }
 
-void KTEditsUnderWay::addReturnField(QLineEdit* field, std::function<QString()> take, const QObject* owner)
+void KTEditsUnderWay::addReturnField(QLineEdit* field, std::function<QString()> take, const QObject* owner,
+                                     std::function<bool()> isOpen)
 {
-    add(field, {[field] {
-                    return field->isVisible() && field->isEnabled() && !field->isReadOnly() && field->isModified()
-                        && !field->text().trimmed().isEmpty();
+    add(field, {[field, isOpen] {
+                    return (!isOpen || isOpen()) && field->isVisible() && field->isEnabled() && !field->isReadOnly()
+                        && field->isModified() && !field->text().trimmed().isEmpty();
                 },
                 [field, take] {
                     const QPointer<QLineEdit> alive(field);

@@ -36,10 +36,12 @@ public:
     // Registers the view's editor for as long as the view lives, and the owner of what the editor
     // uses (when given) too. A view registered again replaces its editor.
     static void add(QWidget* view, Editor editor, const QObject* owner = nullptr);
-    // A field whose typed text waits for Return only (a naming bar): under way while it shows,
-    // takes keys and holds text the person typed since it was set; `take` does what Return does
-    // and answers nothing when the text was taken, else why not (the text then stays).
-    static void addReturnField(QLineEdit* field, std::function<QString()> take, const QObject* owner = nullptr);
+    // A field whose typed text waits for Return only (a naming bar): under way while it is open
+    // (isOpen, when given: its bar is out), shows, takes keys and holds text the person typed since
+    // it was set; `take` does what Return does and answers nothing when the text was taken, else
+    // why not (the text then stays).
+    static void addReturnField(QLineEdit* field, std::function<QString()> take, const QObject* owner = nullptr,
+                               std::function<bool()> isOpen = {});
 
     // The edits under way of a document: in its windows (their sheets included) and in the views
     // that edit for it.

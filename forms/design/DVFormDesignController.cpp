@@ -238,7 +238,7 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
         if (doc && typed != canvas_->name() && indexOfForm(doc->forms(), typed) >= 0)
             return QStringLiteral("There is already a form named \u201C%1\u201D.").arg(typed);
         return closeAskForName() ? QString() : QStringLiteral("The form was not named \u201C%1\u201D.").arg(typed);
-    }, this);
+    }, this, [this] { return panelOpen_; });
     connect(askForNameTable_, &QComboBox::activated, this, [this] { askForNameTable(); });
     connect(canvas_, &FDCanvas::selectionDidChange, this, &DVFormDesignController::validateAllToolbarItems);
     canvas_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -45,7 +45,10 @@ FDOptionsActionPane::FDOptionsActionPane(QWidget* parent)
     reloadScripts();
     connect(popup_, &QComboBox::activated, this, [this] { popup(); });
     connect(callNotifs_, &QCheckBox::clicked, this, [this] { radioButton(); });
-    connect(controlName_, &QLineEdit::returnPressed, this, [this] { controlName(); });
+    connect(controlName_, &QLineEdit::returnPressed, this, [this] {
+        if (controlName())
+            controlName_->setModified(false);  // taken: no longer under way
+    });
     // A name typed and not yet confirmed is taken before the document saves or closes.
     KTEditsUnderWay::addReturnField(controlName_, [this] {
         const QString typed = controlName_->text();

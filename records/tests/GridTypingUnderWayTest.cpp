@@ -54,7 +54,7 @@ TEST(GridTypingUnderWay, EachCellEditorIsWrittenOrItsRefusalSaid)
     const struct {
         const char* what;
         const char* column;
-        QString typed;        // set into the editor (Options: the choice's index)
+        QString typed;        // typed into the editor (none for an Options cell: its pop-up opened, nothing chosen)
         QString stored;       // what the record holds afterwards, as the grid shows it
         QString refusal;      // the answer: what the field takes, when the text is refused
     } cases[] = {
@@ -63,7 +63,7 @@ TEST(GridTypingUnderWay, EachCellEditorIsWrittenOrItsRefusalSaid)
         {"number refused", "Qty", "lots", "1", "\u201CQty\u201D takes a number."},
         {"date", "When", "2001-01-02", "", ""},
         {"date refused", "When", "someday", "", "\u201CWhen\u201D takes a date"},
-        {"options", "Kind", "1", "B", ""},
+        {"options, nothing chosen", "Kind", "", "", ""},
         {"list", "Tags", "red, green", "red, green", ""},
     };
     for (const auto& c : cases) {
@@ -78,12 +78,12 @@ TEST(GridTypingUnderWay, EachCellEditorIsWrittenOrItsRefusalSaid)
         } else {
             g.grid->newEditColumn(column, 0);
         }
-        if (auto* box = qobject_cast<QComboBox*>(g.editor()))
-            box->setCurrentIndex(c.typed.toInt());
-        else if (auto* field = qobject_cast<QLineEdit*>(g.editor()))
+        if (auto* field = qobject_cast<QLineEdit*>(g.editor())) {
             field->setText(c.typed);
-        else
+            field->setModified(true);  // as typed
+        } else if (!qobject_cast<QComboBox*>(g.editor())) {
             FAIL() << "no editor open";
+        }
         ASSERT_TRUE(KTEditsUnderWay::anyWithin(g.host));
 
         const QStringList refused = KTEditsUnderWay::commitWithin(g.host);

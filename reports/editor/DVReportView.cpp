@@ -195,7 +195,7 @@ void DVReportView::buildLayout()
             return QStringLiteral("There is already a report named \u201C%1\u201D.").arg(typed);
         nameSheetEnded();
         return nameWindow_->isVisible() ? QStringLiteral("The report was not named \u201C%1\u201D.").arg(typed) : QString();
-    }, this);
+    }, this, [this] { return nameWindow_->isVisible(); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { askForNameCancelButton(); });
     // Escape and closing the sheet count as Cancel; OK closes only an accepted name.
     connect(nameWindow_, &QDialog::rejected, this, [this] {

@@ -186,7 +186,7 @@ void KTScriptViewController::buildLayout()
     KTEditsUnderWay::addReturnField(askForNameText_, [this] {
         const QString typed = askForNameText_->text();
         return closeAskForName() ? QString() : QStringLiteral("There is already a script named \u201C%1\u201D.").arg(typed);
-    }, this);
+    }, this, [this] { return attsIsOpen_; });
     atts_->hide();
 
     // The main split: the editor area above, the console pane below, in its clip.

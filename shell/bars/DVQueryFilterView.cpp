@@ -614,7 +614,7 @@ void DVQueryFilterView::save()
         return askingForName_
             ? QStringLiteral("The query was not saved as \u201C%1\u201D: another query has that name.").arg(typed)
             : QString();
-    });
+    }, this, [this] { return askingForName_; });
     askForNameField_->installEventFilter(this);
     // What the field asks for, before it.
     askForNameLabel_ = new QLabel(renaming_ ? QStringLiteral("Rename query to:") : QStringLiteral("Save query as:"), this);
