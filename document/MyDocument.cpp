@@ -15,6 +15,7 @@
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewBG.h"
 #include "platform/KTModalAlert.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTWorkHold.h"
 #include "platform/KTDocumentControllerBase.h"
@@ -944,6 +945,32 @@ void cleanUpController(QObject* controller, TabWork why)
 
 void MyDocument::cleanUpAll() { cleanUpTabs(nullptr); }
 
+QStringList MyDocument::storeWorkUnderWay()
+{
+    QStringList refused;
+    if (!tabView_ || ignoreTabCleanups_)
+        return refused;
+    cleanUpTabs(nullptr);
+    for (KTTabViewItem* item : tabView_->tabViewItems()) {
+        auto* view = qobject_cast<DVIdentifiedView*>(item->view());
+        auto* unstored = dynamic_cast<DVTabUnstoredWork*>(view ? view->controller() : nullptr);
+        if (!unstored || !unstored->holdsUnstoredWork())
+            continue;
+        const QString why = unstored->unstoredWorkRefusal();
+        refused << (why.isEmpty() ? QStringLiteral("The work in the tab \u201C%1\u201D could not be stored.").arg(item->label())
+                                  : why);
+    }
+    return refused;
+}
+
+bool MyDocument::holdsWorkUnderWay() const
+{
+    for (QObject* controller : tabControllers())
+        if (auto* unstored = dynamic_cast<DVTabUnstoredWork*>(controller); unstored && unstored->holdsUnstoredWork())
+            return true;
+    return false;
+}
+
 void MyDocument::cleanUpTabs(const QWidget* except, bool saving)
 {
     if (!tabView_)
@@ -956,6 +983,13 @@ void MyDocument::cleanUpTabs(const QWidget* except, bool saving)
     for (const QPointer<KTTabViewItem>& item : items) {
         auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
         if (!view || view == except)
+            continue;
+        // What is being typed in the tab is saved with it. Text still under way (one its field
+        // refused, or, for a change made elsewhere, any) waits where it was typed, and the tab's
+        // other work with it: the tab's clean-up would store it (refused again, and lost).
+        if (saving)
+            KTEditsUnderWay::commitWithin(view);
+        if (KTEditsUnderWay::heldWithin(view))
             continue;
         cleanUpController(view->controller(), saving ? TabWork::Saving : TabWork::Storing);
     }
@@ -2176,6 +2210,10 @@ void MyDocument::cleanUpView(QWidget* view)
         fresh.addEntries(archiving->cleanUpAndArchive());
         relationships_ = fresh;
     } else {
+        // Leaving the tab leaves its fields: what is typed there is taken, as Return takes it
+        // (not while the document closes: what it asked about is settled by then).
+        if (changesElsewhere_ == 0 && !isClosing())
+            KTEditsUnderWay::commitWithin(view);
         cleanUpController(controller, changesElsewhere_ > 0 ? TabWork::Storing : TabWork::Leaving);
     }
 }

@@ -69,6 +69,8 @@ public:
     // Ends an edit under way in the control as leaving it does: what was typed or picked and
     // not yet sent is sent now (its action). Nothing for a control without such an edit.
     virtual void commitEditing() {}
+    // Whether such an edit is under way: typed or picked and not yet sent.
+    virtual bool isEditing() const { return false; }
 
     // ---- Options of an Options field -------------------------------------------------------
     virtual bool answersOptions() const { return false; }

@@ -1,4 +1,6 @@
 #include "forms/data/FEView.h"
+
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTWholeNumber.h"
 
 #include "core/data/DBDatabase.h"
@@ -72,6 +74,7 @@ FEView::FEView(QWidget* parent) : DVIdentifiedView(parent)
     disabledWash_ = new DVWash(rect(), QColor::fromRgbF(0.94f, 0.94f, 0.94f, 0.5f), this);
     disabledWash_->hide();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+    KTEditsUnderWay::add(this, {[this] { return isEditing(); }, [this] { return commitTyping(); }, {}});
 }
 
 FEView::~FEView()
@@ -396,7 +399,9 @@ bool FEView::textReadsTrue(const QString& text)
            || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
 }
 
-void FEView::commitEditing()
+void FEView::commitEditing() { commitEditingBut({}); }
+
+void FEView::commitEditingBut(const QList<const FDFormControl*>& kept)
 {
     if (recordNumberString_.isEmpty() || committing_)
         return;
@@ -406,9 +411,46 @@ void FEView::commitEditing()
     const ActionScope scope(this, nullptr);
     const QList<QPointer<FEControl>> wrappers(controls_.begin(), controls_.end());
     for (const QPointer<FEControl>& wrapper : wrappers)
-        if (FDFormControl* fc = wrapper ? FDFormControl::of(wrapper->NSControl()) : nullptr)
+        if (FDFormControl* fc = wrapper ? FDFormControl::of(wrapper->NSControl()) : nullptr; fc && !kept.contains(fc))
             fc->commitEditing();
     committing_ = false;
+}
+
+bool FEView::isEditing() const
+{
+    if (recordNumberString_.isEmpty())
+        return false;
+    for (FEControl* wrapper : controls_)
+        if (const FDFormControl* fc = FDFormControl::of(wrapper->NSControl()); fc && fc->isEditing())
+            return true;
+    return false;
+}
+
+QString FEView::commitTyping()
+{
+    QStringList refused;
+    QList<const FDFormControl*> kept;
+    const QString table = dictionary_.contentTable();
+    for (FEControl* wrapper : std::as_const(controls_)) {
+        const FDFormControl* fc = FDFormControl::of(wrapper->NSControl());
+        const QString path = wrapper->info().valuePath();
+        if (!fc || !fc->isEditing() || !fc->answersFormatter() || !database_ || table.isEmpty() || path.isEmpty()
+            || !database_->namesForTable(table).contains(path))
+            continue;
+        // Read as the write reads typed text (see writeThrough).
+        const QString typed = fc->stringValue();
+        const QString type = database_->typeForTable(table, path);
+        const KTFieldFormatting field(*database_, table, path);
+        const bool unreadable = !typed.trimmed().isEmpty()
+            && ((type == QLatin1String("Number") && !field.numberFromText(typed).has_value())
+                || (type == QLatin1String("Date") && !field.dateFromText(typed).isValid()));
+        if (!unreadable)
+            continue;
+        kept.append(fc);
+        refused << field.whatFieldTakes(path);
+    }
+    commitEditingBut(kept);
+    return refused.join(QLatin1Char(' '));
 }
 
 void FEView::setRecordNumber(const QString& id)

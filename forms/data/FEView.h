@@ -33,6 +33,7 @@
 
 class DVWash;
 class FEControl;
+class FDFormControl;
 class FEFormOwner;
 class KTDatabase;
 class QMessageBox;
@@ -75,6 +76,12 @@ public:
     // leaving the control does (the form moves on by a toolbar item or a button that takes no
     // keyboard focus, or is rebuilt).
     void commitEditing();
+    // Whether such an edit is under way.
+    bool isEditing() const;
+    // The edit under way that the document brings in before Save, Close, Quit (KTEditsUnderWay):
+    // written as by commitEditing(), but for text typed into a Number or Date field that the
+    // field cannot read: that stays in its control, and the answer says what the field takes.
+    QString commitTyping();
     QString recordNumber() const override { return recordNumberString_; }
     DBRow row() const { return row_; }
     void setRow(const DBRow& row) { row_ = row; }
@@ -148,6 +155,8 @@ protected:
 
 private:
     FEFormOwner* owner() const;
+    // commitEditing() but for the controls kept.
+    void commitEditingBut(const QList<const FDFormControl*>& kept);
     void clearControls();
     void followSize();
     // The record last read (row()) into the controls; only one control's, with `only`.

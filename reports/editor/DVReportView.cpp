@@ -5,6 +5,7 @@
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTAttributedString.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSealedTextDocument.h"
@@ -216,6 +217,14 @@ void DVReportView::buildLayout()
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { nameSheetEnded(); });
+    // A name typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(nameField_, [this] {
+        const QString typed = nameField_->text();
+        if (!nameIsAcceptable(typed, document_ ? document_->reports() : KTList(), dictionary_))
+            return QStringLiteral("There is already a report named \u201C%1\u201D.").arg(typed);
+        nameSheetEnded();
+        return nameWindow_->isVisible() ? QStringLiteral("The report was not named \u201C%1\u201D.").arg(typed) : QString();
+    }, this, [this] { return nameWindow_->isVisible(); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { askForNameCancelButton(); });
     // Escape and closing the sheet count as Cancel; OK closes only an accepted name.
     connect(nameWindow_, &QDialog::rejected, this, [this] {
