@@ -205,6 +205,13 @@ protected:
                        [](const QString& package) {
                            EXPECT_EQ(savedAnswer(package, QStringLiteral("SELECT Quantity FROM Orders WHERE id = 1")).toDouble(), 13.0);
                        }});
+        all.push_back({"a grid's Date cell",
+                       [this](MyDocument* doc) { typeIntoCell(openGrid(doc, QStringLiteral("Contacts")), 0, QStringLiteral("Birthday"), QStringLiteral("1815-12-11")); },
+                       [](const QString& package) {
+                           // Seconds from the first moment of 2001, the date as this machine's clock reads it.
+                           const qint64 seconds = qint64(savedAnswer(package, QStringLiteral("SELECT Birthday FROM Contacts WHERE id = 1")).toDouble());
+                           EXPECT_EQ(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(seconds).toLocalTime().date(), QDate(1815, 12, 11));
+                       }});
         auto record = std::make_shared<QString>();
         all.push_back({"a form's field",
                        [this, record](MyDocument* doc) {
