@@ -205,6 +205,13 @@ protected:
                        [](const QString& package) {
                            EXPECT_EQ(savedAnswer(package, QStringLiteral("SELECT Quantity FROM Orders WHERE id = 1")).toDouble(), 13.0);
                        }});
+        all.push_back({"a grid's Date cell",
+                       [this](MyDocument* doc) { typeIntoCell(openGrid(doc, QStringLiteral("Contacts")), 0, QStringLiteral("Birthday"), QStringLiteral("1815-12-11")); },
+                       [](const QString& package) {
+                           // Seconds from the first moment of 2001, the date as this machine's clock reads it.
+                           const qint64 seconds = qint64(savedAnswer(package, QStringLiteral("SELECT Birthday FROM Contacts WHERE id = 1")).toDouble());
+                           EXPECT_EQ(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(seconds).toLocalTime().date(), QDate(1815, 12, 11));
+                       }});
         auto record = std::make_shared<QString>();
         all.push_back({"a form's field",
                        [this, record](MyDocument* doc) {
@@ -610,30 +617,43 @@ TEST_F(JourneyEditsUnderWay, ARefusedTextIsSaidAndCanBeCorrected)
     EXPECT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
 }
 
-// Revert to Saved is offered while only an edit is under way, asks, and throws the edit away:
-// the grid's cell and the Data window show what is saved.
+// Revert to Saved is offered while only an edit is under way (a grid's cell, a form's field, the
+// Data window, a box of either designer), asks, and throws the edit away: the database holds what
+// is saved, and the document then closes without a question, nothing typed coming back.
 TEST_F(JourneyEditsUnderWay, RevertAsksAboutWhatIsTypedAndThrowsItAway)
 {
-    MyDocument* doc = openSample(QStringLiteral("Revert.kelto"));
-    ASSERT_NE(doc, nullptr);
-    for (const bool dataWindow : {false, true}) {
-        SCOPED_TRACE(dataWindow ? "the Data window" : "a grid's cell");
-        if (dataWindow)
-            ASSERT_NE(typeIntoDataWindow(doc, QStringLiteral("Reverted")), nullptr);
-        else
-            typeIntoCell(openGrid(doc, QStringLiteral("Contacts")), 0, QStringLiteral("Name"), QStringLiteral("Reverted"));
+    const QStringList reverted = {QStringLiteral("a grid's Text cell"), QStringLiteral("a form's field"), QStringLiteral("the Data window"),
+                                  QStringLiteral("the table designer's Default box"), QStringLiteral("the form designer's canvas width")};
+    QStringList tried;
+    for (const Editor& editor : editors()) {
+        if (!reverted.contains(QLatin1String(editor.name)))
+            continue;
+        tried << QLatin1String(editor.name);
+        SCOPED_TRACE(editor.name);
+        const QString name = QStringLiteral("Revert %1.kelto").arg(QLatin1String(editor.name));
+        MyDocument* doc = openSample(name);
+        ASSERT_NE(doc, nullptr);
+        editor.type(doc);
+        if (HasFatalFailure())
+            return;
         ASSERT_FALSE(doc->isDocumentEdited());
+        EXPECT_TRUE(menuItemEnabled(QStringLiteral("Revert to Saved")));
+        QApplication::setActiveWindow(doc->window());
         choose(QStringLiteral("Revert to Saved"));
         ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Revert")) != nullptr; })) << "nothing was asked";
         ASSERT_TRUE(answer(QStringLiteral("Revert")));
-        settle(100);
-        EXPECT_FALSE(doc->hasChanges());
-        EXPECT_EQ(doc->database()->executeQuery(QStringLiteral("SELECT Name FROM Contacts WHERE id = 1"))->rowAtIndex(0).stringAt(0),
-                  QStringLiteral("Ada Lovelace"));
+        const QString sql = QStringLiteral("SELECT group_concat(Name, '|') || group_concat(IFNULL(Email, ''), '|') FROM Contacts");
+        const QString saved = savedAnswer(path(name), sql);
+        ASSERT_TRUE(settleUntil([&] {
+            return !doc->hasChanges() && doc->database() && doc->database()->executeQuery(sql)->rowAtIndex(0).stringAt(0) == saved;
+        })) << "what was typed is in the document";
         if (DVDataPanel* panel = DVDataPanel::lazySharedManager())
             panel->panel()->hide();
         EXPECT_FALSE(menuItemEnabled(QStringLiteral("Revert to Saved")));
+        doc->window()->close();
+        ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); })) << "the document asks again: " << shownAlertText().toStdString();
     }
+    EXPECT_EQ(tried, reverted);
 }
 
 // Quit with two documents, each with something typed (a grid's cell, a form's field): each is
