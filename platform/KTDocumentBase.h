@@ -121,6 +121,8 @@ public:
     bool isClosed() const { return closed_; }
     // The close has begun (closing windows, the document's own teardown) or is done.
     bool isClosing() const { return closing_ || closed_; }
+    // A close was asked for: begun, done, or waiting for work or an event loop to end.
+    bool isGoing() const { return closing_ || closed_ || closeWaiting_; }
 
     // Windows. makeWindowControllers() creates the document's windows (the default, one plain
     // main window); the first window is the one the sheets are shown on.

@@ -353,7 +353,7 @@ void reviewAfter(QPointer<KTDocumentControllerBase> self, QList<QPointer<KTDocum
     // (a text its field refuses stays under way, and the question says so).
     KTDocumentBase* next = nullptr;
     for (KTDocumentBase* d : self->documents()) {
-        if (answered.contains(d))
+        if (answered.contains(d) || d->isGoing())
             continue;
         if (!d->hasBusyWork())
             d->commitEditing();
@@ -395,7 +395,7 @@ bool KTDocumentControllerBase::endOfSession(const std::function<bool()>& mayAsk)
 {
     auto anyToAsk = [this] {
         for (KTDocumentBase* d : documents())
-            if (d->isDocumentEdited() || d->hasEditsUnderWay() || d->hasRunningWork() || d->hasBusyWork())
+            if (!d->isGoing() && (d->isDocumentEdited() || d->hasEditsUnderWay() || d->hasRunningWork() || d->hasBusyWork()))
                 return true;
         return false;
     };

@@ -644,12 +644,14 @@ TEST(SealedTextBounds, PastedDataIsReadBoundedWhicheverFormatComesFirst)
         rich.paste();
         notRich.paste();
         plain.paste();
-        ASSERT_TRUE(KTTestWait::until([&] { return !rich.isPasting() && !notRich.isPasting(); }));
+        ASSERT_TRUE(KTTestWait::until([&] { return !rich.isPasting() && !notRich.isPasting() && !plain.isPasting(); }));
         // A rich text view takes a paragraph longer than it lays out at once in pieces.
         const auto characters = [](QString text) { return text.remove(QLatin1Char('\n')); };
         EXPECT_EQ(characters(rich.toPlainText()), characters(c.richShown));
         EXPECT_EQ(characters(notRich.toPlainText()), characters(c.plainShown));
-        EXPECT_EQ(plain.toPlainText(), c.plainShown);
+        // A plain text view that wraps weighs the nesting's one word of 220,000 letters as past
+        // what it lays out: the paste is refused there, with the view's words, and adds nothing.
+        EXPECT_EQ(plain.toPlainText(), c.plainShown == markdown ? QString() : c.plainShown);
         for (const KTBoundedTextEdit* view : {&rich, &notRich}) {
             EXPECT_LE(view->document()->blockCount(),
                       markdown.count(QLatin1Char('\n')) + 2 + markdown.size() / KTSealedTextDocument::plainPiece);
