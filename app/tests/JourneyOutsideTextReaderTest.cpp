@@ -322,6 +322,61 @@ TEST_F(JourneyOutsideTextReader, AReaderGivenUpIsGoneAndQuitWaitsForNothing)
     EXPECT_TRUE(settleUntil([] { return KTTextReadJob::readerProcessesRunning() == 0; }));
 }
 
+// A rich paste whose formatting is not read (past the bounds of what is read; not read by the
+// deadline: its read here held busy past it) comes in as its plain characters, stored whole at its
+// place, and an alert says so and why.
+TEST_F(JourneyOutsideTextReader, ARichPasteWithoutItsFormattingSaysSo)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(openReport(doc, QStringLiteral("Contact List")), QString());
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    const struct {
+        const char* label;
+        QString html;
+        bool busy;
+        const char* why;
+    } pastes[] = {
+        {"past the bounds", QStringLiteral("<b>").repeated(300) + QStringLiteral("deep") + QStringLiteral("</b>").repeated(300), false,
+         "more than the program reads"},
+        {"not read by the deadline", QStringLiteral("<p><i>late</i></p>"), true, "not read within the time a paste may take"},
+    };
+    for (const auto& p : pastes) {
+        SCOPED_TRACE(p.label);
+        QTextEdit* text = report->textView();
+        ASSERT_FALSE(text->isReadOnly());
+        const QString before = text->toPlainText();
+        const QString characters = KTSealedTextDocument::plainOfHtml(p.html);
+        auto* data = new QMimeData;
+        data->setHtml(p.html);
+        data->setText(characters);
+        QGuiApplication::clipboard()->setMimeData(data);
+        // The paste's read here (the first read from now) runs its processor time past the deadline.
+        auto busy = std::make_shared<std::atomic_bool>(p.busy);
+        auto first = std::make_shared<std::atomic_bool>(true);
+        KTTextReadJob::setReadHook([busy, first] {
+            if (first->exchange(false))
+                while (busy->load()) {
+                }
+        });
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        pressKeys(text, QKeySequence::Paste);
+        ASSERT_TRUE(settleUntil([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting(); }));
+        busy->store(false);
+        KTTextReadJob::setReadHook({});
+        ASSERT_TRUE(settleUntil([&] { return !report->isReading() && !shownAlertText().isEmpty(); }));
+        EXPECT_TRUE(shownAlertText().contains(QStringLiteral("came in as plain text"))) << shownAlertText().toStdString();
+        EXPECT_TRUE(shownAlertText().contains(QString::fromLatin1(p.why))) << shownAlertText().toStdString();
+        EXPECT_TRUE(answer(QStringLiteral("OK")));
+        EXPECT_EQ(storedCharacters(doc, QStringLiteral("Contact List")), before + characters) << "stored whole at its place";
+        EXPECT_TRUE(doc->isDocumentEdited());
+        EXPECT_TRUE(report->holdsTextWhole()) << "its characters, plain, are edited as any others";
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
 // A rich paste still being read (held on its reading thread) when the person chooses Preview: the
 // preview waits for it, and it goes into the report, not into the preview. Revert gives such a
 // paste up; Close keeps its characters in the report.
