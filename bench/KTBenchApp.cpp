@@ -1,5 +1,10 @@
 #include "KTBenchApp.h"
 
+#include "forms/controls/FDShapeTitle.h"
+#include "platform/KTBackgroundThreads.h"
+#include "platform/KTTextReadJob.h"
+#include "reports/print/DVReportLayoutJob.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -14,7 +19,18 @@ QApplication& keltoBenchApp()
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return *existing;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return *new QApplication(argc, argv);
+    auto* app = new QApplication(argc, argv);
+    // The application object is never taken down (see removeFixtureFilesAtExit), so what it would
+    // end when it goes is ended when the program does, before the statics go: reader processes
+    // and their objects, reading and layout threads, titles kept with their fonts.
+    keltoBenchAtExit([] {
+        KTTextReadJob::endReaderProcesses();
+        FDShapeTitle::forgetAll();
+        DVReportLayoutJob::waitForDroppedJobs();
+        KTTextReadJob::waitForReaders();
+        KTBackgroundThreads::waitForAll();
+    });
+    return *app;
 }
 
 double longestTurnUntil(const std::function<bool()>& done)

@@ -10,6 +10,7 @@
 // on within seconds (stated in each label); ours is the same text.
 #include "KTBenchApp.h"
 #include "KTBenchRounds.h"
+#include "forms/controls/FDShapeControl.h"
 #include "platform/KTAttributedString.h"
 #include "platform/KTBoundedTextEdit.h"
 #include "platform/KTTextReadJob.h"
@@ -22,7 +23,10 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -146,18 +150,41 @@ BENCHMARK(BM_OpenHostileStoredReport)->DenseRange(0, 8)->Iterations(1)->Unit(ben
 
 namespace {
 
-// Pasted into the report editor: the nested tables as HTML, and one line of characters as
-// Markdown (4,000,000 on our side; plain Qt lays out 200,000 in seconds already).
+// Pasted into the report editor: the nested tables as HTML; one line of characters as Markdown
+// (4,000,000 on our side; plain Qt lays out 200,000 in seconds already); 4,000,000 characters of
+// HTML in paragraphs, with their plain text beside them and alone (plain Qt: 400,000); and as
+// plain text in short lines (plain Qt: 400,000).
 void BM_PasteHostileText(benchmark::State& state)
 {
     keltoBenchApp();
     const int kind = int(state.range(0));
     auto data = [kind](bool plain) {
         auto* mime = new QMimeData;
-        if (kind == 0)
+        const int paragraphs = plain ? 10000 : 100000;  // of 40 characters
+        QString html, text;
+        if (kind == 2 || kind == 3) {
+            html.reserve(paragraphs * 48);
+            for (int i = 0; i < paragraphs; ++i)
+                html += QStringLiteral("<p>word word <b>word</b> word word word w</p>");
+            text = QStringLiteral("word word word word word word w\n").repeated(paragraphs);
+        }
+        switch (kind) {
+        case 0:
             mime->setHtml(hostileShape(0).html);
-        else
+            break;
+        case 1:
             mime->setData(QStringLiteral("text/markdown"), QByteArray("word ").repeated(plain ? 40000 : 800000));
+            break;
+        case 2:
+            mime->setHtml(html);
+            mime->setText(text);
+            break;
+        case 3:
+            mime->setHtml(html);
+            break;
+        default:
+            mime->setText(QStringLiteral("a line of forty characters, in a list\n").repeated(paragraphs));
+        }
         return mime;
     };
     double longest = 0, plainLongest = 0;
@@ -188,9 +215,96 @@ void BM_PasteHostileText(benchmark::State& state)
     }
     state.counters["longest_turn_ms"] = longest;
     state.counters["plain_turn_ms"] = plainLongest;
-    state.SetLabel(kind == 0 ? "HTML: tables nested 18 deep" : "Markdown: one line of 4,000,000 characters (plain Qt: 200,000)");
+    static const char* const labels[] = {
+        "HTML: tables nested 18 deep",
+        "Markdown: one line of 4,000,000 characters (plain Qt: 200,000)",
+        "HTML: 4,000,000 characters in 100,000 paragraphs, with its plain text (plain Qt: 400,000)",
+        "HTML: 4,000,000 characters in 100,000 paragraphs, alone (plain Qt: 400,000)",
+        "plain text: 4,000,000 characters in 100,000 lines (plain Qt: 400,000)",
+    };
+    state.SetLabel(labels[kind]);
 }
 
 }  // namespace
 
-BENCHMARK(BM_PasteHostileText)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteHostileText)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A form of shapes whose formatted titles are hostile (4,096 characters each, a run of its own
+// font and colour for each, alternating isolates and combining marks), opened in the form's data
+// view: the window's longest turn from showing the shapes until every title is shown as the
+// reader found it, against plain Qt laying the same titles out and drawing them on the window's
+// thread (one turn).
+void BM_ShowHostileShapeTitles(benchmark::State& state)
+{
+    keltoBenchApp();
+    const int shapes = int(state.range(0));
+    QList<KTAttributedString::Run> runs;
+    QString characters;
+    for (int i = 0; i < FDShapeControl::kMaxTitleLength; ++i) {
+        characters += i % 3 == 0 ? QChar(0x2067) : i % 3 == 1 ? QChar(u'a') : QChar(0x0301);
+        QFont font(QStringLiteral("DejaVu Sans"), 10 + i % 30);
+        runs.append({1, KTDict{{QStringLiteral("NSFont"), font}, {QStringLiteral("NSColor"), QColor::fromHsv(i % 360, 200, 200)}}});
+    }
+    // Each shape's title its own (alike titles are tried once).
+    QList<KTAttributedString> titles;
+    for (int i = 0; i < shapes; ++i)
+        titles.append(*KTAttributedString::withRuns(QString::number(i) + characters.mid(QString::number(i).size()), runs));
+    double longest = 0, plainLongest = 0;
+    for (auto _ : state) {
+        KTBenchRounds::run(
+            state, 1,
+            [&] {
+                FDShapeTitle::forgetAll();
+                QWidget form;
+                form.resize(600, 40 * shapes);
+                QList<FDShapeControl*> placed;
+                for (int i = 0; i < shapes; ++i) {
+                    auto* shape = new FDShapeControl(&form);
+                    shape->setGeometry(0, 40 * i, 600, 40);
+                    shape->setTitle(titles.at(i));
+                    placed.append(shape);
+                }
+                QElapsedTimer showing;
+                showing.start();
+                form.show();
+                (void)form.grab();
+                longest = std::max(longest, showing.nsecsElapsed() / 1e6);
+                longest = std::max(longest, longestTurnUntil([&] {
+                                       return std::all_of(placed.cbegin(), placed.cend(), [](FDShapeControl* shape) {
+                                           return shape->formattedTitle()
+                                                  && shape->formattedTitle()->shown() != FDShapeTitle::Shown::Reading;
+                                       });
+                                   }));
+                QElapsedTimer drawing;
+                drawing.start();
+                (void)form.grab();
+                longest = std::max(longest, drawing.nsecsElapsed() / 1e6);
+            },
+            [&] {
+                QElapsedTimer turn;
+                turn.start();
+                QImage image(600, 40 * shapes, QImage::Format_ARGB32_Premultiplied);
+                QPainter painter(&image);
+                for (int i = 0; i < shapes; ++i) {
+                    QTextDocument document;
+                    KTTextReaderWire::titleDocument(&document);
+                    titles.at(i).writeToDocument(&document);
+                    document.setTextWidth(document.idealWidth());
+                    painter.save();
+                    painter.translate(0, 40 * i);
+                    document.documentLayout()->draw(&painter, QAbstractTextDocumentLayout::PaintContext());
+                    painter.restore();
+                }
+                plainLongest = std::max(plainLongest, turn.nsecsElapsed() / 1e6);
+            });
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["plain_turn_ms"] = plainLongest;
+    state.SetLabel("shapes, each a title of 4,096 characters in as many runs: isolates, marks, 30 sizes");
+}
+
+}  // namespace
+
+BENCHMARK(BM_ShowHostileShapeTitles)->Arg(1)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -14,8 +14,8 @@ struct Followed {
 
 Followed& followed()
 {
-    static Followed f;
-    return f;
+    static auto* f = new Followed;  // never destroyed: the program's end uses it, whenever its statics go
+    return *f;
 }
 
 void prune()

@@ -17,7 +17,32 @@ struct KTBoundedTextEdit::Paste {
     QString plain;
     // Plain text still to go in, a step at a time.
     QString rest;
+    // Pasted as rich text.
+    bool rich = false;
 };
+
+namespace {
+
+// Why a rich paste comes in as its plain characters.
+QString whyPlain(KTTextReadJob::Outcome outcome)
+{
+    switch (outcome) {
+    case KTTextReadJob::Outcome::TimedOut:
+        return QStringLiteral("Its formatting was not read within the time a paste may take, so its characters came in "
+                              "without it.");
+    case KTTextReadJob::Outcome::PastBounds:
+        return QStringLiteral("Its formatting is more than the program reads, so its characters came in without it.");
+    case KTTextReadJob::Outcome::TooTall:
+        return QStringLiteral("Its formatting asks for more height than a page layout holds, so its characters came "
+                              "in without it.");
+    case KTTextReadJob::Outcome::Costly:
+        return QStringLiteral("Its formatting takes too long to read, so its characters came in without it.");
+    default:
+        return QStringLiteral("Its formatting could not be read, so its characters came in without it.");
+    }
+}
+
+}  // namespace
 
 KTBoundedTextEdit::KTBoundedTextEdit(QWidget* parent) : QTextEdit(parent) {}
 
@@ -36,6 +61,7 @@ void KTBoundedTextEdit::insertFromMimeData(const QMimeData* source)
     const bool rich = acceptRichText() && (source->hasHtml() || source->hasFormat(qtRichText));
     auto paste = std::make_unique<Paste>();
     paste->at = textCursor();
+    paste->rich = rich;
     KTTextReadJob::Text tried;
     KTTextReadJob::Read read;
     if (rich) {
@@ -106,6 +132,8 @@ void KTBoundedTextEdit::pasteRead(Paste* paste)
         emit pasted();
         return;
     }
+    if (done->rich && !read)
+        emit formattingLeftOut(whyPlain(job->outcome()));
     keep(at, read.get(), done->plain);
     emit pasted();
 }

@@ -11,7 +11,9 @@
 // the bounds, not done by the deadline, or not read) goes to the view's owner whole
 // (setPasteKeeper()), to be stored as it was pasted; a view without one takes its plain
 // characters, a paragraph longer than Qt lays out at once in pieces. pasted() tells when a part of
-// what was pasted is in; isPasting() whether more is to come.
+// what was pasted is in; isPasting() whether more is to come. A rich paste whose formatting was
+// not read (past the bounds, the deadline or the budget of its read, or not read at all) comes in
+// as its plain characters, and formattingLeftOut() says why, for the owner to tell the person.
 //
 // A paste goes into the text it was started for, at its place there: a view whose document was
 // replaced meanwhile gives it up. Its owner keeps (keepPastes(): the plain characters of each
@@ -52,6 +54,9 @@ public:
 
 signals:
     void pasted();
+    // Before pasted(): a rich paste comes in as its plain characters; `why` says so in the
+    // program's words ("Its formatting ...").
+    void formattingLeftOut(const QString& why);
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;

@@ -1,16 +1,23 @@
 #include "platform/KTTextReadJob.h"
 
+#include "platform/KTAttributedString.h"
+#include "platform/KTKeyedArchive.h"
 #include "platform/KTSealedTextDocument.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <limits>
 #include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -42,12 +49,26 @@ int processes = 0;
 std::atomic<int> liveProcesses{0};
 QList<QPointer<KTTextReadJob>>& waiting()
 {
-    static QList<QPointer<KTTextReadJob>> jobs;
-    return jobs;
+    static auto* jobs = new QList<QPointer<KTTextReadJob>>;  // never destroyed: the program's end uses it
+    return *jobs;
 }
-
-// How often a reader's memory is looked at.
+// Every job (ended with the program), and the process objects of readers killed whose end the
+// system has not told yet.
+QSet<KTTextReadJob*>& jobs()
+{
+    static auto* all = new QSet<KTTextReadJob*>;  // never destroyed: the program's end uses it
+    return *all;
+}
+QSet<QProcess*>& killedProcesses()
+{
+    static auto* all = new QSet<QProcess*>;
+    return *all;
+}
+// How often a reader's memory and processor time are looked at.
 constexpr int kMemoryCheckMs = 50;
+// A read is given up by the clock at this many times its deadline of processor time, however
+// little it had (a reader kept from running at all).
+constexpr int kClockDeadlineFactor = 10;
 // The address space a reader may map outside the sanitizer build (its resident memory is watched
 // besides; AddressSanitizer maps terabytes of shadow, so there the sanitizer's own bound of
 // resident memory stands in).
@@ -72,8 +93,29 @@ std::function<void()>& readHook()
 QMutex threadsMutex;
 QList<QPointer<QThread>>& readingThreads()
 {
-    static QList<QPointer<QThread>> threads;
-    return threads;
+    static auto* threads = new QList<QPointer<QThread>>;  // never destroyed: the program's end uses it
+    return *threads;
+}
+
+// The processor time a process has used, in milliseconds (-1 when it cannot be told).
+qint64 processorMsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.read(4096);
+    // The command's name stands in parentheses and may hold anything: the fields follow the last.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // From the state on: utime and stime are the 12th and 13th.
+    if (fields.size() < 13)
+        return -1;
+    bool userOk = false, systemOk = false;
+    const qint64 ticks = fields.at(11).toLongLong(&userOk) + fields.at(12).toLongLong(&systemOk);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    return userOk && systemOk && perSecond > 0 ? ticks * 1000 / perSecond : -1;
 }
 
 qint64 residentBytes(qint64 pid)
@@ -98,6 +140,9 @@ struct KTTextReadJob::Work {
     // The job that waits for the read; none once it has gone or given the read up.
     QMutex mutex;
     KTTextReadJob* job = nullptr;
+    // While the reading thread reads: its clock of processor time.
+    bool reading = false;
+    clockid_t clock{};
     // Handed over by the reading thread, on the window's thread.
     std::unique_ptr<KTSealedTextDocument> document;
     bool whole = false;
@@ -116,20 +161,28 @@ struct KTTextReadJob::Trial {
         if (!process)
             return;
         process->disconnect();
+        --processes;
+        if (!QCoreApplication::instance()) {
+            // Past the program's end nothing could tell of its end: it is killed and left.
+            process->kill();
+            return;
+        }
         if (process->state() != QProcess::NotRunning) {
             // Killed now; the process object goes once the system has told of its end, so that
-            // nothing waits for it here.
+            // nothing waits for it here (or when the program ends, endReaderProcesses()).
             process->kill();
             QProcess* killed = process;
+            killedProcesses().insert(killed);
             QObject::connect(killed, &QProcess::finished, killed, [killed] {
-                --liveProcesses;
-                killed->deleteLater();
+                if (killedProcesses().remove(killed)) {
+                    --liveProcesses;
+                    killed->deleteLater();
+                }
             });
         } else {
             delete process;
             --liveProcesses;
         }
-        --processes;
         QTimer::singleShot(0, QCoreApplication::instance(), &launchWaiting);
     }
 
@@ -152,13 +205,30 @@ KTTextReadJob::KTTextReadJob(Text text, const Geometry& geometry, Read read, QOb
     , work_(std::make_shared<Work>())
 {
     work_->font = geometry.font;
+    jobs().insert(this);
 }
 
 KTTextReadJob::~KTTextReadJob()
 {
+    jobs().remove(this);
     trial_.reset();
+    readWatch_.stop();
     QMutexLocker lock(&work_->mutex);
     work_->job = nullptr;
+}
+
+QByteArray KTTextReadJob::attributedText(const QVariant& text)
+{
+    if (text.userType() != qMetaTypeId<KTAttributedString>())
+        return QByteArray();
+    return KTKeyedArchive::archive({{QStringLiteral("text"), text}});
+}
+
+QVariant KTTextReadJob::attributedFrom(const QByteArray& archived)
+{
+    const std::optional<KTDict> top = KTKeyedArchive::unarchive(archived);
+    const QVariant text = top ? top->value(QStringLiteral("text")) : QVariant();
+    return text.userType() == qMetaTypeId<KTAttributedString>() ? text : QVariant();
 }
 
 int KTTextReadJob::deadline() { return deadlineMs.load(); }
@@ -184,6 +254,22 @@ void KTTextReadJob::setReadHook(std::function<void()> hook)
 {
     QMutexLocker lock(&hookMutex);
     readHook() = std::move(hook);
+}
+
+void KTTextReadJob::endReaderProcesses()
+{
+    // Each reader at work is killed, as when its job goes; then every process object killed goes
+    // once the system has told of the end (a killed process ends at once).
+    for (KTTextReadJob* job : QSet<KTTextReadJob*>(jobs()))
+        job->trial_.reset();
+    for (QProcess* killed : QSet<QProcess*>(killedProcesses())) {
+        killedProcesses().remove(killed);
+        killed->disconnect();
+        killed->kill();
+        killed->waitForFinished(5000);
+        delete killed;
+        --liveProcesses;
+    }
 }
 
 void KTTextReadJob::waitForReaders()
@@ -215,6 +301,16 @@ void KTTextReadJob::start()
     if (started_ || isFinished())
         return;
     started_ = true;
+    // What is past the bounds by its length alone needs no reader (which would only burn its
+    // deadline on it): plain text whose paragraphs are longer than a layout takes, HTML longer
+    // than is read. Told after start() has returned, as any outcome.
+    const bool pastBounds = text_.attributed.isEmpty()
+                            && (text_.plain ? KTSealedTextDocument::paragraphWork(text_.characters) > KTSealedTextDocument::maxParagraphWork
+                                            : text_.characters.size() > KTSealedTextDocument::maxHtmlChars);
+    if (pastBounds) {
+        QMetaObject::invokeMethod(this, [this] { workEnded(Outcome::PastBounds); }, Qt::QueuedConnection);
+        return;
+    }
     if (processes >= kMostProcesses) {
         waiting().append(this);
         return;
@@ -226,6 +322,13 @@ void KTTextReadJob::start()
 // Starts the reader with its place among the processes taken (start(), or a trial that ended).
 void KTTextReadJob::launch()
 {
+    // When the application object goes, every reader still alive is killed and its process object
+    // let go, before Qt's own objects go.
+    static const bool ends = [] {
+        qAddPostRoutine(&KTTextReadJob::endReaderProcesses);
+        return true;
+    }();
+    Q_UNUSED(ends);
     trial_ = std::make_unique<Trial>();
     Trial* trial = trial_.get();
     auto* process = new QProcess;
@@ -273,19 +376,28 @@ void KTTextReadJob::launch()
         if (error == QProcess::FailedToStart)
             tried(std::nullopt, Outcome::Failed);
     });
+    // The deadline is one of the reader's processor time, looked at with its memory; by the clock
+    // it is given up only far later.
     trial->deadline.setSingleShot(true);
     connect(&trial->deadline, &QTimer::timeout, this, [this] { tried(std::nullopt, Outcome::TimedOut); });
     connect(&trial->memory, &QTimer::timeout, this, [this, trial] {
-        const qint64 resident = residentBytes(trial->process->processId());
-        if (resident > memoryLimit())
+        const qint64 pid = trial->process->processId();
+        if (pid <= 0)
+            return;
+        if (residentBytes(pid) > memoryLimit()) {
             tried(std::nullopt, Outcome::Failed);
+            return;
+        }
+        if (processorMsOf(pid) > deadline())
+            tried(std::nullopt, Outcome::TimedOut);
     });
     KTTextReaderWire::Request request;
     request.text = text_.characters;
     request.plain = text_.plain;
+    request.attributed = text_.attributed;
     request.geometry = geometry_;
-    request.budgetMs = editingBudget();
-    trial->deadline.start(deadline());
+    request.budgetMs = budget();
+    trial->deadline.start(int(std::min<qint64>(qint64(deadline()) * kClockDeadlineFactor, std::numeric_limits<int>::max())));
     trial->memory.start(kMemoryCheckMs);
     process->start();
     process->write(KTTextReaderWire::write(request));
@@ -318,8 +430,8 @@ void KTTextReadJob::tried(std::optional<KTTextReaderWire::Answer> answer, Outcom
     }
     // A text whose layout is costly is still read here when its read is short (to be evaluated or
     // printed, never laid out on the window's thread).
-    costly_ = answer_.readMs + answer_.layoutMs > editingBudget();
-    if (!read_ || answer_.readMs > editingBudget()) {
+    costly_ = answer_.readMs + answer_.layoutMs > budget();
+    if (!read_ || answer_.readMs > budget()) {
         // Nothing to read here (the caller holds the text), or a read too long to run here.
         workEnded(costly_ || read_ ? Outcome::Costly : Outcome::Editable);
         return;
@@ -344,6 +456,11 @@ void KTTextReadJob::readHere()
         hook = readHook();
     }
     QThread* reader = QThread::create([work, hook] {
+        {
+            // The job gives the read up at its deadline of this thread's processor time.
+            QMutexLocker lock(&work->mutex);
+            work->reading = ::pthread_getcpuclockid(::pthread_self(), &work->clock) == 0;
+        }
         if (hook)
             hook();
         auto document = std::make_unique<KTSealedTextDocument>();
@@ -353,6 +470,7 @@ void KTTextReadJob::readHere()
         document->setUndoRedoEnabled(true);
         {
             QMutexLocker lock(&work->mutex);
+            work->reading = false;
             if (KTTextReadJob* job = work->job) {
                 document->moveToThread(work->windowThread);
                 work->document = std::move(document);
@@ -377,18 +495,30 @@ void KTTextReadJob::readHere()
     }();
     Q_UNUSED(waits);
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
-    // A read measured short that still runs at the deadline is given up all the same.
-    QTimer::singleShot(deadline(), this, [this] {
-        if (isFinished())
+    // A read measured short that still runs at the deadline (of the thread's processor time, or
+    // far later by the clock) is given up all the same.
+    readSince_.start();
+    connect(&readWatch_, &QTimer::timeout, this, [this] {
+        if (isFinished()) {
+            readWatch_.stop();
             return;
+        }
         {
             QMutexLocker lock(&work_->mutex);
             if (!work_->job)
                 return;
+            timespec used{};
+            const bool past = (work_->reading && ::clock_gettime(work_->clock, &used) == 0
+                               && qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000 > deadline())
+                              || readSince_.elapsed() > qint64(deadline()) * kClockDeadlineFactor;
+            if (!past)
+                return;
             work_->job = nullptr;
         }
+        readWatch_.stop();
         workEnded(Outcome::TimedOut);
     });
+    readWatch_.start(kMemoryCheckMs);
     reader->start();
 }
 

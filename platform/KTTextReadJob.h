@@ -5,24 +5,32 @@
 //
 // The text is first tried in KTTextReader, a process of its own beside the program (one for each
 // text, at most two at once, the others waiting their turn): it reads the text as the program
-// would and lays it out at the geometry it will be shown with, measuring both. The process can be
-// ended at any time: past the deadline (3 seconds by default), past its memory bound (its resident
-// memory is watched; outside the sanitizer build its address space is bounded too), or when the
-// job goes, it is killed at once, so that nothing burns a core for a text given up. Only a text
+// would and lays it out at the geometry it will be shown with, measuring both in its processor
+// time. The process can be ended at any time: past the deadline (3 seconds of its processor time
+// by default, or ten times as long by the clock), past its memory bound (its resident memory is
+// watched; outside the sanitizer build its address space is bounded too), or when the job goes,
+// it is killed at once, so that nothing burns a core for a text given up. Deadline and budget are
+// counts of processor time, so that what a text ends in follows its shape, not how busy the
+// machine is (a busy machine only makes the wait longer). Only a text
 // that was read and laid out there within the editing budget is read again here, on a thread
 // (work measured to end quickly), and handed over to be laid out on the window's thread and
 // edited; a paged text that took longer comes back as its pages drawn by the reader, to be shown
 // read-only. The outcome (outcome()) says which.
 //
-// The program never waits for a reader when it ends: a reader process dies with it, and the
+// The program never waits for a reader when it ends: a reader process dies with it (those still
+// at work are killed, and each process object goes, when the application object goes), and the
 // threads run only reads measured to be short.
 
 #include "platform/KTTextReaderWire.h"
 
+#include <QElapsedTimer>
 #include <QFont>
+#include <QTimer>
+#include <QVariant>
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <algorithm>
 
 class KTSealedTextDocument;
 class QTextDocument;
@@ -37,11 +45,17 @@ public:
     using Read = std::function<bool(QTextDocument* document)>;
     using Geometry = KTTextReaderWire::Geometry;
 
-    // The text tried by the reader process: HTML, or plain characters.
+    // The text tried by the reader process: HTML, or plain characters; or, when `attributed`
+    // holds anything, a text in runs of attributes as attributedText() archives it.
     struct Text {
         QString characters;
         bool plain = false;
+        QByteArray attributed;
     };
+    // A text in runs of attributes (a KTAttributedString), as the reader process takes it, and
+    // back: none when the bytes hold no such text.
+    static QByteArray attributedText(const QVariant& text);
+    static QVariant attributedFrom(const QByteArray& archived);
 
     enum class Outcome {
         Running,
@@ -66,6 +80,10 @@ public:
     // A read still going is given up: its reader process is killed, its thread ends on its own.
     ~KTTextReadJob() override;
 
+    // This job's budget, in milliseconds (the editing budget unless set before start()).
+    void setBudget(int milliseconds) { budget_ = std::max(milliseconds, 0); }
+    int budget() const { return budget_ < 0 ? editingBudget() : budget_; }
+
     void start();
     bool isRunning() const { return outcome_ == Outcome::Running && started_; }
     bool isFinished() const { return outcome_ != Outcome::Running; }
@@ -81,10 +99,13 @@ public:
     // After finished() as Costly: each page as the reader drew it (PNG), handed over once.
     QList<QByteArray> takePages() { return std::exchange(answer_.pictures, {}); }
 
-    // How long a read may take before it is given up, in milliseconds (3 seconds by default).
+    // How long a read may take before it is given up, in milliseconds of processor time (of the
+    // reader process, then of the reading thread): 3 seconds by default. By the clock, a read is
+    // given up at ten times the deadline, however little processor time it had.
     static int deadline();
     static void setDeadline(int milliseconds);
-    // The most milliseconds of read and layout in the reader for a text offered for editing.
+    // The most milliseconds of read and layout (processor time) in the reader for a text offered
+    // for editing.
     static int editingBudget();
     static void setEditingBudget(int milliseconds);
     // The most resident memory of a reader process, in bytes (1 GB by default).
@@ -96,6 +117,10 @@ public:
     // Waits for every reading thread still at work (when the program ends; tests): they run only
     // reads measured to be short.
     static void waitForReaders();
+    // Kills every reader process still alive and lets each process object go (when the
+    // application object goes: a process object outliving it would be touched by nothing that
+    // could end it).
+    static void endReaderProcesses();
     // The reading threads, and the reader processes, still at work (tests).
     static int readersRunning();
     static int readerProcessesRunning();
@@ -124,4 +149,8 @@ private:
     Outcome outcome_ = Outcome::Running;
     bool costly_ = false;
     bool started_ = false;
+    int budget_ = -1;
+    // The read here, watched for its deadline.
+    QTimer readWatch_;
+    QElapsedTimer readSince_;
 };

@@ -2,6 +2,11 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,8 +24,9 @@ QByteArray write(const Request& request)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kVersion);
     const Geometry& g = request.geometry;
-    out << kRequestMark << request.text << request.plain << g.width << g.pageSize << g.frameMargins << g.sheetHeight << g.font
-        << g.pointDevice << qint32(request.budgetMs) << qint32(request.maxPages) << request.scale;
+    out << kRequestMark << request.text << request.plain << request.attributed << g.width << g.pageSize << g.frameMargins
+        << g.sheetHeight << g.font << g.pointDevice << g.title << qint32(request.budgetMs) << qint32(request.maxPages)
+        << request.scale;
     return bytes;
 }
 
@@ -37,8 +43,8 @@ std::optional<Request> readRequest(const QByteArray& bytes)
     in >> mark;
     if (mark != kRequestMark)
         return std::nullopt;
-    in >> request.text >> request.plain >> g.width >> g.pageSize >> g.frameMargins >> g.sheetHeight >> g.font >> g.pointDevice
-        >> budget >> pages >> request.scale;
+    in >> request.text >> request.plain >> request.attributed >> g.width >> g.pageSize >> g.frameMargins >> g.sheetHeight
+        >> g.font >> g.pointDevice >> g.title >> budget >> pages >> request.scale;
     if (in.status() != QDataStream::Ok || !in.atEnd() || budget < 0 || pages < 0 || pages > 10000 || !(request.scale > 0)
         || request.scale > 8 || !(g.width >= 0) || g.width > 1e6 || !(g.sheetHeight >= 0) || g.sheetHeight > 1e6
         || !(g.pageSize.height() < 1e6) || !(g.pageSize.width() < 1e6))
@@ -53,8 +59,8 @@ QByteArray write(const Answer& answer)
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kVersion);
-    out << kAnswerMark << answer.withinBounds << qint32(answer.readMs) << qint32(answer.layoutMs) << answer.height
-        << qint32(answer.pages) << answer.tooTall << qint32(answer.pictures.size());
+    out << kAnswerMark << answer.withinBounds << qint32(answer.readMs) << qint32(answer.layoutMs) << answer.width
+        << answer.height << qint32(answer.pages) << answer.tooTall << qint32(answer.pictures.size());
     for (const QByteArray& picture : answer.pictures)
         out << picture;
     return bytes;
@@ -72,7 +78,7 @@ std::optional<Answer> readAnswer(const QByteArray& bytes)
     in >> mark;
     if (mark != kAnswerMark)
         return std::nullopt;
-    in >> answer.withinBounds >> read >> layout >> answer.height >> pages >> answer.tooTall >> pictures;
+    in >> answer.withinBounds >> read >> layout >> answer.width >> answer.height >> pages >> answer.tooTall >> pictures;
     if (in.status() != QDataStream::Ok || read < 0 || layout < 0 || pictures < 0 || pictures > 10000)
         return std::nullopt;
     answer.readMs = read;
@@ -88,6 +94,26 @@ std::optional<Answer> readAnswer(const QByteArray& bytes)
     if (!in.atEnd())
         return std::nullopt;
     return answer;
+}
+
+void titleDocument(QTextDocument* document)
+{
+    document->setDocumentMargin(0);
+    QTextOption option = document->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    document->setDefaultTextOption(option);
+}
+
+QSizeF titlePictureArea(const QSizeF& title)
+{
+    auto side = [](qreal length) { return std::isfinite(length) ? std::clamp<qreal>(length, 1, maxTitlePicturePoints) : 1; };
+    return QSizeF(side(title.width()), side(title.height()));
+}
+
+qreal titlePictureScale(const QSizeF& area)
+{
+    return std::min<qreal>(2, std::sqrt(qreal(maxTitlePixels) / (area.width() * area.height())));
 }
 
 }  // namespace KTTextReaderWire

@@ -12,6 +12,8 @@
 #include <QString>
 #include <optional>
 
+class QTextDocument;
+
 namespace KTTextReaderWire {
 
 // The most bytes of a request (the longest HTML read, as UTF-16, with room) and of an answer (the
@@ -21,7 +23,9 @@ constexpr qint64 maxAnswerBytes = qint64(256) << 20;
 
 // Where the text will be shown: a view of `width` points (pixels of a 72-dpi device when
 // `pointDevice`), paged when `pageSize` has a height (the root frame then has `frameMargins`, and
-// each page's drawing is `sheetHeight` tall), in `font` unless the text says otherwise.
+// each page's drawing is `sheetHeight` tall), in `font` unless the text says otherwise. A `title`
+// (a shape's) is laid out as titleDocument() sets a document: one line for each paragraph,
+// centred, without margins, as wide as its widest line.
 struct Geometry {
     qreal width = 0;
     QSizeF pageSize;
@@ -29,14 +33,19 @@ struct Geometry {
     qreal sheetHeight = 0;
     QFont font;
     bool pointDevice = false;
+    bool title = false;
 };
 
 struct Request {
+    // HTML, or plain characters; or, when `attributed` holds anything, the keyed archive of a
+    // text in runs of attributes (KTKeyedArchive: the entry "text", a KTAttributedString).
     QString text;
     bool plain = false;
+    QByteArray attributed;
     Geometry geometry;
-    // A read and layout within this many milliseconds needs no pictures; past it the reader draws
-    // the pages (at most maxPages, at `scale` dots per point) when the text is paged.
+    // A read and layout within this many milliseconds (of the reader's processor time) needs no
+    // pictures; past it the reader draws the pages (at most maxPages, at `scale` dots per point)
+    // when the text is paged, or a title as it is shown.
     int budgetMs = 250;
     int maxPages = 200;
     qreal scale = 2;
@@ -45,16 +54,31 @@ struct Request {
 struct Answer {
     // Within the bounds of the sealed reader (KTSealedTextDocument::boundedHtml()).
     bool withinBounds = false;
+    // Milliseconds of the reader's processor time (not of the clock: a busy machine does not make
+    // a text costly). For a title, the layout's time is that of a layout with its fonts already
+    // loaded, as the program's are, and of its drawing.
     int readMs = 0;
     int layoutMs = 0;
+    qreal width = 0;
     qreal height = 0;
     int pages = 0;
     // Past the height a layout holds (KTSealedTextDocument::pastLayoutHeight()).
     bool tooTall = false;
     // PNG of each page when the layout took longer than the budget (none when it has more pages
-    // than the request's most).
+    // than the request's most); for a title, its one picture (titlePictureScale()).
     QList<QByteArray> pictures;
 };
+
+// Makes the document a title's: one line for each paragraph, centred, no margins (its width is
+// set once it is filled: setTextWidth(idealWidth())).
+void titleDocument(QTextDocument* document);
+// A title's picture: of the title as it is laid out, its top-left part of at most
+// maxTitlePicturePoints a side (what a shape shows of a title larger than itself), drawn at twice
+// the points, or fewer dots for a large one so that it holds at most maxTitlePixels.
+constexpr qreal maxTitlePicturePoints = 2048;
+constexpr qint64 maxTitlePixels = qint64(2048) * 1024;
+QSizeF titlePictureArea(const QSizeF& title);
+qreal titlePictureScale(const QSizeF& area);
 
 QByteArray write(const Request& request);
 std::optional<Request> readRequest(const QByteArray& bytes);

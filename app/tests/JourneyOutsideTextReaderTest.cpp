@@ -33,11 +33,12 @@ namespace {
 const QString kName = QStringLiteral("Name");
 const QString kText = QStringLiteral("Attributed String");
 
+// As a stored document brings it: its HTML and no runs read of it (the test reads none of it here).
 KTDict storedReport(const QString& name, const QString& html, const QString& plain)
 {
     return KTDict{{kName, name},
                   {QStringLiteral("Content Table"), QStringLiteral("Contacts")},
-                  {kText, QVariant::fromValue(KTAttributedString(plain, KTDict{{QStringLiteral("HTML"), html}}))}};
+                  {kText, QVariant::fromValue(KTAttributedString(plain, KTDict{{QStringLiteral("HTML"), html}}).withHtmlRuns({}))}};
 }
 
 DVReportView* shownReport(QObject* controller) { return qobject_cast<DVReportView*>(controller); }
@@ -212,9 +213,11 @@ TEST_F(JourneyOutsideTextReader, AReportOfTablesNestedDeepOpensWithoutHoldingThe
 }
 
 // A stored report of a 300 x 300 table and one of a paragraph of 120,000 alternating isolates:
-// neither holds the window; each is shown read-only with a word and keeps its stored text. The
-// isolates pasted into an edited report are stored whole as pasted (not in pieces), the report
-// shows them read-only, and Select All then Paste replaces them.
+// neither holds the window, and each keeps its stored text. Whether one is laid out within the
+// reader's deadline and the editing budget follows the machine's speed: laid out, it is edited as
+// any other; not, it is shown read-only or as plain text, with a word. The isolates pasted into an
+// edited report are stored whole as pasted (not in pieces), the report shows them read-only, and
+// Select All then Paste replaces them.
 TEST_F(JourneyOutsideTextReader, ALargeTableAndIsolatesNeitherHoldTheWindowNorChange)
 {
     const QString table = bigTable(300, 300);
@@ -223,14 +226,26 @@ TEST_F(JourneyOutsideTextReader, ALargeTableAndIsolatesNeitherHoldTheWindowNorCh
                                                storedReport(QStringLiteral("Isolates"), QStringLiteral("<p>") + line + QStringLiteral("</p>"), line)});
     MyDocument* doc = open(package);
     ASSERT_NE(doc, nullptr);
-    for (const char* name : {"Big Table", "Isolates"}) {
-        SCOPED_TRACE(name);
-        const QString said = openReport(doc, QString::fromLatin1(name));
-        EXPECT_FALSE(said.isEmpty());
+    const struct {
+        const char* name;
+        QString html;
+    } stored[] = {{"Big Table", table}, {"Isolates", QStringLiteral("<p>") + line + QStringLiteral("</p>")}};
+    for (const auto& s : stored) {
+        SCOPED_TRACE(s.name);
+        const QString name = QString::fromLatin1(s.name);
+        const QString said = openReport(doc, name);
         DVReportView* report = shownReport(selectedController(doc));
         ASSERT_NE(report, nullptr);
-        EXPECT_FALSE(report->holdsTextWhole());
+        if (said.isEmpty()) {
+            EXPECT_TRUE(report->holdsTextWhole());
+            EXPECT_FALSE(report->textView()->isReadOnly());
+        } else {
+            EXPECT_TRUE(said.contains(QStringLiteral("is shown read-only")) || said.contains(QStringLiteral("shown as plain text")))
+                << said.toStdString();
+            EXPECT_FALSE(report->holdsTextWhole());
+        }
         EXPECT_TRUE(windowAnswers(doc));
+        EXPECT_EQ(storedHtml(doc, name), s.html);
     }
     EXPECT_EQ(KTTextReadJob::readerProcessesRunning(), 0);
     EXPECT_FALSE(doc->isDocumentEdited());
@@ -272,14 +287,15 @@ TEST_F(JourneyOutsideTextReader, ALargeTableAndIsolatesNeitherHoldTheWindowNorCh
     QGuiApplication::clipboard()->clear();
 }
 
-// A report of an ordered list of 10,000 items (Qt reads lists in time that grows with the square
-// of their items: seconds here, 49,000 take minutes): not read by the deadline, it is shown as plain text with a word, and by then
-// its reader is gone: nothing works on for it. Quit then ends at once, waiting for no reader.
+// A report of an ordered list of 40,000 items (Qt reads lists in time that grows with the square
+// of their items: 10,000 take a fast machine a fraction of a second, 40,000 take it many seconds):
+// not read by the deadline, it is shown as plain text with a word, and by then its reader is gone:
+// nothing works on for it. Quit then ends at once, waiting for no reader.
 TEST_F(JourneyOutsideTextReader, AReaderGivenUpIsGoneAndQuitWaitsForNothing)
 {
     KTTextReadJob::setDeadline(300);
-    const QString list = QStringLiteral("<ol>") + QStringLiteral("<li>item</li>").repeated(10000) + QStringLiteral("</ol>");
-    const QString package = sampleWith(QStringLiteral("Reports"), {storedReport(QStringLiteral("Long List"), list, QStringLiteral("item\n").repeated(10000).chopped(1))});
+    const QString list = QStringLiteral("<ol>") + QStringLiteral("<li>item</li>").repeated(40000) + QStringLiteral("</ol>");
+    const QString package = sampleWith(QStringLiteral("Reports"), {storedReport(QStringLiteral("Long List"), list, QStringLiteral("item\n").repeated(40000).chopped(1))});
     MyDocument* doc = open(package);
     ASSERT_NE(doc, nullptr);
     openFromSourceList(doc, QStringLiteral("Long List"));
@@ -304,6 +320,61 @@ TEST_F(JourneyOutsideTextReader, AReaderGivenUpIsGoneAndQuitWaitsForNothing)
     choose(QStringLiteral("Quit Kelto"));
     ASSERT_TRUE(settleUntil([&] { return quits_ > quits; }));
     EXPECT_TRUE(settleUntil([] { return KTTextReadJob::readerProcessesRunning() == 0; }));
+}
+
+// A rich paste whose formatting is not read (past the bounds of what is read; not read by the
+// deadline: its read here held busy past it) comes in as its plain characters, stored whole at its
+// place, and an alert says so and why.
+TEST_F(JourneyOutsideTextReader, ARichPasteWithoutItsFormattingSaysSo)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(openReport(doc, QStringLiteral("Contact List")), QString());
+    DVReportView* report = shownReport(selectedController(doc));
+    ASSERT_NE(report, nullptr);
+    const struct {
+        const char* label;
+        QString html;
+        bool busy;
+        const char* why;
+    } pastes[] = {
+        {"past the bounds", QStringLiteral("<b>").repeated(300) + QStringLiteral("deep") + QStringLiteral("</b>").repeated(300), false,
+         "more than the program reads"},
+        {"not read by the deadline", QStringLiteral("<p><i>late</i></p>"), true, "not read within the time a paste may take"},
+    };
+    for (const auto& p : pastes) {
+        SCOPED_TRACE(p.label);
+        QTextEdit* text = report->textView();
+        ASSERT_FALSE(text->isReadOnly());
+        const QString before = text->toPlainText();
+        const QString characters = KTSealedTextDocument::plainOfHtml(p.html);
+        auto* data = new QMimeData;
+        data->setHtml(p.html);
+        data->setText(characters);
+        QGuiApplication::clipboard()->setMimeData(data);
+        // The paste's read here (the first read from now) runs its processor time past the deadline.
+        auto busy = std::make_shared<std::atomic_bool>(p.busy);
+        auto first = std::make_shared<std::atomic_bool>(true);
+        KTTextReadJob::setReadHook([busy, first] {
+            if (first->exchange(false))
+                while (busy->load()) {
+                }
+        });
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        pressKeys(text, QKeySequence::Paste);
+        ASSERT_TRUE(settleUntil([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting(); }));
+        busy->store(false);
+        KTTextReadJob::setReadHook({});
+        ASSERT_TRUE(settleUntil([&] { return !report->isReading() && !shownAlertText().isEmpty(); }));
+        EXPECT_TRUE(shownAlertText().contains(QStringLiteral("came in as plain text"))) << shownAlertText().toStdString();
+        EXPECT_TRUE(shownAlertText().contains(QString::fromLatin1(p.why))) << shownAlertText().toStdString();
+        EXPECT_TRUE(answer(QStringLiteral("OK")));
+        EXPECT_EQ(storedCharacters(doc, QStringLiteral("Contact List")), before + characters) << "stored whole at its place";
+        EXPECT_TRUE(doc->isDocumentEdited());
+        EXPECT_TRUE(report->holdsTextWhole()) << "its characters, plain, are edited as any others";
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 // A rich paste still being read (held on its reading thread) when the person chooses Preview: the

@@ -2,16 +2,15 @@
 
 #include "forms/controls/FDControlCoder.h"
 #include "platform/KTList.h"
-#include "platform/KTSealedTextDocument.h"
 #include "toolkit/controls/KTShownText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QHelpEvent>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
+#include <QToolTip>
 #include <QtMath>
 #include <cmath>
 
@@ -181,12 +180,19 @@ void FDShapeControl::draw(QPainter& p, const QSizeF& size) const
         pen.setWidthF(strokeWidth_);
         p.strokePath(path, pen);
     }
+    if (title_.string().isEmpty())
+        return;
     if (title_.hasOwnRuns()) {
-        drawFormattedTitle(p, size);
-    } else if (!title_.string().isEmpty()) {
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, shownTitle(size));
+        const FDShapeTitle* formatted = showFormattedTitle();
+        if (formatted->shown() == FDShapeTitle::Shown::Formatted || formatted->shown() == FDShapeTitle::Shown::Picture) {
+            // What a run does not set is the shape's own font and text colour.
+            formatted->draw(p, size, palette().color(QPalette::WindowText));
+            return;
+        }
     }
+    // Plain, or formatted but not (yet) shown so: its characters in the shape's font.
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, shownTitle(size));
 }
 
 // What of the title the shape's room shows (a stored title may be megabytes long): no more lines
@@ -196,41 +202,28 @@ QString FDShapeControl::shownTitle(const QSizeF& size) const
     return KTShownText::cut(title_.string(), size.width(), int(size.height() / std::max(1, fontMetrics().lineSpacing())) + 1);
 }
 
-void FDShapeControl::drawFormattedTitle(QPainter& p, const QSizeF& size) const
+FDShapeTitle* FDShapeControl::showFormattedTitle() const
 {
-    // Laid out on one line per paragraph, centred like a plain title; what a run does not set
-    // is the shape's own font and text colour.
-    KTSealedTextDocument document;
-    document.setDocumentMargin(0);
-    document.setDefaultFont(font());
-    QTextOption option = document.defaultTextOption();
-    option.setAlignment(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::NoWrap);
-    document.setDefaultTextOption(option);
-    // Only what the shape's room shows is laid out, in its runs.
-    const QString shown = shownTitle(size);
-    KTAttributedString drawn = title_;
-    if (shown.size() < title_.string().size()) {
-        QList<KTAttributedString::Run> runs;
-        qsizetype left = shown.size();
-        for (const KTAttributedString::Run& run : title_.runs()) {
-            if (left <= 0)
-                break;
-            runs.append({std::min(run.length, left), run.attributes});
-            left -= run.length;
-        }
-        drawn = KTAttributedString::withRuns(shown, runs).value_or(KTAttributedString(shown));
+    if (!formatted_ || formatted_->font() != font()) {
+        QObject::disconnect(formattedShown_);
+        formatted_ = FDShapeTitle::of(title_, font());
+        auto* self = const_cast<FDShapeControl*>(this);
+        formattedShown_ = connect(formatted_.get(), &FDShapeTitle::changed, self, [self] { self->update(); });
     }
-    drawn.writeToDocument(&document);
-    document.setTextWidth(document.idealWidth());
-    const QSizeF text = document.size();
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette = palette();
-    context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
-    p.save();
-    p.translate(std::floor((size.width() - text.width()) / 2), std::floor((size.height() - text.height()) / 2));
-    document.documentLayout()->draw(&p, context);
-    p.restore();
+    formatted_->read();
+    return formatted_.get();
+}
+
+bool FDShapeControl::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && formatted_ && formatted_->shown() == FDShapeTitle::Shown::Plain) {
+        const QString stored = toolTip();
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                           stored.isEmpty() ? formatted_->word() : formatted_->word() + QStringLiteral("\n\n") + KTShownText::forToolTip(stored),
+                           this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void FDShapeControl::setTitle(const KTAttributedString& title)
@@ -245,6 +238,8 @@ void FDShapeControl::setTitle(const KTAttributedString& title)
     const std::optional<KTAttributedString> styled =
         formatted ? KTAttributedString::withRuns(title.string(), runs) : std::nullopt;
     title_ = styled ? *styled : KTAttributedString(title.string());
+    QObject::disconnect(formattedShown_);
+    formatted_.reset();
 }
 
 void FDShapeControl::paintEvent(QPaintEvent*)

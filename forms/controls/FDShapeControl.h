@@ -6,11 +6,13 @@
 // picture is read bounded, and anything unreadable reads as nothing.
 //
 // The title is formatted text: runs of fonts, sizes, colours and the like, drawn as they are
-// and written back as they were read. Text without runs of its own is plain: it is drawn in
-// the shape's own font and text colour and stored as a plain string. The Attributes pane and
-// scripts see and set the title's characters only, so a title typed there is plain.
+// (once the reader process has found them cheap to lay out and draw: FDShapeTitle) and written
+// back as they were read. Text without runs of its own is plain: it is drawn in the shape's own
+// font and text colour and stored as a plain string. The Attributes pane and scripts see and set
+// the title's characters only, so a title typed there is plain.
 
 #include "forms/controls/FDFormControl.h"
+#include "forms/controls/FDShapeTitle.h"
 #include "platform/KTAttributedString.h"
 #include "platform/KTDict.h"
 
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 class FDShapeControl : public QWidget, public FDFormControl {
@@ -96,6 +99,8 @@ public:
 
     // Draws the shape into a painter over a view of that size.
     void draw(class QPainter& p, const QSizeF& size) const;
+    // How a formatted title is shown (none for a plain one, or before the shape was first drawn).
+    const FDShapeTitle* formattedTitle() const { return formatted_.get(); }
 
     // Bounds of what an archive may hold; beyond them the archive is refused.
     static constexpr qsizetype kMaxImageBytes = 16 * 1024 * 1024;
@@ -106,9 +111,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A title shown as plain text for want of its formatting says why in the tooltip (the stored
+    // tooltip, which the shape keeps as it was, follows).
+    bool event(QEvent* event) override;
 
 private:
-    void drawFormattedTitle(class QPainter& p, const QSizeF& size) const;
+    // The formatted title as it is shown, its reading started at its first showing.
+    FDShapeTitle* showFormattedTitle() const;
     QString shownTitle(const QSizeF& size) const;
 
     int shapeType_ = Rectangle;
@@ -119,5 +128,7 @@ private:
     float fillGradientAngle_ = 90.0f;
     QImage backgroundImage_;
     KTAttributedString title_;
+    mutable std::shared_ptr<FDShapeTitle> formatted_;
+    mutable QMetaObject::Connection formattedShown_;
     KTDict shadow_;
 };

@@ -3,6 +3,7 @@
 #include "forms/controls/FDControlCoder.h"
 #include "forms/controls/FDShapeControl.h"
 #include "forms/tests/ShapeTitleTestSupport.h"
+#include "platform/KTFontName.h"
 
 #include <QImage>
 #include <QPainter>
@@ -132,6 +133,8 @@ TEST(FormShapeControl, FormattedTitleIsDrawnInItsStylesAndWrittenBackUnchanged)
     EXPECT_EQ(back->title(), shape.title());
     EXPECT_EQ(back->titleText(), QStringLiteral("Total sum"));
 
+    ASSERT_TRUE(ShapeTitle::titleTried(*back));
+    EXPECT_EQ(back->formattedTitle()->shown(), FDShapeTitle::Shown::Formatted);
     const QImage drawn = render(*back, QSize(160, 60));
     const QRect red = ShapeTitle::whereColourShows(drawn, Qt::red);
     const QRect blue = ShapeTitle::whereColourShows(drawn, Qt::blue);
@@ -148,6 +151,57 @@ TEST(FormShapeControl, FormattedTitleIsDrawnInItsStylesAndWrittenBackUnchanged)
     std::unique_ptr<FDShapeControl> copy(back->copy());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->title(), shape.title());
+}
+
+// A formatted title is shown as the reader process found it: laid out here when it laid it out
+// and drew it within the title budget, drawn from the reader's picture when that took longer (its
+// colours all the same), and as plain text, with a word in the tooltip, when it asks for more
+// height than a layout holds (Qt lays such a title out in seconds: it is told taller than a layout
+// holds on a fast machine, more than a form shows at once where the deadline comes first). Its
+// stored title stays whole whichever way it is shown.
+TEST(FormShapeControl, AFormattedTitleIsShownAsItsLayoutCosts)
+{
+    const struct {
+        const char* label;
+        KTAttributedString title;
+        int budget;  // -1: as it is
+        FDShapeTitle::Shown shown;
+    } cases[] = {
+        {"cheap", ShapeTitle::twoStyles(), -1, FDShapeTitle::Shown::Formatted},
+        {"costly", ShapeTitle::twoStyles(), 0, FDShapeTitle::Shown::Picture},
+        {"too tall", ShapeTitle::tooTall(), -1, FDShapeTitle::Shown::Plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FDShapeTitle::forgetAll();
+        FDShapeTitle::setBudget(c.budget);
+        FDShapeControl shape;
+        shape.setGeometry(0, 0, 160, 60);
+        shape.setTitle(c.title);
+        const QByteArray stored = FDControlCoder::archiveControl(&shape);
+        ASSERT_TRUE(ShapeTitle::titleTried(shape));
+        FDShapeTitle::setBudget(-1);
+        EXPECT_EQ(shape.formattedTitle()->shown(), c.shown);
+        const QImage drawn = render(shape, QSize(160, 60));
+        const QRect red = ShapeTitle::whereColourShows(drawn, Qt::red);
+        const QRect blue = ShapeTitle::whereColourShows(drawn, Qt::blue);
+        if (c.shown == FDShapeTitle::Shown::Plain) {
+            EXPECT_TRUE(red.isEmpty() && blue.isEmpty()) << "drawn in the shape's own colour";
+            const QString word = shape.formattedTitle()->word();
+            EXPECT_TRUE(word.contains(QStringLiteral("more height than a layout holds"))
+                        || word.contains(QStringLiteral("more than a form can show at once")))
+                << word.toStdString();
+            EXPECT_FALSE(ShapeTitle::whereColourShows(drawn.copy(10, 10, 140, 40), shape.palette().color(QPalette::WindowText)).isEmpty())
+                << "its characters show";
+        } else {
+            ASSERT_FALSE(red.isEmpty());
+            ASSERT_FALSE(blue.isEmpty());
+            EXPECT_LT(red.right(), blue.left());
+            EXPECT_LE(std::abs((red | blue).center().x() - 80), 6) << "centred";
+        }
+        EXPECT_EQ(FDControlCoder::archiveControl(&shape), stored) << "the stored title stays whole";
+    }
+    FDShapeTitle::forgetAll();
 }
 
 // A title without runs of its own, or whose runs set nothing, is plain: drawn in the shape's text

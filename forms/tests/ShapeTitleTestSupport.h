@@ -1,12 +1,16 @@
 #pragma once
 // A shape title of two styles, as a stored form holds one, and where its colours show once drawn.
 
+#include "forms/controls/FDShapeControl.h"
 #include "platform/KTAttributedString.h"
 #include "platform/KTFontName.h"
+#include "platform/KTParagraphStyle.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <ostream>
 
@@ -56,6 +60,31 @@ inline QRect whereColourShows(const QImage& image, const QColor& colour)
                 box |= QRect(x, y, 1, 1);
         }
     return box;
+}
+
+// A title whose formatting asks for a picture taller than a layout holds, as a stored form may
+// bring one: "Tall title" then 2,000 short paragraphs, each as tall and spaced as a paragraph style
+// holds at most (a font's size is bounded far lower), in red.
+inline KTAttributedString tooTall()
+{
+    KTParagraphStyle spaced;
+    spaced.paragraphSpacing = 10000;
+    spaced.paragraphSpacingBefore = 10000;
+    spaced.minimumLineHeight = spaced.maximumLineHeight = 10000;
+    const QString characters = QStringLiteral("Tall title") + QStringLiteral("\n.").repeated(2000);
+    return *KTAttributedString::withRuns(characters, {{characters.size(), KTDict{{QStringLiteral("NSParagraphStyle"), QVariant::fromValue(spaced)},
+                                                                                 {QStringLiteral("NSColor"), QColor(Qt::red)}}}});
+}
+
+// Waits until the shape's formatted title, drawn once (which starts its reading), is shown as the
+// reader found it: formatted, from a picture or plain.
+inline bool titleTried(const FDShapeControl& shape)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    shape.draw(painter, QSizeF(8, 8));
+    return shape.formattedTitle()
+           && KTTestWait::until([&] { return shape.formattedTitle()->shown() != FDShapeTitle::Shown::Reading; });
 }
 
 }  // namespace ShapeTitle

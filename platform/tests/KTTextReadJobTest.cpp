@@ -2,6 +2,7 @@
 // (edited, costly and shown from the reader's pages, too tall, past the bounds, past the deadline,
 // a reader that fails, crashes or answers nonsense), the window answering while a cheap text is
 // read here, and a reader given up or dropped killed at once.
+#include "platform/KTAttributedString.h"
 #include "platform/KTSealedTextDocument.h"
 #include "platform/KTTextReadJob.h"
 #include "platform/testing/KTTestWait.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -43,17 +45,52 @@ KTTextReadJob::Geometry paged()
 struct Tried {
     std::unique_ptr<KTTextReadJob> job;
     Tried(const QString& html, const KTTextReadJob::Geometry& geometry, bool plain = false)
+        : Tried(KTTextReadJob::Text{html, plain}, geometry)
     {
-        job = std::make_unique<KTTextReadJob>(KTTextReadJob::Text{html, plain}, geometry, [html](QTextDocument* into) {
-            if (html.startsWith(QLatin1Char('<')))
-                return KTSealedTextDocument::setBoundedHtml(into, html, QString());
-            into->setPlainText(html);
+    }
+    Tried(const KTTextReadJob::Text& text, const KTTextReadJob::Geometry& geometry)
+    {
+        job = std::make_unique<KTTextReadJob>(text, geometry, [text](QTextDocument* into) {
+            if (!text.attributed.isEmpty())
+                return KTTextReadJob::attributedFrom(text.attributed).value<KTAttributedString>().writeToDocument(into);
+            if (!text.plain)
+                return KTSealedTextDocument::setBoundedHtml(into, text.characters, QString());
+            into->setPlainText(text.characters);
             return true;
         });
         job->start();
         EXPECT_TRUE(KTTestWait::until([&] { return job->isFinished(); }));
     }
 };
+
+// "Total " bold red, "sum" blue, in runs of attributes as a Mac document stores rich text.
+KTAttributedString inRuns()
+{
+    QFont bold(QStringLiteral("DejaVu Sans"), 14);
+    bold.setBold(true);
+    return *KTAttributedString::withRuns(QStringLiteral("Total sum"),
+                                         {{6, KTDict{{QStringLiteral("NSFont"), bold}, {QStringLiteral("NSColor"), QColor(Qt::red)}}},
+                                          {3, KTDict{{QStringLiteral("NSColor"), QColor(Qt::blue)}}}});
+}
+
+KTTextReadJob::Geometry titled()
+{
+    KTTextReadJob::Geometry g;
+    g.title = true;
+    g.font = QFont(QStringLiteral("DejaVu Sans"), 12);
+    return g;
+}
+
+// A program standing in for the reader: a shell script of these lines.
+QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& lines)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + lines + "\n");
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
 
 struct Settings {
     int deadline = KTTextReadJob::deadline();
@@ -113,18 +150,13 @@ TEST(KTTextReadJob, EachShapeOfTextEndsInItsOutcome)
 {
     const Settings kept;
     QTemporaryDir dir;
-    const QString crashing = dir.filePath(QStringLiteral("crashing"));
-    {
-        QFile script(crashing);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nkill -SEGV $$\n");
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    const QString crashing = script(dir, QStringLiteral("crashing"), "kill -SEGV $$");
     KTTextReadJob::Geometry unpaged = paged();
     unpaged.pageSize = QSizeF();
+    const KTTextReadJob::Text runs{QStringLiteral("Total sum"), false, KTTextReadJob::attributedText(QVariant::fromValue(inRuns()))};
     const struct {
         const char* label;
-        QString text;
+        KTTextReadJob::Text text;
         KTTextReadJob::Geometry geometry;
         int budget;  // -1: as it is
         QString program;
@@ -132,34 +164,105 @@ TEST(KTTextReadJob, EachShapeOfTextEndsInItsOutcome)
         bool pages;
         int read;  // -1: either (a costly text is read here only when its read alone was short)
     } cases[] = {
-        {"plain characters", QStringLiteral("plain words"), paged(), -1, {}, Outcome::Editable, false, 1},
-        {"costly, paged: drawn", QStringLiteral("<h1>Title</h1><p>words</p>"), paged(), 0, {}, Outcome::Costly, true, -1},
-        {"costly, not paged", QStringLiteral("<p>words</p>"), unpaged, 0, {}, Outcome::Costly, false, -1},
-        {"a picture too tall", QStringLiteral("<img src=\"x.png\" height=\"100000000\">"), paged(), -1, {}, Outcome::TooTall, false, 0},
-        {"a margin too tall", QStringLiteral("<p style=\"margin-top: 1000000000px\">x</p>"), paged(), -1, {}, Outcome::TooTall, false, 0},
-        {"a cell padding too tall", QStringLiteral("<table cellpadding=1000000000><tr><td>x</td></tr></table>"), paged(), -1, {}, Outcome::TooTall, false, 0},
-        {"past the bounds", QStringLiteral("<div>").repeated(300), paged(), -1, {}, Outcome::PastBounds, false, 0},
-        {"no reader", QStringLiteral("<p>x</p>"), paged(), -1, dir.filePath(QStringLiteral("none")), Outcome::Failed, false, 0},
-        {"a reader that fails", QStringLiteral("<p>x</p>"), paged(), -1, QStringLiteral("/bin/false"), Outcome::Failed, false, 0},
-        {"a reader that crashes", QStringLiteral("<p>x</p>"), paged(), -1, crashing, Outcome::Failed, false, 0},
-        {"a reader that answers nonsense", QStringLiteral("<p>x</p>"), paged(), -1, QStringLiteral("/bin/echo"), Outcome::Failed, false, 0},
+        {"plain characters", {QStringLiteral("plain words"), true}, paged(), -1, {}, Outcome::Editable, false, 1},
+        {"a text in runs", runs, paged(), -1, {}, Outcome::Editable, false, 1},
+        {"a title", runs, titled(), -1, {}, Outcome::Editable, false, 1},
+        {"a title, costly: its picture", runs, titled(), 0, {}, Outcome::Costly, true, -1},
+        // Past the bounds by their length alone: no reader is asked (the one named would fail).
+        {"plain paragraphs longer than laid out", {QString(3'000'000, QLatin1Char('w')), true}, paged(), -1,
+         QStringLiteral("/bin/false"), Outcome::PastBounds, false, 0},
+        {"HTML longer than read", {QStringLiteral("<p>") + QString(KTSealedTextDocument::maxHtmlChars, QLatin1Char('w')), false},
+         paged(), -1, QStringLiteral("/bin/false"), Outcome::PastBounds, false, 0},
+        {"costly, paged: drawn", {QStringLiteral("<h1>Title</h1><p>words</p>")}, paged(), 0, {}, Outcome::Costly, true, -1},
+        {"costly, not paged", {QStringLiteral("<p>words</p>")}, unpaged, 0, {}, Outcome::Costly, false, -1},
+        {"a picture too tall", {QStringLiteral("<img src=\"x.png\" height=\"100000000\">")}, paged(), -1, {}, Outcome::TooTall, false, 0},
+        {"a margin too tall", {QStringLiteral("<p style=\"margin-top: 1000000000px\">x</p>")}, paged(), -1, {}, Outcome::TooTall, false, 0},
+        {"a cell padding too tall", {QStringLiteral("<table cellpadding=1000000000><tr><td>x</td></tr></table>")}, paged(), -1, {}, Outcome::TooTall, false, 0},
+        {"past the bounds", {QStringLiteral("<div>").repeated(300)}, paged(), -1, {}, Outcome::PastBounds, false, 0},
+        {"no reader", {QStringLiteral("<p>x</p>")}, paged(), -1, dir.filePath(QStringLiteral("none")), Outcome::Failed, false, 0},
+        {"a reader that fails", {QStringLiteral("<p>x</p>")}, paged(), -1, QStringLiteral("/bin/false"), Outcome::Failed, false, 0},
+        {"a reader that crashes", {QStringLiteral("<p>x</p>")}, paged(), -1, crashing, Outcome::Failed, false, 0},
+        {"a reader that answers nonsense", {QStringLiteral("<p>x</p>")}, paged(), -1, QStringLiteral("/bin/echo"), Outcome::Failed, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         KTTextReadJob::setEditingBudget(c.budget < 0 ? kept.budget : c.budget);
         KTTextReadJob::setReaderProgram(c.program);
-        struct Tried run(c.text, c.geometry, !c.text.startsWith(QLatin1Char('<')));
+        struct Tried run(c.text, c.geometry);
         EXPECT_EQ(run.job->outcome(), c.outcome);
         if (c.read >= 0)
             EXPECT_EQ(run.job->wasRead(), c.read == 1);
+        if (c.read == 1)
+            EXPECT_EQ(run.job->takeDocument()->toPlainText(), c.text.characters);
         const QList<QByteArray> pages = run.job->takePages();
         EXPECT_EQ(!pages.isEmpty(), c.pages);
         for (const QByteArray& page : pages) {
             const QImage picture = QImage::fromData(page, "PNG");
-            EXPECT_EQ(picture.size(), QSize(600, 784)) << "the sheet at twice the points";
+            if (c.geometry.title) {
+                // The title as drawn, at twice its points: its red run left of its blue one.
+                const QSizeF title(run.job->answer().width, run.job->answer().height);
+                EXPECT_EQ(picture.size(), QSize(int(std::ceil(title.width() * 2)), int(std::ceil(title.height() * 2))));
+                const QImage rgb = picture.convertToFormat(QImage::Format_ARGB32);
+                int red = -1, blue = -1;
+                for (int y = 0; y < rgb.height(); ++y)
+                    for (int x = 0; x < rgb.width(); ++x) {
+                        const QColor colour = rgb.pixelColor(x, y);
+                        if (colour.alpha() > 200 && colour.red() > 200 && colour.blue() < 80)
+                            red = std::max(red, x);
+                        if (colour.alpha() > 200 && colour.blue() > 200 && colour.red() < 80 && blue < 0)
+                            blue = x;
+                    }
+                EXPECT_GE(red, 0);
+                EXPECT_GT(blue, red);
+            } else {
+                EXPECT_EQ(picture.size(), QSize(600, 784)) << "the sheet at twice the points";
+            }
         }
     }
     EXPECT_TRUE(readersGone());
+}
+
+// The deadline counts the reader's processor time, not the clock's: a reader kept from running
+// (by a busy machine; here one that sleeps) past the deadline is not given up, and what the text
+// ends in does not follow the machine's load. One that never answers is given up by the clock at
+// ten times the deadline all the same.
+TEST(KTTextReadJob, TheDeadlineIsOneOfProcessorTime)
+{
+    const Settings kept;
+    QTemporaryDir dir;
+    KTTextReadJob::setDeadline(500);
+    KTTextReadJob::setReaderProgram(script(dir, QStringLiteral("sleeping"), "sleep 1; exit 1"));
+    {
+        struct Tried slow(QStringLiteral("<p>x</p>"), paged());
+        EXPECT_EQ(slow.job->outcome(), Outcome::Failed) << "it answered (nonsense) after the deadline's time had passed";
+    }
+    KTTextReadJob::setDeadline(100);
+    KTTextReadJob::setReaderProgram(script(dir, QStringLiteral("silent"), "exec sleep 1000"));
+    {
+        struct Tried silent(QStringLiteral("<p>x</p>"), paged());
+        EXPECT_EQ(silent.job->outcome(), Outcome::TimedOut);
+    }
+    EXPECT_TRUE(readersGone());
+}
+
+// When the program ends, a reader still at work is killed and every process object goes: none is
+// left behind the application object (a killed reader's object otherwise goes only once the
+// system has told of its end, in a turn of the event loop that then never comes).
+TEST(KTTextReadJob, NoReaderIsLeftWhenTheProgramEnds)
+{
+    auto running = std::make_unique<KTTextReadJob>(KTTextReadJob::Text{nestedTables(40), false}, paged(), KTTextReadJob::Read());
+    running->start();
+    auto given = std::make_unique<KTTextReadJob>(KTTextReadJob::Text{nestedTables(40), false}, paged(), KTTextReadJob::Read());
+    given->start();
+    ASSERT_TRUE(KTTestWait::until([] { return KTTextReadJob::readerProcessesRunning() == 2; }));
+    given.reset();  // killed; its process object waits for the system's word
+    KTTextReadJob::endReaderProcesses();
+    EXPECT_EQ(KTTextReadJob::readerProcessesRunning(), 0) << "every process object went";
+    running.reset();
+    EXPECT_EQ(KTTextReadJob::readerProcessesRunning(), 0);
+
+    struct Tried after(QStringLiteral("<p>after</p>"), paged());
+    EXPECT_EQ(after.job->outcome(), Outcome::Editable);
 }
 
 // A reader given up (at its deadline, past its memory, or with its job dropped) is killed at

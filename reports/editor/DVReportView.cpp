@@ -8,6 +8,7 @@
 #include "platform/KTEditsUnderWay.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
+#include "platform/KTBackgroundThreads.h"
 #include "platform/KTSealedTextDocument.h"
 #include "platform/KTTextReadJob.h"
 #include "platform/KTToolbarItem.h"
@@ -46,10 +47,14 @@
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextEdit>
+#include <QMutex>
+#include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,8 +104,19 @@ struct DVReportView::ReadResult {
     bool formatted = false;
 };
 
+// The text with pastes kept whole, being written as the record's text on a thread of its own.
+struct DVReportView::Storing {
+    QMutex mutex;
+    QWaitCondition written;
+    // The view that takes the text; none once it went or gave the text up (Revert).
+    DVReportView* view = nullptr;
+    QVariant stored;
+    bool done = false;
+};
+
 DVReportView::~DVReportView()
 {
+    dropStoring();
     reading_.reset();     // a read still going is given up
     evaluation_.reset();  // a running evaluation stops first
     DVIdentifiedView::deleteUnplacedView(this, view_);
@@ -175,6 +191,8 @@ void DVReportView::buildLayout()
     pages_->editor()->setPasteGeometry([this] { return pages_->readerGeometry(); });
     pages_->editor()->setPasteKeeper(
         [this](const QTextCursor& at, const QTextDocument* formatted, const QString& plain) { keepPaste(at, formatted, plain); });
+    // A rich paste that came in as its plain characters is told once the text is shown again.
+    connect(pages_->editor(), &KTBoundedTextEdit::formattingLeftOut, this, [this](const QString& why) { pasteWord_ = why; });
     connect(pages_->editor(), &KTBoundedTextEdit::pasted, this, [this] {
         if (pages_->editor()->isPasting())
             return;
@@ -275,13 +293,16 @@ bool DVReportView::readRecordText(const QVariant& stored, QTextDocument* into, Q
     return KTSealedTextDocument::setBoundedPlainText(into, stored.toString(), plainInstead);
 }
 
-// The text a reader process tries for the stored text: its HTML, else its characters.
+// The text a reader process tries for the stored text: its HTML, else its runs of attributes (a
+// Mac document's rich text), else its characters.
 KTTextReadJob::Text DVReportView::textToTry(const QVariant& stored)
 {
     if (stored.userType() == qMetaTypeId<KTAttributedString>()) {
         const KTAttributedString text = stored.value<KTAttributedString>();
         if (text.attributes().contains(QStringLiteral("HTML")))
             return {text.attributes().string(QStringLiteral("HTML")), false};
+        if (text.hasOwnRuns())
+            return {text.string(), false, KTTextReadJob::attributedText(stored)};
         return {text.string(), true};
     }
     return {stored.toString(), true};
@@ -339,7 +360,7 @@ void DVReportView::showReadingBar()
     previewBar_->update();
     auto* moving = new QTimer(previewBar_);
     connect(moving, &QTimer::timeout, previewBar_, [this, moving] {
-        if (!reading_) {
+        if (!isReading()) {
             moving->deleteLater();
             return;
         }
@@ -353,6 +374,13 @@ void DVReportView::recordTextRead()
 {
     if (!reading_)
         return;
+    // A paste that came in as its plain characters is told, with the text's own word when it has
+    // one, else alone.
+    const auto tellPaste = qScopeGuard([this] {
+        if (const QString why = std::exchange(pasteWord_, QString()); !why.isEmpty())
+            tellReport(QStringLiteral("PasteShownPlainAlert"),
+                       QStringLiteral("The text pasted into \u201c%1\u201d came in as plain text."), why);
+    });
     // The job is the sender: it goes once its signal has returned.
     KTTextReadJob* job = reading_.release();
     job->deleteLater();
@@ -469,7 +497,10 @@ void DVReportView::tellReport(const QString& objectName, const QString& title, c
     QWidget* parent = window_ ? window_->window() : view_.data();
     auto* alert = new QMessageBox(QMessageBox::Warning, QString(), title.arg(dictionary_.string(kName)), QMessageBox::Ok, parent);
     alert->setObjectName(objectName);
-    alert->setInformativeText(informative);
+    // A paste that came in as its plain characters is told with what is told of the text.
+    const QString pasted = std::exchange(pasteWord_, QString());
+    alert->setInformativeText(pasted.isEmpty() ? informative
+                                               : informative + QStringLiteral("\n\nThe text pasted came in as plain text. ") + pasted);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     KTModalAlert::styleAlert(alert);
@@ -581,7 +612,7 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
     // The template restyles the text on screen; in the preview that is the evaluated text only,
     // and a long one, laid out off the window's thread, stays as it is. A text shown read-only
     // is not the one edited: it stays as it is shown.
-    if (pages_->finishedText() || pages_->showsPages() || pages_->isLayingOut() || isEvaluating() || reading_ || !textWhole_)
+    if (pages_->finishedText() || pages_->showsPages() || pages_->isLayingOut() || isEvaluating() || isReading() || !textWhole_)
         return;
     if (!html.contains(QLatin1String("$$STYLE$$")) || !html.contains(QLatin1String("$$BODY$$")))
         return;
@@ -676,23 +707,76 @@ void DVReportView::keepPaste(const QTextCursor& at, const QTextDocument* formatt
     keptShifts_.append({at.selectionStart(), keptText_->characterCount() - before});
 }
 
+// The text with the pastes kept becomes the record's: written (its HTML: a second for a paste of
+// millions of characters) on a thread of its own while the pages stand read-only with the bar
+// saying the report is read; then shown as a stored text is. A clean-up meanwhile (Save, Close,
+// Quit) waits for it and stores it; Revert drops it.
 void DVReportView::storeKeptText()
 {
     if (!keptText_)
         return;
-    const std::unique_ptr<QTextDocument> text = std::move(keptText_);
+    std::unique_ptr<QTextDocument> text = std::move(keptText_);
     keptShifts_.clear();
-    dictionary_.set(kText, storedText(*text));
+    dropStoring();
+    auto storing = std::make_shared<Storing>();
+    storing->view = this;
+    storing_ = storing;
+    pages_->setEditable(false);
+    showReadingBar();
+    updatePreviewToggle();
+    text->setParent(nullptr);
+    QTextDocument* written = text.release();
+    QThread* worker = QThread::create([storing, written] {
+        std::unique_ptr<QTextDocument> own(written);
+        QVariant stored = storedText(*own);
+        own.reset();  // on the thread it lives on
+        QMutexLocker lock(&storing->mutex);
+        storing->stored = std::move(stored);
+        storing->done = true;
+        storing->written.wakeAll();
+        if (DVReportView* view = storing->view) {
+            const Storing* which = storing.get();
+            QMetaObject::invokeMethod(view, [view, which] { view->keptTextStored(which); }, Qt::QueuedConnection);
+        }
+    });
+    written->moveToThread(worker);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    KTBackgroundThreads::track(worker);
+    worker->start();
+}
+
+void DVReportView::keptTextStored(const Storing* which)
+{
+    if (!storing_ || storing_.get() != which)
+        return;  // given up, or another one since
+    const std::shared_ptr<Storing> storing = std::exchange(storing_, nullptr);
+    QVariant stored;
+    {
+        QMutexLocker lock(&storing->mutex);
+        while (!storing->done)
+            storing->written.wait(&storing->mutex);
+        storing->view = nullptr;
+        stored = std::move(storing->stored);
+    }
+    dictionary_.set(kText, stored);
     if (document_)
         document_->setChanged(true);
     showRecordText();
+}
+
+void DVReportView::dropStoring()
+{
+    if (const std::shared_ptr<Storing> storing = std::exchange(storing_, nullptr)) {
+        QMutexLocker lock(&storing->mutex);
+        storing->view = nullptr;
+    }
 }
 
 // The person replaces the whole of a text shown read-only: with nothing (Delete), or with what
 // is pasted, stored as it was pasted; it is then shown as any stored text is.
 void DVReportView::replaceRecordText(const QMimeData* replacement)
 {
-    if (inPreviewMode_ || reading_ || textWhole_)
+    if (inPreviewMode_ || isReading() || textWhole_)
         return;
     QVariant text;
     if (!replacement) {
@@ -708,8 +792,11 @@ void DVReportView::replaceRecordText(const QMimeData* replacement)
         else if (replacement->hasHtml())
             html = replacement->html();
         const QString characters = plain->hasText() ? plain->text() : KTSealedTextDocument::plainOfHtml(html);
+        // No runs are known of the HTML until it is read (off the window's thread, when the reader
+        // found it cheap): a Save meanwhile archives the HTML alone, never reading it here.
         text = html.isEmpty() ? QVariant::fromValue(KTAttributedString(characters, KTDict()))
-                              : QVariant::fromValue(KTAttributedString(characters, KTDict{{QStringLiteral("HTML"), html}}));
+                              : QVariant::fromValue(KTAttributedString(characters, KTDict{{QStringLiteral("HTML"), html}})
+                                                        .withHtmlRuns({}));
     }
     dictionary_.set(kText, text);
     if (document_)
@@ -727,7 +814,7 @@ void DVReportView::updatePreviewToggle()
 
 void DVReportView::switchMode()
 {
-    if (reading_)
+    if (isReading())
         return;  // nothing to preview yet
     // A paste still coming in goes into the formula text first: the preview follows it.
     if (!inPreviewMode_ && pages_->editor()->isPasting()) {
@@ -847,7 +934,7 @@ bool DVReportView::isEvaluating() const
     return evaluation_ != nullptr || previewReading_ != nullptr || pages_->isLayingOut();
 }
 
-bool DVReportView::mayPreview() const { return !reading_ && (shownPages_.isEmpty() || longText_); }
+bool DVReportView::mayPreview() const { return !isReading() && (shownPages_.isEmpty() || longText_); }
 
 // The evaluated text of a report shown from a reader's pages: tried by a reader at the pages'
 // geometry, and shown from its pages; one cheap to lay out is shown in the pages' storage, and
@@ -921,9 +1008,12 @@ void DVReportView::cleanUp()
 {
     if (cancelling_)
         return;
-    // Pastes still coming in are kept: their characters go into the text now.
+    // Pastes still coming in are kept: their characters go into the text now; a text with pastes
+    // kept that is still being written is waited for, and taken.
     if (pages_->editor()->isPasting())
         pages_->editor()->keepPastes();
+    if (storing_)
+        keptTextStored(storing_.get());
     // The record keeps the formula text, also while the preview is shown.
     const QTextDocument& text = inPreviewMode_ ? *textStorageWithFormulas_ : *pages_->textStorage();
     const QVariant printInfo = ownPrintInfo();
@@ -957,6 +1047,7 @@ void DVReportView::refresh()
     pages_->editor()->cancelPastes();
     keptText_.reset();
     keptShifts_.clear();
+    dropStoring();
     switchAfterPaste_ = templateAfterPaste_ = false;
     if (inPreviewMode_) {
         evaluation_.reset();
@@ -1108,7 +1199,7 @@ void DVReportView::startPageLayoutSheet()
     setPageSetup(DVReportPageSetup::fromPageLayout(printer.pageLayout()));
 }
 
-bool DVReportView::mayPrintNow() const { return !reading_ && !pages_->isPrinting() && !pages_->isLayingOut(); }
+bool DVReportView::mayPrintNow() const { return !isReading() && !pages_->isPrinting() && !pages_->isLayingOut(); }
 
 void DVReportView::printReport()
 {

@@ -111,9 +111,9 @@ public:
     // False while the text shown is not the stored one whole (readRecordText): it is shown
     // read-only with a word, and the record keeps its own text.
     bool holdsTextWhole() const { return textWhole_; }
-    // True while the stored text is being read off the window's thread: the pages stand empty
-    // and read-only meanwhile, the bar saying so.
-    bool isReading() const { return reading_ != nullptr; }
+    // True while the stored text is being read off the window's thread (or a text with pastes
+    // kept whole written as the record's): the pages stand read-only meanwhile, the bar saying so.
+    bool isReading() const { return reading_ != nullptr || storing_ != nullptr; }
     // The most characters of a stored text edited in place: a longer one, or one in more runs of
     // one format than a text view lays out at once (KTSealedTextDocument::laysOutAtOnce()), is
     // laid out off the window's thread and shown read-only, with its formatting.
@@ -174,6 +174,9 @@ private:
     void previewPages(std::unique_ptr<QTextDocument> output);
     void keepPaste(const QTextCursor& at, const QTextDocument* formatted, const QString& plain);
     void storeKeptText();
+    struct Storing;
+    void keptTextStored(const Storing* which);
+    void dropStoring();
     void replaceRecordText(const QMimeData* replacement);
     void showPlainText();
     // Whether the plain text shown is too long for the pages' storage: it is then laid out, and
@@ -213,7 +216,10 @@ private:
     // the pages' text, characters it added).
     std::unique_ptr<QTextDocument> keptText_;
     QList<QPair<int, int>> keptShifts_;
+    std::shared_ptr<Storing> storing_;
     bool tellAfterRead_ = true;
+    // Why the last rich paste came in as its plain characters, until the text shown again tells it.
+    QString pasteWord_;
     std::optional<QString> toldFor_;
 
     DVReportPreviewBar* previewBar_ = nullptr;

@@ -19,12 +19,13 @@ namespace {
 // tells its progress again.
 constexpr int kStepCharacters = 4000;
 
-// Every layout thread, let go and waited for when the program ends.
+// Every layout thread with its work, cancelled, let go and waited for when the program ends.
 QMutex threadsMutex;
-QList<QPointer<QThread>>& layoutThreads()
+QList<std::pair<QPointer<QThread>, std::weak_ptr<std::atomic_bool>>>& layoutThreads()
 {
-    static QList<QPointer<QThread>> threads;
-    return threads;
+    // Never destroyed: the program's end uses it, whenever its statics go.
+    static auto* threads = new QList<std::pair<QPointer<QThread>, std::weak_ptr<std::atomic_bool>>>;
+    return *threads;
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ void DVReportLayoutJob::KeeperDeleter::operator()(QTextDocument* text) const
 struct DVReportLayoutJob::Work {
     std::unique_ptr<QTextDocument> text;
     DVReportPageSetup setup;
-    std::atomic_bool cancel{false};
+    std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
     std::atomic<float> progress{0.0f};
     // Set by the worker once the text is laid out and handed over to the window's thread.
     std::atomic_bool laidOut{false};
@@ -73,12 +74,17 @@ DVReportLayoutJob::~DVReportLayoutJob()
 
 void DVReportLayoutJob::waitForDroppedJobs()
 {
-    QList<QPointer<QThread>> threads;
+    QList<std::pair<QPointer<QThread>, std::weak_ptr<std::atomic_bool>>> threads;
     {
         QMutexLocker lock(&threadsMutex);
         threads = layoutThreads();
     }
-    for (const QPointer<QThread>& thread : threads) {
+    // Every layout still at work is cancelled first (a job whose view never went, as at Quit,
+    // included): each ends after the step it is in, so the program's end waits for no layout.
+    for (const auto& [thread, cancel] : threads)
+        if (const std::shared_ptr<std::atomic_bool> flag = cancel.lock())
+            flag->store(true);
+    for (const auto& [thread, cancel] : threads) {
         if (thread) {
             thread->quit();
             thread->wait();
@@ -86,7 +92,7 @@ void DVReportLayoutJob::waitForDroppedJobs()
     }
 }
 
-void DVReportLayoutJob::cancel() { work_->cancel.store(true); }
+void DVReportLayoutJob::cancel() { work_->cancel->store(true); }
 
 bool DVReportLayoutJob::wasCancelled() const { return finished_ && !work_->laidOut.load(); }
 
@@ -119,7 +125,7 @@ void DVReportLayoutJob::start()
     std::shared_ptr<Work> work = work_;
     QThread* worker = QThread::create([work, windowThread] {
         QTextDocument* text = work->text.get();
-        const auto cancelled = [&work] { return work->cancel.load(); };
+        const auto cancelled = [&work] { return work->cancel->load(); };
         DVReportTextView::preparePageText(text, work->setup, cancelled);
         // Layout runs lazily: each step lays the text out up to a further position.
         QAbstractTextDocumentLayout* layout = text->documentLayout();
@@ -153,8 +159,8 @@ void DVReportLayoutJob::start()
     work_->thread = worker;
     {
         QMutexLocker lock(&threadsMutex);
-        layoutThreads().removeAll(QPointer<QThread>());
-        layoutThreads().append(worker);
+        layoutThreads().removeIf([](const auto& entry) { return entry.first.isNull(); });
+        layoutThreads().append({worker, work_->cancel});
     }
     static const bool waits = [] {
         qAddPostRoutine(&DVReportLayoutJob::waitForDroppedJobs);

@@ -112,7 +112,9 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
     // evaluated as its plain characters.
     KTSealedTextDocument plain;
     std::unique_ptr<KTSealedTextDocument> read;
-    if (progress) {
+    {
+        // (A caller that follows no progress has the read tried all the same, and never cancelled.)
+        const KTReportEvaluation::Progress followed = progress ? progress : [](float) { return true; };
         bool own = false;
         const DVReportPageSetup setup = DVReportPageSetup::fromVariant(printInfo, &own);
         KTTextReadJob reading(DVReportView::textToTry(text),
@@ -121,8 +123,8 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
         QEventLoop loop;
         QObject::connect(&reading, &KTTextReadJob::finished, &loop, &QEventLoop::quit);
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &progress] {
-            if (!progress(0))
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &followed] {
+            if (!followed(0))
                 loop.quit();
         });
         poll.start(100);
@@ -142,8 +144,6 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
                                                                                              : text.toString();
             KTSealedTextDocument::setBoundedPlainText(&plain, characters);
         }
-    } else {
-        DVReportView::readRecordText(text, &plain);
     }
     const QTextDocument& source = read ? *read : plain;
     std::unique_ptr<QTextDocument> output;

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -272,16 +273,45 @@ TEST(ReportEditor, PastedRichTextReadsNoFileAndIsBounded)
         QGuiApplication::clipboard()->setMimeData(data);
         text->moveCursor(QTextCursor::End);
         text->paste();
-        ASSERT_TRUE(KTTestWait::until([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting(); }));
+        ASSERT_TRUE(KTTestWait::until([&] { return !static_cast<KTBoundedTextEdit*>(text)->isPasting() && !editor.isReading(); }));
         (void)text->grab();
     };
     paste(QStringLiteral("<body background='%1'><p><img src='%1'>pasted</p></body>").arg(pipe.path()), "pasted");
     EXPECT_TRUE(text->toPlainText().contains("pasted"));
     // Past the bounds: its plain characters are stored whole, and the text is read again.
     paste(QStringLiteral("<b>").repeated(100000) + "deep" + QStringLiteral("</b>").repeated(100000), "deep");
-    ASSERT_TRUE(KTTestWait::until([&] { return !editor.isReading(); }));
     EXPECT_TRUE(text->toPlainText().endsWith("deep"));
     EXPECT_FALSE(pipe.opened());
+    // It came in without its formatting, and the person is told so.
+    auto* told = editor.view()->window()->findChild<QMessageBox*>(QStringLiteral("PasteShownPlainAlert"));
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->text().contains(QStringLiteral("came in as plain text"))) << told->text().toStdString();
+    EXPECT_TRUE(told->informativeText().contains(QStringLiteral("more than the program reads"))) << told->informativeText().toStdString();
+}
+
+// A paste of millions of characters is written as the record's text off the window's thread (its
+// HTML takes Qt a second), the pages read-only meanwhile; a clean-up (Save, Close) that comes
+// while it is written takes it into the record all the same.
+TEST(ReportEditor, ALongPasteIsStoredOffTheWindowsThreadAndCleanUpTakesIt)
+{
+    ReportFixture f;
+    KTDict record{{"Name", "R"}};
+    DVReportView editor(KTDocumentServices::of(&f.doc), f.db.get(), nullptr, record);
+    waitForRead(editor);
+    auto* text = static_cast<KTBoundedTextEdit*>(editor.textView());
+    text->textCursor().insertText(QStringLiteral("typed "));
+    const QString line = QStringLiteral("word ").repeated(400000);
+    QGuiApplication::clipboard()->setText(line);
+    text->moveCursor(QTextCursor::End);
+    text->paste();
+    ASSERT_TRUE(KTTestWait::until([&] { return !text->isPasting(); }));
+    // Stored now, or still being written: either way the clean-up stores it.
+    editor.cleanUp();
+    EXPECT_EQ(record.value("Attributed String").value<KTAttributedString>().string(), QStringLiteral("typed ") + line);
+    waitForRead(editor);
+    EXPECT_FALSE(editor.holdsTextWhole());
+    EXPECT_TRUE(text->isReadOnly() || text->isHidden());
+    QGuiApplication::clipboard()->clear();
 }
 
 // The pages' margins are the root frame's: they belong to the page setup, not to the text. The

@@ -5,6 +5,7 @@
 #include "reports/print/DVReportTextView.h"
 
 #include "reports/print/DVReportLayoutJob.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
 #include <QImage>
@@ -359,6 +360,20 @@ TEST(ReportPages, AFinishedTextIsLaidOutOffTheWindowsThread)
     EXPECT_EQ(view.finishedText(), nullptr);
     EXPECT_FALSE(view.editor()->isHidden());
     EXPECT_EQ(view.numberOfPages(), 1);
+}
+
+// When the program ends, a layout still at work (its view not gone, as at Quit) is cancelled
+// first: the end waits for the step it is in, not for the whole of a long text.
+TEST(ReportPages, TheProgramsEndCancelsALayoutAtWork)
+{
+    auto text = std::make_unique<QTextDocument>();
+    text->setPlainText(QStringLiteral("a line of a long plain report, laid out in steps\n").repeated(80000));
+    DVReportLayoutJob job(std::move(text), DVReportPageSetup::applicationDefault());
+    job.start();
+    ASSERT_TRUE(job.isRunning());
+    DVReportLayoutJob::waitForDroppedJobs();
+    ASSERT_TRUE(KTTestWait::until([&] { return job.isFinished(); }));
+    EXPECT_TRUE(job.wasCancelled()) << "4,000,000 characters are not laid out in the moment after the start";
 }
 
 }  // namespace
