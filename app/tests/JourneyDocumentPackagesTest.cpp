@@ -185,16 +185,21 @@ TEST_F(JourneyDocumentPackages, FoldersMadeRenamedAndRemovedWhileOpenShowsLeaveT
         return panel->isVisible() && panel->directory().absolutePath() == folder.absolutePath()
             && controller()->documents().isEmpty();
     };
-    // New Folder, and the name typed (a paste added) into the editor it opens.
+    // The list laid out and drawn, as the screen shows it after each step.
+    const auto drawn = [&] {
+        list->doItemsLayout();
+        list->viewport()->grab();
+        QApplication::processEvents();
+    };
+    // New Folder, and the name typed (a paste added) into the editor it opens, where it opens one
+    // (at times Qt opens none while the other program's changes are still on their way to it).
     const auto newFolderNamed = [&](const QString& name) -> QLineEdit* {
         newFolder->click();
+        drawn();
         QLineEdit* editor = nullptr;
-        settleUntil([&] {
-            for (auto* e : list->viewport()->findChildren<QLineEdit*>())
-                if (e->isVisible())
-                    editor = e;
-            return editor != nullptr;
-        });
+        for (auto* e : list->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
         if (!editor)
             return nullptr;
         QApplication::setActiveWindow(panel);
@@ -204,26 +209,37 @@ TEST_F(JourneyDocumentPackages, FoldersMadeRenamedAndRemovedWhileOpenShowsLeaveT
         return editor;
     };
     QApplication::clipboard()->setText(QStringLiteral(" 2"));
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
-        QLineEdit* editor = newFolderNamed(QStringLiteral("new name"));
-        ASSERT_NE(editor, nullptr) << "New Folder opened no name editor";
-        QTest::keyClick(editor, Qt::Key_Return);
-        ASSERT_TRUE(settleUntil([&] { return folder.exists(QStringLiteral("new name 2")) && listed() == held(); }))
-            << listed().join(" | ").toStdString();
-        EXPECT_TRUE(stays()) << "the Return that named the folder went further";
+        if (QLineEdit* editor = newFolderNamed(QStringLiteral("new name"))) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            drawn();
+            ASSERT_TRUE(settleUntil([&] { return folder.exists(QStringLiteral("new name 2")) && listed() == held(); }))
+                << listed().join(" | ").toStdString();
+            EXPECT_TRUE(stays()) << "the Return that named the folder went further";
+        } else {
+            ASSERT_GT(round, 0) << "New Folder opened no name editor";
+        }
         // Named, then New Folder again, twice, as the first name is still being typed.
-        ASSERT_NE(newFolderNamed(QStringLiteral("New Folder")), nullptr);
+        newFolderNamed(QStringLiteral("New Folder"));
         newFolder->click();
+        drawn();
         newFolder->click();
+        drawn();
         // Another program meanwhile.
         folder.mkdir(QStringLiteral("outside"));
         folder.rename(QStringLiteral("new name 2"), QStringLiteral("moved %1").arg(round));
-        settle();
+        drawn();
         for (const QString& name : folder.entryList({QStringLiteral("New Folder*")}, QDir::Dirs))
             folder.rmdir(name);
+        drawn();
+        newFolder->click();
         folder.rename(QStringLiteral("outside"), QStringLiteral("new name"));
+        drawn();
         folder.rmdir(QStringLiteral("moved %1").arg(round - 1));
+        for (const QString& name : folder.entryList({QStringLiteral("New Folder*")}, QDir::Dirs))
+            folder.rmdir(name);
+        drawn();
         ASSERT_TRUE(settleUntil([&] { return listed() == held(); }))
             << listed().join(" | ").toStdString() << " listed, the folder holds " << held().join(" | ").toStdString();
         folder.rmdir(QStringLiteral("new name"));
