@@ -1,7 +1,7 @@
 // A document is one package, and every file panel shows it as one document: File ▸ Open takes it
-// with a click or a double click, Save As onto one asks to replace it and replaces it as a Save
-// does, a backup is restored over the original through the panels, and a Save whose old package
-// cannot be removed says where it stays.
+// with a click or a double click (also as folders beside it come and go), Save As onto one asks to
+// replace it and replaces it as a Save does, a backup is restored over the original through the
+// panels, and a Save whose old package cannot be removed says where it stays.
 
 #include "app/tests/KTJourney.h"
 
@@ -17,6 +17,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 
 class JourneyDocumentPackages : public Journey {
 protected:
@@ -145,6 +147,116 @@ TEST_F(JourneyDocumentPackages, OpenTakesADocumentWithAClickOrADoubleClick)
         choose(QStringLiteral("Close"));
         ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
     }
+}
+
+// File ▸ Open… while folders are made, renamed and removed beside a document, in the panel (New
+// Folder, a name typed and pasted over Qt's, New Folder again twice) and by another program: the
+// Return that names a folder neither enters it nor opens anything, the panel lists what the
+// folder holds, and the document is still opened from it with a double click.
+TEST_F(JourneyDocumentPackages, FoldersMadeRenamedAndRemovedWhileOpenShowsLeaveThePanelWhole)
+{
+    const QString package = copyOfSample();
+    QDir folder(QFileInfo(package).absolutePath());
+    choose(QStringLiteral("Open…"));
+    QFileDialog* panel = shownPanel(QStringLiteral("KTOpenPanel"));
+    ASSERT_NE(panel, nullptr);
+    panel->setViewMode(QFileDialog::List);
+    ASSERT_TRUE(goTo(panel, folder.path(), package).isValid()) << "the package is not listed";
+    QAbstractItemView* list = listOf(panel);
+    auto* files = panel->findChild<QFileSystemModel*>();
+    auto* newFolder = panel->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+    ASSERT_TRUE(files && newFolder && newFolder->isEnabled());
+    // The folders the panel lists, and those the folder holds.
+    const auto listed = [&] {
+        QStringList names;
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r)
+            if (const QModelIndex source = panel->proxyModel()->mapToSource(list->model()->index(r, 0, root)); files->isDir(source))
+                names << files->fileName(source);
+        names.sort();
+        return names;
+    };
+    const auto held = [&] {
+        QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    };
+    const auto stays = [&] {
+        return panel->isVisible() && panel->directory().absolutePath() == folder.absolutePath()
+            && controller()->documents().isEmpty();
+    };
+    // The list laid out and drawn, as the screen shows it after each step.
+    const auto drawn = [&] {
+        list->doItemsLayout();
+        list->viewport()->grab();
+        QApplication::processEvents();
+    };
+    // New Folder, and the name typed (a paste added) into the editor it opens, where it opens one
+    // (at times Qt opens none while the other program's changes are still on their way to it).
+    const auto newFolderNamed = [&](const QString& name) -> QLineEdit* {
+        newFolder->click();
+        drawn();
+        QLineEdit* editor = nullptr;
+        for (auto* e : list->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        if (!editor)
+            return nullptr;
+        QApplication::setActiveWindow(panel);
+        editor->setFocus();
+        editor->setText(name);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        return editor;
+    };
+    QApplication::clipboard()->setText(QStringLiteral(" 2"));
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        if (QLineEdit* editor = newFolderNamed(QStringLiteral("new name"))) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            drawn();
+            ASSERT_TRUE(settleUntil([&] { return folder.exists(QStringLiteral("new name 2")) && listed() == held(); }))
+                << listed().join(" | ").toStdString();
+            EXPECT_TRUE(stays()) << "the Return that named the folder went further";
+        } else {
+            ASSERT_GT(round, 0) << "New Folder opened no name editor";
+        }
+        // Named, then New Folder again, twice, as the first name is still being typed.
+        newFolderNamed(QStringLiteral("New Folder"));
+        newFolder->click();
+        drawn();
+        newFolder->click();
+        drawn();
+        // Another program meanwhile.
+        folder.mkdir(QStringLiteral("outside"));
+        folder.rename(QStringLiteral("new name 2"), QStringLiteral("moved %1").arg(round));
+        drawn();
+        for (const QString& name : folder.entryList({QStringLiteral("New Folder*")}, QDir::Dirs))
+            folder.rmdir(name);
+        drawn();
+        newFolder->click();
+        folder.rename(QStringLiteral("outside"), QStringLiteral("new name"));
+        drawn();
+        folder.rmdir(QStringLiteral("moved %1").arg(round - 1));
+        for (const QString& name : folder.entryList({QStringLiteral("New Folder*")}, QDir::Dirs))
+            folder.rmdir(name);
+        drawn();
+        ASSERT_TRUE(settleUntil([&] { return listed() == held(); }))
+            << listed().join(" | ").toStdString() << " listed, the folder holds " << held().join(" | ").toStdString();
+        folder.rmdir(QStringLiteral("new name"));
+        EXPECT_TRUE(stays());
+    }
+    for (QLineEdit* e : list->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            QTest::keyClick(e, Qt::Key_Escape);
+    QRect at;
+    ASSERT_TRUE(settleUntil([&] {
+        at = list->visualRect(panel->proxyModel()->mapFromSource(files->index(package)));
+        return at.isValid() && listed() == held();
+    })) << listed().join(" | ").toStdString();
+    const QPointer<QFileDialog> shown(panel);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    EXPECT_TRUE(settleUntil([&] { return controller()->documentForPath(package) != nullptr && !(shown && shown->isVisible()); }))
+        << "the document did not open";
 }
 
 // Save As onto another document: the panel asks to replace it (it never goes into it), Replace
