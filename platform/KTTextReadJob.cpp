@@ -2,6 +2,7 @@
 
 #include "platform/KTAttributedString.h"
 #include "platform/KTKeyedArchive.h"
+#include "platform/KTProcessUsage.h"
 #include "platform/KTSealedTextDocument.h"
 
 #include <QCoreApplication>
@@ -97,39 +98,6 @@ QList<QPointer<QThread>>& readingThreads()
     return *threads;
 }
 
-// The processor time a process has used, in milliseconds (-1 when it cannot be told).
-qint64 processorMsOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.read(4096);
-    // The command's name stands in parentheses and may hold anything: the fields follow the last.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    // From the state on: utime and stime are the 12th and 13th.
-    if (fields.size() < 13)
-        return -1;
-    bool userOk = false, systemOk = false;
-    const qint64 ticks = fields.at(11).toLongLong(&userOk) + fields.at(12).toLongLong(&systemOk);
-    const long perSecond = sysconf(_SC_CLK_TCK);
-    return userOk && systemOk && perSecond > 0 ? ticks * 1000 / perSecond : -1;
-}
-
-qint64 residentBytes(qint64 pid)
-{
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.read(256).split(' ');
-    if (fields.size() < 2)
-        return -1;
-    bool ok = false;
-    const qint64 pages = fields.at(1).toLongLong(&ok);
-    return ok ? pages * qint64(sysconf(_SC_PAGESIZE)) : -1;
-}
 
 }  // namespace
 
@@ -384,11 +352,11 @@ void KTTextReadJob::launch()
         const qint64 pid = trial->process->processId();
         if (pid <= 0)
             return;
-        if (residentBytes(pid) > memoryLimit()) {
+        if (KTProcessUsage::residentBytes(pid) > memoryLimit()) {
             tried(std::nullopt, Outcome::Failed);
             return;
         }
-        if (processorMsOf(pid) > deadline())
+        if (KTProcessUsage::processorMs(pid) > deadline())
             tried(std::nullopt, Outcome::TimedOut);
     });
     KTTextReaderWire::Request request;

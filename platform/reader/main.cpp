@@ -9,6 +9,7 @@
 #include "platform/KTAttributedString.h"
 #include "platform/KTKeyedArchive.h"
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTPointDevice.h"
 #include "platform/KTTextReaderWire.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -62,23 +63,10 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// The 72-dpi device the report pages are laid out on.
-QPaintDevice* pointDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = int(std::lround(72.0 / 0.0254));
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return &device;
-}
-
 void applyGeometry(QTextDocument* text, const KTTextReaderWire::Geometry& g)
 {
     if (g.pointDevice)
-        text->documentLayout()->setPaintDevice(pointDevice());
+        text->documentLayout()->setPaintDevice(KTPointDevice::device());
     if (g.title) {
         text->setTextWidth(text->idealWidth());
     } else if (g.pageSize.height() > 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/KTSealedTextDocument.h"
 #include "platform/KTFilePanel.h"
+#include "platform/KTPointDevice.h"
 #include "platform/KTWorkHold.h"
 #include "reports/print/DVReportLayoutJob.h"
 #include "reports/print/DVReportNSTextView.h"
@@ -34,19 +35,6 @@
 
 namespace {
 
-// Lays text out at 72 dots per inch, so that a layout unit is a point on screen and on paper.
-QPaintDevice* pointDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = int(std::lround(72.0 / 0.0254));
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return &device;
-}
-
 // The default font of a text laid out on the point device. At 72 dots per inch a font has the
 // pixel size that another point size has on the screen (12 points there are 9 on a 96-dpi
 // screen); Qt's font cache tells fonts apart by pixel size, not by resolution, and would hand
@@ -74,7 +62,7 @@ double marginScale()
     static const double scale = [] {
         QTextDocument probe;
         probe.setDefaultFont(layoutDefaultFont(probe.defaultFont()));
-        probe.documentLayout()->setPaintDevice(pointDevice());
+        probe.documentLayout()->setPaintDevice(KTPointDevice::device());
         probe.setPlainText(QStringLiteral("x"));  // (setting the text resets the frame's margins)
         QTextFrameFormat format = probe.rootFrame()->frameFormat();
         format.setMargin(0);
@@ -106,7 +94,7 @@ bool hasPageGeometry(const QTextDocument* document, const DVReportPageSetup& set
 DVReportTextView::DVReportTextView(QWidget* parent) : QWidget(parent), storage_(new KTSealedTextDocument(this))
 {
     storage_->setDefaultFont(layoutDefaultFont(storage_->defaultFont()));
-    storage_->documentLayout()->setPaintDevice(pointDevice());
+    storage_->documentLayout()->setPaintDevice(KTPointDevice::device());
     editor_ = new DVReportNSTextView(this);
     editor_->setLineWrapMode(QTextEdit::FixedPixelWidth);
     editor_->setLineWrapColumnOrWidth(int(std::ceil(printInfo().paperSize.width())));
@@ -294,7 +282,7 @@ void DVReportTextView::preparePageText(QTextDocument* text, const DVReportPageSe
     QTextOption option = text->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text->setDefaultTextOption(option);
-    text->documentLayout()->setPaintDevice(pointDevice());
+    text->documentLayout()->setPaintDevice(KTPointDevice::device());
     breakPagesAtFormFeeds(text, cancelled);
     setPageGeometry(text, setup);
 }

@@ -1,5 +1,7 @@
 #include "scripting/runner/KTScriptProcess.h"
 
+#include "platform/KTProcessUsage.h"
+
 #include "scripting/runner/KTScriptEngineHost.h"
 #include "scripting/runner/KTScriptWire.h"
 
@@ -60,20 +62,6 @@ qint64& memoryLimitBytes()
 {
     static qint64 bytes = qint64(1024) * 1024 * 1024;
     return bytes;
-}
-
-// The resident memory of a process in bytes (-1 when it cannot be read).
-qint64 residentBytes(qint64 pid)
-{
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.read(256).split(' ');
-    if (fields.size() < 2)
-        return -1;
-    bool ok = false;
-    const qint64 pages = fields.at(1).toLongLong(&ok);
-    return ok ? pages * qint64(sysconf(_SC_PAGESIZE)) : -1;
 }
 
 }  // namespace
@@ -465,7 +453,7 @@ void KTScriptProcess::checkMemory()
 {
     if (finished_ || !process_ || process_->state() != QProcess::Running)
         return;
-    const qint64 resident = residentBytes(process_->processId());
+    const qint64 resident = KTProcessUsage::residentBytes(process_->processId());
     if (resident > memoryLimit()) {
         outOfMemory_ = true;
         process_->kill();
