@@ -43,8 +43,8 @@ QString date(int daysFrom2026)
     return KTDatabase::stringFromDate(QDateTime(QDate(2026, 1, 1).addDays(daysFrom2026), QTime(12, 0), Qt::UTC));
 }
 
-// A script that adds rows to the busy table one after another, marking each, and then (when
-// `closes`) saves and closes its document.
+// A script that adds rows to the busy table one after another, marking each, sends a mail, and
+// then (when `closes`) saves and closes its document.
 QString writerScript(bool closes)
 {
     QString code = QStringLiteral(
@@ -55,7 +55,9 @@ QString writerScript(bool closes)
         "    var id = table.IDAtIndex(table.numRows - 1);\n"
         "    Data.setValue('%1', 'Item', id, '%2' + i);\n"
         "    var t = Date.now(); while (Date.now() - t < 40) {}\n"
-        "}\n")
+        "}\n"
+        "// Says so by mail (the mail tool runs; the mail service answers nowhere).\n"
+        "window.KeltoController.knSendEmailMessage_({to: 'someone@example.org', subject: 'Rows added', body: 'Twelve.'});\n")
                        .arg(QLatin1String(KTCrashDocument::kBusyTable), QLatin1String(KTCrashDocument::kScriptMark));
     if (closes)
         code += QStringLiteral("Document.close(1);\n");

@@ -190,44 +190,41 @@ void KTCrashLedger::saved(MyDocument* doc, const QString& path)
         savedPathDuringEdit_ = path;
     }
     const QString own = QFileInfo(doc->filePath()).absoluteFilePath();
-    const bool inPlace = QFileInfo(path).absoluteFilePath() == own;
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const bool inPlace = target == own;
+    // A package saved over (Save As onto it) holds this document now, no more what it held.
+    if (closedPackages_.remove(target) > 0)
+        packageOrder_.removeAll(target);
     QList<Entry>& list = entries_[doc];
     if (inPlace) {
         for (Entry& e : list)
             e.saved = true;
         pathOf_.insert(doc, own);
     }
-    // Checked at the next turn, once the save has returned.
-    const QList<Entry> entries = list;
-    QPointer<MyDocument> guard(doc);
-    later_ << [this, guard, path, entries] {
-        QList<Entry> current;
-        // Only what the working copy still holds: another writer may have changed a record since.
-        QHash<QString, Table> working;
-        for (const Entry& e : entries) {
-            if (!guard)
-                break;
-            if (!working.contains(e.table))
-                working.insert(e.table, read(workingCopyOf(guard), e.table, false, renamed_.value(e.table)));
-            const Table& t = working[e.table];
-            if (t.ok() && sameStored(t.value(e.id, e.field), e.stored, e.type))
-                current << e;
-        }
-        const QString finding = checkPackage(path, current, QStringLiteral("after it was saved"));
-        if (!finding.isEmpty())
-            findings_ << finding;
-        // What another writer changed since it was typed is no longer the walk's to look for.
-        if (guard)
-            for (const Entry& e : entries)
-                if (!std::any_of(current.begin(), current.end(), [&](const Entry& c) { return c.table == e.table && c.id == e.id && c.field == e.field; })) {
-                    QList<Entry>& list = entries_[guard];
-                    list.erase(std::remove_if(list.begin(), list.end(),
-                                              [&](const Entry& x) {
-                                                  return x.table == e.table && x.id == e.id && x.field == e.field && x.stored == e.stored;
-                                              }),
-                               list.end());
-                }
-    };
+    // Only what the working copy still holds is looked for: another writer may have changed or
+    // deleted a record since it was typed (its change is what was saved then). Checked as the
+    // save ends, before anything else writes (a document that closes at once takes its entries
+    // to the closed package as they are then).
+    QList<Entry> current;
+    QHash<QString, Table> working;
+    for (const Entry& e : list) {
+        if (!working.contains(e.table))
+            working.insert(e.table, read(workingCopyOf(doc), e.table, false, renamed_.value(e.table)));
+        const Table& t = working[e.table];
+        if (t.ok() && sameStored(t.value(e.id, e.field), e.stored, e.type))
+            current << e;
+        else if (!t.ok())
+            current << e;  // unknown: kept, and not looked for in the package now
+    }
+    if (inPlace)
+        list = current;
+    QList<Entry> known;
+    for (const Entry& e : current)
+        if (working.value(e.table).ok())
+            known << e;
+    const QString finding = checkPackage(path, known, QStringLiteral("after it was saved"));
+    if (!finding.isEmpty())
+        findings_ << finding;
 }
 
 QString KTCrashLedger::checkPackage(const QString& packagePath, const QList<Entry>& entries, const QString& when)
@@ -314,6 +311,16 @@ void KTCrashLedger::abandonEdit(const QString&)
     edit_.reset();
 }
 
+void KTCrashLedger::retarget(qint64 id)
+{
+    if (!edit_ || edit_->id == id)
+        return;
+    std::fprintf(stderr, "crash finder: the click reached record %lld (record %lld showed there as the step began)\n",
+                 (long long)id, (long long)edit_->id);
+    edit_->id = id;
+    oldValue_ = before_.value(id, edit_->field);
+}
+
 void KTCrashLedger::setTyped(const QString& typed)
 {
     if (!edit_ || !edit_->doc || !edit_->doc->database())
@@ -353,11 +360,6 @@ QString KTCrashLedger::poll()
     for (const KTDocumentBase* base : KTDocumentController::sharedDocumentController()->documents())
         if (base->scriptRuns() > 0)
             scriptRan_ = true;
-    // The checks of saved packages, once their save has returned.
-    const QList<std::function<void()>> later = std::move(later_);
-    later_.clear();
-    for (const auto& check : later)
-        check();
     if (!findings_.isEmpty())
         return findings_.takeFirst();
     if (!edit_ || turnsSinceCommit_ < 0)

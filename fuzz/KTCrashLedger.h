@@ -78,6 +78,9 @@ public:
     // The keys did not reach the editor of the cell or field (another window took them, the
     // cell takes no typing): nothing is checked.
     void abandonEdit(const QString& why);
+    // The record the person's clicks reached, once they landed (the table as read at the edit's
+    // beginning tells its value before).
+    void retarget(qint64 id);
     // What the editor showed as the edit ended: the text the person typed (the expected value
     // follows from it).
     void setTyped(const QString& typed);
@@ -147,7 +150,6 @@ private:
     QList<QPointer<MyDocument>> watched_;
     QHash<MyDocument*, QString> pathOf_;
     QStringList findings_;
-    QList<std::function<void()>> later_;
     int checked_ = 0;
     int accepted_ = 0;
 };

@@ -275,7 +275,9 @@ void KTCrashWalk::turn()
         return;
     const bool outOfTime = options_.seconds > 0
                            && QDateTime::currentMSecsSinceEpoch() - started_ > qint64(options_.seconds) * 1000;
-    if (step_ >= options_.steps || outOfTime) {
+    // The last step's typing, the gestures it left and its check end before the walk does.
+    const bool stepUnderWay = !typing_.isEmpty() || !followUps_.empty() || ledger_->editing();
+    if ((step_ >= options_.steps && !stepUnderWay) || outOfTime) {
         finish();
         return;
     }
@@ -337,6 +339,8 @@ void KTCrashWalk::turn()
         return;
     if (ledger_->editing())
         ledger_->abandonEdit(QStringLiteral("its end was lost"));
+    if (step_ >= options_.steps)
+        return;  // the walk ends at the next turn
     const int number = step_ + 1;
     Rng rng(options_.seed * 0x9E3779B97F4A7C15ULL + quint64(number) * 0xBF58476D1CE4E5B9ULL);
     std::optional<Step> step;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <pthread.h>
@@ -62,6 +63,24 @@ long long waitedForProcessor()
     return read == 2 ? (long long)waiting : -1;
 }
 
+// Whether the window's thread waits for the disk now (in the state the kernel calls
+// uninterruptible sleep: a read, a write or a sync of a file, a page of the program read in).
+bool waitsForTheDisk()
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(gWindowTid));
+    FILE* file = std::fopen(path, "r");
+    if (!file)
+        return false;
+    char line[512];
+    const size_t n = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[n] = 0;
+    // The state follows the name, which ends with the last ')'.
+    const char* close = std::strrchr(line, ')');
+    return close && close[1] == ' ' && close[2] == 'D';
+}
+
 void say(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -117,6 +136,7 @@ void watch()
         return;
     unsigned long long seenBeat = ~0ULL;
     long long waitedAtBeat = -1;
+    long long diskNs = 0;  // the turn's time waiting for the disk, as sampled
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const long long beatCpu = gBeatCpuNs.load();
@@ -129,19 +149,22 @@ void watch()
         if (beat != seenBeat) {
             seenBeat = beat;
             waitedAtBeat = waitedForProcessor();
+            diskNs = 0;
+        } else if (waitsForTheDisk()) {
+            diskNs += 50000000LL;
         }
         const long long cpu = nanoseconds(windowClock) - beatCpu;
         const long long wall = nanoseconds(CLOCK_MONOTONIC) - beatWall;
-        // By the clock, less the time the thread waited for a processor: a busy machine makes no
-        // stall, a thread that waits for a lock, a process or the disk does.
+        // By the clock, less the time the thread waited for a processor or for the disk: a busy
+        // machine makes no stall, a thread that waits for a lock or a process does.
         const long long waited = waitedAtBeat < 0 ? -1 : waitedForProcessor();
-        const long long held = waited < 0 ? wall : wall - (waited - waitedAtBeat);
+        const long long held = (waited < 0 ? wall : wall - (waited - waitedAtBeat)) - diskNs;
         if (cpu <= gLimits.cpuMs * 1000000LL && held <= gLimits.heldMs * 1000000LL && wall <= gLimits.wallMs * 1000000LL)
             continue;
         char what[240];
         std::snprintf(what, sizeof what,
                       "a stall: one turn of the window's thread took %.1f s by the clock (%.1f s of them not waiting for a "
-                      "processor, %.1f s of its processor time)",
+                      "processor or the disk, %.1f s of its processor time)",
                       double(wall) / 1e9, double(held) / 1e9, double(cpu) / 1e9);
         say(std::string("\n=== crash finder: ") + what + "; the window's thread is here: ===\n");
         pthread_kill(gWindowThread, SIGUSR2);

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolBar>
@@ -120,6 +121,35 @@ QString editorTextIn(QWidget* within)
     return QString();
 }
 
+// The record a grid's row showed as a press reached the grid (-1: no row there), the grid's
+// viewport watched until then.
+class PressedRecord : public QObject {
+public:
+    PressedRecord(DVTableEditView* grid, DVTableDataTableView* view)
+        : QObject(view->viewport())
+        , grid_(grid)
+        , view_(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+    qint64 id = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && grid_ && view_ && watched == view_->viewport()) {
+            const int row = view_->rowAt(int(static_cast<QMouseEvent*>(event)->position().y()));
+            id = row >= 0 ? grid_->rowidAt(row) : -1;
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QPointer<DVTableEditView> grid_;
+    QPointer<DVTableDataTableView> view_;
+};
+
 // The cells of the table being edited now, but not committed: a grid's open editor, a form's
 // field with the keys, the Data window's cell.
 QSet<QPair<qint64, QString>> editsUnderWay(const QString& table)
@@ -133,9 +163,10 @@ QSet<QPair<qint64, QString>> editsUnderWay(const QString& table)
             if (grid && grid->tableName() == table && tv->isTypingIntoCell())
                 cells.insert({tv->editingRecord(), tv->columnIdentifier(tv->editingColumn())});
         }
-        for (FEView* fe : w->findChildren<FEView*>()) {
-            auto* form = qobject_cast<DVFormDataController*>(fe->controller());
-            if (!form || form->contentTable() != table)
+        for (DVIdentifiedView* v : w->findChildren<DVIdentifiedView*>()) {
+            auto* form = qobject_cast<DVFormDataController*>(v->controller());
+            FEView* fe = form ? form->feview() : nullptr;
+            if (!fe || form->contentTable() != table)
                 continue;
             bool ok = false;
             const qint64 id = form->shownRecord().toLongLong(&ok);
@@ -561,7 +592,8 @@ std::function<void()> KTCrashWork::commitGesture(Rng& rng, MyDocument* doc, QWid
 }
 
 void KTCrashWork::runEdit(Rng& rng, const KTCrashLedger::Edit& edit, QList<std::function<void()>> before,
-                          std::function<QString()> editorText, std::function<void()> commit, const QString& typed)
+                          std::function<qint64()> recordNow, std::function<QString()> editorText,
+                          std::function<void()> commit, const QString& typed)
 {
     KTCrashLedger::Edit e = edit;
     e.mustEnd = e.commit != QLatin1String("another tab chosen");
@@ -589,8 +621,19 @@ void KTCrashWork::runEdit(Rng& rng, const KTCrashLedger::Edit& edit, QList<std::
         before.takeFirst()();
     for (const std::function<void()>& gesture : before)
         walk_->followUps_.push_back(gesture);
-    if (early)
-        walk_->followUps_.push_back(callIn);
+    // Once the clicks landed: the record they reached is the one the edit is aimed at (the rows
+    // may have been read again between the walk's look and the click's coming).
+    walk_->followUps_.push_back([this, recordNow, callIn, early] {
+        if (recordNow && ledger_->editing()) {
+            const qint64 id = recordNow();
+            if (id < 0)
+                ledger_->abandonEdit(QStringLiteral("the click reached no record"));
+            else
+                ledger_->retarget(id);
+        }
+        if (early)
+            callIn();
+    });
     walk_->followUps_.push_back([this, typed] {
         QWidget* focus = QApplication::focusWidget();
         if (!focus) {
@@ -630,7 +673,7 @@ std::optional<KTCrashWalk::Step> KTCrashWork::gridEdit(Rng& rng, MyDocument* doc
     QList<int> columns;
     for (int c = 0; c < names.size() && c < grid->columnCount(); ++c)
         if ((types.value(c) == QLatin1String("Text") || types.value(c) == QLatin1String("Number")
-             || types.value(c) == QLatin1String("Date"))
+             || types.value(c) == QLatin1String("Date") || types.value(c) == QLatin1String("File Path"))
             && !tv->isColumnHidden(c) && !rows.isEmpty() && !cellRect(tv, rows.first(), c).isEmpty())
             columns << c;
     if (rows.isEmpty() || columns.isEmpty())
@@ -664,7 +707,13 @@ std::optional<KTCrashWalk::Step> KTCrashWork::gridEdit(Rng& rng, MyDocument* doc
                     if (e.id < 0)
                         return;
                     QPointer<QWidget> port(tvGuard->viewport());
+                    QPointer<PressedRecord> pressed(new PressedRecord(gridGuard, tvGuard));
                     runEdit(own, e, {[this, port, cell, twice] { walk_->mouse(port, cell.center(), twice ? DoubleClick : Click); }},
+                            [pressed] {
+                                const qint64 id = pressed ? pressed->id : -1;
+                                delete pressed.data();
+                                return id;
+                            },
                             [tvGuard] { return editorTextIn(tvGuard); }, commit, typed);
                 },
                 KTCrashTally::placeOf(view), QStringLiteral("edit a value")};
@@ -720,14 +769,22 @@ std::optional<KTCrashWalk::Step> KTCrashWork::dataPanelEdit(Rng& rng, MyDocument
             if (!other.isEmpty())
                 walk_->mouse(tvGuard->viewport(), other.center(), Click);
         };
-    } else if (roll < 75) {
+    } else if (roll < 85) {
         how = QStringLiteral("the Data window closed");
         commit = [panelWindow] {
             if (panelWindow)
                 panelWindow->close();
         };
     } else {
-        commit = commitGesture(rng, doc, view, &how);
+        // The Data window's text takes Return and Tab as its own characters: the person leaves
+        // it for another tab (which may keep the text for later).
+        how = QStringLiteral("another tab chosen");
+        QPointer<MyDocument> guard(doc);
+        commit = [this, guard] {
+            if (guard)
+                if (auto s = menuItem(QStringLiteral("Next Tab"), guard, QStringLiteral("menus")))
+                    s->act();
+        };
     }
     KTCrashLedger::Edit edit{doc, grid->tableName(), -1, names.value(column), typed,
                              list ? QStringLiteral("list editor") : QStringLiteral("Data panel"), how, true, {}};
@@ -768,7 +825,13 @@ std::optional<KTCrashWalk::Step> KTCrashWork::dataPanelEdit(Rng& rng, MyDocument
                                 KTCrashWalk::key(panelWindow, Qt::Key_A, Qt::ControlModifier);
                         };
                     }
-                    runEdit(own, e, before, [panelWindow] { return editorTextIn(panelWindow); }, commit, typed);
+                    // The record is the one the Data window shows as the typing begins.
+                    runEdit(own, e, before,
+                            [] {
+                                DVDataPanel* p = DVDataPanel::lazySharedManager();
+                                return p ? p->recordId() : qint64(-1);
+                            },
+                            [panelWindow] { return editorTextIn(panelWindow); }, commit, typed);
                 },
                 QStringLiteral("Data panel"), QStringLiteral("edit a value")};
 }
@@ -801,8 +864,66 @@ std::optional<KTCrashWalk::Step> KTCrashWork::inGrid(Rng& rng, MyDocument* doc, 
                     },
                     place, QStringLiteral("sort")};
     }
-    if (roll < 70)
-        return toolbarItem(rng, doc, QStringLiteral("Query"), place);
+    if (roll < 72) {
+        // The filter bar: opened from the toolbar, then a condition's value typed, another
+        // condition added, or the query saved under a name.
+        QWidget* bar = grid->queryView();
+        if (!bar || !shown(bar))
+            return toolbarItem(rng, doc, QStringLiteral("Query"), place);
+        // The name of a query being saved.
+        for (QLineEdit* name : bar->findChildren<QLineEdit*>(QStringLiteral("askForNameField")))
+            if (shown(name)) {
+                QPointer<QLineEdit> field(name);
+                const QString typed = QStringLiteral("Query %1\n").arg(pick(rng, 1000));
+                return Step{QStringLiteral("name the query “%1”").arg(typed.trimmed()),
+                            [this, field, typed] {
+                                if (!field)
+                                    return;
+                                walk_->mouse(field.data(), QPoint(4, 4), Click);
+                                walk_->typingWindow_ = field->window();
+                                walk_->typing_ = typed;
+                            },
+                            place, QStringLiteral("filter")};
+            }
+        QList<QWidget*> operands, adds, saves;
+        for (QWidget* w : bar->findChildren<QWidget*>())
+            if (shown(w)) {
+                if (w->objectName() == QLatin1String("operand") && qobject_cast<QLineEdit*>(w))
+                    operands << w;
+                else if (w->objectName() == QLatin1String("addConditionButton"))
+                    adds << w;
+                else if (w->objectName() == QLatin1String("saveButton"))
+                    saves << w;
+            }
+        const int which = pick(rng, 4);
+        if (which < 2 && !operands.isEmpty()) {
+            QPointer<QWidget> operand(operands.at(pick(rng, int(operands.size()))));
+            static const QStringList values = {QStringLiteral("a"), QStringLiteral("12"), QStringLiteral("Ada"),
+                                               QStringLiteral("2026-01-01"), QStringLiteral("%"), QStringLiteral("'"),
+                                               QStringLiteral("Order 1"), QString()};
+            const QString value = values.at(pick(rng, int(values.size())));
+            return Step{QStringLiteral("type “%1” as the value of a condition of the filter bar, then Return").arg(value),
+                        [this, operand, value] {
+                            if (!operand)
+                                return;
+                            walk_->mouse(operand, QPoint(4, 4), Click);
+                            KTCrashWalk::key(operand->window(), Qt::Key_A, Qt::ControlModifier);
+                            walk_->typingWindow_ = operand->window();
+                            walk_->typing_ = value + QLatin1Char('\n');
+                        },
+                        place, QStringLiteral("filter")};
+        }
+        const QList<QWidget*>& buttons = which == 2 || saves.isEmpty() ? adds : saves;
+        if (buttons.isEmpty())
+            return std::nullopt;
+        QPointer<QWidget> button(buttons.first());
+        return Step{QStringLiteral("click the filter bar's %1").arg(button->objectName()),
+                    [this, button] {
+                        if (button)
+                            walk_->mouse(button, button->rect().center(), Click);
+                    },
+                    place, QStringLiteral("filter")};
+    }
     if (roll < 74)
         return toolbarItem(rng, doc, QStringLiteral("Add Record"), place);
     if (roll < 76)
@@ -862,6 +983,11 @@ std::optional<KTCrashWalk::Step> KTCrashWork::inForm(Rng& rng, MyDocument* doc, 
                                      if (window)
                                          KTCrashWalk::key(window, Qt::Key_A, Qt::ControlModifier);
                                  }},
+                                [formGuard] {
+                                    bool shownOk = false;
+                                    const qint64 id = formGuard ? formGuard->shownRecord().toLongLong(&shownOk) : -1;
+                                    return shownOk ? id : qint64(-1);
+                                },
                                 [target] { return editorTextIn(target); }, commit, typed);
                     },
                     place, QStringLiteral("edit a value")};
@@ -1013,6 +1139,7 @@ std::optional<KTCrashWalk::Step> KTCrashWork::inScript(Rng& rng, MyDocument* doc
             QStringLiteral("for (var i = 0; i < 100000; i++) {}\n"),
             QStringLiteral("Data.value('Orders', 'Item', 1);\n"),
             QStringLiteral("}}}((("),
+            QStringLiteral("window.KeltoController.knSendEmailMessage_({to: 'a@example.org', subject: 'Hi', body: 'x'});\n"),
         };
         QPointer<QPlainTextEdit> guard(editors.at(pick(rng, int(editors.size()))));
         const QString typed = code.at(pick(rng, int(code.size())));

@@ -52,10 +52,12 @@ private:
     // The gesture that ends an edit; the text it is named by goes into `how`.
     std::function<void()> commitGesture(Rng& rng, MyDocument* doc, QWidget* view, QString* how);
     // Sets up an edit: the ledger reads the table, then the gestures before the typing (the first
-    // now, each other at a turn of its own) and the typing, then the text in the editor is taken
-    // as what was typed and the commit gesture follows; an actor may act in between.
+    // now, each other at a turn of its own); once they landed, recordNow tells the record they
+    // reached (the edit's target from then on); then the typing, then the text in the editor is
+    // taken as what was typed and the commit gesture follows. An actor may act in between.
     void runEdit(Rng& rng, const KTCrashLedger::Edit& edit, QList<std::function<void()>> before,
-                 std::function<QString()> editorText, std::function<void()> commit, const QString& typed);
+                 std::function<qint64()> recordNow, std::function<QString()> editorText, std::function<void()> commit,
+                 const QString& typed);
     static QString textFor(Rng& rng, const QString& type);
 
     KTCrashWalk* walk_;

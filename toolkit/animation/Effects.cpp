@@ -60,6 +60,19 @@ QImage blurAmount(const QImage& image, float radius, bool)
     QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (src.isNull() || radius <= 0)
         return src;
+    // A wide blur is made on a smaller copy: to the eye, a blur of radius r is one of radius r / f
+    // over the picture made f times smaller and drawn back at its size, for a f³-th of the work
+    // (a window's backdrop blurred 18 pixels wide held the window's thread for seconds).
+    const int f = std::min(4, int(radius / 4));
+    if (f > 1 && src.width() >= 8 * f && src.height() >= 8 * f) {
+        const QImage shrunk =
+            src.scaled(std::max(1, src.width() / f), std::max(1, src.height() / f), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage out = blurAmount(shrunk, radius / float(f), false)
+                         .scaled(src.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(image.devicePixelRatio());
+        return out;
+    }
     const std::vector<float> k = gaussianKernel(radius);
     QImage tmp(src.size(), QImage::Format_ARGB32_Premultiplied);
     QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
