@@ -509,9 +509,20 @@ QString KTCrashLedger::decide()
                                    : QStringLiteral("nothing stored (%1, typed %2)").arg(done.commit, shown(done.typed))));
     if (wrong.isEmpty())
         return QString();
-    return QStringLiteral("A write did not land where it was aimed: %1 (the edit began at step %2%3):\n  %4")
+    // The record as it was and as it is, field by field.
+    const auto record = [](const Table& t, qint64 id) {
+        QStringList fields;
+        const auto row = t.rows.constFind(id);
+        for (int i = 0; row != t.rows.constEnd() && i < t.columns.size(); ++i)
+            fields << t.columns.at(i) + QLatin1Char('=') + shown(row->value(i));
+        return fields.isEmpty() ? QStringLiteral("(none)") : fields.join(QStringLiteral(", "));
+    };
+    return QStringLiteral("A write did not land where it was aimed: %1 (the edit began at step %2%3):\n  %4\n"
+                          "  record %5 before: %6\n  record %5 after: %7")
         .arg(describe(done))
         .arg(step)
         .arg(said.isEmpty() ? QString() : QStringLiteral("; the program said: ") + said.join(QStringLiteral(" / ")))
-        .arg(wrong.join(QStringLiteral("\n  ")));
+        .arg(wrong.join(QStringLiteral("\n  ")))
+        .arg(done.id)
+        .arg(record(before_, done.id), record(after, done.id));
 }

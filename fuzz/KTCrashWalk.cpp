@@ -283,8 +283,9 @@ void KTCrashWalk::turn()
     }
     // The next step's timer first: when this one opens an event loop, the walk goes on inside it.
     schedule();
-    // What the programs the program started reported, and what the walk's own checks found.
-    const QStringList reports = KTCrashSandbox::childReports();
+    // What the programs the program started reported (looked for a few times a second), and
+    // what the walk's own checks found.
+    const QStringList reports = ++turns_ % 16 == 0 ? KTCrashSandbox::childReports() : QStringList();
     if (!reports.isEmpty()) {
         QString text;
         for (const QString& report : reports) {
@@ -302,6 +303,10 @@ void KTCrashWalk::turn()
     if (!finding.isEmpty())
         stop(finding, KTCrashWatchdog::kMisplacedWriteExit);
     tally_->noteShownViews();
+    if (!coveredAt_ && tally_->missing().isEmpty() && (!options_.requiredKinds.isEmpty() || !options_.requiredActors.isEmpty())) {
+        coveredAt_ = step_;
+        std::fprintf(stderr, "crash finder: every kind of view asked for entered and every actor called in by step %d\n", step_);
+    }
     // Input the program has not taken yet (its event loop holds input back while work runs, or
     // it is slow to come to it): the person waits for the program, as before a busy window.
     if (QWindowSystemInterface::windowSystemEventsQueued() > 0)

@@ -44,7 +44,7 @@ public:
         QString sample;        // the package copied for each document opened
         QString finder;        // this program, started again as a second copy
         bool actors = true;    // the others at work beside the person are called in
-        int workShare = 85;    // of a hundred steps in a document window, so many where people work
+        int workShare = 90;    // of a hundred steps in a document window, so many where people work
         QStringList requiredKinds;   // the walk fails when it entered no view of one of these kinds ...
         QStringList requiredActors;  // ... or called in none of these actors
     };
@@ -130,6 +130,8 @@ private:
     qint64 started_ = 0;
     qint64 settledAt_ = 0;  // when the start was over
     int timestamp_ = 1000;
+    quint64 turns_ = 0;
+    int coveredAt_ = 0;  // the step by which the walk had gone everywhere it was asked to
     bool modifiersHeld_ = false;  // keys held for the last gesture
     quint64 shows_ = 0;
     QPointer<QWidget> typingWindow_;  // a text being typed, one key a turn

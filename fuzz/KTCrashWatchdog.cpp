@@ -155,16 +155,17 @@ void watch()
         }
         const long long cpu = nanoseconds(windowClock) - beatCpu;
         const long long wall = nanoseconds(CLOCK_MONOTONIC) - beatWall;
-        // By the clock, less the time the thread waited for a processor or for the disk: a busy
-        // machine makes no stall, a thread that waits for a lock or a process does.
+        // By the clock, less the time the thread ran or waited for a processor or for the disk: the
+        // time it waited for something else (a lock, a process, a save lock). A busy machine makes
+        // no stall; work that keeps the processor busy has a limit of its own.
         const long long waited = waitedAtBeat < 0 ? -1 : waitedForProcessor();
-        const long long held = (waited < 0 ? wall : wall - (waited - waitedAtBeat)) - diskNs;
+        const long long held = (waited < 0 ? wall : wall - (waited - waitedAtBeat)) - diskNs - cpu;
         if (cpu <= gLimits.cpuMs * 1000000LL && held <= gLimits.heldMs * 1000000LL && wall <= gLimits.wallMs * 1000000LL)
             continue;
         char what[240];
         std::snprintf(what, sizeof what,
-                      "a stall: one turn of the window's thread took %.1f s by the clock (%.1f s of them not waiting for a "
-                      "processor or the disk, %.1f s of its processor time)",
+                      "a stall: one turn of the window's thread took %.1f s by the clock (%.1f s of them waiting for neither "
+                      "a processor nor the disk, %.1f s of its processor time)",
                       double(wall) / 1e9, double(held) / 1e9, double(cpu) / 1e9);
         say(std::string("\n=== crash finder: ") + what + "; the window's thread is here: ===\n");
         pthread_kill(gWindowThread, SIGUSR2);

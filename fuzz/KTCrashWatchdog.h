@@ -4,11 +4,10 @@
 // Every step is written (and flushed) before it is taken. When the walk ends badly the record
 // is printed with the seed and the command that repeats the walk: at a sanitizer's report or a
 // crash (the sanitizer's death callback), and at a stall: a turn of the window's thread that
-// takes more than its limit by the clock, not counting the time the thread waited for a
-// processor or for the disk (so a busy machine makes no stall, while a thread that waits for a
-// lock or a process does), or more than its limit of the thread's processor time, or more than a
-// far larger limit by the clock whatever the reason. At a stall the window's thread prints its own
-// stack, and the program ends.
+// waits longer than its limit by the clock for something other than a processor or the disk (a
+// lock, a process, a save lock: a busy machine makes no stall), or takes more than its limit of
+// the thread's processor time, or more than a far larger limit by the clock whatever the reason.
+// At a stall the window's thread prints its own stack, and the program ends.
 
 #include <QString>
 
@@ -23,8 +22,12 @@ constexpr int kMisplacedWriteExit = 4;
 constexpr int kUnmetExit = 5;
 
 struct Limits {
-    int heldMs = 2000;    // one turn of the window's thread by the clock, less its waits for a processor or the disk
-    int cpuMs = 2000;     // processor time of one turn of the window's thread
+    // What one turn of the window's thread may wait by the clock for other than a processor or the
+    // disk.
+    int heldMs = 2000;
+    // The processor time of one turn: the sanitizer build runs several times slower than the
+    // program people use (its two seconds are a small part of one there).
+    int cpuMs = 5000;
     int wallMs = 30000;   // time by the clock of one turn whatever the reason: the hard stop
 };
 

@@ -270,8 +270,19 @@ std::optional<KTCrashWalk::Step> KTCrashWork::openObject(Rng& rng, MyDocument* d
     for (const QString& k : kinds)
         if (!tally_->entered(k))
             fresh << k;
-    const QString kind = !fresh.isEmpty() && pick(rng, 3) != 0 ? fresh.at(pick(rng, int(fresh.size())))
-                                                               : kinds.at(pick(rng, int(kinds.size())));
+    // Otherwise mostly where people work most: the tables, the forms, the queries.
+    static const int weights[] = {30, 14, 20, 8, 8, 5, 5, 4, 6};
+    QString kind;
+    if (!fresh.isEmpty() && pick(rng, 3) != 0) {
+        kind = fresh.at(pick(rng, int(fresh.size())));
+    } else {
+        int roll = pick(rng, 100);
+        for (int i = 0; i < int(kinds.size()) && kind.isEmpty(); ++i)
+            if ((roll -= weights[i]) < 0)
+                kind = kinds.at(i);
+        if (kind.isEmpty())
+            kind = kinds.first();
+    }
     if (kind == QLatin1String("diagram"))
         return menuItem(QStringLiteral("Relationships"), doc, QStringLiteral("menus"));
     if (kind == QLatin1String("overview"))
@@ -529,12 +540,18 @@ std::function<void()> KTCrashWork::commitGesture(Rng& rng, MyDocument* doc, QWid
             Rng own(seed);
             if (DVTableEditView* grid = gridOf(within); grid && grid->tableView()) {
                 DVTableDataTableView* tv = grid->tableView();
-                // Another cell than the one being edited.
+                // Another cell than the one being edited, of a kind a click only selects (a
+                // click on a Yes/No cell ticks it, on a Relationship cell opens its records).
                 const QList<int> rows = rowsShown(tv);
                 const QModelIndex editing = tv->currentIndex();
+                static const QStringList quiet = {QStringLiteral("Primary Key"), QStringLiteral("Text"),
+                                                  QStringLiteral("Number"), QStringLiteral("Date"),
+                                                  QStringLiteral("File Path")};
                 for (int tries = 0; tries < 8 && !rows.isEmpty(); ++tries) {
                     const int row = rows.at(pick(own, int(rows.size())));
                     const int column = pick(own, grid->columnCount());
+                    if (!quiet.contains(grid->columnTypes().value(column)))
+                        continue;
                     const QRect cell = cellRect(tv, row, column);
                     if (cell.isEmpty() || (row == editing.row() && column == editing.column()))
                         continue;
@@ -765,7 +782,15 @@ std::optional<KTCrashWalk::Step> KTCrashWork::dataPanelEdit(Rng& rng, MyDocument
             const QList<int> shownRows = rowsShown(tvGuard);
             if (shownRows.isEmpty())
                 return;
-            const QRect other = cellRect(tvGuard, shownRows.at(pick(own, int(shownRows.size()))), 0);
+            const int row = shownRows.at(pick(own, int(shownRows.size())));
+            const QRect other = cellRect(tvGuard, row, 0);
+            if (qEnvironmentVariableIsSet("KELTO_FINDER_DEBUG")) {
+                DVDataPanel* p = DVDataPanel::lazySharedManager();
+                std::fprintf(stderr, "DEBUG panel commit: click row %d at (%d,%d) empty=%d; panel record %lld column %s text '%s' active=%d suspended=%d\n",
+                             row, other.center().x(), other.center().y(), other.isEmpty(), p ? (long long)p->recordId() : -9,
+                             p ? qPrintable(p->column()) : "", p && p->textCtrl() ? qPrintable(p->textCtrl()->toPlainText().left(40)) : "",
+                             p && p->panel() ? p->panel()->isActiveWindow() : -1, p ? p->writesSuspended() : -1);
+            }
             if (!other.isEmpty())
                 walk_->mouse(tvGuard->viewport(), other.center(), Click);
         };
