@@ -18,7 +18,7 @@
 #include "platform/KTEnvironment.h"
 #include "platform/KTWorkHold.h"
 #include "platform/KTDocumentControllerBase.h"
-#include "platform/KTFileCopyJob.h"
+#include "platform/KTSavedStateCopy.h"
 #include "platform/KTProgressJob.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTTextLimits.h"
@@ -27,6 +27,7 @@
 #include "platform/KTTabViewItem.h"
 #include "platform/KTToolbar.h"
 #include "platform/KTToolbarDelegate.h"
+#include "core/data/DVRelationshipManager.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "records/KTDBMediaCache.h"
 #include "security/DVLogin.h"
@@ -584,32 +585,38 @@ bool MyDocument::readFromPath(const QString& path, const QString& type, QString*
                                                         : QStringLiteral("not a database")));
     header.close();
     const bool reverting = ownedDatabase_ != nullptr;
-    // Read into a scratch document first, so that a failure changes nothing here. The archive
-    // of a document of many objects takes a while to read: it is read off the window's thread,
-    // a long read with its progress and Cancel, as the copy below.
-    MyDocument scratch;
-    bool missing = false;
-    bool loaded = false;
-    const QString objectsPath = package.absoluteFilePath() + QLatin1Char('/') + kObjects;
-    const QString opening = QStringLiteral("Opening “%1”…").arg(QFileInfo(package.absoluteFilePath()).completeBaseName());
-    if (!KTProgressJob::run(
-            [&](const KTProgressJob::Progress& progress) { loaded = scratch.loadFromPath(objectsPath, type, &why, &missing, progress); },
-            opening, mainWindow()))
-        return fail(KTDocumentControllerBase::userCancelledText());
-    if (!loaded && !missing)
-        return fail(why);
-    auto orEmpty = [](const KTList& list) { return list.isNull() ? KTList::make() : list; };
     // The copy takes the room of the files' data: the holes of a sparse file stay holes.
     const QString workingFolder = KTFileSystem::privateFolder(diskBytes, &why);
     if (workingFolder.isEmpty())
         return fail(QStringLiteral("The document “%1” cannot be opened: %2").arg(package.fileName(), why));
     const QString folder = workingFolder + QLatin1Char('/') + workingCopyName();
-    // Off the window's thread; a long copy shows its progress and can be cancelled. Nothing of
-    // a failed or cancelled copy stays behind.
+    const QString opening = QStringLiteral("Opening “%1”…").arg(QFileInfo(package.absoluteFilePath()).completeBaseName());
+    // The database and the objects are read from one saved state of the package, copied whole
+    // before anything of it is read: another copy's save that comes meanwhile waits until the
+    // copy is made. Off the window's thread; a long copy shows its progress and can be
+    // cancelled. Nothing of a failed or cancelled copy stays behind.
     bool cancelled = false;
-    if (!KTFileCopyJob::copy(package.absoluteFilePath(), folder, opening, &why, &cancelled, mainWindow()))
+    if (!KTSavedStateCopy::copy(package.absoluteFilePath(), folder, opening, &why, &cancelled, mainWindow()))
         return fail(cancelled ? KTDocumentControllerBase::userCancelledText()
                               : QStringLiteral("The document could not be copied to its working folder: %1").arg(why));
+    // Read into a scratch document first, so that a failure changes nothing here. The archive
+    // of a document of many objects takes a while to read: it is read off the window's thread,
+    // a long read with its progress and Cancel, as the copy above.
+    MyDocument scratch;
+    bool missing = false;
+    bool loaded = false;
+    const QString objectsPath = folder + QLatin1Char('/') + kObjects;
+    if (!KTProgressJob::run(
+            [&](const KTProgressJob::Progress& progress) { loaded = scratch.loadFromPath(objectsPath, type, &why, &missing, progress); },
+            opening, mainWindow())) {
+        KTFileSystem::removePath(folder);
+        return fail(KTDocumentControllerBase::userCancelledText());
+    }
+    if (!loaded && !missing) {
+        KTFileSystem::removePath(folder);
+        return fail(why);
+    }
+    auto orEmpty = [](const KTList& list) { return list.isNull() ? KTList::make() : list; };
     // The old working copy (a revert) goes once the new one is in place.
     std::unique_ptr<KTDatabase> oldDatabase = std::move(ownedDatabase_);
     const QString oldCopy = workingCopy_;
@@ -1570,6 +1577,8 @@ void MyDocument::forgetTable(const QString& name)
     const int index = indexOfName(tables_, name);
     const int row = sourceListRowForRecord(index >= 0 ? tables_.dictAt(index) : KTDict());
     const int selected = source_ ? source_->selectedRow() : -1;
+    // No list of another table keeps the ids of its rows, which are gone.
+    DVRelationshipManager::forgetTable(database_, name);
     database_->deleteTableDesign(name);
     database_->executeQuery(QStringLiteral("DELETE FROM `DV_Tables` WHERE `tableName` = ?"), {name});
     // The table's relationship lines go with it.

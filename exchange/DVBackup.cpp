@@ -4,13 +4,16 @@
 #include "exchange/DVDoBackup.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTFilePanel.h"
+#include "platform/KTReplaceChangedQuestion.h"
 #include "platform/KTEnvironment.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDateTimeEdit>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -647,29 +651,83 @@ void DVBackup::backUpRow(int row)
     if (!document_ || row < 0 || row >= list_.count())
         return;
     backUpStatus_->clear();
-    if (backUp(document_, list_, {row}, false))
-        backUpStatus_->setText(tr("\u201C%1\u201D backed up at %2.")
-                                   .arg(list_.dictAt(row).string(QStringLiteral("Name")),
-                                        QLocale().toString(KTEnvironment::now().toLocalTime().time(), QLocale::ShortFormat)));
+    QPointer<DVBackup> self(this);
+    const QString name = list_.dictAt(row).string(QStringLiteral("Name"));
+    backUp(document_, list_, {row}, false, [self, name](bool made) {
+        if (self && made)
+            self->backUpStatus_->setText(
+                tr("\u201C%1\u201D backed up at %2.")
+                    .arg(name, QLocale().toString(KTEnvironment::now().toLocalTime().time(), QLocale::ShortFormat)));
+    });
 }
 
-bool DVBackup::backUp(KTDocumentServices* document, const KTList& list, const QList<int>& indexes, bool all)
+void DVBackup::backUp(KTDocumentServices* document, const KTList& list, const QList<int>& indexes, bool all,
+                      std::function<void(bool made)> done)
 {
-    if (!document)
-        return false;
-    QWidget* window = document->mainWindow();
+    if (!document) {
+        if (done)
+            done(false);
+        return;
+    }
     const QString package = document->documentBase() ? document->documentBase()->filePath() : QString();
     if (package.isEmpty()) {
-        tell(window, tr("The document has not been saved yet."),
+        tell(document->mainWindow(), tr("The document has not been saved yet."),
              tr("A backup copies the saved document. Save it first, then back it up."));
-        return false;
+        if (done)
+            done(false);
+        return;
     }
-    QString error;
-    if (!DVDoBackup(indexes, all, list).run(package, window, &error)) {
-        tell(window, tr("The backup could not be made."), error);
-        return false;
+    backUpEntries(document, DVDoBackup(indexes, all, list).entries(), 0, KTFileStamp(), std::move(done));
+}
+
+void DVBackup::backUpEntries(const KTDocumentServices::Pointer& document, const QList<KTDict>& entries, int next,
+                             const KTFileStamp& agreed, std::function<void(bool made)> done)
+{
+    auto finish = [&done](bool made) {
+        if (done)
+            done(made);
+    };
+    KTFileStamp agreedHere = agreed;
+    for (; next < entries.size(); ++next) {
+        // The document as it is now: closed, or saved elsewhere, while a question was up.
+        KTDocumentBase* base = document ? document->documentBase() : nullptr;
+        const QString package = base && !base->isClosing() ? base->filePath() : QString();
+        if (package.isEmpty())
+            return finish(false);
+        QWidget* window = document->mainWindow();
+        const KTDict& entry = entries.at(next);
+        // Announced once, not again after the question about its copy's place.
+        if (agreedHere.isNull())
+            DVDoBackup::announce(entry, package);
+        if (entry.string(QStringLiteral("Type")) != QLatin1String("File"))
+            continue;
+        QString place, error;
+        bool askFirst = false;
+        const bool made = DVDoBackup::copyToFolder(package, entry, window, &place, &error, QDateTime::currentDateTime(),
+                                                   agreedHere, &askFirst);
+        agreedHere = KTFileStamp();
+        if (made)
+            continue;
+        if (!askFirst) {
+            tell(window, tr("The backup could not be made."), error);
+            return finish(false);
+        }
+        // Something else stands where the copy goes: replaced only as it looks while the person
+        // is asked (what changes there meanwhile is asked about again).
+        KTReplaceChangedQuestion::askToReplace(
+            window, QString(), error,
+            tr("Replacing it with the backup of \u201C%1\u201D overwrites its current contents.").arg(QFileInfo(package).completeBaseName()),
+            place, window ? static_cast<QObject*>(window) : qApp,
+            [document, entries, next, done](bool replace, const KTFileStamp& seen) {
+                if (replace)
+                    backUpEntries(document, entries, next, seen, done);
+                else if (done)
+                    done(false);
+            })
+            ->setObjectName(replaceQuestionName());
+        return;
     }
-    return true;
+    finish(true);
 }
 
 void DVBackup::chooseAndBackUp(KTDocumentServices* document, const KTList& list)

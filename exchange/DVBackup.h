@@ -8,9 +8,11 @@
 
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTDict.h"
+#include "platform/KTFileStamp.h"
 #include "platform/KTList.h"
 
 #include <QList>
+#include <functional>
 #include <QPointer>
 #include <QWidget>
 
@@ -44,9 +46,10 @@ public:
 
     // Sends the backup request of the entries (their indexes, or all) of the document's list,
     // for its saved package. Tells the user on the window when the document was never saved or a
-    // copy failed.
-    // Answers whether the backup was made (a refusal or a failure has been told).
-    static bool backUp(KTDocumentServices* document, const KTList& list, const QList<int>& indexes, bool all);
+    // copy failed; asks before a copy replaces what is not a backup of the document.
+    // done (when given) hears whether the backup was made (a refusal or a failure has been told).
+    static void backUp(KTDocumentServices* document, const KTList& list, const QList<int>& indexes, bool all,
+                       std::function<void(bool made)> done = {});
     // Asks which destination to back up to (a window-modal list on the document's window), then
     // backs up to it.
     static void chooseAndBackUp(KTDocumentServices* document, const KTList& list);
@@ -112,8 +115,14 @@ public:
     QLabel* backUpStatus() const { return backUpStatus_; }
 
     static QString windowName() { return QStringLiteral("DVBackupWindow"); }
+    // The question before a backup replaces what stands at its copy's place.
+    static QString replaceQuestionName() { return QStringLiteral("DVBackupReplaceQuestion"); }
 
 private:
+    // Backs up to the entries from next on; agreed: how the place of next's copy looked when
+    // the person agreed to replace it.
+    static void backUpEntries(const KTDocumentServices::Pointer& document, const QList<KTDict>& entries, int next,
+                              const KTFileStamp& agreed, std::function<void(bool made)> done);
     // Backs the document up, as last saved, to the destination of the row.
     void backUpRow(int row);
     void build();

@@ -1,15 +1,24 @@
 #include "exchange/DVDoBackup.h"
 
-#include "platform/KTFileCopyJob.h"
+#include "platform/KTDocumentControllerBase.h"
+#include "platform/KTDocumentLock.h"
 #include "platform/KTFileSystem.h"
+#include "platform/KTSaveLock.h"
+#include "platform/KTSavedStateCopy.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSysInfo>
+
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,7 +63,55 @@ bool isWithin(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
+// The mark of a backup of the package: a digest of the package's place on this computer, which
+// no other document's backup carries.
+QByteArray markOf(const QString& packagePath)
+{
+    const QFileInfo info(packagePath);
+    const QString place = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData("Kelto backup\n");
+    digest.addData(QSysInfo::machineUniqueId());
+    digest.addData("\n");
+    digest.addData(place.toUtf8());
+    return QByteArrayLiteral("Kelto backup\n") + digest.result().toHex() + '\n';
+}
+
+// Whether a copy at path may be replaced or removed without asking: the person agreed to replace
+// it as it looks now, or it is a backup of the package. Never while a copy of the program has it
+// open (lock: a mark of that place taken just before); refused says why then.
+bool mayReplace(const QString& path, const QString& packagePath, const KTFileStamp& agreed, const KTDocumentLock& lock,
+                QString* refused)
+{
+    const QFileInfo place(path);
+    const QString shown = QStringLiteral("“%1” in the folder “%2”").arg(place.fileName(), place.absolutePath());
+    const KTDocumentControllerBase* controller = KTDocumentControllerBase::sharedDocumentController();
+    if ((controller && controller->documentForPath(path)) || lock.isInUse()) {
+        *refused = QCoreApplication::translate("DVDoBackup",
+                                               "%1 is open in %2: a document in use is never replaced by a backup. Close it "
+                                               "there, then back up again.")
+                       .arg(shown, lock.holder().isEmpty() ? QCoreApplication::translate("DVDoBackup", "a copy of the application")
+                                                           : lock.holder());
+        return false;
+    }
+    if (lock.cannotTell()) {
+        *refused = QCoreApplication::translate("DVDoBackup", "Whether %1 is in use cannot be told: %2").arg(shown, lock.problem());
+        return false;
+    }
+    if (!agreed.isNull() && KTFileStamp::ofPath(path) == agreed)
+        return true;
+    return DVDoBackup::isBackupOf(path, packagePath);
+}
+
 }  // namespace
+
+bool DVDoBackup::isBackupOf(const QString& copyPath, const QString& packagePath)
+{
+    QByteArray mark;
+    const QFileInfo copy(copyPath);
+    return copy.isDir() && !copy.isSymLink()
+        && KTFileSystem::readPlainFile(copyPath + QLatin1Char('/') + markName(), 4096, &mark) && mark == markOf(packagePath);
+}
 
 QString DVDoBackup::temporaryPrefix() { return QStringLiteral(".kelto-backup-"); }
 
@@ -99,8 +156,10 @@ bool DVDoBackup::announce(const KTDict& entry, const QString& packagePath)
 }
 
 bool DVDoBackup::copyToFolder(const QString& packagePath, const KTDict& entry, QWidget* window, QString* target,
-                              QString* error, const QDateTime& now)
+                              QString* error, const QDateTime& now, const KTFileStamp& agreed, bool* askFirst)
 {
+    if (askFirst)
+        *askFirst = false;
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -138,6 +197,31 @@ bool DVDoBackup::copyToFolder(const QString& packagePath, const KTDict& entry, Q
     const QString realDestination = destinationInfo.exists() ? destinationInfo.canonicalFilePath() : destination;
     if (isWithin(realPackage, realDestination) || isWithin(realPackage, destination))
         return fail(QCoreApplication::translate("DVDoBackup", "The backup folder holds the document itself."));
+    if (target)
+        *target = destination;
+
+    // What stands at the copy's place is looked at before the copy is made, and again at the
+    // swap (it may change while the copy is made).
+    auto judge = [&](const KTDocumentLock& lock, QString* why) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(destination).constData(), &st) != 0)
+            return true;  // nothing there
+        if (mayReplace(destination, realPackage, agreed, lock, why))
+            return true;
+        if (why->isEmpty()) {
+            *why = QCoreApplication::translate("DVDoBackup", "“%1” in the folder “%2” is not a backup of this document.")
+                       .arg(name, realFolder);
+            if (askFirst)
+                *askFirst = true;
+        }
+        return false;
+    };
+    {
+        QString why;
+        const KTDocumentLock lock(destination);
+        if (!judge(lock, &why))
+            return fail(why);
+    }
 
     // The copy is made beside its final place, on the same file system, and carries the id of
     // this process: a copy left by a process that ended midway is removed at the next backup.
@@ -146,18 +230,45 @@ bool DVDoBackup::copyToFolder(const QString& packagePath, const KTDict& entry, Q
     const QString temporary = QDir(realFolder).filePath(temporaryPrefix() + KTFileSystem::processTaggedName(tag));
     QString why;
     bool cancelled = false;
-    if (!KTFileCopyJob::copy(package.absoluteFilePath(), temporary,
-                             QCoreApplication::translate("DVDoBackup", "Backing up “%1”…").arg(package.fileName()), &why,
-                             &cancelled, window))
+    if (!KTSavedStateCopy::copy(package.absoluteFilePath(), temporary,
+                                QCoreApplication::translate("DVDoBackup", "Backing up “%1”…").arg(package.fileName()), &why,
+                                &cancelled, window))
         return fail(cancelled ? QCoreApplication::translate("DVDoBackup", "The backup was stopped.") : why);
+    // The copy carries the mark of this backup, and the document's permissions: the people who
+    // may read the document may read its backup, and no one else.
+    QFile mark(temporary + QLatin1Char('/') + markName());
+    const QByteArray markText = markOf(realPackage);
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::Truncate) || mark.write(markText) != markText.size() || !mark.flush()) {
+        const QString failure = mark.errorString();
+        KTFileSystem::removePath(temporary);
+        return fail(QCoreApplication::translate("DVDoBackup", "The backup could not be written: %1").arg(failure));
+    }
+    mark.close();
+    KTFileSystem::keepPermissions(package.absoluteFilePath(), temporary);
     if (!KTFileSystem::syncPath(temporary)) {
         KTFileSystem::removePath(temporary);
         return fail(QCoreApplication::translate("DVDoBackup", "The backup could not be written to the disk."));
     }
-    bool exchanged = false;
-    if (!KTFileSystem::replacePath(temporary, destination, &exchanged, &why)) {
+    // The swap under the save lock of the copy's place, as a save's: a copy of the program
+    // reading that place as a document meanwhile reads it whole, before or after.
+    const std::unique_ptr<KTSaveLock> placeLock = KTSaveLock::take(destination, window);
+    if (!placeLock->isHeld()) {
         KTFileSystem::removePath(temporary);
-        return fail(why);
+        return fail(placeLock->wasCancelled() ? QCoreApplication::translate("DVDoBackup", "The backup was stopped.")
+                                              : placeLock->error());
+    }
+    bool exchanged = false;
+    {
+        const KTDocumentLock lock(destination);
+        QString refused;
+        if (!judge(lock, &refused)) {
+            KTFileSystem::removePath(temporary);
+            return fail(refused);
+        }
+        if (!KTFileSystem::replacePath(temporary, destination, &exchanged, &why)) {
+            KTFileSystem::removePath(temporary);
+            return fail(why);
+        }
     }
     if (exchanged)
         KTFileSystem::removePath(temporary);  // the copy it replaced
@@ -170,15 +281,19 @@ bool DVDoBackup::copyToFolder(const QString& packagePath, const KTDict& entry, Q
         const QStringList names = QDir(realFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QString& old : names) {
             const QRegularExpressionMatch match = dated.match(old);
-            if (!match.hasMatch() || old == name || isWithin(realPackage, QDir(realFolder).filePath(old)))
+            const QString oldPath = QDir(realFolder).filePath(old);
+            if (!match.hasMatch() || old == name || isWithin(realPackage, oldPath))
                 continue;  // never the document itself, opened from among its own backups
             const QDateTime when = QDateTime::fromString(match.captured(1), kDatedFormat);
-            if (when.isValid() && days >= 0 && when.daysTo(now) > days)
-                KTFileSystem::removePath(QDir(realFolder).filePath(old));
+            if (!when.isValid() || days < 0 || when.daysTo(now) <= days)
+                continue;
+            // Only this document's own backups, and none that is open.
+            const KTDocumentLock lock(oldPath);
+            QString refused;
+            if (mayReplace(oldPath, realPackage, KTFileStamp(), lock, &refused))
+                KTFileSystem::removePath(oldPath);
         }
     }
-    if (target)
-        *target = destination;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "exchange/DVSQLImporterExporter.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTFilePanel.h"
+#include "platform/KTReplaceChangedQuestion.h"
 #include "platform/KTImage.h"
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
@@ -392,20 +393,24 @@ void DVExportController::next()
     panel->setDefaultSuffix(extension);
     panel->selectFile(selectedObject() + QLatin1Char('.') + extension);
     panel->setWindowModality(Qt::WindowModal);
-    connect(panel, &QFileDialog::fileSelected, this, [this, extension](const QString& chosen) {
+    connect(panel, &QFileDialog::fileSelected, this, [this, panel, extension](const QString& chosen) {
         // The one extension offered is the one written.
         QString path = chosen;
         if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
             path += QLatin1Char('.') + extension;
-        QTimer::singleShot(0, this, [this, path] { exportToPath(path); });
+        // What the file may replace: the file the person agreed to replace, as the panel's
+        // question showed it.
+        const KTFileStamp agreed = path == chosen ? panel->chosenStamp() : KTFileStamp::ofPath(path);
+        QTimer::singleShot(0, this, [this, path, agreed] { exportToPath(path, agreed); });
     });
     panel->open();
 }
 
-void DVExportController::exportToPath(const QString& path)
+void DVExportController::exportToPath(const QString& path, const KTFileStamp& agreed)
 {
     if (exporting_)
         return;
+    const KTFileStamp known = agreed.isNull() ? KTFileStamp::ofPath(path) : agreed;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         const QString error = QStringLiteral("“%1” cannot be written: %2").arg(QFileInfo(path).fileName(), file.errorString());
@@ -416,6 +421,26 @@ void DVExportController::exportToPath(const QString& path)
     const KTExportResult result = exportToDevice(&file);
     if (!result.ok()) {
         file.cancelWriting();  // nothing of a cancelled or failed export reaches the disk
+        return;
+    }
+    // Written by someone else while the export ran (or while the person was asked): not
+    // replaced unless the person agrees again, to what is there then.
+    if (!KTReplaceChangedQuestion::isAsSeen(path, known)) {
+        file.cancelWriting();
+        QPointer<DVExportController> self(this);
+        KTReplaceChangedQuestion::ask(exportWindow_ && exportWindow_->isVisible() ? exportWindow_.data() : mainWindow_.data(),
+                                      QStringLiteral("Export"), path, this, [self, path](bool replace, const KTFileStamp& seen) {
+                                          if (!self)
+                                              return;
+                                          if (replace) {
+                                              self->exportToPath(path, seen);
+                                              return;
+                                          }
+                                          const QString error = QStringLiteral("“%1” was changed by another application or "
+                                                                               "person; it was not replaced.")
+                                                                    .arg(QFileInfo(path).fileName());
+                                          emit self->exportFinished(false, error);
+                                      });
         return;
     }
     if (!file.commit()) {

@@ -18,6 +18,7 @@
 #include "core/data/KTDocumentServices.h"
 #include "exchange/KTExportOptions.h"
 #include "platform/KTDict.h"
+#include "platform/KTFileStamp.h"
 
 #include <QObject>
 #include <QPointer>
@@ -78,8 +79,10 @@ public:
     // "Next": asks for the file in a save panel, then exports to it.
     void next();
     // Writes the chosen object to a file (what the save panel's OK does); exportFinished tells
-    // the end. The file exists only when the export succeeded.
-    void exportToPath(const QString& path);
+    // the end. The file exists only when the export succeeded. What stands at path is replaced
+    // only as agreed (as the panel's question showed it; null: as it is when the export begins):
+    // written by someone else meanwhile, it is asked about again.
+    void exportToPath(const QString& path, const KTFileStamp& agreed = KTFileStamp());
     // Writes the chosen object to a device opened for writing; the outcome is also told by
     // exportFinished and shown on the sheet when it failed.
     KTExportResult exportToDevice(QIODevice* device);

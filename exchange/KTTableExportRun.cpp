@@ -1,6 +1,8 @@
 #include "exchange/KTTableExportRun.h"
 
+#include "core/data/DVRelationshipManager.h"
 #include "core/data/KTDatabase.h"
+#include "core/data/RelationshipDefinition.h"
 
 namespace {
 
@@ -26,7 +28,23 @@ KTTableExportRun::KTTableExportRun(const QString& table, KTDatabase* database, Q
         fail(out_->error());
         return;
     }
-    reader_.emplace(database, table, columns_);
+    // A list of linked records names only those still stored: rows deleted since (by another
+    // program too) are left out.
+    QHash<QString, QString> expressions;
+    KTDocumentServices* document = database->document();
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (types_.value(i) != QLatin1String("Relationship") || !document)
+            continue;
+        const RelationshipDefinition::FieldLine found =
+            RelationshipDefinition::lineForField(document->relationships(), table, columns_[i]);
+        const DBCursorRef stored = found.isNull() ? nullptr
+            : database->executeQuery(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = 'id'"),
+                                     {found.relatedTable()});
+        if (stored && stored->rowCount() > 0)
+            expressions.insert(columns_[i].toLower(), DVRelationshipManager::existingIdsExpression(
+                                                          DBDatabase::quoteIdentifier(columns_[i]), found.relatedTable()));
+    }
+    reader_.emplace(database, table, columns_, expressions);
     if (!reader_->isValid())
         fail(reader_->error());
 }

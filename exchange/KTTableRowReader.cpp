@@ -18,7 +18,8 @@ QString sqliteError(sqlite3* db)
 
 }  // namespace
 
-KTTableRowReader::KTTableRowReader(KTDatabase* database, const QString& table, const QStringList& columns)
+KTTableRowReader::KTTableRowReader(KTDatabase* database, const QString& table, const QStringList& columns,
+                                   const QHash<QString, QString>& expressions)
 {
     sqlite3* db = database ? database->handle() : nullptr;
     if (!db) {
@@ -44,7 +45,9 @@ KTTableRowReader::KTTableRowReader(KTDatabase* database, const QString& table, c
 
     QStringList select;
     for (const QString& column : columns)
-        select.append(present.contains(column.toLower()) ? DBDatabase::quoteIdentifier(column) : QStringLiteral("NULL"));
+        select.append(!present.contains(column.toLower()) ? QStringLiteral("NULL")
+                      : expressions.contains(column.toLower()) ? expressions.value(column.toLower())
+                                                                : DBDatabase::quoteIdentifier(column));
     if (select.isEmpty())
         select.append(QStringLiteral("NULL"));
 

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -17,9 +18,11 @@ struct sqlite3_stmt;
 
 class KTTableRowReader {
 public:
-    // The columns in the given order; a column the table's SQL lacks reads as NULL. Rows come in
-    // the order the database gives them.
-    KTTableRowReader(KTDatabase* database, const QString& table, const QStringList& columns);
+    // The columns in the given order; a column the table's SQL lacks reads as NULL, and one named
+    // in `expressions` (by its name in lower case) as that SQL expression. Rows come in the order
+    // the database gives them.
+    KTTableRowReader(KTDatabase* database, const QString& table, const QStringList& columns,
+                     const QHash<QString, QString>& expressions = {});
     ~KTTableRowReader();
     KTTableRowReader(const KTTableRowReader&) = delete;
     KTTableRowReader& operator=(const KTTableRowReader&) = delete;

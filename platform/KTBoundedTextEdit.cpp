@@ -9,56 +9,12 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
-#include <atomic>
-
-namespace {
-
-// Pasted data as the clipboard gave it, read again on the reading thread: its text and HTML as
-// the characters they are (a half of a surrogate pair has no UTF-8), every other format as bytes.
-struct Formats {
-    QStringList names;
-    QList<QByteArray> data;
-    std::optional<QString> html;
-    std::optional<QString> text;
-
-    explicit Formats(const QMimeData* source)
-    {
-        if (source->hasHtml())
-            html = source->html();
-        if (source->hasText())
-            text = source->text();
-        for (const QString& name : source->formats()) {
-            if ((html && name == QLatin1String("text/html")) || (text && name.startsWith(QLatin1String("text/plain"))))
-                continue;
-            names.append(name);
-            data.append(source->data(name));
-        }
-    }
-    std::unique_ptr<QMimeData> mimeData() const
-    {
-        auto mime = std::make_unique<QMimeData>();
-        for (qsizetype i = 0; i < names.size(); ++i)
-            mime->setData(names.at(i), data.at(i));
-        if (html)
-            mime->setHtml(*html);
-        if (text)
-            mime->setText(*text);
-        return mime;
-    }
-};
-
-}  // namespace
 
 struct KTBoundedTextEdit::Paste {
-    QTextCursor at;  // where it goes: follows the edits made meanwhile
+    QTextCursor at;  // where it goes: follows the edits made meanwhile, in the text it was made for
     std::unique_ptr<KTTextReadJob> job;
-    // What the reading thread found of the plain characters (before it hands the rest to Qt).
-    struct Found {
-        QString plain;
-        std::atomic_bool ready{false};
-    };
-    std::shared_ptr<Found> found = std::make_shared<Found>();
+    // The plain characters of what was pasted.
+    QString plain;
     // Plain text still to go in, a step at a time.
     QString rest;
 };
@@ -67,33 +23,52 @@ KTBoundedTextEdit::KTBoundedTextEdit(QWidget* parent) : QTextEdit(parent) {}
 
 KTBoundedTextEdit::~KTBoundedTextEdit() = default;
 
+std::vector<std::unique_ptr<KTBoundedTextEdit::Paste>>::iterator KTBoundedTextEdit::find(Paste* paste)
+{
+    return std::find_if(pastes_.begin(), pastes_.end(), [paste](const auto& p) { return p.get() == paste; });
+}
+
 void KTBoundedTextEdit::insertFromMimeData(const QMimeData* source)
 {
     if (!source)
         return;
-    const bool rich = acceptRichText() && (source->hasHtml() || source->hasFormat(QStringLiteral("application/x-qrichtext")));
-    if (!rich) {
-        const std::unique_ptr<QMimeData> taken = KTSealedTextDocument::pastedData(source, false);
-        insertInSteps(textCursor(), taken->hasText() ? KTSealedTextDocument::boundedPlainText(taken->text()) : QString());
-        return;
-    }
+    const QString qtRichText = QStringLiteral("application/x-qrichtext");
+    const bool rich = acceptRichText() && (source->hasHtml() || source->hasFormat(qtRichText));
     auto paste = std::make_unique<Paste>();
     paste->at = textCursor();
-    auto formats = std::make_shared<const Formats>(source);
-    std::shared_ptr<Paste::Found> found = paste->found;
-    paste->job = std::make_unique<KTTextReadJob>(
-        [formats, found](QTextDocument* into) {
-            const std::unique_ptr<QMimeData> mime = formats->mimeData();
-            const std::unique_ptr<QMimeData> taken = KTSealedTextDocument::pastedData(mime.get(), true);
-            found->plain = taken->text();
-            found->ready.store(true);
-            if (!taken->hasHtml())
+    KTTextReadJob::Text tried;
+    KTTextReadJob::Read read;
+    if (rich) {
+        const QString html = source->hasFormat(qtRichText)
+                                 ? QStringLiteral("<meta name=\"qrichtext\" content=\"1\" />") + QString::fromUtf8(source->data(qtRichText))
+                                 : source->html();
+        tried = {html, false};
+        // The plain characters, should the formatting not come in: the clipboard's, else those the
+        // bounded reader finds in the HTML.
+        const std::unique_ptr<QMimeData> plain = KTSealedTextDocument::pastedData(source, false);
+        paste->plain = plain->hasText() ? plain->text() : KTSealedTextDocument::plainOfHtml(html);
+        read = [html](QTextDocument* into) {
+            const std::optional<QString> bounded = KTSealedTextDocument::boundedHtml(html);
+            if (!bounded)
                 return false;
-            into->setHtml(taken->html());
-            // More than the view lays out at once comes in as its plain characters.
-            return KTSealedTextDocument::laysOutAtOnce(*into);
-        },
-        document()->defaultFont());
+            into->setHtml(*bounded);
+            return true;
+        };
+    } else {
+        const std::unique_ptr<QMimeData> taken = KTSealedTextDocument::pastedData(source, false);
+        paste->plain = taken->hasText() ? taken->text() : QString();
+        if (paste->plain.isEmpty())
+            return;
+        tried = {paste->plain, true};
+    }
+    KTTextReaderWire::Geometry geometry;
+    if (pasteGeometry_) {
+        geometry = pasteGeometry_();
+    } else {
+        geometry.width = viewport()->width();
+        geometry.font = document()->defaultFont();
+    }
+    paste->job = std::make_unique<KTTextReadJob>(tried, geometry, read);
     Paste* pending = paste.get();
     connect(paste->job.get(), &KTTextReadJob::finished, this, [this, pending] { pasteRead(pending); });
     pastes_.push_back(std::move(paste));
@@ -102,7 +77,7 @@ void KTBoundedTextEdit::insertFromMimeData(const QMimeData* source)
 
 void KTBoundedTextEdit::pasteRead(Paste* paste)
 {
-    auto it = std::find_if(pastes_.begin(), pastes_.end(), [paste](const auto& p) { return p.get() == paste; });
+    auto it = find(paste);
     if (it == pastes_.end())
         return;
     std::unique_ptr<Paste> done = std::move(*it);
@@ -110,16 +85,72 @@ void KTBoundedTextEdit::pasteRead(Paste* paste)
     KTTextReadJob* job = done->job.release();
     job->deleteLater();  // the sender: it goes once its signal has returned
     QTextCursor at = done->at;
-    if (std::unique_ptr<KTSealedTextDocument> read = job->takeDocument()) {
-        at.insertFragment(QTextDocumentFragment(read.get()));
-    } else if (done->found->ready.load()) {
-        // Past the bounds, or given up at the deadline: the plain characters.
-        insertInSteps(at, KTSealedTextDocument::boundedPlainText(done->found->plain));
+    // The text it was pasted into is no longer the view's: it is given up.
+    if (at.document() != document()) {
+        emit pasted();
         return;
     }
-    setTextCursor(at);
-    ensureCursorVisible();
+    const std::unique_ptr<KTSealedTextDocument> read = job->takeDocument();
+    // Once a paste went to the keeper, the ones still coming go there too: the keeper's text is
+    // the one they end up in.
+    if (job->outcome() == KTTextReadJob::Outcome::Editable && !keeping_
+        && (!read || KTSealedTextDocument::laysOutAtOnce(*read))) {
+        if (read) {
+            at.insertFragment(QTextDocumentFragment(read.get()));
+        } else {
+            insertInSteps(at, done->plain);
+            return;
+        }
+        setTextCursor(at);
+        ensureCursorVisible();
+        emit pasted();
+        return;
+    }
+    keep(at, read.get(), done->plain);
     emit pasted();
+}
+
+// A paste the view does not lay out at once: its owner stores it whole, else its plain
+// characters go in, long paragraphs in pieces.
+void KTBoundedTextEdit::keep(const QTextCursor& at, const QTextDocument* formatted, const QString& plain)
+{
+    if (pasteKeeper_) {
+        keeping_ = !pastes_.empty();
+        pasteKeeper_(at, formatted, plain);
+        return;
+    }
+    insertInSteps(at, KTSealedTextDocument::boundedPlainText(plain));
+}
+
+void KTBoundedTextEdit::keepPastes()
+{
+    keeping_ = false;
+    std::vector<std::unique_ptr<Paste>> pending = std::move(pastes_);
+    pastes_.clear();
+    for (const std::unique_ptr<Paste>& paste : pending) {
+        if (paste->at.document() != document())
+            continue;
+        if (paste->job) {
+            paste->job.reset();  // its reader is killed
+            if (pasteKeeper_) {
+                pasteKeeper_(paste->at, nullptr, paste->plain);
+                continue;
+            }
+            paste->rest = KTSealedTextDocument::boundedPlainText(paste->plain);
+        }
+        QTextCursor at = paste->at;
+        at.joinPreviousEditBlock();
+        at.insertText(paste->rest);
+        at.endEditBlock();
+    }
+    if (!pending.empty())
+        emit pasted();
+}
+
+void KTBoundedTextEdit::cancelPastes()
+{
+    keeping_ = false;
+    pastes_.clear();  // their readers are killed
 }
 
 // A long text goes in a step at a time, each laid out in a turn of its own (Qt lays out what
@@ -136,9 +167,14 @@ void KTBoundedTextEdit::insertInSteps(QTextCursor at, const QString& text)
 
 void KTBoundedTextEdit::insertStep(Paste* paste, bool first)
 {
-    auto it = std::find_if(pastes_.begin(), pastes_.end(), [paste](const auto& p) { return p.get() == paste; });
+    auto it = find(paste);
     if (it == pastes_.end())
         return;
+    if (paste->at.document() != document()) {
+        pastes_.erase(it);
+        emit pasted();
+        return;
+    }
     qsizetype step = std::min(paste->rest.size(), kPasteStep);
     if (step < paste->rest.size() && step > 0 && paste->rest.at(step - 1).isHighSurrogate())
         --step;  // never between the halves of a character

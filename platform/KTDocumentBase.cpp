@@ -7,7 +7,7 @@
 #include "platform/KTDocumentLock.h"
 #include "platform/KTFilePanel.h"
 #include "platform/KTFileSystem.h"
-#include "platform/KTProgressJob.h"
+#include "platform/KTReplaceChangedQuestion.h"
 #include "platform/KTSaveLock.h"
 #include "platform/KTWorkHold.h"
 
@@ -205,15 +205,9 @@ void KTDocumentBase::updateChangeCount(ChangeType change)
 
 void KTDocumentBase::setSaveStepHook(std::function<void(const QString&)> hook) { saveHook() = std::move(hook); }
 
-QString KTDocumentBase::saveLockWaitText(const QString& fileName)
-{
-    return QStringLiteral("Waiting for another copy of the application to finish saving \u201c%1\u201d\u2026").arg(fileName);
-}
+QString KTDocumentBase::saveLockWaitText(const QString& fileName) { return KTSaveLock::waitText(fileName); }
 
-QString KTDocumentBase::saveCancelledText()
-{
-    return QStringLiteral("The save was cancelled while another copy of the application was saving this document.");
-}
+QString KTDocumentBase::saveCancelledText() { return KTSaveLock::cancelledText(); }
 
 void KTDocumentBase::saveStep(const QString& step)
 {
@@ -313,21 +307,8 @@ bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, Sav
             // copied back) is found here, and nothing is replaced.
             // Taken at once when no other copy holds it; else waited for off the window's thread,
             // a progress window saying so with its Cancel.
-            auto lock = std::make_unique<KTSaveLock>(target.absoluteFilePath(), [] { saveStep(QStringLiteral("waiting")); },
-                                                     [] { return false; });
-            if (lock->wasCancelled()) {
-                const QString path = target.absoluteFilePath();
-                std::unique_ptr<KTSaveLock> waited;
-                const bool completed = KTProgressJob::run(
-                    [&waited, path](const KTProgressJob::Progress& progress) {
-                        waited = std::make_unique<KTSaveLock>(path, std::function<void()>(), [&progress] { return progress(0, 0); });
-                    },
-                    saveLockWaitText(target.fileName()), window() && window()->isVisible() ? window() : nullptr, 0);
-                if (waited)
-                    lock = std::move(waited);
-                if (!completed && !lock->isHeld())
-                    lock = std::make_unique<KTSaveLock>(path, std::function<void()>(), [] { return false; });
-            }
+            const std::unique_ptr<KTSaveLock> lock = KTSaveLock::take(
+                target.absoluteFilePath(), window(), [] { saveStep(QStringLiteral("waiting")); });
             if (!lock->isHeld()) {
                 ok = false;
                 failure = lock->wasCancelled() ? saveCancelledText() : lock->error();
@@ -744,30 +725,57 @@ void KTDocumentBase::runSavePanel(SaveOperation operation, std::function<void(bo
                 done(false);
             return;
         }
-        // Another document: what the person agreed to replace, and nothing written after it (a
-        // change made since the question is found at the swap, and nothing is replaced). The
-        // document's own file: as this copy last read or wrote it, as a Save does.
+        // Another document: what the person agreed to replace, as the panel's question showed
+        // it, and nothing written after it (a change made since is found at the swap, and asked
+        // about again). The document's own file: as this copy last read or wrote it, as a Save
+        // does.
         const KTFileStamp seen =
-            QFileInfo(path).absoluteFilePath() == self->filePath() ? KTFileStamp() : KTFileStamp::ofPath(path);
-        QString error;
-        bool ok = false;
-        const KTDocumentBase* open = KTDocumentControllerBase::sharedDocumentController()
-            ? KTDocumentControllerBase::sharedDocumentController()->documentForPath(path)
-            : nullptr;
-        if (open && open != self)
-            error = QStringLiteral("A document of that name is open in another window: close it first, or choose another name.");
-        else
-            ok = self->saveReplacing(path, self->fileType(), operation, seen, &error, nullptr);
-        if (!ok)
-            self->presentError(QStringLiteral("The document “%1” could not be saved as “%2”.")
-                                   .arg(self->displayName(), QFileInfo(path).fileName()),
-                               error);
-        else
-            self->presentSaveNotice();
-        if (done)
-            done(ok);
+            QFileInfo(path).absoluteFilePath() == self->filePath() ? KTFileStamp() : panel->chosenStamp();
+        self->saveAsChosen(path, operation, seen, done);
     });
     panel->open();
+}
+
+void KTDocumentBase::saveAsChosen(const QString& path, SaveOperation operation, const KTFileStamp& seen,
+                                  std::function<void(bool)> done)
+{
+    QString error;
+    bool ok = false;
+    bool changed = false;
+    const KTDocumentBase* open = KTDocumentControllerBase::sharedDocumentController()
+        ? KTDocumentControllerBase::sharedDocumentController()->documentForPath(path)
+        : nullptr;
+    if (open && open != this)
+        error = QStringLiteral("A document of that name is open in another window: close it first, or choose another name.");
+    else
+        ok = saveReplacing(path, fileType(), operation, seen, &error, &changed);
+    if (!ok && changed) {
+        // Written by someone else after the person chose it: asked about again.
+        if (QFileInfo(path).absoluteFilePath() == filePath() && operation != SaveTo)
+            askToSaveOverChanges(std::move(done));
+        else
+            askToReplaceChanged(path, operation, std::move(done));
+        return;
+    }
+    if (!ok)
+        presentError(QStringLiteral("The document “%1” could not be saved as “%2”.").arg(displayName(), QFileInfo(path).fileName()),
+                     error);
+    else
+        presentSaveNotice();
+    if (done)
+        done(ok);
+}
+
+void KTDocumentBase::askToReplaceChanged(const QString& path, SaveOperation operation, std::function<void(bool)> done)
+{
+    QPointer<KTDocumentBase> self(this);
+    KTReplaceChangedQuestion::ask(window(), operation == SaveTo ? QStringLiteral("Save To") : QStringLiteral("Save As"), path, this,
+                                  [self, path, operation, done](bool replace, const KTFileStamp& seen) {
+                                      if (replace && self)
+                                          self->saveAsChosen(path, operation, seen, done);
+                                      else if (done)
+                                          done(false);
+                                  });
 }
 
 void KTDocumentBase::revertDocumentToSaved(std::function<void(bool)> done)

@@ -18,6 +18,8 @@
 // a Save over a file that someone else wrote since asks first (Save Anyway, Save As…, Cancel).
 // That look is taken again at the moment the new document is put in place, under a lock that the
 // saves of every copy take (KTSaveLock), so that two saves however close never both replace it.
+// Save As onto another document replaces it as the panel's question showed it: written by someone
+// else before the answer, it is asked about again.
 // A copy that opened the document anyway keeps it marked, and takes the mark over once the other
 // copy lets it go. A save keeps the permissions of the document it replaces.
 //
@@ -205,6 +207,10 @@ protected:
 
 private:
     void runSavePanel(SaveOperation operation, std::function<void(bool)> done);
+    // Saves to the path the save panel chose; seen: how it looked when the person agreed to
+    // replace it (null: the document's own file, as last read or written).
+    void saveAsChosen(const QString& path, SaveOperation operation, const KTFileStamp& seen, std::function<void(bool)> done);
+    void askToReplaceChanged(const QString& path, SaveOperation operation, std::function<void(bool)> done);
     void saveInPlace(std::function<void(bool)> done, const KTFileStamp& known);
     bool saveReplacing(const QString& path, const QString& type, SaveOperation operation, const KTFileStamp& expected,
                        QString* error, bool* changedMeanwhile);

@@ -1,6 +1,7 @@
 #include "platform/KTFilePanel.h"
 
 #include "platform/KTEnvironment.h"
+#include "platform/KTFileStamp.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTModalAlert.h"
 
@@ -140,7 +141,13 @@ public:
         // it comes back out of a package once that turn has ended.
         connect(files_, &QFileSystemModel::rootPathChanged, this,
                 [this] { QTimer::singleShot(0, this, [this] { leavePackage(); }); });
-        connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList& files) { chosen_ = files; });
+        connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
+            chosen_ = files;
+            // What the person agreed to replace is the file as the question showed it; a name
+            // chosen without a question is looked at as it is chosen.
+            if (files.value(0) != askedPath_)
+                chosenStamp_ = KTFileStamp::ofPath(files.value(0));
+        });
         panel->installEventFilter(this);
         if (reroute) {
             // A panel made elsewhere: its button and Return come here first.
@@ -154,6 +161,7 @@ public:
 
     QString documentExtension;
     QStringList chosen() const { return chosen_; }
+    KTFileStamp chosenStamp() const { return chosenStamp_; }
 
     QStringList extensions() const
     {
@@ -173,6 +181,7 @@ public:
     // The panel's Open, Save or Choose: judged here first.
     void accept()
     {
+        askedPath_.clear();
         if (!guarding_) {
             qtAccept_();
             return;
@@ -397,6 +406,10 @@ private:
                 finish(choice);
         });
         KTModalAlert::styleAlert(box);
+        // Replace agrees to replace the file as it is while the question shows, nothing written
+        // after: its look is taken now.
+        askedPath_ = choice.first();
+        chosenStamp_ = KTFileStamp::ofPath(askedPath_);
         box->open();
     }
 
@@ -416,6 +429,8 @@ private:
     QList<QAbstractItemView*> views_;
     QList<QObject*> viewports_;
     QStringList chosen_;
+    QString askedPath_;
+    KTFileStamp chosenStamp_;
     bool guarding_ = false;
 };
 
@@ -459,6 +474,8 @@ void KTFilePanel::setDocumentExtension(const QString& extension)
 QString KTFilePanel::documentExtension() const { return rules_->documentExtension; }
 
 QStringList KTFilePanel::chosenPaths() const { return rules_->chosen(); }
+
+KTFileStamp KTFilePanel::chosenStamp() const { return rules_->chosenStamp(); }
 
 void KTFilePanel::accept() { rules_->accept(); }
 

@@ -16,6 +16,8 @@
 // File panels that Qt opens itself (the print dialog's file chooser) follow the same rules once
 // installForApplication() ran.
 
+#include "platform/KTFileStamp.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -37,6 +39,10 @@ public:
     // What the person chose, once the panel was accepted: the panel's selected files, where an
     // Open panel of documents gives the package for a path chosen inside one.
     QStringList chosenPaths() const;
+    // How the first chosen file looked when the person agreed to replace it (as the question
+    // about it showed), else when it was chosen: what a writer may replace, and nothing written
+    // there since (a write of another program meanwhile is asked about again).
+    KTFileStamp chosenStamp() const;
 
     // Gives a panel made elsewhere (by Qt) the same rules; a panel that has them keeps them.
     static void adopt(QFileDialog* panel);

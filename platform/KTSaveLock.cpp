@@ -1,8 +1,13 @@
 #include "platform/KTSaveLock.h"
 
+#include "platform/KTProgressJob.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QWidget>
 
 #include <cerrno>
 #include <cstring>
@@ -52,7 +57,8 @@ void KTSaveLock::removeLeftOver(const QString& documentPath)
 
 void KTSaveLock::setWaitLimit(int milliseconds) { waitLimit() = milliseconds; }
 
-KTSaveLock::KTSaveLock(const QString& documentPath, const std::function<void()>& waiting, const std::function<bool()>& goOn)
+KTSaveLock::KTSaveLock(const QString& documentPath, const std::function<void()>& waiting, const std::function<bool()>& goOn,
+                       bool bounded)
 {
     path_ = lockPath(documentPath);
     const QByteArray name = QFile::encodeName(path_);
@@ -108,10 +114,10 @@ KTSaveLock::KTSaveLock(const QString& documentPath, const std::function<void()>&
         }
         if (goOn && !goOn()) {
             cancelled_ = true;
-            error_ = QStringLiteral("The save was cancelled while another copy of the application was saving this document.");
+            error_ = cancelledText();
             return;
         }
-        if (clock.elapsed() > waitLimit()) {
+        if (bounded && clock.elapsed() > waitLimit()) {
             error_ = QStringLiteral("Another copy of the application is saving this document. Save again in a moment.");
             return;
         }
@@ -119,6 +125,43 @@ KTSaveLock::KTSaveLock(const QString& documentPath, const std::function<void()>&
         ::nanosleep(&nap, nullptr);
         pause = qMin(pause * 2, 50000000L);
     }
+}
+
+QString KTSaveLock::waitText(const QString& fileName)
+{
+    return QStringLiteral("Waiting for another copy of the application to finish saving \u201c%1\u201d\u2026").arg(fileName);
+}
+
+QString KTSaveLock::cancelledText()
+{
+    return QStringLiteral("The save was cancelled while another copy of the application was saving this document.");
+}
+
+std::unique_ptr<KTSaveLock> KTSaveLock::take(const QString& documentPath, QWidget* parent, const std::function<void()>& waiting)
+{
+    // The first try never waits: goOn ends it at once when another copy holds the lock.
+    auto lock = std::make_unique<KTSaveLock>(documentPath, waiting, [] { return false; });
+    if (!lock->wasCancelled())
+        return lock;  // held, or refused for a reason no wait mends
+    // Where a progress window shows, its Cancel ends the wait, however long; elsewhere the limit.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const bool shown = app && QThread::currentThread() == app->thread();
+    std::unique_ptr<KTSaveLock> waited;
+    const bool completed = KTProgressJob::run(
+        [&waited, documentPath, shown](const KTProgressJob::Progress& progress) {
+            waited = std::make_unique<KTSaveLock>(documentPath, std::function<void()>(),
+                                                  [&progress] { return progress(0, 0); }, !shown);
+        },
+        waitText(QFileInfo(documentPath).fileName()), parent && parent->isVisible() ? parent : nullptr, 0);
+    if (completed && waited)
+        return waited;
+    // Cancelled (or the wait left early, the program quitting): nothing is held, even a lock the
+    // last try took.
+    std::unique_ptr<KTSaveLock> cancelled(new KTSaveLock);
+    cancelled->path_ = lock->path_;
+    cancelled->cancelled_ = true;
+    cancelled->error_ = cancelledText();
+    return cancelled;
 }
 
 KTSaveLock::~KTSaveLock()

@@ -7,6 +7,8 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTextFormat>
+#include <QAbstractTextDocumentLayout>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
@@ -780,6 +782,11 @@ std::optional<QString> KTSealedTextDocument::boundedHtml(QStringView html)
     return readHtml(html).html;
 }
 
+QString KTSealedTextDocument::plainOfHtml(QStringView html)
+{
+    return readHtml(html).text;
+}
+
 bool KTSealedTextDocument::htmlWithinBounds(QStringView html)
 {
     return boundedHtml(html).has_value();
@@ -918,4 +925,58 @@ std::unique_ptr<QMimeData> KTSealedTextDocument::pastedData(const QMimeData* sou
     if (!text.isNull())
         taken->setText(text);
     return taken;
+}
+
+bool KTSealedTextDocument::asksPastLayoutHeight(const QTextDocument& document)
+{
+    auto past = [](qreal value) { return !(std::abs(value) < maxLayoutHeight); };
+    auto pastLength = [&](const QTextLength& length) {
+        return length.type() == QTextLength::FixedLength && past(length.rawValue());
+    };
+    for (const QTextFormat& format : document.allFormats()) {
+        // Every length a format may hold, whatever kind of format it is (absent ones read 0).
+        for (const int property : {int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight), int(QTextFormat::BlockTopMargin),
+                                   int(QTextFormat::BlockBottomMargin), int(QTextFormat::BlockLeftMargin),
+                                   int(QTextFormat::BlockRightMargin), int(QTextFormat::TextIndent),
+                                   int(QTextFormat::BlockIndent), int(QTextFormat::LineHeight), int(QTextFormat::FrameBorder),
+                                   int(QTextFormat::FrameMargin), int(QTextFormat::FramePadding),
+                                   int(QTextFormat::FrameTopMargin), int(QTextFormat::FrameBottomMargin),
+                                   int(QTextFormat::FrameLeftMargin), int(QTextFormat::FrameRightMargin),
+                                   int(QTextFormat::TableCellSpacing), int(QTextFormat::TableCellPadding),
+                                   int(QTextFormat::TableCellTopPadding), int(QTextFormat::TableCellBottomPadding),
+                                   int(QTextFormat::TableCellLeftPadding), int(QTextFormat::TableCellRightPadding),
+                                   int(QTextFormat::TableCellTopBorder), int(QTextFormat::TableCellBottomBorder),
+                                   int(QTextFormat::TableCellLeftBorder), int(QTextFormat::TableCellRightBorder),
+                                   int(QTextFormat::FontPointSize), int(QTextFormat::FontPixelSize),
+                                   int(QTextFormat::FontLetterSpacing), int(QTextFormat::FontWordSpacing)})
+            if (format.hasProperty(property) && past(format.doubleProperty(property) + format.intProperty(property)))
+                return true;
+        for (const int property : {int(QTextFormat::FrameHeight), int(QTextFormat::FrameWidth)})
+            if (format.hasProperty(property) && pastLength(format.lengthProperty(property)))
+                return true;
+    }
+    return false;
+}
+
+bool KTSealedTextDocument::pastLayoutHeight(const QTextDocument& document)
+{
+    if (asksPastLayoutHeight(document))
+        return true;
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    if (layout->pageCount() < 0)
+        return true;
+    const qreal height = layout->documentSize().height();
+    if (!(height >= 0 && height < maxLayoutHeight))
+        return true;
+    // A length that wrapped round leaves a paragraph above the one before it.
+    qreal top = -1;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (!(rect.height() >= 0) || rect.bottom() >= maxLayoutHeight || (rect.top() < top && !block.textList()
+                                                                           && !QTextCursor(block).currentTable()))
+            return true;
+        if (!QTextCursor(block).currentTable())
+            top = rect.top();
+    }
+    return false;
 }

@@ -95,6 +95,8 @@ public:
     // maxParagraphWork; none otherwise. What it gives is the HTML to hand Qt.
     static std::optional<QString> boundedHtml(QStringView html);
     static bool htmlWithinBounds(QStringView html);
+    // The characters libxml2 reads of the HTML (within its bound of length; none past it).
+    static QString plainOfHtml(QStringView html);
     // The HTML written again (boundedHtml()) into the document when it is within the bounds;
     // otherwise the plain text instead (a null plain text: the characters libxml2 read) as
     // setBoundedPlainText() hands it over, and false.
@@ -128,6 +130,15 @@ public:
     // The runs of one format the document's text is in (a run goes on from one paragraph into the
     // next of the same format), counted up to `most` + 1.
     static qsizetype formatRuns(const QTextDocument& document, qsizetype most);
+
+    // The tallest layout Qt holds, in its units (it keeps lengths as 26.6 fixed-point numbers: a
+    // height past this wraps round to a negative one, and the text comes out as one blank page).
+    static constexpr qreal maxLayoutHeight = 33'000'000;
+    // Whether the text asks for a length past that (a picture, a margin, a padding, a border, a
+    // line height, an indent), without laying it out: a linear walk over its formats.
+    static bool asksPastLayoutHeight(const QTextDocument& document);
+    // Whether the text, laid out, is past that height or asks for more (asksPastLayoutHeight()).
+    static bool pastLayoutHeight(const QTextDocument& document);
 
     // What a text view takes of data pasted or dropped on it: when it takes rich text, the HTML
     // (Qt's own rich text before other HTML, whatever format comes first) as boundedHtml() writes

@@ -35,6 +35,29 @@ constexpr const char* kDateCell = "ktDateCell";
 constexpr const char* kOptionsEditor = "ktOptionsEditor";
 constexpr const char* kChosen = "ktChosen";
 
+// The record an editor opened on, and its field: what it commits goes there, whatever the
+// rows read meanwhile show at the editor's position.
+constexpr const char* kRecord = "ktRecord";
+constexpr const char* kField = "ktField";
+
+DVTableDataSource* sourceOf(const QAbstractItemModel* model)
+{
+    return dynamic_cast<DVTableDataSource*>(const_cast<QAbstractItemModel*>(model));
+}
+
+// Hands an editor's value to the record it opened on (by position only where the model keeps
+// no records).
+void commit(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index, const QVariant& value)
+{
+    const QVariant record = editor->property(kRecord);
+    if (DVTableDataSource* source = sourceOf(model); source && record.isValid()) {
+        if (record.toLongLong() >= 0)
+            source->setObjectValueOfRecord(value, editor->property(kField).toString(), record.toLongLong());
+        return;
+    }
+    model->setData(index, value, Qt::EditRole);
+}
+
 }  // namespace
 
 DVTableDataCellDelegate::DVTableDataCellDelegate(QObject* parent) : KTShownTextDelegate(parent) {}
@@ -151,6 +174,16 @@ void DVTableDataCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
 
 QWidget* DVTableDataCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    QWidget* editor = makeEditor(parent, option, index);
+    if (DVTableDataSource* source = sourceOf(index.model())) {
+        editor->setProperty(kRecord, source->recordIdAt(index.row()));
+        editor->setProperty(kField, index.model()->headerData(index.column(), Qt::Horizontal, Qt::UserRole));
+    }
+    return editor;
+}
+
+QWidget* DVTableDataCellDelegate::makeEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
     const QString type = typeOf(index);
     if (type == QLatin1String("Options")) {
         auto* box = new QComboBox(parent);
@@ -195,28 +228,33 @@ void DVTableDataCellDelegate::setEditorData(QWidget* editor, const QModelIndex& 
     else
         KTShownText::showInEditor(field, index.data(Qt::DisplayRole).toString());
     field->selectAll();
+    field->setModified(false);  // what the cell shows is no edit: it is never written back
 }
 
 void DVTableDataCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     const QString type = typeOf(index);
+    // An editor writes only what the person changed in it: one that opened and closed again
+    // (Return, Tab, a click elsewhere, the tab left) leaves the stored value as it is, also
+    // where the text it shows would read back otherwise (an empty number, a date shown
+    // without its seconds, a number rounded by its format).
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        if (box->currentIndex() >= 0)
-            model->setData(index, box->currentIndex(), Qt::EditRole);
+        if (box->property(kChosen).toBool() && box->currentIndex() >= 0)
+            commit(box, model, index, box->currentIndex());
         return;
     }
     auto* field = qobject_cast<QLineEdit*>(editor);
-    if (!field || !KTShownText::holdsWhole(field))
+    if (!field || !field->isModified() || !KTShownText::holdsWhole(field))
         return;  // an editor showing the start of a longer text writes nothing
     if (type == QLatin1String("List")) {
         QStringList tokens;
         for (const QString& t : field->text().split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (!t.trimmed().isEmpty())
                 tokens << t.trimmed();
-        model->setData(index, tokens, Qt::EditRole);
+        commit(field, model, index, tokens);
         return;
     }
-    model->setData(index, field->text(), Qt::EditRole);
+    commit(field, model, index, field->text());
 }
 
 void DVTableDataCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
@@ -271,7 +309,7 @@ bool DVTableDataCellDelegate::eventFilter(QObject* object, QEvent* event)
         const QPersistentModelIndex cell = field ? field->property(kDateCell).value<QPersistentModelIndex>()
                                                  : QPersistentModelIndex();
         if (ends && cell.isValid() && KTShownText::holdsWhole(field)) {
-            auto* source = dynamic_cast<DVTableDataSource*>(const_cast<QAbstractItemModel*>(cell.model()));
+            DVTableDataSource* source = sourceOf(cell.model());
             const QString identifier = cell.model()->headerData(cell.column(), Qt::Horizontal, Qt::UserRole).toString();
             if (source && !source->acceptsTypedText(identifier, field->text())) {
                 KTEnvironment::beep();

@@ -19,6 +19,8 @@ public:
     static constexpr int TypeRole = Qt::UserRole + 1;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // An editor is bound to the record its row shows as it opens, and commits to that record
+    // only, and only what the person changed in it.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -35,6 +37,7 @@ public:
     static QRect checkBoxRect(const QRect& cell);
 
 private:
+    QWidget* makeEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     // The cell's background and selection of an option already filled from the model.
     static void drawBackgroundOnly(QPainter* p, const QStyleOptionViewItem& filled);
 };

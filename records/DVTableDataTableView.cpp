@@ -282,6 +282,8 @@ void DVTableDataTableView::abandonEditing()
 
 void DVTableDataTableView::commitEditing()
 {
+    if (tokenEditor_)
+        tokenFieldDone();
     if (state() != EditingState)
         return;
     if (QWidget* editor = indexWidget(currentIndex())) {
@@ -302,6 +304,15 @@ void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::E
     DVTableDataSource* ds = dataSource();
     if (!model() || !ds) 
         return;
+    const bool moves = hint == QAbstractItemDelegate::SubmitModelCache || hint == QAbstractItemDelegate::EditNextItem
+                       || hint == QAbstractItemDelegate::EditPreviousItem;
+    // Return and Tab move on from the record edited, wherever it stands once the rows changed
+    // behind the grid's back are shown as stored (the cursor follows its record); from none
+    // when it went.
+    if (moves && editingId_ >= 0 && ds->showStoredRowsIfChanged() && editingrow_ < 0) {
+        ds->sendOffCaches();
+        return;
+    }
     const int r = editingrow_, c = editingcolumn_;
     const int R = model()->rowCount(), C = model()->columnCount();
     switch (hint) {
@@ -312,25 +323,22 @@ void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::E
                 break;
             ds->addButton(this);
             newEditColumn(c, r + 1);
-        } else if (const int next = newEditColumn(c, r + 1); next >= 0) {
-            selectRow(next);
+        } else {
+            newEditColumn(c, r + 1);
         }
         break;
     case QAbstractItemDelegate::EditPreviousItem:  // Shift-Tab
         if (c > 1)
             newEditColumn(c - 1, r);
-        else if (c == 1 && r != 0) {
-            if (const int previous = newEditColumn(C - 1, r - 1); previous >= 0)
-                selectRow(previous);
-        }
+        else if (c == 1 && r != 0)
+            newEditColumn(C - 1, r - 1);
         break;
     case QAbstractItemDelegate::EditNextItem:  // Tab
         if (c < C - 1)
             newEditColumn(c + 1, r);
-        else if (r < R - 1) {
-            if (const int next = newEditColumn(1, r + 1); next >= 0)
-                selectRow(next);
-        } else if (C > 1 && ds->rowIsStored(r)) {
+        else if (r < R - 1)
+            newEditColumn(1, r + 1);
+        else if (C > 1 && ds->rowIsStored(r)) {
             ds->addButton(this);
             newEditColumn(1, r + 1);
         }
@@ -406,8 +414,10 @@ void DVTableDataTableView::keyPressEvent(QKeyEvent* event)
         const int row = newEditColumn(column, editingrow_);
         if (row < 0)
             return;
-        if (auto* field = qobject_cast<QLineEdit*>(indexWidget(model()->index(row, column))))
+        if (auto* field = qobject_cast<QLineEdit*>(indexWidget(model()->index(row, column)))) {
             field->setText(event->text());
+            field->setModified(true);  // typed: the cell's new value
+        }
         return;
     }
     // On an Options cell, Space, Return, Alt+Up/Down and F4 open its pop-up of choices.
@@ -640,7 +650,9 @@ void DVTableDataTableView::tokenFieldDone()
     field->hide();
     field->deleteLater();
     if (DVTableDataSource* ds = dataSource()) {
-        ds->setObjectValueOfRecord(tokens, columnIdentifier(customEditColumn_), customEditId_);
+        // Only what the person changed is written: the list opened and left as it was stays.
+        if (field->isModified())
+            ds->setObjectValueOfRecord(tokens, columnIdentifier(customEditColumn_), customEditId_);
         ds->sendOffCaches();  // rows to be read again waited for the end of the typing
     }
 }

@@ -46,8 +46,9 @@ public:
     qint64 editingRecord() const { return editingId_; }
     bool cursorIsValid() const;
     void setCursor(int row, int column);  // on at that cell; the data panel follows
-    // Hands the text of a cell being edited in place to the data source and closes its editor
-    // (before the tab is left, saved or closed).
+    // Hands the text of a cell being edited (in place, or in a List cell's token editor) to the
+    // data source and closes its editor (before the tab is left, saved or closed, or the rows are
+    // read anew).
     void commitEditing();
 
     // The data panel follows the cursor; the whole grid is redrawn.

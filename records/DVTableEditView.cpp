@@ -364,6 +364,11 @@ void DVTableEditView::stopLoading(QObject*)
 
 DVIdentifiedView* DVTableEditView::view() const { return mainView_; }
 
+QWidget* DVTableEditView::cellView() const
+{
+    return tableView_;
+}
+
 QObject* DVTableEditView::dataPanel() const
 {
     return container_ ? container_->dataPanel() : nullptr;
@@ -490,6 +495,10 @@ int DVTableEditView::cacheColumn(const QString& field) const
 
 void DVTableEditView::requery()
 {
+    // What is being typed into a cell goes to its record first: rows read anew close the
+    // grid's editors.
+    if (tableView_ && tableView_->isTypingIntoCell())
+        tableView_->commitEditing();
     // A refresh over rows that stayed as they were counted reads again only what is shown: the
     // grid keeps its rows, its place and its selection.
     if (refreshing_ && hasResult_ && tableIsKnown() && cache_.keepRowsFor(boundQuery())) {
@@ -986,6 +995,13 @@ void DVTableEditView::setObjectValueOfRecord(const QVariant& value, const QStrin
     // chose it); none when it is not among them.
     const int row = rowOfRecord(id);
     if (alert) {
+        if (!recordIsStored(id)) {
+            // The record went (another program, a script): told in the grid's words, and the
+            // rows stored are shown.
+            sayRecordIsGone(id);
+            QTimer::singleShot(0, this, &DVTableEditView::showStoredRows);
+            return;
+        }
         // Refused: nothing was stored, and the cell shows the stored value again.
         QMessageBox* box = alert.release();
         box->setParent(sheetWindow(), box->windowFlags() | Qt::Sheet);
@@ -999,9 +1015,6 @@ void DVTableEditView::setObjectValueOfRecord(const QVariant& value, const QStrin
         box->open();
         if (row >= 0)
             emit dataChanged(index(row, column), index(row, column));
-        // A record no longer stored ("Record not found") goes from the grid too.
-        if (!recordIsStored(id))
-            QTimer::singleShot(0, this, &DVTableEditView::showStoredRows);
         return;
     }
     DVRecordsDocument::setChanged(document_);

@@ -70,6 +70,7 @@ public:
     bool isForm() const override { return false; }
     QString indices() const { return inString_; }
     KTDatabase* database() const override { return database_; }
+    QWidget* cellView() const override;
     QString datatypeForColumn(const QString& identifier) const override;
     // A Date cell takes a date, a Number cell a number its field's formatter reads whole; both
     // take the empty text.

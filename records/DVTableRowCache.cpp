@@ -111,6 +111,7 @@ void DVTableRowCache::clear()
     appended_.clear();
     pages_.clear();
     stalePages_.clear();
+    keyedIds_.clear();
     query_ = Query();
     missed_ = 0;
     kept_ = false;
@@ -366,8 +367,7 @@ void DVTableRowCache::takeLoaded()
         count_ += n;
         streamCount_ += n;
         // The pages from the old end on held appended rows, or none: they are read afresh.
-        for (auto it = pages_.begin(); it != pages_.end();)
-            it = it.key() >= first / kPageSize ? pages_.erase(it) : std::next(it);
+        dropPagesFrom(first / kPageSize);
     };
     if (listener_)
         listener_(first, first + n - 1, apply);
@@ -466,8 +466,7 @@ void DVTableRowCache::showCounted()
         count_ += found_ - streamCount_;
         streamCount_ = found_;
         // The pages from the old end on held appended rows, or none: they are read afresh.
-        for (auto it = pages_.begin(); it != pages_.end();)
-            it = it.key() >= first / kPageSize ? pages_.erase(it) : std::next(it);
+        dropPagesFrom(first / kPageSize);
     };
     if (listener_)
         listener_(first, last, apply);
@@ -701,8 +700,25 @@ void DVTableRowCache::loadPage(int page, Page& into)
         }
         return;
     }
-    if (keyed_ && start < streamCount_)
-        loadKeyedPage(start, qMin(end, streamCount_), into);
+    if (keyed_ && start < streamCount_) {
+        const int keyedEnd = qMin(end, streamCount_);
+        if (const auto known = keyedIds_.constFind(page); known != keyedIds_.cend()) {
+            // Read before: the same records again, by their ids, at the positions they had. A
+            // record deleted since shows blank (and the rows are counted again); one added
+            // since is not among them until then.
+            for (int i = start; i < keyedEnd; ++i) {
+                const size_t at = size_t(i - start);
+                const qint64 id = at < known->size() ? (*known)[at] : -1;
+                if (id < 0)
+                    continue;
+                into.ids[at] = id;
+                into.rows[at] = readById(id);
+            }
+        } else {
+            loadKeyedPage(start, keyedEnd, into);
+            keyedIds_.insert(page, std::vector<qint64>(into.ids.begin(), into.ids.begin() + (keyedEnd - start)));
+        }
+    }
     for (int i = start; i < end; ++i) {
         const size_t at = size_t(i - start);
         Row& row = into.rows[at];
@@ -795,6 +811,14 @@ int DVTableRowCache::positionOfId(qint64 id, int near)
             if (it->ids[i] == id)
                 return it.key() * kPageSize + int(i);
     if (keyed_) {
+        // Then the pages read before: read again, they show their records where they were.
+        for (auto it = keyedIds_.cbegin(); it != keyedIds_.cend(); ++it) {
+            if (pages_.contains(it.key()))
+                continue;
+            for (size_t i = 0; i < it->size(); ++i)
+                if ((*it)[i] == id)
+                    return it.key() * kPageSize + int(i);
+        }
         if (!keyIds_ || anchors_.empty())
             return -1;
         // The counted id at or before it in the order of the rows, then at most a page on.
@@ -872,6 +896,7 @@ void DVTableRowCache::appendRow(qint64 id)
     appendedIds_.push_back(id);
     ++count_;
     pages_.remove((count_ - 1) / kPageSize);
+    keyedIds_.remove((count_ - 1) / kPageSize);
 }
 
 void DVTableRowCache::removeRow(int position)
@@ -903,8 +928,15 @@ void DVTableRowCache::removeRow(int position)
         }
     }
     --count_;
+    dropPagesFrom(position / kPageSize);
+}
+
+void DVTableRowCache::dropPagesFrom(int page)
+{
     for (auto it = pages_.begin(); it != pages_.end();)
-        it = it.key() >= position / kPageSize ? pages_.erase(it) : std::next(it);
+        it = it.key() >= page ? pages_.erase(it) : std::next(it);
+    for (auto it = keyedIds_.begin(); it != keyedIds_.end();)
+        it = it.key() >= page ? keyedIds_.erase(it) : std::next(it);
 }
 
 void DVTableRowCache::IdBlocks::push_back(qint64 id)

@@ -147,7 +147,8 @@ public:
     // The position of the row with an id among the rows counted so far, looked for from
     // `near` on (where it stood before the rows were read again); -1 when no counted row has
     // it. The rows held are looked at first (as they were read); then a table read by keyset is
-    // looked up from its nearest counted id (one page at most), and the ids of stepped rows,
+    // looked up among the pages read before, then from its nearest counted id (one page at
+    // most), and the ids of stepped rows,
     // which are in memory, from those nearest `near` on.
     int positionOfId(qint64 id, int near = 0);
     // Reads the row at a position again (after an edit of it).
@@ -208,6 +209,8 @@ private:
         qint64 id;
     };
     Page* pageFor(int page);
+    // Lets go of the pages from one on (their positions moved), with what is known of their ids.
+    void dropPagesFrom(int page);
     void loadPage(int page, Page& into);
     void loadKeyedPage(int start, int end, Page& into);
     bool stepTo(int position);  // steps the statement until `position` rows were passed
@@ -301,6 +304,11 @@ private:
     QHash<qint64, bool> appended_;
     QHash<int, Page> pages_;
     QHash<int, Page> stalePages_;  // held before a refresh kept the rows: shown again if their read fails
+    // Keyset: the ids of every page read since the query ran, by page. A page read again (let go
+    // of to make room, or at a refresh) reads the same records by id: another program's delete
+    // or insert before it does not shift its records onto other positions, so that whatever was
+    // chosen on a row (a cell being edited, the cursor) stays on its record.
+    QHash<int, std::vector<qint64>> keyedIds_;
     quint64 failedReads_ = 0;
     quint64 clock_ = 0;
     QString lastError_;

@@ -5,6 +5,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "exchange/DVBackup.h"
+#include "exchange/DVDoBackup.h"
 
 #include <QComboBox>
 #include <QInputDialog>
@@ -13,7 +14,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <sys/stat.h>
+
 namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
 
 DVBackup* shownBackupWindow()
 {
@@ -221,4 +231,74 @@ TEST_F(JourneyBackup, ABackupElsewhereWorksAndOneIntoTheDocumentIsRefused)
             EXPECT_TRUE(QDir(path("Sample.kelto/Backups")).isEmpty());
         }
     }
+}
+
+// A backup folder that holds another document of the same name: a backup that keeps only the
+// latest copy asks before it replaces it, and Cancel leaves it as it was. Replace replaces it as
+// it was while the question showed: written by another program meanwhile, it is asked about
+// again. The copy then carries the document's permissions, and the next backup replaces its own
+// copy without a question.
+TEST_F(JourneyBackup, ABackupReplacesOnlyACopyItMadeAndAsksOtherwise)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    // The document is shared with a group.
+    const QString package = doc->filePath();
+    for (const QString& entry : {QStringLiteral("MainDatabase"), QStringLiteral("Objects"), QStringLiteral("Contents/PkgInfo")})
+        ASSERT_EQ(::chmod(QFile::encodeName(package + QLatin1Char('/') + entry).constData(), 0640), 0);
+    for (const QString& entry : {QString(), QStringLiteral("/Contents")})
+        ASSERT_EQ(::chmod(QFile::encodeName(package + entry).constData(), 0750), 0);
+    // Another document of the same name in the backup folder.
+    const QString other = folder.filePath(QStringLiteral("Sample.kelto"));
+    copyFolder(QStringLiteral(KELTO_SOURCE_DIR "/resources/Sample.kelto"), other);
+    const auto name = [](const QString& at, const QString& to = QString()) {
+        DBDatabase file(at + QStringLiteral("/MainDatabase"));
+        if (!file.open())
+            return QStringLiteral("(unreadable)");
+        if (!to.isEmpty())
+            file.executeQuery(QStringLiteral("UPDATE Contacts SET Name = ? WHERE id = (SELECT MIN(id) FROM Contacts)"), {to});
+        const DBCursorRef c = file.executeQuery(QStringLiteral("SELECT Name FROM Contacts ORDER BY id LIMIT 1"));
+        return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QStringLiteral("(nothing)");
+    };
+    name(other, QStringLiteral("Someone else's"));
+    const QString ours = name(package);
+
+    choose("Configure Backup…");
+    DVBackup* window = shownBackupWindow();
+    ASSERT_NE(window, nullptr);
+    addFolderDestination(window, folder.path());
+    window->close();
+    settle();
+    const QString question = QStringLiteral("“Sample.kelto” in the folder “%1” is not a backup of this document.\n"
+                                            "Replacing it with the backup of “Sample” overwrites its current contents.")
+                                 .arg(QFileInfo(folder.path()).canonicalFilePath());
+    choose("Backup to All");
+    ASSERT_TRUE(settleUntil([&] { return shownButton("Replace") != nullptr; })) << "replaced without a question";
+    EXPECT_EQ(shownAlertText(), question);
+    ASSERT_TRUE(answer("Cancel"));
+    EXPECT_EQ(name(other), "Someone else's");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Sample.kelto"});
+
+    choose("Backup to All");
+    ASSERT_TRUE(settleUntil([&] { return shownButton("Replace") != nullptr; }));
+    name(other, QStringLiteral("Changed while asked"));
+    ASSERT_TRUE(answer("Replace"));
+    ASSERT_TRUE(settleUntil([&] { return shownButton("Replace") != nullptr; })) << "what changed meanwhile was not asked about";
+    EXPECT_EQ(shownAlertText(), question);
+    EXPECT_EQ(name(other), "Changed while asked");
+    ASSERT_TRUE(answer("Replace"));
+    ASSERT_TRUE(settleUntil([&] { return name(other) == ours; }));
+    EXPECT_EQ(shownAlertText(), "");
+    EXPECT_TRUE(DVDoBackup::isBackupOf(other, package));
+    EXPECT_EQ(modeOf(other), 0750u);
+    EXPECT_EQ(modeOf(other + "/Contents"), 0750u);
+    for (const char* entry : {"/MainDatabase", "/Objects", "/Contents/PkgInfo"})
+        EXPECT_EQ(modeOf(other + entry), 0640u) << entry;
+
+    // Its own copy is replaced without a question.
+    choose("Backup to All");
+    EXPECT_EQ(shownAlertText(), "");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Sample.kelto"});
 }

@@ -1,5 +1,6 @@
 // File ▸ Export… of a table with a picture field, in each of the table formats: a row with a
-// picture names it, and a row without one gives the empty text (SQL's NULL), in every format.
+// picture names it, and a row without one gives the empty text (SQL's NULL), in every format. An
+// export onto a file another program writes while the panel asks to replace it asks again.
 
 #include "app/tests/KTJourney.h"
 
@@ -7,6 +8,7 @@
 #include "exchange/DVExportController.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 class JourneyExport : public Journey {};
@@ -66,5 +68,60 @@ TEST_F(JourneyExport, AnEmptyPictureIsEmptyInEveryFormat)
             if (found >= 0)
                 at = found + line.size();
         }
+    }
+}
+
+// File ▸ Export… onto a file that another program writes while the panel asks whether to replace
+// it: Replace then asks again; Cancel keeps what the other program wrote, and Replace, asked
+// again, writes the export over it.
+TEST_F(JourneyExport, AnExportOntoAFileWrittenWhileAskedAsksAgain)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    const QString file = path(QStringLiteral("contacts.csv"));
+    const auto write = [&](const QByteArray& text) {
+        QFile other(file);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write(text);
+    };
+    const auto contents = [&] {
+        QFile written(file);
+        return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    };
+    write("theirs");
+    for (const QString second : {QStringLiteral("Cancel"), QStringLiteral("Replace")}) {
+        SCOPED_TRACE(second.toStdString());
+        QComboBox* objects = openExportSheet();
+        ASSERT_NE(objects, nullptr);
+        QPointer<QDialog> sheet = qobject_cast<QDialog*>(objects->window());
+        ASSERT_TRUE(sheet);
+        choosePopUp(objects, QStringLiteral("Contacts"));
+        choosePopUp(sheet->findChild<QComboBox*>(QStringLiteral("miniFileFormat")), QStringLiteral("CSV (Comma Separated)"));
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("miniNext")), Qt::LeftButton);
+        QFileDialog* panel = nullptr;
+        ASSERT_TRUE(settleUntil([&] { return (panel = sheet->findChild<QFileDialog*>(QStringLiteral("ExportSavePanel"))) != nullptr; }));
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QApplication::setActiveWindow(panel);
+        name->setFocus();
+        name->setText(file);
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Replace")) != nullptr; }));
+        EXPECT_TRUE(shownAlertText().startsWith("“contacts.csv” already exists. Do you want to replace it?"));
+        write("written meanwhile");
+        ASSERT_TRUE(answer(QStringLiteral("Replace")));
+        ASSERT_TRUE(settleUntil([&] {
+            return shownAlertText().startsWith("“contacts.csv” was changed by another application or person after you chose to replace it.");
+        })) << "replaced without asking again: " << shownAlertText().toStdString();
+        EXPECT_EQ(contents(), "written meanwhile");
+        ASSERT_TRUE(answer(second));
+        if (second == QLatin1String("Cancel")) {
+            EXPECT_EQ(contents(), "written meanwhile");
+            ASSERT_TRUE(sheet && sheet->isVisible());
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("miniCancel")), Qt::LeftButton);
+        } else {
+            ASSERT_TRUE(settleUntil([&] { return contents().contains("Alan Turing"); })) << contents().left(60).toStdString();
+        }
+        ASSERT_TRUE(settleUntil([&] { return !sheet || !sheet->isVisible(); }));
     }
 }

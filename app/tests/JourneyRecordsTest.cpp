@@ -53,7 +53,9 @@
 #include <QStyleOptionSlider>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <QTextCursor>
 #include <QToolTip>
+#include <algorithm>
 
 // A step budget far below the sort of a journey's table, so that its rows are read aside.
 struct SmallBudget {
@@ -168,6 +170,27 @@ protected:
     {
         DBCursorRef cursor = db->executeQuery(sql);
         return cursor && cursor->rowCount() > 0 ? cursor->rowAtIndex(0).stringAt(0) : QStringLiteral("<no row>");
+    }
+    // A table of the document made as the table designer makes one: "id", then the fields given
+    // as "Name:Type" (an Options field offers "A" and "B"); the source list shows it.
+    static bool makeTable(MyDocument* doc, const QString& name, const QStringList& fieldsGiven)
+    {
+        KTList fields = KTList::make();
+        fields.append(FieldDesign::idField());
+        for (const QString& given : fieldsGiven) {
+            KTDict field = FieldDesign::newField();
+            field.set(QStringLiteral("Name"), given.section(QLatin1Char(':'), 0, 0));
+            field.set(QStringLiteral("Type"), given.section(QLatin1Char(':'), 1));
+            if (given.endsWith(QLatin1String(":Options")))
+                field.set(QStringLiteral("Options"), KTList::fromStrings({QStringLiteral("A"), QStringLiteral("B")}));
+            fields.append(field);
+        }
+        const KTDict design{{QStringLiteral("Name"), name}, {QStringLiteral("Fields"), fields}};
+        if (!doc->database()->createTableFromDesign(design))
+            return false;
+        doc->database()->createTableDesign(design);
+        doc->sourceList()->reloadData();
+        return true;
     }
 };
 
@@ -947,7 +970,8 @@ TEST_F(JourneyRecords, TheDataWindowLetsGoOfItsCellAtRevert)
 
 // Text typed into a Number or a Date cell that its field cannot read: Return keeps the cell
 // being edited, a line says what the field takes, and Escape leaves the stored value as it was,
-// shown in the cell (nothing stored, nothing marked changed); a number typed is stored.
+// shown in the cell (nothing stored, nothing marked changed); a number typed is stored, and
+// Return goes on to the next record's cell.
 TEST_F(JourneyRecords, TextANumberOrDateCellCannotReadIsRefusedWithWhatTheFieldTakes)
 {
     MyDocument* doc = openSample();
@@ -996,7 +1020,8 @@ TEST_F(JourneyRecords, TextANumberOrDateCellCannotReadIsRefusedWithWhatTheFieldT
     DVTableDataTableView* grid = container->activeEditor()->tableView();
     const int quantity = columnNamed(grid->model(), QStringLiteral("Quantity"));
     typeIntoCell(grid, 0, quantity, QStringLiteral("1942"));
-    EXPECT_FALSE(grid->isEditingCell());
+    EXPECT_TRUE(grid->isEditingCell() && grid->editingRow() == 1) << "Return goes on to the next record's cell";
+    press(grid, Qt::Key_Escape);
     EXPECT_EQ(stored(db, "SELECT Quantity FROM Orders ORDER BY id LIMIT 1").toDouble(), 1942.0);
     EXPECT_TRUE(doc->isDocumentEdited());
 }
@@ -1348,19 +1373,8 @@ TEST_F(JourneyRecords, TheListEditorsPlusOpensTheNewEntryForWhatIsTypedNext)
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     KTDatabase* db = doc->database();
-    KTList fields = KTList::make();
-    fields.append(FieldDesign::idField());
-    for (const auto& [name, type] : {std::pair{"Title", "Text"}, std::pair{"Tags", "List"}}) {
-        KTDict field = FieldDesign::newField();
-        field.set(QStringLiteral("Name"), QString::fromLatin1(name));
-        field.set(QStringLiteral("Type"), QString::fromLatin1(type));
-        fields.append(field);
-    }
-    const KTDict design{{QStringLiteral("Name"), QStringLiteral("Tasks")}, {QStringLiteral("Fields"), fields}};
-    ASSERT_TRUE(db->createTableFromDesign(design));
-    db->createTableDesign(design);
+    ASSERT_TRUE(makeTable(doc, QStringLiteral("Tasks"), {QStringLiteral("Title:Text"), QStringLiteral("Tags:List")}));
     db->executeQuery(QStringLiteral("INSERT INTO Tasks (Title) VALUES ('Paint the shed')"));
-    doc->sourceList()->reloadData();
 
     DVTableEditView* view = openGrid(doc, QStringLiteral("Tasks"));
     ASSERT_NE(view, nullptr);
@@ -1769,4 +1783,341 @@ TEST_F(JourneyRecords, ADateConditionTakesTheMomentItsFieldShows)
     EXPECT_TRUE(picker->lastRefusalLine().startsWith(QStringLiteral("\u201CBirthday\u201D takes a date")))
         << picker->lastRefusalLine().toStdString();
     EXPECT_EQ(listed(), (QStringList{"At"}));
+}
+
+namespace {
+
+// Whether the row's values are held by the grid now (its page was read and not let go of).
+bool rowIsHeld(DVTableEditView* view, int row)
+{
+    const std::vector<int> held = view->rowCache().heldPositions();
+    return std::binary_search(held.begin(), held.end(), row);
+}
+
+}  // namespace
+
+// Ten thousand orders in the grid; the person double-clicks a cell of record 170 and types,
+// without Return; another program deletes or adds records above it; the person scrolls far
+// down (the rows there are read, those of record 170 let go of) and back, the editor open, and
+// presses Return: what was typed goes to record 170 and to no other, in the grid unsorted,
+// sorted and filtered, for text and for a date. When record 170 itself went, nothing is written
+// and the person is told.
+TEST_F(JourneyRecords, WhatIsTypedIntoACellGoesToItsRecordWhateverTheRowsShowMeanwhile)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QDateTime typedDate(QDate(2024, 5, 6), QTime(0, 0));
+    enum class Shown { Unsorted, Sorted, Filtered };
+    const char* deleteAbove = "DELETE FROM Orders WHERE id BETWEEN 130 AND 134";
+    const struct {
+        const char* what;
+        Shown shown;
+        const char* before;  // what the table went through before the grid opened
+        const char* other;   // what the other program runs while the cell is typed into
+        const char* field;
+        bool gone;
+    } cases[] = {
+        {"unsorted, records deleted above", Shown::Unsorted, "", deleteAbove, "Item", false},
+        {"unsorted, records added above", Shown::Unsorted, deleteAbove,
+         "INSERT INTO Orders (id, Item, Quantity, Ordered) VALUES (131, 'New', 131, 789048000), (132, 'New', 132, 789048000)",
+         "Item", false},
+        {"unsorted, a date typed", Shown::Unsorted, "", deleteAbove, "Ordered", false},
+        {"sorted, records deleted above", Shown::Sorted, "", deleteAbove, "Item", false},
+        {"sorted, records added above", Shown::Sorted, "",
+         "INSERT INTO Orders (Item, Quantity, Ordered) VALUES ('New', 150.5, 789048000), ('New', 150.25, 789048000)", "Item", false},
+        {"sorted, a date typed", Shown::Sorted, "", deleteAbove, "Ordered", false},
+        {"filtered, records deleted above", Shown::Filtered, "", deleteAbove, "Item", false},
+        {"unsorted, the record itself deleted", Shown::Unsorted, "", "DELETE FROM Orders WHERE id BETWEEN 130 AND 134 OR id = 170",
+         "Item", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->executeQuery("DELETE FROM Orders");
+        db->executeQuery("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10000) "
+                         "INSERT INTO Orders (id, Item, Quantity, Price, Ordered) SELECT x, 'Record ' || x, x, 1, 789048000 FROM n");
+        if (*c.before)
+            db->executeQuery(QString::fromLatin1(c.before));
+        DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
+        ASSERT_NE(view, nullptr);
+        DVTableDataTableView* grid = view->tableView();
+        ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && view->rowCount() >= 9990; }));
+        if (c.shown == Shown::Sorted) {
+            QHeaderView* header = grid->horizontalHeader();
+            const int quantity = columnNamed(grid->model(), QStringLiteral("Quantity"));
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(header->sectionViewportPosition(quantity) + header->sectionSize(quantity) / 2,
+                                     header->height() / 2));
+        } else if (c.shown == Shown::Filtered) {
+            DVQueryFilterView* bar = openFilterBar(doc);
+            ASSERT_NE(bar, nullptr);
+            ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
+            DVQueryFilterComponent* condition = bar->parameterComps().first();
+            choosePopUp(condition->fieldPopUp(), QStringLiteral("Quantity"));
+            choosePopUp(condition->operatorPopUp(), QStringLiteral("> greater than"));
+            auto* operand = qobject_cast<QLineEdit*>(condition->operandControl());
+            ASSERT_NE(operand, nullptr);
+            QApplication::setActiveWindow(operand->window());
+            operand->setFocus();
+            QTest::keyClicks(operand, QStringLiteral("100"));
+            QTest::keyClick(operand, Qt::Key_Return);
+        }
+        ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && view->rowCount() >= 9890; }));
+        ASSERT_EQ(view->rowCache().readsByKeyset(), c.shown == Shown::Unsorted);
+        const int field = columnNamed(grid->model(), QString::fromLatin1(c.field));
+        ASSERT_GE(field, 0);
+        const int row = view->rowOfRecord(170, 169);
+        ASSERT_GE(row, 0);
+        const QModelIndex cell = grid->model()->index(row, field);
+        grid->scrollTo(cell, QAbstractItemView::PositionAtCenter);
+        settle();
+        QApplication::setActiveWindow(grid->window());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        ASSERT_TRUE(settleUntil([&] { return grid->isEditingCell(); }));
+        const bool date = QString::fromLatin1(c.field) == QLatin1String("Ordered");
+        type(grid, date ? QStringLiteral("2024-05-06") : QStringLiteral("EDITED-170"));
+
+        ASSERT_TRUE(anotherProgramRuns(db, QString::fromLatin1(c.other)));
+        // Far down, a screen at a time, until the rows of record 170 are let go of; then back.
+        QScrollBar* scroller = grid->verticalScrollBar();
+        const int was = scroller->value();
+        for (int step = 0; step < 1000 && rowIsHeld(view, row); ++step) {
+            scroller->setValue(scroller->value() + scroller->pageStep());
+            grid->viewport()->repaint();
+        }
+        ASSERT_FALSE(rowIsHeld(view, row)) << "the rows of the record were never let go of";
+        scroller->setValue(was);
+        grid->viewport()->repaint();
+        settle();
+        ASSERT_TRUE(grid->isEditingCell()) << "the editor stays open";
+        press(grid, Qt::Key_Return);
+        settle();
+
+        const QString changed = date ? QStringLiteral("Ordered <> 789048000") : QStringLiteral("Item NOT IN ('Record ' || id, 'New')");
+        if (c.gone) {
+            ASSERT_TRUE(settleUntil([&] { return shownAlertText().contains(QStringLiteral("no longer exists")); }))
+                << "nothing was said: " << shownAlertText().toStdString();
+            ASSERT_TRUE(answer(QStringLiteral("OK")));
+            EXPECT_EQ(stored(db, "SELECT count(*) FROM Orders WHERE " + changed), QStringLiteral("0")) << "nothing was written";
+        } else {
+            EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+            EXPECT_EQ(stored(db, "SELECT group_concat(id) FROM Orders WHERE " + changed), QStringLiteral("170"));
+            if (date)
+                EXPECT_EQ(KTDatabase::dateFromString(stored(db, "SELECT Ordered FROM Orders WHERE id = 170")), typedDate);
+            else
+                EXPECT_EQ(stored(db, "SELECT Item FROM Orders WHERE id = 170"), QStringLiteral("EDITED-170"));
+        }
+        if (grid->isEditingCell())
+            press(grid, Qt::Key_Escape);
+        clickTabClose(doc, QStringLiteral("Orders"));
+        ASSERT_TRUE(settleUntil([&] { return !tabNamed(doc, QStringLiteral("Orders")); }));
+    }
+}
+
+// The Data window shows and writes the cell the person chose, however it opens: Space on a cell
+// (also the first Space of the run, and after the window was hidden from another cell), the
+// toolbar's Data, the cell's "Edit in Data Panel…", a double click on a picture's cell; shown
+// already, it follows the cell clicked. Shown while another table's tab, or another document, is
+// in front, it shows no cell of the table left behind, and typing there writes nothing to it.
+TEST_F(JourneyRecords, TheDataWindowShowsAndWritesTheCellChosenHoweverItOpens)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    DVTableDataTableView* grid = openContacts(doc);
+    ASSERT_NE(grid, nullptr);
+    const int name = columnNamed(grid->model(), QStringLiteral("Name"));
+    const int email = columnNamed(grid->model(), QStringLiteral("Email"));
+    const auto cellAt = [&](int row, int column) { return grid->visualRect(grid->model()->index(row, column)).center(); };
+    const auto click = [&](int row, int column) {
+        QApplication::setActiveWindow(grid->window());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellAt(row, column));
+        settle(QApplication::doubleClickInterval() + 50);
+    };
+    // The toolbar's Data of the document's window, clicked.
+    const auto clickData = [this](MyDocument* d) {
+        KTToolbarItem* item = d->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+        ASSERT_NE(item, nullptr);
+        QApplication::setActiveWindow(d->window());
+        item->sendAction();
+        settle();
+    };
+    DVDataPanel* panel = DVDataPanel::sharedManager();
+    const auto hidePanel = [&] {
+        if (panel->panel()->isVisible())
+            clickData(doc);
+        ASSERT_FALSE(panel->panel()->isVisible());
+    };
+    // Typed into the Data window at the end of its text, then another cell clicked: the cell the
+    // window showed takes it.
+    const auto typeIntoPanel = [&](const QString& text) {
+        panel->panel()->activateWindow();
+        panel->windowDidBecomeKey();
+        QTextCursor end = panel->textCtrl()->textCursor();
+        end.movePosition(QTextCursor::End);
+        panel->textCtrl()->setTextCursor(end);
+        QTest::keyClicks(panel->textCtrl(), text);
+        panel->windowDidResignKey();
+        click(3, name);
+    };
+    const auto contents = [&] { return stored(db, "SELECT group_concat(Name || '/' || Email, ' ') FROM Contacts"); };
+    const QString original = contents();
+
+    enum class Way { Space, Toolbar, Menu };
+    const struct {
+        const char* what;
+        Way way;
+        bool shownFromAnotherCell;  // the window was shown on Alan Turing's Name, then hidden
+    } cases[] = {
+        {"the first Space", Way::Space, false},
+        {"Space after it was hidden from another cell", Way::Space, true},
+        {"the toolbar's Data after it was hidden from another cell", Way::Toolbar, true},
+        {"Edit in Data Panel\u2026 after it was hidden from another cell", Way::Menu, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.shownFromAnotherCell) {
+            click(1, name);
+            clickData(doc);
+            ASSERT_TRUE(settleUntil([&] { return panel->panel()->isVisible(); }));
+            ASSERT_EQ(panel->textCtrl()->toPlainText(), QStringLiteral("Alan Turing"));
+            hidePanel();
+        }
+        click(2, email);  // Grace Hopper's Email
+        switch (c.way) {
+        case Way::Space:
+            QTest::keyClick(grid, Qt::Key_Space);
+            break;
+        case Way::Toolbar:
+            clickData(doc);
+            break;
+        case Way::Menu: {
+            QMenu* menu = grid->menuForPoint(cellAt(2, email));
+            ASSERT_NE(menu, nullptr);
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("Edit in Data Panel\u2026"))
+                    a->trigger();
+            delete menu;
+            break;
+        }
+        }
+        ASSERT_TRUE(settleUntil([&] { return panel->panel()->isVisible(); }));
+        EXPECT_EQ(panel->currentPaneName(), QStringLiteral("Text"));
+        EXPECT_EQ(panel->textCtrl()->toPlainText(), QStringLiteral("grace@example.org"));
+        typeIntoPanel(QStringLiteral("ZZ"));
+        EXPECT_EQ(stored(db, "SELECT Email FROM Contacts WHERE id = 3"), QStringLiteral("grace@example.orgZZ"));
+        EXPECT_EQ(stored(db, "SELECT Name FROM Contacts WHERE id = 2"), QStringLiteral("Alan Turing"));
+        db->executeQuery("UPDATE Contacts SET Email = 'grace@example.org' WHERE id = 3");
+        ASSERT_EQ(contents(), original);
+        hidePanel();
+    }
+
+    // Shown already, it follows the cell clicked, and writes there.
+    clickData(doc);
+    ASSERT_TRUE(settleUntil([&] { return panel->panel()->isVisible(); }));
+    click(0, email);
+    EXPECT_EQ(panel->textCtrl()->toPlainText(), QStringLiteral("ada@example.org"));
+    typeIntoPanel(QStringLiteral("ZZ"));
+    EXPECT_EQ(stored(db, "SELECT Email FROM Contacts WHERE id = 1"), QStringLiteral("ada@example.orgZZ"));
+    db->executeQuery("UPDATE Contacts SET Email = 'ada@example.org' WHERE id = 1");
+    hidePanel();
+
+    // A double click on a picture's cell shows the Data window on that record's picture.
+    ASSERT_TRUE(makeTable(doc, QStringLiteral("Pictures"), {QStringLiteral("Title:Text"), QStringLiteral("Photo:Image")}));
+    db->executeQuery("INSERT INTO Pictures (Title) VALUES ('first'), ('second')");
+    DVTableEditView* pictures = openGrid(doc, QStringLiteral("Pictures"));
+    ASSERT_NE(pictures, nullptr);
+    DVTableDataTableView* picturesGrid = pictures->tableView();
+    const int photo = columnNamed(picturesGrid->model(), QStringLiteral("Photo"));
+    QApplication::setActiveWindow(picturesGrid->window());
+    QTest::mouseDClick(picturesGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       picturesGrid->visualRect(picturesGrid->model()->index(1, photo)).center());
+    ASSERT_TRUE(settleUntil([&] { return panel->panel()->isVisible(); }));
+    EXPECT_EQ(panel->currentPaneName(), QStringLiteral("Image"));
+    EXPECT_EQ(panel->table(), QStringLiteral("Pictures"));
+    EXPECT_EQ(panel->recordId(), 2);
+    hidePanel();
+
+    // Hidden on a picture, shown from the Contacts tab: no cell of Pictures is shown.
+    clickTab(doc, QStringLiteral("Contacts"));
+    clickData(doc);
+    ASSERT_TRUE(settleUntil([&] { return panel->panel()->isVisible(); }));
+    EXPECT_NE(panel->table(), QStringLiteral("Pictures"));
+    hidePanel();
+
+    // Pointed at a cell of this document while hidden, then shown from another document's grid:
+    // none of this document's cells is shown, and nothing is written to it.
+    click(2, email);
+    MyDocument* other = open(copyOfSample(QStringLiteral("Other.kelto")));
+    ASSERT_NE(other, nullptr);
+    openFromSourceList(other, QStringLiteral("Orders"));
+    clickData(other);
+    ASSERT_TRUE(settleUntil([&] { return panel->panel()->isVisible(); }));
+    EXPECT_NE(panel->database(), db);
+    EXPECT_FALSE(panel->currentPaneName() == QLatin1String("Text")
+                 && panel->textCtrl()->toPlainText() == QLatin1String("grace@example.org"));
+    EXPECT_EQ(contents(), original);
+}
+
+// An editor writes nothing until the person changes its value. In a table of every field type
+// edited in the grid, with empty cells (empty, and the empty text an import leaves): a number
+// typed into the first record and Return; Return over the empty numbers below, Shift-Tab, and
+// Tab over an empty cell of every type, each editor left as it opened; Escape. Only the number
+// typed is stored, in English and in German.
+TEST_F(JourneyRecords, ReturnAndTabOverEmptyCellsWriteNothing)
+{
+    const QLocale was;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(was); });
+    const QStringList order{"Text", "Number", "Date", "Yes", "Choice", "Tags", "Path"};
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        MyDocument* doc = openSample(locale.name() + QStringLiteral(".kelto"));
+        ASSERT_NE(doc, nullptr);
+        KTDatabase* db = doc->database();
+        ASSERT_TRUE(makeTable(doc, QStringLiteral("Every"),
+                              {"Text:Text", "Number:Number", "Date:Date", "Yes:Yes/No", "Choice:Options", "Tags:List",
+                               "Path:File Path"}));
+        db->executeQuery("INSERT INTO Every (id, Text, Number, \"Date\", Yes, Choice, Tags, Path) VALUES "
+                         "(1, 'first', NULL, NULL, NULL, NULL, NULL, NULL), (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+                         "(4, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+        db->executeQuery("INSERT INTO Every (id, Text, Number, \"Date\", Yes, Choice, Tags, Path) VALUES (3, '', '', '', '', '', '', '')");
+        const auto contents = [&] {
+            return stored(db, "SELECT group_concat(id || ':' || quote(Text) || quote(Number) || quote(\"Date\") || quote(Yes) "
+                              "|| quote(Choice) || quote(Tags) || quote(Path), ' ') FROM (SELECT * FROM Every ORDER BY id)");
+        };
+        const QString before = contents();
+        DVTableEditView* view = openGrid(doc, QStringLiteral("Every"));
+        ASSERT_NE(view, nullptr);
+        DVTableDataTableView* grid = view->tableView();
+        const auto column = [&](const char* field) { return columnNamed(grid->model(), QString::fromLatin1(field)); };
+        typeIntoCell(grid, 0, column("Number"), QStringLiteral("13"));
+        const auto at = [&](int row, const char* field) {
+            return grid->isEditingCell() && grid->editingRow() == row && grid->editingColumn() == column(field);
+        };
+        EXPECT_TRUE(at(1, "Number")) << "the next record's editor opens";
+        press(grid, Qt::Key_Return);
+        EXPECT_TRUE(at(2, "Number"));
+        press(grid, Qt::Key_Return);
+        EXPECT_TRUE(at(3, "Number"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        settle();
+        EXPECT_TRUE(at(3, "Text"));
+        for (int i = 1; i < order.size(); ++i) {
+            press(grid, Qt::Key_Tab);
+            EXPECT_TRUE(at(3, order[i].toLatin1().constData())) << order[i].toStdString();
+        }
+        press(grid, Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(grid->isEditingCell());
+        EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+        EXPECT_EQ(stored(db, "SELECT Number FROM Every WHERE id = 1").toDouble(), 13);
+        QString expected = before;
+        expected.replace(QStringLiteral("1:'first'NULL"), QStringLiteral("1:'first'") + stored(db, "SELECT quote(Number) FROM Every WHERE id = 1"));
+        EXPECT_EQ(contents(), expected);
+        EXPECT_EQ(view->rowCount(), 4) << "no record was added";
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+        choose(QStringLiteral("Close"));
+        ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
+    }
 }

@@ -6,14 +6,21 @@
 #include "app/tests/KTJourney.h"
 
 #include "core/data/KTDatabase.h"
+#include "core/data/DBRow.h"
+#include "core/data/RelationshipDefinition.h"
 #include "design/DVRelationshipsBox.h"
 #include "design/DVRelationshipsLine.h"
 #include "design/DVRelationshipsOptionsPane.h"
 #include "design/DVRelationshipsView.h"
 #include "design/FieldDesign.h"
+#include "exchange/DVHTMLImporterExporter.h"
+#include "records/DVTableDataTableView.h"
+#include "records/DVTableEditContainer.h"
+#include "records/DVTableEditView.h"
 #include "shell/bars/DVPathSelector.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 namespace {
 
@@ -26,6 +33,12 @@ KTDict tableWithRelationshipField(const QString& name, const QString& field)
     f.set(QStringLiteral("Type"), QStringLiteral("Relationship"));
     fields.append(f);
     return KTDict{{QStringLiteral("Name"), name}, {QStringLiteral("Fields"), fields}};
+}
+
+QString stored(KTDatabase* db, const QString& sql)
+{
+    DBCursorRef cursor = db->executeQuery(sql);
+    return cursor && cursor->rowCount() > 0 ? cursor->rowAtIndex(0).stringAt(0) : QStringLiteral("<no row>");
 }
 
 void drag(QWidget* view, QPoint from, QPoint to)
@@ -150,4 +163,98 @@ TEST_F(Journey, ADiagramLeftOpenShowsTheTablesMadeMeanwhile)
     for (int i = 0; i < boxes.count(); ++i)
         names << boxes.dictAt(i).string(QStringLiteral("Name"));
     EXPECT_TRUE(names.contains(QStringLiteral("Shelves"))) << names.join(", ").toStdString();
+}
+
+// Loans linked both to patrons and to books. A loan deleted from the database through a patron's
+// list of loans (its Edit, Delete Record, "Delete from Database") leaves the book's list too, and
+// so does one deleted with Delete Record in the grid of loans; the book's HTML export names
+// neither, nor one another program deleted.
+TEST_F(Journey, ADeletedRecordStaysListedOnNoSideOfItsRelationships)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    KTSettings::standard().setValue(QStringLiteral("DVPromptWhenDelete"), false);
+    const auto restore = qScopeGuard([] { KTSettings::standard().remove(QStringLiteral("DVPromptWhenDelete")); });
+    const auto table = [&](const QString& name, const QStringList& relationshipFields) {
+        KTList fields = KTList::make();
+        fields.append(FieldDesign::idField());
+        for (const QString& field : relationshipFields) {
+            KTDict f = FieldDesign::newField();
+            f.set(QStringLiteral("Name"), field);
+            f.set(QStringLiteral("Type"), QStringLiteral("Relationship"));
+            fields.append(f);
+        }
+        const KTDict design{{QStringLiteral("Name"), name}, {QStringLiteral("Fields"), fields}};
+        ASSERT_TRUE(db->createTableFromDesign(design));
+        db->createTableDesign(design);
+    };
+    table(QStringLiteral("Patrons"), {QStringLiteral("Loans")});
+    table(QStringLiteral("Books"), {QStringLiteral("Loans")});
+    table(QStringLiteral("Loans"), {QStringLiteral("Patron"), QStringLiteral("Book")});
+    KTDict relationships = doc->relationships();
+    KTList lines = KTList::make();
+    lines.append(RelationshipDefinition::makeLine("Patrons", "Loans", "Loans", "Patron", RelationshipDefinition::ManyToMany));
+    lines.append(RelationshipDefinition::makeLine("Books", "Loans", "Loans", "Book", RelationshipDefinition::ManyToMany));
+    relationships.set(RelationshipDefinition::kLines, lines);
+    doc->setRelationships(relationships);
+    // Patron 1 borrowed loans 1 to 3, all of book 1.
+    db->executeQuery("INSERT INTO Patrons (id, Loans) VALUES (1, '1,2,3')");
+    db->executeQuery("INSERT INTO Books (id, Loans) VALUES (1, '1,2,3')");
+    db->executeQuery("INSERT INTO Loans (id, Patron, Book) VALUES (1, '1', '1'), (2, '1', '1'), (3, '1', '1')");
+    doc->sourceList()->reloadData();
+    const auto lists = [&] {
+        return stored(db, "SELECT (SELECT Loans FROM Patrons WHERE id = 1) || ' / ' || (SELECT Loans FROM Books WHERE id = 1)");
+    };
+    const auto exported = [&] {
+        return QString::fromUtf8(DVHTMLImporterExporter::exportTable(QStringLiteral("Books"), db,
+                                                                     KTDict{{"KT_HTML_Doctype", "XHTML 1.0 Strict"}}));
+    };
+
+    // The patron's Loans: Edit, the first loan, Delete Record, "Delete from Database".
+    openFromSourceList(doc, QStringLiteral("Patrons"));
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVTableDataTableView* patrons = container->activeEditor()->tableView();
+    const int loansColumn = int(container->activeEditor()->columnNames().indexOf(QStringLiteral("Loans")));
+    const QRect edit = patrons->visualRect(patrons->model()->index(0, loansColumn));
+    QApplication::setActiveWindow(patrons->window());
+    QTest::mouseClick(patrons->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edit.x() + 12, edit.center().y()));
+    ASSERT_TRUE(settleUntil([&] { return container->activeEditor()->pureName() == QLatin1String("Loans"); }));
+    DVTableEditView* nested = container->activeEditor();
+    ASSERT_TRUE(settleUntil([&] { return nested->rowCount() == 3; }));
+    const QRect first = nested->tableView()->visualRect(nested->tableView()->model()->index(0, 0));
+    QTest::mouseClick(nested->tableView()->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    settle();
+    KTToolbarItem* remove = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Delete Record"));
+    ASSERT_NE(remove, nullptr);
+    remove->sendAction();
+    ASSERT_TRUE(answer(QStringLiteral("Delete from Database")));
+    EXPECT_EQ(stored(db, "SELECT count(*) FROM Loans WHERE id = 1"), QStringLiteral("0"));
+    EXPECT_EQ(lists(), QStringLiteral("2,3 / 2,3"));
+
+    // The grid of loans: the second loan, Delete Record.
+    openFromSourceList(doc, QStringLiteral("Loans"));
+    container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVTableDataTableView* loans = container->activeEditor()->tableView();
+    ASSERT_TRUE(settleUntil([&] { return loans->model()->rowCount() == 2; }));
+    QApplication::setActiveWindow(loans->window());
+    QTest::mouseClick(loans->viewport(), Qt::LeftButton, Qt::NoModifier, loans->visualRect(loans->model()->index(0, 0)).center());
+    settle();
+    remove = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Delete Record"));
+    ASSERT_NE(remove, nullptr);
+    remove->sendAction();
+    settle();
+    EXPECT_EQ(stored(db, "SELECT count(*) FROM Loans"), QStringLiteral("1"));
+    EXPECT_EQ(lists(), QStringLiteral("3 / 3"));
+    EXPECT_TRUE(exported().contains(QStringLiteral("<td>3</td>"))) << exported().toStdString();
+
+    // Another program deletes the last loan: the export names none.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db->path().toUtf8().constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);
+    EXPECT_EQ(sqlite3_exec(other, "DELETE FROM Loans WHERE id = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_FALSE(exported().contains(QStringLiteral("<td>3</td>"))) << exported().toStdString();
 }

@@ -529,6 +529,8 @@ TEST_F(JourneyReports, EveryExampleOfTheReportLanguagePageShowsWhatThePageSays)
         } else {
             clickTab(doc, QStringLiteral("Examples %1").arg(table));
             ASSERT_EQ(selectedController(doc), report);
+            // The tab shown again reads its report again (the bar saying so) before it is edited.
+            ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
         }
         preview = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Formulas"));
         ASSERT_NE(preview, nullptr);

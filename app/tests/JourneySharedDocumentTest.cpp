@@ -4,10 +4,15 @@
 // permissions.
 
 #include "app/tests/KTJourney.h"
+#include "app/tests/KTOtherPerson.h"
 
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
+#include "exchange/BackupEntry.h"
+#include "exchange/DVBackup.h"
+#include "exchange/DVDoBackup.h"
 #include "platform/KTDocumentLock.h"
+#include "platform/KTReplaceChangedQuestion.h"
 #include "platform/KTFileSystem.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditContainer.h"
@@ -32,53 +37,6 @@ mode_t modeOf(const QString& path)
     return st.st_mode & 07777;
 }
 
-// Another person's copy of the program, in a process of its own: it opens the package as File ▸
-// Open does, and on a line "save NAME" names the first contact NAME and saves.
-class OtherPerson {
-public:
-    explicit OtherPerson(const QString& package)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KELTO_OTHER_PERSON_PACKAGE"), package);
-        process_.setProcessEnvironment(env);
-        process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=JourneyOtherPerson.*")});
-    }
-    ~OtherPerson()
-    {
-        process_.closeWriteChannel();
-        KTTestWait::until([&] { return process_.state() == QProcess::NotRunning; });
-    }
-    // The next line the other copy says ("open", "saved", or why not).
-    QString says()
-    {
-        // The first line that is not the test runner's own.
-        for (;;) {
-            if (!KTTestWait::until([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; })
-                || !process_.canReadLine())
-                return QStringLiteral("(ended)");
-            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-            if (!line.isEmpty() && !line.startsWith(QLatin1String("Note:")) && !line.startsWith(QLatin1Char('[')))
-                return line;
-        }
-    }
-    void tell(const QString& line) { process_.write((line + QLatin1Char('\n')).toUtf8()); }
-    // The same, without running this program's events (from inside a save of its own).
-    QString saysWhileBusy()
-    {
-        for (;;) {
-            while (!process_.canReadLine() && process_.state() != QProcess::NotRunning)
-                process_.waitForReadyRead(1000);
-            if (!process_.canReadLine())
-                return QStringLiteral("(ended)");
-            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-            if (!line.isEmpty() && !line.startsWith(QLatin1String("Note:")) && !line.startsWith(QLatin1Char('[')))
-                return line;
-        }
-    }
-
-private:
-    QProcess process_;
-};
 }  // namespace
 
 class JourneySharedDocument : public Journey {
@@ -130,6 +88,35 @@ protected:
         return nullptr;
     }
 
+    // Whether the package's objects and its database each hold the table.
+    static bool objectsHoldTable(const QString& package, const QString& table)
+    {
+        const std::optional<KTDict> objects = objectsOf(package);
+        if (objects)
+            for (const KTDict& design : objects->value(QStringLiteral("Tables")).value<KTList>().dicts())
+                if (design.string(QStringLiteral("Name")) == table)
+                    return true;
+        return false;
+    }
+    static bool databaseHoldsTable(const QString& package, const QString& table)
+    {
+        return committedAnswer(package + QStringLiteral("/MainDatabase"),
+                               QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table))
+            == QLatin1String("1");
+    }
+
+    // A backup destination of the document: a folder that keeps just the latest copy.
+    static void backUpInto(MyDocument* doc, const QString& folder)
+    {
+        KTDict entry = BackupEntry::newEntry();
+        entry.set(QStringLiteral("Type"), QStringLiteral("File"));
+        entry.set(QStringLiteral("Directory"), folder);
+        entry.set(QStringLiteral("Delete rule"), QStringLiteral("Just keep latest"));
+        KTList list = KTList::make();
+        list.append(entry);
+        doc->setBackups(list);
+    }
+
     static QString ownLoginName()
     {
         const struct passwd* entry = ::getpwuid(::geteuid());
@@ -137,8 +124,9 @@ protected:
     }
 };
 
-// Run only as the other person of the journeys below. Its Save asks, as this window's does, when
-// the package was saved elsewhere since; it answers Save Anyway and says so ("asked").
+// Run only as the other person of the journeys (see KTOtherPerson.h). Its Save asks, as this
+// window's does, when the package was saved elsewhere since; it answers Save Anyway and says so
+// ("asked").
 class JourneyOtherPerson : public Journey {};
 TEST_F(JourneyOtherPerson, OpensSavesAndWaits)
 {
@@ -150,13 +138,29 @@ TEST_F(JourneyOtherPerson, OpensSavesAndWaits)
     std::cout << (doc ? (doc->holdsFileLock() ? "open" : "open, not locked") : "not open: " + error.toStdString()) << std::endl;
     if (!doc)
         return;
+    KTDocumentBase::setSaveStepHook([](const QString& step) {
+        if (step == QLatin1String("waiting"))
+            std::cout << "waiting" << std::endl;
+    });
     std::string line;
     while (std::getline(std::cin, line)) {
         const QString command = QString::fromStdString(line);
-        if (!command.startsWith(QLatin1String("save ")))
+        if (command.startsWith(QLatin1String("save "))) {
+            doc->database()->executeQuery(
+                QStringLiteral("UPDATE Contacts SET Name = ? WHERE id = (SELECT MIN(id) FROM Contacts)"), {command.mid(5)});
+        } else if (command.startsWith(QLatin1String("table "))) {
+            // A new table: its design goes into "Objects", its records into "MainDatabase".
+            KTList fields = KTList::make();
+            for (const auto& [name, type] : {std::pair{"id", "Primary Key"}, std::pair{"Item", "Text"}})
+                fields.append(KTDict{{QStringLiteral("Name"), QString::fromLatin1(name)}, {QStringLiteral("Type"), QString::fromLatin1(type)}});
+            const KTDict design{{QStringLiteral("Name"), command.mid(6)}, {QStringLiteral("Fields"), fields}};
+            if (!doc->database()->createTableFromDesign(design))
+                continue;
+            doc->tables().append(design);
+            doc->database()->executeQuery(QStringLiteral("INSERT INTO \"%1\" (Item) VALUES ('first')").arg(command.mid(6)));
+        } else {
             continue;
-        doc->database()->executeQuery(QStringLiteral("UPDATE Contacts SET Name = ? WHERE id = (SELECT MIN(id) FROM Contacts)"),
-                                      {command.mid(5)});
+        }
         doc->setChanged(true);
         std::optional<bool> saved;
         doc->saveDocument([&](bool ok) { saved = ok; });
@@ -169,6 +173,7 @@ TEST_F(JourneyOtherPerson, OpensSavesAndWaits)
         }
         std::cout << (saved.value_or(false) ? "saved" : "not saved: " + doc->lastError().toStdString()) << std::endl;
     }
+    KTDocumentBase::setSaveStepHook({});
     doc->updateChangeCount(KTDocumentBase::ChangeCleared);
     doc->close();
 }
@@ -401,4 +406,146 @@ TEST_F(JourneySharedDocument, AWindowOpenedAnywayKeepsThePackageMarked)
     choose(QStringLiteral("Close"));
     ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
     EXPECT_FALSE(QFileInfo::exists(KTDocumentLock::markPath(package)));
+}
+
+// Save As onto a document that another copy has open: while the panel asks whether to replace it,
+// the other copy saves. Replace then replaces nothing without asking again: Cancel leaves what the
+// other saved, and this window's document unsaved where it was; Replace, asked again, replaces
+// it, and the other copy's next Save asks in turn.
+TEST_F(JourneySharedDocument, ASaveWhileSaveAsAsksToReplaceIsAskedAboutAgain)
+{
+    const QString package = copyOfSample(QStringLiteral("Doc.kelto"));
+    OtherPerson other(package);
+    ASSERT_EQ(other.says(), "open");
+    MyDocument* doc = open(copyOfSample(QStringLiteral("Doc2.kelto")));
+    ASSERT_NE(doc, nullptr);
+    renameFirstContact(doc, QStringLiteral("Mine"));
+    for (const QString second : {QStringLiteral("Cancel"), QStringLiteral("Replace")}) {
+        SCOPED_TRACE(second.toStdString());
+        choose(QStringLiteral("Save As…"));
+        ASSERT_TRUE(settleUntil([&] { return shownSavePanel() != nullptr; }));
+        auto* name = shownSavePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(package);
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Replace")) != nullptr; }));
+        EXPECT_TRUE(shownAlertText().startsWith("“Doc.kelto” already exists. Do you want to replace it?"));
+        // Meanwhile the other person saves.
+        const QString theirs = QStringLiteral("Theirs before ") + second;
+        other.tell(QStringLiteral("save ") + theirs);
+        ASSERT_EQ(other.says(), "saved");
+        ASSERT_TRUE(answer(QStringLiteral("Replace")));
+        ASSERT_TRUE(settleUntil([&] { return shownButton(second) != nullptr && !shownSavePanel(); }));
+        EXPECT_EQ(shownAlertText().section(QLatin1Char('\n'), 0, 0),
+                  "“Doc.kelto” was changed by another application or person after you chose to replace it.")
+            << "the Save As replaced the other's save without a word";
+        EXPECT_EQ(firstContact(package), theirs);
+        ASSERT_TRUE(answer(second));
+        if (second == QLatin1String("Cancel")) {
+            EXPECT_EQ(firstContact(package), theirs);
+            EXPECT_EQ(doc->filePath(), QFileInfo(path(QStringLiteral("Doc2.kelto"))).absoluteFilePath());
+            EXPECT_TRUE(doc->isDocumentEdited());
+        } else {
+            ASSERT_TRUE(settleUntil([&] { return !doc->isDocumentEdited(); }));
+            EXPECT_EQ(firstContact(package), QStringLiteral("Mine"));
+            EXPECT_EQ(doc->filePath(), QFileInfo(package).absoluteFilePath());
+        }
+    }
+    // This window replaced what the other copy saved: its next Save asks.
+    other.tell(QStringLiteral("save Theirs again"));
+    EXPECT_EQ(other.says(), "asked");
+    EXPECT_EQ(other.says(), "saved");
+    choose(QStringLiteral("Close"));
+    ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
+}
+
+// The other person saves a new table (its design in the objects, its records in the database)
+// while this window copies the package: for a backup (Backup to All) and for opening it. The
+// other's save waits until the copy is made; the backup, and the document opened, hold the
+// package as it was before that save, objects and database alike; the save then lands whole.
+TEST_F(JourneySharedDocument, ACopyOfThePackageIsOneSavedStateWhileAnotherCopySaves)
+{
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "a backup" : "opening");
+        const QString package = copyOfSample(backup ? QStringLiteral("Backed.kelto") : QStringLiteral("Opened.kelto"));
+        const QString table = backup ? QStringLiteral("DuringBackup") : QStringLiteral("DuringOpen");
+        OtherPerson other(package);
+        ASSERT_EQ(other.says(), "open");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        MyDocument* doc = nullptr;
+        if (backup) {
+            doc = open(package);
+            ASSERT_NE(doc, nullptr);
+            ASSERT_TRUE(answer(QStringLiteral("Open Anyway")));
+            backUpInto(doc, folder.path());
+        }
+        {
+            CopyHeldForOtherPerson held(other, QStringLiteral("table ") + table);
+            if (backup) {
+                choose(QStringLiteral("Backup to All"));
+            } else {
+                doc = open(package);
+                ASSERT_NE(doc, nullptr);
+            }
+            EXPECT_TRUE(held.isHeld());
+            EXPECT_EQ(held.said(), "waiting") << "the other's save did not wait for the copy";
+        }
+        ASSERT_EQ(other.says(), "saved");
+        EXPECT_TRUE(objectsHoldTable(package, table));
+        EXPECT_TRUE(databaseHoldsTable(package, table));
+        if (backup) {
+            EXPECT_EQ(shownAlertText(), "");
+            const QString copy = folder.filePath(QStringLiteral("Backed.kelto"));
+            EXPECT_FALSE(objectsHoldTable(copy, table));
+            EXPECT_FALSE(databaseHoldsTable(copy, table));
+        } else {
+            ASSERT_TRUE(answer(QStringLiteral("Open Anyway")));
+            EXPECT_FALSE(doc->database()->tablesList().contains(table));
+            bool listed = false;
+            for (const KTDict& design : doc->tables().dicts())
+                listed = listed || design.string(QStringLiteral("Name")) == table;
+            EXPECT_FALSE(listed);
+            // What the other saved after the copy is new to this window: its Save asks.
+            renameFirstContact(doc, QStringLiteral("Mine"));
+            choose(QStringLiteral("Save"));
+            ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+            EXPECT_TRUE(databaseHoldsTable(package, table));
+        }
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+        choose(QStringLiteral("Close"));
+        ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
+    }
+}
+
+// A backup never replaces a document that another copy has open, even one of its own earlier
+// copies: it says so, and the copy stays as it was.
+TEST_F(JourneySharedDocument, ABackupNeverReplacesADocumentOpenInAnotherCopy)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    backUpInto(doc, folder.path());
+    choose(QStringLiteral("Backup to All"));
+    const QString copy = folder.filePath(QStringLiteral("Sample.kelto"));
+    ASSERT_TRUE(DVDoBackup::isBackupOf(copy, doc->filePath()));
+    const QString before = firstContact(copy);
+
+    OtherPerson other(copy);
+    ASSERT_EQ(other.says(), "open");
+    renameFirstContact(doc, QStringLiteral("Changed since"));
+    choose(QStringLiteral("Save"));
+    ASSERT_EQ(firstContact(doc->filePath()), QStringLiteral("Changed since"));
+    choose(QStringLiteral("Backup to All"));
+    ASSERT_TRUE(settleUntil([&] { return shownAlertText().startsWith("The backup could not be made."); }));
+    EXPECT_TRUE(shownAlertText().contains(QStringLiteral("“Sample.kelto” in the folder “%1” is open in %2 on “%3”")
+                                              .arg(QFileInfo(folder.path()).canonicalFilePath(), ownLoginName(),
+                                                   QSysInfo::machineHostName())))
+        << shownAlertText().toStdString();
+    ASSERT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_EQ(firstContact(copy), before);
+    other.tell(QStringLiteral("save Theirs"));
+    EXPECT_EQ(other.says(), "saved");
+    EXPECT_EQ(firstContact(copy), QStringLiteral("Theirs"));
 }

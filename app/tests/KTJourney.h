@@ -230,6 +230,23 @@ protected:
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
+    // A copy of the sample document with the objects added to its stored objects of the kind
+    // ("Reports", "Scripts"), not opened.
+    QString sampleWith(const QString& kind, const QList<KTDict>& added)
+    {
+        const QString package = copyOfSample();
+        std::optional<KTDict> top = objectsOf(package);
+        EXPECT_TRUE(top);
+        if (!top)
+            return package;
+        KTList objects = top->value(kind).value<KTList>();
+        for (const KTDict& object : added)
+            objects.append(object);
+        top->set(kind, objects);
+        EXPECT_TRUE(writeObjects(package, *top));
+        return package;
+    }
+
 public:
     // The object archive of a package (its forms, reports, queries...), as another program may
     // have written it, and the archive written back.

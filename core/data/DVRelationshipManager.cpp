@@ -71,6 +71,15 @@ QVariant DVRelationshipManager::idListBinding(const QStringList& ids)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
+QString DVRelationshipManager::existingIdsExpression(const QString& column, const QString& relatedTable)
+{
+    const QString array = QStringLiteral("('[' || %1 || ']')").arg(column);
+    return QStringLiteral("(CASE WHEN %1 IS NULL OR %1 IN ('', '<null>', '(null)') OR NOT json_valid(%2) THEN %1 "
+                          "ELSE coalesce((SELECT group_concat(j.value, ',') FROM json_each(%2) AS j "
+                          "WHERE EXISTS (SELECT 1 FROM %3 WHERE `id` = j.value)), '') END)")
+        .arg(column, array, DBDatabase::qualifiedName(relatedTable));
+}
+
 // ---- Reading and writing one row's list -------------------------------------------------------
 
 bool DVRelationshipManager::sideIsUsable(Side side) const
@@ -303,22 +312,10 @@ DVRelationshipManager::Result DVRelationshipManager::addRowIndex(const QString& 
 
 DVRelationshipManager::Result DVRelationshipManager::removeLink(const QString& id, const QString& row, Side side)
 {
-    QString own;
-    bool changed = false;
-    if (!readText(row, side, &own))
+    if (!removeFromLists(id, {row}, side))
         return Failed;
-    const QString ownAfter = listWithout(own, id, &changed);
-    if (changed && !writeText(ownAfter, row, side))
+    if ((hasInverse() || side == Child) && !removeFromLists(row, {id}, opposite(side)))
         return Failed;
-    if (hasInverse() || side == Child) {
-        const Side other = opposite(side);
-        QString theirs;
-        if (!readText(id, other, &theirs))
-            return Failed;
-        const QString theirsAfter = listWithout(theirs, row, &changed);
-        if (changed && !writeText(theirsAfter, id, other))
-            return Failed;
-    }
     return Linked;
 }
 
@@ -368,8 +365,9 @@ DVRelationshipManager::Result DVRelationshipManager::deleteLinkedRow(const QStri
 {
     const Side other = opposite(side);
     return atomically([&]() -> Result {
-        // Every row that holds the deleted row's id: the receiving row and, where the lists
-        // mirror each other, every row the deleted row's own list names.
+        // Every row that holds the deleted row's id on this line: the receiving row and, where
+        // the lists mirror each other, every row the deleted row's own list names; then the
+        // lists of every line of the document that name it.
         QStringList holders{row};
         if (hasInverse() || other == Parent) {
             QStringList linked;
@@ -379,18 +377,100 @@ DVRelationshipManager::Result DVRelationshipManager::deleteLinkedRow(const QStri
                 if (!holders.contains(holder))
                     holders << holder;
         }
-        for (const QString& holder : holders) {
-            QString list;
-            bool changed = false;
-            if (!readText(holder, side, &list))
-                return Failed;
-            const QString after = listWithout(list, id, &changed);
-            if (changed && !writeText(after, holder, side))
-                return Failed;
-        }
+        if (!removeFromLists(id, holders, side) || !forgetRow(database_, tableForSide(other), id, &lastError_))
+            return Failed;
         database_->executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?")
                                     .arg(DBDatabase::qualifiedName(tableForSide(other))),
                                 {id});
         return database_->lastSucceeded() ? Linked : Failed;
+    });
+}
+
+// ---- Rows and tables going ---------------------------------------------------------------------
+
+KTList DVRelationshipManager::linesOf(KTDatabase* database)
+{
+    KTDocumentServices* document = database ? database->document() : nullptr;
+    return document ? document->relationships().list(RD::kLines) : KTList();
+}
+
+bool DVRelationshipManager::removeFromLists(const QString& id, const QStringList& holders, Side side)
+{
+    for (const QString& holder : holders) {
+        QString list;
+        bool changed = false;
+        if (!readText(holder, side, &list))
+            return false;
+        const QString after = listWithout(list, id, &changed);
+        if (changed && !writeText(after, holder, side))
+            return false;
+    }
+    return true;
+}
+
+bool DVRelationshipManager::rowsNaming(const QString& id, Side side, QStringList* rows) const
+{
+    rows->clear();
+    // A list names the id where ",list," holds ",id,".
+    const QString field = DBDatabase::quoteIdentifier(fieldForSide(side));
+    const DBCursorRef cursor = database_->executeQuery(
+        QStringLiteral("SELECT `id` FROM %1 WHERE instr(',' || %2 || ',', ',' || ? || ',') > 0")
+            .arg(DBDatabase::qualifiedName(tableForSide(side)), field),
+        {id});
+    if (!cursor) {
+        lastError_ = database_->lastFailureText();
+        return false;
+    }
+    for (int i = 0; i < cursor->rowCount(); ++i)
+        rows->append(cursor->rowAtIndex(i).stringAt(0));
+    return true;
+}
+
+bool DVRelationshipManager::forEachListNaming(KTDatabase* database, const QString& table, QString* error,
+                                              const std::function<bool(DVRelationshipManager&, Side)>& work)
+{
+    if (!database)
+        return true;
+    for (const KTDict& line : linesOf(database).dicts()) {
+        DVRelationshipManager store(database, line);
+        for (const Side side : {Parent, Child}) {
+            // Table names compare as SQLite compares them.
+            if (store.tableForSide(side).compare(table, Qt::CaseInsensitive) != 0 || !store.sideIsUsable(opposite(side))
+                || store.fieldForSide(opposite(side)).isEmpty())
+                continue;
+            if (!work(store, side)) {
+                if (error)
+                    *error = store.lastError_.isEmpty() ? database->lastFailureText() : store.lastError_;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool DVRelationshipManager::forgetRow(KTDatabase* database, const QString& table, const QString& id, QString* error)
+{
+    if (isEmptyList(id))
+        return true;
+    return forEachListNaming(database, table, error, [&id](DVRelationshipManager& store, Side side) {
+        const Side other = opposite(side);
+        QStringList holders;
+        const bool read = store.sideIsUsable(side) && !store.fieldForSide(side).isEmpty()
+                              ? store.readList(id, side, &holders)
+                              : store.rowsNaming(id, other, &holders);
+        return read && store.removeFromLists(id, holders, other);
+    });
+}
+
+bool DVRelationshipManager::forgetTable(KTDatabase* database, const QString& table, QString* error)
+{
+    return forEachListNaming(database, table, error, [&table, database](DVRelationshipManager& store, Side side) {
+        const Side other = opposite(side);
+        if (store.tableForSide(other).compare(table, Qt::CaseInsensitive) == 0)
+            return true;  // the table's own lists go with it
+        const QString field = DBDatabase::quoteIdentifier(store.fieldForSide(other));
+        database->executeQuery(QStringLiteral("UPDATE %1 SET %2 = '' WHERE %2 IS NOT NULL AND %2 <> ''")
+                                   .arg(DBDatabase::qualifiedName(store.tableForSide(other)), field));
+        return database->lastSucceeded();
     });
 }

@@ -22,6 +22,7 @@
 //   switch (store.addRowIndex(linkedId, ownRowId, side)) { ... }
 
 #include "platform/KTDict.h"
+#include "platform/KTList.h"
 
 #include <QString>
 #include <QStringList>
@@ -118,8 +119,22 @@ public:
                      const std::function<QString(KTDatabase*, const QString& table)>& insertRow = {});
 
     // Deletes the row `id` names (a row of the other side) from its table, and takes its id out
-    // of the receiving row's list and out of every list that mirrors it, in one transaction.
+    // of the receiving row's list and out of every list that names it (forgetRow), in one
+    // transaction.
     Result deleteLinkedRow(const QString& id, const QString& row, Side side);
+
+    // ---- Rows and tables going ---------------------------------------------------------------
+    // Before a row of `table` is deleted: its id leaves every list that names it, along every
+    // line of the document's relationships with `table` on one side and lists on the other (on
+    // both sides of a line between rows of one table). The rows that hold it are those the row's
+    // own list on that line names (the other halves of its links); where its side keeps no list
+    // (a line that ends in its table), every row of the other side whose list names it. Inside
+    // the caller's transaction; false, with why in *error, when a list could not be read or
+    // written (the caller then deletes nothing).
+    static bool forgetRow(KTDatabase* database, const QString& table, const QString& id, QString* error = nullptr);
+    // Before a table goes (and its lines with it): the lists of the other tables' rows that name
+    // its rows are emptied, one statement per line. Inside the caller's transaction.
+    static bool forgetTable(KTDatabase* database, const QString& table, QString* error = nullptr);
 
     // Why the last change answered Failed, or why the last read failed, in a person's words;
     // empty otherwise. A list that could not be read is never taken for an empty one: a change
@@ -134,6 +149,12 @@ public:
     static QString idListCondition(const QString& idColumn = QStringLiteral("id"));
     // The value bound to that "?": the ids as a JSON array of texts.
     static QVariant idListBinding(const QStringList& ids);
+
+    // An SQL expression that reads a list column as the list of the ids whose rows `relatedTable`
+    // still holds, in their order: a row another program deleted is not named. A list that does
+    // not read as decimal ids (and an empty one) is read as it is stored. `column` is a quoted
+    // column name.
+    static QString existingIdsExpression(const QString& column, const QString& relatedTable);
 
     // ---- List texts ----------------------------------------------------------------------------
     // Whether a stored text reads as the empty list: null, "", "<null>" or "(null)".
@@ -162,6 +183,16 @@ private:
     static QString listWithout(QStringView text, QStringView id, bool* changed);
     // Whether the line names tables and fields that may go into SQL.
     bool sideIsUsable(Side side) const;
+    // The id leaves the lists of the rows of `side` that hold it (`holders`).
+    bool removeFromLists(const QString& id, const QStringList& holders, Side side);
+    // The rows of `side` whose list names the id (every row of the side is looked at).
+    bool rowsNaming(const QString& id, Side side, QStringList* rows) const;
+    // The lines of the document's relationships (none without a document).
+    static KTList linesOf(KTDatabase* database);
+    // Runs the work for each line with `table` on a side (the side given) whose other side keeps
+    // lists, until one answers false; then false, with why in *error.
+    static bool forEachListNaming(KTDatabase* database, const QString& table, QString* error,
+                                  const std::function<bool(DVRelationshipManager&, Side)>& work);
 
     KTDatabase* database_;
     KTDict rel_;

@@ -1,4 +1,6 @@
 #include "core/data/KTDatabase.h"
+
+#include "core/data/DVRelationshipManager.h"
 #include "core/data/KTTableName.h"
 
 #include "core/data/FDControlArchiver.h"
@@ -1377,8 +1379,43 @@ bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
     clearError();
     if (leadingInteger(row) == 0 || !isValidIdentifier(table) || !KTDocumentRights::mayWriteTable(this, table, true))
         return false;
-    executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(qualifiedName(table)), {row});
-    return lastSucceeded();
+    // The row's id leaves every relationship list that names it, in one transaction with the
+    // delete (a savepoint inside a transaction the caller holds): no list keeps the id of a row
+    // that is gone, and a list that cannot be changed keeps the row.
+    const bool nested = inTransaction();
+    const QString savepoint = quoteIdentifier(QStringLiteral("kt_delete_row"));
+    if (nested)
+        executeQuery(QStringLiteral("SAVEPOINT ") + savepoint);
+    else
+        beginTransaction();
+    if (!lastSucceeded())
+        return false;
+    QString why;
+    bool done = DVRelationshipManager::forgetRow(this, table, QString::number(leadingInteger(row)), &why);
+    if (done) {
+        executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(qualifiedName(table)), {row});
+        done = lastSucceeded();
+    }
+    // The count of rows deleted (changes()) stays the DELETE's through the commit.
+    if (done) {
+        if (nested)
+            executeQuery(QStringLiteral("RELEASE ") + savepoint);
+        else
+            commit();
+        done = lastSucceeded();
+    }
+    if (done)
+        return true;
+    const int code = lastErrorCode() != 0 ? lastErrorCode() : SQLITE_ERROR;
+    const QString text = lastError().isEmpty() ? why : lastError();
+    if (nested) {
+        executeQuery(QStringLiteral("ROLLBACK TO ") + savepoint);
+        executeQuery(QStringLiteral("RELEASE ") + savepoint);
+    } else {
+        rollback();
+    }
+    setError(code, text);
+    return false;
 }
 
 // ---- Indexes of Unique fields -------------------------------------------------------------------

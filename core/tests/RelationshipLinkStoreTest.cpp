@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <functional>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -513,3 +514,103 @@ TEST(RelationshipLinkStore, EveryLinkIsMirroredOnDisk)
 }
 
 }  // namespace
+
+namespace {
+
+// Loans linked both to Members (Members.Loans and Loans.Member) and to Books (Books.Loans and
+// Loans.Book), many to many, and named by Notes.About along a line that ends in Loans (no list
+// on the loans' side). Loan n is linked to member n, to book n and to book 3, and named by note n.
+struct Lending : KTDatabaseFixture {
+    Lending()
+    {
+        db->executeQuery("PRAGMA synchronous = OFF");
+        for (const char* sql :
+             {"CREATE TABLE Members (id INTEGER PRIMARY KEY AUTOINCREMENT, Loans TEXT)",
+              "CREATE TABLE Books (id INTEGER PRIMARY KEY AUTOINCREMENT, Loans TEXT)",
+              "CREATE TABLE Loans (id INTEGER PRIMARY KEY AUTOINCREMENT, Member TEXT, Book TEXT)",
+              "CREATE TABLE Notes (id INTEGER PRIMARY KEY AUTOINCREMENT, About TEXT)"})
+            db->executeQuery(sql);
+        for (int i = 1; i <= 3; ++i)
+            for (const char* table : {"Members", "Books", "Loans", "Notes"})
+                db->executeQuery(QString("INSERT INTO %1 DEFAULT VALUES").arg(table));
+        KTList lines = KTList::make();
+        lines.append(RD::makeLine("Members", "Loans", "Loans", "Member", RD::ManyToMany));
+        lines.append(RD::makeLine("Books", "Loans", "Loans", "Book", RD::ManyToMany));
+        lines.append(RD::makeLine("Notes", "About", "Loans", QString(), RD::ManyToMany));
+        doc.setRelationships(KTDict{{RD::kLines, lines}});
+        for (int i = 1; i <= 3; ++i) {
+            const QString n = QString::number(i);
+            EXPECT_EQ(Store(db.get(), lines.dictAt(0)).addRowIndex(n, n, Store::Parent), Store::Linked);
+            EXPECT_EQ(Store(db.get(), lines.dictAt(1)).addRowIndex(n, n, Store::Parent), Store::Linked);
+            EXPECT_EQ(Store(db.get(), lines.dictAt(1)).addRowIndex(n, "3", Store::Parent), Store::Linked);
+            EXPECT_EQ(Store(db.get(), lines.dictAt(2)).addRowIndex(n, n, Store::Parent), Store::Linked);
+        }
+    }
+    KTDict line(int i) { return doc.relationships().list(RD::kLines).dictAt(i); }
+    int rows(const QString& table)
+    {
+        DBCursorRef c = db->executeQuery(QString("SELECT COUNT(*) FROM `%1`").arg(table));
+        return c ? c->rowAtIndex(0).stringAt(0).toInt() : -1;
+    }
+    // Every list of the other tables, "table id:list" joined by spaces.
+    QString lists()
+    {
+        DBCursorRef c = db->executeQuery(
+            "SELECT group_concat(t || ' ' || id || ':' || coalesce(l, ''), '  ') FROM ("
+            "SELECT 'M' AS t, id, Loans AS l FROM Members UNION ALL SELECT 'B', id, Loans FROM Books "
+            "UNION ALL SELECT 'N', id, About FROM Notes ORDER BY 1, 2)");
+        return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : "none";
+    }
+};
+
+}  // namespace
+
+// A row deleted by any way the program deletes one (a nested list of either side, Delete Record,
+// a form, a script) leaves its id in no list of any line: on its own line, on the other lines of
+// its table, along a line that ends in its table. A list that cannot be changed keeps the row and
+// every list as they were. A table that goes takes the ids of its rows out of every list.
+TEST(RelationshipLinkStore, ARowDeletedLeavesItsIdInNoListOfAnyLine)
+{
+    const QString linked = "B 1:1  B 2:2  B 3:1,2,3  M 1:1  M 2:2  M 3:3  N 1:1  N 2:2  N 3:3";
+    struct Case {
+        const char* what;
+        std::function<bool(Lending&)> remove;  // deletes loan 2
+    } cases[] = {
+        {"the member's nested list", [](Lending& f) { return Store(f.db.get(), f.line(0)).deleteLinkedRow("2", "2", Store::Parent) == Store::Linked; }},
+        {"the book's nested list", [](Lending& f) { return Store(f.db.get(), f.line(1)).deleteLinkedRow("2", "3", Store::Parent) == Store::Linked; }},
+        {"Delete Record, a form or a script", [](Lending& f) { return f.db->deleteFromTable("Loans", "2") && f.db->changes() == 1; }},
+        {"inside a script's transaction", [](Lending& f) {
+             f.db->beginTransaction();
+             const bool deleted = f.db->deleteFromTable("Loans", "2");
+             return f.db->commit() && deleted;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lending f;
+        ASSERT_EQ(f.lists(), linked);
+        EXPECT_TRUE(c.remove(f));
+        EXPECT_EQ(f.lists(), "B 1:1  B 2:  B 3:1,3  M 1:1  M 2:  M 3:3  N 1:1  N 2:  N 3:3");
+        EXPECT_EQ(f.rows("Loans"), 2);
+    }
+
+    {
+        SCOPED_TRACE("a list that cannot be changed");
+        Lending f;
+        f.db->executeQuery("CREATE TRIGGER broken BEFORE UPDATE ON Notes BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+        EXPECT_FALSE(f.db->deleteFromTable("Loans", "2"));
+        EXPECT_FALSE(f.db->lastSucceeded());
+        EXPECT_EQ(f.lists(), linked);
+        EXPECT_EQ(f.rows("Loans"), 3);
+        EXPECT_EQ(Store(f.db.get(), f.line(0)).deleteLinkedRow("2", "2", Store::Parent), Store::Failed);
+        EXPECT_EQ(f.lists(), linked);
+        EXPECT_EQ(f.rows("Loans"), 3);
+    }
+    {
+        SCOPED_TRACE("the table of loans going");
+        Lending f;
+        f.db->executeQuery("DROP TABLE Loans");
+        EXPECT_TRUE(Store::forgetTable(f.db.get(), "Loans"));
+        EXPECT_EQ(f.lists(), "B 1:  B 2:  B 3:  M 1:  M 2:  M 3:  N 1:  N 2:  N 3:");
+    }
+}

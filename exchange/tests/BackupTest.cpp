@@ -5,6 +5,8 @@
 #include "exchange/BackupEntry.h"
 #include "exchange/DVBackup.h"
 #include "exchange/DVDoBackup.h"
+#include "platform/KTDocumentLock.h"
+#include "platform/KTFileStamp.h"
 #include "platform/KTFileSystem.h"
 #include "platform/testing/KTTestWait.h"
 
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QApplication>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -451,6 +454,113 @@ TEST(BackupRequest, ADestinationInsideTheDocumentOrAroundItIsRefusedHoweverSpell
         EXPECT_EQ(entriesOf(other), QStringList{});
         EXPECT_EQ(entriesOf(docs.filePath("Other.kelto")), QStringList{"Backups"});
     }
+}
+
+// What stands where a backup's copy goes is replaced or removed only when it is a copy of a backup
+// of this document, or as the person agreed to replace it; never while a copy of the program has
+// it open. Anything else is asked about first and left as it was.
+TEST(BackupRequest, AFolderBackupReplacesOnlyItsOwnCopiesOrWhatThePersonAgreedTo)
+{
+    struct Case {
+        const char* there;
+        std::function<void(const QString& place, const QString& otherPackage)> make;
+        bool agree;       // the person agreed to replace it, as it is now
+        bool changeLate;  // written again after they agreed
+        bool replaced;
+        bool asks;
+    };
+    const auto folderDocument = [](const QString& place, const QString&) { smallPackage(QFileInfo(place).path()); };
+    const auto ownBackup = [](const QString&, const QString&) {};  // made below, by an earlier backup
+    const auto otherBackup = [](const QString& place, const QString& otherPackage) {
+        QString error;
+        const QString folder = QFileInfo(otherPackage).path() + "/backups";
+        QDir().mkpath(folder);
+        QString target;
+        ASSERT_TRUE(DVDoBackup::copyToFolder(otherPackage, fileEntry(folder, "Just keep latest"), nullptr, &target, &error));
+        ASSERT_TRUE(QDir().rename(target, place));
+    };
+    const auto plainFile = [](const QString& place, const QString&) {
+        QFile file(place);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a file");
+    };
+    const Case cases[] = {
+        {"nothing", [](const QString&, const QString&) {}, false, false, true, false},
+        {"its own earlier copy", ownBackup, false, false, true, false},
+        {"another document of the name", folderDocument, false, false, false, true},
+        {"another document, agreed to", folderDocument, true, false, true, false},
+        {"another document, written after it was agreed to", folderDocument, true, true, false, true},
+        {"a backup of another document of the name", otherBackup, false, false, false, true},
+        {"a file of the name", plainFile, false, false, false, true},
+        {"a file of the name, agreed to", plainFile, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.there);
+        QTemporaryDir docs, elsewhere, folder;
+        const QString package = smallPackage(docs.path());
+        const QString otherPackage = smallPackage(elsewhere.path());  // another "Shop.kelto"
+        const QString place = QDir(QFileInfo(folder.path()).canonicalFilePath()).filePath("Shop.kelto");
+        QString target, error;
+        if (QString(c.there) == "its own earlier copy")
+            ASSERT_TRUE(DVDoBackup::copyToFolder(package, fileEntry(folder.path(), "Just keep latest"), nullptr, &target, &error));
+        c.make(place, otherPackage);
+        const KTFileStamp agreed = c.agree ? KTFileStamp::ofPath(place) : KTFileStamp();
+        if (c.changeLate) {
+            QFile more(place + "/MainDatabase");
+            ASSERT_TRUE(more.open(QIODevice::Append));
+            more.write(" and more");
+        }
+        const KTFileStamp before = KTFileStamp::ofPath(place);
+        bool asks = false;
+        const bool made = DVDoBackup::copyToFolder(package, fileEntry(folder.path(), "Just keep latest"), nullptr, &target, &error,
+                                                   QDateTime::currentDateTime(), agreed, &asks);
+        EXPECT_EQ(made, c.replaced) << error.toStdString();
+        EXPECT_EQ(asks, c.asks);
+        EXPECT_EQ(target, place);
+        EXPECT_EQ(DVDoBackup::isBackupOf(place, package), c.replaced);
+        if (c.asks)
+            EXPECT_EQ(error, QString("“Shop.kelto” in the folder “%1” is not a backup of this document.").arg(QFileInfo(place).path()));
+        if (!c.replaced)
+            EXPECT_TRUE(KTFileStamp::ofPath(place) == before);
+        EXPECT_EQ(entriesOf(folder.path()), (QStringList{"Shop.kelto"}));
+    }
+}
+
+// A copy open in a copy of the program (here: marked open by this one) is never replaced, not even
+// a backup's own; "Delete after" removes only this document's own dated copies that nobody has open.
+TEST(BackupRequest, ACopyInUseOrNotABackupOfTheDocumentStays)
+{
+    QTemporaryDir docs, folder;
+    const QString package = smallPackage(docs.path());
+    QString target, error;
+    ASSERT_TRUE(DVDoBackup::copyToFolder(package, fileEntry(folder.path(), "Just keep latest"), nullptr, &target, &error));
+    {
+        const KTDocumentLock open(target);
+        bool asks = true;
+        EXPECT_FALSE(DVDoBackup::copyToFolder(package, fileEntry(folder.path(), "Just keep latest"), nullptr, &target, &error,
+                                              QDateTime::currentDateTime(), KTFileStamp::ofPath(target), &asks));
+        EXPECT_FALSE(asks);
+        EXPECT_TRUE(error.startsWith(QString("“Shop.kelto” in the folder “%1” is open in ").arg(QFileInfo(target).path())))
+            << error.toStdString();
+    }
+
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
+    ASSERT_TRUE(DVDoBackup::copyToFolder(package, fileEntry(folder.path(), "Maintain all"), nullptr, &target, &error,
+                                         now.addDays(-30)));
+    const QString ownOld = target;
+    ASSERT_TRUE(DVDoBackup::copyToFolder(package, fileEntry(folder.path(), "Maintain all"), nullptr, &target, &error,
+                                         now.addDays(-20)));
+    const QString ownOpen = target;
+    smallPackage(folder.path(), "Shop 2026-01-01 120000.kelto");  // a document of that name, not a backup
+    KTDict prune = fileEntry(folder.path(), "Delete after");
+    prune.set("Delete rule delete after", 7);
+    {
+        const KTDocumentLock open(ownOpen);
+        ASSERT_TRUE(DVDoBackup::copyToFolder(package, prune, nullptr, &target, &error, now)) << error.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(ownOld));
+    EXPECT_EQ(entriesOf(folder.path()), (QStringList{"Shop 2026-01-01 120000.kelto", QFileInfo(ownOpen).fileName(),
+                                                     "Shop 2026-03-10 120000.kelto", "Shop.kelto"}));
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "reports/print/DVReportPrintableMailMerge.h"
 #include "exchange/tests/TableExportTestSupport.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTFileStamp.h"
+#include "platform/KTReplaceChangedQuestion.h"
+#include "platform/testing/KTTestWait.h"
 #include "shell/window/KTReportEvaluation.h"
 
 #include <QAction>
@@ -18,7 +21,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextDocument>
@@ -182,6 +188,60 @@ TEST_F(ExportWindow, CancelLeavesNoFileAndKeepsAnOlderOne)
         // The sheet stays, ready for another try.
         EXPECT_TRUE(controller->nextEnabled());
         EXPECT_TRUE(controller->exportWindow()->findChild<QLabel*>("message")->text().contains("cancelled"));
+        delete controller;
+    }
+}
+
+// The file chosen is written by another program while the rows are written: the export replaces
+// it only once the person agrees again (Cancel keeps it and says why); unwritten, it is replaced
+// at once.
+TEST_F(ExportWindow, AFileWrittenByOthersDuringTheExportIsAskedAboutAgain)
+{
+    f.exec("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+           "INSERT INTO People SELECT i, 'name ' || i, 'note' FROM n");
+    for (const QString answer : {QString(), QStringLiteral("Cancel"), QStringLiteral("Replace")}) {
+        SCOPED_TRACE(answer.isEmpty() ? "not written meanwhile" : answer.toStdString());
+        DVExportController* controller = sheet();
+        controller->setFormatIndex(0);
+        const QString file = path(QStringLiteral("people.csv"));
+        const auto write = [&](const QByteArray& text) {
+            QFile other(file);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            other.write(text);
+        };
+        write("agreed to");
+        const KTFileStamp agreed = KTFileStamp::ofPath(file);
+        if (!answer.isEmpty())
+            QTimer::singleShot(0, controller, [&] {
+                EXPECT_TRUE(controller->isExporting());
+                write("written meanwhile");
+            });
+        finished = {};
+        controller->exportToPath(file, agreed);
+        if (!answer.isEmpty()) {
+            QMessageBox* again = nullptr;
+            ASSERT_TRUE(KTTestWait::until([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()
+                        && box->objectName() == KTReplaceChangedQuestion::objectName())
+                        again = box;
+                return again != nullptr;
+            }));
+            EXPECT_FALSE(finished.heard);
+            EXPECT_EQ(read(file), "written meanwhile");
+            for (QAbstractButton* button : again->buttons())
+                if (button->text() == answer)
+                    button->click();
+            ASSERT_TRUE(KTTestWait::until([&] { return finished.heard; }));
+        }
+        EXPECT_EQ(finished.ok, answer != QLatin1String("Cancel")) << finished.error.toStdString();
+        if (answer == QLatin1String("Cancel")) {
+            EXPECT_EQ(read(file), "written meanwhile");
+            EXPECT_EQ(finished.error, "“people.csv” was changed by another application or person; it was not replaced.");
+        } else {
+            EXPECT_TRUE(read(file).contains("name 3000")) << read(file).left(40).toStdString();
+        }
+        EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).filter("people").size(), 1) << "no temporary file is left";
         delete controller;
     }
 }

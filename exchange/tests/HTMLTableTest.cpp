@@ -2,6 +2,7 @@
 // and XHTML pages that an XML reader takes back to the very values.
 #include "exchange/DVHTMLImporterExporter.h"
 #include "exchange/tests/TableExportTestSupport.h"
+#include "core/data/RelationshipDefinition.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>
@@ -154,6 +155,34 @@ TEST(HTMLTable, FieldsWithoutAFormatShowTheirValue)
     EXPECT_TRUE(page.rows[0][3].contains("2001")) << page.rows[0][3].toStdString();
     EXPECT_EQ(page.rows[1], (QStringList{"2", "0.1", "0", ""}));
     EXPECT_EQ(page.rows[2], (QStringList{"3", "-1234567.125", "7", ""}));
+}
+
+// A list of linked records names the records still stored, in its order: one deleted since (by
+// another program too) is left out; a list that holds no ids is written as it is stored.
+TEST(HTMLTable, ALinkListNamesOnlyTheRecordsStillStored)
+{
+    ExportFixture f;
+    f.addTable("Loans", {{"Note", "Text"}});
+    for (int i = 1; i <= 4; ++i)
+        f.insert({i, QString("loan %1").arg(i)});
+    f.addTable("Books", {{"Title", "Text"}, {"Loans", "Relationship"}});
+    f.insert({1, "Emma", "3,1,2,4"});
+    f.insert({2, "Persuasion", ""});
+    f.insert({3, "Sanditon", QVariant()});
+    f.insert({4, "Junk", "x,2"});
+    f.insert({5, "Gone", "2"});
+    KTList lines = KTList::make();
+    lines.append(RelationshipDefinition::makeLine("Books", "Loans", "Loans", QString(), RelationshipDefinition::ManyToMany));
+    f.doc.setRelationships(KTDict{{RelationshipDefinition::kLines, lines}});
+    f.exec("DELETE FROM Loans WHERE id IN (2, 4)");
+    const Page page = readXhtml(DVHTMLImporterExporter::exportTable("Books", f.db.get(), htmlOptions("XHTML 1.0 Strict")));
+    ASSERT_TRUE(page.error.isEmpty()) << page.error.toStdString();
+    ASSERT_EQ(page.rows.size(), 5);
+    EXPECT_EQ(page.rows[0], (QStringList{"1", "Emma", "3,1"}));
+    EXPECT_EQ(page.rows[1], (QStringList{"2", "Persuasion", ""}));
+    EXPECT_EQ(page.rows[2], (QStringList{"3", "Sanditon", ""}));
+    EXPECT_EQ(page.rows[3], (QStringList{"4", "Junk", "x,2"}));
+    EXPECT_EQ(page.rows[4], (QStringList{"5", "Gone", ""}));
 }
 
 TEST(HTMLTable, PrologOfEachDoctype)

@@ -9,7 +9,12 @@ FDTextField::FDTextField(QWidget* parent) : QLineEdit(parent)
 {
     setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
-    connect(this, &QLineEdit::returnPressed, this, &FDTextField::act);
+    // Return acts on an edit: on a value as the form showed it, it writes nothing back (a
+    // number or a date shows less than is stored, an empty number would be stored as 0).
+    connect(this, &QLineEdit::returnPressed, this, [this] {
+        if (edited_)
+            act();
+    });
     resize(150, 22);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The form's text field (archived as "NSTextField"): editable or not, bordered or not, with a
 // placeholder, an alignment and an optional formatter for Number and Date fields. It sends its
-// action once per edit: when Return is pressed, or when the field loses the focus after the
-// text was changed, never both for one edit.
+// action once per edit: when Return is pressed or the field loses the focus after the text was
+// changed, never both for one edit, and never for a value as it was shown.
 //
 // A value longer than the field holds (KTShownText::fitsEditor) shows by its start, the field
 // read-only until the next value: the value itself stays the field's value, whole.

@@ -190,9 +190,11 @@ TEST(FormControls, TextFieldActsOncePerEdit)
     QApplication::sendEvent(field, &out);
     EXPECT_EQ(counter.count, 2);
 
-    // A value shown by the form is no edit.
+    // A value shown by the form is no edit, whether the field is left or Return is pressed.
     field->setObjectValue(QStringLiteral("shown"));
     QApplication::sendEvent(field, &out);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(counter.count, 2);
 }
 

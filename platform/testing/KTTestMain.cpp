@@ -3,6 +3,7 @@
 // GoogleTest.
 #include "platform/KTPlainLabels.h"
 #include "platform/KTSettings.h"
+#include "platform/KTTextReadJob.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     KTPlainLabels::install();  // as the program does
+    // Whether a text is edited or shown read-only follows its shape in the tests, not the load of
+    // the machine they run on: the reader's measure of a cheap text stays far within this budget
+    // however busy the machine is, and the tests of the budget set their own.
+    KTTextReadJob::setEditingBudget(10000);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,9 @@
 #include "platform/KTDocumentBase.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTDocumentLock.h"
+#include "platform/KTFilePanel.h"
+#include "platform/KTReplaceChangedQuestion.h"
+#include "platform/KTSavedStateCopy.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTSaveLock.h"
 #include "platform/KTSettings.h"
@@ -22,6 +25,7 @@
 #include <QSysInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include "platform/KTProgressJob.h"
 #include <QProgressDialog>
@@ -1406,4 +1410,156 @@ TEST(KTDocumentLayer, ADocumentAskedToGoWhileItClosesGoesAfterTheClose)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !window && !doc;
     }));
+}
+
+// ---- Questions take their look when they show -----------------------------------------------------
+
+// Save As onto another document, which is written while the panel asks whether to replace it:
+// Replace replaces nothing without asking again; that question's Cancel leaves what was written,
+// its Replace replaces it. Unwritten meanwhile, Replace saves at once.
+TEST(KTDocumentLayer, SaveAsAsksAgainWhenTheDocumentChosenIsWrittenWhileItAsks)
+{
+    for (const QString second : {QString(), QString("Cancel"), QString("Replace")}) {
+        SCOPED_TRACE(second.isEmpty() ? "not written meanwhile" : "written meanwhile, then " + second.toStdString());
+        QTemporaryDir dir;
+        const QString mine = dir.filePath("Mine.fold");
+        const QString target = dir.filePath("Shared.fold");
+        writeText(mine, "open");
+        writeText(target, "theirs");
+        FolderController controller;
+        QString error;
+        auto* doc = static_cast<FolderDocument*>(controller.openDocumentWithContentsOfPath(mine, true, &error));
+        ASSERT_TRUE(doc) << error.toStdString();
+        doc->text = "mine";
+        std::optional<bool> saved;
+        doc->saveDocumentAs([&](bool ok) { saved = ok; });
+        auto* panel = waitForChild<QFileDialog>(doc->window());
+        ASSERT_TRUE(panel);
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(name);
+        QApplication::setActiveWindow(panel);
+        name->setFocus();
+        name->setText(target);
+        QTest::keyClick(name, Qt::Key_Return);
+        QMessageBox* question = nullptr;
+        ASSERT_TRUE(KTTestWait::until([&] {
+            question = panel->findChild<QMessageBox*>(KTFilePanel::replaceQuestionName());
+            return question && question->isVisible();
+        }));
+        if (!second.isEmpty()) {
+            FolderDocument other;
+            other.text = "written";
+            ASSERT_TRUE(other.saveToPath(target, "Folder", KTDocumentBase::SaveAs, &error)) << error.toStdString();
+        }
+        clickButton(question, "Replace");
+        if (second.isEmpty()) {
+            ASSERT_TRUE(KTTestWait::until([&] { return saved.has_value(); }));
+            EXPECT_EQ(saved, true);
+            EXPECT_EQ(readText(target), "mine");
+        } else {
+            auto* again = waitForChild<QMessageBox>(doc->window());
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->objectName(), KTReplaceChangedQuestion::objectName());
+            EXPECT_EQ(again->text(), "“Shared.fold” was changed by another application or person after you chose to replace it.");
+            EXPECT_FALSE(saved.has_value());
+            EXPECT_EQ(readText(target), "written");
+            clickButton(again, second);
+            ASSERT_TRUE(KTTestWait::until([&] { return saved.has_value(); }));
+            EXPECT_EQ(saved, second == "Replace");
+            EXPECT_EQ(readText(target), second == "Replace" ? "mine" : "written");
+        }
+        EXPECT_EQ(doc->filePath(), QFileInfo(*saved ? target : mine).absoluteFilePath());
+        doc->close();
+        delete doc;
+    }
+}
+
+// ---- A copy of a saved document is one saved state --------------------------------------------------
+
+// A copy that finds another copy's save about to replace the document waits for it, saying so as a
+// Save does, and then copies what that save put in place.
+TEST(KTDocumentLayer, ACopyOfTheDocumentWaitsForASaveUnderWay)
+{
+    QTemporaryDir dir;
+    const QString document = dir.filePath("Shared.fold");
+    writeText(document, "open");
+    SavingCopy saving(document, "saved meanwhile", "locked");
+    saving.tell("save");
+    ASSERT_EQ(saving.says(), "synced");
+    ASSERT_EQ(saving.says(), "locked");  // it holds the save, about to replace the document
+    QWidget window;
+    window.show();
+    QString shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible() && shown.isEmpty()) {
+                shown = progress->labelText();
+                saving.tell("go");
+            }
+    });
+    watch.start(5);
+    QString error;
+    KTFileStamp stamp;
+    ASSERT_TRUE(KTSavedStateCopy::copy(document, dir.filePath("Copy.fold"), "Copying", &error, nullptr, &window, &stamp))
+        << error.toStdString();
+    EXPECT_EQ(shown, KTDocumentBase::saveLockWaitText("Shared.fold"));
+    EXPECT_EQ(saving.says(), "saved");
+    EXPECT_EQ(readText(dir.filePath("Copy.fold")), "saved meanwhile");
+    EXPECT_TRUE(stamp == KTFileStamp::ofPath(document));
+}
+
+// A writer that takes no save lock (another program writing the files in place) is found by the
+// looks before and after the copy: a copy during which the document changed is made again, and a
+// document that never stops changing is not copied, saying so. Where no lock can be had (something
+// not the program's at its name) the looks stand in for it.
+TEST(KTDocumentLayer, ACopyDuringWhichTheDocumentChangedIsMadeAgain)
+{
+    struct Case {
+        const char* writer;
+        int writes;  // how many copies the writer writes into (-1: every one)
+        bool strayLock;
+    };
+    const Case cases[] = {{"writes once", 1, false}, {"writes once, no lock to be had", 1, true}, {"never stops", -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        QTemporaryDir dir;
+        const QString document = dir.filePath("Shared.fold");
+        const QString copy = dir.filePath("Copy.fold");
+        writeText(document, "0");
+        {
+            QFile other(document + "/other");
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("0");
+        }
+        if (c.strayLock)
+            ASSERT_TRUE(QDir().mkdir(KTSaveLock::lockPath(document)));
+        // After a piece is copied ("other" comes before "text"), both files change: the first
+        // time only, or every time.
+        int written = 0;
+        KTFileSystem::setCopyChunkHook([&] {
+            if (c.writes >= 0 && written >= c.writes)
+                return;
+            const QByteArray next = QByteArray::number(++written);
+            for (const char* name : {"/other", "/text"}) {
+                QFile f(document + name);
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    f.write(next);
+            }
+        });
+        QString error;
+        const bool made = KTSavedStateCopy::copy(document, copy, "Copying", &error);
+        KTFileSystem::setCopyChunkHook({});
+        if (c.writes < 0) {
+            EXPECT_FALSE(made);
+            EXPECT_EQ(error, "“Shared.fold” kept changing while it was being copied. Try again once no other program writes it.");
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            continue;
+        }
+        ASSERT_TRUE(made) << error.toStdString();
+        QFile other(copy + "/other");
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), "1");
+        EXPECT_EQ(readText(copy), "1");
+    }
 }

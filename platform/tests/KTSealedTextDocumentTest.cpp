@@ -7,6 +7,7 @@
 #include "platform/KTBoundedTextEdit.h"
 #include "platform/KTKeyedArchive.h"
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTTextReadJob.h"
 #include "platform/testing/KTTestFileWatch.h"
 #include "platform/testing/KTTestWait.h"
 
@@ -629,8 +630,12 @@ TEST(SealedTextBounds, PastedDataIsReadBoundedWhicheverFormatComesFirst)
          },
          QStringLiteral("some bold words"), QStringLiteral("plain words")},
     };
+    const int budget = KTTextReadJob::editingBudget();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // A line of some 200,000 characters takes the layout longer than the editing budget of the
+        // program: measured so, it comes in in pieces.
+        KTTextReadJob::setEditingBudget(c.richShown.size() > KTSealedTextDocument::plainPiece ? 0 : budget);
         KTBoundedTextEdit rich;
         KTBoundedTextEdit notRich;
         notRich.setAcceptRichText(false);
@@ -651,6 +656,7 @@ TEST(SealedTextBounds, PastedDataIsReadBoundedWhicheverFormatComesFirst)
             EXPECT_LE(longestBlock(*view->document()), KTSealedTextDocument::plainPiece + 2);
         }
     }
+    KTTextReadJob::setEditingBudget(budget);
 }
 
 // A text view lays out at once a text of at most laidOutChars characters in at most laidOutRuns

@@ -6,6 +6,7 @@
 #include "records/DVTableDataHeaderView.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"
+#include "records/DVTableRowCache.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "RecordsTestSupport.h"
 
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -56,8 +59,10 @@ struct Grid {
         if (!editor)
             editor = grid->viewport()->findChild<QLineEdit*>("cellEditor");
         ASSERT_TRUE(editor) << "no editor open";
-        if (!text.isNull())
-            editor->setText(text);
+        if (!text.isNull()) {
+            editor->selectAll();
+            editor->insert(text);  // as typed
+        }
         QKeyEvent press(QEvent::KeyPress, k, m);
         QApplication::sendEvent(editor, &press);
         QApplication::processEvents();
@@ -222,6 +227,156 @@ TEST(DataGrid, EndOfEditingMoves)
     }
 }
 
+// An editor the person typed nothing into writes nothing as Return, Tab or Shift-Tab move on
+// (nor as the tab is left): not into an empty cell of any type edited in place (an empty number
+// would be stored as 0), not into one whose text shows less than is stored (a number rounded by
+// its format, a date shown without its seconds). The editor then opens on the next cell.
+TEST(DataGrid, AnEditorLeftAsItOpenedWritesNothing)
+{
+    RecordsDocument doc;
+    doc.addTable("Items", {"Name:Text", "Qty:Number", "When:Date", "Path:File Path", "Tags:List", "Kind:Options"},
+                 {{}, {{"Format", "Decimal"}}, {}, {}, {}, {{"Options", KTList::fromStrings({"A", "B"})}}});
+    doc.addRows("Items", {"Name"}, {{"empty"}, {"empty too"}, {"last"}});
+    doc.addRows("Items", {"Name", "Qty", "When"}, {{"shown less", "1.23456789", "2021-03-04 05:06:07 +0000"}});
+    DVTableEditView view("Items", doc.db.get(), nullptr);
+    view.refresh();
+    DVTableDataTableView* grid = view.tableView();
+    view.view()->resize(900, 300);
+    view.view()->show();
+    QApplication::processEvents();
+    const auto contents = [&] {
+        DBCursorRef c = doc.db->executeQuery("SELECT group_concat(quote(Qty) || quote(\"When\") || quote(Path) || quote(Tags) "
+                                             "|| quote(Kind), ';') FROM Items");
+        return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0) : QString();
+    };
+    const QString before = contents();
+    struct Case {
+        const char* column;
+        int row;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int nextRow;
+        const char* nextColumn;
+    } cases[] = {
+        {"Qty", 0, Qt::Key_Return, Qt::NoModifier, 1, "Qty"},
+        {"Qty", 0, Qt::Key_Tab, Qt::NoModifier, 0, "When"},
+        {"When", 1, Qt::Key_Return, Qt::NoModifier, 2, "When"},
+        {"When", 1, Qt::Key_Backtab, Qt::ShiftModifier, 1, "Qty"},
+        {"Path", 0, Qt::Key_Return, Qt::NoModifier, 1, "Path"},
+        {"Tags", 1, Qt::Key_Tab, Qt::NoModifier, 1, "Kind"},
+        {"Kind", 0, Qt::Key_Tab, Qt::NoModifier, 1, "Name"},
+        {"Qty", 3, Qt::Key_Backtab, Qt::ShiftModifier, 3, "Name"},
+        {"When", 3, Qt::Key_Tab, Qt::NoModifier, 3, "Path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " row " + std::to_string(c.row) + " key " + std::to_string(c.key));
+        const int column = int(view.columnNames().indexOf(c.column));
+        ASSERT_EQ(grid->newEditColumn(column, c.row), c.row);
+        QWidget* editor = grid->indexWidget(grid->currentIndex());
+        ASSERT_TRUE(editor && grid->isEditingCell());
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+        QApplication::sendEvent(editor, &press);
+        QApplication::processEvents();
+        EXPECT_EQ(contents(), before);
+        EXPECT_TRUE(grid->isEditingCell()) << "the next cell's editor stays open";
+        EXPECT_EQ(grid->editingRow(), c.nextRow);
+        EXPECT_EQ(grid->editingColumn(), int(view.columnNames().indexOf(c.nextColumn)));
+        grid->commitEditing();  // the tab left with the next editor as it opened
+        EXPECT_EQ(contents(), before);
+    }
+    EXPECT_EQ(view.rowCount(), 4) << "no record was added";
+}
+
+// Every editor of a cell writes to the record its row showed as it opened, whatever is read
+// into that row meanwhile: another program deletes records above it, and the row's page is let
+// go of and read again before the edit ends (the text, number, date and path typed in place, a
+// pop-up's choice, a list typed in place or in the token editor). Its record gone, nothing is
+// written anywhere.
+TEST(DataGrid, EveryEditorWritesToTheRecordItOpenedOn)
+{
+    enum class End { Return, Choice, TokenEditor };
+    struct Case {
+        const char* column;
+        const char* typed;
+        End end;
+        QVariant stored;  // the value of record 170 afterwards
+        bool gone = false;
+    } cases[] = {
+        {"Name", "typed", End::Return, QString("typed")},
+        {"Qty", "42", End::Return, 42.0},
+        {"Path", "/tmp/typed", End::Return, QString("/tmp/typed")},
+        {"When", "2024-05-06", End::Return, QDateTime(QDate(2024, 5, 6), QTime(0, 0))},
+        {"Kind", nullptr, End::Choice, 1},
+        {"Tags", "red, green", End::Return, QStringList{"red", "green"}},
+        {"Tags", "red, green", End::TokenEditor, QStringList{"red", "green"}},
+        {"Name", "typed", End::Return, QVariant(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + (c.gone ? ", its record gone" : ""));
+        RecordsDocument doc;
+        doc.addTable("Items", {"Name:Text", "Qty:Number", "When:Date", "Path:File Path", "Kind:Options", "Tags:List"},
+                     {{}, {}, {}, {}, {{"Options", KTList::fromStrings({"A", "B"})}}});
+        doc.db->executeQuery("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 6000) "
+                             "INSERT INTO Items (id, Name, Qty, Kind) SELECT x, 'Row ' || x, x, 'A' FROM n");
+        DVTableEditView view("Items", doc.db.get(), nullptr);
+        view.refresh();
+        DVTableDataTableView* grid = view.tableView();
+        view.view()->resize(900, 300);
+        view.view()->show();
+        ASSERT_TRUE(KTTestWait::until([&] { return view.rowCache().isCounted(); }));
+        const int column = int(view.columnNames().indexOf(c.column));
+        const int row = view.rowOfRecord(170, 169);
+        ASSERT_EQ(row, 169);
+        grid->scrollTo(view.index(row, column));
+        QWidget* editor = nullptr;
+        if (c.end == End::TokenEditor) {
+            const QRect cell = grid->visualRect(view.index(row, column));
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, cell.center(), grid->viewport()->mapToGlobal(cell.center()),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(grid->viewport(), &dbl);
+            editor = grid->viewport()->findChild<QLineEdit*>("tokenEditor");
+        } else {
+            ASSERT_EQ(grid->newEditColumn(column, row), row);
+            editor = grid->indexWidget(grid->currentIndex());
+        }
+        ASSERT_TRUE(editor);
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(doc.db->path().toUtf8().constData(), &other), SQLITE_OK);
+        const QByteArray deleted = c.gone ? "DELETE FROM Items WHERE id BETWEEN 130 AND 134 OR id = 170"
+                                          : "DELETE FROM Items WHERE id BETWEEN 130 AND 134";
+        ASSERT_EQ(sqlite3_exec(other, deleted.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        for (int r = 0; r < 64 * DVTableRowCache::kPageSize; r += DVTableRowCache::kPageSize)
+            view.objectValue("Name", 1000 + r, true);  // far down: the row's page is let go of
+        const std::vector<int> held = view.rowCache().heldPositions();
+        ASSERT_FALSE(std::binary_search(held.begin(), held.end(), row));
+
+        if (auto* field = qobject_cast<QLineEdit*>(editor)) {
+            field->selectAll();
+            field->insert(c.typed);
+            if (c.end == End::TokenEditor) {
+                grid->tokenFieldDone();
+            } else {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(field, &press);
+            }
+        } else if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setCurrentIndex(1);
+            emit box->activated(1);
+        }
+        QApplication::processEvents();
+        if (c.gone)
+            EXPECT_FALSE(view.recordIsStored(170));
+        else
+            EXPECT_EQ(view.objectValueOfRecord(c.column, 170, false), c.stored);
+        DBCursorRef others = doc.db->executeQuery(
+            "SELECT count(*) FROM Items WHERE id <> 170 AND (Name <> 'Row ' || id OR Qty <> id OR coalesce(\"When\", '') <> '' "
+            "OR coalesce(Path, '') <> '' OR Kind <> 'A' OR coalesce(Tags, '') <> '')");
+        EXPECT_EQ(others->rowAtIndex(0).stringAt(0), "0") << "no other record changed";
+    }
+}
+
 TEST(DataGrid, MenusPerFieldType)
 {
     const QString e(QChar(0x2026));
@@ -301,8 +456,7 @@ TEST(DataGrid, ListAndOptionsEditInPlace)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->count(), 2);
     box->setCurrentIndex(1);
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(box, &tab);
+    emit box->activated(1);  // chosen
     QApplication::processEvents();
     EXPECT_EQ(g.view->objectValue("Kind", 0, true).toInt(), 1);
     EXPECT_EQ(g.view->data(g.view->index(0, g.column("Kind"))).toString(), "B");
@@ -313,7 +467,7 @@ TEST(DataGrid, ListAndOptionsEditInPlace)
     QApplication::sendEvent(g.grid->viewport(), &dbl);
     auto* tokens = g.grid->viewport()->findChild<QLineEdit*>("tokenEditor");
     ASSERT_TRUE(tokens);
-    tokens->setText("red, , green");
+    tokens->insert("red, , green");
     g.grid->tokenFieldDone();
     EXPECT_EQ(g.view->objectValue("Tags", 1, true).toStringList(), (QStringList{"red", "green"}));
 }

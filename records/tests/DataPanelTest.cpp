@@ -110,6 +110,41 @@ TEST(DataPanel, PanePerFieldType)
     EXPECT_EQ(p.panel->currentPaneName(), "Text");
 }
 
+// Pointed at a cell while hidden, the panel shows that cell when it shows, found by its record
+// wherever the rows put it meanwhile, and writes there; a cell whose view went out of sight
+// meanwhile is not shown, and nothing is written.
+TEST(DataPanel, ShownItShowsTheCellAskedForWhileHidden)
+{
+    Panel p;
+    p.point("Code", 0);
+    p.panel->panel()->hide();
+    p.point("Name", 1);
+    EXPECT_EQ(p.panel->column(), "Code") << "hidden, it keeps what it showed";
+    p.view->d1(DVTableEditView::DeleteAnswer, 1);  // the record of row 2 moves up to row 1
+    ASSERT_EQ(p.view->rowidAt(0), 2);
+    QApplication::setActiveWindow(p.view->view());
+    p.panel->makeKeyAndOrderFront();
+    EXPECT_EQ(p.panel->currentPaneName(), "Text");
+    EXPECT_EQ(p.panel->column(), "Name");
+    EXPECT_EQ(p.panel->recordId(), 2);
+    EXPECT_EQ(p.panel->textCtrl()->toPlainText(), "two");
+    p.panel->windowDidBecomeKey();
+    p.panel->textCtrl()->setPlainText("two!");
+    p.panel->windowDidResignKey();
+    EXPECT_EQ(p.stored("Name", 0).toString(), "two!");
+
+    p.panel->panel()->hide();
+    p.point("Code", 0);
+    p.view->view()->hide();
+    QApplication::setActiveWindow(nullptr);
+    p.panel->makeKeyAndOrderFront();
+    EXPECT_EQ(p.panel->currentPaneName(), "NA");
+    EXPECT_TRUE(p.panel->column().isEmpty());
+    p.panel->windowDidBecomeKey();
+    p.panel->windowDidResignKey();
+    EXPECT_EQ(p.stored("Code", 0).toString(), "B");
+}
+
 // Shown from wherever it was, the panel lies on the screen whole, its title bar included.
 TEST(DataPanel, ShowsWhollyOnTheScreen)
 {

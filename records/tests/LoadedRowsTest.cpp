@@ -314,3 +314,55 @@ TEST(LoadedRows, ReadsThatFailKeepWhatWasShownAndAreNeverTakenForDeletedRows)
         EXPECT_TRUE(cache.value(2999, 0).has_value());
     }
 }
+
+// A table read in the order of its ids holds only the pages in sight; a page let go of and read
+// again shows the records it showed before, on the same rows, whatever another program deleted
+// or added before them meanwhile (the record on a row stays the one chosen there). A record
+// deleted since shows blank there until the rows are read anew.
+TEST(LoadedRows, APageReadAgainShowsTheSameRecordsOnTheSameRows)
+{
+    struct Case {
+        const char* what;
+        const char* before;  // what the table went through before it was shown
+        const char* other;   // what the other program runs while it is shown
+        int blank;           // a row shown blank afterwards (-1: none)
+    } cases[] = {
+        {"rows deleted above", "", "DELETE FROM Big WHERE id BETWEEN 130 AND 134", 131},
+        {"rows added above", "DELETE FROM Big WHERE id BETWEEN 130 AND 134",
+         "INSERT INTO Big (id, Title) VALUES (130, 'New 130'), (131, 'New 131')", -1},
+        {"the record itself deleted", "", "DELETE FROM Big WHERE id = 170", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordsDocument doc;
+        doc.addNumberedTable("Big", kRows);
+        if (*c.before)
+            doc.db->executeQuery(c.before);
+        DVTableEditView view("Big", doc.db.get(), nullptr);
+        view.refresh();
+        DVTableRowCache& cache = view.rowCache();
+        ASSERT_TRUE(cache.readsByKeyset());
+        ASSERT_TRUE(waitUntilCounted(cache));
+        const int row = view.rowOfRecord(170, 169);
+        ASSERT_GE(row, 0);
+        ASSERT_EQ(view.objectValue("Title", row, true).toString(), "Row 170");
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(doc.db->path().toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.other, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        // Far down and back: the page of the row is let go of, then read again.
+        for (int r = 0; r < cache.rowCount() && cache.heldPositions().front() <= row; r += DVTableRowCache::kPageSize)
+            cache.value(r + DVTableRowCache::kPageSize * 2, 0);
+        ASSERT_GT(cache.heldPositions().front(), row) << "the page is still held";
+        const int blank = c.blank == -2 ? row : c.blank;
+        EXPECT_EQ(view.objectValue("Title", row, true).toString(), blank == row ? QString() : QString("Row 170"));
+        EXPECT_EQ(cache.idAt(row), 170);
+        EXPECT_EQ(view.rowOfRecord(170, 0), row);
+        EXPECT_EQ(view.objectValue("Title", row + 1, true).toString(), "Row 171");
+        if (blank >= 0) {
+            EXPECT_EQ(view.objectValue("Title", blank, true), QVariant()) << "a record gone shows blank";
+            EXPECT_GT(cache.missedRows(), 0) << "the rows are to be read anew";
+        }
+    }
+}

@@ -41,7 +41,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QMimeData>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextEdit>
@@ -155,6 +157,32 @@ void DVReportView::buildLayout()
         previewBar_->update();
     });
     connect(pages_, &DVReportTextView::layoutEnded, this, &DVReportView::previewLayoutEnded);
+    // Pages drawn by a reader for another page setup are read again for the one chosen.
+    connect(pages_, &DVReportTextView::pagesWanted, this, [this] {
+        if (inPreviewMode_) {
+            leavePreview();
+            updatePreviewToggle();
+        }
+        showRecordText(false);
+    });
+    // A text shown read-only is replaced whole, or emptied, by the person (Select All, then
+    // Delete or Paste).
+    connect(pages_, &DVReportTextView::replacementAsked, this, &DVReportView::replaceRecordText);
+    // Pastes are tried at the pages' geometry; one the editor does not lay out at once is stored
+    // whole in the record and shown as the record's text is.
+    pages_->editor()->setPasteGeometry([this] { return pages_->readerGeometry(); });
+    pages_->editor()->setPasteKeeper(
+        [this](const QTextCursor& at, const QTextDocument* formatted, const QString& plain) { keepPaste(at, formatted, plain); });
+    connect(pages_->editor(), &KTBoundedTextEdit::pasted, this, [this] {
+        if (pages_->editor()->isPasting())
+            return;
+        storeKeptText();
+        // What waited for the paste is done now that it is in.
+        if (std::exchange(switchAfterPaste_, false))
+            switchMode();
+        if (std::exchange(templateAfterPaste_, false))
+            templateBarDidSelectTemplate(templateName_, templateHtml_);
+    });
     connect(pages_, &DVReportTextView::printProgress, this, [this](float p) {
         previewBar_->setProgress(p);
         previewBar_->update();
@@ -237,13 +265,32 @@ bool DVReportView::readRecordText(const QVariant& stored, QTextDocument* into, Q
     return KTSealedTextDocument::setBoundedPlainText(into, stored.toString(), plainInstead);
 }
 
-// The stored text is read off the window's thread (Qt's reader and style sheets may take it
-// seconds), the pages standing empty and read-only meanwhile with the bar saying so; a read past
-// the deadline is given up and the text shown as plain text.
-void DVReportView::showRecordText()
+// The text a reader process tries for the stored text: its HTML, else its characters.
+KTTextReadJob::Text DVReportView::textToTry(const QVariant& stored)
 {
+    if (stored.userType() == qMetaTypeId<KTAttributedString>()) {
+        const KTAttributedString text = stored.value<KTAttributedString>();
+        if (text.attributes().contains(QStringLiteral("HTML")))
+            return {text.attributes().string(QStringLiteral("HTML")), false};
+        return {text.string(), true};
+    }
+    return {stored.toString(), true};
+}
+
+// The stored text is tried first by a reader process at the pages' geometry, the pages standing
+// empty and read-only meanwhile with the bar saying so: one it read and laid out within the
+// editing budget is read again here (off the window's thread) and edited; a costly one is shown
+// read-only from the pages the reader drew; one past the bounds, the height a layout holds or the
+// deadline, or one the reader could not read, as plain text.
+void DVReportView::showRecordText(bool tell)
+{
+    // A text read again as it was (the tab shown again) is shown without its word again.
+    const QString shown = textToTry(dictionary_.value(kText)).characters;
+    tellAfterRead_ = tell && !(toldFor_ && *toldFor_ == shown);
+    toldFor_ = shown;
     reading_.reset();  // a read still going is given up
     longText_.reset();
+    shownPages_.clear();
     pages_->setTextStorage(nullptr);
     textWhole_ = false;
     plainShown_.clear();
@@ -254,6 +301,7 @@ void DVReportView::showRecordText()
     auto read = std::make_shared<ReadResult>();
     read_ = read;
     reading_ = std::make_unique<KTTextReadJob>(
+        textToTry(stored), pages_->readerGeometry(),
         [stored, read](QTextDocument* into) {
             const bool whole = readRecordText(stored, into, &read->plainInstead);
             if (whole && stored.userType() == qMetaTypeId<KTAttributedString>()) {
@@ -263,10 +311,10 @@ void DVReportView::showRecordText()
                     read->runs = KTAttributedString::runsOf(*into, text.string().size());
             }
             return whole;
-        },
-        pages_->textStorage()->defaultFont());
+        });
     connect(reading_.get(), &KTTextReadJob::finished, this, &DVReportView::recordTextRead);
     reading_->start();
+    updatePreviewToggle();
 }
 
 void DVReportView::showReadingBar()
@@ -299,14 +347,16 @@ void DVReportView::recordTextRead()
     KTTextReadJob* job = reading_.release();
     job->deleteLater();
     previewBar_->hide();
+    // Preview is offered again once it is known what it would evaluate.
+    QTimer::singleShot(0, this, [this] { updatePreviewToggle(); });
     const QVariant stored = dictionary_.value(kText);
     std::unique_ptr<KTSealedTextDocument> text = job->takeDocument();
-    if (text) {
+    if (text && read_->formatted) {
         // The runs of its HTML, found with the read, are archived at the next Save as they are.
-        if (read_->formatted) {
-            const KTAttributedString attributed = stored.value<KTAttributedString>();
-            dictionary_.set(kText, QVariant::fromValue(attributed.withHtmlRuns(read_->runs)));
-        }
+        const KTAttributedString attributed = stored.value<KTAttributedString>();
+        dictionary_.set(kText, QVariant::fromValue(attributed.withHtmlRuns(read_->runs)));
+    }
+    if (job->outcome() == KTTextReadJob::Outcome::Editable && text) {
         if (KTSealedTextDocument::laysOutAtOnce(*text)) {
             textWhole_ = true;
             pages_->setTextStorage(text.get());
@@ -314,23 +364,50 @@ void DVReportView::recordTextRead()
             rememberStoredState();
             return;
         }
-        // Too long to lay out here: shown with its formatting, read-only, laid out off the
-        // window's thread.
+        // Cheap to lay out, but longer than the editor takes: shown with its formatting,
+        // read-only, laid out off the window's thread.
         longText_ = std::move(text);
         showPlainText();
         rememberStoredState();
         tellTextShownReadOnly();
         return;
     }
-    // Past the bounds, or still being read at the deadline: the plain characters, in pieces.
-    plainShown_ = job->timedOut() ? KTSealedTextDocument::boundedPlainText(
-                                        stored.userType() == qMetaTypeId<KTAttributedString>()
-                                            ? stored.value<KTAttributedString>().string()
-                                            : stored.toString())
-                                  : read_->plainInstead;
+    if (job->outcome() == KTTextReadJob::Outcome::Costly) {
+        shownPages_ = job->takePages();
+        if (!shownPages_.isEmpty()) {
+            // Shown read-only as the reader drew it; the text read here (when its read was short)
+            // is what the preview evaluates.
+            longText_ = std::move(text);
+            pages_->showPages(shownPages_);
+            rememberStoredState();
+            if (tellAfterRead_)
+                tellTextShownReadOnly();
+            return;
+        }
+    }
+    // Past the bounds, the height a layout holds or the deadline, or not read: the plain
+    // characters, in pieces.
+    plainShown_ = KTSealedTextDocument::boundedPlainText(stored.userType() == qMetaTypeId<KTAttributedString>()
+                                                             ? stored.value<KTAttributedString>().string()
+                                                             : stored.toString());
     showPlainText();
     rememberStoredState();
-    tellTextShownPlain();
+    if (!tellAfterRead_)
+        return;
+    switch (job->outcome()) {
+    case KTTextReadJob::Outcome::TooTall:
+        tellReport(QStringLiteral("ReportTooTallAlert"), QStringLiteral("The report \u201c%1\u201d is too tall to be laid out."),
+                   QStringLiteral("Its formatting asks for more height than a page layout holds. It is shown as plain "
+                                  "text, read-only, and its stored text stays as it is."));
+        break;
+    case KTTextReadJob::Outcome::Failed:
+        tellReport(QStringLiteral("ReportNotReadAlert"), QStringLiteral("The report \u201c%1\u201d could not be read."),
+                   QStringLiteral("Reading its formatting failed. It is shown as plain text, read-only, and its stored "
+                                  "text stays as it is."));
+        break;
+    default:
+        tellTextShownPlain();
+    }
 }
 
 bool DVReportView::showsPlainTextApart() const
@@ -363,6 +440,10 @@ void DVReportView::showLayingOutBar()
 // is shown the pages stand empty and the bar says how far the layout is.
 void DVReportView::showPlainText()
 {
+    if (!shownPages_.isEmpty()) {
+        pages_->showPages(shownPages_);
+        return;
+    }
     if (!showsPlainTextApart()) {
         pages_->showTextStorage();
         pages_->textStorage()->setPlainText(plainShown_);
@@ -373,34 +454,31 @@ void DVReportView::showPlainText()
     pages_->showFinishedText(plainDocument());
 }
 
-void DVReportView::tellTextShownReadOnly()
+void DVReportView::tellReport(const QString& objectName, const QString& title, const QString& informative)
 {
     QWidget* parent = window_ ? window_->window() : view_.data();
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString(),
-                                  QStringLiteral("The report \u201c%1\u201d is shown read-only.").arg(dictionary_.string(kName)),
-                                  QMessageBox::Ok, parent);
-    alert->setObjectName(QStringLiteral("ReportShownReadOnlyAlert"));
-    alert->setInformativeText(QStringLiteral("It is longer, or in more pieces of formatting, than the editor can lay out at "
-                                             "once. It is shown with its formatting, read-only, and its stored text stays as it is."));
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), title.arg(dictionary_.string(kName)), QMessageBox::Ok, parent);
+    alert->setObjectName(objectName);
+    alert->setInformativeText(informative);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     KTModalAlert::styleAlert(alert);
     alert->open();
 }
 
+void DVReportView::tellTextShownReadOnly()
+{
+    tellReport(QStringLiteral("ReportShownReadOnlyAlert"), QStringLiteral("The report \u201c%1\u201d is shown read-only."),
+               QStringLiteral("Its formatting takes longer to lay out than the editor can take at once. It is shown "
+                              "with its formatting, read-only, and its stored text stays as it is. Select All, then "
+                              "Delete or Paste, replaces it."));
+}
+
 void DVReportView::tellTextShownPlain()
 {
-    QWidget* parent = window_ ? window_->window() : view_.data();
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString(),
-                                  QStringLiteral("The report \u201c%1\u201d is shown as plain text.").arg(dictionary_.string(kName)),
-                                  QMessageBox::Ok, parent);
-    alert->setObjectName(QStringLiteral("ReportShownPlainAlert"));
-    alert->setInformativeText(QStringLiteral("Its formatting is more than the editor can show at once. It is shown "
-                                             "read-only, and its stored text stays as it is."));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    KTModalAlert::styleAlert(alert);
-    alert->open();
+    tellReport(QStringLiteral("ReportShownPlainAlert"), QStringLiteral("The report \u201c%1\u201d is shown as plain text."),
+               QStringLiteral("Its formatting is more than the editor can show at once. It is shown read-only, and its "
+                              "stored text stays as it is. Select All, then Delete or Paste, replaces it."));
 }
 
 QString DVReportView::textHtml(const QTextDocument& text)
@@ -442,6 +520,14 @@ bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
 
 std::optional<QString> DVReportView::restyledHtml(const QString& html, const QString& templateHtml)
 {
+    const std::optional<QString> source = restyledSource(html, templateHtml);
+    if (!source)
+        return std::nullopt;
+    return KTSealedTextDocument::boundedHtml(*source);
+}
+
+std::optional<QString> DVReportView::restyledSource(const QString& html, const QString& templateHtml)
+{
     if (!templateHtml.contains(QLatin1String("$$STYLE$$")) || !templateHtml.contains(QLatin1String("$$BODY$$")))
         return std::nullopt;
     // Qt writes and reads its HTML as Unicode text, so nothing beyond ASCII is lost on the way.
@@ -464,42 +550,52 @@ std::optional<QString> DVReportView::restyledHtml(const QString& html, const QSt
         from = m.capturedEnd();
     }
     result += templateHtml.mid(from);
-    return KTSealedTextDocument::boundedHtml(result);
+    return result;
 }
 
 void DVReportView::templateBarDidSelectTemplate(const QString& name, const QString& html)
 {
     templateName_ = name;
     templateHtml_ = html;
+    // A paste still coming in goes into the text first; the template follows it.
+    if (pages_->editor()->isPasting()) {
+        templateAfterPaste_ = true;
+        return;
+    }
+    templateAfterPaste_ = false;
     // The template restyles the text on screen; in the preview that is the evaluated text only,
-    // and a long one, laid out off the window's thread, stays as it is. A text shown as plain
-    // text is not the report's: it stays as it is shown.
-    if (pages_->finishedText() || pages_->isLayingOut() || isEvaluating() || reading_ || !textWhole_)
+    // and a long one, laid out off the window's thread, stays as it is. A text shown read-only
+    // is not the one edited: it stays as it is shown.
+    if (pages_->finishedText() || pages_->showsPages() || pages_->isLayingOut() || isEvaluating() || reading_ || !textWhole_)
         return;
     if (!html.contains(QLatin1String("$$STYLE$$")) || !html.contains(QLatin1String("$$BODY$$")))
         return;
-    // Qt's writer, over a text no longer than the editor takes in place.
-    const QString written = textHtml(*pages_->textStorage());
-    if (written.size() <= restyledAtOnceChars) {
-        if (const std::optional<QString> restyled = restyledHtml(written, html)) {
+    // A template is outside text: the restyled text is tried by a reader process first, the
+    // pages read-only meanwhile; a text past the bounds, too costly to edit, or still read at the
+    // deadline, stays as it is.
+    // An empty text (a new report) only takes the template's styles: restyled at once, so that
+    // what is typed next is in them.
+    if (pages_->textStorage()->isEmpty()) {
+        if (const std::optional<QString> restyled = restyledHtml(textHtml(*pages_->textStorage()), html)) {
             pages_->textStorage()->setHtml(*restyled);
             pages_->relayoutPages();
         }
         return;
     }
-    // Read again off the window's thread; a text past the bounds, or still read at the deadline,
-    // stays as it is.
+    const QString written = textHtml(*pages_->textStorage());
+    const std::optional<QString> source = restyledSource(written, html);
+    if (!source)
+        return;
     pages_->setEditable(false);
     showReadingBar();
-    reading_ = std::make_unique<KTTextReadJob>(
-        [written, html](QTextDocument* into) {
-            const std::optional<QString> restyled = restyledHtml(written, html);
-            if (!restyled)
-                return false;
-            into->setHtml(*restyled);
-            return true;
-        },
-        pages_->textStorage()->defaultFont());
+    reading_ = std::make_unique<KTTextReadJob>(KTTextReadJob::Text{*source, false}, pages_->readerGeometry(),
+                                               [source](QTextDocument* into) {
+                                                   const std::optional<QString> restyled = KTSealedTextDocument::boundedHtml(*source);
+                                                   if (!restyled)
+                                                       return false;
+                                                   into->setHtml(*restyled);
+                                                   return true;
+                                               });
     connect(reading_.get(), &KTTextReadJob::finished, this, &DVReportView::restyleRead);
     reading_->start();
 }
@@ -513,26 +609,111 @@ void DVReportView::restyleRead()
     job->deleteLater();
     previewBar_->hide();
     // Put in as one edit, which Undo takes back (unless the template made it more than the editor
-    // lays out at once: then the text stays as it was).
-    if (const std::unique_ptr<KTSealedTextDocument> text = job->takeDocument(); text && KTSealedTextDocument::laysOutAtOnce(*text)) {
+    // lays out at once: then the text stays as it was, and the person is told).
+    const std::unique_ptr<KTSealedTextDocument> text = job->takeDocument();
+    if (job->outcome() == KTTextReadJob::Outcome::Editable && text && KTSealedTextDocument::laysOutAtOnce(*text)) {
         QTextCursor edit(pages_->textStorage());
         edit.beginEditBlock();
         pages_->setTextStorage(text.get());
         edit.endEditBlock();
+    } else {
+        tellReport(QStringLiteral("TemplateNotAppliedAlert"), QStringLiteral("The template was not applied to \u201c%1\u201d."),
+                   QStringLiteral("The report in the template's style would take longer to lay out than the editor can "
+                                  "take at once. The report stays as it was."));
     }
     pages_->setEditable(!inPreviewMode_);
 }
 
+// A paste the editor does not lay out at once goes whole into a copy of the text at its place
+// (laid out nowhere); once no paste is coming in any more, the record takes that text and it is
+// shown as a stored text is (storeKeptText()). The pages stay read-only meanwhile, so that the
+// places of the pastes still coming in stay as they were.
+void DVReportView::keepPaste(const QTextCursor& at, const QTextDocument* formatted, const QString& plain)
+{
+    if (!keptText_) {
+        keptText_ = KTSealedTextDocument::copyOf(*pages_->textStorage());
+        keptShifts_.clear();
+        pages_->setEditable(false);
+    }
+    auto moved = [this](int position) {
+        int shifted = position;
+        for (const auto& [from, by] : keptShifts_)
+            if (from <= position)
+                shifted += by;
+        return std::clamp(shifted, 0, keptText_->characterCount() - 1);
+    };
+    QTextCursor into(keptText_.get());
+    into.setPosition(moved(at.selectionStart()));
+    into.setPosition(moved(at.selectionEnd()), QTextCursor::KeepAnchor);
+    const int before = keptText_->characterCount();
+    if (formatted)
+        into.insertFragment(QTextDocumentFragment(formatted));
+    else
+        into.insertText(plain);
+    keptShifts_.append({at.selectionStart(), keptText_->characterCount() - before});
+}
+
+void DVReportView::storeKeptText()
+{
+    if (!keptText_)
+        return;
+    const std::unique_ptr<QTextDocument> text = std::move(keptText_);
+    keptShifts_.clear();
+    dictionary_.set(kText, storedText(*text));
+    if (document_)
+        document_->setChanged(true);
+    showRecordText();
+}
+
+// The person replaces the whole of a text shown read-only: with nothing (Delete), or with what
+// is pasted, stored as it was pasted; it is then shown as any stored text is.
+void DVReportView::replaceRecordText(const QMimeData* replacement)
+{
+    if (inPreviewMode_ || reading_ || textWhole_)
+        return;
+    QVariant text;
+    if (!replacement) {
+        KTSealedTextDocument empty;
+        empty.setDefaultFont(pages_->textStorage()->defaultFont());
+        text = storedText(empty);
+    } else {
+        const QString qtRichText = QStringLiteral("application/x-qrichtext");
+        const std::unique_ptr<QMimeData> plain = KTSealedTextDocument::pastedData(replacement, false);
+        QString html;
+        if (replacement->hasFormat(qtRichText))
+            html = QStringLiteral("<meta name=\"qrichtext\" content=\"1\" />") + QString::fromUtf8(replacement->data(qtRichText));
+        else if (replacement->hasHtml())
+            html = replacement->html();
+        const QString characters = plain->hasText() ? plain->text() : KTSealedTextDocument::plainOfHtml(html);
+        text = html.isEmpty() ? QVariant::fromValue(KTAttributedString(characters, KTDict()))
+                              : QVariant::fromValue(KTAttributedString(characters, KTDict{{QStringLiteral("HTML"), html}}));
+    }
+    dictionary_.set(kText, text);
+    if (document_)
+        document_->setChanged(true);
+    showRecordText();
+}
+
 void DVReportView::updatePreviewToggle()
 {
-    if (previewToggle_)
+    if (previewToggle_) {
         previewToggle_->setChecked(inPreviewMode_);
+        previewToggle_->setEnabled(inPreviewMode_ || mayPreview());
+    }
 }
 
 void DVReportView::switchMode()
 {
     if (reading_)
         return;  // nothing to preview yet
+    // A paste still coming in goes into the formula text first: the preview follows it.
+    if (!inPreviewMode_ && pages_->editor()->isPasting()) {
+        switchAfterPaste_ = true;
+        return;
+    }
+    // Pages a reader drew of a text not read here have nothing to evaluate.
+    if (!inPreviewMode_ && !mayPreview())
+        return;
     if (!inPreviewMode_) {
         inPreviewMode_ = true;
         // Keep the formula text exactly as it is on screen; the preview replaces it.
@@ -589,6 +770,7 @@ bool DVReportView::textDiffersFromStored(const QTextDocument& text) const
 void DVReportView::leavePreview()
 {
     evaluation_.reset();  // an evaluation still running is cancelled
+    previewReading_.reset();  // and so is its reader
     previewBar_->setCancelShown(false);
     previewBar_->setProgress(0);
     previewBar_->hide();
@@ -619,6 +801,11 @@ void DVReportView::evaluationFinished()
     previewMessage_ = job->message();
     if (!output && !DVReportTextView::laysOutAtOnce(*textStorageWithFormulas_))
         output = KTSealedTextDocument::copyOf(*textStorageWithFormulas_);
+    if (!shownPages_.isEmpty()) {
+        // The evaluated text of a report shown from a reader's pages is laid out by a reader too.
+        previewPages(output ? std::move(output) : KTSealedTextDocument::copyOf(*textStorageWithFormulas_));
+        return;
+    }
     if (output && !DVReportTextView::laysOutAtOnce(*output)) {
         // Too long to lay out at once here: laid out off the window's thread, shown when done.
         previewBar_->setProgress(0);
@@ -634,7 +821,58 @@ void DVReportView::evaluationFinished()
 
 bool DVReportView::isEvaluating() const
 {
-    return evaluation_ != nullptr || pages_->isLayingOut();
+    return evaluation_ != nullptr || previewReading_ != nullptr || pages_->isLayingOut();
+}
+
+bool DVReportView::mayPreview() const { return !reading_ && (shownPages_.isEmpty() || longText_); }
+
+// The evaluated text of a report shown from a reader's pages: tried by a reader at the pages'
+// geometry, and shown from its pages; one cheap to lay out is shown in the pages' storage, and
+// one the reader did not lay out as plain text.
+void DVReportView::previewPages(std::unique_ptr<QTextDocument> output)
+{
+    previewBar_->setProgress(0);
+    previewBar_->setStringValue(DVReportPreviewBar::layingOutText());
+    previewBar_->setCancelShown(true);
+    previewBar_->update();
+    const QFont font = output->defaultFont();
+    previewReading_ = std::make_unique<KTTextReadJob>(KTTextReadJob::Text{textHtml(*output), false},
+                                                      pages_->readerGeometry(&font), KTTextReadJob::Read());
+    QTextDocument* text = output.release();
+    text->setParent(previewReading_.get());
+    connect(previewReading_.get(), &KTTextReadJob::finished, this, [this, text] {
+        KTTextReadJob* job = previewReading_.release();
+        job->deleteLater();  // the sender, and the evaluated text with it
+        if (!inPreviewMode_)
+            return;
+        switch (job->outcome()) {
+        case KTTextReadJob::Outcome::Editable:
+            pages_->setTextStorage(text);
+            break;
+        case KTTextReadJob::Outcome::Costly:
+            if (QList<QByteArray> pictures = job->takePages(); !pictures.isEmpty()) {
+                pages_->showPages(std::move(pictures));
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            auto plain = std::make_unique<KTSealedTextDocument>();
+            plain->setDefaultFont(text->defaultFont());
+            plain->setPlainText(KTSealedTextDocument::boundedPlainText(text->toPlainText()));
+            previewMessage_ = job->outcome() == KTTextReadJob::Outcome::TooTall
+                                  ? QStringLiteral("The preview is too tall to be laid out: it is shown as plain text.")
+                                  : QStringLiteral("The preview is shown as plain text.");
+            if (DVReportTextView::laysOutAtOnce(*plain)) {
+                pages_->setTextStorage(plain.get());
+            } else {
+                pages_->showFinishedText(std::move(plain));
+                return;
+            }
+        }
+        }
+        previewLayoutEnded(true);
+    });
+    previewReading_->start();
 }
 
 void DVReportView::previewLayoutEnded(bool shown)
@@ -660,6 +898,9 @@ void DVReportView::cleanUp()
 {
     if (cancelling_)
         return;
+    // Pastes still coming in are kept: their characters go into the text now.
+    if (pages_->editor()->isPasting())
+        pages_->editor()->keepPastes();
     // The record keeps the formula text, also while the preview is shown.
     const QTextDocument& text = inPreviewMode_ ? *textStorageWithFormulas_ : *pages_->textStorage();
     const QVariant printInfo = ownPrintInfo();
@@ -689,6 +930,11 @@ void DVReportView::refresh()
 {
     if (cancelling_)
         return;
+    // Revert: pastes still coming in, and what waited for them, are given up.
+    pages_->editor()->cancelPastes();
+    keptText_.reset();
+    keptShifts_.clear();
+    switchAfterPaste_ = templateAfterPaste_ = false;
     if (inPreviewMode_) {
         evaluation_.reset();
         previewBar_->setCancelShown(false);

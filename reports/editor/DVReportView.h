@@ -12,6 +12,7 @@
 
 #include "reports/editor/DVTemplateBar.h"
 #include "platform/KTSealedTextDocument.h"
+#include "platform/KTTextReadJob.h"
 #include "platform/KTToolbarDelegate.h"
 #include "reports/print/DVReportPageSetup.h"
 #include "shell/tabs/DVTabController.h"
@@ -36,6 +37,8 @@ class QAbstractButton;
 class QComboBox;
 class QDialog;
 class QLineEdit;
+class QMimeData;
+class QTextCursor;
 class QScrollArea;
 class QTextDocument;
 class QTextEdit;
@@ -70,6 +73,8 @@ public:
     // that would be shown goes to plainInstead.
     static bool readRecordText(const QVariant& stored, QTextDocument* into, QString* plainInstead);
     static QVariant storedText(const QTextDocument& text);
+    // What a reader process tries for a stored text (KTTextReadJob): its HTML, else its characters.
+    static KTTextReadJob::Text textToTry(const QVariant& stored);
     // The text as HTML without the pages' margins (which belong to the page setup).
     static QString textHtml(const QTextDocument& text);
 
@@ -80,10 +85,8 @@ public:
     // The text's HTML (textHtml()) restyled with a template's HTML, as the bounded reader writes
     // it again for Qt; none when either lacks a part or the result is past the bounds.
     static std::optional<QString> restyledHtml(const QString& textHtml, const QString& templateHtml);
-    // A text whose HTML is no longer than this is restyled at once; a longer one is read again
-    // off the window's thread (Qt's reader takes seconds over a long text of many styles), the
-    // pages read-only meanwhile and the bar saying so, as when the report is opened.
-    static constexpr qsizetype restyledAtOnceChars = 16384;
+    // The same before the bounded reader: the template's parts filled in with the text's.
+    static std::optional<QString> restyledSource(const QString& textHtml, const QString& templateHtml);
 
     DVIdentifiedView* view() override;
     void cleanUp() override;
@@ -161,7 +164,12 @@ private:
     void previewLayoutEnded(bool shown);
     void leavePreview();
     void tellTextShownPlain();
-    void showRecordText();
+    void showRecordText(bool tell = true);
+    bool mayPreview() const;
+    void previewPages(std::unique_ptr<QTextDocument> output);
+    void keepPaste(const QTextCursor& at, const QTextDocument* formatted, const QString& plain);
+    void storeKeptText();
+    void replaceRecordText(const QMimeData* replacement);
     void showPlainText();
     // Whether the plain text shown is too long for the pages' storage: it is then laid out, and
     // shown, as a document of its own (plainDocument()).
@@ -170,6 +178,7 @@ private:
     void showLayingOutBar();
     void recordTextRead();
     void tellTextShownReadOnly();
+    void tellReport(const QString& objectName, const QString& title, const QString& informative);
     // The bar while the text is read: it moves on towards its end while the read lasts.
     void showReadingBar();
     void restyleRead();
@@ -189,8 +198,18 @@ private:
     std::unique_ptr<KTTextReadJob> reading_;
     struct ReadResult;
     std::shared_ptr<ReadResult> read_;
-    // A long formatted text shown read-only, laid out as a document of its own.
+    // A long formatted text shown read-only, laid out as a document of its own; or the text of the
+    // pages a reader process drew (shownPages_), read here only when its read was short.
     std::unique_ptr<QTextDocument> longText_;
+    QList<QByteArray> shownPages_;
+    // The preview of a text shown from a reader's pages, being laid out by a reader.
+    std::unique_ptr<KTTextReadJob> previewReading_;
+    // Pastes kept whole, not yet stored: the text with them in, and where each went (position in
+    // the pages' text, characters it added).
+    std::unique_ptr<QTextDocument> keptText_;
+    QList<QPair<int, int>> keptShifts_;
+    bool tellAfterRead_ = true;
+    std::optional<QString> toldFor_;
 
     DVReportPreviewBar* previewBar_ = nullptr;
     DVTemplateBar* templateBar_ = nullptr;
@@ -201,6 +220,9 @@ private:
     bool inPreviewMode_ = false;
     bool newInstance_ = false;
     bool cancelling_ = false;
+    // A template chosen, or Preview, while a paste was still coming in: done once it is in.
+    bool templateAfterPaste_ = false;
+    bool switchAfterPaste_ = false;
     // What the bar says once the preview's pages are laid out.
     QString previewMessage_;
     bool textWhole_ = true;

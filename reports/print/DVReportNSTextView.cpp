@@ -76,8 +76,30 @@ void DVReportNSTextView::complete()
     completer_->complete(at);
 }
 
+bool DVReportNSTextView::event(QEvent* event)
+{
+    // The keys that replace a text shown read-only are this view's, not the menus'.
+    if (event->type() == QEvent::ShortcutOverride && pages_->takesReadOnlyKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return KTBoundedTextEdit::event(event);
+}
+
 void DVReportNSTextView::keyPressEvent(QKeyEvent* event)
 {
+    // A text shown read-only is replaced whole by the person (Select All, then Delete or Paste).
+    if (isReadOnly()) {
+        if (event->matches(QKeySequence::SelectAll)) {
+            selectAll();
+            return;
+        }
+        const QTextCursor cursor = textCursor();
+        const bool whole = cursor.hasSelection() && cursor.selectionStart() == 0
+                           && cursor.selectionEnd() >= document()->characterCount() - 1;
+        if (pages_->takeReadOnlyKey(event, whole, false))
+            return;
+    }
     if (completer_->popup()->isVisible()) {
         switch (event->key()) {
         case Qt::Key_Enter:

@@ -30,6 +30,7 @@ public:
     void insertCompletion(const QString& completion);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

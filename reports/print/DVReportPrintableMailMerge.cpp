@@ -107,12 +107,17 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
 {
     if (!database || !text.isValid() || text.isNull())
         return nullptr;
-    // The stored text is read off the window's thread too (Qt's reader and its style sheets may
-    // take it seconds); one not read within the deadline is evaluated as its plain characters.
+    // The stored text is tried by a reader process first and read here only when it was cheap to
+    // read and lay out (Qt's reader, style sheets and layout may take it minutes); any other is
+    // evaluated as its plain characters.
     KTSealedTextDocument plain;
     std::unique_ptr<KTSealedTextDocument> read;
     if (progress) {
-        KTTextReadJob reading([text](QTextDocument* into) { return DVReportView::readRecordText(text, into); }, plain.defaultFont());
+        bool own = false;
+        const DVReportPageSetup setup = DVReportPageSetup::fromVariant(printInfo, &own);
+        KTTextReadJob reading(DVReportView::textToTry(text),
+                              DVReportTextView::readerGeometry(own ? setup : DVReportPageSetup::applicationDefault(), plain.defaultFont()),
+                              [text](QTextDocument* into) { return DVReportView::readRecordText(text, into); });
         QEventLoop loop;
         QObject::connect(&reading, &KTTextReadJob::finished, &loop, &QEventLoop::quit);
         QTimer poll;
@@ -130,7 +135,8 @@ std::unique_ptr<QTextDocument> DVReportPrintableMailMerge::evaluateForExport(con
             loop.exec(QEventLoop::AllEvents);
         if (!reading.isFinished())
             return nullptr;  // cancelled, or the program quitting: the read is given up
-        read = reading.takeDocument();
+        if (reading.outcome() == KTTextReadJob::Outcome::Editable)
+            read = reading.takeDocument();
         if (!read) {
             const QString characters = text.userType() == qMetaTypeId<KTAttributedString>() ? text.value<KTAttributedString>().string()
                                                                                              : text.toString();

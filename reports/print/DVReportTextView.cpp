@@ -7,7 +7,10 @@
 #include "reports/print/DVReportNSTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -200,6 +203,14 @@ void DVReportTextView::setPrintInfo(const std::optional<DVReportPageSetup>& setu
 void DVReportTextView::relayoutPages()
 {
     const DVReportPageSetup setup = printInfo();
+    // Pages drawn for another setup are drawn again by their reader.
+    if (showsPages() && !(picturesSetup_ == setup)) {
+        if (printing_)
+            relayoutAfterPrint_ = true;
+        else
+            emit pagesWanted();
+        return;
+    }
     // A finished text printing keeps the pages it prints; they follow the setup once it is done.
     if (finished_ && !(finishedSetup_ == setup) && printing_)
         relayoutAfterPrint_ = true;
@@ -335,6 +346,7 @@ void DVReportTextView::finishedLayoutEnded()
     finishedSetup_ = job->pageSetup();
     pageStarts_ = job->pageStarts();
     editor_->hide();
+    setFocusPolicy(Qt::StrongFocus);
     setPageCount(job->pageCount(), finishedSetup_);
     update();
     emit layoutEnded(true);
@@ -367,14 +379,66 @@ bool DVReportTextView::waitForLayout(QObject* context)
 void DVReportTextView::showTextStorage()
 {
     cancelLayout();
-    if (!finished_ && !editor_->isHidden())
+    if (!finished_ && !showsPages() && !editor_->isHidden())
         return;
     printCancelled_ = true;
     finished_.reset();
+    pagePictures_.clear();
+    pictures_.clear();
+    wholeSelected_ = false;
     pageStarts_.clear();
     editor_->show();
     syncPageCount();
     updateFrameWithPrintInfo(printInfo());
+}
+
+void DVReportTextView::showPages(QList<QByteArray> pages)
+{
+    cancelLayout();
+    printCancelled_ = true;  // a print of the text shown before stops
+    finished_.reset();
+    pageStarts_.clear();
+    pictures_.clear();
+    pagePictures_ = std::move(pages);
+    picturesSetup_ = printInfo();
+    wholeSelected_ = false;
+    setFocusPolicy(Qt::StrongFocus);
+    setEditable(false);
+    editor_->hide();
+    setPageCount(int(pagePictures_.size()), picturesSetup_);
+    update();
+}
+
+const QImage* DVReportTextView::pagePicture(int page)
+{
+    if (page < 0 || page >= pagePictures_.size())
+        return nullptr;
+    if (QImage* image = pictures_.object(page))
+        return image;
+    auto* image = new QImage(QImage::fromData(pagePictures_.at(page), "PNG"));
+    if (image->isNull()) {
+        delete image;
+        return nullptr;
+    }
+    pictures_.insert(page, image);
+    return pictures_.object(page);
+}
+
+KTTextReaderWire::Geometry DVReportTextView::readerGeometry(const QFont* font) const
+{
+    return readerGeometry(printInfo(), font ? *font : storage_->defaultFont());
+}
+
+KTTextReaderWire::Geometry DVReportTextView::readerGeometry(const DVReportPageSetup& setup, const QFont& font)
+{
+    KTTextReaderWire::Geometry geometry;
+    geometry.width = setup.paperSize.width();
+    geometry.pageSize = layoutPageSize(setup);
+    geometry.frameMargins = frameMargins(setup);
+    geometry.sheetHeight = setup.paperSize.height();
+    geometry.font = layoutDefaultFont(font);
+    geometry.pointDevice = true;
+    return geometry;
 }
 
 // The pages of a finished text, in one pass.
@@ -427,7 +491,7 @@ void DVReportTextView::removePageAtBottom()
 // always keeps at least one page.
 void DVReportTextView::syncPageCount()
 {
-    if (syncing_ || finished_)
+    if (syncing_ || finished_ || showsPages())
         return;
     syncing_ = true;
     const int wanted = std::max(1, storage_->documentLayout()->pageCount());
@@ -555,6 +619,66 @@ void DVReportTextView::drawPageText(const QTextDocument& text, const DVReportPag
         painter->restore();
 }
 
+bool DVReportTextView::takeReadOnlyKey(QKeyEvent* event, bool whole, bool selects)
+{
+    if (editable_)
+        return false;
+    if (selects && event->matches(QKeySequence::SelectAll)) {
+        wholeSelected_ = true;
+        update();
+        return true;
+    }
+    if (!whole)
+        return false;
+    if (event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace) {
+        wholeSelected_ = false;
+        emit replacementAsked(nullptr);
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        wholeSelected_ = false;
+        emit replacementAsked(QGuiApplication::clipboard()->mimeData());
+        return true;
+    }
+    return false;
+}
+
+bool DVReportTextView::event(QEvent* event)
+{
+    // The keys of a text shown read-only without the text view are this view's, not the menus'.
+    if (event->type() == QEvent::ShortcutOverride && takesReadOnlyKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool DVReportTextView::takesReadOnlyKey(const QKeyEvent* key) const
+{
+    return !editable_
+           && (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Delete)
+               || key->key() == Qt::Key_Backspace);
+}
+
+void DVReportTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (takeReadOnlyKey(event, wholeSelected_, true))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+void DVReportTextView::mousePressEvent(QMouseEvent* event)
+{
+    if (editor_->isHidden()) {
+        setFocus(Qt::MouseFocusReason);
+        if (wholeSelected_) {
+            wholeSelected_ = false;
+            update();
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void DVReportTextView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -575,6 +699,12 @@ void DVReportTextView::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(QColor::fromRgbF(0.79f, 0.79f, 0.79f), 1.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(pageFrames_[i].adjusted(-1, -1, 1, 1));
+        // Pages drawn by the reader are drawn onto their sheets.
+        if (const QImage* picture = showsPages() ? pagePicture(i) : nullptr)
+            painter.drawImage(sheet, *picture);
+        // Select All over pages shown without the text view tints the text areas.
+        if (wholeSelected_ && editor_->isHidden())
+            painter.fillRect(pageFrames_[i], QColor::fromRgbF(0.25f, 0.5f, 1.0f, 0.25f));
         // A finished text is drawn here, page by page; the text view on top draws the storage.
         if (finished_) {
             QTextFrame::iterator start = pageStarts_.value(i, finished_->rootFrame()->begin());
@@ -589,6 +719,8 @@ int DVReportTextView::printTo(QPagedPaintDevice* device)
         return 0;
     // A finished text is laid out already; the storage is laid out wholly first, so that nothing
     // is cut off.
+    if (showsPages())
+        return printPages(device);
     if (!finished_)
         relayoutPages();
     const QTextDocument* text = finished_ ? finished_.get() : storage_;
@@ -642,6 +774,34 @@ int DVReportTextView::printTo(QPagedPaintDevice* device)
     if (inSlices && printed > 0)
         emit printProgress(1.0f);
     // A page setup chosen meanwhile: the pages take it now.
+    if (relayoutAfterPrint_) {
+        relayoutAfterPrint_ = false;
+        relayoutPages();
+    }
+    return printed;
+}
+
+// The pages the reader drew, each onto a page of the device over the whole sheet.
+int DVReportTextView::printPages(QPagedPaintDevice* device)
+{
+    device->setPageLayout(picturesSetup_.pageLayout());
+    QPainter painter;
+    if (!painter.begin(device))
+        return 0;
+    printing_ = true;
+    const double scale = device->logicalDpiX() / 72.0;
+    painter.scale(scale, device->logicalDpiY() / 72.0);
+    const QRectF sheet(QPointF(-picturesSetup_.margins.left(), -picturesSetup_.margins.top()), picturesSetup_.paperSize);
+    int printed = 0;
+    for (int i = 0; i < pagePictures_.size(); ++i) {
+        if (i > 0)
+            device->newPage();
+        if (const QImage* picture = pagePicture(i))
+            painter.drawImage(sheet, *picture);
+        printed = i + 1;
+    }
+    painter.end();
+    printing_ = false;
     if (relayoutAfterPrint_) {
         relayoutAfterPrint_ = false;
         relayoutPages();

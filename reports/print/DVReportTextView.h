@@ -18,6 +18,10 @@
 #include "reports/print/DVReportLayoutJob.h"
 #include "reports/print/DVReportPageSetup.h"
 
+#include "platform/KTTextReaderWire.h"
+
+#include <QCache>
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QTextFrame>
@@ -27,6 +31,8 @@
 #include <optional>
 
 class DVReportNSTextView;
+class QKeyEvent;
+class QMimeData;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -60,8 +66,17 @@ public:
     bool waitForLayout(QObject* context = nullptr);
     // The finished text shown (null while the view shows its storage).
     const QTextDocument* finishedText() const { return finished_.get(); }
-    // Shows the storage again, dropping a finished text shown or being laid out.
+    // Shows the storage again, dropping a finished text or pages shown, or a text being laid out.
     void showTextStorage();
+    // Shows the pages of a text as KTTextReader drew them (PNG, at the geometry readerGeometry()
+    // gave for this view's page setup), not editable; they are printed as they are drawn. Another
+    // page setup chosen meanwhile asks for them again (pagesWanted()).
+    void showPages(QList<QByteArray> pages);
+    bool showsPages() const { return !pagePictures_.isEmpty(); }
+    // Where a text of this view is shown, for the reader process: the pages of the setup, the
+    // point device, the font (the storage's unless given).
+    KTTextReaderWire::Geometry readerGeometry(const QFont* font = nullptr) const;
+    static KTTextReaderWire::Geometry readerGeometry(const DVReportPageSetup& setup, const QFont& font);
     // Whether a text is short enough to be laid out at once on the window's thread (Qt lays
     // out some 250,000 characters a second), in few enough runs of one format
     // (KTSealedTextDocument::laidOutRuns); another is shown with showFinishedText().
@@ -119,12 +134,26 @@ public:
     // Follows the width of the widget it is placed in; the height stays the pages' height.
     void followSuperviewWidth();
 
+    // The keys by which the person replaces a text shown read-only, whole: true when the key was
+    // taken. `whole`: the whole text is selected (Select All is taken only when `selects`).
+    bool takeReadOnlyKey(QKeyEvent* event, bool whole, bool selects);
+    // Whether the key is one of those while the text is read-only (the menus leave it to the view).
+    bool takesReadOnlyKey(const QKeyEvent* key) const;
+
 signals:
     void layoutProgress(float progress);
     void layoutEnded(bool shown);
+    // The pages shown (showPages()) were drawn for another page setup than the one now chosen.
+    void pagesWanted();
+    // The person replaces the whole of a text shown read-only (Select All, then Delete or
+    // Backspace: none; or Paste: what was pasted).
+    void replacementAsked(const QMimeData* replacement);
     void printProgress(float progress);
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -143,6 +172,7 @@ private:
     void startLayout(std::unique_ptr<QTextDocument> text, QThread* retire);
     void setPageCount(int pages, const DVReportPageSetup& setup);
     void finishedLayoutEnded();
+    int printPages(QPagedPaintDevice* device);
     // Draws the part of a text laid out with setup that lies on one page's text area (painter:
     // none to only find where the next page starts).
     static void drawPageText(const QTextDocument& text, const DVReportPageSetup& setup, QPainter* painter, int page,
@@ -153,12 +183,19 @@ private:
     QList<QRectF> pageFrames_;
     std::optional<DVReportPageSetup> pinfo_;
     bool editable_ = true;
+    // Select All over pages shown without the text view (a finished text, a reader's pages).
+    bool wholeSelected_ = false;
     bool syncing_ = false;
     bool applyingGeometry_ = false;
     // A finished text shown, the page setup it is laid out with and where its pages start.
     DVReportLayoutJob::LaidOutText finished_;
     DVReportPageSetup finishedSetup_;
     QList<QTextFrame::iterator> pageStarts_;
+    // The pages drawn by the reader process, the setup they were drawn for, and the last few read.
+    QList<QByteArray> pagePictures_;
+    DVReportPageSetup picturesSetup_;
+    QCache<int, QImage> pictures_{8};
+    const QImage* pagePicture(int page);
     std::unique_ptr<DVReportLayoutJob> layoutJob_;
     bool printing_ = false;
     bool printCancelled_ = false;

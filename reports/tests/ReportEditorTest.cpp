@@ -237,7 +237,9 @@ TEST(ReportEditor, PastedRichTextReadsNoFileAndIsBounded)
     };
     paste(QStringLiteral("<body background='%1'><p><img src='%1'>pasted</p></body>").arg(pipe.path()), "pasted");
     EXPECT_TRUE(text->toPlainText().contains("pasted"));
+    // Past the bounds: its plain characters are stored whole, and the text is read again.
     paste(QStringLiteral("<b>").repeated(100000) + "deep" + QStringLiteral("</b>").repeated(100000), "deep");
+    ASSERT_TRUE(KTTestWait::until([&] { return !editor.isReading(); }));
     EXPECT_TRUE(text->toPlainText().endsWith("deep"));
     EXPECT_FALSE(pipe.opened());
 }
@@ -310,7 +312,12 @@ TEST(ReportEditor, CleanUpStoresOnlyChanges)
              e.boldCurrent();
          },
          true},
-        {"restyled", [](DVReportView& e) { e.templateBar()->clickAt(DVTemplateBar::thumbRect(1, e.templateBar()->height()).center()); }, true},
+        {"restyled",
+         [](DVReportView& e) {
+             e.templateBar()->clickAt(DVTemplateBar::thumbRect(1, e.templateBar()->height()).center());
+             ASSERT_TRUE(KTTestWait::until([&] { return !e.isReading(); }));
+         },
+         true},
         // The pages' margins are the page setup's, not the text's: the text stays as stored.
         {"given a page setup", [](DVReportView& e) { e.setPageSetup(DVReportPageSetup{QSizeF(595, 842), QMarginsF(50, 50, 50, 50)}); }, true, false},
     };

@@ -7,6 +7,7 @@
 #include "platform/KTFontName.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTPropertyList.h"
+#include "platform/KTReplaceChangedQuestion.h"
 #include "platform/KTSettings.h"
 #include "scripting/colouring/KTEditorFont.h"
 #include "scripting/colouring/KTSyntaxPrefCheckCell.h"
@@ -687,6 +688,21 @@ KTSyntaxPrefController::ImportResult KTSyntaxPrefController::importStyleFile(con
     return ImportResult::Imported;
 }
 
+void KTSyntaxPrefController::writeStyleAsAgreed(QWidget* window, const QString& file, const KTFileStamp& agreed)
+{
+    // Written by someone else while the person was asked to replace it: asked again.
+    if (!KTReplaceChangedQuestion::isAsSeen(file, agreed)) {
+        KTReplaceChangedQuestion::ask(window, QStringLiteral("Export Style"), file, this,
+                                      [this, window, file](bool replace, const KTFileStamp& seen) {
+                                          if (replace)
+                                              writeStyleAsAgreed(window, file, seen);
+                                      });
+        return;
+    }
+    if (!exportCurrentStyle(file))
+        KTEnvironment::beep();
+}
+
 void KTSyntaxPrefController::importExport(int segment)
 {
     QWidget* window = view_ ? view_->window() : nullptr;
@@ -699,9 +715,8 @@ void KTSyntaxPrefController::importExport(int segment)
         auto* panel = new KTFilePanel(window, QStringLiteral("Export Style"), KTFilePanel::SaveFile);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->selectFile(KTSettings::standard().string(kThemeTitle));
-        connect(panel, &QFileDialog::fileSelected, this, [](const QString& file) {
-            if (!exportCurrentStyle(file))
-                KTEnvironment::beep();
+        connect(panel, &QFileDialog::fileSelected, this, [this, window, panel](const QString& file) {
+            writeStyleAsAgreed(window, file, panel->chosenStamp());
         });
         panel->open();
     }

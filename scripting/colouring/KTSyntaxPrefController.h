@@ -15,6 +15,7 @@
 // instance is the pane: its view() is what the preferences window shows as "Script Editor".
 // Every edit in the pane writes the whole theme back to the settings at once.
 
+#include "platform/KTFileStamp.h"
 #include "scripting/colouring/NSColor_Operations.h"
 
 #include <QFont>
@@ -133,6 +134,9 @@ public:
     bool forkCurrentStyle(bool allowCancel);
 
 private:
+    // Writes the current theme to file, which may replace only what the person agreed to (as the
+    // export panel's question showed it); written by someone else since, it is asked again.
+    void writeStyleAsAgreed(QWidget* window, const QString& file, const KTFileStamp& agreed);
     void awakeFromNib();
     void rebuildThemeMenu();
     void rewriteAllColours(const std::function<KTCalibratedColor(const KTCalibratedColor&)>& change);

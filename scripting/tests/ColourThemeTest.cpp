@@ -1,20 +1,29 @@
 // Colour themes: colour strings, colour arithmetic, the theme store with its two folders, theme
 // files from outside, import and export, and the Script Editor pane's edits.
 #include "core/util/RNColor.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTPropertyList.h"
+#include "platform/KTReplaceChangedQuestion.h"
 #include "platform/KTSettings.h"
+#include "platform/testing/KTTestWait.h"
 #include "scripting/colouring/KTSyntaxPrefColorWell.h"
 #include "scripting/colouring/KTSyntaxPrefController.h"
 #include "scripting/colouring/KTSyntaxPrefSlider.h"
 #include "scripting/colouring/KTSyntaxPrefTableView.h"
 #include "scripting/colouring/SMLSyntaxColouring.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using Pref = KTSyntaxPrefController;
@@ -229,6 +238,64 @@ TEST_F(ThemeStore, ExportImportRoundTrip)
     EXPECT_EQ(pane.importStyleFile(junk), Pref::ImportResult::NotAStyle);
     EXPECT_FALSE(QFile::exists(userFile("Junk")));
     EXPECT_EQ(alerts, (QStringList{"Style Already Exists", "Not a Style"}));
+}
+
+// Export Style onto a file that is written while the panel asks whether to replace it: the theme
+// replaces it only once the person agrees again, to what is there then.
+TEST_F(ThemeStore, ExportOntoAFileWrittenWhileAskedAsksAgain)
+{
+    ASSERT_TRUE(Pref::setStyleNamed("Cupertino"));
+    for (const QString answer : {QString("Cancel"), QString("Replace")}) {
+        SCOPED_TRACE(answer.toStdString());
+        Pref pane;
+        pane.view()->show();
+        const QString file = dir.filePath("Theme.plist");
+        writeFile(file, "before");
+        pane.importExport(1);
+        QFileDialog* panel = nullptr;
+        ASSERT_TRUE(KTTestWait::until([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QFileDialog*>(w); found && found->isVisible())
+                    panel = found;
+            return panel != nullptr;
+        }));
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(name);
+        QApplication::setActiveWindow(panel);
+        name->setFocus();
+        name->setText(file);
+        QTest::keyClick(name, Qt::Key_Return);
+        QMessageBox* box = nullptr;
+        const auto shown = [&](const QString& objectName) {
+            return KTTestWait::until([&] {
+                box = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* found = qobject_cast<QMessageBox*>(w); found && found->isVisible() && found->objectName() == objectName)
+                        box = found;
+                return box != nullptr;
+            });
+        };
+        const auto click = [&](const QString& text) {
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == text)
+                    b->click();
+            QApplication::processEvents();
+        };
+        ASSERT_TRUE(shown(KTFilePanel::replaceQuestionName()));
+        writeFile(file, "written meanwhile");
+        click("Replace");
+        ASSERT_TRUE(shown(KTReplaceChangedQuestion::objectName())) << "replaced without asking again";
+        const auto contents = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        EXPECT_EQ(contents(), "written meanwhile");
+        click(answer);
+        if (answer == "Cancel")
+            EXPECT_EQ(contents(), "written meanwhile");
+        else
+            EXPECT_TRUE(Pref::readStyleFile(file).has_value()) << contents().left(60).toStdString();
+    }
 }
 
 TEST_F(ThemeStore, PaneEditsAndTheSaveQuestion)

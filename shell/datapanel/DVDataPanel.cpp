@@ -30,6 +30,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
+#include <utility>
 
 namespace {
 
@@ -331,19 +332,84 @@ void DVDataPanel::placeOnScreen()
 
 void DVDataPanel::makeKeyAndOrderFront()
 {
-    if (!panel_->isVisible())
+    const bool showing = !panel_->isVisible();
+    QWidget* front = QApplication::activeWindow();
+    if (showing)
         placeOnScreen();
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
+    if (showing)
+        showChosenCell(front == panel_ ? nullptr : front);
+}
+
+void DVDataPanel::forgetTarget()
+{
+    showPane(naPan_);
+    datasource_ = nullptr;
+    table_.clear();
+    column_.clear();
+    rowid_.clear();
+    datatype_.clear();
+    recordId_ = -1;
+    delegate_ = nullptr;
+}
+
+void DVDataPanel::showChosenCell(QWidget* front)
+{
+    Chosen chosen = std::exchange(chosen_, Chosen());
+    if (!chosen.asked) {
+        // Nothing asked while hidden: the cell shown before, read again.
+        chosen.asked = true;
+        chosen.column = column_;
+        if (datasource_) {
+            chosen.source = datasource_;
+            chosen.row = row_;
+            chosen.record = recordId_;
+        } else {
+            chosen.table = table_;
+            chosen.rowid = rowid_;
+            chosen.database = database_;
+            chosen.delegate = delegate_;
+        }
+    }
+    const auto inFront = [front](const QWidget* view) {
+        return view && view->isVisible() && (!front || view->window() == front);
+    };
+    if (auto* source = dynamic_cast<DVDataPanelSource*>(chosen.source.data());
+        source && !chosen.column.isEmpty() && inFront(source->cellView())) {
+        const int row = chosen.record >= 0 ? source->rowOfRecord(chosen.record, qMax(0, chosen.row)) : chosen.row;
+        if (row >= 0) {
+            startEditingForDatasource(chosen.source, chosen.column, row);
+            return;
+        }
+    } else if (auto* view = qobject_cast<QWidget*>(chosen.delegate.data());
+               view && chosen.database && !chosen.column.isEmpty() && inFront(view)) {
+        startEditingForTable(chosen.table, chosen.column, chosen.rowid, chosen.database, view);
+        return;
+    }
+    // No cell, one whose record went, or one of a view no longer in front: nothing to edit.
+    if (!paneIsNA())
+        complete();
+    forgetTarget();
 }
 
 // ---- Pointing ----------------------------------------------------------------------------------
 
 void DVDataPanel::startEditingForDatasource(QObject* dataSource, const QString& column, int row)
 {
-    if (!panel_->isVisible())
+    if (!panel_->isVisible()) {
+        // Kept for when the panel shows: the cell of the record the row shows now.
+        chosen_ = Chosen();
+        chosen_.asked = true;
+        if (auto* source = dynamic_cast<DVDataPanelSource*>(dataSource); source && row != -1) {
+            chosen_.source = dataSource;
+            chosen_.column = column;
+            chosen_.row = row;
+            chosen_.record = source->recordIdAt(row);
+        }
         return;
+    }
     if (!paneIsNA())
         complete();
     table_.clear();
@@ -379,8 +445,18 @@ void DVDataPanel::startEditingForDatasource(QObject* dataSource, const QString& 
 void DVDataPanel::startEditingForTable(const QString& table, const QString& column, const QString& rowid,
                                        KTDatabase* database, QObject* delegate)
 {
-    if (!panel_->isVisible())
+    if (!panel_->isVisible()) {
+        chosen_ = Chosen();
+        chosen_.asked = true;
+        if (delegate && database && !column.isEmpty()) {
+            chosen_.table = table;
+            chosen_.column = column;
+            chosen_.rowid = rowid;
+            chosen_.database = database;
+            chosen_.delegate = delegate;
+        }
         return;
+    }
     if (!paneIsNA())
         complete();
     database_ = database;
@@ -596,6 +672,7 @@ void DVDataPanel::reloadData()
 
 void DVDataPanel::documentDidBecomeInvalid()
 {
+    chosen_ = Chosen();
     showPane(naPan_);
     curCtrl_ = nullptr;
     datasource_ = nullptr;

@@ -11,6 +11,11 @@
 // since), or a stored cell (table, column, row id: read with a bound SELECT and written through
 // the database's validated write, with a refusal shown on the document window).
 //
+// Pointed at a cell while hidden, the panel keeps what it showed, and shows the cell asked for
+// last when it is shown again (by whatever shows it: Space, the toolbar, a menu item, a double
+// click), found by its record wherever its row is then, and only while the view that asked is
+// in front; else it shows no cell, and nothing is written.
+//
 // Writes reach the database only while the panel is the active window, or when a well reports
 // a drop (forceAction). Leaving the panel commits what was typed. A Date cell without a value
 // shows "No Date" and writes nothing until a date is picked. A text longer than the text editor
@@ -145,6 +150,11 @@ private:
     void showNotApplicable(const QString& why);
     bool paneIsNA() const;
     void setEmptyDate(bool empty);
+    // Shown: the cell asked for while hidden, else the one shown before (read again), when the
+    // view that asked is in front (`front`, the active window before the panel showed); else
+    // no cell.
+    void showChosenCell(QWidget* front);
+    void forgetTarget();
 
     QWidget* panel_ = nullptr;
     bool placed_ = false;  // shown once: later shows keep where the person moved it
@@ -164,6 +174,20 @@ private:
     QWidget* curPan_ = nullptr;
     QWidget* curCtrl_ = nullptr;
     QVariant shownValue_;  // the editor's value as shown; an unchanged value is not written again
+    // The cell asked for while the panel was hidden (a grid cell by its record, or a stored cell);
+    // `asked` with no column: no cell.
+    struct Chosen {
+        bool asked = false;
+        QPointer<QObject> source;
+        QString column;
+        int row = -1;
+        qint64 record = -1;
+        QString table;
+        QString rowid;
+        KTDatabase* database = nullptr;
+        QPointer<QObject> delegate;  // a stored cell: the form view that asked (it holds the database)
+    };
+    Chosen chosen_;
 
     QWidget* textPan_ = nullptr;
     QWidget* numPan_ = nullptr;

@@ -8,6 +8,7 @@
 
 class KTDatabase;
 class QObject;
+class QWidget;
 
 class DVDataPanelSource {
 public:
@@ -23,6 +24,8 @@ public:
     virtual void setObjectValue(const QVariant& value, const QString& identifier, int row) = 0;
     virtual KTDatabase* database() const = 0;
     virtual QString pureName() const = 0;
+    // The view that shows the cells (the grid): a cell is shown in the panel only while it is.
+    virtual QWidget* cellView() const { return nullptr; }
 
     // Rows are read again behind the panel's back (another program's change); a cell is kept by
     // its record. The record (id) a row shows now; -1 for none.
