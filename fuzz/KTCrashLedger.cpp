@@ -211,7 +211,7 @@ void KTCrashLedger::saved(MyDocument* doc, const QString& path)
         if (!working.contains(e.table))
             working.insert(e.table, read(workingCopyOf(doc), e.table, false, renamed_.value(e.table)));
         const Table& t = working[e.table];
-        if (t.ok() && sameStored(t.value(e.id, e.field), e.stored, e.type))
+        if (t.ok() && t.rows.contains(e.id) && sameStored(t.value(e.id, e.field), e.stored, e.type))
             current << e;
         else if (!t.ok())
             current << e;  // unknown: kept, and not looked for in the package now
@@ -298,6 +298,7 @@ void KTCrashLedger::beginEdit(const Edit& edit, int step)
     turnsSinceCommit_ = -1;
     oldValue_ = before_.value(edit.id, edit.field);
     words_.clear();
+    notes_.clear();
     outsideDeleted_.clear();
     outsideInserted_.clear();
     outsideUpdated_.clear();
@@ -330,6 +331,12 @@ void KTCrashLedger::setTyped(const QString& typed)
     const std::optional<QVariant> expected = formatting.valueFromTypedText(typed);
     takesText_ = expected.has_value();
     expectedStored_ = expected ? edit_->doc->database()->nativeToDb(*expected, edit_->table, edit_->field, false) : QString();
+}
+
+void KTCrashLedger::note(const QString& words)
+{
+    if (edit_)
+        notes_ << words;
 }
 
 void KTCrashLedger::committed()
@@ -416,8 +423,12 @@ QString KTCrashLedger::decide()
     for (auto it = after.rows.constBegin(); it != after.rows.constEnd(); ++it) {
         if (before_.rows.contains(it.key()) || outsideInserted_.contains(it.key()) || scripts)
             continue;
+        // (the new record may hold the typed value as its default: a fault only when the
+        // record typed into does not hold it)
         const QVariant typedThere = after.value(it.key(), e.field);
-        if (!mayAdd || (!expectedStored_.isEmpty() && sameStored(typedThere, expectedStored_, fieldType_)))
+        const bool landedThere = !expectedStored_.isEmpty() && sameStored(typedThere, expectedStored_, fieldType_)
+            && !sameStored(after.value(e.id, e.field), expectedStored_, fieldType_);
+        if (!mayAdd || landedThere)
             others << QStringLiteral("record %1 was added%2").arg(it.key()).arg(mayAdd ? QStringLiteral(", holding what was typed") : QString());
     }
     bool targetChanged = false;
@@ -518,11 +529,12 @@ QString KTCrashLedger::decide()
         return fields.isEmpty() ? QStringLiteral("(none)") : fields.join(QStringLiteral(", "));
     };
     return QStringLiteral("A write did not land where it was aimed: %1 (the edit began at step %2%3):\n  %4\n"
-                          "  record %5 before: %6\n  record %5 after: %7")
+                          "  record %5 before: %6\n  record %5 after: %7%8")
         .arg(describe(done))
         .arg(step)
         .arg(said.isEmpty() ? QString() : QStringLiteral("; the program said: ") + said.join(QStringLiteral(" / ")))
         .arg(wrong.join(QStringLiteral("\n  ")))
         .arg(done.id)
-        .arg(record(before_, done.id), record(after, done.id));
+        .arg(record(before_, done.id), record(after, done.id),
+             notes_.isEmpty() ? QString() : QStringLiteral("\n  ") + notes_.join(QStringLiteral("\n  ")));
 }

@@ -86,6 +86,8 @@ public:
     void setTyped(const QString& typed);
     // The gesture that ends the edit was made.
     void committed();
+    // Words on the state of the program as the edit went, for a finding's record.
+    void note(const QString& words);
     // Each turn: answers a finding ("" while there is none); an edit committed is decided once
     // its value or the program's words are there, or after a number of turns.
     QString poll();
@@ -135,6 +137,7 @@ private:
     QString expectedStored_;     // ... as this stored text
     QVariant oldValue_;
     QStringList words_;
+    QStringList notes_;
     bool scriptRan_ = false;
     bool savedDuringEdit_ = false;
     QString savedPathDuringEdit_;

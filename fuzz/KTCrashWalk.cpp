@@ -286,15 +286,21 @@ void KTCrashWalk::turn()
     // What the programs the program started reported (looked for a few times a second), and
     // what the walk's own checks found.
     const QStringList reports = ++turns_ % 16 == 0 ? KTCrashSandbox::childReports() : QStringList();
-    if (!reports.isEmpty()) {
-        QString text;
-        for (const QString& report : reports) {
-            QFile file(report);
-            if (file.open(QIODevice::ReadOnly))
-                text += QStringLiteral("--- %1:\n").arg(report) + QString::fromLocal8Bit(file.read(200000));
+    QString reported;
+    for (const QString& report : reports) {
+        QFile file(report);
+        const QString text = file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.read(200000)) : QString();
+        // The text reader is ended at its memory bound by the sanitizer's own limit: the bound
+        // working, no fault.
+        if (text.contains(QLatin1String("hard rss limit exhausted"))) {
+            std::fprintf(stderr, "crash finder: a program the walk's program started was ended at its memory bound (%s)\n",
+                         qPrintable(report));
+            continue;
         }
-        stop(text + QStringLiteral("\nA program the walk's program started stopped at a sanitizer's report (above)"), 1);
+        reported += QStringLiteral("--- %1:\n").arg(report) + text;
     }
+    if (!reported.isEmpty())
+        stop(reported + QStringLiteral("\nA program the walk's program started stopped at a sanitizer's report (above)"), 1);
     if (!actors_->childFault().isEmpty())
         stop(actors_->childFault(), 1);
     actors_->turn(step_);

@@ -726,9 +726,18 @@ std::optional<KTCrashWalk::Step> KTCrashWork::gridEdit(Rng& rng, MyDocument* doc
                     QPointer<QWidget> port(tvGuard->viewport());
                     QPointer<PressedRecord> pressed(new PressedRecord(gridGuard, tvGuard));
                     runEdit(own, e, {[this, port, cell, twice] { walk_->mouse(port, cell.center(), twice ? DoubleClick : Click); }},
-                            [pressed] {
+                            [pressed, tvGuard, cell] {
                                 const qint64 id = pressed ? pressed->id : -1;
                                 delete pressed.data();
+                                // An editor of another cell that the click left open (a list's
+                                // token editor) would take the keys: the edit is not the cell's.
+                                QWidget* focus = QApplication::focusWidget();
+                                if (tvGuard && focus && tvGuard->viewport()->isAncestorOf(focus)
+                                    && !QRect(focus->mapTo(tvGuard->viewport(), QPoint(0, 0)), focus->size()).intersects(cell)) {
+                                    std::fprintf(stderr, "crash finder: the click on the cell left the editor of another cell "
+                                                         "open, with the keys\n");
+                                    return qint64(-1);
+                                }
                                 return id;
                             },
                             [tvGuard] { return editorTextIn(tvGuard); }, commit, typed);
@@ -784,13 +793,15 @@ std::optional<KTCrashWalk::Step> KTCrashWork::dataPanelEdit(Rng& rng, MyDocument
                 return;
             const int row = shownRows.at(pick(own, int(shownRows.size())));
             const QRect other = cellRect(tvGuard, row, 0);
-            if (qEnvironmentVariableIsSet("KELTO_FINDER_DEBUG")) {
-                DVDataPanel* p = DVDataPanel::lazySharedManager();
-                std::fprintf(stderr, "DEBUG panel commit: click row %d at (%d,%d) empty=%d; panel record %lld column %s text '%s' active=%d suspended=%d\n",
-                             row, other.center().x(), other.center().y(), other.isEmpty(), p ? (long long)p->recordId() : -9,
-                             p ? qPrintable(p->column()) : "", p && p->textCtrl() ? qPrintable(p->textCtrl()->toPlainText().left(40)) : "",
-                             p && p->panel() ? p->panel()->isActiveWindow() : -1, p ? p->writesSuspended() : -1);
-            }
+            // What the Data window was as the person left it, for the finding's words.
+            if (DVDataPanel* p = DVDataPanel::lazySharedManager())
+                ledger_->note(QStringLiteral("as the grid was clicked the Data window was %1, its writes %2, pointed at "
+                                             "record %3's “%4”")
+                                  .arg(p->panel() && p->panel()->isActiveWindow() ? QStringLiteral("the active window")
+                                                                                   : QStringLiteral("not the active window"),
+                                       p->writesSuspended() ? QStringLiteral("suspended") : QStringLiteral("allowed"))
+                                  .arg(p->recordId())
+                                  .arg(p->column()));
             if (!other.isEmpty())
                 walk_->mouse(tvGuard->viewport(), other.center(), Click);
         };
