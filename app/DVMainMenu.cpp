@@ -40,7 +40,7 @@ bool hasDocument() { return current() != nullptr; }
 bool hasSavedDocument()
 {
     KTDocumentBase* doc = current();
-    return doc && !doc->filePath().isEmpty() && doc->isDocumentEdited();
+    return doc && !doc->filePath().isEmpty() && doc->hasChanges();
 }
 
 void closeDocument()

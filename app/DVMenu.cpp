@@ -18,6 +18,7 @@
 #include "document/MyDocument.h"
 #include "core/util/DVWindowHelpers.h"
 #include "platform/KTSettings.h"
+#include "platform/KTWorkHold.h"
 #include "scripting/console/KTGlobalScriptConsoleController.h"
 #include "scripting/runner/KTFormScriptBridge.h"
 #include "scripting/runner/KTJavascriptRunController.h"
@@ -283,6 +284,9 @@ void DVMenu::loadMainInterface()
         KTActivationRelay::install();
         // Every file panel, Qt's own among them, shows a document package as one document.
         KTFilePanel::installForApplication();
+        // No window, panel or document goes while an event loop runs inside a turn of the main
+        // one (a modal dialog's, a menu's, a drag's): it goes once that loop has ended.
+        KTWorkHold::installForApplication();
         // The ticket reporter comes with the main interface: it keeps the unclean-exit flag.
         bugReporter_ = new CorbeckBugReporter(this);
         mainMenu_ = new DVMainMenu(this);

@@ -5,6 +5,7 @@
 #include "app/KTDocumentController.h"
 #include "app/KTInstanceChannel.h"
 #include "platform/KTPlainLabels.h"
+#include "platform/KTWorkHold.h"
 #include "services/DVSoftwareUpdate.h"
 #include "toolkit/controls/AllBlue.h"
 
@@ -72,5 +73,5 @@ int main(int argc, char** argv)
     menu.awakeFromNib();
     DVSoftwareUpdate::checkAtStartup(&menu);  // when the preferences ask for it
     QObject::connect(&channel, &KTInstanceChannel::pathsReceived, &menu, &DVMenu::openPathsFromAnotherStart);
-    return app.exec();
+    return KTWorkHold::execMainLoop();  // the loop every nested one runs inside
 }

@@ -11,6 +11,7 @@
 #include "core/data/KTRelationshipAudit.h"
 #include "design/DVTableOptionsPane.h"
 #include "design/FieldDesign.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTImage.h"
@@ -355,6 +356,18 @@ void DVTableDesignView::buildView()
     afncancel_->setGeometry(364 + 4, 18, 90, 28);
     connect(afnOK_, &QPushButton::clicked, this, [this] { askForNameSheetFinished(afnOK_); });
     connect(askForNameText_, &QLineEdit::returnPressed, this, [this] { askForNameSheetFinished(afnOK_); });
+    // A name typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(askForNameText_, [this] {
+        const QString typed = askForNameText_->text();
+        if (!newInstance_ && typed == pureName_) {
+            askForNameSheetFinished(afnOK_);
+            return QString();
+        }
+        if (const auto [title, why] = nameRefusal(typed); !why.isEmpty())
+            return QStringLiteral("\u201C%1\u201D is not taken as the table\u2019s name: %2").arg(typed, why);
+        askForNameSheetFinished(afnOK_);
+        return QString();
+    }, this, [this] { return attsIsOut_; });
     connect(afncancel_, &QPushButton::clicked, this, [this] { askForNameSheetCancel(afncancel_); });
     askForNameText_->installEventFilter(this);  // Escape is the panel's Cancel
 
@@ -1281,25 +1294,28 @@ void DVTableDesignView::showNameSheetButtonPressed(QObject*)
     revalidateToolbar();
 }
 
+std::pair<QString, QString> DVTableDesignView::nameRefusal(const QString& text) const
+{
+    if (!isSuitableTableName(text))
+        return {QStringLiteral("Unsuitable Characters"),
+                QStringLiteral("Tables names may only contain letters, numbers, spaces, underscores and hyphens. "
+                               "Please choose another.")};
+    const QStringList taken = database_ ? database_->tablesList() : QStringList();
+    if (!KTTableName::namedIn(taken, text).isNull())
+        return {QStringLiteral("Name Already Exists"),
+                QStringLiteral("This name is already in use by another table. Please choose another.")};
+    return {};
+}
+
 void DVTableDesignView::askForNameSheetFinished(QObject*)
 {
     tableView_->setFocus();
     const QString text = askForNameText_->text();
     if (newInstance_ || text != pureName_) {
-        if (!isSuitableTableName(text)) {
+        if (const auto [title, why] = nameRefusal(text); !why.isEmpty()) {
             KTEnvironment::beep();
             atts_->flash();
-            alert(QStringLiteral("Unsuitable Characters"),
-                  QStringLiteral("Tables names may only contain letters, numbers, spaces, underscores and hyphens. "
-                                 "Please choose another."));
-            return;
-        }
-        const QStringList taken = database_ ? database_->tablesList() : QStringList();
-        if (!KTTableName::namedIn(taken, text).isNull()) {
-            KTEnvironment::beep();
-            atts_->flash();
-            alert(QStringLiteral("Name Already Exists"),
-                  QStringLiteral("This name is already in use by another table. Please choose another."));
+            alert(title, why);
             return;
         }
         if (newInstance_) {

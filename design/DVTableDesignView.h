@@ -79,6 +79,12 @@ public:
     // waits for the person's own leaving of the tab.
     void saveWork() override;
     bool holdsUnstoredWork() const override { return !refusal_.isEmpty(); }
+    QString unstoredWorkRefusal() const override
+    {
+        return refusal_.isEmpty()
+            ? QString()
+            : QStringLiteral("The design of the table \u201C%1\u201D is not stored: %2").arg(pureName_, refusal_);
+    }
     // A refresh keeps a design whose last commit was refused: it is the person's pending work.
     void refresh() override;
     void itemDidRename(const QString& kind, const QString& oldName, const QString& newName) override;
@@ -140,6 +146,9 @@ public:
     // ---- Name panel ----------------------------------------------------------------------
     Q_INVOKABLE void showNameSheetButtonPressed(QObject* sender = nullptr);
     Q_INVOKABLE void askForNameSheetFinished(QObject* sender = nullptr);
+    // Why a typed name cannot be given to the table (the alert's title and words); nothing when
+    // it can.
+    std::pair<QString, QString> nameRefusal(const QString& text) const;
     Q_INVOKABLE void askForNameSheetCancel(QObject* sender = nullptr);
     QLineEdit* askForNameText() const { return askForNameText_; }
     DVAttributesView* atts() const { return atts_; }

@@ -4,6 +4,7 @@
 #include "core/data/KTFieldFormatting.h"
 #include "design/DVTableDesignView.h"
 #include "design/FieldDesign.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTEnvironment.h"
 #include "toolkit/animation/RNAnimationClock.h"
 #include "toolkit/animation/RNBlockAnimator.h"
@@ -190,6 +191,12 @@ void DVTableOptionsPane::buildControls()
             dictionary_.set(kDefault, text);
     });
     connect(defaultField_, &QLineEdit::editingFinished, this, [this] { takeTypedDefault(); });
+    // A Number's or a Date's default being typed is read before the document saves or closes; one
+    // it cannot read is said in the field's words.
+    KTEditsUnderWay::add(defaultField_,
+                         {[this] { return defaultField_->isVisible() && defaultField_->isModified() && readsTypedDefault(); },
+                          [this] { return takeTypedDefault() ? QString() : defaultRefusal_->text(); },
+                          {}});
     bind([this] { showDefault(); });
     defaultRefusal_ = new QLabel;
     defaultRefusal_->setObjectName(QStringLiteral("defaultRefusal"));

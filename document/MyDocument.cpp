@@ -15,6 +15,7 @@
 #include "panels/DVOverview.h"
 #include "panels/KTOverviewBG.h"
 #include "platform/KTModalAlert.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTWorkHold.h"
 #include "platform/KTDocumentControllerBase.h"
@@ -944,6 +945,32 @@ void cleanUpController(QObject* controller, TabWork why)
 
 void MyDocument::cleanUpAll() { cleanUpTabs(nullptr); }
 
+QStringList MyDocument::storeWorkUnderWay()
+{
+    QStringList refused;
+    if (!tabView_ || ignoreTabCleanups_)
+        return refused;
+    cleanUpTabs(nullptr);
+    for (KTTabViewItem* item : tabView_->tabViewItems()) {
+        auto* view = qobject_cast<DVIdentifiedView*>(item->view());
+        auto* unstored = dynamic_cast<DVTabUnstoredWork*>(view ? view->controller() : nullptr);
+        if (!unstored || !unstored->holdsUnstoredWork())
+            continue;
+        const QString why = unstored->unstoredWorkRefusal();
+        refused << (why.isEmpty() ? QStringLiteral("The work in the tab \u201C%1\u201D could not be stored.").arg(item->label())
+                                  : why);
+    }
+    return refused;
+}
+
+bool MyDocument::holdsWorkUnderWay() const
+{
+    for (QObject* controller : tabControllers())
+        if (auto* unstored = dynamic_cast<DVTabUnstoredWork*>(controller); unstored && unstored->holdsUnstoredWork())
+            return true;
+    return false;
+}
+
 void MyDocument::cleanUpTabs(const QWidget* except, bool saving)
 {
     if (!tabView_)
@@ -956,6 +983,13 @@ void MyDocument::cleanUpTabs(const QWidget* except, bool saving)
     for (const QPointer<KTTabViewItem>& item : items) {
         auto* view = item ? qobject_cast<DVIdentifiedView*>(item->view()) : nullptr;
         if (!view || view == except)
+            continue;
+        // What is being typed in the tab is saved with it. Text still under way (one its field
+        // refused, or, for a change made elsewhere, any) waits where it was typed, and the tab's
+        // other work with it: the tab's clean-up would store it (refused again, and lost).
+        if (saving)
+            KTEditsUnderWay::commitWithin(view);
+        if (KTEditsUnderWay::heldWithin(view))
             continue;
         cleanUpController(view->controller(), saving ? TabWork::Saving : TabWork::Storing);
     }
@@ -1524,9 +1558,9 @@ bool MyDocument::removeRecord(KTList list, const QString& name, const QString& o
     auto* ownIdentifier = qobject_cast<TBTabItemIdentifier*>(ownTab);
     cleanUpTabs(ownIdentifier && ownIdentifier->item() ? ownIdentifier->item()->view() : nullptr);
     if (table) {
-        database_->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(KTDatabase::quoteIdentifier(name)));
-        if (!database_->lastSucceeded()) {
-            // The rows are still there: so are the design, the lines and the source-list row.
+        // The lists of the other tables that name its rows are emptied with the drop.
+        if (!database_->dropTable(name)) {
+            // The rows are still there: so are the design, the lines, the lists and the source-list row.
             KTModalAlert::runModal(QStringLiteral("The table could not be deleted."), database_->lastFailureText(), QString(),
                                    {QStringLiteral("OK")}, window());
             return false;
@@ -1567,6 +1601,8 @@ void MyDocument::tableWasDropped(const QString& name)
     }
     // The other tabs keep their work through the refresh that follows.
     cleanUpAll();
+    // No list of another table keeps the ids of its rows, which are gone.
+    DVRelationshipManager::forgetTable(database_, name);
     forgetTable(name);
 }
 
@@ -1577,8 +1613,6 @@ void MyDocument::forgetTable(const QString& name)
     const int index = indexOfName(tables_, name);
     const int row = sourceListRowForRecord(index >= 0 ? tables_.dictAt(index) : KTDict());
     const int selected = source_ ? source_->selectedRow() : -1;
-    // No list of another table keeps the ids of its rows, which are gone.
-    DVRelationshipManager::forgetTable(database_, name);
     database_->deleteTableDesign(name);
     database_->executeQuery(QStringLiteral("DELETE FROM `DV_Tables` WHERE `tableName` = ?"), {name});
     // The table's relationship lines go with it.
@@ -2176,6 +2210,10 @@ void MyDocument::cleanUpView(QWidget* view)
         fresh.addEntries(archiving->cleanUpAndArchive());
         relationships_ = fresh;
     } else {
+        // Leaving the tab leaves its fields: what is typed there is taken, as Return takes it
+        // (not while the document closes: what it asked about is settled by then).
+        if (changesElsewhere_ == 0 && !isClosing())
+            KTEditsUnderWay::commitWithin(view);
         cleanUpController(controller, changesElsewhere_ > 0 ? TabWork::Storing : TabWork::Leaving);
     }
 }

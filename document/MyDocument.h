@@ -174,6 +174,11 @@ public:
 
     void close() override;
     bool revertToSaved(QString* error) override;
+    // The tabs' own work not yet in the document (a design not committed, a form's canvas, a
+    // report's text, a new user) is stored as for a change made elsewhere (cleanUpAll()); a
+    // design whose commit was refused stays unstored, and is said.
+    QStringList storeWorkUnderWay() override;
+    bool holdsWorkUnderWay() const override;
     void makeWindowControllers() override;
     QString fileExtension() const override { return QStringLiteral("kelto"); }
     QString fileTypeDescription() const override { return QStringLiteral("Kelto documents"); }

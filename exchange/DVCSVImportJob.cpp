@@ -6,12 +6,14 @@
 #include "core/data/KTFieldFormatting.h"
 #include "exchange/DVCSVParser.h"
 #include "platform/KTDateFormatter.h"
+#include "platform/KTNumberFormatter.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
 #include <QLocale>
 #include <QTimeZone>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -77,6 +79,61 @@ bool isPlainDecimal(QStringView text)
         i += exponent;
     }
     return i == n;
+}
+
+// A number a double cannot hold ("NaN", "inf", "∞", "1e400"), stored as every writer stores one:
+// an infinity as SQLite's own, NaN as no value (the empty text); never as a text. None for any
+// other text (of which the text trimmed).
+std::optional<QString> numberNoValueHolds(const QString& trimmed)
+{
+    bool plain = false;
+    const double read = trimmed.toDouble(&plain);
+    if (plain && std::isfinite(read))
+        return std::nullopt;
+    if (plain || std::isinf(read)) {
+        const QString stored = KTDatabase::storedNumberText(read);
+        return stored.isNull() ? QStringLiteral("") : stored;
+    }
+    QStringView sign = trimmed;
+    const bool negative = sign.startsWith(QLatin1Char('-'));
+    if (negative || sign.startsWith(QLatin1Char('+')))
+        sign = sign.mid(1);
+    if (sign == QStringLiteral("\u221E") || sign.compare(QLatin1String("infinity"), Qt::CaseInsensitive) == 0)
+        return KTDatabase::storedNumberText(negative ? -HUGE_VAL : HUGE_VAL);
+    return std::nullopt;
+}
+
+// A number as the program writes it (the C locale's), of a text trimmed.
+std::optional<double> ownNumber(const QString& trimmed)
+{
+    bool ok = false;
+    const double read = trimmed.toDouble(&ok);
+    return ok && std::isfinite(read) ? std::optional<double>(read) : std::nullopt;
+}
+
+// A number as the person's locale writes it, of a text trimmed: as the column's formatter shows
+// numbers ("1.234,5" in German, "1,234.5" in English), else as the locale writes a plain number.
+std::optional<double> localeNumber(const QString& trimmed, const KTFormatter* shown)
+{
+    if (const auto* numbers = dynamic_cast<const KTNumberFormatter*>(shown))
+        if (const std::optional<double> read = numbers->numberFromWholeString(trimmed))
+            return read;
+    bool ok = false;
+    const double read = QLocale().toDouble(trimmed, &ok);
+    return ok && std::isfinite(read) ? std::optional<double>(read) : std::nullopt;
+}
+
+// Whether a text is whole ASCII digits, with a minus before them or not: every reading takes it
+// as the same number.
+bool isPlainInteger(QStringView text)
+{
+    qsizetype i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (i == text.size() || text.size() > 15)
+        return false;
+    for (; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    return true;
 }
 
 // The number of n ASCII digits at a place of a text; -1 when one of them is no digit.
@@ -198,38 +255,30 @@ QString DVCSVImportJob::storedForm(const QString& text, const QString& type, con
     return storedForm(text, kindOfType(type), shown);
 }
 
-QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTFormatter* shown)
+QString DVCSVImportJob::storedForm(const QString& text, Kind kind, const KTFormatter* shown, NumberForm form)
 {
     if (text.isEmpty() || kind == Kind::Text)
         return text;
     if (kind == Kind::YesNo)
         return KTDatabase::yesNoFromBool(KTDatabase::truthText(text));
     if (kind == Kind::Number) {
-        // A number as the program writes it (its own export) is read as such in any locale.
-        if (isPlainDecimal(text))
+        // A number as the program writes it (its own export) is stored as written.
+        if (form != NumberForm::Locale && isPlainDecimal(text))
             return text;
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty())
             return QStringLiteral("");  // blanks alone: no value, as an empty field
-        bool plain = false;
-        const double read = trimmed.toDouble(&plain);
-        if (plain && std::isfinite(read))
+        if (const std::optional<QString> unheld = numberNoValueHolds(trimmed))
+            return *unheld;
+        if (form != NumberForm::Locale && ownNumber(trimmed))
             return text;
-        // A number a double cannot hold ("NaN", "inf", "∞", "1e400") is stored as every writer
-        // stores one: an infinity as SQLite's own, NaN as no value; never as a text.
-        if (plain || std::isinf(read))
-            return KTDatabase::storedNumberText(read).isNull() ? QStringLiteral("") : KTDatabase::storedNumberText(read);
-        QStringView sign = trimmed;
-        const bool negative = sign.startsWith(QLatin1Char('-'));
-        if (negative || sign.startsWith(QLatin1Char('+')))
-            sign = sign.mid(1);
-        if (sign == QStringLiteral("\u221E") || sign.compare(QLatin1String("infinity"), Qt::CaseInsensitive) == 0)
-            return KTDatabase::storedNumberText(negative ? -HUGE_VAL : HUGE_VAL);
         // Every other number is read as a Number cell reads typed text, in the person's locale
         // ("120,50" there where a comma parts the decimals, "1,234.5" as the column shows it);
         // a text that is no number ("12 EUR", "7abc", "0x10") is none: the caller leaves the
         // value empty and says so.
-        const std::optional<double> number = KTFieldFormatting::numberFromTextShownBy(trimmed, shown);
+        if (form == NumberForm::Own)
+            return QString();
+        const std::optional<double> number = localeNumber(trimmed, shown);
         return number ? KTDatabase::decimalText(*number) : QString();
     }
     const QString trimmed = text.trimmed();
@@ -295,22 +344,40 @@ void DVCSVImportJob::Rows::clear()
     lengths.clear();
     records.clear();
     unread.clear();
+    padded.clear();
+    cut.clear();
+}
+
+std::optional<DVCSVImportJob::NumberForm> DVCSVImportJob::formFor(const NumberReadings& readings)
+{
+    if (readings.differing == 0)
+        return NumberForm::Either;
+    if (readings.own != readings.locale)
+        return readings.own > readings.locale ? NumberForm::Own : NumberForm::Locale;
+    return std::nullopt;
 }
 
 DVCSVImportJob::Converter::Converter(const Request& request)
 {
     const qsizetype positions =
         std::min({request.columnNames.size(), request.columnTypes.size(), request.columnEnabled.size()});
+    positions_ = positions;
+    const QLocale locale;
+    plainReadsAlike_ = locale.decimalPoint() == QLatin1String(".") && locale.groupSeparator() != QLatin1String(".");
+    // (A separator of more than one character is never met in a number shape.)
+    groupSeparator_ = locale.groupSeparator().size() == 1 ? locale.groupSeparator().at(0) : QChar();
+    decimalPoint_ = locale.decimalPoint().size() == 1 ? locale.decimalPoint().at(0) : QChar();
     for (int i = 0; i < positions; ++i) {
         if (!request.columnEnabled.at(i))
             continue;
         used_.append(i);
         kinds_.push_back(kindOfType(request.columnTypes.at(i)));
+        forms_.push_back(request.numberForms.value(i, NumberForm::Either));
         shown_.push_back(std::shared_ptr<KTFormatter>(formatterForColumn(request.columnTypes.at(i))));
     }
 }
 
-bool DVCSVImportJob::Converter::add(const QStringList& record, qint64 number, Rows* rows) const
+bool DVCSVImportJob::Converter::add(const QStringList& record, qint64 number, Rows* rows, bool lostFields) const
 {
     const qsizetype bytesBefore = rows->bytes.size();
     const size_t lengthsBefore = rows->lengths.size();
@@ -323,7 +390,7 @@ bool DVCSVImportJob::Converter::add(const QStringList& record, qint64 number, Ro
         if (kinds_[k] == Kind::Text || text.isEmpty()) {
             appendUtf8(text, &rows->bytes);
         } else {
-            const QString stored = storedForm(text, kinds_[k], shown_[k].get());
+            const QString stored = storedForm(text, kinds_[k], shown_[k].get(), forms_[k]);
             // A date or number that cannot be read is left empty (no text the views would show
             // as another date or as 0), and its row is told. (NaN is no value, not unread.)
             unread = stored.isNull() && (kinds_[k] == Kind::Date || kinds_[k] == Kind::Number);
@@ -342,7 +409,150 @@ bool DVCSVImportJob::Converter::add(const QStringList& record, qint64 number, Ro
         return false;
     }
     rows->records.push_back(number);
+    if (record.size() < positions_)
+        rows->padded.push_back(number);
+    if (lostFields)
+        rows->cut.push_back(number);
     return true;
+}
+
+bool DVCSVImportJob::Converter::mayReadTwoWays() const
+{
+    const QString point = QStringLiteral(".");
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        if (kinds_[k] != Kind::Number)
+            continue;
+        if (QLocale().groupSeparator() == point)
+            return true;
+        if (const auto* numbers = dynamic_cast<const KTNumberFormatter*>(shown_[k].get()); numbers && numbers->groupingSeparator() == point)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+// The shape of a short number text, as a code: its digits as one sign (a zero that begins a run
+// of digits as another), each of ".,+-eE" as a sign of its own, three bits a character; none (0)
+// for a text of other characters or of more than 21.
+quint64 numberShape(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 21)
+        return 0;
+    quint64 shape = 0;
+    bool inDigits = false;
+    for (const QChar c : text) {
+        quint64 sign = 0;
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            sign = !inDigits && u == u'0' ? 2 : 1;
+            inDigits = true;
+        } else {
+            inDigits = false;
+            switch (u) {
+            case u'.': sign = 3; break;
+            case u',': sign = 4; break;
+            case u'+': sign = 5; break;
+            case u'-': sign = 6; break;
+            case u'e':
+            case u'E': sign = 7; break;
+            default: return 0;
+            }
+        }
+        shape = shape << 3 | sign;
+    }
+    return shape;
+}
+}  // namespace
+
+std::optional<double> DVCSVImportJob::Converter::surveyedLocaleNumber(const QString& trimmed, size_t column) const
+{
+    // The locale reads a number text by its shape alone ("d.ddd" in German is one whole number,
+    // "dd.dd" none), as the text with its grouping taken out and its decimal separator made a
+    // point: the locale's reading is asked once per shape and column, and taken again for the
+    // shape where it gave just that.
+    const quint64 shape = numberShape(trimmed);
+    QHash<quint64, qint8>& known = shapes_[column];
+    const auto canonical = [this, &trimmed]() -> std::optional<double> {
+        char plain[32];
+        int n = 0;
+        for (const QChar c : trimmed) {
+            if (n >= 31)
+                return std::nullopt;
+            if (c == groupSeparator_)
+                continue;
+            if (c == decimalPoint_)
+                plain[n++] = '.';
+            else if (c != QLatin1Char('+') || n > 0)
+                plain[n++] = char(c.unicode());
+        }
+        double value = 0;
+        const auto [end, error] = std::from_chars(plain, plain + n, value);
+        return error == std::errc() && end == plain + n && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
+    if (shape != 0) {
+        const auto found = known.constFind(shape);
+        if (found != known.constEnd() && *found >= 0)
+            return *found ? canonical() : std::nullopt;
+    }
+    const std::optional<double> read = localeNumber(trimmed, shown_[column].get());
+    if (shape != 0 && known.size() < 1024 && !known.contains(shape)) {
+        const std::optional<double> same = read ? canonical() : std::nullopt;
+        known.insert(shape, read && same && *same == *read ? qint8(1) : !read ? qint8(0) : qint8(-1));
+    }
+    return read;
+}
+
+void DVCSVImportJob::Converter::survey(const QStringList& record, std::vector<NumberReadings>* readings) const
+{
+    readings->resize(kinds_.size());
+    if (shapes_.size() != kinds_.size())
+        shapes_.resize(kinds_.size());
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        if (kinds_[k] != Kind::Number)
+            continue;
+        const int position = used_.at(qsizetype(k));
+        if (position >= record.size())
+            continue;
+        const QString trimmed = record.at(position).trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        // Kelto's reading (its number is wanted only where the locale's reads one too); a number
+        // no value holds ("NaN", "inf", "1e400") is no value either way.
+        const bool plainDecimal = isPlainDecimal(trimmed);
+        std::optional<double> own;
+        bool ownReads = plainDecimal;
+        if (!plainDecimal) {
+            bool plain = false;
+            const double c = trimmed.toDouble(&plain);
+            if (!(plain && std::isfinite(c)) && numberNoValueHolds(trimmed))
+                continue;
+            ownReads = plain;
+            if (plain)
+                own = c;
+        }
+        NumberReadings& r = (*readings)[k];
+        ++r.values;
+        // The same number either way: whole digits, or a plain decimal where the locale too
+        // parts decimals by a point and groups digits otherwise.
+        if (isPlainInteger(trimmed) || (plainReadsAlike_ && plainDecimal)) {
+            ++r.own;
+            ++r.locale;
+            continue;
+        }
+        const std::optional<double> local = surveyedLocaleNumber(trimmed, k);
+        r.own += ownReads ? 1 : 0;
+        r.locale += local ? 1 : 0;
+        r.localeOnly += local && !ownReads ? 1 : 0;
+        if (!ownReads || !local)
+            continue;
+        if (!own)
+            own = trimmed.toDouble();
+        if (*own != *local && r.differing++ == 0) {
+            r.example = trimmed;
+            r.ownValue = *own;
+            r.localeValue = *local;
+        }
+    }
 }
 
 DVCSVImportJob::DVCSVImportJob(DBDatabase& db, const Request& request)
@@ -375,42 +585,45 @@ void DVCSVImportJob::undo()
     begun_ = false;
     rows_ = 0;
     unread_.clear();
+    unreadSlot_.clear();
     unreadCounts_ = {};
+    padded_ = {};
+    cut_ = {};
+}
+
+void DVCSVImportJob::Told::add(qint64 record)
+{
+    if (count++ < kToldRows)
+        rows.append(QString::number(record));
 }
 
 QString DVCSVImportJob::unreadNote() const
 {
-    // For each kind, each column with the rows of the file (the first after the header is row
-    // 1) whose values it could not read, in the order they came.
-    auto sentence = [this](Kind kind, qint64 count, const QString& one, const QString& many, const QString& how) {
+    // The rows of the file (the first after the header is row 1) as they came: all of them, or
+    // the first ones and how many more.
+    auto rowsOf = [](const Told& told) {
+        const QString word = told.count == 1 ? QStringLiteral("row") : QStringLiteral("rows");
+        if (told.count > told.rows.size())
+            return QStringLiteral("%1 %2 and %3 more").arg(word, told.rows.join(QStringLiteral(", "))).arg(told.count - told.rows.size());
+        return word + QLatin1Char(' ') + QLocale(QLocale::English).createSeparatedList(told.rows);
+    };
+    // For each kind, every column whose values it could not read, with their rows.
+    auto sentence = [this, &rowsOf](Kind kind, qint64 count, const QString& one, const QString& many, const QString& how) {
         if (count == 0)
             return QString();
-        QStringList columns;
-        QHash<QString, QStringList> rowsOf;
-        qsizetype told = 0;
-        for (const Unread& u : unread_) {
-            if (u.kind != kind)
-                continue;
-            ++told;
-            if (!rowsOf.contains(u.column))
-                columns.append(u.column);
-            rowsOf[u.column].append(QString::number(u.record));
-        }
         QStringList parts;
-        for (const QString& column : columns) {
-            const QStringList& rows = rowsOf[column];
-            parts.append(QStringLiteral("\u201C%1\u201D in %2 %3")
-                             .arg(column, rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
-                                  QLocale(QLocale::English).createSeparatedList(rows)));
-        }
-        QString note = count == 1 ? QStringLiteral("1 %1 could not be read and was left empty: %2.").arg(one, parts.join(QStringLiteral("; ")))
-                                  : QStringLiteral("%1 %2 could not be read and were left empty: %3")
-                                        .arg(QString::number(count), many, parts.join(QStringLiteral("; ")));
-        if (count > told)
-            note += QStringLiteral(" and %1 more").arg(count - told);
-        if (count != 1)
-            note += QLatin1Char('.');
+        for (const UnreadColumn& u : unread_)
+            if (u.kind == kind)
+                parts.append(QStringLiteral("\u201C%1\u201D in %2").arg(u.column, rowsOf(u.told)));
+        const QString note = count == 1 ? QStringLiteral("1 %1 could not be read and was left empty: %2.").arg(one, parts.join(QStringLiteral("; ")))
+                                        : QStringLiteral("%1 %2 could not be read and were left empty: %3.")
+                                              .arg(QString::number(count), many, parts.join(QStringLiteral("; ")));
         return note + QLatin1Char(' ') + how;
+    };
+    auto records = [&rowsOf](const Told& told, const QString& one, const QString& many) {
+        if (told.count == 0)
+            return QString();
+        return (told.count == 1 ? one : many.arg(told.count)) + QStringLiteral(": ") + rowsOf(told) + QLatin1Char('.');
     };
     const QStringList notes = {
         sentence(Kind::Date, unreadCounts_.dates, QStringLiteral("date"), QStringLiteral("dates"),
@@ -419,6 +632,10 @@ QString DVCSVImportJob::unreadNote() const
         sentence(Kind::Number, unreadCounts_.numbers, QStringLiteral("number"), QStringLiteral("numbers"),
                  QStringLiteral("A number is read as typed into a Number cell (%1) or as Kelto writes it (1234.5).")
                      .arg(QLocale().toString(1234.5, 'f', 1))),
+        records(padded_, QStringLiteral("1 row had fewer fields than the file has columns and was filled with empty values"),
+                QStringLiteral("%1 rows had fewer fields than the file has columns and were filled with empty values")),
+        records(cut_, QStringLiteral("1 row had more fields than the file has columns, and those past the last column were left out"),
+                QStringLiteral("%1 rows had more fields than the file has columns, and those past the last column were left out")),
     };
     QStringList said;
     for (const QString& note : notes)
@@ -498,11 +715,11 @@ bool DVCSVImportJob::begin()
     return true;
 }
 
-bool DVCSVImportJob::insert(const QStringList& record)
+bool DVCSVImportJob::insert(const QStringList& record, bool lostFields)
 {
     if (!begun_)
         return false;
-    if (!converter_->add(record, ++records_, &pending_) || pending_.count() < batchRows_)
+    if (!converter_->add(record, ++records_, &pending_, lostFields) || pending_.count() < batchRows_)
         return true;
     const bool stored = store(pending_);
     pending_.clear();
@@ -579,12 +796,23 @@ bool DVCSVImportJob::store(const Rows& rows)
         ++rows_;
     }
     for (const auto& [record, column] : rows.unread) {
+        if (column < 0 || column >= used_.size())
+            continue;
+        if (unreadSlot_.size() != size_t(used_.size()))
+            unreadSlot_.assign(size_t(used_.size()), -1);
+        int& slot = unreadSlot_[size_t(column)];
         const Kind kind = kindOfType(request_.columnTypes.value(used_.value(column)));
-        qint64& counted = kind == Kind::Date ? unreadCounts_.dates : unreadCounts_.numbers;
-        if (counted < kToldUnread)
-            unread_.append({kind, record, request_.columnNames.value(used_.value(column))});
-        ++counted;
+        if (slot < 0) {
+            slot = int(unread_.size());
+            unread_.append({kind, request_.columnNames.value(used_.value(column)), {}});
+        }
+        unread_[slot].told.add(record);
+        ++(kind == Kind::Date ? unreadCounts_.dates : unreadCounts_.numbers);
     }
+    for (const qint64 record : rows.padded)
+        padded_.add(record);
+    for (const qint64 record : rows.cut)
+        cut_.add(record);
     return true;
 }
 
@@ -625,6 +853,8 @@ DVCSVImportJob::Result DVCSVImportJob::finish(const QString& failure, bool cance
     result.rows = rows_;
     result.unreadDates = unreadCounts_.dates;
     result.unreadNumbers = unreadCounts_.numbers;
+    result.paddedRecords = padded_.count;
+    result.cutRecords = cut_.count;
     result.unreadNote = unreadNote();
     return result;
 }
@@ -650,7 +880,7 @@ DVCSVImportJob::Result DVCSVImportJob::run(DBDatabase& db, QIODevice& source, co
             stoppedByCancel = true;
             return false;
         }
-        if (!job.insert(record)) {
+        if (!job.insert(record, parser.recordLostFields())) {
             failure = job.error();
             return false;
         }

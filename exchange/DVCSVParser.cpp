@@ -50,6 +50,8 @@ bool DVCSVParser::endField()
         else
             record_.append(std::move(field_));
         ++fields_;
+    } else if (!field_.isEmpty()) {
+        lostFields_ = true;  // a field past the last one kept held something
     }
     field_.resize(0);
     fieldStarted_ = false;
@@ -64,6 +66,7 @@ bool DVCSVParser::endRecord()
         record_.resize(fields_);
     const bool go = handler_ ? handler_(record_) : true;
     fields_ = 0;
+    lostFields_ = false;
     recordStarted_ = false;
     quoting_ = afterClosingQuote_ = pendingQuote_ = false;
     if (!go)

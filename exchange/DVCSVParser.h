@@ -45,6 +45,8 @@ public:
     QString error() const { return error_; }
     // Records handed on so far.
     qint64 recordCount() const { return records_; }
+    // While a record is handed on: whether fields of it past maxFields, dropped, held text.
+    bool recordLostFields() const { return lostFields_; }
 
     // Turns the bytes of a file into text piece by piece: UTF-8 (a byte-order mark dropped),
     // or Latin-1 when the first piece is not UTF-8 (older files); later bytes that are not
@@ -76,6 +78,7 @@ private:
     QString field_;
     QStringList record_;  // the fields of the current record, past fields_ those of an earlier one
     int fields_ = 0;
+    bool lostFields_ = false;
     bool quoting_ = false;
     bool afterClosingQuote_ = false;  // the last character closed a quoted section
     bool pendingQuote_ = false;       // an unquoted quote mid-value, waiting for its neighbour

@@ -85,6 +85,7 @@ struct DVCSVRecordReader::Work {
     int maxFields = 0;
     qsizetype maxFieldLength = 0;
     std::unique_ptr<DVCSVImportJob::Converter> converter;
+    std::vector<DVCSVImportJob::NumberReadings> readings;  // under the mutex, once done
 
     std::mutex readyMutex;
     std::function<void()> ready;  // cleared when the reader goes
@@ -245,6 +246,12 @@ qint64 DVCSVRecordReader::bytesRead() const { return work_->bytesRead.load(); }
 
 qint64 DVCSVRecordReader::totalBytes() const { return work_->totalBytes.load(); }
 
+std::vector<DVCSVImportJob::NumberReadings> DVCSVRecordReader::numberReadings()
+{
+    std::lock_guard lock(work_->mutex);
+    return work_->readings;
+}
+
 void DVCSVRecordReader::Work::push(DVCSVImportJob::Rows&& batch)
 {
     {
@@ -280,10 +287,16 @@ void DVCSVRecordReader::Work::run()
         limits.maxFieldLength = maxFieldLength;
         DVCSVParser parser(delimiter, limits);
         DVCSVImportJob::Rows batch;
+        // How the readings of numbers fare is counted as the rows are made, where it can matter.
+        const bool survey = converter->mayReadTwoWays();
+        std::vector<DVCSVImportJob::NumberReadings> counted;
         parser.setHandler([&](const QStringList& record) {
             if (parser.recordCount() == 1)
                 return true;  // the header named the columns
-            if (converter->add(record, parser.recordCount() - 1, &batch) && batch.count() >= kBatchRecords)
+            if (survey)
+                converter->survey(record, &counted);
+            if (converter->add(record, parser.recordCount() - 1, &batch, parser.recordLostFields())
+                && batch.count() >= kBatchRecords)
                 push(std::move(batch));
             return !cancel.load();
         });
@@ -318,6 +331,10 @@ void DVCSVRecordReader::Work::run()
             failure = parser.error();
         if (batch.count() > 0 && failure.isEmpty())
             push(std::move(batch));
+        if (survey && failure.isEmpty() && !cancel) {
+            std::lock_guard lock(mutex);
+            readings = std::move(counted);
+        }
     }
     {
         std::lock_guard lock(mutex);

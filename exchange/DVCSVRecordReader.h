@@ -22,6 +22,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFile;
 
@@ -56,6 +57,10 @@ public:
     QString error();
     qint64 bytesRead() const;
     qint64 totalBytes() const;
+    // How the two readings of numbers fared over the kept columns' values, one per kept column
+    // of the converter, where a value can read as two numbers (Converter::mayReadTwoWays());
+    // empty until the reading ended whole, and empty where none can.
+    std::vector<DVCSVImportJob::NumberReadings> numberReadings();
 
     struct Work;  // what the worker holds
 

@@ -13,6 +13,7 @@
 #include "platform/KTFilePanel.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
+#include "platform/KTModalAlert.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
@@ -44,6 +46,15 @@ constexpr int kMaxColumns = 1999;  // SQLite's 2000 columns, less the key
 
 // How long one slice of storing rows may keep the window's thread.
 constexpr qint64 kSliceMs = 15;
+
+// An import cancelled before its rows were stored.
+DVCSVImportJob::Result cancelledImport()
+{
+    DVCSVImportJob::Result result;
+    result.cancelled = true;
+    result.error = QStringLiteral("The import was cancelled.");
+    return result;
+}
 
 QString nameFilter()
 {
@@ -539,15 +550,15 @@ void DVImportController::import()
         return;
 
     const QString table = tableName();
-    const KTDict design = DVCSVImporterExporter::designForImport(table, columnNames_, columnTypes_, columnEnabled_);
-    const DVCSVImportJob::Request request =
-        DVCSVImporterExporter::requestForImport(table, columnNames_, columnTypes_, columnEnabled_, db, delimiter());
-    if (request.columnsSql.isNull()) {
+    design_ = DVCSVImporterExporter::designForImport(table, columnNames_, columnTypes_, columnEnabled_);
+    request_ = DVCSVImporterExporter::requestForImport(table, columnNames_, columnTypes_, columnEnabled_, db, delimiter());
+    if (request_.columnsSql.isNull()) {
         DVCSVImportJob::Result refused;
         refused.error = QStringLiteral("The columns of the table cannot be made from these names and types.");
-        finishImport(refused, design);
+        finishImport(refused, design_);
         return;
     }
+    request_.numberForms = QList<DVCSVImportJob::NumberForm>(columnNames_.size(), DVCSVImportJob::NumberForm::Either);
 
     cancel_ = false;
     message_->hide();
@@ -557,18 +568,119 @@ void DVImportController::import()
     tableName_->setEnabled(false);
     tableView_->setEnabled(false);
     chooseFile_->setEnabled(false);
+    countImport(true);
 
-    design_ = design;
-    job_ = std::make_unique<DVCSVImportJob>(*db, request);
+    // Each value of a Number column is read the way that reads it, Kelto's first, and how the two
+    // readings fare is counted meanwhile: where a column reads as different numbers the two ways
+    // and its one way is not what was stored, the rows are taken back at the end and read again
+    // that way (asked where the counts do not tell).
+    formsChosen_ = false;
+    storeRows();
+}
+
+bool DVImportController::readAgainForNumbers()
+{
+    if (formsChosen_ || !reader_)
+        return false;
+    const std::vector<DVCSVImportJob::NumberReadings> readings = reader_->numberReadings();
+    asked_.clear();
+    bool again = false;
+    size_t kept = 0;
+    for (int position = 0; position < columnEnabled_.size() && kept < readings.size(); ++position) {
+        if (!columnEnabled_.at(position))
+            continue;
+        const DVCSVImportJob::NumberReadings& r = readings[kept++];
+        if (columnTypes_.value(position) != QLatin1String("Number"))
+            continue;
+        // The rows stored read each value Kelto's way first, else the locale's: as the one way
+        // the column is read where that is Kelto's and no value was read the locale's way.
+        const std::optional<DVCSVImportJob::NumberForm> form = DVCSVImportJob::formFor(r);
+        if (!form)
+            asked_.append({position, r});
+        else
+            request_.numberForms[position] = *form;
+        again = again || !form || *form == DVCSVImportJob::NumberForm::Locale
+                || (*form == DVCSVImportJob::NumberForm::Own && r.localeOnly > 0);
+    }
+    if (!again)
+        return false;
+    // The rows stored are taken back (nothing of them was committed) and read again.
+    waiting_ = false;
+    reader_.reset();
+    (void)job_->finish(QString(), true);
+    job_.reset();
+    formsChosen_ = true;
+    progress_->hide();  // shown again once the rows are stored again
+    askNextNumberForm();
+    return true;
+}
+
+void DVImportController::askNextNumberForm()
+{
+    if (asked_.isEmpty()) {
+        storeRows();
+        return;
+    }
+    const int position = asked_.first().position;
+    const DVCSVImportJob::NumberReadings readings = asked_.first().readings;
+    // The two numbers as the person's locale writes numbers, without grouping.
+    QLocale shown;
+    shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
+    const QString asLocale = shown.toString(readings.localeValue, 'g', QLocale::FloatingPointShortest);
+    const QString asOwn = shown.toString(readings.ownValue, 'g', QLocale::FloatingPointShortest);
+    auto* box = new QMessageBox(QMessageBox::Question, QString(),
+                                QStringLiteral("How should the numbers of \u201c%1\u201d be read?").arg(columnNames_.value(position)),
+                                QMessageBox::NoButton, importWindow_);
+    box->setObjectName(QStringLiteral("ImportNumbersQuestion"));
+    box->setInformativeText(
+        QStringLiteral("\u201c%1\u201d is %2 as numbers are written in %3, or %4 as Kelto writes numbers (1234.5). Every "
+                       "number of the column is read the way you choose.")
+            .arg(readings.example, asLocale, QLocale::languageToString(QLocale().language()), asOwn));
+    QPushButton* locale = box->addButton(QStringLiteral("Read as %1").arg(asLocale), QMessageBox::AcceptRole);
+    QPushButton* own = box->addButton(QStringLiteral("Read as %1").arg(asOwn), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(locale);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    KTModalAlert::styleAlert(box);
+    connect(box, &QMessageBox::finished, this, [this, box, locale, own, position] {
+        if (question_ != box)
+            return;  // the import was cancelled meanwhile
+        question_ = nullptr;
+        QAbstractButton* chosen = box->clickedButton();
+        if (chosen != locale && chosen != own) {
+            finishImport(cancelledImport(), design_);
+            return;
+        }
+        request_.numberForms[position] = chosen == locale ? DVCSVImportJob::NumberForm::Locale : DVCSVImportJob::NumberForm::Own;
+        asked_.removeFirst();
+        askNextNumberForm();
+    });
+    question_ = box;
+    box->open();
+}
+
+void DVImportController::storeRows()
+{
+    KTDatabase* db = document_ ? document_->database() : nullptr;
+    if (!db) {
+        DVCSVImportJob::Result gone;
+        gone.error = QStringLiteral("The document has no database.");
+        finishImport(gone, design_);
+        return;
+    }
+    job_ = std::make_unique<DVCSVImportJob>(*db, request_);
     if (!job_->begin()) {
         const DVCSVImportJob::Result result = job_->finish();
         job_.reset();
-        finishImport(result, design);
+        finishImport(result, design_);
         return;
     }
-    countImport(true);
-    reader_ = std::make_unique<DVCSVRecordReader>(filePath_, delimiter(), int(columnNames_.size()), request.maxFieldLength,
-                                                  std::make_unique<DVCSVImportJob::Converter>(request));
+    progress_->setValue(0);
+    progress_->show();
+    reader_ = std::make_unique<DVCSVRecordReader>(filePath_, delimiter(), int(columnNames_.size()), request_.maxFieldLength,
+                                                  std::make_unique<DVCSVImportJob::Converter>(request_));
     reader_->setReadyHandler([this] {
         if (waiting_.exchange(false))
             QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
@@ -582,6 +694,15 @@ void DVImportController::import()
     reader_->start();
     pump_->start(0);
     updateButtons();
+}
+
+void DVImportController::stopBeforeStoring()
+{
+    asked_.clear();
+    if (QMessageBox* box = question_) {
+        question_ = nullptr;
+        box->close();
+    }
 }
 
 void DVImportController::pump()
@@ -616,6 +737,8 @@ void DVImportController::pump()
         waiting_ = true;
         if (!reader_->take(&batch_)) {
             if (reader_->atEnd()) {
+                if (reader_->error().isEmpty() && readAgainForNumbers())
+                    return;
                 end(reader_->error(), false);
                 return;
             }
@@ -655,6 +778,11 @@ void DVImportController::countImport(bool running)
 
 void DVImportController::abandon()
 {
+    if (question_) {
+        stopBeforeStoring();
+        finishImport(cancelledImport(), design_);
+        return;
+    }
     if (!job_)
         return;
     waiting_ = false;
@@ -697,14 +825,19 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
             document->switchToTableEditView(table);
         if (document)
             document->endChangeElsewhere();
-        // Dates and numbers the import could not read were left empty: the person hears which,
-        // by their rows.
-        if (document && (result.unreadDates > 0 || result.unreadNumbers > 0) && document->mainWindow()) {
+        // Dates and numbers the import could not read were left empty, and rows were filled or
+        // cut to the file's columns: the person hears which, by their rows.
+        const bool unread = result.unreadDates > 0 || result.unreadNumbers > 0;
+        if (document && (unread || result.paddedRecords > 0 || result.cutRecords > 0) && document->mainWindow()) {
             const QString what = result.unreadNumbers == 0 ? QStringLiteral("dates")
                 : result.unreadDates == 0                  ? QStringLiteral("numbers")
                                                            : QStringLiteral("dates and numbers");
             DVExchangeSheet::showAlert(document->mainWindow(), QStringLiteral("ImportUnreadValuesAlert"),
-                                       QStringLiteral("Some %1 of “%2” could not be read.").arg(what, table), result.unreadNote);
+                                       unread ? QStringLiteral("Some %1 of “%2” could not be read.").arg(what, table)
+                                              : QStringLiteral("Some rows of “%1” had more or fewer fields than the file has "
+                                                               "columns.")
+                                                    .arg(table),
+                                       result.unreadNote);
         }
         return;
     }
@@ -723,6 +856,13 @@ void DVImportController::finishImport(const DVCSVImportJob::Result& result, cons
 
 void DVImportController::cancel()
 {
+    if (question_) {
+        stopBeforeStoring();
+        finishImport(cancelledImport(), design_);
+        if (importWindow_ && !importWindow_->isVisible())
+            importWindow_->open();  // Escape closed it: it stays, the import not begun
+        return;
+    }
     if (isImporting()) {
         cancel_ = true;
         if (reader_)

@@ -32,6 +32,7 @@
 class KTDocumentBase;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -90,7 +91,9 @@ public:
     void import();
     // Cancels a running import, else closes the sheet.
     void cancel();
-    bool isImporting() const { return job_ != nullptr; }
+    // From Import to the end of the import: the rows being stored, or a question on how to read
+    // the numbers of a column.
+    bool isImporting() const { return job_ != nullptr || question_ != nullptr; }
 
 signals:
     // After each batch of rows is stored (in the import's transaction, not yet committed): the
@@ -111,6 +114,15 @@ private:
     void reloadPreview();
     void updateButtons();
     void pump();
+    // Once every row is stored: where a Number column's values read as different numbers the
+    // two ways, the rows are taken back, each such column is read the way that reads its values
+    // or as the person answers, and the rows are stored again (true); else false.
+    bool readAgainForNumbers();
+    void askNextNumberForm();
+    // Creates the table and stores the rows as request_ says.
+    void storeRows();
+    // A question on how to read numbers, under way, ends.
+    void stopBeforeStoring();
     void finishImport(const DVCSVImportJob::Result& result, const KTDict& design);
     // The document closes or reverts: a running import is taken back at once, while its database
     // is still there.
@@ -151,6 +163,14 @@ private:
     bool asSheet_ = false;
     bool reloading_ = false;
 
+    DVCSVImportJob::Request request_;
+    bool formsChosen_ = false;  // the rows are stored a second time, each Number column one way
+    struct Asked {
+        int position;
+        DVCSVImportJob::NumberReadings readings;
+    };
+    QList<Asked> asked_;  // the Number columns two ways read alike, the first asked now
+    QPointer<QMessageBox> question_;
     std::unique_ptr<DVCSVImportJob> job_;
     std::unique_ptr<DVCSVRecordReader> reader_;
     DVCSVImportJob::Rows batch_;

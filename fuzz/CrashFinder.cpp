@@ -25,6 +25,7 @@
 #include "fuzz/KTCrashWalk.h"
 #include "fuzz/KTCrashWatchdog.h"
 #include "platform/KTPlainLabels.h"
+#include "platform/KTWorkHold.h"
 #include "services/DVSoftwareUpdate.h"
 #include "toolkit/controls/AllBlue.h"
 
@@ -212,7 +213,7 @@ int main(int argc, char** argv)
 
     walk.start();
     for (;;) {
-        const int code = QApplication::exec();
+        const int code = KTWorkHold::execMainLoop();
         if (walk.done())
             return code;
         // The program would have ended (its last window closed, or every document after Quit):

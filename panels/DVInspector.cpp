@@ -5,6 +5,8 @@
 #include "panels/DVInspectorDisclosureBar.h"
 #include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTDateFormatter.h"
+#include "platform/KTEditsUnderWay.h"
+#include "platform/KTDocumentBase.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTImage.h"
 #include "platform/KTList.h"
@@ -207,7 +209,20 @@ void DVInspector::loadLayout()
     searchKeywords_->setTabChangesFocus(true);
 
     connect(editButton_, &QToolButton::clicked, this, [this] { editButton(editButton_); });
-    connect(nameField_, &QLineEdit::editingFinished, this, [this] { nameField(nameField_); });
+    connect(nameField_, &QLineEdit::editingFinished, this, [this] {
+        nameField(nameField_);
+        nameField_->setModified(false);  // entered: no longer under way
+    });
+    // A new name typed is an edit under way of the object's document: it is given before that
+    // document saves or closes, as leaving the field gives it.
+    KTEditsUnderWay::add(nameField_,
+                         {[this] { return nameField_->isVisible() && !nameField_->isReadOnly() && nameField_->isModified(); },
+                          [this] {
+                              nameField(nameField_);
+                              nameField_->setModified(false);
+                              return QString();
+                          },
+                          [this]() -> KTDocumentBase* { return document_ ? document_->documentBase() : nullptr; }});
     connect(lockedButton_, &QCheckBox::clicked, this, [this] { lockedButton(lockedButton_); });
     connect(currentUser_, &QComboBox::activated, this, [this] { currentUser(currentUser_); });
     connect(dataSegControl_, &KTSegmentedControl::clicked, this, [this] { dataSegControl(dataSegControl_); });

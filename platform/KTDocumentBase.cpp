@@ -5,6 +5,7 @@
 
 #include "platform/KTDocumentControllerBase.h"
 #include "platform/KTDocumentLock.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTFilePanel.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTReplaceChangedQuestion.h"
@@ -120,7 +121,7 @@ bool KTDocumentBase::event(QEvent* event)
             deleteWaiting_ = true;
             KTWorkHold::whenFree(this, this, [this] {
                 deleteWaiting_ = false;
-                deleteLater();
+                KTWorkHold::deleteAgainLater(this);
             });
         }
         return true;
@@ -134,7 +135,7 @@ bool KTDocumentBase::event(QEvent* event)
         if (!closed_ && std::any_of(windows_.cbegin(), windows_.cend(), [](const QPointer<QWidget>& w) { return !w.isNull(); })) {
             if (!deleteAfterClose_) {
                 deleteAfterClose_ = true;
-                connect(this, &KTDocumentBase::documentClosed, this, [this] { deleteLater(); });
+                connect(this, &KTDocumentBase::documentClosed, this, [this] { KTWorkHold::deleteAgainLater(this); });
             }
             return true;
         }
@@ -143,7 +144,7 @@ bool KTDocumentBase::event(QEvent* event)
             if (!deleteAfterWindows_) {
                 deleteAfterWindows_ = true;
                 for (QWidget* w : std::as_const(closedWindows_))
-                    connect(w, &QObject::destroyed, this, [this] { deleteLater(); });
+                    connect(w, &QObject::destroyed, this, [this] { KTWorkHold::deleteAgainLater(this); });
             }
             return true;
         }
@@ -202,6 +203,17 @@ void KTDocumentBase::updateChangeCount(ChangeType change)
         emit editedChanged(isDocumentEdited());
     }
 }
+
+QStringList KTDocumentBase::commitEditing()
+{
+    if (closed_)
+        return {};
+    QStringList refused = KTEditsUnderWay::commitFor(this);
+    refused += storeWorkUnderWay();
+    return refused;
+}
+
+bool KTDocumentBase::hasEditsUnderWay() const { return !closed_ && (KTEditsUnderWay::anyFor(this) || holdsWorkUnderWay()); }
 
 void KTDocumentBase::setSaveStepHook(std::function<void(const QString&)> hook) { saveHook() = std::move(hook); }
 
@@ -609,6 +621,9 @@ void KTDocumentBase::presentError(const QString& message, const QString& informa
 
 void KTDocumentBase::saveDocument(std::function<void(bool)> done)
 {
+    // What is being typed is saved with the rest; a text its field refuses stays where it was
+    // typed, and is said in the field's words.
+    tellRefusedAtSave(commitEditing());
     // A document opened read-only is saved under another name.
     if (filePath_.isEmpty() || readOnly_) {
         runSavePanel(SaveAs, std::move(done));
@@ -680,6 +695,21 @@ void KTDocumentBase::saveInPlace(std::function<void(bool)> done, const KTFileSta
         done(ok);
 }
 
+void KTDocumentBase::tellRefusedAtSave(const QStringList& refused)
+{
+    if (refused.isEmpty() || refusalsTold_)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save"),
+                                QStringLiteral("What was typed is not saved: %1").arg(refused.join(QLatin1Char(' '))),
+                                QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("KTTypedNotSavedAlert"));
+    box->setInformativeText(QStringLiteral("It stays where it was typed: correct it, then save again."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window() ? Qt::WindowModal : Qt::ApplicationModal);
+    KTModalAlert::styleAlert(box);
+    box->open();
+}
+
 void KTDocumentBase::presentSaveNotice()
 {
     if (saveNotice_.isEmpty())
@@ -696,7 +726,11 @@ void KTDocumentBase::presentSaveNotice()
     box->open();
 }
 
-void KTDocumentBase::saveDocumentAs(std::function<void(bool)> done) { runSavePanel(SaveAs, std::move(done)); }
+void KTDocumentBase::saveDocumentAs(std::function<void(bool)> done)
+{
+    tellRefusedAtSave(commitEditing());
+    runSavePanel(SaveAs, std::move(done));
+}
 
 void KTDocumentBase::runSavePanel(SaveOperation operation, std::function<void(bool)> done)
 {
@@ -844,14 +878,17 @@ void KTDocumentBase::canClose(std::function<void(bool)> done)
         done(false);
         return;
     }
-    const QStringList running = runningWorkClauses();
-    const bool edited = isDocumentEdited();
-    if (!edited && running.isEmpty()) {
-        done(true);
-        return;
-    }
     if (askingToClose_) {
         done(false);
+        return;
+    }
+    // What is being typed is a change like any other, asked about and saved with the rest; a
+    // text its field refuses is said in the field's words, and the person may go back to it.
+    const QStringList refused = commitEditing();
+    const QStringList running = runningWorkClauses();
+    const bool edited = isDocumentEdited();
+    if (!edited && running.isEmpty() && refused.isEmpty()) {
+        done(true);
         return;
     }
     askingToClose_ = true;
@@ -864,6 +901,10 @@ void KTDocumentBase::canClose(std::function<void(bool)> done)
     QStringList informative;
     if (edited)
         informative << QStringLiteral("Your changes will be lost if you don’t save them.");
+    if (!refused.isEmpty())
+        informative << QStringLiteral("What was typed is not stored: %1 It is lost if the document closes before it is "
+                                      "corrected.")
+                           .arg(refused.join(QLatin1Char(' ')));
     if (!running.isEmpty())
         informative << sentence(running);
     box->setInformativeText(informative.join(QLatin1Char(' ')));
@@ -889,10 +930,15 @@ void KTDocumentBase::canClose(std::function<void(bool)> done)
         emit self->willClose();
         if (!self)
             return;
-        if (clicked == save)
+        if (clicked == save) {
+            // The question said what was refused: the save does not say it again.
+            self->refusalsTold_ = true;
             self->saveDocument([done](bool saved) { done(saved); });
-        else
+            if (self)
+                self->refusalsTold_ = false;
+        } else {
             done(true);
+        }
     });
     KTModalAlert::styleAlert(box);
     box->open();

@@ -61,6 +61,17 @@ public:
     void updateChangeCount(ChangeType change);
     bool isDocumentEdited() const { return changeCount_ != 0; }
     int changeCount() const { return changeCount_; }
+    // Edits under way count as changes (KTEditsUnderWay): text typed into a cell, a field or a
+    // box of the document's windows that waits for Return or for the focus to leave, and work its
+    // views hold that is not in the document yet (a design not committed). Save, Close, Quit and
+    // another document's window coming to the front bring them in first, as the person leaving
+    // the field would, and mark the document changed as any change does. Answers what could not
+    // be stored, in the words of the views that refused it; the typed text stays there.
+    QStringList commitEditing();
+    // Whether an edit is under way that commitEditing() would bring in.
+    bool hasEditsUnderWay() const;
+    // Unsaved changes, or edits under way: what Revert to Saved would throw away.
+    bool hasChanges() const { return isDocumentEdited() || hasEditsUnderWay(); }
 
     // Reading and writing, implemented by each kind of document. writeToPath() writes a complete
     // document at path, which does not exist yet; it must report every failed step.
@@ -197,6 +208,11 @@ signals:
     void windowActivated();
 
 protected:
+    // The work the document's views hold that is not in the document yet, stored now (as a Save
+    // stores it, but deciding nothing for the person); answers what could not be stored. And
+    // whether there is any.
+    virtual QStringList storeWorkUnderWay() { return {}; }
+    virtual bool holdsWorkUnderWay() const { return false; }
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateWindowTitles();
@@ -219,6 +235,10 @@ private:
     void stopMarkTimer();
     static constexpr int kMarkRetryMs = 2000;
     void askToSaveOverChanges(std::function<void(bool)> done);
+    // Says what a Save leaves out because its field refused it (not when the question that led to
+    // the Save said it already).
+    void tellRefusedAtSave(const QStringList& refused);
+    bool refusalsTold_ = false;
     void presentSaveNotice();
 
     QString filePath_;

@@ -4,15 +4,20 @@
 #include "platform/KTFileSystem.h"
 
 #include "platform/KTDocumentBase.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTFilePanel.h"
 #include "platform/KTSettings.h"
 #include "platform/KTWorkHold.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QSessionManager>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
+
+#include <optional>
 
 namespace {
 KTDocumentControllerBase*& sharedSlot()
@@ -43,8 +48,15 @@ void KTDocumentControllerBase::setQuitHandler(std::function<void()> handler) { q
 KTDocumentControllerBase::KTDocumentControllerBase(QObject* parent, bool becomeShared)
     : QObject(parent)
 {
-    if (becomeShared && !sharedSlot())
+    if (becomeShared && !sharedSlot()) {
         sharedSlot() = this;
+        // The end of the desktop session asks what Quit asks, before the program is ended.
+        if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+                if (!endOfSession([&manager] { return manager.allowsInteraction(); }))
+                    manager.cancel();
+            });
+    }
 }
 
 KTDocumentControllerBase::~KTDocumentControllerBase()
@@ -109,7 +121,15 @@ void KTDocumentControllerBase::removeDocument(KTDocumentBase* document)
         emit documentRemoved(document);
 }
 
-void KTDocumentControllerBase::noteDocumentActivated(KTDocumentBase* document) { lastActive_ = document; }
+void KTDocumentControllerBase::noteDocumentActivated(KTDocumentBase* document)
+{
+    // Another document comes to the front: what was being typed for the one left reaches it,
+    // in its windows and in those that edit for it (its views' own work, such as a design not
+    // committed, waits for Save or Close).
+    if (lastActive_ && lastActive_ != document && !lastActive_->isClosing() && !lastActive_->hasBusyWork())
+        KTEditsUnderWay::commitFor(lastActive_);
+    lastActive_ = document;
+}
 
 QString KTDocumentControllerBase::typeForPath(const QString& path) const
 {
@@ -319,40 +339,99 @@ void KTDocumentControllerBase::clearRecentDocuments()
 bool KTDocumentControllerBase::hasEditedDocuments() const
 {
     for (KTDocumentBase* d : documents())
-        if (d->isDocumentEdited())
+        if (d->hasChanges())
             return true;
     return false;
 }
+
+namespace {
+// The review from the document after those already answered: a document whose close was agreed
+// to may still be open, its close waiting for work or an event loop to end.
+void reviewAfter(QPointer<KTDocumentControllerBase> self, QList<QPointer<KTDocumentBase>> answered, std::function<void(bool)> done)
+{
+    // What is being typed counts as a change: it is brought in before the document is looked at
+    // (a text its field refuses stays under way, and the question says so).
+    KTDocumentBase* next = nullptr;
+    for (KTDocumentBase* d : self->documents()) {
+        if (answered.contains(d))
+            continue;
+        if (!d->hasBusyWork())
+            d->commitEditing();
+        if (d->isDocumentEdited() || d->hasEditsUnderWay() || d->hasRunningWork() || d->hasBusyWork()) {
+            next = d;
+            break;
+        }
+    }
+    if (!next) {
+        done(true);
+        return;
+    }
+    next->showWindows();
+    QPointer<KTDocumentBase> doc(next);
+    next->canClose([self, doc, answered, done](bool mayClose) mutable {
+        if (!mayClose || !self) {
+            done(false);
+            return;
+        }
+        if (doc) {
+            answered.append(doc);
+            doc->close();
+            doc->deleteLater();
+        }
+        reviewAfter(self, answered, done);
+    });
+}
+}  // namespace
 
 void KTDocumentControllerBase::reviewUnsavedDocuments(std::function<void(bool)> done)
 {
     // One document after the other; the first Cancel stops the review. A document asks when it
     // has unsaved changes, or work that closing it would end (an import, a script run); one whose
     // work holds it (a print, an export) refuses, which stops the review too.
-    KTDocumentBase* next = nullptr;
+    reviewAfter(this, {}, std::move(done));
+}
+
+bool KTDocumentControllerBase::endOfSession(const std::function<bool()>& mayAsk)
+{
+    auto anyToAsk = [this] {
+        for (KTDocumentBase* d : documents())
+            if (d->isDocumentEdited() || d->hasEditsUnderWay() || d->hasRunningWork() || d->hasBusyWork())
+                return true;
+        return false;
+    };
     for (KTDocumentBase* d : documents())
-        if (d->isDocumentEdited() || d->hasRunningWork() || d->hasBusyWork()) {
-            next = d;
-            break;
+        if (!d->hasBusyWork())
+            d->commitEditing();
+    // Nothing to ask, or no asking allowed: the session ends as it would have.
+    if (!anyToAsk() || !mayAsk || !mayAsk())
+        return true;
+    // The session manager waits for the answer of this call: the questions are answered here (a
+    // document that goes meanwhile another way, its question unanswered, ends the wait once no
+    // other asks).
+    struct Wait {
+        std::optional<bool> answer;
+        QEventLoop loop;
+    };
+    auto wait = std::make_shared<Wait>();
+    const QMetaObject::Connection gone = connect(this, &KTDocumentControllerBase::documentRemoved, &wait->loop, [wait, anyToAsk] {
+        if (!wait->answer && !anyToAsk()) {
+            wait->answer = true;
+            wait->loop.quit();
         }
-    if (!next) {
-        done(true);
-        return;
-    }
-    next->showWindows();
-    QPointer<KTDocumentControllerBase> self(this);
-    QPointer<KTDocumentBase> doc(next);
-    next->canClose([self, doc, done](bool mayClose) {
-        if (!mayClose || !self) {
-            done(false);
-            return;
-        }
-        if (doc) {
-            doc->close();
-            doc->deleteLater();
-        }
-        self->reviewUnsavedDocuments(done);
     });
+    reviewUnsavedDocuments([wait](bool mayQuit) {
+        if (wait->answer)
+            return;
+        wait->answer = mayQuit;
+        wait->loop.quit();
+    });
+    if (!wait->answer)
+        wait->loop.exec();
+    disconnect(gone);
+    if (!wait->answer.value_or(false))
+        return false;
+    quitApplication();
+    return true;
 }
 
 void KTDocumentControllerBase::quitApplication()

@@ -77,6 +77,13 @@ public:
     void reviewUnsavedDocuments(std::function<void(bool mayQuit)> done);
     // Quits the application once every edited document has been saved or given up.
     static void quitApplication();
+    // The desktop session ends (the person logs out, the computer shuts down): every document
+    // brings in its edits under way, and when any has unsaved changes or running work and the
+    // session lets the program ask (mayAsk, which may wait for the session's leave), the
+    // questions of Quit are asked and the session's end waits for the answers; the program then
+    // ends as Quit ends it. Answers false when the person cancelled: the session's end is to be
+    // cancelled.
+    bool endOfSession(const std::function<bool()>& mayAsk);
     // What ends the program once quitApplication() may (QApplication::quit by default; tests
     // record the call instead). An empty function restores the default.
     static void setQuitHandler(std::function<void()> handler);

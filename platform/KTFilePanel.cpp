@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -41,6 +42,11 @@ bool hasExtension(const QString& name, const QStringList& extensions)
 
 // The panel's view of a folder: a package shows as a document (its icon and kind, and nothing can
 // be dropped into it); where the panel does not take it, it stands dimmed and cannot be selected.
+//
+// Qt's file model changes under the panel from its own thread's answers (a folder made, renamed or
+// removed, in the panel or by another program), and can list a row for an entry it no longer
+// holds, or leave an index in a view on an entry it has deleted: such an index is never handed to
+// the file model, nor given out.
 class PackageModel : public QIdentityProxyModel {
 public:
     PackageModel(QFileSystemModel* files, std::function<QStringList()> extensions, std::function<bool(const QString&)> takes,
@@ -50,10 +56,71 @@ public:
         , extensions_(std::move(extensions))
         , takes_(std::move(takes))
     {
+        // The entries a removal deletes are gone until the same address is listed again.
+        connect(files, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+            if (!holds(parent))
+                return;
+            for (int row = first; row <= last; ++row)
+                gone_.insert(files_->index(row, 0, parent).internalPointer());
+        });
+        connect(files, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            if (gone_.isEmpty() || !holds(parent))
+                return;
+            for (int row = first; row <= last; ++row)
+                gone_.remove(files_->index(row, 0, parent).internalPointer());
+        });
+        connect(files, &QAbstractItemModel::modelReset, this, [this] { gone_.clear(); });
+    }
+
+    // The file model holds the entry of the index (of this model): the root, or an entry it lists.
+    bool held(const QModelIndex& index) const { return !index.isValid() || holds(mapToSource(index)); }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override
+    {
+        if (!held(parent))
+            return {};
+        const QModelIndex found = QIdentityProxyModel::index(row, column, parent);
+        return held(found) ? found : QModelIndex();
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        return held(child) ? QIdentityProxyModel::parent(child) : QModelIndex();
+    }
+    QModelIndex sibling(int row, int column, const QModelIndex& index) const override
+    {
+        return held(index) ? QIdentityProxyModel::sibling(row, column, index) : QModelIndex();
+    }
+    int rowCount(const QModelIndex& parent) const override { return held(parent) ? QIdentityProxyModel::rowCount(parent) : 0; }
+    bool hasChildren(const QModelIndex& parent) const override
+    {
+        return held(parent) && QIdentityProxyModel::hasChildren(parent);
+    }
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        return held(parent) && QIdentityProxyModel::canFetchMore(parent);
+    }
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (held(parent))
+            QIdentityProxyModel::fetchMore(parent);
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        return held(index) && QIdentityProxyModel::setData(index, value, role);
+    }
+    QMimeData* mimeData(const QModelIndexList& indexes) const override
+    {
+        QModelIndexList kept;
+        for (const QModelIndex& index : indexes)
+            if (index.isValid() && held(index))
+                kept.append(index);
+        return kept.isEmpty() ? nullptr : QIdentityProxyModel::mimeData(kept);
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
+        if (!held(index))
+            return Qt::NoItemFlags;
         Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
         if (!isPackage(index))
             return flags;
@@ -65,6 +132,8 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (!held(index))
+            return {};
         if (index.isValid() && (role == Qt::DecorationRole || role == Qt::DisplayRole) && isPackage(index)) {
             if (index.column() == 0 && role == Qt::DecorationRole)
                 return documentIcon();
@@ -76,16 +145,23 @@ public:
 
     bool isPackage(const QModelIndex& index) const
     {
-        if (!index.isValid())
+        if (!index.isValid() || !held(index))
             return false;
         const QModelIndex source = mapToSource(index).siblingAtColumn(0);
         return hasExtension(files_->fileName(source), extensions_()) && files_->isDir(source);
     }
 
 private:
+    // An index of the file model: the root, or an entry it still holds.
+    bool holds(const QModelIndex& source) const
+    {
+        return !source.isValid() || (source.internalPointer() && !gone_.contains(source.internalPointer()));
+    }
+
     QFileSystemModel* files_;
     std::function<QStringList()> extensions_;
     std::function<bool(const QString&)> takes_;
+    QSet<const void*> gone_;
 };
 
 // Makes each file panel that Qt shows follow the rules as it shows (not before: a panel of the
@@ -125,9 +201,11 @@ public:
                 views_.append(found);
         if (!files_ || !name_ || !buttons_ || views_.isEmpty())
             return;  // not Qt's own panel: nothing to guard
-        if (!panel->proxyModel())
-            panel->setProxyModel(new PackageModel(
-                files_, [this] { return extensions(); }, [this](const QString& path) { return takes(path); }, panel));
+        if (!panel->proxyModel()) {
+            packages_ = new PackageModel(
+                files_, [this] { return extensions(); }, [this](const QString& path) { return takes(path); }, panel);
+            panel->setProxyModel(packages_);
+        }
         for (QAbstractItemView* view : std::as_const(views_)) {
             viewports_.append(view->viewport());
             view->installEventFilter(this);
@@ -186,6 +264,12 @@ public:
             qtAccept_();
             return;
         }
+        // The Return that ends the naming of a folder (New Folder, a rename) names it, and no
+        // more: Qt would otherwise take it for the panel's button too, or for a double click on
+        // the folder, and enter the folder as it is renamed, the panel then standing in a folder
+        // gone by that name (where its New Folder reads an entry the file model has dropped).
+        if (namingInView())
+            return;
         const QStringList files = panel_->selectedFiles();
         if (files.isEmpty() || name_->text() == QLatin1String("..")) {
             qtAccept_();
@@ -248,13 +332,18 @@ protected:
             index = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         else if (event->type() == QEvent::KeyPress && watched == view) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                index = view->currentIndex();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+            // The Return that ends the naming of a folder, passed on by its editor: the name is
+            // taken, and the folder is neither entered nor chosen (see accept()).
+            if (namingInView())
+                return true;
+            index = view->currentIndex();
         }
         if (!index.isValid())
             return false;
         const QString path = pathOf(index);
-        if (KTFileSystem::packageAround(path, extensions()) != QDir::cleanPath(path))
+        if (path.isEmpty() || KTFileSystem::packageAround(path, extensions()) != QDir::cleanPath(path))
             return false;
         if (!takes(path)) {
             KTEnvironment::beep();
@@ -268,6 +357,16 @@ protected:
     }
 
 private:
+    // A folder's name is being typed in one of the views (its editor has the focus).
+    bool namingInView() const
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        for (const QAbstractItemView* view : views_)
+            if (focus && view->viewport()->isAncestorOf(focus))
+                return true;
+        return false;
+    }
+
     // The panel is still a file panel: while it is destroyed (its views going after its own
     // part), its views still ask the model and signal their selection, and nothing of the
     // panel may be used then.
@@ -276,6 +375,8 @@ private:
     QString pathOf(const QModelIndex& index) const
     {
         const QAbstractProxyModel* proxy = panel_->proxyModel();
+        if (packages_ && proxy == packages_ && !packages_->held(index))
+            return QString();  // an entry the file model no longer holds
         return files_->filePath(proxy && index.model() == proxy ? proxy->mapToSource(index) : index);
     }
 
@@ -297,6 +398,8 @@ private:
         bool anyPackage = false;
         for (const QModelIndex& index : views_.first()->selectionModel()->selectedRows()) {
             const QString path = pathOf(index);
+            if (path.isEmpty())
+                continue;
             const QFileInfo info(path);
             if (hasExtension(info.fileName(), extensions()) && info.isDir()) {
                 anyPackage = true;
@@ -424,6 +527,7 @@ private:
     QFileDialog* panel_;
     std::function<void()> qtAccept_;
     QFileSystemModel* files_ = nullptr;
+    QPointer<PackageModel> packages_;
     QLineEdit* name_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
     QList<QAbstractItemView*> views_;

@@ -71,8 +71,8 @@ void KTTabViewItem::setView(QWidget* view)
     if (old) {
         old->hide();
         old->setParent(nullptr);
-        if (KTWorkHold::holdsWithin(old))
-            KTWorkHold::deleteWhenFree(old);  // once the work inside it has ended
+        if (KTWorkHold::holdsWithin(old) || KTWorkHold::nestedLoopRuns())
+            KTWorkHold::deleteWhenFree(old);  // once the work inside it, or the loop, has ended
         else
             old->deleteLater();
     }

@@ -2,9 +2,15 @@
 
 #include "platform/KTDocumentBase.h"
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QList>
+#include <QPointer>
+#include <QThread>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 struct KTWorkHold::Entry {
     QPointer<KTDocumentBase> document;
@@ -22,6 +28,8 @@ struct Waiter {
     QPointer<QWidget> widget;
     QPointer<QObject> guard;
     bool guarded = false;
+    // A deletion asked with deleteLater() that waits: asked again once free.
+    bool redelete = false;
     std::function<void()> then;
 };
 
@@ -42,6 +50,64 @@ bool liesInside(const QWidget* widget, const QWidget* outer)
             return true;
     return false;
 }
+
+// The loop level of the program's main loop while it runs (QThread::loopLevel()); 0 without it.
+int mainLoopLevel = 0;
+
+// What waits for a nested loop to end is looked at again as the window's thread turns: at each
+// turn of a loop that is not a nested one, something may have become free.
+void watchLoopEnds()
+{
+    static QPointer<QAbstractEventDispatcher> watched;
+    QCoreApplication* app = QCoreApplication::instance();
+    QAbstractEventDispatcher* dispatcher = app ? QAbstractEventDispatcher::instance(app->thread()) : nullptr;
+    if (!dispatcher || watched == dispatcher)
+        return;
+    watched = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, app, [] { KTWorkHold::loopTurned(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, app, [] { KTWorkHold::loopTurned(); });
+}
+
+void addWaiter(Waiter&& w)
+{
+    waiters().append(std::move(w));
+    watchLoopEnds();
+}
+
+// Holds back the deletion of windows while a nested loop runs or work inside them does: it is
+// asked again once that has ended (the window stays where it is meanwhile, and goes with its
+// parent should that go first).
+class DeletionGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::DeferredDelete || !KTWorkHold::any())
+            return false;
+        // Found among the windows by its address alone: what Qt deletes later may be no widget
+        // at all, or a widget already in its destructor, and is asked nothing.
+        QWidget* widget = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w == watched)
+                widget = w;
+        if (!widget)
+            return false;
+        if (!KTWorkHold::nestedLoopRuns() && !KTWorkHold::holdsWithin(widget))
+            return false;
+        for (const Waiter& w : std::as_const(waiters()))
+            if (w.kind == Waiter::Widget && w.widget == widget && w.redelete)
+                return true;  // asked already
+        Waiter w;
+        w.kind = Waiter::Widget;
+        w.widget = widget;
+        w.redelete = true;
+        w.then = [widget = QPointer<QWidget>(widget)] { KTWorkHold::deleteAgainLater(widget); };
+        addWaiter(std::move(w));
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -85,6 +151,8 @@ bool KTWorkHold::holds(const KTDocumentBase* document)
 
 bool KTWorkHold::holdsOff(const KTDocumentBase* document)
 {
+    if (nestedLoopRuns())
+        return true;
     for (const Entry* e : holdEntries())
         if (e->everyDocument || (document && e->document == document))
             return true;
@@ -101,7 +169,48 @@ bool KTWorkHold::holdsWithin(const QWidget* widget)
     return false;
 }
 
-bool KTWorkHold::any() { return !holdEntries().isEmpty(); }
+bool KTWorkHold::any() { return !holdEntries().isEmpty() || nestedLoopRuns(); }
+
+int KTWorkHold::execMainLoop()
+{
+    const int outer = std::exchange(mainLoopLevel, QThread::currentThread()->loopLevel() + 1);
+    const int code = QApplication::exec();
+    mainLoopLevel = outer;
+    return code;
+}
+
+bool KTWorkHold::nestedLoopRuns()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return false;
+    return QThread::currentThread()->loopLevel() > mainLoopLevel;
+}
+
+void KTWorkHold::deleteAgainLater(QObject* object)
+{
+    if (!object)
+        return;
+    object->deleteLater();
+    // Should Qt drop that one, the same event comes from the event loop (dropped itself when the
+    // object has gone by then).
+    QMetaObject::invokeMethod(
+        object,
+        [object] {
+            QDeferredDeleteEvent deletion;
+            QCoreApplication::sendEvent(object, &deletion);
+        },
+        Qt::QueuedConnection);
+}
+
+void KTWorkHold::installForApplication()
+{
+    static QPointer<DeletionGuard> guard;
+    if (!guard && qApp) {
+        guard = new DeletionGuard(qApp);
+        qApp->installEventFilter(guard);
+    }
+}
 
 void KTWorkHold::stop(const KTDocumentBase* document)
 {
@@ -131,14 +240,32 @@ bool waiterIsFree(const Waiter& w)
     case Waiter::Document:
         return !KTWorkHold::holdsOff(w.document);
     case Waiter::Widget:
-        return !KTWorkHold::holdsWithin(w.widget);
+        return !KTWorkHold::holdsWithin(w.widget) && !KTWorkHold::nestedLoopRuns();
     case Waiter::Everything:
         break;
     }
     return !KTWorkHold::any();
 }
 
+// What the waiter waited for went: it is dropped, unrun.
+bool waiterIsGone(const Waiter& w)
+{
+    return (w.guarded && !w.guard) || (w.kind == Waiter::Document && !w.document) || (w.kind == Waiter::Widget && !w.widget);
+}
+
 }  // namespace
+
+void KTWorkHold::loopTurned()
+{
+    if (releaseScheduled || waiters().isEmpty() || nestedLoopRuns())
+        return;
+    const QList<Waiter>& list = waiters();
+    if (std::none_of(list.cbegin(), list.cend(), [](const Waiter& w) { return waiterIsGone(w) || waiterIsFree(w); }))
+        return;
+    // From the event loop, as a turn of its own.
+    releaseScheduled = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &KTWorkHold::releaseWaiters, Qt::QueuedConnection);
+}
 
 void KTWorkHold::whenFree(const KTDocumentBase* document, QObject* guard, std::function<void()> then)
 {
@@ -152,20 +279,21 @@ void KTWorkHold::whenFree(const KTDocumentBase* document, QObject* guard, std::f
         w.then();
         return;
     }
-    waiters().append(std::move(w));
+    addWaiter(std::move(w));
 }
 
 void KTWorkHold::deleteWhenFree(QWidget* widget, std::function<void()> retire)
 {
     if (!widget)
         return;
-    if (!holdsWithin(widget)) {
+    if (!holdsWithin(widget) && !nestedLoopRuns()) {
         if (retire)
             retire();
         delete widget;
         return;
     }
-    // Out of sight and out of its parent (which may go first); the work inside it goes on.
+    // Out of sight and out of its parent (which may go first); the work inside it (or the loop
+    // it may run inside) goes on.
     widget->hide();
     widget->setParent(nullptr);
     Waiter w;
@@ -178,7 +306,7 @@ void KTWorkHold::deleteWhenFree(QWidget* widget, std::function<void()> retire)
             retire();
         delete widget.data();
     };
-    waiters().append(std::move(w));
+    addWaiter(std::move(w));
 }
 
 void KTWorkHold::releaseWaiters()
@@ -190,12 +318,7 @@ void KTWorkHold::releaseWaiters()
         qsizetype ready = -1;
         for (qsizetype i = 0; i < list.size(); ++i) {
             const Waiter& w = list.at(i);
-            if ((w.guarded && !w.guard) || (w.kind == Waiter::Document && !w.document)
-                || (w.kind == Waiter::Widget && !w.widget)) {
-                ready = i;  // its object went: dropped below, unrun
-                break;
-            }
-            if (waiterIsFree(w)) {
+            if (waiterIsGone(w) || waiterIsFree(w)) {
                 ready = i;
                 break;
             }
@@ -203,7 +326,7 @@ void KTWorkHold::releaseWaiters()
         if (ready < 0)
             return;
         Waiter w = list.takeAt(ready);
-        if ((w.guarded && !w.guard) || (w.kind == Waiter::Document && !w.document) || (w.kind == Waiter::Widget && !w.widget))
+        if (waiterIsGone(w))
             continue;
         w.then();
     }

@@ -13,6 +13,15 @@
 //     close called directly) asks the work to stop and is carried out once nothing holds the
 //     document any more; so is the deletion of a tab's view that holds held work.
 // Holds nest; each ends with its scope. Main thread only.
+//
+// An event loop entered inside a turn of the program's main loop (Qt's own: a modal dialog's
+// exec(), QMenu::exec(), QDrag::exec(), the message boxes of Qt's widgets; the program's own: a
+// progress window's) is work of no document in particular that holds nothing by name: while one
+// runs, no document closes, reverts or is deleted, and no window, panel or tab's view is deleted
+// (whichever way that is asked: deleteLater(), a window that deletes itself as it closes,
+// deleteWhenFree()); what is asked meanwhile is carried out once every nested loop has ended.
+// Nothing is refused for it (no beep): the person cannot reach the program through it, and a
+// script or a timer that asks is only made to wait.
 
 #include <QList>
 #include <QPointer>
@@ -51,6 +60,25 @@ public:
     // Deletes the widget (hidden, out of its parent meanwhile) once no work inside it runs; at
     // once when none does. `retire` runs just before the deletion.
     static void deleteWhenFree(QWidget* widget, std::function<void()> retire = {});
+
+    // The program's main event loop (QApplication::exec()), run where main() runs it: the loops
+    // entered inside it are the nested ones. Without it (a test that turns the loop itself) every
+    // loop counts as nested.
+    static int execMainLoop();
+    // An event loop runs inside a turn of the main loop (or, without it, any loop runs).
+    static bool nestedLoopRuns();
+    // For the whole program: windows asked to go with deleteLater(), or closing with
+    // Qt::WA_DeleteOnClose, while a nested loop runs or work inside them holds them, go once it
+    // has ended. Documents wait by themselves (KTDocumentBase), views by deleteWhenFree().
+    static void installForApplication();
+    // Asks again for the deletion of an object whose deferred deletion was held back (its
+    // deleteLater() event taken and set aside): deleteLater() once more, and, as Qt drops a second
+    // deleteLater() of an object while other events for it wait, the same event sent from the
+    // event loop. Either passes the same checks as a deferred deletion.
+    static void deleteAgainLater(QObject* object);
+    // At each turn of the window's thread (connected once something waits): what waited for a
+    // nested loop goes on, from the event loop, once none runs.
+    static void loopTurned();
 
     struct Entry;
 

@@ -1,5 +1,6 @@
 #include "queries/DVSQLRunner.h"
 
+#include "core/data/KTLinkIndex.h"
 #include "core/data/KTTableGate.h"
 
 #include "core/data/DBDatabase.h"
@@ -172,6 +173,9 @@ int DVSQLRunner::authorize(void* context, int action, const char* a, const char*
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
         if (!isInternal(a) || isSchemaTable(a))
+            return SQLITE_OK;
+        // The link index kept by its own triggers as the console changes the lists.
+        if (trigger && KTLinkIndex::isOwnTrigger(text(trigger)) && sameName(a, KTLinkIndex::kEntriesTable.toUtf8().constData()))
             return SQLITE_OK;
         // Dropping a table empties it, and SQLite forgets its AUTOINCREMENT counter; dropping
         // a view (even one named like ours) is allowed too.

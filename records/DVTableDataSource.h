@@ -25,6 +25,8 @@ public:
     // Text typed into a cell of the column was refused: the line that says what the field takes
     // shows beside the cell (at `cell`, in the grid's viewport).
     virtual void sayWhatColumnTakes(const QString& identifier, QWidget* cell) {}
+    // What a cell of the column takes, in the field's words (empty when it takes any text).
+    virtual QString whatColumnTakes(const QString& identifier) const { return QString(); }
     // Appends an empty record as the last row.
     virtual void addButton(QObject* sender) = 0;
     // Whether the row is still stored; when it is not, the grid is brought to show what is (a

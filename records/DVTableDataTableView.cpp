@@ -2,6 +2,7 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/data/RNFileWrapper.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTFilePanel.h"
 #include "platform/KTFileSystem.h"
 #include "platform/KTImage.h"
@@ -11,6 +12,7 @@
 #include "records/DVTableDataHeaderView.h"
 #include "records/DVTableDataSource.h"
 #include "toolkit/controls/AllBlue.h"
+#include "toolkit/controls/KTShownText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -82,6 +84,7 @@ DVTableDataTableView::DVTableDataTableView(QWidget* parent) : QTableView(parent)
     p.setColor(QPalette::Dark, gridColour());
     setPalette(p);
     setGridStyle(Qt::SolidLine);
+    KTEditsUnderWay::add(this, {[this] { return isTypingIntoCell(); }, [this] { return commitTyping(); }, {}});
 }
 
 DVTableDataTableView::~DVTableDataTableView() = default;
@@ -290,6 +293,26 @@ void DVTableDataTableView::commitEditing()
         commitData(editor);
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+QString DVTableDataTableView::commitTyping()
+{
+    if (tokenEditor_) {
+        tokenFieldDone();
+        return QString();
+    }
+    if (state() != EditingState)
+        return QString();
+    auto* field = qobject_cast<QLineEdit*>(indexWidget(currentIndex()));
+    const QString identifier = columnIdentifier(currentIndex().column());
+    if (DVTableDataSource* ds = dataSource();
+        ds && field && KTShownText::holdsWhole(field) && !ds->acceptsTypedText(identifier, field->text())) {
+        const QString takes = ds->whatColumnTakes(identifier);
+        return takes.isEmpty() ? QStringLiteral("\u201C%1\u201D does not take \u201C%2\u201D.").arg(identifier, field->text())
+                               : takes;
+    }
+    commitEditing();
+    return QString();
 }
 
 void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)

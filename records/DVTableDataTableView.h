@@ -50,6 +50,10 @@ public:
     // data source and closes its editor (before the tab is left, saved or closed, or the rows are
     // read anew).
     void commitEditing();
+    // The edit under way that the document brings in before Save, Close, Quit (KTEditsUnderWay):
+    // a cell typed into in place, or in the List editor, is written. Text its field cannot read
+    // is not: its editor stays open with it, and the answer is what the field takes.
+    QString commitTyping();
 
     // The data panel follows the cursor; the whole grid is redrawn.
     void updateEditBox();

@@ -77,7 +77,7 @@ public:
     bool acceptsTypedText(const QString& identifier, const QString& text) const override;
     void sayWhatColumnTakes(const QString& identifier, QWidget* cell) override;
     // The line shown when typed text is refused: what the field takes.
-    QString whatColumnTakes(const QString& identifier) const;
+    QString whatColumnTakes(const QString& identifier) const override;
     bool rowIsStored(int row) override;
     bool recordIsStored(qint64 id) override;
     void sayRecordIsGone(qint64 id) override;

@@ -4,6 +4,7 @@
 #include "core/util/KTID.h"
 #include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTSettings.h"
+#include "services/CorbeckRunMarks.h"
 #include "services/DVCrashLogFinder.h"
 #include "services/DVServiceRequest.h"
 
@@ -20,6 +21,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 namespace {
@@ -142,8 +144,12 @@ CorbeckBugReporter::CorbeckBugReporter(QObject* parent) : QObject(parent)
     replyToEmail_->insertSeparator(replyToEmail_->count());
     replyToEmail_->addItem(QStringLiteral("Other Email…"), kOtherEmailTag);
 
+    // The flag is YES while a copy runs. Read alone it cannot tell a copy that ended badly from
+    // one still running: the marks of the running copies tell them apart. (Without a mark of
+    // any copy, as after a run of an older version, the flag alone tells.)
     KTSettings& settings = KTSettings::standard();
-    const bool endedBadly = settings.boolValue(kFlag);
+    marks_ = std::make_unique<CorbeckRunMarks>(QFileInfo(settings.fileName()).absolutePath() + QStringLiteral("/Running"));
+    const bool endedBadly = marks_->foundEndedBadly() || (settings.boolValue(kFlag) && !marks_->foundOthersRunning());
     settings.setValue(kFlag, true);
     settings.sync();
     if (endedBadly)
@@ -320,6 +326,9 @@ void CorbeckBugReporter::switchToView(QWidget* page, int direction)
 
 void CorbeckBugReporter::applicationWillTerminate()
 {
+    // The flag stays YES while marks of other copies remain: running, or ended badly.
+    if (marks_ && marks_->removeOwn())
+        return;
     KTSettings::standard().setValue(kFlag, false);
     KTSettings::standard().sync();
 }

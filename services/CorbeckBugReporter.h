@@ -1,8 +1,9 @@
 #pragma once
 // The ticket bug reporter: files a report as a ticket on the ticket server. It lives from the
 // start of the program to its end and keeps the unclean-exit flag "ShutdownBad": YES while the
-// program runs, NO after a normal quit. When the previous run did not end normally, the
-// reporter opens by itself one second after start.
+// program runs, NO after a normal quit of its last running copy. When a previous run did not end
+// normally, the reporter opens by itself one second after start; a copy started while another
+// runs does not take that one for a run that ended badly (CorbeckRunMarks).
 //
 // The ticket server's address and project are the settings "CorbeckInstallationURL" and
 // "CorbeckProjectName" (defaults: the maker's site "/tickets/" and "Kelto").
@@ -12,7 +13,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
+class CorbeckRunMarks;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -96,4 +99,5 @@ private:
     QLineEdit* customLoginEmail_ = nullptr;
     QLineEdit* customLoginPassword_ = nullptr;
     bool closeInsteadOfGoBack_ = false;
+    std::unique_ptr<CorbeckRunMarks> marks_;
 };

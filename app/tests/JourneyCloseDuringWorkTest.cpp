@@ -3,8 +3,9 @@
 // (its formulas evaluated and its pages laid out before the print dialog), a progress window, a
 // question, and the window's closing effect. Closing the window, File ▸ Close, Quit, Revert and
 // the tab's × asked meanwhile are refused with a beep and the work ends whole; a close that comes
-// all the same waits for the work. Once an object is deleted, the Inspector neither shows nor
-// edits it.
+// all the same waits for the work. So does a close that comes inside one of Qt's own loops (a
+// panel's message box, a context menu, a drag). Once an object is deleted, the Inspector neither
+// shows nor edits it.
 
 #include "app/tests/KTJourney.h"
 
@@ -23,16 +24,26 @@
 #include "reports/editor/DVReportView.h"
 #include "reports/print/DVReportTextView.h"
 #include "scripting/editor/KTScriptViewController.h"
+#include "shell/sourcelist/KTNewSourceList.h"
 
+#include <QAbstractProxyModel>
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
@@ -623,4 +634,220 @@ TEST_F(JourneyCloseDuringWork, ATableOfADocumentGoneBeforeItsWindowReadsNothing)
     table->tableView()->viewport()->render(&drawn);
     table->redisplayTable();
     EXPECT_TRUE(settleUntil([&] { return controller()->documents().isEmpty() && !table; }));
+}
+
+// A script's close (and Quit) that comes while one of Qt's own loops runs inside a turn of the
+// window (the Open panel's "File not found" box inside its Open, its Delete question, a file
+// dragged from it where the platform drags in a loop of its own) waits: its question is answered, yet the document, its window and the panel
+// stay until the loop has ended, and then go. Where the close's question ends the loop as it
+// shows (the panel's context menu), or no loop runs (an input dialog: Backup To's chooser), the
+// close goes at once, and the menu's panel or the dialog with the window.
+TEST_F(JourneyCloseDuringWork, AScriptsCloseInsideQtsOwnDialogsMenusAndDragsWaitsForThem)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto openPanel = [this, &folder]() -> QFileDialog* {
+        choose(QStringLiteral("Open\u2026"));
+        QFileDialog* panel = nullptr;
+        settleUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("KTOpenPanel") && w->isVisible())
+                    panel = qobject_cast<QFileDialog*>(w);
+            return panel != nullptr;
+        });
+        if (panel)
+            panel->setDirectory(folder.path());
+        return panel;
+    };
+    // A file of the folder, once the panel's view of it lists it.
+    const auto listedFile = [this, &folder](QFileDialog* panel) -> QModelIndex {
+        QFile file(folder.filePath(QStringLiteral("victim.csv")));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.close();
+        auto* files = panel->findChild<QFileSystemModel*>();
+        auto* view = panel->findChild<QAbstractItemView*>(panel->viewMode() == QFileDialog::Detail ? "treeView" : "listView");
+        QModelIndex listed;
+        settleUntil([&] {
+            listed = panel->proxyModel()->mapFromSource(files->index(file.fileName()));
+            return listed.isValid() && view->visualRect(listed).isValid();
+        });
+        return listed;
+    };
+    const auto shownBox = [](const char* words) -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text().contains(QLatin1String(words)))
+                return box;
+        return nullptr;
+    };
+    const auto shownMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    // Open with a name that names nothing there: "File not found", in a loop of its own.
+    const auto openMissing = [&](MyDocument*) {
+        QFileDialog* panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QApplication::setActiveWindow(panel);
+        name->setFocus();
+        name->setText(QStringLiteral("nonexistent.kelto"));
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    struct Case {
+        const char* name;
+        const char* call;  // what the script calls
+        // The person's steps into the loop (returning once it has ended, where one runs).
+        std::function<void(MyDocument*)> enter;
+        std::function<bool()> shows;  // the loop's dialog or menu shows
+        std::function<void()> leave;  // the person ends the loop
+        bool loop;                    // a loop runs: the close waits for it
+    };
+    const Case cases[] = {
+        {"the Open panel's File not found", "knClose_(0)",
+         openMissing, [&] { return shownBox("File not found") != nullptr; },
+         [&] { shownBox("File not found")->button(QMessageBox::Ok)->click(); }, true},
+        {"Quit inside the Open panel's File not found", "knQuit()",
+         openMissing, [&] { return shownBox("File not found") != nullptr; },
+         [&] { shownBox("File not found")->button(QMessageBox::Ok)->click(); }, true},
+        {"the Open panel's Delete question", "knClose_(0)",
+         [&](MyDocument*) {
+             QFileDialog* panel = openPanel();
+             ASSERT_NE(panel, nullptr);
+             panel->setViewMode(QFileDialog::Detail);
+             auto* details = panel->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+             const QModelIndex victim = listedFile(panel);
+             ASSERT_TRUE(victim.isValid());
+             QTest::mouseClick(details->viewport(), Qt::LeftButton, Qt::NoModifier, details->visualRect(victim).center());
+             ASSERT_TRUE(details->selectionModel()->isRowSelected(victim.row(), victim.parent()));
+             QApplication::setActiveWindow(panel);
+             details->setFocus();
+             QTest::keyClick(details, Qt::Key_Delete);
+         },
+         [&] { return shownBox("Are you sure you want to delete") != nullptr; },
+         [&] { shownBox("Are you sure you want to delete")->button(QMessageBox::No)->click(); }, true},
+        {"the Open panel's context menu", "knClose_(0)",
+         [&](MyDocument*) {
+             QFileDialog* panel = openPanel();
+             ASSERT_NE(panel, nullptr);
+             auto* files = panel->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+             const QPoint at = files->viewport()->rect().center();
+             QContextMenuEvent event(QContextMenuEvent::Mouse, at, files->viewport()->mapToGlobal(at));
+             QApplication::sendEvent(files->viewport(), &event);
+         },
+         // The close's question closes the menu as it shows (as any modal window does), so the
+         // answer comes after the menu's loop: the close goes at once, and the panel with it.
+         [&] { return shownMenu() != nullptr; }, [&] { shownMenu()->close(); }, false},
+        {"a drag from the Open panel", "knClose_(0)",
+         [&](MyDocument*) {
+             QFileDialog* panel = openPanel();
+             ASSERT_NE(panel, nullptr);
+             panel->setViewMode(QFileDialog::List);
+             const QModelIndex file = listedFile(panel);
+             ASSERT_TRUE(file.isValid());
+             auto* files = panel->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+             const QPoint at = files->visualRect(file).center();
+             QTest::mousePress(files->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+             QTest::mouseMove(files->viewport(), at + QPoint(0, 40));
+             QTest::mouseMove(files->viewport(), at + QPoint(0, 80));
+             QTest::mouseRelease(files->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(0, 80));
+         },
+         [&] { return KTWorkHold::nestedLoopRuns(); },
+         [&] {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QObject* to = QApplication::focusWidget();
+             QApplication::sendEvent(to ? to : qApp, &escape);
+         },
+         true},
+        {"Backup To's chooser, an input dialog", "knClose_(0)",
+         [&](MyDocument* doc) {
+             doc->setBackups(KTList{QVariant(KTDict{{"Name", "Folder"}, {"Type", "File"}, {"Directory", folder.path()}})});
+             choose(QStringLiteral("Backup To"));
+         },
+         [&] {
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (qobject_cast<QInputDialog*>(w) && w->isVisible())
+                     return true;
+             return false;
+         },
+         [] {}, false},
+    };
+    // A drag runs a loop of its own where the platform drags (not on the offscreen one).
+    const bool dragLoops = QGuiApplication::platformName() != QLatin1String("offscreen");
+    const QString script = QStringLiteral("Close Soon");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QByteArray(c.name).startsWith("a drag") && !dragLoops)
+            continue;
+        QPointer<MyDocument> doc = openSample(QStringLiteral("Loop %1.kelto").arg(++n));
+        ASSERT_TRUE(doc);
+        // More contacts than the grid shows at once; the script waits for one more.
+        doc->database()->executeQuery(
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200) "
+            "INSERT INTO Contacts (Name) SELECT 'Person ' || x FROM c");
+        QString error;
+        const QString code = QStringLiteral("var n = KeltoController.knRowCountForTable_('Contacts');\n"
+                                            "KeltoController.knLog_('waiting');\n"
+                                            "while (KeltoController.knRowCountForTable_('Contacts') == n) {}\n"
+                                            "KeltoController.%1;")
+                                 .arg(QLatin1String(c.call));
+        ASSERT_TRUE(doc->addObject(QStringLiteral("Scripts"), KTDict{{"Name", script}, {"Code String", code}}, &error))
+            << error.toStdString();
+        const qsizetype runs = runsOf(script).size();
+        openFromSourceList(doc, script, Qt::AltModifier);  // Alt: run
+        ASSERT_TRUE(settleUntil([&] {
+            const QList<KTConsoleSessionRef> all = runsOf(script);
+            if (all.size() <= runs)
+                return false;
+            for (const KTConsoleMessage& m : all.last()->messages())
+                if (m.message() == QLatin1String("waiting"))
+                    return true;
+            return false;
+        })) << "the script never came to wait";
+        const QPointer<QWidget> window = doc->window();
+        const int quitsBefore = quits_;
+
+        // Inside the loop: the script is let go, its close asks, Close is answered.
+        int phase = 0;
+        bool loopRan = false, keptInside = false;
+        everyTurnUntil([&] {
+            switch (phase) {
+            case 0:
+                if (!c.shows())
+                    return false;
+                doc->database()->executeQuery("INSERT INTO Contacts (Name) VALUES ('One More')");
+                phase = 1;
+                return false;
+            case 1: {
+                QAbstractButton* close = shownButton(QStringLiteral("Close"));
+                if (!close)
+                    close = shownButton(QStringLiteral("Don\u2019t Save"));
+                if (!close)
+                    return false;
+                close->click();
+                phase = 2;
+                return false;
+            }
+            default:
+                loopRan = KTWorkHold::nestedLoopRuns();
+                // What this turn asked to go would go now, inside the loop.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                keptInside = doc && !doc->isClosing() && window && quits_ == quitsBefore;
+                if (c.shows())
+                    c.leave();
+                phase = 3;
+                return true;
+            }
+        });
+        c.enter(doc);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_TRUE(settleUntil([&] { return phase == 3; }));
+        EXPECT_EQ(loopRan, c.loop);
+        if (c.loop)
+            EXPECT_TRUE(keptInside) << "the close did not wait for the loop";
+        EXPECT_TRUE(settleUntil([&] { return !doc && !window; }))
+            << "the close never came: " << (doc ? (doc->isClosed() ? "closed" : doc->isClosing() ? "closing" : "open") : "gone")
+            << (window ? ", its window stays" : "") << (KTWorkHold::any() ? ", work holds" : "");
+        if (QByteArray(c.call) == "knQuit()")
+            EXPECT_EQ(quits_, quitsBefore + 1);
+    }
 }

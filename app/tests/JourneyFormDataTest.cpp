@@ -382,6 +382,93 @@ TEST_F(JourneyFormData, ASegmentClickedOverANumberFieldStoresTheNumberItShows)
     EXPECT_EQ(segments->selectedIndex(), 1);
 }
 
+// Forms stored with segments of words, as forms made before were: "Low", "Medium" and "High"
+// over an order's Quantity and "No" and "Yes" over a contact's Member, each chosen by its
+// position. The stored 1 shows "Medium" and a yes "Yes"; a click on "High" stores 2 and one on
+// "No" stores no; a number past the segments shows none, and a click there stores the position.
+TEST_F(JourneyFormData, SegmentsOfWordsStoredInAFormStandForTheirPositions)
+{
+    const QString package = copyOfSample();
+    {
+        std::optional<KTDict> top = objectsOf(package);
+        ASSERT_TRUE(top);
+        KTList forms = top->value(QStringLiteral("Forms")).value<KTList>();
+        const auto formOf = [](const QString& name, const QString& table, const QString& field, const QStringList& labels) {
+            RNFormSegmentedControl segments;
+            segments.setLabels(labels);
+            FormControlEntry entry = FormControlEntry::make();
+            entry.setClassName(QStringLiteral("RNFormSegmentedControl"));
+            entry.setFrame(QRectF(100, 20, 180, 24));
+            entry.setSpringsStruts(FormControlEntry::NewControlSprings);
+            ControlInfo info = ControlInfo::makeForNewControl();
+            info.setText(ControlInfo::ValuePath, field);
+            info.setText(ControlInfo::LabelText, field + QLatin1Char(':'));
+            entry.setInfo(info);
+            entry.setControlData(FDControlCoder::archiveControl(&segments));
+            FormDefinition form = FormDefinition::make();
+            form.setName(name);
+            form.setContentTable(table);
+            form.setCanvas(FormCanvasSettings::makeNew(QRectF(0, 0, 320, 80)));
+            form.setControls({entry});
+            return form.record();
+        };
+        forms.append(formOf(QStringLiteral("Levels"), QStringLiteral("Orders"), QStringLiteral("Quantity"),
+                            {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High")}));
+        forms.append(formOf(QStringLiteral("Membership"), QStringLiteral("Contacts"), QStringLiteral("Member"),
+                            {QStringLiteral("No"), QStringLiteral("Yes")}));
+        top->set(QStringLiteral("Forms"), forms);
+        ASSERT_TRUE(writeObjects(package, *top));
+    }
+    MyDocument* doc = open(package);
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString order = stored(db, "SELECT MIN(id) FROM Orders");
+    const QString contact = stored(db, "SELECT MIN(id) FROM Contacts");
+    db->executeQuery(QStringLiteral("UPDATE Orders SET Quantity = 1 WHERE id = ") + order);
+    db->executeQuery(QStringLiteral("UPDATE Orders SET Quantity = 12 WHERE id > ") + order);
+    db->executeQuery(QStringLiteral("UPDATE Contacts SET Member = 1 WHERE id = ") + contact);
+
+    const auto segmentsOf = [&](const QString& form, const QString& field) -> RNFormSegmentedControl* {
+        openFromSourceList(doc, form);
+        auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+        DVFormDataController* data = container ? container->activeEditor() : nullptr;
+        return data ? qobject_cast<RNFormSegmentedControl*>(controlFor(data, field)) : nullptr;
+    };
+    RNFormSegmentedControl* levels = segmentsOf(QStringLiteral("Levels"), QStringLiteral("Quantity"));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->selectedIndex(), 1) << "the stored 1 shows Medium";
+    click(levels, levels->segmentRect(2).center().toPoint());
+    EXPECT_EQ(stored(db, "SELECT Quantity FROM Orders WHERE id = " + order).toDouble(), 2.0);
+    EXPECT_EQ(levels->selectedIndex(), 2);
+    auto* form = qobject_cast<DVFormDataContainer*>(selectedController(doc))->activeEditor();
+    QTest::keyClick(form->recordBar(), Qt::Key_Down);
+    settle();
+    ASSERT_NE(form->shownRecord(), order);
+    levels = qobject_cast<RNFormSegmentedControl*>(controlFor(form, QStringLiteral("Quantity")));
+    EXPECT_EQ(levels->selectedIndex(), -1) << "12 is past the segments";
+    click(levels, levels->segmentRect(0).center().toPoint());
+    EXPECT_EQ(stored(db, "SELECT Quantity FROM Orders WHERE id = " + form->shownRecord()).toDouble(), 0.0);
+
+    RNFormSegmentedControl* member = segmentsOf(QStringLiteral("Membership"), QStringLiteral("Member"));
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->selectedIndex(), 1) << "a yes shows Yes";
+    click(member, member->segmentRect(0).center().toPoint());
+    EXPECT_FALSE(KTDatabase::boolFromYesNo(stored(db, "SELECT Member FROM Contacts WHERE id = " + contact)));
+    EXPECT_EQ(member->selectedIndex(), 0);
+
+    clickTabClose(doc, QStringLiteral("Membership"));
+    clickTabClose(doc, QStringLiteral("Levels"));
+    doc = saveCloseAndReopen(doc);
+    ASSERT_NE(doc, nullptr);
+    db = doc->database();
+    levels = segmentsOf(QStringLiteral("Levels"), QStringLiteral("Quantity"));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->selectedIndex(), 2);
+    member = segmentsOf(QStringLiteral("Membership"), QStringLiteral("Member"));
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->selectedIndex(), 0);
+}
+
 // Text typed into a form's field and not yet confirmed is stored in the record it was typed for
 // when the form moves on by a toolbar item, which takes no keyboard focus (Add Record, Query),
 // and when the document is saved from the menu; Delete Record deletes the record without a word

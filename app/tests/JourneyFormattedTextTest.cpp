@@ -414,6 +414,7 @@ TEST_F(JourneyFormattedText, AMarkdownPasteComesInAsItsCharacters)
     markdown.replace(QStringLiteral("<div><div>"), QStringLiteral("<div>\n<div>"));
     putOnClipboard();
     pressKeys(script, QKeySequence(Qt::ControlModifier | Qt::Key_V));
+    ASSERT_TRUE(settleUntil([&] { return !script->isPasting(); }));  // a long paste goes in a part at a time
     EXPECT_EQ(script->toPlainText(), code + markdown);
     EXPECT_TRUE(shownAlertText().isEmpty());
     EXPECT_TRUE(windowAnswers(doc));

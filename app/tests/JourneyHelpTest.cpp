@@ -14,7 +14,12 @@
 #include "services/KTPageView.h"
 #include "toolkit/controls/ImagePushButton.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -356,4 +361,63 @@ TEST_F(Journey, CheckForUpdatesShowsAnOversizedAnswerCutToALine)
         settle();
     }
     KTSettings::standard().remove("DVUpdateServerURL");
+}
+
+// Every menu path the README and the help pages name ("File ▸ New Object ▸ Query") leads through
+// the program's menus: each step after a menu's name begins with an item of the menu, or of the
+// submenu the step before opened.
+TEST_F(Journey, EveryMenuPathTheReadmeAndTheHelpPagesNameIsInTheMenus)
+{
+    QStringList texts;
+    const auto read = [&texts](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QString text = QString::fromUtf8(file.readAll());
+        if (path.endsWith(QLatin1String(".html")))
+            text = QTextDocumentFragment::fromHtml(text).toPlainText();
+        texts << text.simplified();
+    };
+    read(QStringLiteral(KELTO_SOURCE_DIR "/README.md"));
+    const QDir help(QStringLiteral(KELTO_SOURCE_DIR "/resources/help"));
+    for (const QString& page : help.entryList({QStringLiteral("*.html")}))
+        read(help.filePath(page));
+
+    QHash<QString, QMenu*> menus;
+    for (QMenu* menu : menu_->mainMenu()->menus())
+        menus.insert(menu->title().remove(QLatin1Char('&')), menu);
+    const QString step = QStringLiteral(" \u25B8 ");
+    QStringList names = menus.keys();
+    const QRegularExpression path(QStringLiteral("\\b(%1)%2").arg(names.join(QLatin1Char('|')), step));
+    int paths = 0;
+    for (const QString& text : std::as_const(texts)) {
+        for (auto it = path.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QMenu* menu = menus.value(m.captured(1));
+            QString rest = text.mid(m.capturedEnd());
+            QString walked = m.captured(1);
+            for (;;) {
+                // The longest item the rest begins with (named with its "…" or without).
+                QAction* item = nullptr;
+                QString title;
+                for (QAction* a : menu->actions()) {
+                    QString named = a->text().remove(QLatin1Char('&'));
+                    if (!rest.startsWith(named) && named.endsWith(QChar(0x2026)))
+                        named.chop(1);
+                    if (!named.isEmpty() && rest.startsWith(named) && named.size() > title.size()) {
+                        item = a;
+                        title = named;
+                    }
+                }
+                ASSERT_NE(item, nullptr) << "no item of " << walked.toStdString() << " begins \"" << rest.left(40).toStdString() << "\"";
+                walked += step + title;
+                rest = rest.mid(title.size());
+                if (!item->menu() || !rest.startsWith(step))
+                    break;
+                menu = item->menu();
+                rest = rest.mid(step.size());
+            }
+            ++paths;
+        }
+    }
+    EXPECT_GT(paths, 40) << "the paths were found";
 }

@@ -34,6 +34,30 @@ protected:
         return file.fileName();
     }
 
+    // File ▸ Import…, the path typed into the open panel's name field and Return: the import
+    // sheet once it shows (null when a step failed).
+    QDialog* importThroughThePanel(MyDocument* doc, const QString& file)
+    {
+        choose(QStringLiteral("Import…"));
+        QFileDialog* panel = nullptr;
+        settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
+        auto* name = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return nullptr;
+        QTest::keyClicks(name, file);
+        QTest::keyClick(name, Qt::Key_Return);
+        return shownSheet(doc);
+    }
+
+    // The column of the grid's model headed so; -1 for none.
+    static int columnHeaded(QAbstractItemModel* model, const QString& name)
+    {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == name)
+                return c;
+        return -1;
+    }
+
     // The document's import sheet once it shows.
     static QDialog* shownSheet(MyDocument* doc)
     {
@@ -58,16 +82,7 @@ TEST_F(JourneyImport, AQuoteThatNeverClosesNamesItsLineAndImportsNothing)
     for (int line = 2; line <= 6000; ++line)
         longer += (line == 5000 ? "\"item " : "item ") + QByteArray::number(line) + "," + QByteArray::number(line) + "\n";
     const QString longerPath = writeFile(QStringLiteral("Stock.csv"), longer);
-    choose(QStringLiteral("Import…"));
-    QFileDialog* panel = nullptr;
-    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-    ASSERT_NE(panel, nullptr);
-    // The path typed into the panel's name field, then Return.
-    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, longerPath);
-    QTest::keyClick(name, Qt::Key_Return);
-    QDialog* sheet = shownSheet(doc);
+    QDialog* sheet = importThroughThePanel(doc, longerPath);
     ASSERT_NE(sheet, nullptr);
     auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
     ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));  // once the sheet read the file
@@ -121,15 +136,7 @@ TEST_F(JourneyImport, ANamedPipeIsRefusedAndTheWindowGoesOn)
     const QStringList tables = doc->database()->tablesList();
     KTTestFileWatch pipe(path(QStringLiteral("Feed.csv")), KTTestFileWatch::Make::Pipe);
     ASSERT_TRUE(pipe.isValid());
-    choose(QStringLiteral("Import…"));
-    QFileDialog* panel = nullptr;
-    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-    ASSERT_NE(panel, nullptr);
-    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, pipe.path());
-    QTest::keyClick(name, Qt::Key_Return);
-    QDialog* sheet = shownSheet(doc);
+    QDialog* sheet = importThroughThePanel(doc, pipe.path());
     ASSERT_NE(sheet, nullptr);
     auto* message = sheet->findChild<QLabel*>(QStringLiteral("message"));
     ASSERT_TRUE(settleUntil([&] {
@@ -156,14 +163,7 @@ TEST_F(JourneyImport, TheRedMarkOnTheTableNameSaysWhy)
     MyDocument* doc = openSample();
     ASSERT_NE(doc, nullptr);
     const QString file = writeFile(QStringLiteral("Members.csv"), "Name,Town\nAda,Ely\n");
-    choose(QStringLiteral("Import…"));
-    QFileDialog* panel = nullptr;
-    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-    ASSERT_NE(panel, nullptr);
-    auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QTest::keyClicks(fileName, file);
-    QTest::keyClick(fileName, Qt::Key_Return);
-    QDialog* sheet = shownSheet(doc);
+    QDialog* sheet = importThroughThePanel(doc, file);
     ASSERT_NE(sheet, nullptr);
     auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
     ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
@@ -214,14 +214,7 @@ TEST_F(JourneyImport, ADateColumnIsReadAsTheGridReadsDatesAndWhatItCannotReadIsT
     KTDatabase* db = doc->database();
     const QString file = writeFile(QStringLiteral("Repairs.csv"),
                                    "Bike,Done\nRoadster,02.02.2016\nTandem,2/3/2016\nFolder,next week\nTourer,2016-02-04\n");
-    choose(QStringLiteral("Import…"));
-    QFileDialog* panel = nullptr;
-    settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-    ASSERT_NE(panel, nullptr);
-    auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QTest::keyClicks(fileName, file);
-    QTest::keyClick(fileName, Qt::Key_Return);
-    QDialog* sheet = shownSheet(doc);
+    QDialog* sheet = importThroughThePanel(doc, file);
     ASSERT_NE(sheet, nullptr);
     auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
     ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
@@ -249,10 +242,7 @@ TEST_F(JourneyImport, ADateColumnIsReadAsTheGridReadsDatesAndWhatItCannotReadIsT
     auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
     ASSERT_NE(container, nullptr);
     QAbstractItemModel* model = container->activeEditor()->tableView()->model();
-    int column = -1;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Done"))
-            column = c;
+    const int column = columnHeaded(model, QStringLiteral("Done"));
     ASSERT_GE(column, 0);
     const KTFieldFormatting shown(*db, table, QStringLiteral("Done"));
     ASSERT_TRUE(settleUntil([&] { return model->rowCount() == 4; }));
@@ -294,14 +284,7 @@ TEST_F(JourneyImport, ANumberColumnIsReadAsTheGridReadsNumbersInThePersonsLocale
         KTDatabase* db = doc->database();
         const QString file = writeFile(QStringLiteral("Members.csv"),
                                        "Member,Paid\nAnna,\"120,50\"\nBert,\"1.234,56\"\nCleo,1234.5\nDora,12 EUR\nEmil,31.02.2016\n");
-        choose(QStringLiteral("Import…"));
-        QFileDialog* panel = nullptr;
-        settleUntil([&] { return (panel = doc->window()->findChild<QFileDialog*>(QStringLiteral("ImportOpenPanel"))) != nullptr; });
-        ASSERT_NE(panel, nullptr);
-        auto* fileName = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QTest::keyClicks(fileName, file);
-        QTest::keyClick(fileName, Qt::Key_Return);
-        QDialog* sheet = shownSheet(doc);
+        QDialog* sheet = importThroughThePanel(doc, file);
         ASSERT_NE(sheet, nullptr);
         auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
         ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
@@ -326,10 +309,7 @@ TEST_F(JourneyImport, ANumberColumnIsReadAsTheGridReadsNumbersInThePersonsLocale
         auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
         ASSERT_NE(container, nullptr);
         QAbstractItemModel* model = container->activeEditor()->tableView()->model();
-        int column = -1;
-        for (int col = 0; col < model->columnCount(); ++col)
-            if (model->headerData(col, Qt::Horizontal).toString() == QLatin1String("Paid"))
-                column = col;
+        const int column = columnHeaded(model, QStringLiteral("Paid"));
         ASSERT_GE(column, 0);
         const KTFieldFormatting shown(*db, table, QStringLiteral("Paid"));
         ASSERT_TRUE(settleUntil([&] { return model->rowCount() == 5; }));
@@ -339,4 +319,64 @@ TEST_F(JourneyImport, ANumberColumnIsReadAsTheGridReadsNumbersInThePersonsLocale
                 << r;
         EXPECT_EQ(model->index(2, column).data().toString(), c.locale.toString(1234.5, 'f', 1));
     }
+}
+
+// A bakery's stock list from a German spreadsheet, imported through the import sheet in a German
+// locale with Menge and Preis chosen as Number. Every value of Menge ("1.500", "2.000",
+// "12.345") reads as a number both as German writes numbers and as Kelto does, as numbers a
+// thousand times apart: the sheet asks, and the whole column is read as answered, never the one
+// way in silence. Preis, holding "1.234,5", is read in German without a question. The alert after
+// the import names the value that could not be read and the row that was filled to the columns.
+TEST_F(JourneyImport, ANumberColumnTwoWaysReadAsDifferentNumbersIsReadAsThePersonAnswers)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    MyDocument* doc = openSample(QStringLiteral("Bakery.kelto"));
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    const QString file = writeFile(QStringLiteral("Stock.csv"), "Ware,Menge,Preis\n"
+                                                                "Mehl,1.500,\"1.234,5\"\n"
+                                                                "Zucker,2.000,\"3,50\"\n"
+                                                                "Salz,12.345,n. a.\n"
+                                                                "Hefe\n");
+    QDialog* sheet = importThroughThePanel(doc, file);
+    ASSERT_NE(sheet, nullptr);
+    auto* import = sheet->findChild<QPushButton*>(QStringLiteral("import"));
+    ASSERT_TRUE(settleUntil([&] { return import->isEnabled(); }));
+    choosePopUp(sheet->findChild<QComboBox*>(QStringLiteral("type1")), QStringLiteral("Number"));
+    choosePopUp(sheet->findChild<QComboBox*>(QStringLiteral("type2")), QStringLiteral("Number"));
+    import->click();
+    ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Read as 1500")) != nullptr; }))
+        << "the sheet did not ask how to read Menge";
+    EXPECT_EQ(shownAlertText(), QStringLiteral("How should the numbers of “Menge” be read?\n“1.500” is 1500 as numbers are "
+                                               "written in German, or 1,5 as Kelto writes numbers (1234.5). Every number of "
+                                               "the column is read the way you choose."));
+    ASSERT_NE(shownButton(QStringLiteral("Read as 1,5")), nullptr);
+    EXPECT_TRUE(answer(QStringLiteral("Read as 1500")));
+
+    ASSERT_TRUE(settleUntil([&] { return shownAlertText().startsWith(QStringLiteral("Some numbers")); }))
+        << shownAlertText().toStdString();
+    EXPECT_EQ(shownAlertText(), QStringLiteral("Some numbers of “Stock” could not be read.\n"
+                                               "1 number could not be read and was left empty: “Preis” in row 3. A number is "
+                                               "read as typed into a Number cell (1.234,5) or as Kelto writes it (1234.5).\n"
+                                               "1 row had fewer fields than the file has columns and was filled with empty "
+                                               "values: row 4."));
+    EXPECT_TRUE(answer(QStringLiteral("OK")));
+    DBCursorRef cursor = db->executeQuery(QStringLiteral("SELECT quote(Menge) || '|' || quote(Preis) FROM Stock ORDER BY id"));
+    ASSERT_TRUE(cursor);
+    QStringList stored;
+    for (int r = 0; r < cursor->rowCount(); ++r)
+        stored << cursor->rowAtIndex(r).stringAt(0);
+    EXPECT_EQ(stored, QStringList({"1500.0|1234.5", "2000.0|3.5", "12345.0|NULL", "NULL|NULL"}));
+
+    // The grid the import opened shows Menge as a Menge cell typed "1.500" stores it.
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    QAbstractItemModel* model = container->activeEditor()->tableView()->model();
+    const int menge = columnHeaded(model, QStringLiteral("Menge"));
+    ASSERT_GE(menge, 0);
+    ASSERT_TRUE(settleUntil([&] { return model->rowCount() == 4; }));
+    const KTFieldFormatting shown(*db, QStringLiteral("Stock"), QStringLiteral("Menge"));
+    EXPECT_EQ(shown.numberFromText(model->index(0, menge).data().toString()), 1500.0) << "the grid reads back what it shows";
 }

@@ -32,6 +32,7 @@
 #include "shell/bars/DVQueryFilterComponent.h"
 #include "shell/bars/DVQueryFilterDatePicker.h"
 #include "shell/bars/DVQueryFilterHeader.h"
+#include "shell/bars/DVQueryFilterNumberField.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "shell/bars/KTRecordSwitcherController.h"
 #include "toolkit/controls/WhiteButton.h"
@@ -107,6 +108,19 @@ protected:
         else
             query->sendAction();
         return container->activeEditor()->queryView();
+    }
+
+    // What the grid shows in the column, once its rows are counted, sorted.
+    static QStringList shownInColumn(DVTableEditView* view, const QString& name)
+    {
+        QStringList shown;
+        if (!settleUntil([&] { return view->rowCache().isCounted(); }))
+            return shown;
+        const int column = columnNamed(view, name);
+        for (int r = 0; r < view->rowCount(); ++r)
+            shown << view->data(view->index(r, column), Qt::DisplayRole).toString();
+        shown.sort();
+        return shown;
     }
 
     static int columnNamed(QAbstractItemModel* model, const QString& name)
@@ -1366,8 +1380,9 @@ TEST_F(JourneyRecords, TablesNamedWithAnyCharactersOpenWithTheirRows)
 }
 
 // The Data window over a List cell: + adds "New Item" to the list, selected and open for
-// editing, so that the text typed next replaces it and Return stores it; − takes the selected
-// entry away. The list is kept through Save and opening again.
+// editing, so that the text typed next replaces it and Return stores it; an entry typed with a
+// comma and a space is as many entries, shown so at once and said; − takes the selected entry
+// away. The list is kept through Save and opening again.
 TEST_F(JourneyRecords, TheListEditorsPlusOpensTheNewEntryForWhatIsTypedNext)
 {
     MyDocument* doc = openSample();
@@ -1416,19 +1431,33 @@ TEST_F(JourneyRecords, TheListEditorsPlusOpensTheNewEntryForWhatIsTypedNext)
         EXPECT_EQ(table->model()->index(last, 0).data().toString(), QString::fromLatin1(typed));
     }
 
-    // − takes the selected entry away.
+    // "red, blue" is stored as two entries (a stored list parts its entries so): the list shows
+    // the two and says why.
     RNArrayTableView* table = list->cell();
+    QApplication::setActiveWindow(list->window());
+    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    settle();
+    type(table, QStringLiteral("red, blue"));
+    press(table, Qt::Key_Return);
+    EXPECT_EQ(tags(), QStringLiteral("urgent, outdoors, red, blue"));
+    ASSERT_EQ(table->model()->rowCount(), 4);
+    EXPECT_EQ(table->model()->index(2, 0).data().toString(), QStringLiteral("red"));
+    EXPECT_EQ(table->model()->index(3, 0).data().toString(), QStringLiteral("blue"));
+    EXPECT_EQ(table->lastNote(), QStringLiteral("“red, blue” became 2 entries, “red” and “blue”: a list keeps its entries "
+                                                "apart by a comma and a space."));
+
+    // − takes the selected entry away.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(0, 0)).center());
     settle();
     QTest::mouseClick(list->removeButton(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(tags(), QStringLiteral("outdoors"));
+    EXPECT_EQ(tags(), QStringLiteral("outdoors, red, blue"));
 
     panel->panel()->hide();
     clickTabClose(doc, QStringLiteral("Tasks"));
     doc = saveCloseAndReopen(doc);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(stored(doc->database(), "SELECT Tags FROM Tasks"), QStringLiteral("outdoors"));
+    EXPECT_EQ(stored(doc->database(), "SELECT Tags FROM Tasks"), QStringLiteral("outdoors, red, blue"));
 }
 
 namespace {
@@ -1695,6 +1724,54 @@ TEST_F(JourneyRecords, AnswersGivenWhileAnotherProgramDeletesActOnTheRecordChose
     }
 }
 
+// A Number condition in the filter bar, in a German locale, typed as the grid shows numbers:
+// "> 129,5" over Orders' Price finds the orders above 129.5, and "> 1.000" those above a
+// thousand, as a Price cell reads what is typed into it; "12 EUR" is refused with what the field
+// takes, and the condition stays.
+TEST_F(JourneyRecords, ANumberConditionTypedAsTheGridShowsNumbersFindsTheRowsItSays)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    for (const auto& [item, price] : {std::pair{"Oven", 129.5}, std::pair{"Mixer", 130.0}, std::pair{"Van", 1000.0},
+                                      std::pair{"Shop", 1500.0}})
+        db->executeQuery("INSERT INTO Orders (Item, Price) VALUES (?, ?)", {QString::fromLatin1(item), price});
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Orders"));
+    ASSERT_NE(view, nullptr);
+    const auto listed = [&] { return shownInColumn(view, QStringLiteral("Item")); };
+    DVQueryFilterView* bar = openFilterBar(doc);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));
+    DVQueryFilterComponent* row = bar->parameterComps().first();
+    choosePopUp(row->fieldPopUp(), QStringLiteral("Price"));
+    choosePopUp(row->operatorPopUp(), QStringLiteral("> greater than"));
+    auto* operand = qobject_cast<DVQueryFilterNumberField*>(row->operandControl());
+    ASSERT_NE(operand, nullptr);
+    const auto typeIntoOperand = [&](const QString& text) {
+        QApplication::setActiveWindow(operand->window());
+        operand->setFocus();
+        operand->selectAll();
+        QTest::keyClick(operand, Qt::Key_Backspace);
+        QTest::keyClicks(operand, text);
+        QTest::keyClick(operand, Qt::Key_Return);
+        settle();
+    };
+    typeIntoOperand(QStringLiteral("129,5"));
+    EXPECT_EQ(listed(), (QStringList{"Mixer", "Shop", "Van"}));
+    EXPECT_EQ(operand->text(), QStringLiteral("129,5"));
+    typeIntoOperand(QStringLiteral("1.000"));
+    EXPECT_EQ(listed(), (QStringList{"Shop"}));
+    EXPECT_EQ(operand->text(), QStringLiteral("1000")) << "the number read, as it reads back";
+
+    typeIntoOperand(QStringLiteral("12 EUR"));
+    EXPECT_EQ(operand->lastRefusalLine(), QStringLiteral("\u201CPrice\u201D takes a number."));
+    EXPECT_EQ(operand->text(), QStringLiteral("1000"));
+    EXPECT_EQ(listed(), (QStringList{"Shop"}));
+}
+
 // A Date condition in the filter bar takes the moment its field shows, to the second: set with the
 // arrows, typed as an ISO date or typed as the field shows it, "is after or equal to" 1 Dec 2026
 // 00:00:00 takes the contact born at exactly that moment, and "is equal to" finds it alone. A text
@@ -1712,16 +1789,7 @@ TEST_F(JourneyRecords, ADateConditionTakesTheMomentItsFieldShows)
     auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
     ASSERT_NE(container, nullptr);
     DVTableEditView* view = container->activeEditor();
-    const auto listed = [&] {
-        QStringList names;
-        if (!settleUntil([&] { return view->rowCache().isCounted(); }))
-            return names;
-        const int name = columnNamed(view, QStringLiteral("Name"));
-        for (int r = 0; r < view->rowCount(); ++r)
-            names << view->data(view->index(r, name), Qt::DisplayRole).toString();
-        names.sort();
-        return names;
-    };
+    const auto listed = [&] { return shownInColumn(view, QStringLiteral("Name")); };
     DVQueryFilterView* bar = openFilterBar(doc);
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(settleUntil([&] { return bar->isOpen() && !bar->parameterComps().isEmpty(); }));

@@ -258,3 +258,76 @@ TEST_F(Journey, ADeletedRecordStaysListedOnNoSideOfItsRelationships)
     sqlite3_close(other);
     EXPECT_FALSE(exported().contains(QStringLiteral("<td>3</td>"))) << exported().toStdString();
 }
+
+// Shelves name volumes along a line that ends in Volumes (the volumes keep no list back): a volume
+// deleted with Delete Record leaves every shelf's list, also a list another program wrote after
+// the first delete; deleting the table Volumes empties the shelves' lists with it.
+TEST_F(Journey, ARecordNamedAlongALineEndingInItsTableLeavesEveryList)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    KTSettings::standard().setValue(QStringLiteral("DVPromptWhenDelete"), false);
+    const auto restore = qScopeGuard([] { KTSettings::standard().remove(QStringLiteral("DVPromptWhenDelete")); });
+    for (const QString& name : {QStringLiteral("Shelves"), QStringLiteral("Volumes")}) {
+        KTList fields = KTList::make();
+        fields.append(FieldDesign::idField());
+        KTDict f = FieldDesign::newField();
+        f.set(QStringLiteral("Name"), name == QLatin1String("Shelves") ? QStringLiteral("Holds") : QStringLiteral("Title"));
+        f.set(QStringLiteral("Type"), name == QLatin1String("Shelves") ? QStringLiteral("Relationship") : QStringLiteral("Text"));
+        fields.append(f);
+        const KTDict design{{QStringLiteral("Name"), name}, {QStringLiteral("Fields"), fields}};
+        ASSERT_TRUE(db->createTableFromDesign(design));
+        db->createTableDesign(design);
+    }
+    KTDict relationships = doc->relationships();
+    KTList lines = KTList::make();
+    lines.append(RelationshipDefinition::makeLine("Shelves", "Holds", "Volumes", QString(), RelationshipDefinition::OneToMany));
+    relationships.set(RelationshipDefinition::kLines, lines);
+    doc->setRelationships(relationships);
+    db->executeQuery("INSERT INTO Volumes (id, Title) VALUES (1, 'Emma'), (2, 'Persuasion'), (3, 'Sanditon')");
+    db->executeQuery("INSERT INTO Shelves (id, Holds) VALUES (1, '1,2'), (2, '2')");
+    doc->sourceList()->reloadData();
+    const auto lists = [&] { return stored(db, "SELECT group_concat(id || ':' || Holds, ' ') FROM (SELECT * FROM Shelves ORDER BY id)"); };
+
+    openFromSourceList(doc, QStringLiteral("Volumes"));
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    DVTableEditView* volumes = container->activeEditor();
+    ASSERT_TRUE(settleUntil([&] { return volumes->rowCount() == 3; }));
+    const auto deleteVolume = [&](qint64 id) {
+        const int row = volumes->rowOfRecord(id);
+        ASSERT_GE(row, 0);
+        DVTableDataTableView* grid = volumes->tableView();
+        QApplication::setActiveWindow(grid->window());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(row, 0)).center());
+        settle();
+        KTToolbarItem* remove = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Delete Record"));
+        ASSERT_NE(remove, nullptr);
+        remove->sendAction();
+        settle();
+    };
+    deleteVolume(1);
+    EXPECT_EQ(stored(db, "SELECT count(*) FROM Volumes"), QStringLiteral("2"));
+    EXPECT_EQ(lists(), QStringLiteral("1:2 2:2"));
+
+    // Another program lists volume 3 on two shelves; the grid deletes it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db->path().toUtf8().constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);
+    EXPECT_EQ(sqlite3_exec(other, "UPDATE Shelves SET Holds = '3,2' WHERE id = 1; INSERT INTO Shelves (id, Holds) VALUES (3, '2,3')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    deleteVolume(3);
+    EXPECT_EQ(stored(db, "SELECT count(*) FROM Volumes"), QStringLiteral("1"));
+    EXPECT_EQ(lists(), QStringLiteral("1:2 2:2 3:2"));
+
+    // The table goes, and with it every id the shelves named.
+    KTModalAlert::setResponder([](const QString&, const QString&, const QStringList&) { return QStringLiteral("Delete"); });
+    const auto answered = qScopeGuard([] { KTModalAlert::setResponder({}); });
+    ASSERT_TRUE(static_cast<KTDocumentServices*>(doc)->removeTableNamed(QStringLiteral("Volumes")));
+    settle();
+    EXPECT_EQ(lists(), QStringLiteral("1: 2: 3:"));
+    EXPECT_EQ(stored(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'DV%'"), QStringLiteral("0"));
+}

@@ -6,8 +6,11 @@
 #include "core/data/KTDatabase.h"
 #include "core/tests/KTFullDisk.h"
 #include "platform/KTAttributedString.h"
+#include "platform/KTToolbar.h"
+#include "platform/KTToolbarItem.h"
 #include "reports/editor/DVReportPreviewBar.h"
 #include "reports/editor/DVReportView.h"
+#include "reports/editor/DVTemplateBar.h"
 #include "reports/print/DVReportTextView.h"
 
 #include <QComboBox>
@@ -721,4 +724,72 @@ TEST_F(Journey, ThePreviewOfALongReportIsLaidOutWhileTheWindowAnswers)
     EXPECT_FALSE(report->textView()->isReadOnly());
     EXPECT_TRUE(report->textView()->isVisible());
     EXPECT_EQ(report->textView()->toPlainText(), formulas);
+}
+
+// A style template restyles the report as its style sheet says. In a new report (styled by the
+// first template, Plain) the text typed takes Classic's serif face and brown when Classic is
+// clicked, its bold run staying bold, and in the preview too; Modern clicked in the preview
+// restyles the preview alone. A template clicked before anything is typed gives the text typed
+// after it its style.
+TEST_F(JourneyReports, AStyleTemplateRestylesTheReportInTheEditorAndInThePreview)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    // Every run of the text in a template's face and colour; the bold characters.
+    const auto style = [](QTextDocument* text) {
+        QStringList styles;
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                const QString style = format.fontFamilies().toStringList().value(0) + QLatin1Char(' ') + format.foreground().color().name();
+                if (!styles.contains(style))
+                    styles << style;
+            }
+        return styles.join(QStringLiteral(", "));
+    };
+    // A click on the template's thumbnail, and the restyled text read (by the reader process).
+    const auto clickTemplate = [](DVReportView* report, int i) {
+        DVTemplateBar* bar = report->templateBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, DVTemplateBar::thumbRect(i, bar->height()).center().toPoint());
+        ASSERT_TRUE(settleUntil([&] { return !report->isReading(); }));
+        settle();
+    };
+    DVReportView* report = newReport(doc, QStringLiteral("Letter"), QStringLiteral("Contacts"));
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->templateBar()->templates().size(), 3);
+    QTextEdit* text = report->textView();
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Dear "));
+    report->boldCurrent();
+    QTest::keyClicks(text, QStringLiteral("reader"));
+    settle();
+    EXPECT_EQ(style(text->document()), QStringLiteral("DejaVu Sans #222222"));
+    clickTemplate(report, 1);
+    EXPECT_EQ(report->templateName(), QStringLiteral("Classic"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Dear reader"));
+    EXPECT_EQ(style(text->document()), QStringLiteral("DejaVu Serif #2a1a10"));
+    EXPECT_EQ(boldText(text->document()), QStringLiteral("reader"));
+
+    KTToolbarItem* previewItem = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Formulas"));
+    ASSERT_NE(previewItem, nullptr);
+    auto* toggle = qobject_cast<QAbstractButton*>(previewItem->view());
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    ASSERT_TRUE(settleUntil([&] { return report->inPreviewMode() && !report->isEvaluating(); }));
+    QTextDocument* shown = report->pagesView()->textStorage();
+    EXPECT_EQ(shown->toPlainText(), QStringLiteral("Dear reader"));
+    EXPECT_EQ(style(shown), QStringLiteral("DejaVu Serif #2a1a10"));
+    clickTemplate(report, 2);
+    EXPECT_EQ(style(report->pagesView()->textStorage()), QStringLiteral("DejaVu Sans #1a1f2e"));
+    toggle->click();
+    ASSERT_TRUE(settleUntil([&] { return !report->inPreviewMode(); }));
+    EXPECT_EQ(style(text->document()), QStringLiteral("DejaVu Serif #2a1a10")) << "the formula text as it was";
+
+    DVReportView* memo = newReport(doc, QStringLiteral("Memo"), QStringLiteral("Contacts"));
+    ASSERT_NE(memo, nullptr);
+    clickTemplate(memo, 1);
+    memo->textView()->setFocus();
+    QTest::keyClicks(memo->textView(), QStringLiteral("Typed after Classic"));
+    settle();
+    EXPECT_EQ(style(memo->textView()->document()), QStringLiteral("DejaVu Serif #2a1a10"));
 }

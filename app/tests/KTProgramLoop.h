@@ -3,6 +3,7 @@
 // (Quit, the last window closing) ends this loop too, so a journey sees whether the program
 // would still be running.
 
+#include "platform/KTWorkHold.h"
 #include "platform/testing/KTTestWait.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ inline Ended runUntil(const std::function<void()>& step, const std::function<boo
         poll.start();
         guard.start();
     });
-    const int code = QApplication::exec();
+    const int code = KTWorkHold::execMainLoop();
     return code == kReached ? Ended::Reached : code == kGuard ? Ended::Guard : Ended::ByItself;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentRights.h"
+#include "core/data/KTLinkIndex.h"
+#include "core/data/KTTableName.h"
 #include "core/data/RelationshipDefinition.h"
 
 #include <QJsonArray>
@@ -408,24 +410,6 @@ bool DVRelationshipManager::removeFromLists(const QString& id, const QStringList
     return true;
 }
 
-bool DVRelationshipManager::rowsNaming(const QString& id, Side side, QStringList* rows) const
-{
-    rows->clear();
-    // A list names the id where ",list," holds ",id,".
-    const QString field = DBDatabase::quoteIdentifier(fieldForSide(side));
-    const DBCursorRef cursor = database_->executeQuery(
-        QStringLiteral("SELECT `id` FROM %1 WHERE instr(',' || %2 || ',', ',' || ? || ',') > 0")
-            .arg(DBDatabase::qualifiedName(tableForSide(side)), field),
-        {id});
-    if (!cursor) {
-        lastError_ = database_->lastFailureText();
-        return false;
-    }
-    for (int i = 0; i < cursor->rowCount(); ++i)
-        rows->append(cursor->rowAtIndex(i).stringAt(0));
-    return true;
-}
-
 bool DVRelationshipManager::forEachListNaming(KTDatabase* database, const QString& table, QString* error,
                                               const std::function<bool(DVRelationshipManager&, Side)>& work)
 {
@@ -455,19 +439,31 @@ bool DVRelationshipManager::forgetRow(KTDatabase* database, const QString& table
     return forEachListNaming(database, table, error, [&id](DVRelationshipManager& store, Side side) {
         const Side other = opposite(side);
         QStringList holders;
+        // The row's own list names the rows that hold it; where its side keeps none, the link
+        // index of the other side's lists does.
         const bool read = store.sideIsUsable(side) && !store.fieldForSide(side).isEmpty()
                               ? store.readList(id, side, &holders)
-                              : store.rowsNaming(id, other, &holders);
+                              : KTLinkIndex::takeRowsNaming(store.database_, store.tableForSide(other),
+                                                            store.fieldForSide(other), id, &holders, &store.lastError_);
         return read && store.removeFromLists(id, holders, other);
     });
 }
 
 bool DVRelationshipManager::forgetTable(KTDatabase* database, const QString& table, QString* error)
 {
+    // The index of the table's own lists goes with them.
+    if (database && !KTLinkIndex::forgetLists(database, table)) {
+        if (error)
+            *error = database->lastFailureText();
+        return false;
+    }
     return forEachListNaming(database, table, error, [&table, database](DVRelationshipManager& store, Side side) {
         const Side other = opposite(side);
-        if (store.tableForSide(other).compare(table, Qt::CaseInsensitive) == 0)
+        if (KTTableName::same(store.tableForSide(other), table))
             return true;  // the table's own lists go with it
+        // Emptied lists need no index (its triggers would be run for every row).
+        if (!KTLinkIndex::forgetLists(database, store.tableForSide(other), store.fieldForSide(other)))
+            return false;
         const QString field = DBDatabase::quoteIdentifier(store.fieldForSide(other));
         database->executeQuery(QStringLiteral("UPDATE %1 SET %2 = '' WHERE %2 IS NOT NULL AND %2 <> ''")
                                    .arg(DBDatabase::qualifiedName(store.tableForSide(other)), field));

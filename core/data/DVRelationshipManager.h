@@ -128,12 +128,14 @@ public:
     // line of the document's relationships with `table` on one side and lists on the other (on
     // both sides of a line between rows of one table). The rows that hold it are those the row's
     // own list on that line names (the other halves of its links); where its side keeps no list
-    // (a line that ends in its table), every row of the other side whose list names it. Inside
+    // (a line that ends in its table), those the link index (KTLinkIndex) of the other side's
+    // lists names, without reading the other table's rows. Inside
     // the caller's transaction; false, with why in *error, when a list could not be read or
     // written (the caller then deletes nothing).
     static bool forgetRow(KTDatabase* database, const QString& table, const QString& id, QString* error = nullptr);
     // Before a table goes (and its lines with it): the lists of the other tables' rows that name
-    // its rows are emptied, one statement per line. Inside the caller's transaction.
+    // its rows are emptied, one statement per line, and the link index of its own lists and of
+    // the emptied ones goes. Inside the caller's transaction.
     static bool forgetTable(KTDatabase* database, const QString& table, QString* error = nullptr);
 
     // Why the last change answered Failed, or why the last read failed, in a person's words;
@@ -185,8 +187,6 @@ private:
     bool sideIsUsable(Side side) const;
     // The id leaves the lists of the rows of `side` that hold it (`holders`).
     bool removeFromLists(const QString& id, const QStringList& holders, Side side);
-    // The rows of `side` whose list names the id (every row of the side is looked at).
-    bool rowsNaming(const QString& id, Side side, QStringList* rows) const;
     // The lines of the document's relationships (none without a document).
     static KTList linesOf(KTDatabase* database);
     // Runs the work for each line with `table` on a side (the side given) whose other side keeps

@@ -1,6 +1,7 @@
 #include "core/data/KTDatabase.h"
 
 #include "core/data/DVRelationshipManager.h"
+#include "core/data/KTLinkIndex.h"
 #include "core/data/KTTableName.h"
 
 #include "core/data/FDControlArchiver.h"
@@ -56,7 +57,11 @@ KTDatabase::KTDatabase(const QString& path)
     setLockWait(kWindowLockWaitMs);
 }
 
-KTDatabase::~KTDatabase() = default;
+KTDatabase::~KTDatabase()
+{
+    // Its link index is read in no further.
+    KTLinkIndex::stopBuilding(this);
+}
 
 KTDocumentServices* KTDatabase::document() const
 {
@@ -1380,10 +1385,33 @@ bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
     if (leadingInteger(row) == 0 || !isValidIdentifier(table) || !KTDocumentRights::mayWriteTable(this, table, true))
         return false;
     // The row's id leaves every relationship list that names it, in one transaction with the
-    // delete (a savepoint inside a transaction the caller holds): no list keeps the id of a row
-    // that is gone, and a list that cannot be changed keeps the row.
+    // delete: no list keeps the id of a row that is gone, and a list that cannot be changed
+    // keeps the row. The count of rows deleted (changes()) stays the DELETE's through the commit.
+    return atomically(QStringLiteral("kt_delete_row"), [&](QString* why) {
+        if (!DVRelationshipManager::forgetRow(this, table, QString::number(leadingInteger(row)), why))
+            return false;
+        executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(qualifiedName(table)), {row});
+        return lastSucceeded();
+    });
+}
+
+bool KTDatabase::dropTable(const QString& table)
+{
+    clearError();
+    if (!isValidIdentifier(table))
+        return false;
+    return atomically(QStringLiteral("kt_drop_table"), [&](QString* why) {
+        if (!DVRelationshipManager::forgetTable(this, table, why))
+            return false;
+        executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdentifier(table)));
+        return lastSucceeded();
+    });
+}
+
+bool KTDatabase::atomically(const QString& name, const std::function<bool(QString* why)>& work)
+{
     const bool nested = inTransaction();
-    const QString savepoint = quoteIdentifier(QStringLiteral("kt_delete_row"));
+    const QString savepoint = quoteIdentifier(name);
     if (nested)
         executeQuery(QStringLiteral("SAVEPOINT ") + savepoint);
     else
@@ -1391,12 +1419,7 @@ bool KTDatabase::deleteFromTable(const QString& table, const QString& row)
     if (!lastSucceeded())
         return false;
     QString why;
-    bool done = DVRelationshipManager::forgetRow(this, table, QString::number(leadingInteger(row)), &why);
-    if (done) {
-        executeQuery(QStringLiteral("DELETE FROM %1 WHERE `id` = ?").arg(qualifiedName(table)), {row});
-        done = lastSucceeded();
-    }
-    // The count of rows deleted (changes()) stays the DELETE's through the commit.
+    bool done = work(&why);
     if (done) {
         if (nested)
             executeQuery(QStringLiteral("RELEASE ") + savepoint);

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -235,8 +236,13 @@ public:
     bool createTableFromDesign(const KTDict& design);
     // The column text the design's CREATE statement uses; a null text when refused.
     QString columnsSqlForDesign(const KTDict& design) const;
-    // Deletes one row; nothing for a row id whose whole-number value is 0.
+    // Deletes one row; nothing for a row id whose whole-number value is 0. Its id leaves every
+    // relationship list that names it in the same transaction (DVRelationshipManager::forgetRow).
     bool deleteFromTable(const QString& table, const QString& row);
+    // Drops a table, and in the same transaction empties the lists of the other tables that
+    // name its rows (DVRelationshipManager::forgetTable): all of it lands or nothing does, the
+    // failure recorded. Its design and lines are the caller's to forget afterwards.
+    bool dropTable(const QString& table);
 
     // ---- Indexes of Unique fields ----------------------------------------------------------
     // Every "Unique" field of a table has an index, so the validated write looks a value up
@@ -263,6 +269,10 @@ public:
     static constexpr int kWindowLockWaitMs = 250;
 
 private:
+    // Runs the work in one transaction (a savepoint of that name inside a transaction the caller
+    // holds): it lands whole when the work answers true, else nothing of it does and the failure
+    // is recorded (the work's own words, *why, when SQLite has none).
+    bool atomically(const QString& savepoint, const std::function<bool(QString* why)>& work);
     // nativeToDb and insertDbValue with the field's design looked up already.
     QString nativeToDb(const QVariant& value, const KTDict& field, bool shouldEscape) const;
     KTAlert insertDbValue(const QString& text, const QString& table, const QString& column, const QString& row,

@@ -1,5 +1,6 @@
 #include "core/data/KTTableGate.h"
 
+#include "core/data/KTLinkIndex.h"
 #include "core/data/KTTableName.h"
 
 #include <QDir>
@@ -227,6 +228,9 @@ int KTTableGate::decide(int action, const char* a, const char* b, const char* da
     };
     switch (action) {
     case SQLITE_READ:
+        // json_each() and json_tree() read only the text they are given (a list of ids).
+        if (a && (qstricmp(a, "json_each") == 0 || qstricmp(a, "json_tree") == 0))
+            return SQLITE_OK;
         return rowRight(Right::Open, a);
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -250,10 +254,15 @@ int KTTableGate::decide(int action, const char* a, const char* b, const char* da
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
         return tableRight(Right::Design, text(b));
+    case SQLITE_DROP_TRIGGER:
+        // The link index's triggers go with their table (a drop, a design rebuilt) whoever may
+        // drop or design it; they are made only by the program itself.
+        if (KTLinkIndex::isOwnTrigger(text(a)))
+            return SQLITE_OK;
+        [[fallthrough]];
     case SQLITE_CREATE_VIEW:
     case SQLITE_DROP_VIEW:
     case SQLITE_CREATE_TRIGGER:
-    case SQLITE_DROP_TRIGGER:
     case SQLITE_CREATE_VTABLE:
     case SQLITE_DROP_VTABLE:
     case SQLITE_ATTACH:

@@ -10,8 +10,9 @@
 //   dropping a table           its Delete right
 //   altering a table, making or dropping its indexes   its Design right
 //   views, triggers, virtual tables, attached databases   an administrator
-// The document's own bookkeeping (the sqlite_ tables, DV_Tables, DV_SearchIndex, DBL_SchemaTable)
-// and temporary objects stay open to all. A refused statement fails with SQLITE_AUTH ("not
+// The document's own bookkeeping (the sqlite_ tables, DV_Tables, DV_SearchIndex, DBL_SchemaTable,
+// the link index's tables, and dropping its triggers, which go with their table) and temporary
+// objects stay open to all. A refused statement fails with SQLITE_AUTH ("not
 // authorized") before it runs: nothing is read or written.
 //
 // A gate starts allowing everything (a database no document guards); the document hands it the

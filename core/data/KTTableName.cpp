@@ -42,7 +42,8 @@ bool KTTableName::isBookkeeping(QStringView name)
 {
     if (startsWith(name, u"sqlite_"))
         return true;
-    for (QStringView own : {QStringView(u"DV_Tables"), QStringView(u"DV_SearchIndex"), QStringView(u"DBL_SchemaTable")})
+    for (QStringView own : {QStringView(u"DV_Tables"), QStringView(u"DV_SearchIndex"), QStringView(u"DBL_SchemaTable"),
+                            QStringView(u"DV_LinkLists"), QStringView(u"DV_LinkIndex")})
         if (same(name, own))
             return true;
     return false;

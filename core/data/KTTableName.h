@@ -23,8 +23,8 @@ public:
     static QString namedIn(const QStringList& names, QStringView name);
     // Whether the text begins with the prefix, its ASCII letters without regard to case.
     static bool startsWith(QStringView text, QStringView prefix);
-    // A name of the document's own bookkeeping: the sqlite_ tables, DV_Tables, DV_SearchIndex and
-    // DBL_SchemaTable.
+    // A name of the document's own bookkeeping: the sqlite_ tables, DV_Tables, DV_SearchIndex,
+    // DBL_SchemaTable and the link index's DV_LinkLists and DV_LinkIndex.
     static bool isBookkeeping(QStringView name);
     // Whether a table may be given this name (the characters above, and no bookkeeping name).
     static bool isSuitable(QStringView name);

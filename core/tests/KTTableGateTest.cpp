@@ -110,6 +110,33 @@ TEST_F(TableGate, TrustCoversOnlyTheNamedTablesAndEndsWithItsScope)
     EXPECT_EQ(KTTableGate::lastRefusal()->table, QStringLiteral("Shut"));
 }
 
+// The link index's triggers write the document's own table and read json_each() for whoever
+// writes the lists, and go with their table for whoever may delete or rebuild it: no login that
+// may do that needs to administer the document. Other triggers still need an administrator.
+TEST_F(TableGate, TheLinkIndexIsKeptForEveryLoginThatWritesTheLists)
+{
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE DV_LinkIndex (list, linked, holder);"
+                           "CREATE TRIGGER \"DV_LinkIndex_1_update\" AFTER UPDATE OF v ON Open1 BEGIN INSERT INTO "
+                           "DV_LinkIndex SELECT 1, value, NEW.id FROM json_each('[' || NEW.v || ']'); END;"
+                           "CREATE TRIGGER Other AFTER UPDATE OF v ON Shut BEGIN SELECT 1; END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QHash<QString, bool> permissions{{"Table/Open1/data/Read", true}, {"Table/Open1/data/Write", true},
+                                     {"Table/Open1/design/Delete", true}, {"Table/Shut/data/Read", true},
+                                     {"Table/Shut/design/Delete", true}};
+    gate->setRules(KTLoginRules::user({{QStringLiteral("Tables"), false}}, permissions));
+    EXPECT_TRUE(runs("UPDATE Open1 SET v = '7,8'"));
+    EXPECT_TRUE(runs("DROP TABLE Open1"));
+    EXPECT_FALSE(runs("DROP TABLE Shut"));
+    gate->setRules(KTLoginRules::everything());
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT group_concat(linked) FROM DV_LinkIndex", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "7,8");
+    sqlite3_finalize(st);
+}
+
 // Two names are one table exactly when SQLite takes them for one: ASCII letters without regard to
 // case, every other character as it is, however alike it looks or folds in Unicode. The naming
 // rule of a new or renamed table is ASCII, and never a bookkeeping name.

@@ -2,9 +2,11 @@
 // both sides of a link changed together or not at all, and the stored lists as another program
 // reads them.
 #include "core/data/DVRelationshipManager.h"
+#include "core/data/KTLinkIndex.h"
 #include "core/data/RelationshipDefinition.h"
 #include "core/tests/KTDatabaseTestSupport.h"
 #include "core/tests/KTFullDisk.h"
+#include "platform/testing/KTTestWait.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -547,6 +549,18 @@ struct Lending : KTDatabaseFixture {
         }
     }
     KTDict line(int i) { return doc.relationships().list(RD::kLines).dictAt(i); }
+    // The first value a query gives, as text.
+    std::string stored(const char* sql)
+    {
+        DBCursorRef c = db->executeQuery(sql);
+        return c && c->rowCount() ? c->rowAtIndex(0).stringAt(0).toStdString() : "none";
+    }
+    // The tables and triggers of the link index in the database.
+    int linkIndexObjects()
+    {
+        DBCursorRef c = db->executeQuery("SELECT COUNT(*) FROM sqlite_schema WHERE name LIKE 'DV\\_Link%' ESCAPE '\\'");
+        return c ? c->rowAtIndex(0).stringAt(0).toInt() : -1;
+    }
     int rows(const QString& table)
     {
         DBCursorRef c = db->executeQuery(QString("SELECT COUNT(*) FROM `%1`").arg(table));
@@ -605,12 +619,109 @@ TEST(RelationshipLinkStore, ARowDeletedLeavesItsIdInNoListOfAnyLine)
         EXPECT_EQ(Store(f.db.get(), f.line(0)).deleteLinkedRow("2", "2", Store::Parent), Store::Failed);
         EXPECT_EQ(f.lists(), linked);
         EXPECT_EQ(f.rows("Loans"), 3);
+        EXPECT_EQ(f.linkIndexObjects(), 0) << "the index made for the delete goes back with it";
+        EXPECT_FALSE(f.db->dropTable("Loans"));
+        EXPECT_EQ(f.lists(), linked);
+        EXPECT_EQ(f.rows("Loans"), 3);
     }
     {
         SCOPED_TRACE("the table of loans going");
         Lending f;
-        f.db->executeQuery("DROP TABLE Loans");
-        EXPECT_TRUE(Store::forgetTable(f.db.get(), "Loans"));
+        ASSERT_TRUE(f.db->deleteFromTable("Loans", "2"));  // the index of Notes.About is made
+        EXPECT_GT(f.linkIndexObjects(), 2);
+        EXPECT_TRUE(f.db->dropTable("Loans"));
         EXPECT_EQ(f.lists(), "B 1:  B 2:  B 3:  M 1:  M 2:  M 3:  N 1:  N 2:  N 3:");
+        EXPECT_EQ(f.rows("Loans"), -1);
+        EXPECT_EQ(f.linkIndexObjects(), 2) << "the emptied lists keep no index and no trigger";
     }
+}
+
+// The rows whose lists name a deleted row, where its side keeps no list (Notes.About names loans),
+// are found through the link index, whoever wrote the lists since it was made: another program
+// adding, appending, replacing, moving a row or replacing it on a conflict, lists that are not
+// plain ids, a trigger of the index dropped meanwhile (the index is then made anew), writes while
+// the stored rows are still being read in, and a delete before they all are.
+TEST(RelationshipLinkStore, TheRowsNamingADeletedRowAreFoundWhoeverWroteTheirLists)
+{
+    constexpr int kAll = -1;
+    struct Case {
+        const char* what;
+        int readFirst;          // rows read into the index before another program writes (kAll: all)
+        bool readRest;          // whether the rest are read in before the delete
+        const char* sql;        // run by another program
+        const char* notesAfter;  // once loan 2 is deleted
+    } cases[] = {
+        {"a note added", kAll, true, "INSERT INTO Notes (About) VALUES ('3,2')", "1:  2:  3:3  4:3"},
+        {"a link added at the end", kAll, true, "UPDATE Notes SET About = About || ',2' WHERE id = 3", "1:  2:  3:3"},
+        {"a list replaced", kAll, true, "UPDATE Notes SET About = '2,3' WHERE id = 3", "1:  2:  3:3"},
+        {"a note given another id", kAll, true, "UPDATE Notes SET id = 10, About = '3,2' WHERE id = 1", "2:  3:3  10:3"},
+        {"a note replaced on a conflict", kAll, true, "INSERT OR REPLACE INTO Notes (id, About) VALUES (3, '2,3')", "1:  2:  3:3"},
+        {"ids among other texts", kAll, true, "UPDATE Notes SET About = 'x,2, 2,02,\"2\",2' WHERE id = 3",
+         "1:  2:  3:x, 2,02,\"2\""},
+        {"an id inside a quoted text", kAll, true, "UPDATE Notes SET About = '\"a,2,b\"' WHERE id = 3", "1:  2:  3:\"a,b\""},
+        {"a trigger of the index dropped", kAll, true,
+         "DROP TRIGGER DV_LinkIndex_1_update; UPDATE Notes SET About = '2,3' WHERE id = 3", "1:  2:  3:3"},
+        {"lists written while the rows are read in", 1, true,
+         "UPDATE Notes SET About = '2,3' WHERE id = 1; UPDATE Notes SET About = '2,3' WHERE id = 3", "1:3  2:  3:3"},
+        {"a delete before every row is read in", 0, false, "UPDATE Notes SET About = '2,3' WHERE id = 3", "1:  2:  3:3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lending f;
+        KTDatabase* db = f.db.get();
+        ASSERT_TRUE(db->deleteFromTable("Loans", "1"));  // the first delete makes the index
+        const auto readIn = [db](int rows) {
+            for (int read = 0; rows == kAll || read < rows; ++read)
+                if (KTLinkIndex::buildSlice(db, 1) != KTLinkIndex::More)
+                    return;
+        };
+        readIn(c.readFirst);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db->path().toUtf8().constData(), &other), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(other, c.sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(other);
+        if (c.readRest)
+            readIn(kAll);
+        EXPECT_EQ(f.stored("SELECT count(*) FROM DV_LinkLists WHERE pending IS NULL"), c.readRest ? "1" : "0");
+        ASSERT_TRUE(db->deleteFromTable("Loans", "2")) << db->lastError().toStdString();
+        EXPECT_EQ(f.stored("SELECT group_concat(id || ':' || coalesce(About, ''), '  ') FROM (SELECT id, About FROM Notes "
+                           "ORDER BY id)"),
+                  c.notesAfter);
+    }
+}
+
+// The rows stored before the index are read in a slice at a time, then written into it in its
+// own order, each slice of writing in a transaction of its own and never inside one someone holds
+// (a script's); a failure left for its caller to read is left as it was.
+TEST(RelationshipLinkStore, TheIndexIsReadInOnlyBetweenOtherWork)
+{
+    Lending f;
+    KTDatabase* db = f.db.get();
+    ASSERT_TRUE(db->deleteFromTable("Loans", "1"));
+    ASSERT_TRUE(db->beginTransaction());
+    EXPECT_EQ(KTLinkIndex::buildSlice(db, 2), KTLinkIndex::Later);
+    ASSERT_TRUE(db->commit());
+    db->executeQuery("SELECT nothing FROM nowhere");
+    EXPECT_EQ(KTLinkIndex::buildSlice(db, 2), KTLinkIndex::Later);
+    EXPECT_FALSE(db->lastSucceeded());
+    db->executeQuery("SELECT 1");
+    EXPECT_EQ(KTLinkIndex::buildSlice(db, 2), KTLinkIndex::More);  // notes 1 and 2 read
+    EXPECT_EQ(KTLinkIndex::buildSlice(db, 2), KTLinkIndex::More);  // note 3 read
+    EXPECT_EQ(f.stored("SELECT count(*) FROM DV_LinkIndex"), "0");
+    ASSERT_TRUE(db->beginTransaction());
+    EXPECT_EQ(KTLinkIndex::buildSlice(db, 2), KTLinkIndex::Later);
+    ASSERT_TRUE(db->commit());
+    EXPECT_EQ(KTLinkIndex::buildSlice(db, 2), KTLinkIndex::More);  // written, the index whole
+    EXPECT_EQ(KTLinkIndex::buildSlice(db, 2), KTLinkIndex::Done);
+    EXPECT_EQ(f.stored("SELECT count(*) FROM DV_LinkLists WHERE pending IS NULL"), "1");
+    EXPECT_EQ(f.stored("SELECT group_concat(linked || '@' || holder, ' ') FROM DV_LinkIndex"), "2@2 3@3");
+    // The builder the delete woke does the same between events.
+    ASSERT_TRUE(db->deleteFromTable("Loans", "2"));
+    db->executeQuery("UPDATE DV_LinkLists SET pending = 0");
+    KTLinkIndex::wakeBuilder(db);
+    EXPECT_TRUE(KTTestWait::until([&] { return !KTLinkIndex::isBuilding(db); }));
+    EXPECT_EQ(f.stored("SELECT count(*) FROM DV_LinkLists WHERE pending IS NULL"), "1");
+    EXPECT_EQ(f.stored("SELECT group_concat(linked || '@' || holder, ' ') FROM DV_LinkIndex"), "3@3");
 }

@@ -195,6 +195,12 @@ TEST_F(CsvDocument, ImportCreatesTheTableAndItsRowsInTheStoredForms)
               QStringList({"1|O'Brien, Pat|" + born + "|1|3.5", "2|two\nlines|<null>|0|<null>",
                            "3|Robert'); DROP TABLE DV_Tables;--|<null>|1|1.0"}));
     EXPECT_TRUE(tableExists("DV_Tables"));
+    // The short record was filled and the long one cut, and the note says so with their rows.
+    EXPECT_EQ(result.paddedRecords, 1);
+    EXPECT_EQ(result.cutRecords, 1);
+    EXPECT_EQ(result.unreadNote,
+              "1 row had fewer fields than the file has columns and was filled with empty values: row 3.\n"
+              "1 row had more fields than the file has columns, and those past the last column were left out: row 4.");
     EXPECT_EQ(db->columnsForTable("People"), QStringList({"id", "Name", "Born", "Member", "Score"}));
     // The design joined the document: the key field, then the enabled columns.
     EXPECT_EQ(db->tablesList(), QStringList({"People"}));
@@ -311,6 +317,101 @@ TEST_F(CsvDocument, ANumberColumnIsReadAsANumberCellReadsTypedTextAndWhatItCanno
         EXPECT_EQ(result.unreadNumbers, c.unread);
         EXPECT_EQ(result.unreadDates, 0);
         EXPECT_EQ(result.unreadNote, c.note);
+    }
+    QLocale::setDefault(saved);
+}
+
+// Every column whose numbers could not be read is named with its rows, however many rows the
+// first one has: past the first rows of a column the rest are counted. Records with more fields
+// than the file's columns are told only where the fields left out held something.
+TEST_F(CsvDocument, EveryColumnWhoseValuesCouldNotBeReadIsNamedWithItsRows)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QByteArray file = "Item,Price,Count\n";
+    for (int i = 1; i <= 199; ++i)
+        file += "i" + QByteArray::number(i) + ",n/a," + (i == 140 ? "many" : QByteArray::number(i)) + (i == 7 ? ",," : "") + "\n";
+    const auto result = DVCSVImporterExporter::importData(file, "Stock", {"Item", "Price", "Count"}, {"Text", "Number", "Number"},
+                                                          {true, true, true}, db);
+    QLocale::setDefault(saved);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.unreadNumbers, 200);
+    QStringList first;
+    for (int i = 1; i <= 40; ++i)
+        first << QString::number(i);
+    EXPECT_EQ(result.unreadNote, "200 numbers could not be read and were left empty: “Price” in rows " + first.join(", ") +
+                                     " and 159 more; “Count” in row 140. A number is read as typed into a Number cell "
+                                     "(1,234.5) or as Kelto writes it (1234.5).");
+    EXPECT_EQ(result.cutRecords, 0) << "the fields left out of row 7 held nothing";
+}
+
+// A Number column is read one way, the way that reads its values, never one way for some values
+// and the other way for others: in German "1.500" is 1500 in a column that also holds "1.234,5",
+// and 1.5 in one that also holds "3.5" or "12.25". Where both ways read as many values and some as
+// different numbers, no way is taken (the import sheet asks which); where no value reads as two
+// numbers, each value is read by whichever way reads it.
+TEST(CsvImportValues, ANumberColumnIsReadTheOneWayThatReadsItsValues)
+{
+    using Form = DVCSVImportJob::NumberForm;
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        const char* what;
+        QStringList values;
+        std::optional<Form> form;
+        QStringList stored;  // as the form chosen (as the locale for none) stores them
+        qint64 localeOnly;   // values only the locale's way reads
+    } cases[] = {
+        {"thousands beside a decimal comma", {"1.500", "2.000", "1.234,5", "7"}, Form::Locale, {"1500", "2000", "1234.5", "7"}, 1},
+        {"points as Kelto writes them", {"3.5", "12.25", "1.500", "NaN"}, Form::Own, {"3.5", "12.25", "1.500", ""}, 0},
+        {"points, and a comma", {"3.5", "12.25", "1.500", "7,5"}, Form::Own, {"3.5", "12.25", "1.500", QString()}, 1},
+        {"every value read two ways", {"1.500", "2.000", "12.345", "inf"}, std::nullopt, {"1500", "2000", "12345", "9e999"}, 0},
+        {"as many read either way", {"1.500", "3,5", "2.5"}, std::nullopt, {"1500", "3.5", QString()}, 1},
+        {"no value read as two numbers", {"120,50", "1234.5", "12 EUR"}, Form::Either, {"120.5", "1234.5", QString()}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DVCSVImportJob::Request request;
+        request.columnNames = {"Menge"};
+        request.columnTypes = {"Number"};
+        request.columnEnabled = {true};
+        const DVCSVImportJob::Converter survey(request);
+        std::vector<DVCSVImportJob::NumberReadings> readings;
+        for (const QString& value : c.values)
+            survey.survey({value}, &readings);
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_EQ(DVCSVImportJob::formFor(readings[0]), c.form);
+        EXPECT_EQ(readings[0].localeOnly, c.localeOnly);
+        if (!c.form) {
+            EXPECT_EQ(readings[0].example, "1.500");
+            EXPECT_EQ(readings[0].localeValue, 1500);
+            EXPECT_EQ(readings[0].ownValue, 1.5);
+        }
+        request.numberForms = {c.form.value_or(Form::Locale)};
+        const DVCSVImportJob::Converter converter(request);
+        // The stored text of each value: none (a null text) when it could not be read, the
+        // empty text for no value.
+        QStringList stored;
+        for (const QString& value : c.values) {
+            DVCSVImportJob::Rows rows;
+            const bool kept = converter.add({value}, 1, &rows);
+            stored << (!rows.unread.empty() ? QString() : !kept || rows.lengths.at(0) < 0 ? QString("") : QString::fromUtf8(rows.bytes));
+        }
+        for (int i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(stored[i].isNull(), c.stored[i].isNull()) << c.values[i].toStdString();
+        EXPECT_EQ(stored, c.stored);
+    }
+    // Only where digits are grouped by a point can a value read as two numbers: elsewhere the
+    // column's values need no look before they are read.
+    DVCSVImportJob::Request request;
+    request.columnNames = {"Menge", "Ware"};
+    request.columnTypes = {"Number", "Text"};
+    request.columnEnabled = {true, true};
+    EXPECT_TRUE(DVCSVImportJob::Converter(request).mayReadTwoWays());
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::German, QLocale::Switzerland)}) {
+        QLocale::setDefault(locale);
+        EXPECT_FALSE(DVCSVImportJob::Converter(request).mayReadTwoWays()) << locale.name().toStdString();
     }
     QLocale::setDefault(saved);
 }

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QEvent>
@@ -225,6 +227,98 @@ TEST_F(ImportSheet, AFailedOrCancelledImportAddsNothingAndSaysSo)
     EXPECT_TRUE(db->columnsForTable("many").isEmpty());
     EXPECT_TRUE(sheet->importWindow()->findChild<QLineEdit*>("tableName")->isEnabled());
     delete sheet;
+}
+
+// A Number column some of whose values read as different numbers the two ways ("1.500" in
+// German) is read the one way that reads more of its values, without a question: every value
+// that way, also where the rows stored first read some the other way.
+TEST_F(ImportSheet, AColumnTwoWaysReadAsDifferentNumbersIsReadTheWayThatReadsMoreOfIt)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        const char* file;
+        QStringList stored;
+    } cases[] = {
+        {"Ware,Menge\nMehl,1.500\nSalz,\"1.234,5\"\n", {"1500.0", "1234.5"}},
+        {"Ware,Menge\nMehl,1.500\nSalz,3.5\nZimt,0.25\nHefe,\"7,5\"\n", {"1.5", "3.5", "0.25", "<null>"}},
+        {"Ware,Menge\nMehl,1.500\nSalz,3.5\n", {"1.5", "3.5"}},
+    };
+    KTDatabase* db = doc->database();
+    int file = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        DVImportController* sheet = sheetFor(write(QStringLiteral("Menge%1.csv").arg(++file), c.file));
+        sheet->setColumnType(1, "Number");
+        const QString table = sheet->tableName();
+        const Finished finished = waitForImport(sheet, [sheet] { sheet->import(); });
+        ASSERT_TRUE(finished.ok) << finished.error.toStdString();
+        EXPECT_EQ(rowsOf(db, "SELECT Menge FROM \"" + table + "\" ORDER BY id"), c.stored);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QLocale::setDefault(saved);
+}
+
+// A Number column whose every value reads as a number both as the person's locale writes
+// numbers and as Kelto does, as different numbers ("1.500" in German), is read as the person
+// chooses in the sheet's question: every value that way. Cancel imports nothing, and so does a
+// document that closes while the question waits.
+TEST_F(ImportSheet, AColumnTwoWaysReadAsDifferentNumbersIsReadAsThePersonChooses)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString path = write("Menge.csv", "Ware,Menge\nMehl,1.500\nZucker,2.000\nSalz,12.345\n");
+    const struct {
+        const char* answer;
+        QStringList stored;
+    } cases[] = {
+        {"Read as 1500", {"1500.0", "2000.0", "12345.0"}},
+        {"Read as 1,5", {"1.5", "2.0", "12.345"}},
+        {"Cancel", {}},
+    };
+    KTDatabase* db = doc->database();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        DVImportController* sheet = sheetFor(path);
+        sheet->setColumnType(1, "Number");
+        const QString table = sheet->tableName();
+        QPointer<QMessageBox> question;
+        const Finished finished = waitForImport(sheet, [&] {
+            sheet->import();
+            ASSERT_TRUE(KTTestWait::until([&] {
+                return (question = sheet->importWindow()->findChild<QMessageBox*>("ImportNumbersQuestion")) && question->isVisible();
+            }));
+            EXPECT_EQ(question->text(), "How should the numbers of “Menge” be read?");
+            EXPECT_EQ(question->informativeText(), "“1.500” is 1500 as numbers are written in German, or 1,5 as Kelto writes "
+                                                   "numbers (1234.5). Every number of the column is read the way you choose.");
+            for (QAbstractButton* button : question->buttons())
+                if (button->text() == c.answer)
+                    button->click();
+        });
+        ASSERT_TRUE(finished.heard);
+        EXPECT_EQ(finished.ok, !c.stored.isEmpty());
+        EXPECT_EQ(rowsOf(db, "SELECT Menge FROM \"" + table + "\" ORDER BY id"), c.stored);
+        if (c.stored.isEmpty()) {
+            EXPECT_FALSE(db->tablesList().contains(table));
+            EXPECT_TRUE(sheet->importWindow()->findChild<QLineEdit*>("tableName")->isEnabled()) << "the sheet is back";
+            delete sheet;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The document closes while the question waits: nothing is imported, nothing waits on.
+    DVImportController* sheet = sheetFor(path);
+    QPointer<DVImportController> alive = sheet;
+    sheet->setColumnType(1, "Number");
+    sheet->import();
+    ASSERT_TRUE(KTTestWait::until([&] { return sheet->importWindow()->findChild<QMessageBox*>("ImportNumbersQuestion"); }));
+    EXPECT_EQ(doc->imports(), 1) << "the close and revert questions name it";
+    emit doc->willClose();
+    EXPECT_FALSE(sheet->isImporting());
+    EXPECT_EQ(doc->imports(), 0);
+    EXPECT_EQ(db->tablesList().size(), 3);
+    delete alive.data();
+    QLocale::setDefault(saved);
 }
 
 // A file cut short, written to or replaced while the sheet imports it fails the import, says so

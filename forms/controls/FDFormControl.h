@@ -62,10 +62,15 @@ public:
     // The titles a control that chooses among titles (a pop-up, a radio row, segments) offers:
     // its value is the title chosen. Empty for every other control.
     virtual QStringList choiceTitles() const { return {}; }
+    // The field the control's value goes to takes numbers (a Number or a Yes/No field): a
+    // control that chooses by position writes the position chosen.
+    virtual void setTakesNumbers(bool) {}
 
     // Ends an edit under way in the control as leaving it does: what was typed or picked and
     // not yet sent is sent now (its action). Nothing for a control without such an edit.
     virtual void commitEditing() {}
+    // Whether such an edit is under way: typed or picked and not yet sent.
+    virtual bool isEditing() const { return false; }
 
     // ---- Options of an Options field -------------------------------------------------------
     virtual bool answersOptions() const { return false; }

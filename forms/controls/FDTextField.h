@@ -53,6 +53,7 @@ public:
         if (edited_)
             act();
     }
+    bool isEditing() const override { return edited_; }
     // Whether the field shows only the start of its value.
     bool showsPart() const { return !whole_.isNull(); }
 

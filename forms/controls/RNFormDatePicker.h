@@ -48,6 +48,7 @@ public:
     // A text being typed is read (or refused, the date before coming back); a date changed
     // and not yet sent is sent.
     void commitEditing() override;
+    bool isEditing() const override { return edited_ || typing_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -4,6 +4,9 @@
 #include "toolkit/controls/KTShownText.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 RNFormSegmentedControl::RNFormSegmentedControl(QWidget* parent) : KTSegmentedControl(0, parent)
 {
@@ -18,15 +21,33 @@ void RNFormSegmentedControl::segmentClicked()
     sendAction();
 }
 
+namespace {
+// A label as a person wrote a number: a plain number of C or of the person's locale.
+std::optional<double> numberOfLabel(const QString& label)
+{
+    bool ok = false;
+    double n = QLocale::c().toDouble(label.trimmed(), &ok);
+    if (!ok)
+        n = QLocale().toDouble(label.trimmed(), &ok);
+    return ok ? std::optional<double>(n) : std::nullopt;
+}
+}  // namespace
+
 void RNFormSegmentedControl::setLabels(const QStringList& labels)
 {
     const QStringList list = labels.isEmpty() ? QStringList{QString(QLatin1String(""))} : labels;
     labels_ = list;
+    numberLabels_ = std::all_of(list.begin(), list.end(), [](const QString& label) { return numberOfLabel(label).has_value(); });
     setSegmentCount(int(list.size()));
     // A segment measures and draws what of its label can show; the label is kept whole.
     for (int i = 0; i < list.size(); ++i)
         setLabel(KTShownText::cut(list[i], KTShownText::kWidest), i);
     selectSegment(selected_ < segmentCount() ? selected_ : -1);
+}
+
+QStringList RNFormSegmentedControl::choiceTitles() const
+{
+    return takesNumbers_ && !numberLabels_ ? QStringList() : labels();
 }
 
 QStringList RNFormSegmentedControl::labels() const
@@ -49,21 +70,19 @@ void RNFormSegmentedControl::setObjectValue(const QVariant& value)
 {
     const int type = value.typeId();
     const bool numeric = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
-                         || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
+                         || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float
+                         || type == QMetaType::Bool;
+    number_ = numeric;
+    if (numeric && !numberLabels_) {
+        // By position: the segment of that index.
+        const double index = value.toDouble();
+        selectSegment(index >= 0 && index < segmentCount() && index == std::floor(index) ? int(index) : -1);
+        return;
+    }
     const QString text = value.isValid() && !numeric ? value.toString() : QString();
     for (int i = 0; value.isValid() && i < segmentCount(); ++i) {
         const QString label = labels_.value(i);
-        bool fits = false;
-        if (numeric) {
-            // The label as a person wrote it: a plain number of C or of the person's locale.
-            bool ok = false;
-            double n = QLocale::c().toDouble(label.trimmed(), &ok);
-            if (!ok)
-                n = QLocale().toDouble(label.trimmed(), &ok);
-            fits = ok && n == value.toDouble();
-        } else {
-            fits = label == text;
-        }
+        const bool fits = numeric ? numberOfLabel(label) == std::optional<double>(value.toDouble()) : label == text;
         if (fits) {
             selectSegment(i);
             return;
@@ -76,6 +95,8 @@ QVariant RNFormSegmentedControl::objectValue() const
 {
     if (selected_ < 0)
         return QVariant();
+    if (!numberLabels_ && (number_ || takesNumbers_))
+        return selected_;
     return labels().value(selected_);
 }
 

@@ -1,7 +1,11 @@
 #pragma once
-// Segments as options: one segment per option, one segment selected at a time. Its value is
-// the selected segment's label, as a pop-up's is its selected title: a segment chosen over a
-// Number field writes the number its label reads as, never its position.
+// Segments as options: one segment per option, one segment selected at a time. Labels that all
+// read as numbers ("10", "20", "2,5") stand for those numbers: a number selects the segment whose
+// label reads as it, and the value is the label chosen, so a segment chosen over a Number field
+// writes the number its label shows. Other labels ("Low", "Medium", "High"; "No", "Yes") are
+// chosen by position, as stored forms and scripts use them: a number (a yes or no among them)
+// selects the segment of that index, and the value is the index chosen while the last value given
+// was a number or while the field behind the control takes numbers; else the label chosen.
 
 #include "forms/controls/FDFormControl.h"
 #include "platform/KTSegmentedControl.h"
@@ -25,12 +29,17 @@ public:
     QStringList labels() const;
 
     int valueSetters() const override { return ObjectValue; }
-    QStringList choiceTitles() const override { return labels(); }
-    // A text selects the first segment of that label, a number the first segment whose label
-    // reads as that number ("20", "20.0"); no segment is selected when none fits (no value
-    // included).
+    // The labels, as the titles of values; none while the segments stand for positions of a
+    // field that takes numbers (the field's value is then an index, not a title).
+    QStringList choiceTitles() const override;
+    void setTakesNumbers(bool takesNumbers) override { takesNumbers_ = takesNumbers; }
+    // Whether every label reads as a number (as written in C or in the person's locale).
+    bool labelsAreNumbers() const { return numberLabels_; }
+    // A text selects the first segment of that label; a number the first segment whose label
+    // reads as it when the labels are numbers, else the segment of that index. No segment is
+    // selected when none fits (no value included).
     void setObjectValue(const QVariant& value) override;
-    // The label of the selected segment; no value when none is selected.
+    // The index chosen or the label chosen (see above); no value when none is selected.
     QVariant objectValue() const override;
 
     // The selected segment, -1 for none.
@@ -42,4 +51,7 @@ private:
 
     int selected_ = -1;
     QStringList labels_;  // whole, as stored
+    bool numberLabels_ = false;
+    bool number_ = false;  // the last value given was a number
+    bool takesNumbers_ = false;
 };

@@ -33,6 +33,7 @@ void RNFormTextViewScrollView::setEditable(bool editable)
 
 void RNFormTextViewScrollView::textDidEndEditing()
 {
+    finishPasting();
     if (!edited_)
         return;
     edited_ = false;
@@ -41,7 +42,7 @@ void RNFormTextViewScrollView::textDidEndEditing()
 
 void RNFormTextViewScrollView::focusOutEvent(QFocusEvent* event)
 {
-    QPlainTextEdit::focusOutEvent(event);
+    KTBoundedPlainTextEdit::focusOutEvent(event);
     textDidEndEditing();
 }
 

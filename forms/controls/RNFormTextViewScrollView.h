@@ -31,6 +31,7 @@ public:
     // Editing ended: the action goes to the target when the text changed.
     void textDidEndEditing();
     void commitEditing() override { textDidEndEditing(); }
+    bool isEditing() const override { return edited_; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;

@@ -705,10 +705,13 @@ void DVFormDataController::superviewDidChange(QObject*)
 {
     if (idview_ && idview_->parentWidget())
         idview_->resize(idview_->parentWidget()->size());
-    formSetDictionary(form());
-    // The form's controls are new: they show the record shown before, if any.
-    if (!shownRecord().isEmpty())
-        formShowRecord(shownRecord());
+    const KTDict f = form();
+    if (!formView_->isBuiltFrom(f)) {
+        formSetDictionary(f);
+        // The form's controls are new: they show the record shown before, if any.
+        if (!shownRecord().isEmpty())
+            formShowRecord(shownRecord());
+    }
     setRecordBarVisible(hasContentTable());
     // A form opens on its first record rather than on an empty, greyed form.
     if (!placed_) {
@@ -772,7 +775,12 @@ void DVFormDataController::reloadData()
 void DVFormDataController::refresh()
 {
     const KTDict f = form();
-    formSetDictionary(f);
+    // The controls are built again only when the form or its table's design changed since they
+    // were built: thousands of them built again at every showing of the tab held the window.
+    if (formView_->isBuiltFrom(f))
+        formView_->commitEditing();
+    else
+        formSetDictionary(f);
     contentName_ = f.string(QStringLiteral("Content Table"));
     if (filterIsOpen())
         queryView_->refresh();

@@ -1,4 +1,6 @@
 #include "forms/data/FEView.h"
+
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTWholeNumber.h"
 
 #include "core/data/DBDatabase.h"
@@ -72,6 +74,7 @@ FEView::FEView(QWidget* parent) : DVIdentifiedView(parent)
     disabledWash_ = new DVWash(rect(), QColor::fromRgbF(0.94f, 0.94f, 0.94f, 0.5f), this);
     disabledWash_->hide();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+    KTEditsUnderWay::add(this, {[this] { return isEditing(); }, [this] { return commitTyping(); }, {}});
 }
 
 FEView::~FEView()
@@ -141,11 +144,26 @@ void FEView::clearControls()
         dropWrapper(wrapper);
 }
 
+KTDict FEView::contentDesign(const FormDefinition& form) const
+{
+    const QString table = form.contentTable();
+    return database_ && !table.isEmpty() ? database_->tableDesign(table) : KTDict();
+}
+
+bool FEView::isBuiltFrom(const KTDict& record) const
+{
+    if (builtForm_.isNull() || record.isNull())
+        return false;
+    return record == builtForm_ && contentDesign(FormDefinition(record)) == builtDesign_;
+}
+
 void FEView::setDictionary(const FormDefinition& form)
 {
     commitEditing();
     dictionary_ = form;
     clearControls();
+    builtForm_ = form.record().deepCopy();
+    builtDesign_ = contentDesign(form).deepCopy();
 
     const QRect remembered = geometry();
     const FormCanvasSettings canvas = form.canvas();
@@ -203,8 +221,11 @@ void FEView::setDictionary(const FormDefinition& form)
             if (formatter)
                 fc->setFormatter(std::shared_ptr<KTFormatter>(std::move(formatter)));
         }
-        if (!path.isEmpty() && database_ && !table.isEmpty())
+        if (!path.isEmpty() && database_ && !table.isEmpty()) {
             fc->setRefusalLine(KTFieldFormatting(*database_, table, path).whatFieldTakes(path));
+            const QString type = database_->typeForTable(table, path);
+            fc->setTakesNumbers(type == QLatin1String("Number") || type == QLatin1String("Yes/No"));
+        }
         // Controls of our own classes that report changes by themselves hold the view as "t1".
         if (!fc->archivedClassName().startsWith(QLatin1String("NS"))) {
             const int index = control->metaObject()->indexOfProperty("t1");
@@ -378,7 +399,9 @@ bool FEView::textReadsTrue(const QString& text)
            || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
 }
 
-void FEView::commitEditing()
+void FEView::commitEditing() { commitEditingBut({}); }
+
+void FEView::commitEditingBut(const QList<const FDFormControl*>& kept)
 {
     if (recordNumberString_.isEmpty() || committing_)
         return;
@@ -388,9 +411,46 @@ void FEView::commitEditing()
     const ActionScope scope(this, nullptr);
     const QList<QPointer<FEControl>> wrappers(controls_.begin(), controls_.end());
     for (const QPointer<FEControl>& wrapper : wrappers)
-        if (FDFormControl* fc = wrapper ? FDFormControl::of(wrapper->NSControl()) : nullptr)
+        if (FDFormControl* fc = wrapper ? FDFormControl::of(wrapper->NSControl()) : nullptr; fc && !kept.contains(fc))
             fc->commitEditing();
     committing_ = false;
+}
+
+bool FEView::isEditing() const
+{
+    if (recordNumberString_.isEmpty())
+        return false;
+    for (FEControl* wrapper : controls_)
+        if (const FDFormControl* fc = FDFormControl::of(wrapper->NSControl()); fc && fc->isEditing())
+            return true;
+    return false;
+}
+
+QString FEView::commitTyping()
+{
+    QStringList refused;
+    QList<const FDFormControl*> kept;
+    const QString table = dictionary_.contentTable();
+    for (FEControl* wrapper : std::as_const(controls_)) {
+        const FDFormControl* fc = FDFormControl::of(wrapper->NSControl());
+        const QString path = wrapper->info().valuePath();
+        if (!fc || !fc->isEditing() || !fc->answersFormatter() || !database_ || table.isEmpty() || path.isEmpty()
+            || !database_->namesForTable(table).contains(path))
+            continue;
+        // Read as the write reads typed text (see writeThrough).
+        const QString typed = fc->stringValue();
+        const QString type = database_->typeForTable(table, path);
+        const KTFieldFormatting field(*database_, table, path);
+        const bool unreadable = !typed.trimmed().isEmpty()
+            && ((type == QLatin1String("Number") && !field.numberFromText(typed).has_value())
+                || (type == QLatin1String("Date") && !field.dateFromText(typed).isValid()));
+        if (!unreadable)
+            continue;
+        kept.append(fc);
+        refused << field.whatFieldTakes(path);
+    }
+    commitEditingBut(kept);
+    return refused.join(QLatin1Char(' '));
 }
 
 void FEView::setRecordNumber(const QString& id)
@@ -868,8 +928,11 @@ void FEView::writeThrough(FEControl* wrapper, QObject* sender, const QString& ta
     // emptied clears the value, as before.)
     const bool typed = (type == QLatin1String("Number") || type == QLatin1String("Date")) && fc && fc->answersFormatter()
         && !fc->stringValue().trimmed().isEmpty();
-    // A push button holds no value: a click on one bound to a field writes nothing.
-    const std::optional<QVariant> value = !fc || dynamic_cast<const FDButton*>(fc) ? std::nullopt
+    // A push button's value is its state, 0: a click on one bound to a field that takes numbers
+    // writes it (a Number field's 0, a Yes/No field's No), as stored forms use such buttons; over
+    // any other field it writes nothing (never a "0" over a text, a date or a list).
+    const bool stateless = dynamic_cast<const FDButton*>(fc) && type != QLatin1String("Number") && type != QLatin1String("Yes/No");
+    const std::optional<QVariant> value = !fc || stateless ? std::nullopt
         : typed ? std::optional<QVariant>(fc->stringValue())
                 : fc->valueForWrite(type == QLatin1String("Text") || type == QLatin1String("Options"));
     if (!value) {

@@ -33,6 +33,7 @@
 
 class DVWash;
 class FEControl;
+class FDFormControl;
 class FEFormOwner;
 class KTDatabase;
 class QMessageBox;
@@ -54,6 +55,9 @@ public:
     void setDictionary(const FormDefinition& form);
     void setDictionary(const KTDict& record) { setDictionary(FormDefinition(record)); }
     FormDefinition dictionary() const { return dictionary_; }
+    // Whether the controls shown were built from this form as it is now, over its content table's
+    // design as it is now: then building them again would show the same.
+    bool isBuiltFrom(const KTDict& record) const;
     const QList<FEControl*>& controls() const { return controls_; }
     // The first wrapper whose info has that "UUID".
     FEControl* controlWithUUID(const QString& uuid) const;
@@ -72,6 +76,12 @@ public:
     // leaving the control does (the form moves on by a toolbar item or a button that takes no
     // keyboard focus, or is rebuilt).
     void commitEditing();
+    // Whether such an edit is under way.
+    bool isEditing() const;
+    // The edit under way that the document brings in before Save, Close, Quit (KTEditsUnderWay):
+    // written as by commitEditing(), but for text typed into a Number or Date field that the
+    // field cannot read: that stays in its control, and the answer says what the field takes.
+    QString commitTyping();
     QString recordNumber() const override { return recordNumberString_; }
     DBRow row() const { return row_; }
     void setRow(const DBRow& row) { row_ = row; }
@@ -145,6 +155,8 @@ protected:
 
 private:
     FEFormOwner* owner() const;
+    // commitEditing() but for the controls kept.
+    void commitEditingBut(const QList<const FDFormControl*>& kept);
     void clearControls();
     void followSize();
     // The record last read (row()) into the controls; only one control's, with `only`.
@@ -168,6 +180,9 @@ private:
     void watchScrollView();
 
     FormDefinition dictionary_;
+    KTDict contentDesign(const FormDefinition& form) const;
+    KTDict builtForm_;    // copies of the form and its table's design the controls were built from
+    KTDict builtDesign_;
     QList<FEControl*> controls_;
     KTDatabase* database_ = nullptr;
     QString recordNumberString_;

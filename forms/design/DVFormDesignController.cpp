@@ -16,6 +16,7 @@
 #include "forms/inspector/FDOptionsScrollView.h"
 #include "forms/inspector/FDOptionsView.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
@@ -230,6 +231,14 @@ DVFormDesignController::DVFormDesignController(const QString& name, KTDatabase* 
     row->addWidget(askForNameCloseButton_);
     connect(askForNameCloseButton_, &QPushButton::clicked, this, [this] { askForNameOkButton(); });
     connect(askForNameText_, &QLineEdit::returnPressed, this, [this] { askForNameOkButton(); });
+    // A name typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(askForNameText_, [this] {
+        const QString typed = askForNameText_->text().trimmed();
+        KTDocumentServices* doc = document();
+        if (doc && typed != canvas_->name() && indexOfForm(doc->forms(), typed) >= 0)
+            return QStringLiteral("There is already a form named \u201C%1\u201D.").arg(typed);
+        return closeAskForName() ? QString() : QStringLiteral("The form was not named \u201C%1\u201D.").arg(typed);
+    }, this, [this] { return panelOpen_; });
     connect(askForNameTable_, &QComboBox::activated, this, [this] { askForNameTable(); });
     connect(canvas_, &FDCanvas::selectionDidChange, this, &DVFormDesignController::validateAllToolbarItems);
     canvas_->setContextMenuPolicy(Qt::CustomContextMenu);

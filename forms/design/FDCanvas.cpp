@@ -1017,6 +1017,7 @@ void FDCanvas::setDictionary(const KTDict& record)
     setFrame(QRect(pos(), settings.canvasSize().size().toSize()));
 
     const QList<FormControlEntry> entries = form.controls();
+    namesRead_.emplace();
     for (int i = 0; i < entries.size(); ++i) {
         const FormControlEntry& entry = entries[i];
         FDControl* c = controlFromEntry(entry, FormControlEntry::placedFrameFromStored(entry.frame()).toRect());
@@ -1028,7 +1029,11 @@ void FDCanvas::setDictionary(const KTDict& record)
         c->setInfo(entry.info().record());
         c->setLocked(entry.isLocked());
         addControl(c);
+        const QString name = c->info().string(ControlInfo::ScriptBridgeName);
+        if (!name.isEmpty())
+            namesRead_->insert(name);
     }
+    namesRead_.reset();
     if (noSettings) {
         QRect used(0, 0, 500, 400);
         for (FDControl* c : std::as_const(controls_))
@@ -1045,6 +1050,16 @@ void FDCanvas::setDictionary(const KTDict& record)
         tellPanesOfSelection();
         emit selectionDidChange();
     }
+}
+
+bool FDCanvas::scriptNameTaken(const QString& name, const FDControl* asking) const
+{
+    if (namesRead_)
+        return namesRead_->contains(name);
+    for (FDControl* other : controls_)
+        if (other != asking && other->info().string(ControlInfo::ScriptBridgeName) == name)
+            return true;
+    return false;
 }
 
 KTDict FDCanvas::dictionary()

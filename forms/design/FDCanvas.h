@@ -21,6 +21,7 @@
 #include <QRect>
 #include <QSize>
 #include <QSizeF>
+#include <QSet>
 #include <QWidget>
 #include <optional>
 #include <utility>
@@ -94,6 +95,11 @@ public:
     // The placed controls (back to front, except right after bringToFront) and the selection in
     // the order it was given (its first control is the reference of the align commands).
     const QList<FDControl*>& controls() const { return controls_; }
+    // Whether a control of the canvas other than `asking` has the script name. While a stored
+    // form is read in, the names given so far are looked up at once (asked of every control
+    // before it, thousands of controls took seconds).
+    bool scriptNameTaken(const QString& name, const FDControl* asking) const;
+    bool isReadingForm() const { return namesRead_.has_value(); }
     const QList<FDControl*>& selection() const { return selected_; }
     void selectControls(const QList<FDControl*>& controls);
     // Takes the control off the canvas and out of the control list; the selection stays.
@@ -259,6 +265,7 @@ private:
     KTDict dictionary_;
     // Stored entries whose control this program could not read, with their places.
     QList<std::pair<int, FormControlEntry>> unreadable_;
+    std::optional<QSet<QString>> namesRead_;  // while a stored form is read in: its script names
     QString name_, contentTable_;
     bool showGrid_ = true, snapToGrid_ = true, usesBackgroundColor_ = false;
     int minorLineSpacing_ = 10, majorLineInterval_ = 7;

@@ -58,7 +58,11 @@ FDControl* FDControl::fdcontrolFromControl(QWidget* control, QWidget* canvas, bo
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         caption->setAutoFillBackground(false);
         caption->setAttribute(Qt::WA_TranslucentBackground, true);
-        caption->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        // No background (by its palette: a style sheet of its own for every caption of a form
+        // of thousands of controls held the window seconds).
+        QPalette clear = caption->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        caption->setPalette(clear);
         caption->setTextMargins(0, 0, 0, 0);
         QFont font = caption->font();
         switch (FDControlKit::controlSize(control)) {
@@ -224,7 +228,8 @@ QStringList FDControl::sbNames() const
 void FDControl::giveUntitledName()
 {
     FDCanvas* c = canvas();
-    if (!c || !info_.string(kScriptBridgeName).isEmpty())
+    // A control of a stored form being read in takes its stored record next, name and all.
+    if (!c || c->isReadingForm() || !info_.string(kScriptBridgeName).isEmpty())
         return;
     const QStringList taken = sbNames();
     const QSet<QString> used(taken.begin(), taken.end());
@@ -242,9 +247,10 @@ void FDControl::tryToGiveName(const QString& name)
 {
     if (name.isEmpty() || !info_.string(kScriptBridgeName).isEmpty())
         return;
-    if (!sbNames().contains(name))
+    FDCanvas* c = canvas();
+    if (!(c ? c->scriptNameTaken(name, this) : sbNames().contains(name)))
         info_.set(kScriptBridgeName, name);
-    if (FDCanvas* c = canvas())
+    if (c)
         c->alertActionPane();
 }
 

@@ -1,5 +1,7 @@
 #include "forms/inspector/DVDualSelectorField.h"
 
+#include "platform/KTEditsUnderWay.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -26,7 +28,15 @@ DVDualSelectorField::DVDualSelectorField(QWidget* parent)
     switcher_->setToolTip(tr("Type a path or choose a field"));
     setNames({});
     connect(popUp_, &QComboBox::activated, this, [this] { emit dualSelector(this); });
-    connect(text_, &QLineEdit::returnPressed, this, [this] { emit dualSelector(this); });
+    connect(text_, &QLineEdit::returnPressed, this, [this] {
+        text_->setModified(false);  // entered: no longer under way
+        emit dualSelector(this);
+    });
+    // A path typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(text_, [this] {
+        emit dualSelector(this);
+        return QString();
+    });
     connect(switcher_, &QToolButton::clicked, this, &DVDualSelectorField::switcherButtonAction);
 }
 

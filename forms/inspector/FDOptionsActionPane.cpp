@@ -3,6 +3,7 @@
 #include "core/data/KTDocumentServices.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTList.h"
 #include "platform/KTTabView.h"
@@ -44,7 +45,18 @@ FDOptionsActionPane::FDOptionsActionPane(QWidget* parent)
     reloadScripts();
     connect(popup_, &QComboBox::activated, this, [this] { popup(); });
     connect(callNotifs_, &QCheckBox::clicked, this, [this] { radioButton(); });
-    connect(controlName_, &QLineEdit::returnPressed, this, [this] { controlName(); });
+    connect(controlName_, &QLineEdit::returnPressed, this, [this] {
+        if (controlName())
+            controlName_->setModified(false);  // taken: no longer under way
+    });
+    // A name typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(controlName_, [this] {
+        const QString typed = controlName_->text();
+        return controlName() ? QString()
+                             : QStringLiteral("\u201C%1\u201D is not taken as the control\u2019s name: a name begins with a "
+                                              "letter, holds only letters, digits, _ and $, and no other control has it.")
+                                   .arg(typed);
+    });
     selectionDidChange({});
 }
 

@@ -63,29 +63,50 @@ TEST(FormControls, RadioMatrixSelectsTheLastRowOfATitle)
     EXPECT_EQ(m.options(), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")}));
 }
 
-// Segments answer with the label chosen, as a pop-up does: a number selects the segment whose
-// label reads as it, never the segment at that position.
-TEST(FormControls, SegmentedControlAnswersWithTheLabelChosen)
+// Segments of numbers answer with the label chosen: a number selects the segment whose label
+// reads as it, never the segment at that position. Segments of other labels are chosen by
+// position, as stored forms and scripts use them: a number (a yes or no too) selects the segment
+// of that index and is answered with the index; a text selects and answers the label.
+TEST(FormControls, SegmentedControlAnswersWithTheLabelOrThePositionChosen)
 {
-    RNFormSegmentedControl s;
-    s.setLabels({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
     const struct {
+        const char* what;
+        QStringList labels;
         QVariant given;
         int selected;
         QVariant value;
     } cases[] = {
-        {20, 1, QStringLiteral("20")},
-        {30.0, 2, QStringLiteral("30")},
-        {2, -1, QVariant()},  // no label reads as 2: no segment, not the third
-        {QStringLiteral("10"), 0, QStringLiteral("10")},
-        {QStringLiteral("nope"), -1, QVariant()},
-        {QVariant(), -1, QVariant()},
+        {"a number of number labels", {"10", "20", "30"}, 20, 1, QStringLiteral("20")},
+        {"a fraction of number labels", {"10", "20", "30"}, 30.0, 2, QStringLiteral("30")},
+        {"a position of number labels", {"10", "20", "30"}, 2, -1, QVariant()},  // no label reads as 2
+        {"a label of number labels", {"10", "20", "30"}, QStringLiteral("10"), 0, QStringLiteral("10")},
+        {"a position of words", {"Low", "Medium", "High"}, 2, 2, 2},
+        {"a number of words", {"Low", "Medium", "High"}, 1.0, 1, 1},
+        {"a position past the words", {"Low", "Medium", "High"}, 3, -1, QVariant()},
+        {"a label of words", {"Low", "Medium", "High"}, QStringLiteral("Medium"), 1, QStringLiteral("Medium")},
+        {"yes over No and Yes", {"No", "Yes"}, true, 1, 1},
+        {"no over No and Yes", {"No", "Yes"}, false, 0, 0},
+        {"a text no label holds", {"Low", "Medium", "High"}, QStringLiteral("nope"), -1, QVariant()},
+        {"no value", {"Low", "Medium", "High"}, QVariant(), -1, QVariant()},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RNFormSegmentedControl s;
+        s.setLabels(c.labels);
         s.setObjectValue(c.given);
-        EXPECT_EQ(s.selectedIndex(), c.selected) << c.given.toString().toStdString();
-        EXPECT_EQ(s.objectValue(), c.value) << c.given.toString().toStdString();
+        EXPECT_EQ(s.selectedIndex(), c.selected);
+        EXPECT_EQ(s.objectValue(), c.value);
     }
+    // A click answers as the last value given asked: the position after a number, the label after
+    // a text; over a field that takes numbers, the position whatever came before.
+    RNFormSegmentedControl s;
+    s.setLabels({QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High")});
+    s.setObjectValue(QStringLiteral("Low"));
+    s.selectSegment(2);
+    EXPECT_EQ(s.objectValue(), QStringLiteral("High"));
+    s.setTakesNumbers(true);
+    EXPECT_EQ(s.objectValue(), 2);
+    EXPECT_TRUE(s.choiceTitles().isEmpty()) << "no title stands for a number";
     s.setLabels({});
     EXPECT_EQ(s.labels(), QStringList({QStringLiteral("")}));
 }

@@ -2,12 +2,19 @@
 // filter and adding and deleting records, checked against the database.
 
 #include "FormDataTestSupport.h"
+#include "forms/ControlInfo.h"
+#include "forms/FormControlEntry.h"
+#include "forms/FormDefinition.h"
+#include "forms/controls/FDControlCoder.h"
 #include "forms/data/DVFormDataController.h"
+#include "forms/data/FEControl.h"
 #include "forms/data/FESourceList.h"
+#include "forms/data/FEView.h"
 #include "shell/tabs/DVIdentifiedView.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -307,3 +314,52 @@ TEST(FormDataView, RecordBarRemovesRowsAcrossItsPages)
 }
 
 }  // namespace
+
+// The form's controls are built as its tab opens and built again only when the form or its table's
+// design has changed since: a form of thousands of controls was built twice as it opened and once
+// more at every showing of its tab.
+TEST(FormDataView, TheControlsAreBuiltAgainOnlyWhenTheFormOrItsTableChanged)
+{
+    People p;
+    FormDefinition form(p.doc.forms().dictAt(0));
+    QList<FormControlEntry> entries;
+    for (const char* field : {"Name", "Age"}) {
+        std::unique_ptr<QWidget> control(FDControlCoder::makeControl(QStringLiteral("NSTextField")));
+        FormControlEntry e = FormControlEntry::make();
+        e.setClassName(QStringLiteral("NSTextField"));
+        e.setFrame(QRectF(20, entries.size() * 40 + 20, 150, 22));
+        e.setControlData(FDControlCoder::archiveControl(control.get()));
+        ControlInfo info = ControlInfo::makeForNewControl();
+        info.setText(ControlInfo::ValuePath, QString::fromLatin1(field));
+        e.setInfo(info);
+        entries << e;
+    }
+    form.setControls(entries);
+    auto view = p.open();
+    view->refresh();
+    ASSERT_EQ(view->feview()->controls().size(), 2);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool builtAgain;
+    } steps[] = {
+        {"shown again", [] {}, false},
+        {"a control moved", [&] { FormDefinition(p.doc.forms().dictAt(0)).controls().first().setFrame(QRectF(30, 20, 150, 22)); }, true},
+        {"shown again after that", [] {}, false},
+        {"a field of the table given a default", [&] {
+             p.doc.tables().dictAt(0).list(QStringLiteral("Fields")).dictAt(1).set(QStringLiteral("Default"), QStringLiteral("Ann"));
+         }, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        const QPointer<FEControl> before = view->feview()->controls().first();
+        s.change();
+        view->superviewDidChange(nullptr);
+        view->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(before.isNull(), s.builtAgain);
+        EXPECT_EQ(view->feview()->controls().size(), 2);
+        EXPECT_EQ(view->shownRecord(), QStringLiteral("1"));
+    }
+    EXPECT_EQ(view->feview()->controls().first()->frameExcludingLabel().x(), 30 - 4);
+}

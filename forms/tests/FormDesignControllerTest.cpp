@@ -1,6 +1,10 @@
 // The form designer tab: the name panel, committing, renames, deleting and the toolbar.
 
 #include "FormDataTestSupport.h"
+#include "forms/ControlInfo.h"
+#include "forms/FormControlEntry.h"
+#include "forms/FormDefinition.h"
+#include "forms/controls/FDControlCoder.h"
 #include "forms/design/DVFormDesignController.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControl.h"
@@ -345,4 +349,48 @@ TEST_F(FormDesignControllerTest, TheCanvasMenuAlignsArrangesAndTogglesTheGrid)
     EXPECT_FALSE(snapItem->isChecked());
     snapItem->trigger();
     EXPECT_EQ(canvas->snapToGrid(), snap);
+}
+
+// A stored form's controls are named as they are read in, one after another: a control without a
+// script name takes its label's unless a control before it has that name, and one without either
+// stays without. So they were when every control asked every control before it, which held the
+// window seconds over a form of thousands.
+TEST_F(FormDesignControllerTest, StoredControlsAreNamedInTheirOrderAsTheyAreReadIn)
+{
+    const struct {
+        const char* label;
+        const char* name;
+        const char* named;
+    } stored[] = {
+        {"Name:", "", "Name"}, {"Name:", "", ""}, {"Total:", "Total", "Total"}, {"Total:", "", ""}, {"", "", ""}, {"Age:", "", "Age"},
+    };
+    QList<FormControlEntry> entries;
+    for (const auto& s : stored) {
+        std::unique_ptr<QWidget> control(FDControlCoder::makeControl(QStringLiteral("NSTextField")));
+        FormControlEntry e = FormControlEntry::make();
+        e.setClassName(QStringLiteral("NSTextField"));
+        e.setFrame(QRectF(100, entries.size() * 40 + 20, 150, 22));
+        e.setControlData(FDControlCoder::archiveControl(control.get()));
+        ControlInfo info = ControlInfo::make();
+        if (*s.label)
+            info.setText(ControlInfo::LabelText, QString::fromLatin1(s.label));
+        if (*s.name)
+            info.setText(ControlInfo::ScriptBridgeName, QString::fromLatin1(s.name));
+        e.setInfo(info);
+        entries << e;
+    }
+    FormDefinition form = FormDefinition::make();
+    form.setName(QStringLiteral("Stored"));
+    form.setContentTable(QStringLiteral("People"));
+    form.setControls(entries);
+    d.doc.forms().append(form.record());
+    auto c = open(QStringLiteral("Stored"));
+    const QList<FDControl*> placed = c->canvas()->controls();
+    ASSERT_EQ(placed.size(), int(std::size(stored)));
+    for (int i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(placed[i]->info().string(ControlInfo::ScriptBridgeName), QString::fromLatin1(stored[i].named)) << i;
+    // A control placed afterwards is named as ever.
+    FDControl* added = FDControl::fdcontrolFromControl(FDControlKit::makeTextField(QRect(0, 0, 52, 20), QString()), c->canvas());
+    c->canvas()->addControl(added);
+    EXPECT_FALSE(added->info().string(ControlInfo::ScriptBridgeName).isEmpty());
 }

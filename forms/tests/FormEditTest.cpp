@@ -368,10 +368,13 @@ TEST(FormEdits, AnActionOutlivesTheFormRebuiltUnderIt)
     f.view->setFormController(nullptr);
 }
 
-// Every kind of control the designer places, bound to a Number or a Date field, shows the stored
-// value and writes the value it shows: a choice (pop-up, radio row, segments) its title read as
-// the field reads typed text, never its position; a value of another kind than the field takes
-// is refused with what the field takes; a push button writes nothing.
+// Every kind of control the designer places, bound to a Number, a Yes/No or a Date field, shows
+// the stored value and writes the value it shows: a choice (pop-up, radio row, segments of
+// numbers) its title read as the field reads typed text, never its position; segments of other
+// labels their position, as stored forms use them (a number or a yes/no selects the segment of
+// that index); a value of another kind than the field takes is refused with what the field
+// takes; a push button writes its state, 0, into a field that takes numbers and nothing into
+// any other.
 TEST(FormEdits, ControlsOverNumberAndDateFieldsShowAndWriteTheirValue)
 {
     EditFixture f;
@@ -400,10 +403,11 @@ TEST(FormEdits, ControlsOverNumberAndDateFieldsShowAndWriteTheirValue)
             else if (auto* radio = qobject_cast<RNFormRadioButtonMatrix*>(w))
                 radio->selectRow(at);
             else if (auto* segments = qobject_cast<RNFormSegmentedControl*>(w))
-                segments->selectSegment(at);
+                segments->selectSegment(int(segments->labels().indexOf(title)));
         };
     };
     const QStringList numbers{"10", "20.0", "30"};
+    const QStringList levels{"Low", "Medium", "High"};
     const QStringList days{"2026-12-01", "2027-01-01"};
     const struct {
         const char* what;
@@ -424,6 +428,16 @@ TEST(FormEdits, ControlsOverNumberAndDateFieldsShowAndWriteTheirValue)
          false},
         {"segments over no number", "RNFormSegmentedControl", "Age", "", titles(numbers), "", choose("30"), "30", false},
         {"segments over a number none shows", "RNFormSegmentedControl", "Age", "25", titles(numbers), "", choose("10"), "10",
+         false},
+        {"segments of words over a number", "RNFormSegmentedControl", "Age", "1", titles(levels), "1", choose("High"), "2",
+         false},
+        {"segments of words over no number", "RNFormSegmentedControl", "Age", "", titles(levels), "", choose("Medium"), "1",
+         false},
+        {"segments of words over a number past them", "RNFormSegmentedControl", "Age", "7", titles(levels), "",
+         choose("Low"), "0", false},
+        {"No and Yes over a yes", "RNFormSegmentedControl", "Member", "1", titles({"No", "Yes"}), "1", choose("No"), "0",
+         false},
+        {"No and Yes over a no", "RNFormSegmentedControl", "Member", "0", titles({"No", "Yes"}), "0", choose("Yes"), "1",
          false},
         {"pop-up over a date", "NSPopUpButton", "Due", day(2026, 12, 1), titles(days), "2026-12-01",
          choose("2027-01-01"), day(2027, 1, 1), false},
@@ -448,7 +462,9 @@ TEST(FormEdits, ControlsOverNumberAndDateFieldsShowAndWriteTheirValue)
          [](QWidget* w) { qobject_cast<QDateTimeEdit*>(w)->setDateTime(QDate(2028, 2, 29).startOfDay()); }, "20", true},
         {"token field over a number", "NSTokenField", "Age", "20", {}, "20",
          [](QWidget* w) { qobject_cast<QLineEdit*>(w)->setText(QStringLiteral("7, 8")); }, "20", true},
-        {"push button over a number", "NSButton", "Age", "20", {}, "0", {}, "20", false},
+        {"push button over a number", "NSButton", "Age", "20", {}, "0", {}, "0", false},
+        {"push button over a yes", "NSButton", "Member", "1", {}, "0", {}, "0", false},
+        {"push button over a text", "NSButton", "Notes", "kept", {}, "0", {}, "kept", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -470,7 +486,11 @@ TEST(FormEdits, ControlsOverNumberAndDateFieldsShowAndWriteTheirValue)
         else
             f.view->controlAction(control);
         // Numbers and dates are stored as REAL: "20" reads back as "20.0".
-        const auto number = [](const QString& text) { return text.isEmpty() ? text : QString::number(text.toDouble(), 'f', 3); };
+        const auto number = [](const QString& text) {
+            bool ok = false;
+            const double n = text.toDouble(&ok);
+            return ok ? QString::number(n, 'f', 3) : text;
+        };
         EXPECT_EQ(number(f.stored(c.field, 1)), number(c.after));
         // (A date picker reports a change made to it by itself too: one refusal each time.)
         const QList<QMessageBox*> sheets = f.doc->window()->findChildren<QMessageBox*>();

@@ -1,5 +1,7 @@
 #include "panels/info/KTInspectorNotesTextView.h"
 
+#include "platform/KTTextLines.h"
+
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainter>
@@ -72,7 +74,9 @@ void KTInspectorNotesTextView::applyLineHeight()
 
 void KTInspectorNotesTextView::setNotes(const QString& text)
 {
-    cut_ = text.size() > maxShownCharacters;
+    // A start that costs no more to lay out than maxShownCharacters plain characters.
+    const qsizetype end = KTTextLines::startWithin(text, maxShownCharacters, true);
+    cut_ = end < text.size();
     if (!cut_) {
         setReadOnly(false);
         setToolTip(QString());
@@ -80,10 +84,6 @@ void KTInspectorNotesTextView::setNotes(const QString& text)
         applyLineHeight();
         return;
     }
-    // Cut before a character's second half, never between the two.
-    qsizetype end = maxShownCharacters;
-    if (text.at(end - 1).isHighSurrogate())
-        --end;
     const QString word = QStringLiteral("The notes go on: %L1 characters in all, of which the first %L2 are shown. "
                                         "They cannot be edited here.")
                              .arg(text.size())

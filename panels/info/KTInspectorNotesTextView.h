@@ -13,7 +13,8 @@ public:
     static QFont notesFont();
     // Replaces the text, keeping the lines on the ruling. Notes longer than a person writes in
     // this small area (stored notes are outside input) are shown cut after maxShownCharacters,
-    // with a word that says so, and cannot be edited here: nothing cut is ever written back.
+    // fewer where they cost more to lay out (KTTextLines), with a word that says so, and cannot
+    // be edited here: nothing cut is ever written back.
     void setNotes(const QString& text);
     // Whether the notes shown were cut.
     bool notesCut() const { return cut_; }

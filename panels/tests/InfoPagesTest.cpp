@@ -6,6 +6,7 @@
 #include "panels/info/KTInspectorNotesTextView.h"
 #include "panels/info/KTInspectorTextCell.h"
 #include "panels/info/KTInspectorView.h"
+#include "platform/KTTextLines.h"
 #include "toolkit/controls/KTControlFont.h"
 
 #include <QAction>
@@ -317,6 +318,7 @@ TEST(KTInspectorView, NotesBeyondTheBoundAreShownCutAndNeverWrittenBack)
     };
     QString surrogateAtCut = notesOf(bound + 10);
     surrogateAtCut.replace(bound - 1, 2, QString::fromUtf16(u"\U0001F600"));
+    const QString isolates = QStringLiteral("\u2067\u2066").repeated(5000);
     const struct {
         const char* label;
         QString notes;
@@ -327,6 +329,8 @@ TEST(KTInspectorView, NotesBeyondTheBoundAreShownCutAndNeverWrittenBack)
         {"one past", notesOf(bound + 1), true, bound},
         {"10 MB", notesOf(10 * 1024 * 1024), true, bound},
         {"a pair at the cut", surrogateAtCut, true, bound - 1},
+        // Short notes that cost much to lay out: cut where a view lays them out at once.
+        {"alternating isolates", isolates, true, KTTextLines::startWithin(isolates, bound, true)},
     };
     for (const auto& c : cases) {
         InspectorPage f(QStringLiteral("Blue"), c.notes);

@@ -10,6 +10,7 @@
 #include "platform/KTSaveLock.h"
 #include "platform/KTSettings.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTFilePanel.h"
 #include "platform/KTWorkHold.h"
 #include "platform/testing/KTTestKeptFolder.h"
 #include "platform/testing/KTTestWait.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QLineEdit>
@@ -502,6 +505,123 @@ TEST(KTDocumentLayer, WorkThatLetsEventsRunHoldsItsDocumentUntilItEnds)
     EXPECT_TRUE(any->isClosed());
     delete any;
     EXPECT_EQ(beeps, 2);
+    KTEnvironment::setBeepOverride({});
+    KTDocumentControllerBase::setQuitHandler({});
+}
+
+// An event loop entered inside a turn of the main loop holds nothing by name (Qt's own: a modal
+// dialog, a context menu, the message box a file panel shows inside its accept()), yet while it
+// runs nothing goes, however asked: a document's close and deletion, Quit, the document's window
+// (the parent of the loop's dialog), a window closing that deletes itself, a window given to
+// deleteLater() (Qt would delete it inside that loop) and a view given to deleteWhenFree(). Each
+// goes once the loop has ended, at the main loop's next turn. A revert asked meanwhile is refused
+// with a beep, as while work holds the document.
+TEST(KTDocumentLayer, NothingGoesWhileAnEventLoopRunsInsideATurnOfTheMainLoop)
+{
+    KTWorkHold::installForApplication();
+    struct Loop {
+        const char* name;
+        // Runs the loop over the window; `inside` runs within it, then the loop ends.
+        std::function<void(QWidget* window, const std::function<void()>& inside)> run;
+    };
+    const Loop loops[] = {
+        {"a modal dialog",
+         [](QWidget* window, const std::function<void()>& inside) {
+             QDialog dialog(window);
+             QTimer::singleShot(0, &dialog, [&] {
+                 inside();
+                 dialog.reject();
+             });
+             dialog.exec();
+         }},
+        {"a context menu",
+         [](QWidget* window, const std::function<void()>& inside) {
+             QMenu menu(window);
+             menu.addAction(QStringLiteral("Item"));
+             QTimer::singleShot(0, &menu, [&] {
+                 inside();
+                 menu.close();
+             });
+             menu.exec(window->mapToGlobal(QPoint(10, 10)));
+         }},
+        {"a file panel's message box",
+         [](QWidget* window, const std::function<void()>& inside) {
+             auto* panel = new KTFilePanel(window, QStringLiteral("Open"), KTFilePanel::OpenFile, QDir::tempPath());
+             panel->show();
+             panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("nonexistent.fold"));
+             bool ran = false;
+             QTimer::singleShot(0, panel, [&] {
+                 ran = true;
+                 inside();
+                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                     box->done(0);
+             });
+             panel->accept();  // "File not found", in a loop of its own
+             EXPECT_TRUE(ran) << "no message box";
+         }},
+    };
+    FolderController controller;
+    int quits = 0, beeps = 0;
+    KTDocumentControllerBase::setQuitHandler([&] { ++quits; });
+    KTEnvironment::setBeepOverride([&] { ++beeps; });
+    // The last window closing ends no loop here (nor, by a quit left behind, a later one).
+    const bool quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir;
+    for (const Loop& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        quits = 0, beeps = 0;
+        QString error;
+        QPointer<KTDocumentBase> doc = controller.openUntitledDocument(true, &error);
+        ASSERT_TRUE(doc);
+        doc->setFilePath(dir.filePath(QStringLiteral("Saved.fold")));
+        const QPointer<QWidget> window = doc->window();
+        QPointer<QWidget> closing = new QWidget;
+        closing->setAttribute(Qt::WA_DeleteOnClose);
+        closing->show();
+        QPointer<QWidget> later = new QWidget;
+        later->show();
+        auto* holder = new QWidget;
+        QPointer<QWidget> view = new QWidget(holder);
+        bool keptInside = false;
+        const auto inside = [&] {
+            EXPECT_TRUE(KTWorkHold::nestedLoopRuns());
+            bool reverted = true;
+            doc->revertDocumentToSaved([&](bool done) { reverted = done; });
+            EXPECT_FALSE(reverted);
+            EXPECT_EQ(beeps, 1);
+            doc->performClose();  // what a script's Document.close() does
+            KTDocumentControllerBase::quitApplication();
+            closing->close();
+            later->deleteLater();
+            KTWorkHold::deleteWhenFree(view);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            keptInside = doc && !doc->isClosing() && window && closing && later && view && quits == 0;
+        };
+        // As the program runs: the loop is entered at a turn of the main loop, which goes on
+        // until everything asked for has gone.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!doc && !window && !closing && !later && !view)
+                QCoreApplication::exit(0);
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        QTimer::singleShot(0, qApp, [&] {
+            EXPECT_FALSE(KTWorkHold::nestedLoopRuns());
+            loop.run(window, inside);
+            poll.start(1);
+            guard.start(KTTestWait::guardMs());
+        });
+        EXPECT_EQ(KTWorkHold::execMainLoop(), 0) << "what was asked for inside the loop never went";
+        EXPECT_TRUE(keptInside);
+        EXPECT_FALSE(doc || window || closing || later || view);
+        EXPECT_EQ(quits, 1);
+        delete holder;
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
     KTEnvironment::setBeepOverride({});
     KTDocumentControllerBase::setQuitHandler({});
 }

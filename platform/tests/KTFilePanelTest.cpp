@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -295,4 +297,74 @@ TEST_F(FilePanels, QtsOwnPanelsFollowTheRules)
     type(&panel, "report.pdf");
     ASSERT_TRUE(KTTestWait::until([&] { return result_.has_value(); }));
     EXPECT_EQ(chosen_, QStringList{path("report.pdf")});
+}
+
+// Folders made, renamed and removed while the panel shows, in the panel (New Folder, a name typed
+// and pasted over the new folder's) and by another program, each time while the panel lays its
+// list out: Qt's file model answers from its own thread meanwhile, and the panel asks it only
+// about entries it still holds. In the end the panel lists what the folder holds.
+TEST_F(FilePanels, FoldersMadeRenamedAndRemovedWhileThePanelShowsAreListedAsTheyAre)
+{
+    auto panel = show(KTFilePanel::OpenFile, QStringLiteral("kelto"));
+    QAbstractItemView* view = list(panel.get());
+    auto* newFolder = panel->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+    ASSERT_TRUE(newFolder && newFolder->isEnabled());
+    QDir folder(dir_.path());
+    const auto layOut = [&] {
+        view->doItemsLayout();
+        view->viewport()->grab();
+        QApplication::processEvents();
+    };
+    // New Folder, its name typed over and a paste added as it opens for its name.
+    const auto makeInPanel = [&](const QString& name) {
+        newFolder->click();
+        layOut();
+        for (auto* editor : view->viewport()->findChildren<QLineEdit*>()) {
+            if (!editor->isVisible())
+                continue;
+            QApplication::setActiveWindow(panel.get());
+            editor->setFocus();
+            editor->setText(name);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        layOut();
+    };
+    QApplication::clipboard()->setText(QStringLiteral(" 2"));
+    for (int round = 0; round < 20; ++round) {
+        makeInPanel(QStringLiteral("new name"));
+        makeInPanel(QStringLiteral("New Folder"));
+        newFolder->click();
+        layOut();
+        // Another program meanwhile.
+        folder.mkdir(QStringLiteral("outside"));
+        folder.rename(QStringLiteral("new name 2"), QStringLiteral("moved %1").arg(round));
+        layOut();
+        folder.rmdir(QStringLiteral("New Folder"));
+        folder.rmdir(QStringLiteral("New Folder 2"));
+        layOut();
+        newFolder->click();
+        folder.rename(QStringLiteral("outside"), QStringLiteral("new name"));
+        layOut();
+        folder.rmdir(QStringLiteral("new name"));
+        folder.rmdir(QStringLiteral("moved %1").arg(round - 1));
+        layOut();
+    }
+    const auto listed = [&] {
+        QStringList names;
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r)
+            names << view->model()->index(r, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    const auto held = [&] {
+        QStringList names = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    };
+    EXPECT_TRUE(KTTestWait::until([&] {
+        layOut();
+        return listed() == held();
+    })) << listed().join(" | ").toStdString() << " listed, the folder holds " << held().join(" | ").toStdString();
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
@@ -29,6 +30,14 @@ QList<qsizetype> linesOf(const QList<QStringView>& texts)
 }
 
 QString line(qsizetype length) { return QString(length, QLatin1Char('x')); }
+
+// A document whose lines are not wrapped, as the script editor's: a long word weighs its length.
+void unwrapped(QTextDocument* document)
+{
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    document->setDefaultTextOption(option);
+}
 
 // The lines a text document makes of the text, as the view shows it.
 QList<qsizetype> blocksOf(const QString& text)
@@ -86,8 +95,81 @@ TEST(KTTextLines, AViewTakesATextWithinItsLineAndScreenBounds)
         EXPECT_EQ(KTTextLines::fits(c.text), c.fits);
         // The same text put in a document in its place: judged by the lines around only.
         QTextDocument empty;
+        unwrapped(&empty);
         EXPECT_EQ(KTTextLines::fitsReplacing(&empty, 0, 0, c.text), c.fits);
     }
+}
+
+// A line is weighed by what its layout costs, not only by its length: alternating isolates,
+// a letter with a long train of accents, and (where the view wraps) a long word weigh past the
+// bound well within its length, while text in any language within the bound is taken.
+TEST(KTTextLines, ALineIsWeighedByWhatItsLayoutCosts)
+{
+    const QString rli(QChar(0x2067)), lri(QChar(0x2066)), accent(QChar(0x0301));
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const QString japanese = QStringLiteral("\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3002");
+    const struct {
+        const char* what;
+        QString line;
+        bool fits;         // in a view that does not wrap
+        bool fitsWrapped;  // in one that does
+    } cases[] = {
+        {"120,000 alternating isolates", (rli + lri).repeated(60000), false, false},
+        {"isolates around letters", (rli + QStringLiteral("a") + QChar(0x2069)).repeated(20000), false, false},
+        {"letters alternating between Hebrew and Latin", (QStringLiteral("a") + QChar(0x05D0)).repeated(10000), false, false},
+        {"'a' and 100,000 accents", QStringLiteral("a") + accent.repeated(100000), false, false},
+        {"a run of 20,000 soft hyphens", QString(QChar(0x00AD)).repeated(20000), false, false},
+        {"soft hyphens within words", QStringLiteral("hy\u00ADphen\u00ADation ").repeated(10000), true, true},
+        {"a word of 130,000 letters", line(130000), true, false},
+        {"plain words at the bound", QStringLiteral("word ").repeated(KTTextLines::maxLineChars / 5), true, true},
+        {"a list of 40,000 numbers", QStringLiteral("12345,").repeated(40000), true, false},
+        {"Hebrew and English words", (hebrew + QStringLiteral(" and ") + hebrew + QStringLiteral(" ")).repeated(1500), true, true},
+        {"Russian prose", QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442 ").repeated(30000), true, true},
+        {"Japanese prose", japanese.repeated(1500), true, true},
+        {"letters with eight accents each", (QStringLiteral("a") + accent.repeated(8) + QStringLiteral(" ")).repeated(10000), true, true},
+        {"tabs and letters", QStringLiteral("a\t").repeated(5000), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KTTextLines::fits(c.line), c.fits);
+        EXPECT_EQ(KTTextLines::fits(c.line, true), c.fitsWrapped);
+        EXPECT_GE(KTTextLines::layoutCost(c.line), c.line.size());
+        // Weighed in parts (a part may end between the halves of a character), the same.
+        KTTextLines::LineCost parts;
+        for (qsizetype at = 0; at < c.line.size(); at += 7)
+            parts.add(QStringView(c.line).mid(at, 7));
+        EXPECT_EQ(parts.cost(), KTTextLines::layoutCost(c.line));
+    }
+}
+
+// The start of a line within a weight: as long as the weight allows, never between the halves of
+// a character, the whole line when it is within.
+TEST(KTTextLines, TheStartWithinAWeightIsTheLongestThatFits)
+{
+    const struct {
+        const char* what;
+        QString line;
+        qsizetype most;
+    } cases[] = {
+        {"plain letters", line(5000), 2000},
+        {"a short line", QStringLiteral("short"), 2000},
+        {"alternating isolates", (QString(QChar(0x2067)) + QChar(0x2066)).repeated(5000), 2000},
+        {"faces, a pair of halves each", QString::fromUtf16(u"x\U0001F600").repeated(3000), 1001},
+        {"a letter and accents", QStringLiteral("a") + QString(QChar(0x0301)).repeated(3000), 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype kept = KTTextLines::startWithin(c.line, c.most);
+        ASSERT_LE(kept, c.line.size());
+        EXPECT_LE(KTTextLines::layoutCost(QStringView(c.line).left(kept)), c.most);
+        EXPECT_FALSE(kept > 0 && kept < c.line.size() && c.line[kept].isLowSurrogate());
+        if (kept < c.line.size()) {
+            const qsizetype next = kept + (c.line[kept].isHighSurrogate() ? 2 : 1);
+            EXPECT_GT(KTTextLines::layoutCost(QStringView(c.line).left(next)), c.most);
+        }
+    }
+    EXPECT_EQ(KTTextLines::startWithin(QStringLiteral("short"), 2000), 5);
+    EXPECT_LT(KTTextLines::startWithin((QString(QChar(0x2067)) + QChar(0x2066)).repeated(5000), 2000), 100);
 }
 
 // A replacement is judged as the text it makes: its lines joined to the head and tail of the
@@ -96,6 +178,7 @@ TEST(KTTextLines, AReplacementIsJudgedByTheTextItMakes)
 {
     const qsizetype most = KTTextLines::maxLineChars;
     QTextDocument text;
+    unwrapped(&text);
     text.setPlainText(line(most - 10) + QStringLiteral("\nshort\n") + line(most / 2));
     const int secondLine = int(most - 10) + 1;
     const struct {
@@ -150,34 +233,143 @@ TEST(KTTextLines, AShownTextKeepsTheLinesAndItsPlacesStandForTheText)
         SCOPED_TRACE(QStringLiteral("line %1 column %2").arg(p.line).arg(p.column).toStdString());
         EXPECT_EQ(KTTextLines::positionInText(text, p.line, p.column), p.at);
     }
+
+    // A short line that costs much to lay out is cut to a start that costs little.
+    const QString isolates = (QString(QChar(0x2067)) + QChar(0x2066)).repeated(60000);
+    const QString costly = QStringLiteral("var a;\n") + isolates + QStringLiteral("\nend");
+    const qsizetype kept = KTTextLines::startWithin(isolates, cut);
+    EXPECT_EQ(KTTextLines::shownText(costly), QStringLiteral("var a;\n") + isolates.left(kept) + QChar(0x2026) + QStringLiteral("\nend"));
+    EXPECT_EQ(KTTextLines::positionInText(costly, 1, int(kept) - 1), 7 + kept - 1);
+    EXPECT_EQ(KTTextLines::positionInText(costly, 1, int(kept) + 1), 7 + isolates.size());
 }
 
-// A line of four million characters pasted as Markdown, or dropped, into a plain text view does
+// A line of four million characters pasted as Markdown, a shorter one that costs as much to lay
+// out, or a word too long for a view that wraps, pasted or dropped into a plain text view does
 // not go in: the view says so and its text stays as it was; a paste within the bounds goes in.
 TEST(KTTextLines, APlainTextViewRefusesWhatWouldPassTheBoundsWithAWord)
 {
+    const struct {
+        const char* what;
+        bool wraps;
+        QString mime;
+        QByteArray data;
+    } cases[] = {
+        {"four million characters as Markdown", false, QStringLiteral("text/markdown"), QByteArray("word ").repeated(800000)},
+        {"120,000 alternating isolates", false, QStringLiteral("text/plain"), QByteArray("\xE2\x81\xA7\xE2\x81\xA6").repeated(60000)},
+        {"a letter and 100,000 accents", false, QStringLiteral("text/plain"), "a" + QByteArray("\xCC\x81").repeated(100000)},
+        {"a word of 130,000 letters, wrapped", true, QStringLiteral("text/plain"), QByteArray(130000, 'w')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KTBoundedPlainTextEdit view;
+        view.setLineWrapMode(c.wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        view.setPlainText(QStringLiteral("kept"));
+        int refused = 0;
+        QObject::connect(&view, &KTBoundedPlainTextEdit::insertRefused, [&refused] { ++refused; });
+        auto* data = new QMimeData;
+        data->setData(c.mime, c.data);
+        QGuiApplication::clipboard()->setMimeData(data);
+        view.moveCursor(QTextCursor::End);
+        view.paste();
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(view.toPlainText(), QStringLiteral("kept"));
+        EXPECT_FALSE(view.document()->isUndoAvailable());
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(KTTestWait::until([&] { return (alert = shownAlert()) != nullptr; }));
+        EXPECT_EQ(alert->text(), QStringLiteral("The text was not added."));
+        EXPECT_EQ(alert->informativeText(), KTBoundedPlainTextEdit::refusalText());
+        alert->close();
+
+        QGuiApplication::clipboard()->setText(QStringLiteral(" and pasted"));
+        view.paste();
+        EXPECT_EQ(view.toPlainText(), QStringLiteral("kept and pasted"));
+        EXPECT_EQ(refused, 1);
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(KTTestWait::until([] { return shownAlert() == nullptr; }));
+    }
+    // The long word goes into a view that does not wrap it.
+    KTBoundedPlainTextEdit unwrapped;
+    unwrapped.setLineWrapMode(QPlainTextEdit::NoWrap);
+    QGuiApplication::clipboard()->setText(line(130000));
+    unwrapped.paste();
+    ASSERT_TRUE(KTTestWait::until([&] { return !unwrapped.isPasting(); }));
+    EXPECT_EQ(unwrapped.toPlainText().size(), 130000);
+    QGuiApplication::clipboard()->clear();
+}
+
+// An empty text on the clipboard, or one of no text at all, pasted or dropped into a plain text
+// view changes nothing (Qt's own insertion read the first of no formats and crashed).
+TEST(KTTextLines, AnEmptyPasteChangesNothing)
+{
     KTBoundedPlainTextEdit view;
     view.setPlainText(QStringLiteral("kept"));
-    int refused = 0;
-    QObject::connect(&view, &KTBoundedPlainTextEdit::insertRefused, [&refused] { ++refused; });
-    auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/markdown"), QByteArray("word ").repeated(800000));
-    QGuiApplication::clipboard()->setMimeData(data);
-    view.moveCursor(QTextCursor::End);
+    view.selectAll();
+    for (const QString& format : {QStringLiteral("text/plain"), QStringLiteral("text/markdown"), QStringLiteral("text/plain;charset=utf-8")}) {
+        SCOPED_TRACE(format.toStdString());
+        auto* data = new QMimeData;
+        data->setData(format, QByteArray());
+        QGuiApplication::clipboard()->setMimeData(data);
+        view.paste();
+        EXPECT_EQ(view.toPlainText(), QStringLiteral("kept"));
+    }
+    QGuiApplication::clipboard()->setText(QString());
     view.paste();
-    EXPECT_EQ(refused, 1);
     EXPECT_EQ(view.toPlainText(), QStringLiteral("kept"));
-    EXPECT_FALSE(view.document()->isUndoAvailable());
-    QMessageBox* alert = nullptr;
-    ASSERT_TRUE(KTTestWait::until([&] { return (alert = shownAlert()) != nullptr; }));
-    EXPECT_EQ(alert->text(), QStringLiteral("The text was not added."));
-    EXPECT_EQ(alert->informativeText(), KTBoundedPlainTextEdit::refusalText());
-    alert->close();
-
-    QGuiApplication::clipboard()->setText(QStringLiteral(" and pasted"));
-    view.paste();
-    EXPECT_EQ(view.toPlainText(), QStringLiteral("kept and pasted"));
-    EXPECT_EQ(refused, 1);
     QGuiApplication::clipboard()->clear();
-    ASSERT_TRUE(KTTestWait::until([] { return shownAlert() == nullptr; }));
+}
+
+// A long paste goes in a part at a time between the window's events, the view read-only
+// meanwhile, as one edit that Undo takes back; losing the focus puts the rest in at once, and an
+// Undo while it goes in ends it there.
+TEST(KTTextLines, ALongPasteGoesInAPartAtATimeAsOneEdit)
+{
+    QString lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QStringLiteral("line %1\r\n").arg(i);
+    QTextDocument expected;
+    expected.setPlainText(QStringLiteral("head\n") + lines);
+    enum End { Waited, FocusLost, Undone };
+    for (const End end : {Waited, FocusLost, Undone}) {
+        SCOPED_TRACE(int(end));
+        QWidget window;
+        auto* view = new KTBoundedPlainTextEdit(&window);
+        window.show();
+        view->setPlainText(QStringLiteral("head\ntail"));
+        view->setFocus();
+        QTextCursor tail = view->textCursor();
+        tail.setPosition(5);
+        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        view->setTextCursor(tail);
+        int parts = 0;
+        QObject::connect(view->document(), &QTextDocument::contentsChange, [&parts] { ++parts; });
+        QGuiApplication::clipboard()->setText(lines);
+        view->paste();
+        EXPECT_TRUE(view->isPasting());
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_LT(view->toPlainText().size(), expected.toPlainText().size());
+        switch (end) {
+        case Waited:
+            ASSERT_TRUE(KTTestWait::until([&] { return !view->isPasting(); }));
+            EXPECT_GT(parts, 4);
+            break;
+        case FocusLost: {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(view, &out);
+            EXPECT_FALSE(view->isPasting());
+            break;
+        }
+        case Undone:
+            view->undo();
+            EXPECT_FALSE(view->isPasting());
+            EXPECT_EQ(view->toPlainText(), QStringLiteral("head\ntail"));
+            EXPECT_FALSE(view->isReadOnly());
+            continue;
+        }
+        EXPECT_FALSE(view->isReadOnly());
+        EXPECT_EQ(view->toPlainText(), expected.toPlainText());
+        EXPECT_EQ(view->textCursor().position(), view->document()->characterCount() - 1);
+        view->undo();
+        EXPECT_EQ(view->toPlainText(), QStringLiteral("head\ntail"));
+    }
+    QGuiApplication::clipboard()->clear();
 }

@@ -10,6 +10,7 @@
 #include "shell/bars/DVQueryFilterComponent.h"
 #include "shell/bars/DVQueryFilterDatePicker.h"
 #include "shell/bars/DVQueryFilterHeader.h"
+#include "shell/bars/DVQueryFilterNumberField.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "shell/bars/DVQueryOpenView.h"
 #include "toolkit/animation/RNAnimationClock.h"
@@ -148,7 +149,7 @@ TEST_F(FilterBar, ConditionMenusFollowTheFieldType)
         {"Name", text, "QLineEdit"},
         {"Kind", text, "QLineEdit"},
         {"Path", {"is equal to", "is case insensitive equal to", "contains", "starts with", "ends with"}, "QLineEdit"},
-        {"Price", DVQueryFilterComponent::operatorsForType("Number"), "QLineEdit"},
+        {"Price", DVQueryFilterComponent::operatorsForType("Number"), "DVQueryFilterNumberField"},
         {"Born", {"is equal to", "is not equal to", "is before", "is after", "is before or equal to", "is after or equal to"},
          "DVQueryFilterDatePicker"},
         {"Ok", {"is yes", "is no"}, ""},
@@ -662,4 +663,66 @@ TEST_F(FilterBar, ADateOperandIsTheMomentShownAndATypedDateIsReadWhole)
         << picker->lastRefusalLine().toStdString();
     EXPECT_EQ(typed("2026-12-01", Qt::Key_Escape), QDateTime(QDate(1999, 1, 1), QTime(0, 0)));
     EXPECT_FALSE(picker->isTyping());
+}
+
+// A Number condition's operand is read as the field's cells read a number typed into them, in the
+// person's locale (German: "129,5" is 129.5 and "1.000" one thousand), and held in the form
+// SQLite compares as a number; a text that is no number beeps, says what the field takes, and the
+// operand stays. A stored operand keeps its number (as stored: "129.5", shown "129,5"); one typed
+// as the person writes numbers before the bar read them is read as that number.
+TEST_F(FilterBar, ANumberOperandIsReadAsTheFieldsCellsReadATypedNumber)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto condition = [](const QString& operand) {
+        return KTDict{{"Type", "Parameters"}, {"Table", "Things"}, {"Field", "Price"}, {"Datatype", "Number"},
+                      {"Compare Op", "> greater than"}, {"Operand", operand}};
+    };
+    const struct {
+        const char* stored;
+        const char* shown;
+        const char* operand;
+    } storedCases[] = {{"129.5", "129,5", "129.5"}, {"1.000", "1", "1.000"}, {"129,5", "129,5", "129.5"}, {"abc", "abc", "abc"}};
+    for (const auto& c : storedCases) {
+        bar->setDictionary(query({condition(c.stored)}));
+        auto* field = qobject_cast<DVQueryFilterNumberField*>(bar->parameterComps().value(0)->operandControl());
+        ASSERT_TRUE(field) << c.stored;
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown)) << c.stored;
+        EXPECT_EQ(bar->whereClause().bindings, QVariantList{QString::fromUtf8(c.operand)}) << c.stored;
+    }
+
+    bar->setDictionary(query({condition("")}));
+    DVQueryFilterComponent* row = bar->parameterComps().value(0);
+    auto* field = qobject_cast<DVQueryFilterNumberField*>(row->operandControl());
+    ASSERT_TRUE(field);
+    const auto typed = [&](const QString& text) {
+        field->selectAll();
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(field, &erase);
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(field, &press);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        return row->d().string("Operand");
+    };
+    const struct {
+        const char* typed;
+        const char* operand;
+        const char* shown;
+    } typedCases[] = {{"129,5", "129.5", "129,5"}, {"1.000", "1000", "1000"}, {"129.5", "129.5", "129,5"},
+                      {"-0,25", "-0.25", "-0,25"}, {"", "", ""}};
+    for (const auto& c : typedCases) {
+        EXPECT_EQ(typed(QString::fromUtf8(c.typed)), QString::fromUtf8(c.operand)) << c.typed;
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    typed("12");
+    beeps = 0;
+    EXPECT_EQ(typed("12 EUR"), "12") << "refused: the operand stays";
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_EQ(field->lastRefusalLine(), "“Price” takes a number.");
+    EXPECT_EQ(DVQueryFilterView::whereSQLForQueryDictionary(bar->dictionary()), "(`Things`.`Price` >'12' AND `Things`.`Price` <>'')");
+    QLocale::setDefault(saved);
 }

@@ -553,3 +553,24 @@ TEST_F(Console, TheCommandSheetRunsWithoutAskingAndReportsNothing)
     cancel->click();
     EXPECT_TRUE(gone(alive));
 }
+
+// Lists the console writes along a line that ends in its table stay known to the link index (its
+// triggers write the document's own table for the console): a pet deleted afterwards leaves them.
+// A table holding such lists is dropped with the index's triggers.
+TEST_F(Console, ListsWrittenInTheConsoleLeaveADeletedRow)
+{
+    doc.relationships().set("Lines", KTList{KTDict{{"Start Table", "People"}, {"Start Field", "Pets"}, {"End Table", "Pets"},
+                                                   {"Ends In Table", "1"}}});
+    db->executeQuery("INSERT INTO Pets (id) VALUES (1), (2), (3)");
+    db->executeQuery("UPDATE People SET Pets = '1,2' WHERE Name = 'Ann'");
+    ASSERT_TRUE(db->deleteFromTable("Pets", "1"));  // the index is made
+    DVSQLRunner runner(db->path());
+    DVSQLRunner::Result result = runner.run("UPDATE People SET Pets = '3,2' WHERE Name = 'Ann'", true);
+    ASSERT_EQ(result.errorCode, 0) << result.error.toStdString();
+    ASSERT_TRUE(db->deleteFromTable("Pets", "3"));
+    DBCursorRef ann = db->executeQuery("SELECT Pets FROM People WHERE Name = 'Ann'");
+    ASSERT_TRUE(ann);
+    EXPECT_EQ(ann->rowAtIndex(0).stringAt(0), "2");
+    result = runner.run("DROP TABLE People", true);
+    EXPECT_EQ(result.errorCode, 0) << result.error.toStdString();
+}

@@ -1,9 +1,11 @@
 #include "reports/editor/DVReportView.h"
+#include "reports/editor/DVReportTemplateStyle.h"
 #include "shell/sourcelist/KTNewSourceList.h"
 
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
 #include "platform/KTAttributedString.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTImage.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTSealedTextDocument.h"
@@ -215,6 +217,14 @@ void DVReportView::buildLayout()
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { nameSheetEnded(); });
+    // A name typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(nameField_, [this] {
+        const QString typed = nameField_->text();
+        if (!nameIsAcceptable(typed, document_ ? document_->reports() : KTList(), dictionary_))
+            return QStringLiteral("There is already a report named \u201C%1\u201D.").arg(typed);
+        nameSheetEnded();
+        return nameWindow_->isVisible() ? QStringLiteral("The report was not named \u201C%1\u201D.").arg(typed) : QString();
+    }, this, [this] { return nameWindow_->isVisible(); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { askForNameCancelButton(); });
     // Escape and closing the sheet count as Cancel; OK closes only an accepted name.
     connect(nameWindow_, &QDialog::rejected, this, [this] {
@@ -507,15 +517,20 @@ QVariant DVReportView::storedText(const QTextDocument& text)
                                    .withHtmlRuns(KTAttributedString::runsOf(text, plain.size())));
 }
 
-bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml)
+bool DVReportView::restyle(QTextDocument* text, const QString& templateHtml, const QStringList& templatesBefore)
 {
     if (!templateHtml.contains(QLatin1String("$$STYLE$$")) || !templateHtml.contains(QLatin1String("$$BODY$$")))
         return false;
-    const std::optional<QString> restyled = restyledHtml(textHtml(*text), templateHtml);
+    const std::optional<QString> restyled = restyledHtml(htmlToRestyle(*text, DVReportTemplateStyle(templatesBefore)), templateHtml);
     if (!restyled)
         return false;
     text->setHtml(*restyled);
     return true;
+}
+
+QString DVReportView::htmlToRestyle(const QTextDocument& text, const DVReportTemplateStyle& templates)
+{
+    return textHtml(*templates.unstyledCopy(text));
 }
 
 std::optional<QString> DVReportView::restyledHtml(const QString& html, const QString& templateHtml)
@@ -570,19 +585,27 @@ void DVReportView::templateBarDidSelectTemplate(const QString& name, const QStri
         return;
     if (!html.contains(QLatin1String("$$STYLE$$")) || !html.contains(QLatin1String("$$BODY$$")))
         return;
+    // The text as Qt writes it, without what the templates gave it (the one chosen before, or
+    // any other a stored text was styled with), so that the template's rules apply.
+    if (!templateStyle_) {
+        QStringList templates;
+        for (const DVTemplateBar::StyleTemplate& t : templateBar_->templates())
+            templates.append(t.html);
+        templateStyle_ = std::make_unique<DVReportTemplateStyle>(templates);
+    }
+    const QString written = htmlToRestyle(*pages_->textStorage(), *templateStyle_);
     // A template is outside text: the restyled text is tried by a reader process first, the
     // pages read-only meanwhile; a text past the bounds, too costly to edit, or still read at the
     // deadline, stays as it is.
     // An empty text (a new report) only takes the template's styles: restyled at once, so that
     // what is typed next is in them.
     if (pages_->textStorage()->isEmpty()) {
-        if (const std::optional<QString> restyled = restyledHtml(textHtml(*pages_->textStorage()), html)) {
+        if (const std::optional<QString> restyled = restyledHtml(written, html)) {
             pages_->textStorage()->setHtml(*restyled);
             pages_->relayoutPages();
         }
         return;
     }
-    const QString written = textHtml(*pages_->textStorage());
     const std::optional<QString> source = restyledSource(written, html);
     if (!source)
         return;

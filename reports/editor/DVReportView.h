@@ -26,6 +26,7 @@ class KTSealedTextDocument;
 class KTTextReadJob;
 class DVIdentifiedView;
 class DVReportEvaluationJob;
+class DVReportTemplateStyle;
 class DVReportPreviewBar;
 class DVReportTextTableWindow;
 class DVReportTextView;
@@ -80,8 +81,12 @@ public:
 
     // Restyles rich text with a template's HTML ("$$STYLE$$" and "$$BODY$$"); false (and the text
     // unchanged) when the template or the text lacks either part, or the result is past the
-    // bounds of the HTML read (KTSealedTextDocument).
-    static bool restyle(QTextDocument* text, const QString& templateHtml);
+    // bounds of the HTML read (KTSealedTextDocument). What the templates given (those that may
+    // have styled the text before) gave the text is taken off it first (DVReportTemplateStyle),
+    // so that the template's rules apply.
+    static bool restyle(QTextDocument* text, const QString& templateHtml, const QStringList& templatesBefore = {});
+    // The text's HTML to restyle: textHtml() of the text without what the templates gave it.
+    static QString htmlToRestyle(const QTextDocument& text, const DVReportTemplateStyle& templates);
     // The text's HTML (textHtml()) restyled with a template's HTML, as the bounded reader writes
     // it again for Qt; none when either lacks a part or the result is past the bounds.
     static std::optional<QString> restyledHtml(const QString& textHtml, const QString& templateHtml);
@@ -229,6 +234,8 @@ private:
     // The plain text shown while the text is not the stored one whole.
     QString plainShown_;
     QString templateHtml_, templateName_;
+    // What the bar's templates give a text (read at the first restyle).
+    std::unique_ptr<DVReportTemplateStyle> templateStyle_;
     // The text (as HTML) and page setup last read from or stored in the record.
     QString storedHtml_;
     QFont storedDefaultFont_;

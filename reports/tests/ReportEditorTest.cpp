@@ -212,6 +212,46 @@ TEST(ReportEditor, RestyleKeepsTextAndNeedsBothParts)
     EXPECT_TRUE(editor.textView()->toPlainText().contains("Prix: 5 € — café"));
 }
 
+// A template restyles what a template gave the text (the runs in the face, size and colour any
+// template's style sheet sets, and an empty paragraph's own format, which text typed there takes),
+// whichever template that was; a face or a colour the person chose stays.
+TEST(ReportEditor, ATemplateRestylesWhatATemplateGaveAndKeepsThePersonsOwn)
+{
+    const auto tpl = [](const char* face, const char* colour) {
+        return QStringLiteral("<html><head><style type=\"text/css\">$$STYLE$$ body { font-family: '%1', serif; font-size: 12pt; "
+                              "color: %2; }</style></head><body>$$BODY$$</body></html>")
+            .arg(QLatin1String(face), QLatin1String(colour));
+    };
+    const QStringList templates{tpl("DejaVu Sans", "#222222"), tpl("DejaVu Serif", "#2a1a10")};
+    const auto faceAndColour = [](QTextDocument& text, int position) {
+        QTextCursor at(&text);
+        at.setPosition(position);
+        return at.charFormat().fontFamilies().toStringList().value(0) + QLatin1Char(' ') + at.charFormat().foreground().color().name();
+    };
+    QTextDocument text;
+    ASSERT_TRUE(DVReportView::restyle(&text, templates[0]));
+    QTextCursor typing(&text);
+    typing.insertText("Dear ");
+    QTextCharFormat own;
+    own.setFontFamilies(QStringList{"DejaVu Sans Mono"});
+    own.setForeground(QColor("#ff0000"));
+    typing.insertText("reader", own);
+    EXPECT_EQ(faceAndColour(text, 2), "DejaVu Sans #222222");
+
+    ASSERT_TRUE(DVReportView::restyle(&text, templates[1], templates));
+    EXPECT_EQ(text.toPlainText(), "Dear reader");
+    EXPECT_EQ(faceAndColour(text, 2), "DejaVu Serif #2a1a10");
+    EXPECT_EQ(faceAndColour(text, 8), "DejaVu Sans Mono #ff0000") << "the person's own";
+    ASSERT_TRUE(DVReportView::restyle(&text, templates[0], templates));
+    EXPECT_EQ(faceAndColour(text, 2), "DejaVu Sans #222222");
+
+    QTextDocument empty;
+    ASSERT_TRUE(DVReportView::restyle(&empty, templates[0]));
+    ASSERT_TRUE(DVReportView::restyle(&empty, templates[1], templates));
+    QTextCursor(&empty).insertText("typed after");
+    EXPECT_EQ(faceAndColour(empty, 3), "DejaVu Serif #2a1a10");
+}
+
 // Rich text pasted into the report is outside input: the pictures it names are never read (a
 // named pipe would hold the window for ever), and HTML past the bounds comes in as its plain
 // characters.

@@ -370,7 +370,7 @@ bool SMLSyntaxColouring::regexMayStartAfter(const QString& text, int pos) const
     return false;
 }
 
-int SMLSyntaxColouring::colourLine(const QString& text, int state, QList<Span>* spans) const
+int SMLSyntaxColouring::colourLine(const QString& text, int state, QList<Span>* spans, int recognisedUpTo) const
 {
     const int n = int(text.size());
     auto add = [spans](int start, int length, Category c) {
@@ -515,6 +515,10 @@ int SMLSyntaxColouring::colourLine(const QString& text, int state, QList<Span>* 
                 regexUnclosed = true;
             }
         }
+        if (i >= recognisedUpTo) {
+            ++i;
+            continue;
+        }
         if (numberPattern_.isValid() && !numberDefinition_.isEmpty()
             && (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && text.at(i + 1).isDigit()))) {
             // The expression sees a window around the number, not the whole line: the matcher
@@ -560,7 +564,8 @@ bool SMLSyntaxColouring::colourBlock(QTextBlock& block)
     QList<Span> spans;
     const bool coloured = owner_ && owner_->isSyntaxColoured();
     const QString text = block.text();
-    int out = coloured ? colourLine(text, state, &spans) : Normal;
+    // Past longLineLimit nothing gets colours (below): its numbers and words are not looked up.
+    int out = coloured ? colourLine(text, state, &spans, longLineLimit) : Normal;
     if (onlyTillEndOfLine_ && (out == InFirstComment || out == InSecondComment)) {
         // A comment opened on this line (not one carried in from above) whose end marker stands
         // nowhere after it ends with the line.

@@ -26,6 +26,7 @@
 // settings it depends on (theme, font, the Colour... switches) through KTSettings.
 
 #include <QHash>
+#include <climits>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -78,7 +79,10 @@ public:
     ~SMLSyntaxColouring() override;
 
     // Colours one line that starts in the given state; answers the state at its end.
-    int colourLine(const QString& text, int state, QList<Span>* spans) const;
+    // Numbers and words that start at or after `recognisedUpTo` are not looked up (they would get
+    // no colour there): the line's strings, comments and regular expressions, which decide the
+    // state at its end, are still followed to its end.
+    int colourLine(const QString& text, int state, QList<Span>* spans, int recognisedUpTo = INT_MAX) const;
 
     // Recolours the whole text (in slices when it is long). The owner calls it after it replaced
     // the text; setting changes call it too.

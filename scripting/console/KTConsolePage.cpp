@@ -1,5 +1,6 @@
 #include "scripting/console/KTConsolePage.h"
 
+#include "platform/KTTextLines.h"
 #include "toolkit/controls/KTShownText.h"
 
 #include <QHeaderView>
@@ -11,8 +12,9 @@ constexpr int kCutRole = Qt::UserRole + 3;  // whether the line shows only the s
 
 void setShown(QTreeWidgetItem* item, const QString& text)
 {
-    item->setText(0, KTShownText::start(text, KTConsolePage::shownChars));
-    item->setData(0, kCutRole, text.size() > KTConsolePage::shownChars);
+    const qsizetype kept = KTTextLines::startWithin(text, KTConsolePage::shownChars);
+    item->setText(0, KTShownText::start(text, kept));
+    item->setData(0, kCutRole, kept < text.size());
 }
 }  // namespace
 

@@ -5,7 +5,8 @@
 // (KTConsoleRendering::stringToHTML), in the order they make them.
 //
 // The view lays a line out whole, wrapped, whenever it draws or measures it: a line shows at most
-// shownChars characters of its text and an ellipsis, and keeps its whole text (getLogStatements()).
+// shownChars characters of its text and an ellipsis, fewer where they cost more to lay out
+// (KTTextLines::startWithin()), and keeps its whole text (getLogStatements()).
 // Printed text that continues a line grows it in place.
 
 #include "scripting/console/KTConsoleCall.h"

@@ -186,6 +186,7 @@ void KTScriptEditorTextView::insertText(const QString& text)
 
 void KTScriptEditorTextView::keyPressEvent(QKeyEvent* event)
 {
+    finishPasting();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier && !isReadOnly()) {
         insertNewline();

@@ -8,6 +8,7 @@
 #include "platform/KTImage.h"
 #include "platform/KTDesktopApplications.h"
 #include "platform/KTDocumentBase.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTModalAlert.h"
 #include "platform/KTTabViewItem.h"
 #include "platform/KTTextLines.h"
@@ -181,6 +182,11 @@ void KTScriptViewController::buildLayout()
     connect(askForNameOKButton_, &QPushButton::clicked, this, &KTScriptViewController::askForNameOK);
     connect(askForNameCancelButton_, &QPushButton::clicked, this, &KTScriptViewController::askForNameCancel);
     connect(askForNameText_, &QLineEdit::returnPressed, this, &KTScriptViewController::askForNameOK);
+    // A name typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(askForNameText_, [this] {
+        const QString typed = askForNameText_->text();
+        return closeAskForName() ? QString() : QStringLiteral("There is already a script named \u201C%1\u201D.").arg(typed);
+    }, this, [this] { return attsIsOpen_; });
     atts_->hide();
 
     // The main split: the editor area above, the console pane below, in its clip.
@@ -501,7 +507,11 @@ QString KTScriptViewController::currentText() const
 {
     if (shownCut_)
         return wholeText_;
-    return loading_ ? pendingText_ : textView_->toPlainText();
+    if (loading_)
+        return pendingText_;
+    // A long paste still going in is all in first.
+    textView_->finishPasting();
+    return textView_->toPlainText();
 }
 
 // The end of the next piece of pendingText_ from `from`: about a chunk on, after a line break

@@ -252,14 +252,16 @@ TEST_F(ScriptEditor, ALongScriptOpensInPiecesWithoutAnUndoStepOrAChange)
 }
 
 // A script whose lines the editor does not lay out (one of four million characters; a screen of
-// long ones) is shown read-only, each long line cut, with a word; the script's own text is what
-// is copied from it, run and stored, and nothing is stored while it is only looked at. A text
-// that fits again is edited as ever.
+// long ones; a short one of alternating isolates, as costly) is shown read-only, each costly line
+// cut, with a word; the script's own text is what is copied from it, run and stored, and nothing
+// is stored while it is only looked at. A text that fits again is edited as ever.
 TEST_F(ScriptEditor, AScriptOfLinesPastWhatTheEditorLaysOutIsShownCutAndKeptWhole)
 {
     const QString longLine = QStringLiteral("var data = \"") + QString(4'000'000, QLatin1Char('x')) + QStringLiteral("\";");
     const QString screen = (QString(KTTextLines::maxLineChars * 2 / 3 + 1, QLatin1Char('y')) + QStringLiteral("\n")).repeated(3);
-    for (const QString& text : {QStringLiteral("// head\r\n") + longLine + QStringLiteral("\nTools.Log(1);"), screen}) {
+    const QString isolates = QStringLiteral("var s = '") + QStringLiteral("\u2067\u2066").repeated(60000) + QStringLiteral("';");
+    for (const QString& text : {QStringLiteral("// head\r\n") + longLine + QStringLiteral("\nTools.Log(1);"), screen,
+                                QStringLiteral("// isolates\n") + isolates + QStringLiteral("\nTools.Log(s.length);")}) {
         SCOPED_TRACE(text.size());
         fixture.addScript(QStringLiteral("Data"), text);
         fixture.doc.setChanged(false);
@@ -276,9 +278,11 @@ TEST_F(ScriptEditor, AScriptOfLinesPastWhatTheEditorLaysOutIsShownCutAndKeptWhol
         alert->close();
 
         // A copy from within the cut line's start to past its cut takes the rest of the line.
+        const QTextBlock cut = shown->findBlockByNumber(1);
+        EXPECT_TRUE(cut.text().endsWith(QChar(0x2026)));
         QTextCursor part(shown);
-        part.setPosition(shown->findBlockByNumber(1).position() + 4);
-        part.setPosition(shown->findBlockByNumber(1).position() + int(KTTextLines::shownLineChars) + 1, QTextCursor::KeepAnchor);
+        part.setPosition(cut.position() + 4);
+        part.setPosition(cut.position() + cut.length() - 1, QTextCursor::KeepAnchor);
         editor->textView()->setTextCursor(part);
         editor->textView()->copy();
         const qsizetype second = KTTextLines::positionInText(text, 1, 0);

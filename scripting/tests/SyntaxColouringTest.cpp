@@ -297,4 +297,15 @@ TEST_F(Colouring, ALineAsLongAsTheEditorLaysOutIsColouredInOnePass)
     // After a regular expression that does not close, the line holds no other.
     view.setPlainText(QStringLiteral("(/[ (/x/"));
     EXPECT_EQ(categories(), "........");
+    // Past the coloured start of a long line its numbers and words are not looked for, but its
+    // strings, expressions and comments still decide how the next line begins.
+    const QString numbers = QStringLiteral("1, ").repeated(SMLSyntaxColouring::longLineLimit);
+    for (const auto& [tail, next] : {std::pair{QStringLiteral("'a /* b' /* open"), std::string("//////")},
+                                     std::pair{QStringLiteral("\"a /* b\" x"), std::string("kkk...")}}) {
+        SCOPED_TRACE(tail.toStdString());
+        view.setPlainText(numbers + tail + QStringLiteral("\nvar */"));
+        const std::string got = categories();
+        EXPECT_EQ(got.substr(0, 3), "n..");
+        EXPECT_EQ(got.substr(got.size() - 6), next);
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +37,8 @@ protected:
     {
         KTSettings& s = KTSettings::standard();
         s.setValue("ShutdownBad", false);
+        // No marks of copies that other tests' reporters left.
+        QDir(QFileInfo(s.fileName()).absolutePath() + "/Running").removeRecursively();
         s.setValue("CorbeckInstallationURL", server.base() + "/tracker");
         s.setValue("CorbeckProjectName", "kelto");
         s.setValue("DVCrashReportFolder", "/nonexistent-crash-folder");
@@ -83,6 +87,37 @@ TEST_F(TicketReporter, UncleanExitFlagOpensTheReporterAtTheNextStart)
     EXPECT_FALSE(afterCrash.isShown());
     EXPECT_TRUE(KTTestWait::until([&] { return afterCrash.isShown(); }));
     EXPECT_EQ(afterCrash.currentView(), afterCrash.composeView());
+}
+
+// A copy started while another runs (on another display, say) finds that copy's mark held: it
+// takes the flag the running copy set for no crash. A copy that ends badly while another runs is
+// still found by the next start, after the other copy quits normally.
+TEST_F(TicketReporter, ACopyStartedWhileAnotherRunsTakesItForNoCrash)
+{
+    const auto pastOpening = [](CorbeckBugReporter& r) {
+        bool past = false;
+        QTimer::singleShot(1500, [&] { past = true; });
+        KTTestWait::until([&] { return past; });
+        return r.isShown();
+    };
+    {
+        CorbeckBugReporter first;
+        CorbeckBugReporter second;
+        EXPECT_FALSE(pastOpening(second)) << "the first copy runs: no crash";
+        second.applicationWillTerminate();
+        EXPECT_TRUE(KTSettings::standard().boolValue("ShutdownBad")) << "the first copy still runs";
+        {
+            CorbeckBugReporter crashing;  // ends without the termination notice
+        }
+        first.applicationWillTerminate();
+    }
+    CorbeckBugReporter next;
+    EXPECT_TRUE(KTTestWait::until([&] { return next.isShown(); })) << "the copy that crashed is found";
+    next.applicationWillTerminate();
+    CorbeckBugReporter last;
+    EXPECT_FALSE(pastOpening(last));
+    last.applicationWillTerminate();
+    EXPECT_FALSE(KTSettings::standard().boolValue("ShutdownBad"));
 }
 
 TEST_F(TicketReporter, AddressGetsOneSlashBeforeTheProject)

@@ -6,6 +6,7 @@
 #include "platform/KTList.h"
 #include "shell/bars/DVQueryFilterDatePicker.h"
 #include "shell/bars/DVQueryFilterHeader.h"
+#include "shell/bars/DVQueryFilterNumberField.h"
 #include "shell/bars/DVQueryFilterView.h"
 #include "toolkit/animation/RNBlockAnimator.h"
 #include "toolkit/controls/KTControlFont.h"
@@ -264,7 +265,16 @@ void DVQueryFilterComponent::setUpOperandAndCompareOpWithDatatypePart2(const QSt
     switch (kind) {
     case OperandKind::None:
         break;
-    case OperandKind::Text:
+    case OperandKind::Text: {
+        // Its number is read as the field's cells read a number typed into them.
+        const QString field = d_.string(Field);
+        const KTFieldFormatting formatting = database_ ? KTFieldFormatting(*database_, d_.string(Table), field)
+                                                       : KTFieldFormatting();
+        auto* number = new DVQueryFilterNumberField(formatting, field, this);
+        connect(number, &DVQueryFilterNumberField::operandEntered, this, &DVQueryFilterComponent::operand);
+        control = number;
+        break;
+    }
     case OperandKind::InsetText:
     case OperandKind::Tokens: {
         auto* field = new QLineEdit(this);
@@ -323,7 +333,9 @@ QRect DVQueryFilterComponent::operandFrame() const
 
 void DVQueryFilterComponent::putOperand(const QVariant& value)
 {
-    if (auto* field = qobject_cast<QLineEdit*>(operand_.data())) {
+    if (auto* number = qobject_cast<DVQueryFilterNumberField*>(operand_.data())) {
+        number->setOperand(value);
+    } else if (auto* field = qobject_cast<QLineEdit*>(operand_.data())) {
         if (value.typeId() == qMetaTypeId<KTList>())
             field->setText(value.value<KTList>().toStringList().join(QStringLiteral(", ")));
         else if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList)
@@ -340,6 +352,8 @@ void DVQueryFilterComponent::putOperand(const QVariant& value)
 
 QVariant DVQueryFilterComponent::operandValue() const
 {
+    if (auto* number = qobject_cast<DVQueryFilterNumberField*>(operand_.data()))
+        return number->operand();
     if (auto* field = qobject_cast<QLineEdit*>(operand_.data()))
         return operandKindFor(operandType_) == OperandKind::Tokens ? QVariant(tokensOf(field->text()))
                                                                     : QVariant(field->text());
@@ -413,6 +427,8 @@ void DVQueryFilterComponent::operand()
     KT_ONE_NOTICE;
     if (!operand_)
         return;
+    if (auto* number = qobject_cast<DVQueryFilterNumberField*>(operand_.data()))
+        number->readText();  // what is typed, read as the field's cells read it
     d_.set(Operand, operandValue());
     tellBar();
 }

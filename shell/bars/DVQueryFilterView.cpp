@@ -4,6 +4,7 @@
 #include "core/data/KTDocumentServices.h"
 #include "core/data/KTSavedQuery.h"
 #include "platform/KTEnvironment.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTList.h"
 #include "platform/KTModalAlert.h"
 #include "shell/bars/DVQueryFilterComponent.h"
@@ -606,6 +607,14 @@ void DVQueryFilterView::save()
     if (renaming_)
         askForNameField_->setText(dictionary_.string(Name));
     connect(askForNameField_.data(), &QLineEdit::returnPressed, this, &DVQueryFilterView::askForNameButton);
+    // A name typed and not yet confirmed is taken before the document saves or closes.
+    KTEditsUnderWay::addReturnField(askForNameField_, [this] {
+        const QString typed = askForNameField_ ? askForNameField_->text() : QString();
+        askForNameButton();
+        return askingForName_
+            ? QStringLiteral("The query was not saved as \u201C%1\u201D: another query has that name.").arg(typed)
+            : QString();
+    }, this, [this] { return askingForName_; });
     askForNameField_->installEventFilter(this);
     // What the field asks for, before it.
     askForNameLabel_ = new QLabel(renaming_ ? QStringLiteral("Rename query to:") : QStringLiteral("Save query as:"), this);

@@ -3,6 +3,9 @@
 #include "core/data/DBCursor.h"
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
+#include "core/data/KTDocumentServices.h"
+#include "platform/KTDocumentBase.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTBoundedPlainTextEdit.h"
 #include "platform/KTList.h"
 #include "platform/KTTargetAction.h"
@@ -111,6 +114,27 @@ DVDataPanel::DVDataPanel()
     showPane(naPan_);
     // Writes wait until the panel is the active window.
     tempDisabled_ = true;
+    // What is typed here is an edit under way of the document whose cell the panel shows: it is
+    // written before that document saves, closes or reverts, as leaving the panel writes it.
+    KTEditsUnderWay::add(panel_, {[this] { return isEditing(); },
+                                  [this] {
+                                      completepass();
+                                      return QString();
+                                  },
+                                  [this]() -> KTDocumentBase* {
+                                      KTDocumentServices* document = database_ ? database_->document() : nullptr;
+                                      return document ? document->documentBase() : nullptr;
+                                  }});
+}
+
+bool DVDataPanel::isEditing() const
+{
+    if (!panel_->isVisible() || column_.isEmpty() || !database_ || !curCtrl_ || paneIsNA())
+        return false;
+    if (curCtrl_ == textCtrl_ && !KTShownText::holdsWhole(textCtrl_))
+        return false;
+    const QVariant v = value();
+    return v.isValid() && v != shownValue_;
 }
 
 DVDataPanel::~DVDataPanel()
@@ -560,8 +584,12 @@ void DVDataPanel::forceAction(QObject* control)
 
 QVariant DVDataPanel::value() const
 {
-    if (curCtrl_ == textCtrl_)
+    if (curCtrl_ == textCtrl_) {
+        // A long paste still going in is all in first.
+        if (auto* bounded = qobject_cast<KTBoundedPlainTextEdit*>(textCtrl_))
+            bounded->finishPasting();
         return textCtrl_->toPlainText();
+    }
     if (curCtrl_ == numCtrl1_)
         return dateIsEmpty() ? QVariant() : QVariant(numCtrl1_->dateTime());
     if (curCtrl_ == listCtrl_)

@@ -121,6 +121,9 @@ public:
     QWidget* currentPane() const { return curPan_; }
     QWidget* currentControl() const { return curCtrl_; }
     bool dateIsEmpty() const;
+    // Whether a value typed or picked here waits to be written (an edit under way of the cell's
+    // document).
+    bool isEditing() const;
 
     QPlainTextEdit* textCtrl() const { return textCtrl_; }
     QDateTimeEdit* mainDateCtrl() const { return numCtrl1_; }

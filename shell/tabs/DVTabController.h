@@ -55,6 +55,8 @@ class DVTabUnstoredWork {
 public:
     virtual ~DVTabUnstoredWork() = default;
     virtual bool holdsUnstoredWork() const = 0;
+    // Why it could not be stored, in the tab's words (the questions of Close and Quit say it).
+    virtual QString unstoredWorkRefusal() const { return QString(); }
 };
 
 // Rows may have changed in the database without the tab's doing (a script run that wrote ended,

@@ -1,5 +1,7 @@
 #include "toolkit/controls/KTShownText.h"
 
+#include "platform/KTTextLines.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -124,11 +126,9 @@ QString KTShownText::forToolTip(const QString& text)
 bool KTShownText::fitsEditor(const QString& text, bool multiLine)
 {
     if (!multiLine)
-        return text.size() <= kEditorLine;
+        return text.size() <= kEditorLine && KTTextLines::layoutCost(text) <= KTTextLines::maxLineChars;
     if (text.size() > kEditorText)
         return false;
-    if (text.size() <= kEditorLine)
-        return true;
     // A text editor lays a paragraph out whole: every one must be short, and not too many.
     qsizetype lines = 1;
     qsizetype start = 0;
@@ -140,7 +140,8 @@ bool KTShownText::fitsEditor(const QString& text, bool multiLine)
             return false;
         start = i + 1;
     }
-    return text.size() - start <= kEditorLine;
+    // ... and cheap to lay out, wrapped at the editor's width.
+    return text.size() - start <= kEditorLine && KTTextLines::fits(text, true);
 }
 
 QString KTShownText::start(const QString& text, qsizetype length)
@@ -153,7 +154,9 @@ QString KTShownText::start(const QString& text, qsizetype length)
 
 QString KTShownText::editorPreview(const QString& text)
 {
-    return start(text, kPreview);
+    // The start that costs no more to lay out than kPreview plain characters.
+    const qsizetype kept = KTTextLines::startWithin(text, kPreview - 1);
+    return kept == text.size() ? text : text.left(kept) + kEllipsis;
 }
 
 void KTShownText::showInEditor(QLineEdit* editor, const QString& text)

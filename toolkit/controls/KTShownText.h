@@ -57,10 +57,12 @@ public:
     // Whether an editor opens at once on the whole of `text`: a line editor on one of no more
     // than kEditorLine characters, a text editor on one of no more than kEditorText characters
     // in no more than kEditorLines paragraphs of no more than kEditorLine characters each (it
-    // lays a paragraph out whole, and every paragraph costs it a block).
+    // lays a paragraph out whole, and every paragraph costs it a block); either only on a text
+    // whose lines a plain text view lays out (KTTextLines: a line of many changes of script or
+    // direction, or of characters with long trains of marks, costs more than its length).
     static bool fitsEditor(const QString& text, bool multiLine);
-    // What an editor shows of a text it cannot hold: its first kPreview characters and an
-    // ellipsis.
+    // What an editor shows of a text it cannot hold: its start and an ellipsis, no more than
+    // kPreview characters in all, fewer where they cost more to lay out (KTTextLines).
     static QString editorPreview(const QString& text);
 
     // Puts a text into an editor: whole when it fits, else its preview, the editor read-only

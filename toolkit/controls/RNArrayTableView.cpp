@@ -5,8 +5,11 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QLocale>
+#include <QToolTip>
 
 const QString RNArrayTableView::newItemTitle = QStringLiteral("New Item");
+const QString RNArrayTableView::listSeparator = QStringLiteral(", ");
 
 // The table's data source: every column shows the entry of its row.
 class RNArrayTableView::Model : public QAbstractTableModel {
@@ -123,8 +126,32 @@ void RNArrayTableView::removeButton()
 
 void RNArrayTableView::entryEdited(int row, const QVariant& value)
 {
-    objects_[row] = value;
-    model_->changed(row);
+    // A stored list keeps its entries apart by a comma and a space: an entry typed with one is
+    // as many entries. The list shows them so at once, and the person hears it.
+    const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    const QStringList pieces = text.split(listSeparator);
+    if (pieces.size() < 2) {
+        objects_[row] = value;
+        model_->changed(row);
+        tellT1();
+        return;
+    }
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i == 0)
+            objects_[row] = pieces.at(0);
+        else
+            objects_.insert(row + i, pieces.at(i));
+    }
+    model_->reload();
+    QStringList quoted;
+    for (const QString& piece : pieces)
+        quoted.append(QStringLiteral("\u201C%1\u201D").arg(piece));
+    lastNote_ = QStringLiteral("\u201C%1\u201D became %2 entries, %3: a list keeps its entries apart by a comma and a space.")
+                    .arg(text)
+                    .arg(pieces.size())
+                    .arg(QLocale(QLocale::English).createSeparatedList(quoted));
+    const QRect at = visualRect(model_->index(row, 0));
+    QToolTip::showText(viewport()->mapToGlobal(at.bottomLeft()), lastNote_, this, QRect(), 8000);
     tellT1();
 }
 

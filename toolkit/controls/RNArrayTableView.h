@@ -27,6 +27,11 @@ public:
     QWidget* enclosingScrollView() const;
 
     static const QString newItemTitle;  // "New Item"
+    // What parts the entries of a stored list (", "): an entry typed with it becomes as many
+    // entries, and the table says so beside the row.
+    static const QString listSeparator;
+    // The last thing said beside a row (tests).
+    QString lastNote() const { return lastNote_; }
 
 public slots:
     void addButton();     // appends "New Item", selects it and opens it for editing
@@ -41,4 +46,5 @@ private:
     Model* model_;
     QPointer<QObject> t1_;
     QList<QVariant> objects_;
+    QString lastNote_;
 };

@@ -1,3 +1,4 @@
+#include "platform/KTTextLines.h"
 #include "toolkit/controls/KTShownText.h"
 #include "toolkit/controls/KTShownTextDelegate.h"
 
@@ -123,6 +124,9 @@ TEST(KTShownText, TellsWhatAnEditorHoldsWhole)
         {"too many paragraphs", QString(KTShownText::kEditorLines + 1, QLatin1Char('\n')) + paragraph, false, false},
         {"a long paragraph among short ones", QStringLiteral("a\nb\n") + paragraph + QStringLiteral("pp\nc"), false, false},
         {"too much text", repeated(QString(99, QLatin1Char('x')) + QLatin1Char('\n'), 11000), false, false},
+        // Short, but costly to lay out (KTTextLines).
+        {"alternating isolates", repeated(QStringLiteral("\u2067\u2066"), 10000), false, false},
+        {"a letter and 30,000 accents", QStringLiteral("a") + repeated(QStringLiteral("\u0301"), 30000), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,9 +135,15 @@ TEST(KTShownText, TellsWhatAnEditorHoldsWhole)
     }
     const QString preview = KTShownText::editorPreview(QStringLiteral("y") + repeated(kEmoji, 40000));
     EXPECT_TRUE(preview.endsWith(kEllipsis));
-    EXPECT_EQ(preview.size(), KTShownText::kPreview);
+    EXPECT_LE(preview.size(), KTShownText::kPreview);
     EXPECT_FALSE(hasLoneSurrogate(preview));
     EXPECT_EQ(KTShownText::editorPreview(QStringLiteral("abc")), QStringLiteral("abc"));
+    // The preview of a text costly to lay out is as cheap as that of plain text.
+    const QString accents = QStringLiteral("a") + repeated(QStringLiteral("\u0301"), 30000);
+    const QString cheap = KTShownText::editorPreview(accents);
+    EXPECT_TRUE(cheap.endsWith(kEllipsis));
+    EXPECT_TRUE(accents.startsWith(cheap.chopped(1)));
+    EXPECT_LT(KTTextLines::layoutCost(cheap.chopped(1)), KTShownText::kPreview);
 }
 
 TEST(KTShownText, AnEditorShowsTheStartOfALongTextReadOnly)
