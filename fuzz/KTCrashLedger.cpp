@@ -299,6 +299,8 @@ void KTCrashLedger::beginEdit(const Edit& edit, int step)
     oldValue_ = before_.value(edit.id, edit.field);
     words_.clear();
     notes_.clear();
+    interrupted_ = false;
+    typedAtFirst_ = edit.typed;
     outsideDeleted_.clear();
     outsideInserted_.clear();
     outsideUpdated_.clear();
@@ -326,6 +328,23 @@ void KTCrashLedger::setTyped(const QString& typed)
 {
     if (!edit_ || !edit_->doc || !edit_->doc->database())
         return;
+    // A grid's editor ends as its window loses the keys (another window came up while the person
+    // typed): what was typed so far is stored, and the rest of the keys begin an edit of their own,
+    // which the gesture that ends the edit then ends. The edit is then checked for what it can be:
+    // the record holds a start of what was typed, and no other record changed.
+    if (edit_->surface == QLatin1String("grid cell") && !readsFail_) {
+        const bool cut = !typed.isEmpty() && typed.size() < typedAtFirst_.size() && typedAtFirst_.endsWith(typed);
+        const Table now = read(workingCopyOf(edit_->doc), edit_->table, false, renamed_.value(edit_->table));
+        const QVariant value = now.ok() ? now.value(edit_->id, edit_->field) : oldValue_;
+        const bool storedEarly = now.ok() && now.rows.contains(edit_->id) && !(value == oldValue_ && value.isNull() == oldValue_.isNull())
+            && !outsideUpdated_.contains({edit_->id, edit_->field}) && !scriptRan_;
+        if (cut || storedEarly) {
+            interrupted_ = true;
+            std::fprintf(stderr, "crash finder: the editor of step %d ended before its gesture (%s)\n", editStep_,
+                         cut ? "the keys' last part began an editor of their own" : "its value was stored as it was typed");
+            notes_ << QStringLiteral("the editor ended before the gesture that ends it, as its window lost the keys");
+        }
+    }
     edit_->typed = typed;
     const KTFieldFormatting formatting(*edit_->doc->database(), edit_->table, edit_->field);
     const std::optional<QVariant> expected = formatting.valueFromTypedText(typed);
@@ -457,6 +476,28 @@ QString KTCrashLedger::decide()
         }
     }
     const bool gone = !after.rows.contains(e.id);
+    if (interrupted_ && (targetChanged || !others.isEmpty() || turnsSinceCommit_ >= 4)) {
+        // An edit its window ended early: the record holds a start of what was typed (a Text
+        // field; other types read a start of their text as they may), and nothing else changed.
+        ++checked_;
+        const Edit done = e;
+        const int step = editStep_;
+        const QString typedAtFirst = typedAtFirst_;
+        edit_.reset();
+        QStringList wrong = others;
+        if (targetChanged && fieldType_ == QLatin1String("Text") && !outsideUpdated_.contains({done.id, done.field})
+            && !byScript(newValue) && !typedAtFirst.startsWith(newValue.toString()) && newValue.toString() != done.typed)
+            wrong << QStringLiteral("the editor ended early, and the record now holds %1, no start of what was typed")
+                         .arg(shown(newValue));
+        std::fprintf(stderr, "crash finder: the edit of step %d, ended early: %s\n", step,
+                     qPrintable(targetChanged ? QStringLiteral("stored %1").arg(shown(newValue)) : QStringLiteral("nothing stored")));
+        if (wrong.isEmpty())
+            return QString();
+        return QStringLiteral("A write did not land where it was aimed: %1 (the edit began at step %2):\n  %3")
+            .arg(describe(done))
+            .arg(step)
+            .arg(wrong.join(QStringLiteral("\n  ")));
+    }
     const bool words = !words_.isEmpty();
     const bool expected = takesText_;
     const QString expectedStored = expectedStored_;

@@ -138,6 +138,8 @@ private:
     QVariant oldValue_;
     QStringList words_;
     QStringList notes_;
+    bool interrupted_ = false;   // the editor ended before the gesture that ends the edit
+    QString typedAtFirst_;
     bool scriptRan_ = false;
     bool savedDuringEdit_ = false;
     QString savedPathDuringEdit_;

@@ -546,13 +546,15 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::choose(Rng& rng)
     }
     // Most steps where people work: inside the document's objects, in the window in front.
     if (MyDocument* doc = modal ? nullptr : frontDocument(windows)) {
-        if (options_.actors && pick(rng, 100) < 4) {
-            // An actor not called in yet, more often than not: a short walk calls each in.
-            QStringList fresh;
-            for (const QString& a : KTCrashActors::names())
-                if (!tally_->called(a))
-                    fresh << a;
-            const QStringList& from = !fresh.isEmpty() && pick(rng, 3) != 0 ? fresh : KTCrashActors::names();
+        // An actor not called in yet, more often than not: a short walk calls each in. A walk
+        // asked to call in every actor calls in those it has not by its second quarter.
+        QStringList fresh;
+        for (const QString& a : KTCrashActors::names())
+            if (!tally_->called(a))
+                fresh << a;
+        const bool behind = !fresh.isEmpty() && !options_.requiredActors.isEmpty() && step_ >= options_.steps / 4;
+        if (options_.actors && pick(rng, 100) < (behind ? 15 : 4)) {
+            const QStringList& from = !fresh.isEmpty() && (behind || pick(rng, 3) != 0) ? fresh : KTCrashActors::names();
             const QString actor = from.at(pick(rng, int(from.size())));
             if (auto step = actorStep(rng, actor))
                 return step;
