@@ -501,9 +501,15 @@ QString KTCrashLedger::decide()
     const bool words = !words_.isEmpty();
     const bool expected = takesText_;
     const QString expectedStored = expectedStored_;
+    // A Number field cleared holds 0, as it always has, or nothing.
+    const bool clearedNumber = expected && expectedStored.isEmpty() && fieldType_ == QLatin1String("Number");
+    const auto holdsTyped = [&](const QVariant& value) {
+        return sameStored(value, expectedStored, fieldType_)
+            || (clearedNumber && sameStored(value, QStringLiteral("0"), fieldType_));
+    };
     // Not yet decided: the value may still come (a write that waited for another), or words.
     if (!targetChanged && !words && others.isEmpty() && e.commit != QLatin1String("Escape")
-        && turnsSinceCommit_ < (e.mustEnd ? kTurnsToDecide : 4) && !(expected && sameStored(oldValue_, expectedStored, fieldType_)))
+        && turnsSinceCommit_ < (e.mustEnd ? kTurnsToDecide : 4) && !(expected && holdsTyped(oldValue_)))
         return QString();
 
     ++checked_;
@@ -527,7 +533,7 @@ QString KTCrashLedger::decide()
         else if (!expected && !overwritten)
             wrong << QStringLiteral("the field takes no such text, yet the record now holds %1 (it held %2)")
                          .arg(shown(newValue), shown(oldValue_));
-        else if (expected && !overwritten && !sameStored(newValue, expectedStored, fieldType_))
+        else if (expected && !overwritten && !holdsTyped(newValue))
             wrong << QStringLiteral("the record now holds %1 where the field reads the text as %2")
                          .arg(shown(newValue), shown(expectedStored));
         else if (expected && !overwritten) {
@@ -543,7 +549,7 @@ QString KTCrashLedger::decide()
                                               return e.table == done.table && e.id == done.id && e.field == done.field;
                                           }),
                            list.end());
-                list.append(Entry{done.table, done.id, done.field, fieldType_, expectedStored, false, step});
+                list.append(Entry{done.table, done.id, done.field, fieldType_, newValue.toString(), false, step});
             }
         }
     } else if (done.commit != QLatin1String("Escape") && !words && done.mustEnd) {

@@ -82,6 +82,17 @@ QWidget* selectedView(MyDocument* doc)
 // A widget the person can see and click.
 bool shown(QWidget* w) { return w && w->isVisible() && w->isEnabled() && !w->visibleRegion().isEmpty(); }
 
+// The text views of a kind in a view that show and take keys.
+template <typename TextView>
+QList<TextView*> editableTexts(QWidget* view)
+{
+    QList<TextView*> texts;
+    for (TextView* t : view->findChildren<TextView*>())
+        if (shown(t->viewport()) && !t->isReadOnly())
+            texts << t;
+    return texts;
+}
+
 // The rows of the grid on the screen now.
 QList<int> rowsShown(DVTableDataTableView* view)
 {
@@ -1104,10 +1115,7 @@ std::optional<KTCrashWalk::Step> KTCrashWork::inReport(Rng& rng, MyDocument* doc
     const QString place = QStringLiteral("report");
     const int roll = pick(rng, 100);
     if (roll < 45) {
-        QList<QTextEdit*> texts;
-        for (QTextEdit* t : view->findChildren<QTextEdit*>())
-            if (shown(t->viewport()) && !t->isReadOnly())
-                texts << t;
+        const QList<QTextEdit*> texts = editableTexts<QTextEdit>(view);
         if (texts.isEmpty())
             return std::nullopt;
         static const QStringList words = {QStringLiteral("Dear $MY(Name)$, "), QStringLiteral("@@Orders.:asTable@@"),
@@ -1158,10 +1166,7 @@ std::optional<KTCrashWalk::Step> KTCrashWork::inScript(Rng& rng, MyDocument* doc
     const QString place = QStringLiteral("script");
     const int roll = pick(rng, 100);
     if (roll < 45) {
-        QList<QPlainTextEdit*> editors;
-        for (QPlainTextEdit* t : view->findChildren<QPlainTextEdit*>())
-            if (shown(t->viewport()) && !t->isReadOnly())
-                editors << t;
+        const QList<QPlainTextEdit*> editors = editableTexts<QPlainTextEdit>(view);
         if (editors.isEmpty())
             return std::nullopt;
         // What the person's scripts write is marked as the background scripts' is.
