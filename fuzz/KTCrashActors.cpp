@@ -396,16 +396,30 @@ std::optional<KTCrashActors::Call> KTCrashActors::failingReads(std::mt19937_64& 
                 }};
 }
 
+namespace {
+
+bool holdsScript(MyDocument* doc, const QString& name)
+{
+    for (const KTDict& script : doc->scripts().dicts())
+        if (script.string(QStringLiteral("Name")) == name)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool KTCrashActors::holdsBackgroundScripts(MyDocument* doc)
+{
+    return doc && !doc->isClosed() && holdsScript(doc, QLatin1String(KTCrashDocument::kWriterScript))
+        && holdsScript(doc, QLatin1String(KTCrashDocument::kClosingWriterScript));
+}
+
 std::optional<KTCrashActors::Call> KTCrashActors::backgroundScript(MyDocument* doc, std::mt19937_64& rng)
 {
     if (!doc || doc->isClosed() || !doc->tabWindow())
         return std::nullopt;
     const QString name = QLatin1String(pick(rng, 3) == 0 ? KTCrashDocument::kClosingWriterScript : KTCrashDocument::kWriterScript);
-    bool found = false;
-    for (const KTDict& script : doc->scripts().dicts())
-        if (script.string(QStringLiteral("Name")) == name)
-            found = true;
-    if (!found)
+    if (!holdsScript(doc, name))
         return std::nullopt;
     QPointer<MyDocument> guard(doc);
     return Call{QStringLiteral("the script “%1” runs in the background").arg(name), [guard, name] {

@@ -53,6 +53,9 @@ public:
 
     // The actors' names, as the walk counts them.
     static const QStringList& names();
+    // Whether the document holds the background scripts (a copy of the walk's sample does; a
+    // new document does not).
+    static bool holdsBackgroundScripts(MyDocument* doc);
     // A step that calls the actor in on the document (the one in front), or none when it has
     // nothing to act on now.
     std::optional<Call> call(const QString& actor, MyDocument* doc, std::mt19937_64& rng);

@@ -502,7 +502,11 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::choose(Rng& rng)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<DVDocumentWindow*>(w) && w->isVisible())
             noDocument = false;
-    if (!modal && (reopen_ || (noDocument && step_ - openedAt_ > 25 && pick(rng, 3) == 0)))
+    // A walk asked to reach every kind of view and actor that has not by its second quarter, in
+    // a document without the sample's objects (a new one), goes back to a copy of the sample.
+    const bool lagging = step_ >= options_.steps / 4 && !tally_->missing().isEmpty() && step_ - openedAt_ > 25;
+    const bool elsewhere = lagging && !KTCrashActors::holdsBackgroundScripts(frontDocument(reachableWindows()));
+    if (!modal && (reopen_ || (noDocument && step_ - openedAt_ > 25 && pick(rng, 3) == 0) || (elsewhere && pick(rng, 8) == 0)))
     {
         const QString package = work_->packageToReopen(rng);
         return Step{package.isEmpty() ? QStringLiteral("open a new copy of the sample")
