@@ -213,8 +213,9 @@ void KTCrashLedger::saved(MyDocument* doc, const QString& path)
         const Table& t = working[e.table];
         if (t.ok() && t.rows.contains(e.id) && sameStored(t.value(e.id, e.field), e.stored, e.type))
             current << e;
-        else if (!t.ok())
+        else if (!t.ok() && !t.error.startsWith(QLatin1String("no such table")))
             current << e;  // unknown: kept, and not looked for in the package now
+        // (a table the document no longer has, deleted or renamed, takes its entries with it)
     }
     if (inPlace)
         list = current;

@@ -144,13 +144,16 @@ public:
         view->viewport()->installEventFilter(this);
     }
     qint64 id = -1;
+    int column = -1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonPress && grid_ && view_ && watched == view_->viewport()) {
-            const int row = view_->rowAt(int(static_cast<QMouseEvent*>(event)->position().y()));
+            const QPointF at = static_cast<QMouseEvent*>(event)->position();
+            const int row = view_->rowAt(int(at.y()));
             id = row >= 0 ? grid_->rowidAt(row) : -1;
+            column = view_->columnAt(int(at.x()));
             watched->removeEventFilter(this);
         }
         return false;
@@ -725,7 +728,7 @@ std::optional<KTCrashWalk::Step> KTCrashWork::gridEdit(Rng& rng, MyDocument* doc
     QPointer<DVTableDataTableView> tvGuard(tv);
     const quint64 seed = rng();
     return Step{text,
-                [this, gridGuard, tvGuard, edit, row, cell, twice, typed, commit, seed] {
+                [this, gridGuard, tvGuard, edit, row, column, cell, twice, typed, commit, seed] {
                     if (!gridGuard || !tvGuard)
                         return;
                     Rng own(seed);
@@ -737,9 +740,18 @@ std::optional<KTCrashWalk::Step> KTCrashWork::gridEdit(Rng& rng, MyDocument* doc
                     QPointer<QWidget> port(tvGuard->viewport());
                     QPointer<PressedRecord> pressed(new PressedRecord(gridGuard, tvGuard));
                     runEdit(own, e, {[this, port, cell, twice] { walk_->mouse(port, cell.center(), twice ? DoubleClick : Click); }},
-                            [pressed, tvGuard, cell] {
+                            [pressed, tvGuard, cell, column] {
                                 const qint64 id = pressed ? pressed->id : -1;
+                                const int pressedColumn = pressed ? pressed->column : column;
                                 delete pressed.data();
+                                // The columns were laid out again between the look and the click
+                                // (a tab just opened sizes them to what they hold): the click
+                                // reached another field than the one aimed at.
+                                if (pressedColumn != column) {
+                                    std::fprintf(stderr, "crash finder: the click reached column %d, not %d\n", pressedColumn,
+                                                 column);
+                                    return qint64(-1);
+                                }
                                 // An editor of another cell that the click left open (a list's
                                 // token editor) would take the keys: the edit is not the cell's.
                                 QWidget* focus = QApplication::focusWidget();
