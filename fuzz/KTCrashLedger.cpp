@@ -333,7 +333,8 @@ void KTCrashLedger::setTyped(const QString& typed)
     // typed): what was typed so far is stored, and the rest of the keys begin an edit of their own,
     // which the gesture that ends the edit then ends. The edit is then checked for what it can be:
     // the record holds a start of what was typed, and no other record changed.
-    if (edit_->surface == QLatin1String("grid cell") && !readsFail_) {
+    // A form's field ends the same way as its window loses the keys, keeping them after.
+    if ((edit_->surface == QLatin1String("grid cell") || edit_->surface == QLatin1String("form field")) && !readsFail_) {
         const bool cut = !typed.isEmpty() && typed.size() < typedAtFirst_.size() && typedAtFirst_.endsWith(typed);
         const Table now = read(workingCopyOf(edit_->doc), edit_->table, false, renamed_.value(edit_->table));
         const QVariant value = now.ok() ? now.value(edit_->id, edit_->field) : oldValue_;
