@@ -334,9 +334,10 @@ void KTCrashLedger::setTyped(const QString& typed)
     // which the gesture that ends the edit then ends. The edit is then checked for what it can be:
     // the record holds a start of what was typed, and no other record changed.
     // A form's field ends the same way as its window loses the keys, keeping them after.
-    if ((edit_->surface == QLatin1String("grid cell") || edit_->surface == QLatin1String("form field")) && !readsFail_) {
+    if (edit_->surface == QLatin1String("grid cell") || edit_->surface == QLatin1String("form field")) {
         const bool cut = !typed.isEmpty() && typed.size() < typedAtFirst_.size() && typedAtFirst_.endsWith(typed);
-        const Table now = read(workingCopyOf(edit_->doc), edit_->table, false, renamed_.value(edit_->table));
+        const Table now = readsFail_ ? Table{{}, {}, QStringLiteral("reads fail")}
+                                     : read(workingCopyOf(edit_->doc), edit_->table, false, renamed_.value(edit_->table));
         const QVariant value = now.ok() ? now.value(edit_->id, edit_->field) : oldValue_;
         const bool storedEarly = now.ok() && now.rows.contains(edit_->id) && !(value == oldValue_ && value.isNull() == oldValue_.isNull())
             && !outsideUpdated_.contains({edit_->id, edit_->field}) && !scriptRan_;
