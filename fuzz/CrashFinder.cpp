@@ -1,17 +1,27 @@
 // The crash finder: starts the program as main() does (the application controller with its
-// menus, the shared document controller, real document windows) on a copy of the sample, in a
-// folder of its own, and walks it from a seed (see KTCrashWalk.h) under the sanitizers, its
-// window's thread watched (see KTCrashWatchdog.h). It stops at the first sanitizer report, crash
-// or stall and prints the seed, the steps and the command that walks them again.
+// menus, the shared document controller, real document windows) on a copy of the walk's
+// document (the sample with more to work on, see KTCrashDocument.h), in a folder of its own, and
+// walks it from a seed (see KTCrashWalk.h and KTCrashWork.h) under the sanitizers, its window's
+// thread watched (see KTCrashWatchdog.h), other writers called in beside it (KTCrashActors.h)
+// and the person's edits checked where they land (KTCrashLedger.h). It stops at the first
+// sanitizer report (its own or a program's it started), crash, stall or misplaced write and
+// prints the seed, the steps and the command that walks them again; a clean walk ends with how
+// many steps went to each place and kind of step.
 //
 //   kelto_crash_finder [--seed N] [--steps N] [--seconds N] [--pace-ms N] [--skip REGEX]...
-//                      [--stall-ms N] [--wall-stall-ms N] [--sample PACKAGE]
+//                      [--stall-ms N] [--wall-stall-ms N] [--sample PACKAGE] [--no-actors]
+//                      [--work-share PERCENT] [--require-views KIND,...] [--require-actors]
+//   kelto_crash_finder --second-copy save|lock PACKAGE [--hold-ms N]   (the walk's second copy)
 //
 // Exit status: 0 the walk ended without a fault, 1 a sanitizer's report or a crash, 3 a stall,
-// 2 wrong arguments. scripts/crash-finder runs many seeds.
+// 4 a write that did not land where it was aimed, 5 a kind of view not entered or an actor not
+// called in (as required), 2 wrong arguments. scripts/crash-finder runs many seeds.
 #include "app/DVMenu.h"
 #include "app/KTDocumentController.h"
+#include "fuzz/KTCrashActors.h"
+#include "fuzz/KTCrashDocument.h"
 #include "fuzz/KTCrashSandbox.h"
+#include "fuzz/KTCrashTally.h"
 #include "fuzz/KTCrashWalk.h"
 #include "fuzz/KTCrashWatchdog.h"
 #include "platform/KTPlainLabels.h"
@@ -26,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 // As the program: Qt WebEngine's Chromium frees some of its objects with a sized delete of
 // another size. An abort (a failed assertion, qFatal, std::terminate) is reported with its
@@ -38,7 +49,9 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: kelto_crash_finder [--seed N] [--steps N] [--seconds N] [--pace-ms N] [--skip REGEX]...\n"
-                 "                          [--stall-ms N] [--wall-stall-ms N] [--sample PACKAGE]\n");
+                 "                          [--stall-ms N] [--wall-stall-ms N] [--sample PACKAGE] [--no-actors]\n"
+                 "                          [--work-share PERCENT] [--require-views KIND,...] [--require-actors]\n"
+                 "       kelto_crash_finder --second-copy save|lock PACKAGE [--hold-ms N]\n");
 }
 
 QString quoted(const QString& word)
@@ -48,11 +61,39 @@ QString quoted(const QString& word)
     return QLatin1Char('\'') + w + QLatin1Char('\'');
 }
 
+// This program's own file: the walk starts it again as a second copy.
+QString ownProgram()
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? QString::fromLocal8Bit(path, int(n)) : QString();
+}
+
+// The second copy of the program the walk starts beside itself (see KTCrashActors).
+int secondCopy(int argc, char** argv)
+{
+    if (argc < 4)
+        return 2;
+    const QString what = QString::fromLocal8Bit(argv[2]);
+    const QString package = QString::fromLocal8Bit(argv[3]);
+    const int hold = argc >= 6 && std::strcmp(argv[4], "--hold-ms") == 0 ? std::atoi(argv[5]) : 1000;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelto"));
+    QApplication::setOrganizationName(QStringLiteral("Kelto"));
+    return KTCrashActors::runSecondCopy(what, package, hold);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Under SQLite's own file system, before any database is opened: the disk that fails when
+    // the walk says so.
+    KTCrashActors::installFailingDisk();
+    if (argc > 1 && std::strcmp(argv[1], "--second-copy") == 0)
+        return secondCopy(argc, argv);
     KTCrashWalk::Options options;
+    options.finder = ownProgram();
     options.sample = QStringLiteral(KELTO_SOURCE_DIR "/resources/Sample.kelto");
     KTCrashWatchdog::Limits limits;
     QString replay = QStringLiteral("bash scripts/crash-finder");
@@ -77,7 +118,7 @@ int main(int argc, char** argv)
         else if (arg == "--pace-ms" && number(&value))
             options.paceMs = int(value);
         else if (arg == "--stall-ms" && number(&value))
-            limits.cpuMs = int(value);
+            limits.cpuMs = limits.heldMs = int(value);
         else if (arg == "--wall-stall-ms" && number(&value))
             limits.wallMs = int(value);
         else if (arg == "--skip" && hasValue) {
@@ -89,7 +130,22 @@ int main(int argc, char** argv)
             }
             options.skips << skip;
             skipped << pattern;
-        } else if (arg == "--sample" && hasValue)
+        } else if (arg == "--no-actors")
+            options.actors = false;
+        else if (arg == "--work-share" && number(&value))
+            options.workShare = int(value);
+        else if (arg == "--require-views" && hasValue) {
+            options.requiredKinds = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString& kind : options.requiredKinds)
+                if (!KTCrashTally::objectKinds().contains(kind) && kind != QLatin1String("form designer")
+                    && kind != QLatin1String("overview")) {
+                    std::fprintf(stderr, "kelto_crash_finder: no kind of view “%s” (%s)\n", qPrintable(kind),
+                                 qPrintable(KTCrashTally::objectKinds().join(QStringLiteral(", "))));
+                    return 2;
+                }
+        } else if (arg == "--require-actors")
+            options.requiredActors = KTCrashActors::names();
+        else if (arg == "--sample" && hasValue)
             options.sample = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
         else if (arg == "--plant" && hasValue) {
             // The finder's own check: "stall@STEP" or "use-after-free@STEP".
@@ -116,6 +172,8 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "crash finder: seed %llu, %d steps, in %s\n", (unsigned long long)options.seed, options.steps,
                  qPrintable(KTCrashSandbox::root()));
+    if (!options.actors)
+        replay += QStringLiteral(" --no-actors");
 
     // From here as main() starts the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -126,6 +184,16 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("kelto"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/Kelto.svg")));
     KTCrashSandbox::install();
+    // The walk's document, made from the sample by the program's own document code.
+    {
+        const QString walked = KTCrashSandbox::root() + QStringLiteral("/walk/Sample.kelto");
+        QString why;
+        if (!KTCrashDocument::make(options.sample, walked, &why)) {
+            std::fprintf(stderr, "kelto_crash_finder: the walk's document was not made: %s\n", qPrintable(why));
+            return 2;
+        }
+        options.sample = walked;
+    }
     AllBlue::install();
     KTPlainLabels::install();
     if (KTDocumentController* controller = KTDocumentController::sharedDocumentController())

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QNetworkProxy>
+#include <QSet>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -97,6 +99,14 @@ bool KTCrashSandbox::prepare(QString* error)
     ::unsetenv("VISUAL");
     ::unsetenv("EDITOR");
 
+    // Small files to import, where the panels start.
+    for (const auto& [name, text] : {std::pair{"data.csv", "Item,Quantity,Price\nImported,3,1.5\n\"Quoted, item\",x,2\n,,\n"},
+                                     std::pair{"data.tsv", "Title\tPages\nImported book\t120\nOther\tmany\n"}}) {
+        QFile file(home() + QLatin1Char('/') + QLatin1String(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+
     // The stand-ins for the desktop's openers, first on the path.
     for (const char* name : kStandIns) {
         const QString path = r + QStringLiteral("/bin/") + QLatin1String(name);
@@ -119,6 +129,17 @@ bool KTCrashSandbox::prepare(QString* error)
     setEnv("CUPS_SERVER", r + QStringLiteral("/run/no-print-service"));
     ::unsetenv("PRINTER");
     setEnv("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=") + r + QStringLiteral("/run/no-session-bus"));
+
+    // The programs the program starts (the script host, the mail tool, a second copy) write a
+    // sanitizer's report into a file of the folder, where the walk looks for it after each step:
+    // their standard error is the program's to read.
+    QDir().mkpath(r + QStringLiteral("/child-reports"));
+    const QString reports = QStringLiteral(":log_path=") + r + QStringLiteral("/child-reports/report");
+    setEnv("ASAN_OPTIONS", QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS"))
+                               + QStringLiteral(":detect_leaks=0:new_delete_type_mismatch=0:handle_abort=1:handle_sigill=1")
+                               + reports);
+    setEnv("UBSAN_OPTIONS", QString::fromLocal8Bit(qgetenv("UBSAN_OPTIONS")) + QStringLiteral(":print_stacktrace=1:halt_on_error=1")
+                                + reports);
 
     // As the test programs and the sanitizer build of the program run.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -165,6 +186,20 @@ void KTCrashSandbox::openUrl(const QUrl& url)
 {
     opened_ << url.toString();
     fprintf(stderr, "crash finder: the program asked to open %s (nothing opened)\n", qPrintable(url.toString()));
+}
+
+QStringList KTCrashSandbox::childReports()
+{
+    static QSet<QString> seen;
+    QStringList reports;
+    const QDir folder(rootSlot() + QStringLiteral("/child-reports"));
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files, QDir::Name)) {
+        if (seen.contains(entry.fileName()) || entry.size() == 0)
+            continue;
+        seen.insert(entry.fileName());
+        reports << entry.absoluteFilePath();
+    }
+    return reports;
 }
 
 void KTCrashSandbox::removeFolder()

@@ -30,6 +30,9 @@ public:
     QStringList opened() const { return opened_; }
     // Whether a path lies inside the folder.
     static bool contains(const QString& path);
+    // The files of sanitizer reports that the programs the program started wrote since the last
+    // call (the script host, the mail tool, a second copy of the program).
+    static QStringList childReports();
     // Removes the folder (after a walk without a finding).
     static void removeFolder();
 

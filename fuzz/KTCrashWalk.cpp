@@ -3,9 +3,15 @@
 #include "app/DVMainMenu.h"
 #include "app/DVMenu.h"
 #include "app/KTDocumentController.h"
+#include "core/data/KTDatabase.h"
 #include "document/MyDocument.h"
+#include "fuzz/KTCrashActors.h"
+#include "fuzz/KTCrashLedger.h"
 #include "fuzz/KTCrashSandbox.h"
+#include "fuzz/KTCrashTally.h"
 #include "fuzz/KTCrashWatchdog.h"
+#include "fuzz/KTCrashWork.h"
+#include "platform/KTEnvironment.h"
 #include "platform/KTDocumentControllerBase.h"
 #include "shell/tabs/TBTabItemIdentifier.h"
 #include "shell/tabs/TBTabItemLayer.h"
@@ -32,6 +38,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QThread>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -39,11 +48,9 @@
 #include <algorithm>
 #include <ctime>
 
-// The window system's door for input, as QTest uses it.
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
-                                      Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
-                                    const QString& text, bool autorepeat, ushort count);
+// Input goes through the window system's queue, as a person's does: the program takes it when
+// its event loop takes input (a loop that waits with input held back leaves it queued).
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -165,6 +172,17 @@ KTCrashWalk::KTCrashWalk(DVMenu* menu, const Options& options, QObject* parent)
     , options_(options)
 {
     qApp->installEventFilter(this);
+    ledger_ = new KTCrashLedger(this);
+    tally_ = new KTCrashTally;
+    tally_->require(options.requiredKinds, options.requiredActors);
+    actors_ = new KTCrashActors(ledger_, options.finder, this);
+    work_ = new KTCrashWork(this, ledger_, tally_, actors_);
+}
+
+KTCrashWalk::~KTCrashWalk()
+{
+    delete work_;
+    delete tally_;
 }
 
 bool KTCrashWalk::eventFilter(QObject* watched, QEvent* event)
@@ -216,14 +234,30 @@ void KTCrashWalk::resume()
     schedule();
 }
 
-void KTCrashWalk::openCopy()
+void KTCrashWalk::openCopy(const QString& package)
 {
-    ++copies_;
     openedAt_ = step_;
+    if (!package.isEmpty()) {
+        // The program starts again on a package it saved: what the walk saw accepted is there.
+        const QString missing = ledger_->checkPackageBeforeOpening(package);
+        if (!missing.isEmpty())
+            stop(missing, KTCrashWatchdog::kMisplacedWriteExit);
+        KTDocumentController::sharedDocumentController()->openPaths({package});
+        return;
+    }
+    ++copies_;
     const QString name = copies_ == 1 ? QStringLiteral("Sample.kelto") : QStringLiteral("Sample %1.kelto").arg(copies_);
     const QString path = KTCrashSandbox::home() + QLatin1Char('/') + name;
     copyFolder(options_.sample, path);
     KTDocumentController::sharedDocumentController()->openPaths({path});
+}
+
+void KTCrashWalk::stop(const QString& finding, int status)
+{
+    std::fprintf(stderr, "\n%s\n", qPrintable(finding));
+    KTCrashWatchdog::reportFinding(finding.section(QLatin1Char('\n'), 0, 0).left(200));
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 void KTCrashWalk::schedule()
@@ -241,12 +275,55 @@ void KTCrashWalk::turn()
         return;
     const bool outOfTime = options_.seconds > 0
                            && QDateTime::currentMSecsSinceEpoch() - started_ > qint64(options_.seconds) * 1000;
-    if (step_ >= options_.steps || outOfTime) {
+    // The last step's typing, the gestures it left and its check end before the walk does.
+    const bool stepUnderWay = !typing_.isEmpty() || !followUps_.empty() || ledger_->editing();
+    if ((step_ >= options_.steps && !stepUnderWay) || outOfTime) {
         finish();
         return;
     }
     // The next step's timer first: when this one opens an event loop, the walk goes on inside it.
     schedule();
+    // What the programs the program started reported (looked for a few times a second), and
+    // what the walk's own checks found.
+    const QStringList reports = ++turns_ % 16 == 0 ? KTCrashSandbox::childReports() : QStringList();
+    QString reported;
+    for (const QString& report : reports) {
+        QFile file(report);
+        const QString text = file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.read(200000)) : QString();
+        // The text reader is ended at its memory bound by the sanitizer's own limit: the bound
+        // working, no fault.
+        if (text.contains(QLatin1String("hard rss limit exhausted"))) {
+            std::fprintf(stderr, "crash finder: a program the walk's program started was ended at its memory bound (%s)\n",
+                         qPrintable(report));
+            continue;
+        }
+        reported += QStringLiteral("--- %1:\n").arg(report) + text;
+    }
+    if (!reported.isEmpty())
+        stop(reported + QStringLiteral("\nA program the walk's program started stopped at a sanitizer's report (above)"), 1);
+    if (!actors_->childFault().isEmpty())
+        stop(actors_->childFault(), 1);
+    actors_->turn(step_);
+    ledger_->watchDocuments();
+    const QString finding = ledger_->poll();
+    if (!finding.isEmpty())
+        stop(finding, KTCrashWatchdog::kMisplacedWriteExit);
+    tally_->noteShownViews();
+    if (!coveredAt_ && tally_->missing().isEmpty() && (!options_.requiredKinds.isEmpty() || !options_.requiredActors.isEmpty())) {
+        coveredAt_ = step_;
+        std::fprintf(stderr, "crash finder: every kind of view asked for entered and every actor called in by step %d\n", step_);
+    }
+    // Input the program has not taken yet (its event loop holds input back while work runs, or
+    // it is slow to come to it): the person waits for the program, as before a busy window.
+    if (QWindowSystemInterface::windowSystemEventsQueued() > 0)
+        return;
+    if (modifiersHeld_) {
+        KTEnvironment::setModifiersOverride({});
+        modifiersHeld_ = false;
+    }
+    // A key the program ignores goes into the queue ahead of this turn's input: when the next
+    // turn finds it still there, the program holds input back.
+    probeInput();
     if (!typing_.isEmpty()) {
         // The next key of a text being typed.
         const QPointer<QWidget> window = typingWindow_;
@@ -259,6 +336,22 @@ void KTCrashWalk::turn()
             typing_.clear();
         return;
     }
+    if (!followUps_.empty()) {
+        // What a step left to do at the next turns: the end of an edit, an actor meanwhile.
+        const std::function<void()> next = std::move(followUps_.front());
+        followUps_.pop_front();
+        ++depth_;
+        next();
+        --depth_;
+        return;
+    }
+    // An edit ended: the turns go by until its check is decided.
+    if (ledger_->deciding())
+        return;
+    if (ledger_->editing())
+        ledger_->abandonEdit(QStringLiteral("its end was lost"));
+    if (step_ >= options_.steps)
+        return;  // the walk ends at the next turn
     const int number = step_ + 1;
     Rng rng(options_.seed * 0x9E3779B97F4A7C15ULL + quint64(number) * 0xBF58476D1CE4E5B9ULL);
     std::optional<Step> step;
@@ -274,9 +367,10 @@ void KTCrashWalk::turn()
                 }
     }
     if (!step)
-        step = Step{QStringLiteral("wait"), [] {}};
+        step = Step{QStringLiteral("wait"), [] {}, QStringLiteral("nowhere"), QStringLiteral("wait")};
     step_ = number;
-    KTCrashWatchdog::noteStep(number, step->text);
+    tally_->count(step->place, step->action);
+    KTCrashWatchdog::noteStep(number, step->text, step->place, step->action);
     ++depth_;
     step->act();
     --depth_;
@@ -285,6 +379,16 @@ void KTCrashWalk::turn()
 void KTCrashWalk::finish()
 {
     done_ = true;
+    std::fprintf(stderr, "\n%s", qPrintable(tally_->summary()));
+    std::fprintf(stderr, "Edits checked where they landed: %d (%d of them stored)\n", ledger_->editsChecked(),
+                 ledger_->editsAccepted());
+    const QStringList missing = tally_->missing();
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "\n=== crash finder: seed %llu walked %d steps, but %s ===\n", (unsigned long long)options_.seed,
+                     step_, qPrintable(missing.join(QStringLiteral("; "))));
+        std::fflush(nullptr);
+        _exit(KTCrashWatchdog::kUnmetExit);
+    }
     KTCrashWatchdog::reportClean(step_, double(QDateTime::currentMSecsSinceEpoch() - started_) / 1000.0);
     KTCrashSandbox::removeFolder();
     // Open dialogs' event loops may still be on the stack: the walk ends here, the program with it.
@@ -398,11 +502,21 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::choose(Rng& rng)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<DVDocumentWindow*>(w) && w->isVisible())
             noDocument = false;
-    if (!modal && (reopen_ || (noDocument && step_ - openedAt_ > 25 && pick(rng, 3) == 0)))
-        return Step{QStringLiteral("open a new copy of the sample"), [this] {
+    // A walk asked to reach every kind of view and actor that has not by its second quarter, in
+    // a document without the sample's objects (a new one), goes back to a copy of the sample.
+    const bool lagging = step_ >= options_.steps / 4 && !tally_->missing().isEmpty() && step_ - openedAt_ > 25;
+    const bool elsewhere = lagging && !KTCrashActors::holdsBackgroundScripts(frontDocument(reachableWindows()));
+    if (!modal && (reopen_ || (noDocument && step_ - openedAt_ > 25 && pick(rng, 3) == 0) || (elsewhere && pick(rng, 8) == 0)))
+    {
+        const QString package = work_->packageToReopen(rng);
+        return Step{package.isEmpty() ? QStringLiteral("open a new copy of the sample")
+                                      : QStringLiteral("start again on “%1”").arg(QFileInfo(package).fileName()),
+                    [this, package] {
                         reopen_ = false;
-                        openCopy();
-                    }};
+                        openCopy(package);
+                    },
+                    QStringLiteral("desktop"), QStringLiteral("open a document")};
+    }
     QList<QWidget*> windows = reachableWindows();
     // Windows in the task bar (minimised, or the program hidden) come back as the person clicks
     // them there: always when nothing else shows, else now and then.
@@ -415,9 +529,13 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::choose(Rng& rng)
                         for (const QPointer<QWidget>& w : minimised)
                             if (w)
                                 w->showNormal();
-                    }};
+                    },
+                    QStringLiteral("desktop"), QStringLiteral("click")};
     if (windows.isEmpty())
-        return Step{QStringLiteral("wait"), [] {}};
+        return Step{QStringLiteral("wait"), [] {}, QStringLiteral("nowhere"), QStringLiteral("wait")};
+    // A question or panel is answered, as a person does, after a look around it.
+    if (modal && windows.contains(modal) && pick(rng, 100) < 35)
+        return answerStep(rng, modal);
     // Mostly in the modal window the person is answering.
     if (modal && windows.contains(modal) && pick(rng, 4) != 0)
         windows = {modal};
@@ -427,7 +545,27 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::choose(Rng& rng)
         return Step{QStringLiteral("press Escape in ") + describeWindow(modal), [target] {
                         if (target)
                             key(target, Qt::Key_Escape, Qt::NoModifier);
-                    }};
+                    },
+                    KTCrashTally::placeOf(modal), QStringLiteral("key")};
+    }
+    // Most steps where people work: inside the document's objects, in the window in front.
+    if (MyDocument* doc = modal ? nullptr : frontDocument(windows)) {
+        // An actor not called in yet, more often than not: a short walk calls each in. A walk
+        // asked to call in every actor calls in those it has not by its second quarter.
+        QStringList fresh;
+        for (const QString& a : KTCrashActors::names())
+            if (!tally_->called(a))
+                fresh << a;
+        const bool behind = !fresh.isEmpty() && !options_.requiredActors.isEmpty() && step_ >= options_.steps / 4;
+        if (options_.actors && pick(rng, 100) < (behind ? 15 : 4)) {
+            const QStringList& from = !fresh.isEmpty() && (behind || pick(rng, 3) != 0) ? fresh : KTCrashActors::names();
+            const QString actor = from.at(pick(rng, int(from.size())));
+            if (auto step = actorStep(rng, actor))
+                return step;
+        }
+        if (pick(rng, 100) < options_.workShare)
+            if (auto step = work_->step(rng, doc, windows))
+                return step;
     }
     const QList<QWidget*> widgets = widgetsIn(windows);
     const int roll = pick(rng, 100);
@@ -453,7 +591,58 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::choose(Rng& rng)
         return menuStep(rng, windows);
     if (roll < 97)
         return tabStep(rng, windows);
-    return Step{QStringLiteral("wait"), [] {}};
+    return Step{QStringLiteral("wait"), [] {}, QStringLiteral("nowhere"), QStringLiteral("wait")};
+}
+
+MyDocument* KTCrashWalk::frontDocument(const QList<QWidget*>& windows) const
+{
+    QWidget* front = nullptr;
+    if (QWidget* active = QApplication::activeWindow(); active && windows.contains(active) && qobject_cast<DVDocumentWindow*>(active))
+        front = active;
+    for (QWidget* w : windows)
+        if (!front && qobject_cast<DVDocumentWindow*>(w))
+            front = w;
+    if (!front)
+        return nullptr;
+    for (KTDocumentBase* doc : KTDocumentController::sharedDocumentController()->documents())
+        if (auto* my = qobject_cast<MyDocument*>(doc); my && my->window() == front && !my->isClosing())
+            return my;
+    return nullptr;
+}
+
+std::optional<KTCrashWalk::Step> KTCrashWalk::answerStep(Rng& rng, QWidget* modal)
+{
+    // One of its push buttons (OK, Cancel, Save, Don't Save, Open ...), else Escape.
+    QList<QAbstractButton*> buttons;
+    for (QPushButton* b : modal->findChildren<QPushButton*>())
+        if (b->isVisible() && b->isEnabled() && !b->visibleRegion().isEmpty() && b->window() == modal)
+            buttons << b;
+    QPointer<QWidget> target(modal);
+    if (buttons.isEmpty() || pick(rng, 5) == 0)
+        return Step{QStringLiteral("press Escape in ") + describeWindow(modal), [target] {
+                        if (target)
+                            key(target, Qt::Key_Escape, Qt::NoModifier);
+                    },
+                    KTCrashTally::placeOf(modal), QStringLiteral("answer")};
+    QAbstractButton* button = buttons.at(pick(rng, int(buttons.size())));
+    QPointer<QWidget> guard(button);
+    const QPoint at = button->rect().center();
+    return Step{QStringLiteral("answer with %1").arg(describe(button)), [this, guard, at] { mouse(guard, at, Click); },
+                KTCrashTally::placeOf(modal), QStringLiteral("answer")};
+}
+
+std::optional<KTCrashWalk::Step> KTCrashWalk::actorStep(Rng& rng, const QString& actor)
+{
+    MyDocument* doc = frontDocument(reachableWindows());
+    std::optional<KTCrashActors::Call> call = actors_->call(actor, doc, rng);
+    if (!call)
+        return std::nullopt;
+    const std::function<void()> act = call->act;
+    return Step{call->text, [this, actor, act] {
+                    tally_->noteActor(actor);
+                    act();
+                },
+                QStringLiteral("beside the person"), actor};
 }
 
 std::optional<KTCrashWalk::Step> KTCrashWalk::clickStep(Rng& rng, const QList<QWidget*>& widgets, int kind)
@@ -476,7 +665,8 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::clickStep(Rng& rng, const QList<QW
                              .arg(at.x())
                              .arg(at.y());
     QPointer<QWidget> guard(target);
-    return Step{text, [this, guard, at, kind] { mouse(guard, at, kind); }};
+    return Step{text, [this, guard, at, kind] { mouse(guard, at, kind); }, KTCrashTally::placeOf(target),
+                QLatin1String(verbs[kind])};
 }
 
 std::optional<KTCrashWalk::Step> KTCrashWalk::itemStep(Rng& rng, const QList<QWidget*>& widgets)
@@ -508,7 +698,8 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::itemStep(Rng& rng, const QList<QWi
                              .arg(shortened(index.data().toString()), describe(view));
     QPointer<QWidget> guard(port);
     const QPoint at = cell.center();
-    return Step{text, [this, guard, at, kind] { mouse(guard, at, kind); }};
+    return Step{text, [this, guard, at, kind] { mouse(guard, at, kind); }, KTCrashTally::placeOf(view),
+                QLatin1String(verbs[kind])};
 }
 
 QWidget* KTCrashWalk::keyWindow(const QList<QWidget*>& windows, Rng& rng) const
@@ -552,10 +743,12 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::keyStep(Rng& rng, const QList<QWid
     const QString text = QStringLiteral("press %1 in %2").arg(QLatin1String(k.name), describeWindow(window));
     const int code = k.key;
     const Qt::KeyboardModifiers modifiers = k.modifiers;
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
     return Step{text, [guard, code, modifiers] {
                     if (guard)
                         key(guard, code, modifiers);
-                }};
+                },
+                KTCrashTally::placeOf(focus), QStringLiteral("key")};
 }
 
 std::optional<KTCrashWalk::Step> KTCrashWalk::typeStep(Rng& rng, const QList<QWidget*>& widgets, bool paste)
@@ -599,7 +792,8 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::typeStep(Rng& rng, const QList<QWi
                         typingWindow_ = guard->window();
                         typing_ = typed;
                     }
-                }};
+                },
+                KTCrashTally::placeOf(target), pasting ? QStringLiteral("paste") : QStringLiteral("type")};
 }
 
 std::optional<KTCrashWalk::Step> KTCrashWalk::dragStep(Rng& rng, const QList<QWidget*>& widgets)
@@ -621,7 +815,7 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::dragStep(Rng& rng, const QList<QWi
                              .arg(to.x())
                              .arg(to.y());
     QPointer<QWidget> guard(target);
-    return Step{text, [this, guard, from, to] { drag(guard, from, to); }};
+    return Step{text, [this, guard, from, to] { drag(guard, from, to); }, KTCrashTally::placeOf(target), QStringLiteral("drag")};
 }
 
 std::optional<KTCrashWalk::Step> KTCrashWalk::closeWindowStep(Rng& rng, const QList<QWidget*>& windows)
@@ -631,7 +825,8 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::closeWindowStep(Rng& rng, const QL
     return Step{QStringLiteral("close the window ") + describeWindow(window), [guard] {
                     if (guard)
                         guard->close();
-                }};
+                },
+                KTCrashTally::placeOf(window), QStringLiteral("close a window")};
 }
 
 std::optional<KTCrashWalk::Step> KTCrashWalk::menuStep(Rng& rng, const QList<QWidget*>& windows)
@@ -678,7 +873,8 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::menuStep(Rng& rng, const QList<QWi
                         QApplication::setActiveWindow(at);
                     if (action && action->isEnabled())
                         action->trigger();
-                }};
+                },
+                QStringLiteral("menus"), QStringLiteral("menu item")};
 }
 
 std::optional<KTCrashWalk::Step> KTCrashWalk::tabStep(Rng& rng, const QList<QWidget*>& windows)
@@ -705,7 +901,8 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::tabStep(Rng& rng, const QList<QWid
     QPointer<QWidget> guard(chosen.first);
     const QString text = close ? QStringLiteral("click the × of the tab “%1”").arg(chosen.second->name())
                                : QStringLiteral("click the tab “%1”").arg(chosen.second->name());
-    return Step{text, [this, guard, at] { mouse(guard, at, Click); }};
+    return Step{text, [this, guard, at] { mouse(guard, at, Click); }, QStringLiteral("tab bar"),
+                close ? QStringLiteral("close a tab") : QStringLiteral("click")};
 }
 
 std::optional<KTCrashWalk::Step> KTCrashWalk::popupStep(Rng& rng, QWidget* popup)
@@ -716,7 +913,8 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::popupStep(Rng& rng, QWidget* popup
         return Step{QStringLiteral("press Escape in the popup ") + describe(popup), [guard] {
                         if (guard)
                             key(guard, Qt::Key_Escape, Qt::NoModifier);
-                    }};
+                    },
+                    QStringLiteral("menus"), QStringLiteral("key")};
     if (auto* menu = qobject_cast<QMenu*>(popup)) {
         QList<QAction*> actions;
         for (QAction* a : menu->actions())
@@ -728,11 +926,12 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::popupStep(Rng& rng, QWidget* popup
                                 key(guard, Qt::Key_Down, Qt::NoModifier);
                             if (guard)
                                 key(guard, Qt::Key_Return, Qt::NoModifier);
-                        }};
+                        },
+                        QStringLiteral("menus"), QStringLiteral("key")};
         QAction* a = actions.at(pick(rng, int(actions.size())));
         const QPoint at = menu->actionGeometry(a).center();
         return Step{QStringLiteral("choose “%1” in the menu").arg(withoutMnemonic(a->text())),
-                    [this, guard, at] { mouse(guard, at, Click); }};
+                    [this, guard, at] { mouse(guard, at, Click); }, QStringLiteral("menus"), QStringLiteral("menu item")};
     }
     const QList<QWidget*> widgets = widgetsIn({popup});
     if (roll < 60)
@@ -751,20 +950,51 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::plantedStep()
                         volatile unsigned long spin = 0;
                         while (std::clock() - begin < 120 * CLOCKS_PER_SEC)
                             spin = spin + 1;
-                    }};
+                    },
+                    QStringLiteral("nowhere"), QStringLiteral("planted")};
     if (options_.plant == QLatin1String("use-after-free"))
         return Step{QStringLiteral("(the finder's own check) read freed memory"), [] {
                         auto* freed = new int[8]{};
                         volatile int* read = freed;
                         delete[] freed;
                         std::printf("%d\n", read[3]);
-                    }};
+                    },
+                    QStringLiteral("nowhere"), QStringLiteral("planted")};
+    if (options_.plant == QLatin1String("wait"))
+        return Step{QStringLiteral("(the finder's own check) hold the window's thread in a wait"), [] { QThread::msleep(4000); },
+                    QStringLiteral("nowhere"), QStringLiteral("planted")};
+    if (options_.plant == QLatin1String("misplaced-write"))
+        return Step{QStringLiteral("(the finder's own check) write a value typed for record 1 into record 2"),
+                    [this] {
+                        MyDocument* doc = nullptr;
+                        for (KTDocumentBase* base : KTDocumentController::sharedDocumentController()->documents())
+                            if (auto* my = qobject_cast<MyDocument*>(base); my && my->database())
+                                doc = my;
+                        if (!doc)
+                            return;
+                        ledger_->watchDocuments();
+                        ledger_->beginEdit({doc, QStringLiteral("Orders"), 1, QStringLiteral("Item"), QStringLiteral("planted"),
+                                            QStringLiteral("grid cell"), QStringLiteral("Return"), true, {}},
+                                           step_);
+                        doc->database()->executeQuery(QStringLiteral("UPDATE Orders SET Item = 'planted' WHERE id = 2"));
+                        ledger_->setTyped(QStringLiteral("planted"));
+                        ledger_->committed();
+                    },
+                    QStringLiteral("nowhere"), QStringLiteral("planted")};
+    if (options_.plant == QLatin1String("child-fault"))
+        return Step{QStringLiteral("(the finder's own check) start a program that reads freed memory"),
+                    [this] {
+                        auto* process = new QProcess(this);
+                        process->setProcessChannelMode(QProcess::ForwardedChannels);
+                        process->start(options_.finder, {QStringLiteral("--second-copy"), QStringLiteral("crash"), QString()});
+                    },
+                    QStringLiteral("nowhere"), QStringLiteral("planted")};
     return std::nullopt;
 }
 
 // ---- Input through the window system -------------------------------------------------------------
 
-void KTCrashWalk::mouse(const QPointer<QWidget>& target, QPoint at, int kind)
+void KTCrashWalk::mouse(const QPointer<QWidget>& target, QPoint at, int kind, Qt::KeyboardModifiers modifiers)
 {
     // The gesture goes on at the same place of the same window whatever the press did (closed
     // the target, opened a menu): a person lets the button go where it was pressed.
@@ -773,15 +1003,28 @@ void KTCrashWalk::mouse(const QPointer<QWidget>& target, QPoint at, int kind)
     QWidget* top = target->window();
     const QPointer<QWindow> handle = top->windowHandle();
     const QPoint inWindow = target->mapTo(top, at);
+    // A click on a window that is not the active one makes it active first, as the window
+    // manager does (a popup and a window a modal one blocks take no activation).
+    if (top != QApplication::activeWindow() && !QApplication::activePopupWidget() && top->windowType() != Qt::ToolTip
+        && top->windowType() != Qt::Popup && (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == top))
+        QApplication::setActiveWindow(top);
+    if (!target)
+        return;
     // A window that went (hidden by the press before: a message box answered) takes nothing more:
     // the window system sends nothing to a window no longer shown.
     const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
         if (!handle || !handle->isVisible())
             return false;
-        qt_handleMouseEvent(handle, inWindow, handle->mapToGlobal(inWindow), buttons, button, type, Qt::NoModifier,
-                            timestamp_);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            handle, ulong(timestamp_), QPointF(inWindow), QPointF(handle->mapToGlobal(inWindow)), buttons, button, type, modifiers);
         return true;
     };
+    // Keys held with the mouse are held for the whole gesture (until the next turn: the program
+    // takes the gesture from its queue meanwhile), as the program asks them.
+    if (modifiers != Qt::NoModifier) {
+        KTEnvironment::setModifiersOverride([modifiers] { return modifiers; });
+        modifiersHeld_ = true;
+    }
     timestamp_ += 1000;  // never a double click with an earlier click
     const Qt::MouseButton button = kind == RightClick ? Qt::RightButton : Qt::LeftButton;
     if (!send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton) || !send(QEvent::MouseButtonPress, button, button)
@@ -805,8 +1048,9 @@ void KTCrashWalk::drag(const QPointer<QWidget>& target, QPoint from, QPoint to)
         if (!handle || !handle->isVisible())
             return false;
         const QPoint inWindow = at + offset;
-        qt_handleMouseEvent(handle, inWindow, handle->mapToGlobal(inWindow), buttons, button, type, Qt::NoModifier,
-                            timestamp_);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            handle, ulong(timestamp_), QPointF(inWindow), QPointF(handle->mapToGlobal(inWindow)), buttons, button, type,
+            Qt::NoModifier);
         timestamp_ += 30;
         return true;
     };
@@ -824,9 +1068,22 @@ void KTCrashWalk::key(QWidget* window, int code, Qt::KeyboardModifiers modifiers
     QPointer<QWindow> handle = window ? window->window()->windowHandle() : nullptr;
     if (!handle || !handle->isVisible())
         return;
-    qt_handleKeyEvent(handle, QEvent::KeyPress, code, modifiers, text, false, 1);
-    if (handle && handle->isVisible())
-        qt_handleKeyEvent(handle, QEvent::KeyRelease, code, modifiers, text, false, 1);
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(handle, QEvent::KeyPress, code,
+                                                                                        modifiers, text, false, 1);
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(handle, QEvent::KeyRelease, code,
+                                                                                        modifiers, text, false, 1);
+}
+
+void KTCrashWalk::probeInput()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowHandle())
+                window = w;
+    if (QWindow* handle = window ? window->windowHandle() : nullptr; handle && handle->isVisible())
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(handle, QEvent::KeyRelease, 0,
+                                                                                            Qt::NoModifier);
 }
 
 void KTCrashWalk::typeText(QWidget* window, const QString& text)

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <deque>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QString>
@@ -22,6 +23,11 @@
 #include <random>
 
 class DVMenu;
+class MyDocument;
+class KTCrashActors;
+class KTCrashLedger;
+class KTCrashTally;
+class KTCrashWork;
 class QWidget;
 
 class KTCrashWalk : public QObject {
@@ -36,9 +42,23 @@ public:
         QString plant;         // "stall" or "use-after-free": the finder's own check
         int plantAt = 0;       // the step that plants it
         QString sample;        // the package copied for each document opened
+        QString finder;        // this program, started again as a second copy
+        bool actors = true;    // the others at work beside the person are called in
+        int workShare = 90;    // of a hundred steps in a document window, so many where people work
+        QStringList requiredKinds;   // the walk fails when it entered no view of one of these kinds ...
+        QStringList requiredActors;  // ... or called in none of these actors
+    };
+
+    // One step: its words, what it does, where it acts and what kind of step it is (counted).
+    struct Step {
+        QString text;
+        std::function<void()> act;
+        QString place;
+        QString action;
     };
 
     KTCrashWalk(DVMenu* menu, const Options& options, QObject* parent = nullptr);
+    ~KTCrashWalk() override;
 
     // Opens the first copy of the sample and walks once its window shows.
     void start();
@@ -50,16 +70,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Step {
-        QString text;
-        std::function<void()> act;
-    };
+    friend class KTCrashWork;
     using Rng = std::mt19937_64;
 
     void schedule();
     void turn();
     void finish();
-    void openCopy();
+    // Stops the walk at a finding of the walk's own (printed with the steps); never returns.
+    [[noreturn]] void stop(const QString& finding, int status);
+    void openCopy(const QString& package = QString());
+    std::optional<Step> actorStep(Rng& rng, const QString& actor);
+    // A question, sheet or panel answered: one of its buttons clicked, or Escape.
+    std::optional<Step> answerStep(Rng& rng, QWidget* modal);
     std::optional<Step> choose(Rng& rng);
 
     // What a person can reach now.
@@ -81,12 +103,16 @@ private:
     std::optional<Step> tabStep(Rng& rng, const QList<QWidget*>& windows);
     std::optional<Step> popupStep(Rng& rng, QWidget* popup);
     std::optional<Step> plantedStep();
+    // The document of the window a step acts in: the front document window the person reaches.
+    MyDocument* frontDocument(const QList<QWidget*>& windows) const;
 
     // Input through the window system.
-    void mouse(const QPointer<QWidget>& target, QPoint at, int kind);
+    void mouse(const QPointer<QWidget>& target, QPoint at, int kind, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void drag(const QPointer<QWidget>& target, QPoint from, QPoint to);
     static void key(QWidget* window, int key, Qt::KeyboardModifiers modifiers, const QString& text = QString());
     static void typeText(QWidget* window, const QString& text);
+    // Puts a key the program ignores into the input queue (see turn()).
+    static void probeInput();
     QWidget* keyWindow(const QList<QWidget*>& windows, Rng& rng) const;
 
     static QString describe(QWidget* widget);
@@ -104,8 +130,19 @@ private:
     qint64 started_ = 0;
     qint64 settledAt_ = 0;  // when the start was over
     int timestamp_ = 1000;
+    quint64 turns_ = 0;
+    int coveredAt_ = 0;  // the step by which the walk had gone everywhere it was asked to
+    bool modifiersHeld_ = false;  // keys held for the last gesture
     quint64 shows_ = 0;
     QPointer<QWidget> typingWindow_;  // a text being typed, one key a turn
     QString typing_;
+    // What follows a step at the next turns, one a turn, once its text is typed (the end of an
+    // edit, an actor called in meanwhile).
+    std::deque<std::function<void()>> followUps_;
+    KTCrashLedger* ledger_ = nullptr;
+    KTCrashTally* tally_ = nullptr;
+    KTCrashActors* actors_ = nullptr;
+    KTCrashWork* work_ = nullptr;
+
     QHash<QObject*, quint64> order_;  // windows in the order they first showed
 };

@@ -72,7 +72,7 @@ void KTTabViewItem::setView(QWidget* view)
         old->hide();
         old->setParent(nullptr);
         if (KTWorkHold::holdsWithin(old) || KTWorkHold::nestedLoopRuns())
-            KTWorkHold::deleteWhenFree(old);  // once the work inside it, or the loop, has ended
+            deleteView(old);  // once the work inside it, or the loop, has ended; told to retire first
         else
             old->deleteLater();
     }

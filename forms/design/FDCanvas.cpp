@@ -30,6 +30,7 @@
 #include <QUndoStack>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -111,12 +112,15 @@ QList<FDCanvas::GridLine> FDCanvas::gridLines(const QSize& size, int s, int k)
     const int w = size.width(), h = size.height();
     const int nx = int(std::ceil(double(w) / s)), ny = int(std::ceil(double(h) / s));
     auto major = [k](int i) { return k >= 1 && i % k == 0; };
+    // A line where no rectangle of a pixel fits (a spacing typed as wide as a number goes) is not
+    // drawn: it lies far past the canvas.
+    const auto fits = [s](int i) { return qint64(s) * i < std::numeric_limits<int>::max(); };
     for (int pass = 0; pass < 2; ++pass) {
         const bool wantMajor = pass == 1;
-        for (int i = 1; i <= nx; ++i)
+        for (int i = 1; i <= nx && fits(i); ++i)
             if (major(i) == wantMajor)
                 lines.append({QRect(s * i, 0, 1, h), wantMajor});
-        for (int i = 1; i <= ny; ++i)
+        for (int i = 1; i <= ny && fits(i); ++i)
             if (major(i) == wantMajor)
                 lines.append({QRect(0, s * i, w, 1), wantMajor});
     }

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSet>
+#include <limits>
 
 namespace {
 
@@ -324,6 +325,9 @@ TEST_F(FormDesignTest, GridLinesEveryMinorSpacingWithEveryKthMajor)
     // An interval below 1 draws every line minor rather than dividing by nothing.
     for (const FDCanvas::GridLine& l : FDCanvas::gridLines(QSize(50, 50), 10, 0))
         EXPECT_FALSE(l.major);
+    // A spacing typed as large as a number goes draws no line where no rectangle fits.
+    EXPECT_TRUE(FDCanvas::gridLines(QSize(1000000, 1000000), std::numeric_limits<int>::max(), 7).isEmpty());
+    EXPECT_EQ(FDCanvas::gridLines(QSize(100, 100), std::numeric_limits<int>::max() / 2 + 1, 0).size(), 2);
 
     // The picture: white background, minor and major colours where the lines are.
     canvas->resize(100, 30);

@@ -28,6 +28,27 @@ TEST(ImageEffects, BlurSpreadsAPointAndSoftensTheEdges)
     EXPECT_LT(qAlpha(soft.pixel(0, 0)), 255);             // beyond the edge counts as clear
 }
 
+// A wide blur (made on a smaller copy) spreads an edge as the Gaussian of its radius does: half
+// way at the edge, a smooth ramp that is all but done three radii away on either side.
+TEST(ImageEffects, AWideBlurSpreadsAnEdgeOverThreeRadii)
+{
+    const float radius = 18.0f;
+    QImage edge(480, 120, QImage::Format_ARGB32_Premultiplied);
+    edge.fill(Qt::transparent);
+    QPainter(&edge).fillRect(QRect(0, 0, 240, 120), Qt::white);
+    const QImage blurred = Effects::blurAmount(edge, radius, false);
+    ASSERT_EQ(blurred.size(), edge.size());
+    const auto alphaAt = [&](int x) { return qAlpha(blurred.pixel(x, 60)); };
+    EXPECT_NEAR(alphaAt(240), 128, 20);
+    EXPECT_GE(alphaAt(240 - 3 * int(radius)), 245);
+    EXPECT_LE(alphaAt(240 + 3 * int(radius)), 10);
+    for (int x = 130; x < 350; ++x)
+        EXPECT_GE(alphaAt(x) + 1, alphaAt(x + 1)) << "no ramp at " << x;
+    // Within a radius of the edge the ramp is neither cut short nor flat.
+    EXPECT_GT(alphaAt(240 - int(radius)), 190);
+    EXPECT_LT(alphaAt(240 - int(radius)), 240);
+}
+
 TEST(ImageEffects, ImageViewAndCropping)
 {
     QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
