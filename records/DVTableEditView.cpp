@@ -493,10 +493,17 @@ int DVTableEditView::cacheColumn(const QString& field) const
     return int(queryFields_.indexOf(field));
 }
 
+void DVTableEditView::beginReset()
+{
+    if (tableView_ && tableView_->isTypingIntoCell())
+        tableView_->commitEditing();
+    beginResetModel();
+}
+
 void DVTableEditView::requery()
 {
-    // What is being typed into a cell goes to its record first: rows read anew close the
-    // grid's editors.
+    // What is being typed into a cell goes to its record first, also where the rows kept are
+    // only drawn again.
     if (tableView_ && tableView_->isTypingIntoCell())
         tableView_->commitEditing();
     // A refresh over rows that stayed as they were counted reads again only what is shown: the
@@ -521,7 +528,7 @@ void DVTableEditView::requery()
     followBottom_ = false;
     pendingRow_ = -1;
     pendingRecord_ = -1;
-    beginResetModel();
+    beginReset();
     hasResult_ = false;
     queryFields_.clear();
     if (tableIsKnown()) {
@@ -582,7 +589,7 @@ void DVTableEditView::refresh()
 
 void DVTableEditView::clearResultsTableView()
 {
-    beginResetModel();
+    beginReset();
     fields_ = QStringList{QStringLiteral("")};
     types_ = QStringList{QString()};
     headerCells_.clear();
@@ -608,7 +615,7 @@ void DVTableEditView::resetColumns()
     // anew (no sort shown) and the formats and options read again.
     const bool sameColumns = refreshing_ && hasResult_ && fields == fields_ && types == types_;
     if (!sameColumns)
-        beginResetModel();
+        beginReset();
     fields_ = fields;
     types_ = types;
     headerCells_.clear();

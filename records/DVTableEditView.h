@@ -253,6 +253,10 @@ signals:
     void rowsCounted();
 
 private:
+    // Every laying out anew of the rows or the columns closes the grid's editors: what is being
+    // typed into a cell goes to its record first (a column moved, the columns of a changed design
+    // shown, the rows read again).
+    void beginReset();
     // The date typed into a Date column (its own form or any form a date is typed in); an
     // invalid date when the text is none.
     QDateTime typedDate(int column, const QString& text) const;

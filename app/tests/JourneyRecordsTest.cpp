@@ -24,6 +24,8 @@
 #include "records/DVTableRowCache.h"
 #include "scripting/runner/KTJavascriptRunController.h"
 #include "design/FieldDesign.h"
+#include "core/data/RelationshipDefinition.h"
+#include "shell/bars/DVPathBar.h"
 #include "shell/datapanel/DVDataPanel.h"
 #include "toolkit/controls/RNArrayTableView.h"
 #include "toolkit/controls/RNArrayTableViewScrollView.h"
@@ -2187,5 +2189,197 @@ TEST_F(JourneyRecords, ReturnAndTabOverEmptyCellsWriteNothing)
         doc->updateChangeCount(KTDocumentBase::ChangeCleared);
         choose(QStringLiteral("Close"));
         ASSERT_TRUE(settleUntil([&] { return controller()->documents().isEmpty(); }));
+    }
+}
+
+// A double-clicked Text cell of a table of every kind of field, a key typed, then a click on
+// another cell: of the same record, of another record, a check box, a pop-up, a date, a number, a
+// list, a path, the id; with the Data window hidden and shown. What was typed is stored in the
+// record the cell showed, each time.
+TEST_F(JourneyRecords, WhatIsTypedIntoACellIsStoredWhereverTheNextClickGoes)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    ASSERT_TRUE(makeTable(doc, QStringLiteral("Books"),
+                          {"Title:Text", "Pages:Number", "Published:Date", "Read:Yes/No", "Tags:List", "Genre:Options",
+                           "File:File Path", "Notes:Text"}));
+    db->executeQuery("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 6) "
+                     "INSERT INTO Books (Title, Pages, Read, Genre, File) SELECT 'Book ' || x, 100 + x, 0, 'A', 'book' || x FROM n");
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Books"));
+    ASSERT_NE(view, nullptr);
+    DVTableDataTableView* grid = view->tableView();
+    const int notes = columnNamed(grid->model(), QStringLiteral("Notes"));
+    const auto cellAt = [&](int row, const char* field) {
+        return grid->visualRect(grid->model()->index(row, columnNamed(grid->model(), QString::fromLatin1(field)))).center();
+    };
+    const auto others = [&] { return stored(db, "SELECT group_concat(Title || Pages || Read || Genre || File, ' ') FROM Books"); };
+    const QString before = others();
+    const struct {
+        int row;  // the record clicked next: the one typed into (0) or another
+        const char* field;
+    } clicks[] = {{0, "Title"}, {1, "Notes"}, {2, "Title"}, {0, "Pages"}, {0, "Read"},
+                  {0, "Genre"}, {0, "Published"}, {0, "Tags"}, {0, "File"}, {3, "id"}};
+    DVDataPanel* panel = DVDataPanel::sharedManager();
+    for (const bool dataWindow : {false, true}) {
+        if (dataWindow) {
+            QApplication::setActiveWindow(doc->window());
+            doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"))->sendAction();
+            ASSERT_TRUE(settleUntil([&] { return panel->panel()->isVisible(); }));
+        }
+        int typedRow = 0;
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(std::string(click.field) + (click.row == 0 ? " of the record" : " of another record")
+                         + (dataWindow ? ", the Data window shown" : ""));
+            typedRow = (typedRow + 1) % 6;
+            const qint64 id = view->rowidAt(typedRow);
+            QApplication::setActiveWindow(grid->window());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(typedRow, notes)).center());
+            ASSERT_TRUE(settleUntil([&] { return grid->isEditingCell(); }));
+            type(grid, QStringLiteral("Z"));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellAt((typedRow + click.row) % 6, click.field));
+            ASSERT_TRUE(settleUntil([&] { return stored(db, "SELECT Notes FROM Books WHERE id = " + QString::number(id)) == "Z"; }))
+                << "the record holds " << stored(db, "SELECT quote(Notes) FROM Books WHERE id = " + QString::number(id)).toStdString()
+                << "; said: " << shownAlertText().toStdString();
+            EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            if (grid->isTypingIntoCell())
+                press(grid, Qt::Key_Escape);
+            db->executeQuery("UPDATE Books SET Notes = NULL, Read = 0");
+        }
+    }
+    EXPECT_EQ(others(), before) << "only the Notes typed into changed";
+}
+
+// A column dragged to another place while a cell is typed into (a Text cell, a List cell's
+// editor): what was typed goes to the record and field it was typed into, and the next click on
+// a cell leaves it there.
+TEST_F(JourneyRecords, AColumnDraggedWhileACellIsTypedIntoKeepsWhatWasTyped)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    ASSERT_TRUE(makeTable(doc, QStringLiteral("Books"), {"Title:Text", "Tags:List", "Notes:Text"}));
+    db->executeQuery("INSERT INTO Books (Title, Notes) VALUES ('First', 'one'), ('Second', 'two'), ('Third', 'three')");
+    DVTableEditView* view = openGrid(doc, QStringLiteral("Books"));
+    ASSERT_NE(view, nullptr);
+    DVTableDataTableView* grid = view->tableView();
+    QHeaderView* header = grid->horizontalHeader();
+    const auto column = [&](const char* field) { return columnNamed(grid->model(), QString::fromLatin1(field)); };
+    const auto headerAt = [&](int c) { return QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2); };
+    // The header of the Title column dragged by the mouse to the far end, or back to the first
+    // place after the id from there.
+    const auto dragTitle = [&] {
+        const int title = column("Title"), last = header->count() - 1;
+        const QPoint from = headerAt(title);
+        const QPoint to = title == last ? QPoint(header->sectionViewportPosition(1) + 2, from.y())
+                                        : QPoint(header->sectionViewportPosition(last) + header->sectionSize(last) - 2, from.y());
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        const int step = to.x() > from.x() ? 8 : -8;
+        for (int x = from.x(); step > 0 ? x <= to.x() : x >= to.x(); x += step) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, from.y()), header->viewport()->mapToGlobal(QPointF(x, from.y())),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &move);
+        }
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    };
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* stored;  // as the table holds it
+    } cases[] = {{"Notes", "Z", "Z"}, {"Tags", "red, blue", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString order = view->columnNames().join(QLatin1Char(' '));
+        QApplication::setActiveWindow(grid->window());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           grid->visualRect(grid->model()->index(1, column(c.field))).center());
+        ASSERT_TRUE(settleUntil([&] { return grid->isTypingIntoCell(); }));
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        type(grid, QString::fromLatin1(c.typed));
+        dragTitle();
+        ASSERT_NE(view->columnNames().join(QLatin1Char(' ')), order) << "the column did not move";
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(2, column("Title"))).center());
+        settle();
+        const QString held = stored(db, QStringLiteral("SELECT %1 FROM Books WHERE id = 2").arg(QString::fromLatin1(c.field)));
+        if (c.stored)
+            EXPECT_EQ(held, QString::fromLatin1(c.stored)) << shownAlertText().toStdString();
+        else
+            EXPECT_EQ(KTDatabase::arrayFromList(held), QStringList({"red", "blue"})) << held.toStdString();
+        EXPECT_EQ(stored(db, "SELECT group_concat(Title, ' ') FROM Books"), QStringLiteral("First Second Third"));
+        EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+    }
+}
+
+// A shelf's books opened with the Edit of its Books cell; a book's Notes double-clicked and typed
+// into; then the path bar's first place clicked, back to the shelves (the books' list closes), or
+// another cell of the books clicked. What was typed is stored in the book it was typed into.
+TEST_F(JourneyRecords, WhatIsTypedIntoALinkedRecordIsStoredWhenThePersonGoesBack)
+{
+    MyDocument* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    KTDatabase* db = doc->database();
+    ASSERT_TRUE(makeTable(doc, QStringLiteral("Shelves"), {"Name:Text", "Books:Relationship"}));
+    ASSERT_TRUE(makeTable(doc, QStringLiteral("Books"), {"Title:Text", "Pages:Number", "Notes:Text", "Shelf:Relationship"}));
+    KTDict relationships = doc->relationships();
+    KTList lines = KTList::make();
+    lines.append(RelationshipDefinition::makeLine("Shelves", "Books", "Books", "Shelf", RelationshipDefinition::ManyToMany));
+    relationships.set(RelationshipDefinition::kLines, lines);
+    doc->setRelationships(relationships);
+    db->executeQuery("INSERT INTO Shelves (id, Name, Books) VALUES (1, 'Top', '1,2')");
+    db->executeQuery("INSERT INTO Books (id, Title, Pages, Shelf) VALUES (1, 'First', 10, '1'), (2, 'Second', 20, '1')");
+    DVTableEditView* shelves = openGrid(doc, QStringLiteral("Shelves"));
+    ASSERT_NE(shelves, nullptr);
+    auto* container = qobject_cast<DVTableEditContainer*>(selectedController(doc));
+    ASSERT_NE(container, nullptr);
+    const struct {
+        const char* what;
+        const char* field;
+        const char* typed;
+        bool back;  // the path bar's first place clicked, else another cell of the books
+    } cases[] = {{"Notes, then back", "Notes", "Z", true},
+                 {"Notes, then another cell", "Notes", "Y", false},
+                 {"Pages, then back", "Pages", "33", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DVTableDataTableView* top = shelves->tableView();
+        const QRect edit = top->visualRect(top->model()->index(0, columnNamed(top->model(), QStringLiteral("Books"))));
+        QApplication::setActiveWindow(top->window());
+        QTest::mouseClick(top->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edit.x() + 12, edit.center().y()));
+        ASSERT_TRUE(settleUntil([&] { return container->activeEditor()->pureName() == QLatin1String("Books"); }));
+        DVTableEditView* books = container->activeEditor();
+        DVTableDataTableView* grid = books->tableView();
+        ASSERT_TRUE(settleUntil([&] { return books->rowCount() == 2; }));
+        const int row = books->rowOfRecord(2, 1);
+        const int column = columnNamed(grid->model(), QString::fromLatin1(c.field));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(row, column)).center());
+        ASSERT_TRUE(settleUntil([&] { return grid->isEditingCell(); }));
+        type(grid, QString::fromLatin1(c.typed));
+        if (c.back) {
+            DVPathBar* bar = container->pathBar();
+            ASSERT_FALSE(bar->xCoords().isEmpty());
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(int(bar->xCoords().first() + bar->widths().first() / 2), bar->height() / 2));
+        } else {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              grid->visualRect(grid->model()->index(1 - row, columnNamed(grid->model(), QStringLiteral("Title")))).center());
+        }
+        settle();
+        const QString held = stored(db, QStringLiteral("SELECT %1 FROM Books WHERE id = 2").arg(QString::fromLatin1(c.field)));
+        if (QLatin1String(c.field) == QLatin1String("Pages"))
+            EXPECT_EQ(held.toDouble(), QString::fromLatin1(c.typed).toDouble()) << shownAlertText().toStdString();
+        else
+            EXPECT_EQ(held, QString::fromLatin1(c.typed)) << shownAlertText().toStdString();
+        EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+        if (!c.back) {
+            DVPathBar* bar = container->pathBar();
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(int(bar->xCoords().first() + bar->widths().first() / 2), bar->height() / 2));
+        }
+        ASSERT_TRUE(settleUntil([&] { return container->activeEditor() == shelves; }));
+        EXPECT_EQ(stored(db, "SELECT group_concat(Title, ' ') FROM Books"), QStringLiteral("First Second"));
     }
 }

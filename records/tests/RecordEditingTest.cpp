@@ -304,6 +304,48 @@ TEST(RecordEditing, DraggingAColumnReordersTheFields)
     EXPECT_FALSE(shop.doc.isDocumentEdited());
 }
 
+// The grid's columns laid out anew while a cell is typed into (a column moved, the columns of a
+// changed design shown): what was typed goes to the record and field it was typed into first.
+TEST(RecordEditing, ColumnsLaidOutAnewKeepWhatIsTypedIntoACell)
+{
+    Shop shop;
+    DVTableEditView view("Items", shop.db.get(), nullptr, QString(), &shop.doc);
+    view.refresh();
+    DVTableDataTableView* grid = view.tableView();
+    const auto typeInto = [&](const QString& field, int row, const QString& text) {
+        ASSERT_EQ(grid->newEditColumn(int(view.columnNames().indexOf(field)), row), row);
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+        ASSERT_TRUE(editor);
+        editor->setText(text);
+        editor->setModified(true);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> layOut;
+    } cases[] = {
+        {"a column moved", [&] { grid->horizontalHeader()->moveSection(1, 3); }},
+        {"a field's type changed in the design, shown", [&] {
+             KTDict design = shop.db->tableDesign("Items");
+             for (KTDict field : design.list("Fields").dicts())
+                 if (field.string("Name") == "Size")
+                     field.set("Type", "Text");
+             ASSERT_TRUE(shop.db->updateTableDesign("Items", design));
+             ASSERT_EQ(shop.db->typeForTable("Items", "Size"), "Text");
+             view.refresh();
+         }},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto("Note", row, QStringLiteral("typed %1").arg(row));
+        c.layOut();
+        EXPECT_FALSE(grid->isEditingCell());
+        EXPECT_EQ(shop.stored(QStringLiteral("SELECT Note FROM Items WHERE id = %1").arg(row + 1)), QStringLiteral("typed %1").arg(row));
+        EXPECT_EQ(shop.stored("SELECT group_concat(Name, ' ') FROM Items"), "Cup Jug Pot");
+        ++row;
+    }
+}
+
 TEST(RecordEditing, RowMovesAndTheRowField)
 {
     Shop shop;
