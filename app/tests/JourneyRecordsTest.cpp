@@ -2250,6 +2250,38 @@ TEST_F(JourneyRecords, WhatIsTypedIntoACellIsStoredWhereverTheNextClickGoes)
         }
     }
     EXPECT_EQ(others(), before) << "only the Notes typed into changed";
+
+    // Typed, then the window's close button, File ▸ Close or Quit answered Cancel: what was typed
+    // is in the record as the question comes; typed into again and another cell clicked, the
+    // record holds what the cell showed.
+    panel->panel()->hide();
+    for (const char* door : {"the close button", "Close", "Quit Kelto"}) {
+        SCOPED_TRACE(door);
+        const qint64 id = view->rowidAt(2);
+        const auto notes2 = [&] { return stored(db, "SELECT Notes FROM Books WHERE id = " + QString::number(id)); };
+        QApplication::setActiveWindow(grid->window());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(2, notes)).center());
+        ASSERT_TRUE(settleUntil([&] { return grid->isEditingCell(); }));
+        type(grid, QStringLiteral("V"));
+        if (QLatin1String(door) == QLatin1String("the close button"))
+            doc->window()->close();
+        else
+            choose(QString::fromLatin1(door));
+        ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("Cancel")) != nullptr; })) << "nothing was asked";
+        EXPECT_EQ(notes2(), QStringLiteral("V"));
+        ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+        EXPECT_EQ(quits_, 0);
+        QApplication::setActiveWindow(grid->window());
+        type(grid, QStringLiteral("X"));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "the key went to no cell";
+        const QString shown = editor->text();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellAt(4, "Title"));
+        EXPECT_TRUE(settleUntil([&] { return notes2() == shown; })) << notes2().toStdString() << " / " << shown.toStdString();
+        EXPECT_TRUE(shownAlertText().isEmpty()) << shownAlertText().toStdString();
+        db->executeQuery("UPDATE Books SET Notes = NULL");
+    }
+    EXPECT_EQ(others(), before);
 }
 
 // A column dragged to another place while a cell is typed into (a Text cell, a List cell's
