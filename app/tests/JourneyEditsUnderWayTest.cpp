@@ -807,3 +807,55 @@ TEST_F(JourneyEditsUnderWay, WhatIsTypedAfterAQuestionAnsweredCancelLands)
     }
 }
 
+
+// Keys that reach the Data window before the window system has made it the active window (its
+// writes still suspended) are written when the person then chooses another cell of the grid or
+// closes the window, into the record the window showed.
+TEST_F(JourneyEditsUnderWay, WhatReachesTheDataWindowBeforeItIsActiveLands)
+{
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the Data window closed" : "another cell chosen");
+        MyDocument* doc = openSample(closed ? QStringLiteral("Early keys closed.kelto") : QStringLiteral("Early keys.kelto"));
+        ASSERT_NE(doc, nullptr);
+        DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Contacts"));
+        ASSERT_NE(grid, nullptr);
+        auto* rows = qobject_cast<DVTableEditView*>(grid->model());
+        const auto clickCell = [&](int row, const QString& column) {
+            QApplication::setActiveWindow(grid->window());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              grid->visualRect(grid->model()->index(row, columnNamed(grid->model(), column))).center());
+            settle();
+        };
+        clickCell(2, QStringLiteral("Email"));
+        KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+        ASSERT_NE(data, nullptr);
+        data->sendAction();
+        DVDataPanel* panel = DVDataPanel::lazySharedManager();
+        ASSERT_TRUE(settleUntil([&] { return panel && panel->panel()->isVisible(); }));
+        clickCell(2, QStringLiteral("Email"));
+        const qint64 record = rows->rowidAt(2);
+        ASSERT_EQ(panel->recordId(), record);
+        // The grid's window is the active one: the Data window's writes wait.
+        ASSERT_TRUE(settleUntil([&] {
+            QApplication::setActiveWindow(grid->window());
+            return !panel->panel()->isActiveWindow();
+        }));
+        ASSERT_TRUE(panel->writesSuspended());
+        panel->textCtrl()->selectAll();
+        QTest::keyClicks(panel->textCtrl(), QStringLiteral("early@example.org"));
+        settle();
+        if (closed)
+            panel->panel()->close();
+        else
+            clickCell(0, QStringLiteral("Name"));
+        const auto email = [&] {
+            return doc->database()->executeQuery(QStringLiteral("SELECT Email FROM Contacts WHERE id = %1").arg(record))->rowAtIndex(0).stringAt(0);
+        };
+        ASSERT_TRUE(settleUntil([&] { return email() == QLatin1String("early@example.org"); })) << email().toStdString();
+        EXPECT_TRUE(doc->isDocumentEdited());
+        panel->panel()->hide();
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+        doc->close();
+        settle();
+    }
+}
