@@ -734,3 +734,128 @@ TEST_F(JourneyEditsUnderWay, TheEndOfTheSessionAsksAboutWhatIsTyped)
         }
     }
 }
+
+// Quit and File ▸ Close answered Cancel, with the Data window shown and a cell typed into: what is
+// typed next into the Data window, left by a click on the grid as the window system does it (the
+// grid's window made active first), lands in the record the Data window shows; so does what is
+// typed next into a grid's cell.
+TEST_F(JourneyEditsUnderWay, WhatIsTypedAfterAQuestionAnsweredCancelLands)
+{
+    const struct {
+        const char* door;
+        bool typedReturn;  // the cell typed into before the question was left with Return
+    } cases[] = {{"Quit Kelto", false}, {"Close", false}, {"Quit Kelto", true}, {"Close", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.door) + (c.typedReturn ? ", after a Return" : ""));
+        MyDocument* doc = openSample(QStringLiteral("Cancelled %1 %2.kelto").arg(QLatin1String(c.door)).arg(c.typedReturn));
+        ASSERT_NE(doc, nullptr);
+        DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Contacts"));
+        ASSERT_NE(grid, nullptr);
+        auto* rows = qobject_cast<DVTableEditView*>(grid->model());
+        ASSERT_NE(rows, nullptr);
+        const auto stored = [&](const QString& field, qint64 id) {
+            return doc->database()->executeQuery(QStringLiteral("SELECT %1 FROM Contacts WHERE id = %2").arg(field).arg(id))->rowAtIndex(0).stringAt(0);
+        };
+        // A click as the window system gives it: the window clicked in is made active first.
+        const auto clickCell = [&](int row, const QString& column) {
+            QApplication::setActiveWindow(grid->window());
+            const int at = columnNamed(grid->model(), column);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(row, at)).center());
+            settle();
+        };
+
+        typeIntoCell(grid, 2, QStringLiteral("Name"), QStringLiteral("12"));
+        if (c.typedReturn) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settle();
+        }
+        QApplication::setActiveWindow(doc->window());
+        choose(QLatin1String(c.door));
+        ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+        ASSERT_EQ(stored(QStringLiteral("Name"), rows->rowidAt(2)), QStringLiteral("12"));
+
+        // The Data window, pointed at the Email of the fourth contact, typed into and left.
+        clickCell(3, QStringLiteral("Email"));
+        KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+        ASSERT_NE(data, nullptr);
+        data->sendAction();
+        DVDataPanel* panel = DVDataPanel::lazySharedManager();
+        ASSERT_TRUE(settleUntil([&] { return panel && panel->panel()->isVisible(); }));
+        clickCell(3, QStringLiteral("Email"));
+        const qint64 record = rows->rowidAt(3);
+        ASSERT_GE(record, 0);
+        ASSERT_EQ(panel->recordId(), record);
+        QApplication::setActiveWindow(panel->panel());
+        QTest::mouseClick(panel->textCtrl()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        panel->textCtrl()->selectAll();
+        QTest::keyClicks(panel->textCtrl(), QStringLiteral("  spaced  "));
+        settle();
+        clickCell(0, QStringLiteral("Name"));
+        ASSERT_TRUE(settleUntil([&] { return stored(QStringLiteral("Email"), record) == QLatin1String("  spaced  "); }))
+            << "the Data window's text did not land: " << stored(QStringLiteral("Email"), record).toStdString();
+        panel->panel()->hide();
+        settle();
+
+        // A grid's cell typed into and left with a click on another cell.
+        typeIntoCell(grid, 1, QStringLiteral("Name"), QStringLiteral("Ada L."));
+        clickCell(0, QStringLiteral("Email"));
+        ASSERT_TRUE(settleUntil([&] { return stored(QStringLiteral("Name"), rows->rowidAt(1)) == QLatin1String("Ada L."); }));
+
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+        doc->close();
+        settle();
+    }
+}
+
+
+// Keys that reach the Data window before the window system has made it the active window (its
+// writes still suspended) are written when the person then chooses another cell of the grid or
+// closes the window, into the record the window showed.
+TEST_F(JourneyEditsUnderWay, WhatReachesTheDataWindowBeforeItIsActiveLands)
+{
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the Data window closed" : "another cell chosen");
+        MyDocument* doc = openSample(closed ? QStringLiteral("Early keys closed.kelto") : QStringLiteral("Early keys.kelto"));
+        ASSERT_NE(doc, nullptr);
+        DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Contacts"));
+        ASSERT_NE(grid, nullptr);
+        auto* rows = qobject_cast<DVTableEditView*>(grid->model());
+        const auto clickCell = [&](int row, const QString& column) {
+            QApplication::setActiveWindow(grid->window());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              grid->visualRect(grid->model()->index(row, columnNamed(grid->model(), column))).center());
+            settle();
+        };
+        clickCell(2, QStringLiteral("Email"));
+        KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
+        ASSERT_NE(data, nullptr);
+        data->sendAction();
+        DVDataPanel* panel = DVDataPanel::lazySharedManager();
+        ASSERT_TRUE(settleUntil([&] { return panel && panel->panel()->isVisible(); }));
+        clickCell(2, QStringLiteral("Email"));
+        const qint64 record = rows->rowidAt(2);
+        ASSERT_EQ(panel->recordId(), record);
+        // The grid's window is the active one: the Data window's writes wait.
+        ASSERT_TRUE(settleUntil([&] {
+            QApplication::setActiveWindow(grid->window());
+            return !panel->panel()->isActiveWindow();
+        }));
+        ASSERT_TRUE(panel->writesSuspended());
+        panel->textCtrl()->selectAll();
+        QTest::keyClicks(panel->textCtrl(), QStringLiteral("early@example.org"));
+        settle();
+        if (closed)
+            panel->panel()->close();
+        else
+            clickCell(0, QStringLiteral("Name"));
+        const auto email = [&] {
+            return doc->database()->executeQuery(QStringLiteral("SELECT Email FROM Contacts WHERE id = %1").arg(record))->rowAtIndex(0).stringAt(0);
+        };
+        ASSERT_TRUE(settleUntil([&] { return email() == QLatin1String("early@example.org"); })) << email().toStdString();
+        EXPECT_TRUE(doc->isDocumentEdited());
+        panel->panel()->hide();
+        doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+        doc->close();
+        settle();
+    }
+}

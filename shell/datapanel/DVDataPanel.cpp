@@ -413,8 +413,7 @@ void DVDataPanel::showChosenCell(QWidget* front)
         return;
     }
     // No cell, one whose record went, or one of a view no longer in front: nothing to edit.
-    if (!paneIsNA())
-        complete();
+    bringInTyped();
     forgetTarget();
 }
 
@@ -434,8 +433,7 @@ void DVDataPanel::startEditingForDatasource(QObject* dataSource, const QString& 
         }
         return;
     }
-    if (!paneIsNA())
-        complete();
+    bringInTyped();
     table_.clear();
     column_.clear();
     rowid_.clear();
@@ -481,8 +479,7 @@ void DVDataPanel::startEditingForTable(const QString& table, const QString& colu
         }
         return;
     }
-    if (!paneIsNA())
-        complete();
+    bringInTyped();
     database_ = database;
     table_ = table;
     column_ = column;
@@ -571,6 +568,15 @@ void DVDataPanel::completepass()
     forceAction_ = true;
     action(curCtrl_);
     forceAction_ = false;
+}
+
+void DVDataPanel::bringInTyped()
+{
+    // What the person typed reached the editor, whether or not the window system had made the
+    // panel the active window by then (keys may come before its activation does): it is written
+    // before the editor shows another value or the panel lets go of it, never thrown away.
+    if (isEditing())
+        completepass();
 }
 
 void DVDataPanel::forceAction(QObject* control)
@@ -723,8 +729,7 @@ void DVDataPanel::windowDidBecomeKey()
 
 void DVDataPanel::windowDidResignKey()
 {
-    if (!tempDisabled_)
-        completepass();
+    bringInTyped();
     tempDisabled_ = true;
 }
 

@@ -17,7 +17,9 @@
 // in front; else it shows no cell, and nothing is written.
 //
 // Writes reach the database only while the panel is the active window, or when a well reports
-// a drop (forceAction). Leaving the panel commits what was typed. A Date cell without a value
+// a drop (forceAction). Leaving the panel commits what was typed, and so does pointing it at
+// another cell: a value typed in is written even when its keys came before the panel was made
+// the active window. A Date cell without a value
 // shows "No Date" and writes nothing until a date is picked. A text longer than the text editor
 // holds (KTShownText::fitsEditor) shows by its start, read-only, and nothing is written from it.
 
@@ -85,6 +87,8 @@ public:
     // Commits the current editor (only while writes are enabled; completepass even when not).
     Q_INVOKABLE void complete() override;
     void completepass();
+    // Writes what was typed or picked and waits (isEditing), writes suspended or not.
+    void bringInTyped();
     // A control reporting a finished drop or edit: committed even while writes are suspended.
     Q_INVOKABLE void forceAction(QObject* control);
     // The write of the current editor's value into the target.
