@@ -841,7 +841,9 @@ void MyDocument::close()
     if (tabView())
         for (KTTabViewItem* item : tabView()->tabViewItems())
             cleanUpView(item->view());
-    if (DVDataPanel* panel = DVDataPanel::lazySharedManager())
+    // The Data window lets go of a cell of this document (one of another document stays, with
+    // what is typed into it).
+    if (DVDataPanel* panel = DVDataPanel::lazySharedManager(); panel && database_ && panel->database() == database_)
         panel->documentDidBecomeInvalid();
     releaseWorkingCopy();
     KTDocumentBase::close();

@@ -176,8 +176,10 @@ void DVTableEditContainer::cleanUp()
     for (DVTableEditView* editor : tableEditViews())
         if (editor->tableView())
             editor->tableView()->commitEditing();
-    if (auto* panel = DVDataPanel::lazySharedManager()) {
-        KTTargetAction::send(panel, "complete");
+    // The Data window writes what is typed for a cell of this table's database and lets go of
+    // it; a cell of another document it shows stays.
+    if (auto* panel = DVDataPanel::lazySharedManager(); panel && database_ && panel->database() == database_) {
+        panel->bringInTyped();
         panel->documentDidBecomeInvalid();
     }
 }

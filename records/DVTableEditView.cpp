@@ -20,6 +20,7 @@
 #include "shell/bars/KTRecordSwitcherController.h"
 #include "shell/tabs/DVIdentifiedView.h"
 #include "toolkit/controls/KTShownText.h"
+#include "toolkit/controls/KTRefusalTip.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QToolTip>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -932,18 +932,20 @@ void DVTableEditView::sayWhatColumnTakes(const QString& identifier, QWidget* wid
     if (line.isEmpty() || !widget)
         return;
     lastRefusalLine_ = line;
-    QToolTip::showText(widget->mapToGlobal(cell.bottomLeft()), line, widget, QRect(), 8000);
+    KTRefusalTip::show(widget, widget->mapToGlobal(cell.bottomLeft()), line);
 }
 
 void DVTableEditView::refuseTypedText(qint64 id, int column)
 {
     KTEnvironment::beep();
+    // Said beside the cell, or at the top of the grid when the rows do not show the record at
+    // this moment (read again meanwhile): a refusal is never only a beep.
     const int row = rowOfRecord(id);
-    if (row < 0)
-        return;
-    emit dataChanged(index(row, column), index(row, column));
+    if (row >= 0)
+        emit dataChanged(index(row, column), index(row, column));
     if (tableView_)
-        sayWhatColumnTakes(fields_.value(column), tableView_->viewport(), tableView_->visualRect(index(row, column)));
+        sayWhatColumnTakes(fields_.value(column), tableView_->viewport(),
+                           row >= 0 ? tableView_->visualRect(index(row, column)) : QRect(QPoint(0, 0), QSize(1, 1)));
 }
 
 void DVTableEditView::setObjectValue(const QVariant& value, const QString& identifier, int row)

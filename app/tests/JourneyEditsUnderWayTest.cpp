@@ -44,6 +44,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -590,6 +591,16 @@ TEST_F(JourneyEditsUnderWay, ARefusedTextIsSaidAndCanBeCorrected)
     ASSERT_TRUE(grid->isTypingIntoCell());
     EXPECT_EQ(editor->text(), QStringLiteral("13x"));
 
+    // Close Tab keeps the tab, the text where it was typed, and says why.
+    QToolTip::hideText();
+    const int tabs = doc->tabView()->numberOfTabViewItems();
+    choose(QStringLiteral("Close Tab"));
+    ASSERT_TRUE(settleUntil([] { return QToolTip::isVisible(); })) << "nothing was said";
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("\u201CQuantity\u201D takes a number."))) << QToolTip::text().toStdString();
+    EXPECT_EQ(doc->tabView()->numberOfTabViewItems(), tabs);
+    ASSERT_TRUE(grid->isTypingIntoCell());
+    EXPECT_EQ(editor->text(), QStringLiteral("13x"));
+
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_Backspace);
     settle();
@@ -858,4 +869,51 @@ TEST_F(JourneyEditsUnderWay, WhatReachesTheDataWindowBeforeItIsActiveLands)
         doc->close();
         settle();
     }
+}
+
+// The Data window shows a cell of one document while another document closes (its tabs clean up,
+// the document goes): the Data window keeps the cell and what is typed into it, and writes it
+// when the person leaves it.
+TEST_F(JourneyEditsUnderWay, AnotherDocumentClosingLeavesTheDataWindowsCellAlone)
+{
+    MyDocument* other = openSample(QStringLiteral("Closing beside.kelto"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(openGrid(other, QStringLiteral("Orders")), nullptr);
+    MyDocument* doc = openSample(QStringLiteral("Typed beside.kelto"));
+    ASSERT_NE(doc, nullptr);
+    DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Contacts"));
+    ASSERT_NE(grid, nullptr);
+    auto* rows = qobject_cast<DVTableEditView*>(grid->model());
+    const auto clickCell = [&](int row, const QString& column) {
+        QApplication::setActiveWindow(grid->window());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(row, columnNamed(grid->model(), column))).center());
+        settle();
+    };
+    clickCell(2, QStringLiteral("Email"));
+    doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"))->sendAction();
+    DVDataPanel* panel = DVDataPanel::lazySharedManager();
+    ASSERT_TRUE(settleUntil([&] { return panel && panel->panel()->isVisible(); }));
+    clickCell(2, QStringLiteral("Email"));
+    const qint64 record = rows->rowidAt(2);
+    ASSERT_EQ(panel->recordId(), record);
+    panel->textCtrl()->selectAll();
+    QTest::keyClicks(panel->textCtrl(), QStringLiteral("beside@example.org"));
+    settle();
+
+    other->updateChangeCount(KTDocumentBase::ChangeCleared);
+    other->close();
+    settle();
+    EXPECT_EQ(panel->recordId(), record);
+    EXPECT_EQ(panel->textCtrl()->toPlainText(), QStringLiteral("beside@example.org"));
+
+    clickCell(0, QStringLiteral("Name"));
+    const auto email = [&] {
+        return doc->database()->executeQuery(QStringLiteral("SELECT Email FROM Contacts WHERE id = %1").arg(record))->rowAtIndex(0).stringAt(0);
+    };
+    ASSERT_TRUE(settleUntil([&] { return email() == QLatin1String("beside@example.org"); })) << email().toStdString();
+    panel->panel()->hide();
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    doc->close();
+    settle();
 }

@@ -1040,6 +1040,19 @@ TEST_F(JourneyRecords, TextANumberOrDateCellCannotReadIsRefusedWithWhatTheFieldT
     press(grid, Qt::Key_Escape);
     EXPECT_EQ(stored(db, "SELECT Quantity FROM Orders ORDER BY id LIMIT 1").toDouble(), 1942.0);
     EXPECT_TRUE(doc->isDocumentEdited());
+
+    // Refused as the person clicks another cell: the line is there once the click is over (a
+    // tip shown during the press would go with the button's release).
+    QToolTip::hideText();
+    const QRect cell = grid->visualRect(grid->model()->index(1, quantity));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_TRUE(settleUntil([&] { return grid->isEditingCell(); }));
+    type(grid, QStringLiteral("lots"));
+    const QRect other = grid->visualRect(grid->model()->index(2, columnNamed(grid->model(), QStringLiteral("Item"))));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, other.center());
+    ASSERT_TRUE(settleUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("“Quantity” takes a number."))) << QToolTip::text().toStdString();
+    EXPECT_EQ(stored(db, "SELECT Quantity FROM Orders ORDER BY id LIMIT 1 OFFSET 1").toDouble(), 12.0);
 }
 
 // The Orders grid in front while a script adds two orders and deletes the first: once the run
@@ -2414,4 +2427,34 @@ TEST_F(JourneyRecords, WhatIsTypedIntoALinkedRecordIsStoredWhenThePersonGoesBack
         ASSERT_TRUE(settleUntil([&] { return container->activeEditor() == shelves; }));
         EXPECT_EQ(stored(db, "SELECT group_concat(Title, ' ') FROM Books"), QStringLiteral("First Second"));
     }
+
+    // A number its field refuses, then back: the books stay, with the text where it was typed
+    // and the field's words beside it; Escape, then back, leaves the record as it was.
+    DVTableDataTableView* top = shelves->tableView();
+    const QRect edit = top->visualRect(top->model()->index(0, columnNamed(top->model(), QStringLiteral("Books"))));
+    QTest::mouseClick(top->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edit.x() + 12, edit.center().y()));
+    ASSERT_TRUE(settleUntil([&] { return container->activeEditor()->pureName() == QLatin1String("Books"); }));
+    DVTableEditView* books = container->activeEditor();
+    DVTableDataTableView* grid = books->tableView();
+    ASSERT_TRUE(settleUntil([&] { return books->rowCount() == 2; }));
+    const QRect pages = grid->visualRect(grid->model()->index(books->rowOfRecord(2, 1), columnNamed(grid->model(), QStringLiteral("Pages"))));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, pages.center());
+    ASSERT_TRUE(settleUntil([&] { return grid->isEditingCell(); }));
+    type(grid, QStringLiteral("lots"));
+    DVPathBar* bar = container->pathBar();
+    const QPoint first(int(bar->xCoords().first() + bar->widths().first() / 2), bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, first);
+    ASSERT_TRUE(settleUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(container->activeEditor(), books);
+    ASSERT_TRUE(grid->isEditingCell());
+    auto* field = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("lots"));
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("“Pages” takes a number"))) << QToolTip::text().toStdString();
+    EXPECT_EQ(stored(db, "SELECT Pages FROM Books WHERE id = 2").toDouble(), 33.0);
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, first);
+    ASSERT_TRUE(settleUntil([&] { return container->activeEditor() == shelves; }));
+    EXPECT_EQ(stored(db, "SELECT Pages FROM Books WHERE id = 2").toDouble(), 33.0);
 }

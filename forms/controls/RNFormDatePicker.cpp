@@ -3,12 +3,12 @@
 #include "core/data/KTFieldFormatting.h"
 
 #include "platform/KTEnvironment.h"
+#include "toolkit/controls/KTRefusalTip.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QToolTip>
 #include <QSignalBlocker>
 
 RNFormDatePicker::RNFormDatePicker(QWidget* parent) : QDateTimeEdit(parent)
@@ -113,7 +113,7 @@ bool RNFormDatePicker::endTyping()
             cancelTyping();
             if (!refusalLine_.isEmpty()) {
                 lastRefusalLine_ = refusalLine_;
-                QToolTip::showText(mapToGlobal(rect().bottomLeft()), refusalLine_, this, QRect(), 8000);
+                KTRefusalTip::show(this, mapToGlobal(rect().bottomLeft()), refusalLine_);
             }
             return false;
         }

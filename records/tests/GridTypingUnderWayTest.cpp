@@ -3,6 +3,8 @@
 // cell does; a text its field cannot read stays in its editor, and the answer says what the field
 // takes.
 
+#include "core/data/DBCursor.h"
+#include "core/data/DBRow.h"
 #include "platform/KTEditsUnderWay.h"
 #include "records/DVTableDataTableView.h"
 #include "records/DVTableEditView.h"
@@ -107,4 +109,19 @@ TEST(GridTypingUnderWay, EachCellEditorIsWrittenOrItsRefusalSaid)
             EXPECT_EQ(g.view->data(g.view->index(0, column)).toString(), c.stored);
         }
     }
+}
+
+// A text its field refuses is said even when the rows do not show its record at that moment (it
+// came after they were read): never only a beep.
+TEST(GridTypingUnderWay, ARefusalForARecordTheRowsDoNotShowIsSaid)
+{
+    Grid g;
+    g.doc.addRows("Items", {"Name"}, {{"three"}});
+    const DBCursorRef last = g.doc.db->executeQuery(QStringLiteral("SELECT max(id) FROM Items"));
+    ASSERT_TRUE(last && last->rowCount() == 1);
+    const qint64 id = last->rowAtIndex(0).stringAt(0).toLongLong();
+    ASSERT_LT(g.view->rowOfRecord(id), 0);
+    g.view->setObjectValueOfRecord(QStringLiteral("someday"), QStringLiteral("When"), id);
+    EXPECT_TRUE(g.view->lastRefusalLine().startsWith(QStringLiteral("\u201CWhen\u201D takes a date")))
+        << g.view->lastRefusalLine().toStdString();
 }

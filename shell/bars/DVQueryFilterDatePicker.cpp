@@ -1,13 +1,13 @@
 #include "shell/bars/DVQueryFilterDatePicker.h"
 
 #include "platform/KTEnvironment.h"
+#include "toolkit/controls/KTRefusalTip.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
-#include <QToolTip>
 
 DVQueryFilterDatePicker::DVQueryFilterDatePicker(const KTFieldFormatting& field, const QString& fieldName, QWidget* parent)
     : QDateTimeEdit(parent), field_(field), fieldName_(fieldName)
@@ -115,7 +115,7 @@ bool DVQueryFilterDatePicker::endTyping()
             KTEnvironment::beep();
             lastRefusalLine_ = field_.whatFieldTakes(fieldName_);
             if (!lastRefusalLine_.isEmpty())
-                QToolTip::showText(mapToGlobal(rect().bottomLeft()), lastRefusalLine_, this, QRect(), 8000);
+                KTRefusalTip::show(this, mapToGlobal(rect().bottomLeft()), lastRefusalLine_);
         }
         return false;
     }

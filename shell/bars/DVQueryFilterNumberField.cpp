@@ -2,11 +2,11 @@
 
 #include "core/data/KTDatabase.h"
 #include "platform/KTEnvironment.h"
+#include "toolkit/controls/KTRefusalTip.h"
 
 #include <QKeyEvent>
 #include <QLocale>
 #include <QSignalBlocker>
-#include <QToolTip>
 #include <cmath>
 
 DVQueryFilterNumberField::DVQueryFilterNumberField(const KTFieldFormatting& field, const QString& fieldName, QWidget* parent)
@@ -61,7 +61,7 @@ bool DVQueryFilterNumberField::readText()
             lastRefusalLine_ = field_.whatFieldTakes(fieldName_);
             if (lastRefusalLine_.isEmpty())
                 lastRefusalLine_ = QStringLiteral("\u201C%1\u201D takes a number.").arg(fieldName_);
-            QToolTip::showText(mapToGlobal(rect().bottomLeft()), lastRefusalLine_, this, QRect(), 8000);
+            KTRefusalTip::show(this, mapToGlobal(rect().bottomLeft()), lastRefusalLine_);
             setText(shown_);
             return false;
         }

@@ -2,12 +2,16 @@
 
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
+#include "platform/KTEditsUnderWay.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTWorkHold.h"
 #include "shell/tabs/TBBlankInfoView.h"
 #include "shell/tabs/TBPreviewController.h"
 #include "shell/tabs/TBTabDocument.h"
 #include "shell/tabs/TBView.h"
+#include "toolkit/controls/KTRefusalTip.h"
+
+#include <QApplication>
 
 TBTabItemIdentifier::TBTabItemIdentifier() = default;
 TBTabItemIdentifier::~TBTabItemIdentifier() = default;
@@ -58,6 +62,19 @@ void TBTabItemIdentifier::close()
     const int count = tabView->numberOfTabViewItems();
     if (count == 1 && qobject_cast<TBBlankInfoView*>(item_->view()))
         return;
+    // What is typed in the tab is stored before it goes. A text its field refuses keeps the tab:
+    // it is shown with the text where it was typed and the field's words beside it.
+    if (QWidget* view = item_->view()) {
+        const QStringList refused = KTEditsUnderWay::commitWithin(view);
+        if (!refused.isEmpty()) {
+            KTEnvironment::beep();
+            tabView->selectTabViewItem(item_);
+            QWidget* focus = QApplication::focusWidget();
+            QWidget* near = focus && view->isAncestorOf(focus) ? focus : view;
+            KTRefusalTip::show(near, near->mapToGlobal(near == view ? QPoint(8, 8) : QPoint(0, near->height())), refused.first());
+            return;
+        }
+    }
     QPointer<TBTabItemIdentifier> self(this);
     QPointer<KTTabViewItem> item = item_;
     QPointer<TBView> bar = tabBar_;

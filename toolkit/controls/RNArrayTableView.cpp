@@ -2,11 +2,11 @@
 
 #include "platform/KTTargetAction.h"
 #include "toolkit/controls/KTShownTextDelegate.h"
+#include "toolkit/controls/KTRefusalTip.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QLocale>
-#include <QToolTip>
 
 const QString RNArrayTableView::newItemTitle = QStringLiteral("New Item");
 const QString RNArrayTableView::listSeparator = QStringLiteral(", ");
@@ -151,7 +151,7 @@ void RNArrayTableView::entryEdited(int row, const QVariant& value)
                     .arg(pieces.size())
                     .arg(QLocale(QLocale::English).createSeparatedList(quoted));
     const QRect at = visualRect(model_->index(row, 0));
-    QToolTip::showText(viewport()->mapToGlobal(at.bottomLeft()), lastNote_, this, QRect(), 8000);
+    KTRefusalTip::show(this, viewport()->mapToGlobal(at.bottomLeft()), lastNote_);
     tellT1();
 }
 
