@@ -204,7 +204,12 @@ void KTCrashActors::turn(int step)
     for (QPointer<QProcess>& p : copies_) {
         if (!p || p->state() != QProcess::NotRunning)
             continue;
-        if (p->exitStatus() == QProcess::CrashExit || p->exitCode() != 0)
+        // (A program file that could not be started, as while it is being built anew, is no
+        // fault of the program's.)
+        if (p->error() == QProcess::FailedToStart)
+            std::fprintf(stderr, "crash finder: the second copy of the program could not be started: %s\n",
+                         qPrintable(p->errorString()));
+        else if (p->exitStatus() == QProcess::CrashExit || p->exitCode() != 0)
             childFault_ = QStringLiteral("the second copy of the program (%1) ended with %2 %3")
                               .arg(p->arguments().join(QLatin1Char(' ')),
                                    p->exitStatus() == QProcess::CrashExit ? QStringLiteral("a crash, signal") : QStringLiteral("status"))

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -479,6 +480,11 @@ QString KTCrashLedger::decide()
         }
     }
     const bool gone = !after.rows.contains(e.id);
+    // The text the Data window held for the cell, written as it was left.
+    const std::optional<QString> held = e.heldText.contains({e.id, e.field})
+        ? std::optional<QString>(e.heldText.value({e.id, e.field}))
+        : std::nullopt;
+    const auto heldThere = [held](const QVariant& value) { return held && value.toString() == *held; };
     if (interrupted_ && (targetChanged || !others.isEmpty() || turnsSinceCommit_ >= 4)) {
         // An edit its window ended early: the record holds a start of what was typed (a Text
         // field; other types read a start of their text as they may), and nothing else changed.
@@ -489,7 +495,8 @@ QString KTCrashLedger::decide()
         edit_.reset();
         QStringList wrong = others;
         if (targetChanged && fieldType_ == QLatin1String("Text") && !outsideUpdated_.contains({done.id, done.field})
-            && !byScript(newValue) && !typedAtFirst.startsWith(newValue.toString()) && newValue.toString() != done.typed)
+            && !byScript(newValue) && !heldThere(newValue) && !typedAtFirst.startsWith(newValue.toString())
+            && newValue.toString() != done.typed)
             wrong << QStringLiteral("the editor ended early, and the record now holds %1, no start of what was typed")
                          .arg(shown(newValue));
         std::fprintf(stderr, "crash finder: the edit of step %d, ended early: %s\n", step,
@@ -501,6 +508,10 @@ QString KTCrashLedger::decide()
             .arg(step)
             .arg(wrong.join(QStringLiteral("\n  ")));
     }
+    // A line beside the cell shown again while the same line still showed (the tip is reused
+    // then, with no new showing of its own).
+    if (words_.isEmpty() && QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("\u201C%1\u201D").arg(e.field)))
+        words_ << QToolTip::text();
     const bool words = !words_.isEmpty();
     const bool expected = takesText_;
     const QString expectedStored = expectedStored_;
@@ -529,7 +540,7 @@ QString KTCrashLedger::decide()
         else
             ++accepted_;
     } else if (targetChanged) {
-        const bool overwritten = outsideUpdated_.contains({done.id, done.field}) || byScript(newValue);
+        const bool overwritten = outsideUpdated_.contains({done.id, done.field}) || byScript(newValue) || heldThere(newValue);
         if (done.commit == QLatin1String("Escape") && !overwritten)
             wrong << QStringLiteral("the edit was cancelled with Escape, yet the record now holds %1 (it held %2)")
                          .arg(shown(newValue), shown(oldValue_));
@@ -556,7 +567,9 @@ QString KTCrashLedger::decide()
             }
         }
     } else if (done.commit != QLatin1String("Escape") && !words && done.mustEnd) {
-        if (gone)
+        if (!gone && done.stillTyped && done.stillTyped(done.id, done.typed))
+            std::fprintf(stderr, "crash finder: the edit of step %d is still in its editor\n", step);
+        else if (gone)
             wrong << QStringLiteral("the record went (another writer deleted it) and the program said nothing");
         else if (!expected)
             wrong << QStringLiteral("the field takes no such text: nothing was stored, and the program said nothing");

@@ -61,6 +61,13 @@ public:
         // Cells of the table whose editing was under way as the edit began (an editor left
         // open, the Data window's text): the first click commits them where they belong.
         QSet<QPair<qint64, QString>> underWay;
+        // Text typed before into the Data window for a cell and not written yet: leaving the
+        // window writes it, whatever this edit's own gesture does with the cell.
+        QHash<QPair<qint64, QString>, QString> heldText;
+        // Whether the text typed is still in its editor, open on the record (the gesture that
+        // was to end it did not reach it: a question came first, the click fell on the cell
+        // itself): not written yet, and not lost.
+        std::function<bool(qint64 id, const QString& typed)> stillTyped;
     };
 
     explicit KTCrashLedger(QObject* parent = nullptr);

@@ -974,7 +974,7 @@ std::optional<KTCrashWalk::Step> KTCrashWalk::plantedStep()
                             return;
                         ledger_->watchDocuments();
                         ledger_->beginEdit({doc, QStringLiteral("Orders"), 1, QStringLiteral("Item"), QStringLiteral("planted"),
-                                            QStringLiteral("grid cell"), QStringLiteral("Return"), true, {}},
+                                            QStringLiteral("grid cell"), QStringLiteral("Return"), true, {}, {}, {}},
                                            step_);
                         doc->database()->executeQuery(QStringLiteral("UPDATE Orders SET Item = 'planted' WHERE id = 2"));
                         ledger_->setTyped(QStringLiteral("planted"));

@@ -30,6 +30,7 @@
 #include "toolkit/controls/RNArrayTableViewScrollView.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -176,6 +177,8 @@ QSet<QPair<qint64, QString>> editsUnderWay(const QString& table)
             auto* grid = qobject_cast<DVTableEditView*>(tv->model());
             if (grid && grid->tableName() == table && tv->isTypingIntoCell())
                 cells.insert({tv->editingRecord(), tv->columnIdentifier(tv->editingColumn())});
+            if (grid && grid->tableName() == table && tv->listEditRecord() >= 0)
+                cells.insert({tv->listEditRecord(), tv->columnIdentifier(tv->listEditColumn())});
         }
         for (DVIdentifiedView* v : w->findChildren<DVIdentifiedView*>()) {
             auto* form = qobject_cast<DVFormDataController*>(v->controller());
@@ -575,16 +578,18 @@ std::function<void()> KTCrashWork::commitGesture(Rng& rng, MyDocument* doc, QWid
                 return;
             }
             if (DVFormDataController* form = formOf(within); form && form->feview()) {
-                // Another field of the form, else another of its controls; a form of one field
-                // is left with Tab.
-                QList<QWidget*> fields, controls;
+                // Another field of the form (a click on a check box or a button would change
+                // the record by itself); a form of one field is left with Tab.
+                QList<QWidget*> fields;
                 for (FEControl* c : form->feview()->controls())
-                    if (QWidget* w = c->NSControl(); shown(w) && !w->hasFocus() && !w->isAncestorOf(QApplication::focusWidget()))
-                        (qobject_cast<QLineEdit*>(w) ? fields : controls) << w;
-                const QList<QWidget*>& from = fields.isEmpty() ? controls : fields;
-                if (!from.isEmpty())
-                    walk_->mouse(from.at(pick(own, int(from.size()))), QPoint(4, 4), Click);
-                else
+                    if (QWidget* w = c->NSControl(); shown(w) && !w->hasFocus() && !w->isAncestorOf(QApplication::focusWidget())
+                                                      && (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)))
+                        fields << w;
+                if (!fields.isEmpty()) {
+                    QWidget* field = fields.at(pick(own, int(fields.size())));
+                    ledger_->note(QStringLiteral("the click went to %1").arg(KTCrashWalk::describe(field)));
+                    walk_->mouse(field, QPoint(4, 4), Click);
+                } else
                     KTCrashWalk::key(within->window(), Qt::Key_Tab, Qt::NoModifier);
             }
         };
@@ -629,6 +634,10 @@ void KTCrashWork::runEdit(Rng& rng, const KTCrashLedger::Edit& edit, QList<std::
     KTCrashLedger::Edit e = edit;
     e.mustEnd = e.commit != QLatin1String("another tab chosen");
     e.underWay = editsUnderWay(e.table);
+    if (DVDataPanel* panel = DVDataPanel::lazySharedManager(); panel && panel->panel() && panel->panel()->isVisible()
+                                                                && panel->table() == e.table && panel->recordId() >= 0
+                                                                && panel->textCtrl())
+        e.heldText.insert({panel->recordId(), panel->column()}, panel->textCtrl()->toPlainText());
     ledger_->beginEdit(e, walk_->step_);
     // Another writer may come between the first click and the end of the edit.
     std::optional<KTCrashActors::Call> meanwhile;
@@ -719,7 +728,7 @@ std::optional<KTCrashWalk::Step> KTCrashWork::gridEdit(Rng& rng, MyDocument* doc
     const bool twice = pick(rng, 3) == 0;
     QString how;
     const std::function<void()> commit = commitGesture(rng, doc, view, &how);
-    KTCrashLedger::Edit edit{doc, grid->tableName(), -1, names.value(column), typed, QStringLiteral("grid cell"), how, true, {}};
+    KTCrashLedger::Edit edit{doc, grid->tableName(), -1, names.value(column), typed, QStringLiteral("grid cell"), how, true, {}, {}, {}};
     const QString text = QStringLiteral("%1 the %2 cell “%3” of row %4 of the grid of “%5”, type “%6”, then %7")
                              .arg(twice ? QStringLiteral("double-click") : QStringLiteral("click"), type, edit.field)
                              .arg(row)
@@ -737,6 +746,13 @@ std::optional<KTCrashWalk::Step> KTCrashWork::gridEdit(Rng& rng, MyDocument* doc
                     e.id = gridGuard->rowidAt(row);
                     if (e.id < 0)
                         return;
+                    e.stillTyped = [tvGuard, field = e.field](qint64 id, const QString& typed) {
+                        if (!tvGuard || !tvGuard->isEditingCell() || tvGuard->editingRecord() != id
+                            || tvGuard->columnIdentifier(tvGuard->editingColumn()) != field)
+                            return false;
+                        auto* line = qobject_cast<QLineEdit*>(tvGuard->indexWidget(tvGuard->currentIndex()));
+                        return line && line->text() == typed;
+                    };
                     QPointer<QWidget> port(tvGuard->viewport());
                     QPointer<PressedRecord> pressed(new PressedRecord(gridGuard, tvGuard));
                     runEdit(own, e, {[this, port, cell, twice] { walk_->mouse(port, cell.center(), twice ? DoubleClick : Click); }},
@@ -846,7 +862,7 @@ std::optional<KTCrashWalk::Step> KTCrashWork::dataPanelEdit(Rng& rng, MyDocument
         };
     }
     KTCrashLedger::Edit edit{doc, grid->tableName(), -1, names.value(column), typed,
-                             list ? QStringLiteral("list editor") : QStringLiteral("Data panel"), how, true, {}};
+                             list ? QStringLiteral("list editor") : QStringLiteral("Data panel"), how, true, {}, {}, {}};
     const QString text = QStringLiteral("click the cell “%1” of row %2 of the grid of “%3”, type “%4” into the Data window's %5, then %6")
                              .arg(edit.field)
                              .arg(row)
@@ -862,6 +878,11 @@ std::optional<KTCrashWalk::Step> KTCrashWork::dataPanelEdit(Rng& rng, MyDocument
                     e.id = gridGuard->rowidAt(row);
                     if (e.id < 0)
                         return;
+                    e.stillTyped = [panelWindow](qint64 id, const QString& typed) {
+                        DVDataPanel* p = DVDataPanel::lazySharedManager();
+                        return panelWindow && panelWindow->isVisible() && p && p->recordId() == id && p->textCtrl()
+                               && p->textCtrl()->toPlainText() == typed;
+                    };
                     QPointer<QWidget> port(tvGuard->viewport());
                     QList<std::function<void()>> before;
                     before << [this, port, cell] { walk_->mouse(port, cell.center(), Click); };
@@ -885,9 +906,17 @@ std::optional<KTCrashWalk::Step> KTCrashWork::dataPanelEdit(Rng& rng, MyDocument
                         };
                     }
                     // The record is the one the Data window shows as the typing begins.
+                    const QString field = e.field;
                     runEdit(own, e, before,
-                            [] {
+                            [field] {
                                 DVDataPanel* p = DVDataPanel::lazySharedManager();
+                                // The columns were laid out again between the look and the click:
+                                // the Data window shows another field than the one aimed at.
+                                if (p && p->column() != field) {
+                                    std::fprintf(stderr, "crash finder: the click reached the field “%s”, not “%s”\n",
+                                                 qPrintable(p->column()), qPrintable(field));
+                                    return qint64(-1);
+                                }
                                 return p ? p->recordId() : qint64(-1);
                             },
                             [panelWindow] { return editorTextIn(panelWindow); }, commit, typed);
@@ -1018,7 +1047,7 @@ std::optional<KTCrashWalk::Step> KTCrashWork::inForm(Rng& rng, MyDocument* doc, 
         const QString typed = textFor(rng, type);
         QString how;
         const std::function<void()> commit = commitGesture(rng, doc, view, &how);
-        KTCrashLedger::Edit edit{doc, table, -1, field, typed, QStringLiteral("form field"), how, true, {}};
+        KTCrashLedger::Edit edit{doc, table, -1, field, typed, QStringLiteral("form field"), how, true, {}, {}, {}};
         QPointer<DVFormDataController> formGuard(form);
         QPointer<QWidget> target(widget);
         const QString text = QStringLiteral("click the form's %1 field “%2”, select its text, type “%3”, then %4")
@@ -1034,6 +1063,9 @@ std::optional<KTCrashWalk::Step> KTCrashWork::inForm(Rng& rng, MyDocument* doc, 
                         e.id = formGuard->shownRecord().toLongLong(&ok);
                         if (!ok || e.id < 0)
                             return;
+                        e.stillTyped = [target](qint64, const QString& typed) {
+                            return target && target->isVisible() && editorTextIn(target) == typed;
+                        };
                         QPointer<QWidget> window(target->window());
                         QPointer<QWidget> point = qobject_cast<QPlainTextEdit*>(target) ? qobject_cast<QPlainTextEdit*>(target)->viewport() : target.data();
                         runEdit(own, e,

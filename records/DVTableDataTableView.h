@@ -44,6 +44,9 @@ public:
     int editingRow() const { return editingrow_; }
     int editingColumn() const { return editingcolumn_; }
     qint64 editingRecord() const { return editingId_; }
+    // The cell a List cell's token editor is open on (record -1: none open).
+    qint64 listEditRecord() const { return tokenEditor_ ? customEditId_ : -1; }
+    int listEditColumn() const { return customEditColumn_; }
     bool cursorIsValid() const;
     void setCursor(int row, int column);  // on at that cell; the data panel follows
     // Hands the text of a cell being edited (in place, or in a List cell's token editor) to the
