@@ -578,7 +578,8 @@ void FDCanvas::mouseMoveEvent(QMouseEvent* event)
     for (FDControl* c : std::as_const(controls_))
         if (band.intersects(QRectF(c->geometry())))
             hits << c;
-    if (hits != selected_)
+    // (Compared element by element: Qt compares two empty lists with memcmp, given no storage.)
+    if (hits.size() != selected_.size() || !std::equal(hits.cbegin(), hits.cend(), selected_.cbegin()))
         selectControls(hits);
 
     QRect united;

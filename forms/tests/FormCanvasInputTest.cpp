@@ -24,6 +24,8 @@ TEST_F(FormDesignTest, RubberBandSelectsWhatItCrossesAndNothingWhenDraggedBack)
     mouse(canvas.get(), QEvent::MouseMove, {60, 55}, {60, 55});
     EXPECT_TRUE(canvas->selection().isEmpty());
     EXPECT_FALSE(x->blank()->draw());
+    mouse(canvas.get(), QEvent::MouseMove, {62, 56}, {62, 56});  // still nothing crossed
+    EXPECT_TRUE(canvas->selection().isEmpty());
     mouse(canvas.get(), QEvent::MouseButtonRelease, {60, 55}, {60, 55});
     EXPECT_TRUE(canvas->overlay()->homeless());
 
