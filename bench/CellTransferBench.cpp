@@ -67,6 +67,7 @@ struct Fixture {
         db->insertNativeValue(image, QStringLiteral("Pictures"), QStringLiteral("Photo"), QStringLiteral("1"));
         view = std::make_unique<DVTableEditView>(QStringLiteral("Pictures"), db.get(), nullptr);
         view->refresh();
+        view->view()->show();  // the Data window is pointed from a grid that shows
         grid = view->tableView();
         grid->setCursor(0, 1);
     }

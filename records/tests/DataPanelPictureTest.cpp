@@ -23,6 +23,7 @@ TEST(DataPanelPicture, ImageCellAndDateCell)
     doc.addRows("Books", {"Title"}, {{"The Dispossessed"}});
     DVTableEditView view("Books", doc.db.get(), nullptr);
     view.refresh();
+    view.view()->show();  // only a grid that shows points the Data window
     QImage cover(240, 160, QImage::Format_ARGB32);
     {
         QPainter p(&cover);

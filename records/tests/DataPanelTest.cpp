@@ -236,6 +236,28 @@ TEST(DataPanel, ADateTypedOverNoDateIsTheDateTyped)
     EXPECT_EQ(p.stored("When"), QDateTime(QDate(1990, 5, 1), QTime(13, 45))) << field->text().toStdString();
 }
 
+// A grid that does not show (its tab in the back) points the Data window at nothing: its rows
+// read again, its cursor moved or cleared, the Data window keeps the cell the person chose and
+// what is typed into it.
+TEST(DataPanel, AGridInATabInTheBackLeavesItsCellAlone)
+{
+    Panel p;
+    p.point("Name", 0);
+    p.panel->windowDidBecomeKey();
+    p.panel->textCtrl()->setPlainText("typed");
+    DVTableEditView back("Items", p.doc.db.get(), nullptr);
+    back.refresh();
+    ASSERT_FALSE(back.view()->isVisible());
+    p.panel->startEditingForDatasource(&back, "Code", 1);
+    p.panel->startEditingForDatasource(&back, QString(), -1);
+    EXPECT_EQ(p.panel->datasource(), p.view.get());
+    EXPECT_EQ(p.panel->column(), "Name");
+    EXPECT_EQ(p.panel->textCtrl()->toPlainText(), "typed");
+    EXPECT_EQ(p.stored("Code", 1).toString(), "B");
+    p.point("Name", 1);
+    EXPECT_EQ(p.stored("Name", 0).toString(), "typed");
+}
+
 TEST(DataPanel, LeavingForAnotherCellWritesIntoTheCellShown)
 {
     Panel p;

@@ -419,8 +419,18 @@ void DVDataPanel::showChosenCell(QWidget* front)
 
 // ---- Pointing ----------------------------------------------------------------------------------
 
+bool DVDataPanel::shows(const QObject* view)
+{
+    // A view that does not show (a tab in the back, a view not yet placed) points the panel at
+    // nothing: the person works elsewhere, maybe typing into the panel for the cell it shows.
+    const auto* widget = qobject_cast<const QWidget*>(view);
+    return !widget || widget->isVisible();
+}
+
 void DVDataPanel::startEditingForDatasource(QObject* dataSource, const QString& column, int row)
 {
+    if (auto* source = dynamic_cast<DVDataPanelSource*>(dataSource); source && !shows(source->cellView()))
+        return;
     if (!panel_->isVisible()) {
         // Kept for when the panel shows: the cell of the record the row shows now.
         chosen_ = Chosen();
@@ -467,6 +477,8 @@ void DVDataPanel::startEditingForDatasource(QObject* dataSource, const QString& 
 void DVDataPanel::startEditingForTable(const QString& table, const QString& column, const QString& rowid,
                                        KTDatabase* database, QObject* delegate)
 {
+    if (!shows(delegate))
+        return;
     if (!panel_->isVisible()) {
         chosen_ = Chosen();
         chosen_.asked = true;

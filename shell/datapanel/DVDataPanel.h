@@ -75,7 +75,8 @@ public:
     QWidget* panel() const { return panel_; }
     void makeKeyAndOrderFront() override;
 
-    // Pointing the panel: at a grid cell (row -1: at nothing), at a stored cell.
+    // Pointing the panel: at a grid cell (row -1: at nothing), at a stored cell. Only a view
+    // that shows points it (not one of a tab in the back).
     void startEditingForDatasource(QObject* dataSource, const QString& column, int row) override;
     // The database of the cell the panel shows (none while it shows no cell).
     KTDatabase* database() const { return database_; }
@@ -143,6 +144,7 @@ public:
     static void resetSharedManagerForTesting();
 
 private:
+    static bool shows(const QObject* view);
     DVDataPanel();
     ~DVDataPanel() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
