@@ -183,6 +183,7 @@ TEST(FormWells, DataPanelFollowsTheFocusedField)
 {
     Files f;
     auto c = f.open();
+    c->view()->show();  // only a form that shows points the Data window
     DVFormDataController* view = c->activeEditor();
     DVDataPanel* panel = c->dataPanel();
     ASSERT_EQ(panel, DVDataPanel::sharedManager());
