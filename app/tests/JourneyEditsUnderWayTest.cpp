@@ -80,6 +80,16 @@ QWidget* controlFor(DVFormDataController* form, const QString& field)
 
 class JourneyEditsUnderWay : public ScriptJourney {
 protected:
+    // A click on a grid's cell as the window system gives it: the window clicked in is made
+    // active first.
+    void clickCell(DVTableDataTableView* grid, int row, const QString& column)
+    {
+        QApplication::setActiveWindow(grid->window());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(row, columnNamed(grid->model(), column))).center());
+        settle();
+    }
+
     // The first answer of a query in the saved package's database.
     static QString savedAnswer(const QString& package, const QString& sql)
     {
@@ -767,13 +777,6 @@ TEST_F(JourneyEditsUnderWay, WhatIsTypedAfterAQuestionAnsweredCancelLands)
         const auto stored = [&](const QString& field, qint64 id) {
             return doc->database()->executeQuery(QStringLiteral("SELECT %1 FROM Contacts WHERE id = %2").arg(field).arg(id))->rowAtIndex(0).stringAt(0);
         };
-        // A click as the window system gives it: the window clicked in is made active first.
-        const auto clickCell = [&](int row, const QString& column) {
-            QApplication::setActiveWindow(grid->window());
-            const int at = columnNamed(grid->model(), column);
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(row, at)).center());
-            settle();
-        };
 
         typeIntoCell(grid, 2, QStringLiteral("Name"), QStringLiteral("12"));
         if (c.typedReturn) {
@@ -786,13 +789,13 @@ TEST_F(JourneyEditsUnderWay, WhatIsTypedAfterAQuestionAnsweredCancelLands)
         ASSERT_EQ(stored(QStringLiteral("Name"), rows->rowidAt(2)), QStringLiteral("12"));
 
         // The Data window, pointed at the Email of the fourth contact, typed into and left.
-        clickCell(3, QStringLiteral("Email"));
+        clickCell(grid, 3, QStringLiteral("Email"));
         KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
         ASSERT_NE(data, nullptr);
         data->sendAction();
         DVDataPanel* panel = DVDataPanel::lazySharedManager();
         ASSERT_TRUE(settleUntil([&] { return panel && panel->panel()->isVisible(); }));
-        clickCell(3, QStringLiteral("Email"));
+        clickCell(grid, 3, QStringLiteral("Email"));
         const qint64 record = rows->rowidAt(3);
         ASSERT_GE(record, 0);
         ASSERT_EQ(panel->recordId(), record);
@@ -801,7 +804,7 @@ TEST_F(JourneyEditsUnderWay, WhatIsTypedAfterAQuestionAnsweredCancelLands)
         panel->textCtrl()->selectAll();
         QTest::keyClicks(panel->textCtrl(), QStringLiteral("  spaced  "));
         settle();
-        clickCell(0, QStringLiteral("Name"));
+        clickCell(grid, 0, QStringLiteral("Name"));
         ASSERT_TRUE(settleUntil([&] { return stored(QStringLiteral("Email"), record) == QLatin1String("  spaced  "); }))
             << "the Data window's text did not land: " << stored(QStringLiteral("Email"), record).toStdString();
         panel->panel()->hide();
@@ -809,7 +812,7 @@ TEST_F(JourneyEditsUnderWay, WhatIsTypedAfterAQuestionAnsweredCancelLands)
 
         // A grid's cell typed into and left with a click on another cell.
         typeIntoCell(grid, 1, QStringLiteral("Name"), QStringLiteral("Ada L."));
-        clickCell(0, QStringLiteral("Email"));
+        clickCell(grid, 0, QStringLiteral("Email"));
         ASSERT_TRUE(settleUntil([&] { return stored(QStringLiteral("Name"), rows->rowidAt(1)) == QLatin1String("Ada L."); }));
 
         doc->updateChangeCount(KTDocumentBase::ChangeCleared);
@@ -831,19 +834,13 @@ TEST_F(JourneyEditsUnderWay, WhatReachesTheDataWindowBeforeItIsActiveLands)
         DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Contacts"));
         ASSERT_NE(grid, nullptr);
         auto* rows = qobject_cast<DVTableEditView*>(grid->model());
-        const auto clickCell = [&](int row, const QString& column) {
-            QApplication::setActiveWindow(grid->window());
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              grid->visualRect(grid->model()->index(row, columnNamed(grid->model(), column))).center());
-            settle();
-        };
-        clickCell(2, QStringLiteral("Email"));
+        clickCell(grid, 2, QStringLiteral("Email"));
         KTToolbarItem* data = doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"));
         ASSERT_NE(data, nullptr);
         data->sendAction();
         DVDataPanel* panel = DVDataPanel::lazySharedManager();
         ASSERT_TRUE(settleUntil([&] { return panel && panel->panel()->isVisible(); }));
-        clickCell(2, QStringLiteral("Email"));
+        clickCell(grid, 2, QStringLiteral("Email"));
         const qint64 record = rows->rowidAt(2);
         ASSERT_EQ(panel->recordId(), record);
         // The grid's window is the active one: the Data window's writes wait.
@@ -858,7 +855,7 @@ TEST_F(JourneyEditsUnderWay, WhatReachesTheDataWindowBeforeItIsActiveLands)
         if (closed)
             panel->panel()->close();
         else
-            clickCell(0, QStringLiteral("Name"));
+            clickCell(grid, 0, QStringLiteral("Name"));
         const auto email = [&] {
             return doc->database()->executeQuery(QStringLiteral("SELECT Email FROM Contacts WHERE id = %1").arg(record))->rowAtIndex(0).stringAt(0);
         };
@@ -884,17 +881,11 @@ TEST_F(JourneyEditsUnderWay, AnotherDocumentClosingLeavesTheDataWindowsCellAlone
     DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Contacts"));
     ASSERT_NE(grid, nullptr);
     auto* rows = qobject_cast<DVTableEditView*>(grid->model());
-    const auto clickCell = [&](int row, const QString& column) {
-        QApplication::setActiveWindow(grid->window());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          grid->visualRect(grid->model()->index(row, columnNamed(grid->model(), column))).center());
-        settle();
-    };
-    clickCell(2, QStringLiteral("Email"));
+    clickCell(grid, 2, QStringLiteral("Email"));
     doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"))->sendAction();
     DVDataPanel* panel = DVDataPanel::lazySharedManager();
     ASSERT_TRUE(settleUntil([&] { return panel && panel->panel()->isVisible(); }));
-    clickCell(2, QStringLiteral("Email"));
+    clickCell(grid, 2, QStringLiteral("Email"));
     const qint64 record = rows->rowidAt(2);
     ASSERT_EQ(panel->recordId(), record);
     panel->textCtrl()->selectAll();
@@ -907,7 +898,7 @@ TEST_F(JourneyEditsUnderWay, AnotherDocumentClosingLeavesTheDataWindowsCellAlone
     EXPECT_EQ(panel->recordId(), record);
     EXPECT_EQ(panel->textCtrl()->toPlainText(), QStringLiteral("beside@example.org"));
 
-    clickCell(0, QStringLiteral("Name"));
+    clickCell(grid, 0, QStringLiteral("Name"));
     const auto email = [&] {
         return doc->database()->executeQuery(QStringLiteral("SELECT Email FROM Contacts WHERE id = %1").arg(record))->rowAtIndex(0).stringAt(0);
     };
