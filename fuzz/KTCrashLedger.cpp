@@ -362,6 +362,15 @@ void KTCrashLedger::note(const QString& words)
         notes_ << words;
 }
 
+void KTCrashLedger::interrupt(const QString& why)
+{
+    if (!edit_ || interrupted_)
+        return;
+    interrupted_ = true;
+    std::fprintf(stderr, "crash finder: the editor of step %d ended before its gesture (%s)\n", editStep_, qPrintable(why));
+    notes_ << why;
+}
+
 void KTCrashLedger::committed()
 {
     if (edit_)

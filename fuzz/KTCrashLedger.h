@@ -93,6 +93,9 @@ public:
     void setTyped(const QString& typed);
     // The gesture that ends the edit was made.
     void committed();
+    // The editor ended before the gesture that ends it reached it (its window lost the keys): the
+    // record must hold a start of what was typed, and nothing else changed.
+    void interrupt(const QString& why);
     // Words on the state of the program as the edit went, for a finding's record.
     void note(const QString& words);
     // Each turn: answers a finding ("" while there is none); an edit committed is decided once

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -43,6 +44,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -133,6 +135,52 @@ QString editorTextIn(QWidget* within)
     return QString();
 }
 
+// Watches an editor from the first key typed until the key that ends its edit reaches it: when
+// the keyboard focus leaves the editor before (a window that came up took the keys, its
+// activation queued before a key), the editor ended then, as the person leaving it would, and the
+// keys after went elsewhere or began an edit of their own.
+class FocusWatch : public QObject {
+public:
+    FocusWatch(QWidget* editor, std::function<void()> lost)
+        : QObject(editor)
+        , lost_(std::move(lost))
+    {
+        editor->installEventFilter(this);
+    }
+    // The gesture that ends the edit is made: a key (watched until it arrives), or another
+    // gesture (a click, Save, a tab closed), which takes the focus itself.
+    void ended(bool byKey)
+    {
+        if (byKey)
+            armed_ = true;
+        else
+            finish(false);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (armed_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress))
+            finish(false);
+        else if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            finish(true);
+        return false;
+    }
+
+private:
+    void finish(bool lost)
+    {
+        if (auto* w = qobject_cast<QWidget*>(parent()))
+            w->removeEventFilter(this);
+        if (lost && lost_)
+            lost_();
+        lost_ = nullptr;
+        deleteLater();
+    }
+    std::function<void()> lost_;
+    bool armed_ = false;
+};
+
 // The record a grid's row showed as a press reached the grid (-1: no row there), the grid's
 // viewport watched until then.
 class PressedRecord : public QObject {
@@ -175,8 +223,13 @@ QSet<QPair<qint64, QString>> editsUnderWay(const QString& table)
             continue;
         for (DVTableDataTableView* tv : w->findChildren<DVTableDataTableView*>()) {
             auto* grid = qobject_cast<DVTableEditView*>(tv->model());
-            if (grid && grid->tableName() == table && tv->isTypingIntoCell())
+            if (grid && grid->tableName() == table && tv->isTypingIntoCell()) {
                 cells.insert({tv->editingRecord(), tv->columnIdentifier(tv->editingColumn())});
+                // The record and field each open editor opened on (the cursor may have moved on).
+                for (QWidget* editor : tv->viewport()->findChildren<QWidget*>())
+                    if (const QVariant record = editor->property("ktRecord"); record.isValid())
+                        cells.insert({record.toLongLong(), editor->property("ktField").toString()});
+            }
             if (grid && grid->tableName() == table && tv->listEditRecord() >= 0)
                 cells.insert({tv->listEditRecord(), tv->columnIdentifier(tv->listEditColumn())});
         }
@@ -674,18 +727,22 @@ void KTCrashWork::runEdit(Rng& rng, const KTCrashLedger::Edit& edit, QList<std::
         if (early)
             callIn();
     });
-    walk_->followUps_.push_back([this, typed] {
+    auto watch = std::make_shared<QPointer<FocusWatch>>();
+    walk_->followUps_.push_back([this, typed, watch] {
         QWidget* focus = QApplication::focusWidget();
         if (!focus) {
             ledger_->abandonEdit(QStringLiteral("no field has the keys"));
             return;
         }
+        *watch = new FocusWatch(focus, [this] {
+            ledger_->interrupt(QStringLiteral("the editor lost the keys before the gesture that ends its edit reached it"));
+        });
         walk_->typingWindow_ = focus->window();
         walk_->typing_ = typed;
     });
     if (!early)
         walk_->followUps_.push_back(callIn);
-    walk_->followUps_.push_back([this, editorText, commit] {
+    walk_->followUps_.push_back([this, editorText, commit, watch] {
         if (!ledger_->editing())
             return;
         // What the editor shows is what the person typed (a double click may have kept the
@@ -696,6 +753,12 @@ void KTCrashWork::runEdit(Rng& rng, const KTCrashLedger::Edit& edit, QList<std::
             return;
         }
         ledger_->setTyped(text);
+        static const QStringList keys = {QStringLiteral("Return"), QStringLiteral("Enter"), QStringLiteral("Tab"),
+                                         QStringLiteral("Escape")};
+        if (*watch) {
+            const KTCrashLedger::Edit* e = ledger_->edit();
+            (*watch)->ended(e && keys.contains(e->commit));
+        }
         commit();
         ledger_->committed();
     });
