@@ -578,7 +578,7 @@ QString KTCrashLedger::decide()
     } else if (done.commit != QLatin1String("Escape") && !words && done.mustEnd) {
         if (!gone && done.stillTyped && done.stillTyped(done.id, done.typed))
             std::fprintf(stderr, "crash finder: the edit of step %d is still in its editor\n", step);
-        else if (gone)
+        else if (gone && !(expected && holdsTyped(oldValue_)))
             wrong << QStringLiteral("the record went (another writer deleted it) and the program said nothing");
         else if (!expected)
             wrong << QStringLiteral("the field takes no such text: nothing was stored, and the program said nothing");

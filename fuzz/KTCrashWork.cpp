@@ -158,12 +158,22 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (armed_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress))
+        if (armed_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
             finish(false);
-        else if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            finish(true);
+        } else if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            // The keys going on into an editor the first key opened inside (a grid's cell
+            // editor) is no loss: that editor is watched from then on.
+            QWidget* now = QApplication::focusWidget();
+            auto* from = qobject_cast<QWidget*>(watched);
+            if (now && from && from->isAncestorOf(now)) {
+                now->installEventFilter(this);
+                watching_ << now;
+            } else {
+                finish(true);
+            }
+        }
         return false;
     }
 
@@ -172,12 +182,17 @@ private:
     {
         if (auto* w = qobject_cast<QWidget*>(parent()))
             w->removeEventFilter(this);
+        for (const QPointer<QWidget>& w : std::as_const(watching_))
+            if (w)
+                w->removeEventFilter(this);
+        watching_.clear();
         if (lost && lost_)
             lost_();
         lost_ = nullptr;
         deleteLater();
     }
     std::function<void()> lost_;
+    QList<QPointer<QWidget>> watching_;
     bool armed_ = false;
 };
 
