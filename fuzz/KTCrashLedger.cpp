@@ -6,6 +6,7 @@
 #include "document/MyDocument.h"
 #include "fuzz/KTCrashActors.h"
 #include "fuzz/KTCrashDocument.h"
+#include "platform/KTDocumentBase.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -124,9 +126,13 @@ KTCrashLedger::KTCrashLedger(QObject* parent)
     : QObject(parent)
 {
     qApp->installEventFilter(this);
+    KTDocumentBase::setSaveStepHook([this](const QString& step) {
+        if (step == QLatin1String("written"))
+            writtenSeq_ = acceptSeq_;
+    });
 }
 
-KTCrashLedger::~KTCrashLedger() = default;
+KTCrashLedger::~KTCrashLedger() { KTDocumentBase::setSaveStepHook({}); }
 
 bool KTCrashLedger::eventFilter(QObject* watched, QEvent* event)
 {
@@ -197,9 +203,13 @@ void KTCrashLedger::saved(MyDocument* doc, const QString& path)
     if (closedPackages_.remove(target) > 0)
         packageOrder_.removeAll(target);
     QList<Entry>& list = entries_[doc];
+    // What was accepted after the package was written (while the save waited) is not in it.
+    const int written = std::exchange(writtenSeq_, -1);
+    const auto inPackage = [written](const Entry& e) { return written < 0 || e.seq <= written; };
     if (inPlace) {
         for (Entry& e : list)
-            e.saved = true;
+            if (inPackage(e))
+                e.saved = true;
         pathOf_.insert(doc, own);
     }
     // Only what the working copy still holds is looked for: another writer may have changed or
@@ -222,7 +232,7 @@ void KTCrashLedger::saved(MyDocument* doc, const QString& path)
         list = current;
     QList<Entry> known;
     for (const Entry& e : current)
-        if (working.value(e.table).ok())
+        if (working.value(e.table).ok() && inPackage(e))
             known << e;
     const QString finding = checkPackage(path, known, QStringLiteral("after it was saved"));
     if (!finding.isEmpty())
@@ -572,7 +582,7 @@ QString KTCrashLedger::decide()
                                               return e.table == done.table && e.id == done.id && e.field == done.field;
                                           }),
                            list.end());
-                list.append(Entry{done.table, done.id, done.field, fieldType_, newValue.toString(), false, step});
+                list.append(Entry{done.table, done.id, done.field, fieldType_, newValue.toString(), false, step, ++acceptSeq_});
             }
         }
     } else if (done.commit != QLatin1String("Escape") && !words && done.mustEnd) {

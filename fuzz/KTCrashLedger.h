@@ -131,6 +131,7 @@ private:
         QString stored;  // the stored text of the value
         bool saved = false;
         int step = 0;
+        int seq = 0;  // the order in which the walk saw the values accepted
     };
     QString decide();
     QString checkPackage(const QString& packagePath, const QList<Entry>& entries, const QString& when);
@@ -139,6 +140,10 @@ private:
     QString workingCopyOf(MyDocument* doc) const;
 
     std::optional<Edit> edit_;
+    int acceptSeq_ = 0;
+    // The last value accepted as a save wrote its package (-1: no save under way): what was
+    // accepted after is not in that package (the person typed while the save waited).
+    int writtenSeq_ = -1;
     int editStep_ = 0;
     int turnsSinceCommit_ = -1;
     Table before_;

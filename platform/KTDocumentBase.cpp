@@ -184,6 +184,8 @@ void KTDocumentBase::setUntitledName(const QString& name)
 void KTDocumentBase::updateChangeCount(ChangeType change)
 {
     const bool was = isDocumentEdited();
+    if (change != ChangeCleared)
+        ++changesMade_;
     switch (change) {
     case ChangeDone:
     case ChangeRedone:
@@ -298,6 +300,9 @@ bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, Sav
         // hidden folder the save would have written.
         failure = refusalToWriteIn(folder, temporary);
         bool ok = failure.isEmpty() && writeToPath(temporary, type, operation, &failure);
+        // The package written holds the document as it is now; what the person changes while the
+        // save then waits (for the disk, for another copy's save) is not in it.
+        const quint64 changesWritten = changesMade_;
         // The document keeps the permissions it had: the other accounts that could write it
         // still can. (A new document keeps those it was written with.)
         if (ok)
@@ -366,7 +371,11 @@ bool KTDocumentBase::saveReplacing(const QString& path, const QString& type, Sav
                 // other lets it go.
                 keepFileMarked();
                 setFileType(type);
+                const bool changedSince = changesMade_ != changesWritten;
                 updateChangeCount(ChangeCleared);
+                // A change made while the save waited is still to be saved.
+                if (changedSince)
+                    updateChangeCount(ChangeDone);
                 if (auto* controller = KTDocumentControllerBase::sharedDocumentController())
                     controller->noteNewRecentDocumentPath(target.absoluteFilePath());
             }

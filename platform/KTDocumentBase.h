@@ -249,6 +249,9 @@ private:
     QString lastError_;
     QString saveNotice_;
     int changeCount_ = 0;
+    // Every change made, done, undone or redone, never cleared: a save tells by it whether the
+    // document changed after it was written.
+    quint64 changesMade_ = 0;
     bool closed_ = false;
     bool closingWindows_ = false;
     bool askingToClose_ = false;

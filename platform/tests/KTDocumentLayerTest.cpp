@@ -194,6 +194,39 @@ TEST(KTDocumentLayer, SafeSaveReplacesTheOldDocumentOrLeavesIt)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"One.fold"});
 }
 
+// A change made while a save waits after writing the package (the window's events run while it
+// waits for another copy's save or for the disk) is not in the package: the document stays
+// edited, and the next save takes it.
+TEST(KTDocumentLayer, AChangeMadeWhileASaveWaitsIsStillToBeSaved)
+{
+    QTemporaryDir dir;
+    FolderController controller;
+    QString error;
+    auto* doc = static_cast<FolderDocument*>(controller.openUntitledDocument(false, &error));
+    const QString target = dir.filePath("Waits.fold");
+    for (const bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile ? "changed while the save waited" : "nothing changed meanwhile");
+        doc->text = "written";
+        doc->updateChangeCount(KTDocumentBase::ChangeDone);
+        KTDocumentBase::setSaveStepHook([&](const QString& step) {
+            if (step == "synced" && changedMeanwhile) {
+                doc->text = "typed meanwhile";
+                doc->updateChangeCount(KTDocumentBase::ChangeDone);
+            }
+        });
+        const bool saved = doc->saveToPath(target, "Folder", KTDocumentBase::SaveAs, &error);
+        KTDocumentBase::setSaveStepHook({});
+        ASSERT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(readText(target), "written");
+        EXPECT_EQ(doc->isDocumentEdited(), changedMeanwhile);
+    }
+    ASSERT_TRUE(doc->saveToPath(target, "Folder", KTDocumentBase::Save, &error)) << error.toStdString();
+    EXPECT_EQ(readText(target), "typed meanwhile");
+    EXPECT_FALSE(doc->isDocumentEdited());
+    doc->close();
+    delete doc;
+}
+
 // A folder the user may not write to is told as read-only, never by the hidden folder the save
 // would have written; the saved document stays.
 TEST(KTDocumentLayer, SavingInAReadOnlyFolderSaysSo)
