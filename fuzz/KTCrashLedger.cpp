@@ -553,7 +553,9 @@ QString KTCrashLedger::decide()
     QStringList wrong = others;
     if (targetChanged && done.surface == QLatin1String("list editor")) {
         // The entry typed after the list's + is among the list's entries.
-        if (!outsideUpdated_.contains({done.id, done.field}) && !byScript(newValue)
+        // (The entry its + added is written at once; the entry typed into it may then be refused
+        // in words, a disk that fails its reads, say.)
+        if (!outsideUpdated_.contains({done.id, done.field}) && !byScript(newValue) && said.isEmpty()
             && !KTDatabase::arrayFromList(newValue.toString()).contains(done.typed))
             wrong << QStringLiteral("the list now holds %1, without the entry typed").arg(shown(newValue));
         else
