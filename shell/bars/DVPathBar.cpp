@@ -1,7 +1,5 @@
 #include "shell/bars/DVPathBar.h"
 
-#include "platform/KTEditsUnderWay.h"
-#include "platform/KTEnvironment.h"
 #include "platform/KTNamedImage.h"
 #include "platform/KTTargetAction.h"
 #include "toolkit/controls/KTRefusalTip.h"
@@ -60,16 +58,10 @@ void DVPathBar::selectItem(int index)
     // The place left may close (a list of linked records goes when the person goes back): what
     // is typed there is stored first, and a text its field refuses keeps the person there, the
     // text where it was typed and the field's words beside it.
-    if (QWidget* page = tabView_->currentWidget(); page && index != tabView_->currentIndex()) {
-        const QStringList refused = KTEditsUnderWay::commitWithin(page);
-        if (!refused.isEmpty()) {
-            KTEnvironment::beep();
-            QWidget* focus = QApplication::focusWidget();
-            QWidget* near = focus && page->isAncestorOf(focus) ? focus : page;
-            KTRefusalTip::show(near, near->mapToGlobal(QPoint(0, near->height())), refused.first());
-            update();
-            return;
-        }
+    if (QWidget* page = tabView_->currentWidget();
+        page && index != tabView_->currentIndex() && !KTRefusalTip::bringInEditsWithin(page)) {
+        update();
+        return;
     }
     override_ = true;
     tabView_->setCurrentIndex(index);

@@ -2,7 +2,6 @@
 
 #include "platform/KTTabView.h"
 #include "platform/KTTabViewItem.h"
-#include "platform/KTEditsUnderWay.h"
 #include "platform/KTEnvironment.h"
 #include "platform/KTWorkHold.h"
 #include "shell/tabs/TBBlankInfoView.h"
@@ -10,8 +9,6 @@
 #include "shell/tabs/TBTabDocument.h"
 #include "shell/tabs/TBView.h"
 #include "toolkit/controls/KTRefusalTip.h"
-
-#include <QApplication>
 
 TBTabItemIdentifier::TBTabItemIdentifier() = default;
 TBTabItemIdentifier::~TBTabItemIdentifier() = default;
@@ -64,16 +61,9 @@ void TBTabItemIdentifier::close()
         return;
     // What is typed in the tab is stored before it goes. A text its field refuses keeps the tab:
     // it is shown with the text where it was typed and the field's words beside it.
-    if (QWidget* view = item_->view()) {
-        const QStringList refused = KTEditsUnderWay::commitWithin(view);
-        if (!refused.isEmpty()) {
-            KTEnvironment::beep();
-            tabView->selectTabViewItem(item_);
-            QWidget* focus = QApplication::focusWidget();
-            QWidget* near = focus && view->isAncestorOf(focus) ? focus : view;
-            KTRefusalTip::show(near, near->mapToGlobal(near == view ? QPoint(8, 8) : QPoint(0, near->height())), refused.first());
-            return;
-        }
+    if (item_->view() && !KTRefusalTip::bringInEditsWithin(item_->view())) {
+        tabView->selectTabViewItem(item_);
+        return;
     }
     QPointer<TBTabItemIdentifier> self(this);
     QPointer<KTTabViewItem> item = item_;

@@ -1,5 +1,8 @@
 #include "toolkit/controls/KTRefusalTip.h"
 
+#include "platform/KTEditsUnderWay.h"
+#include "platform/KTEnvironment.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
@@ -68,4 +71,16 @@ void KTRefusalTip::show(QWidget* widget, const QPoint& globalAt, const QString& 
     // the next turn at the earliest.
     if (QApplication::mouseButtons() == Qt::NoButton)
         wait->showSoon();
+}
+
+bool KTRefusalTip::bringInEditsWithin(QWidget* scope)
+{
+    const QStringList refused = scope ? KTEditsUnderWay::commitWithin(scope) : QStringList();
+    if (refused.isEmpty())
+        return true;
+    KTEnvironment::beep();
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* near = focus && scope->isAncestorOf(focus) ? focus : scope;
+    show(near, near->mapToGlobal(near == scope ? QPoint(8, 8) : QPoint(0, near->height())), refused.first());
+    return false;
 }

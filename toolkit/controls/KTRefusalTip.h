@@ -16,4 +16,9 @@ public:
     // now when no gesture is under way, else as soon as it is over. Nothing when the widget goes
     // first.
     static void show(QWidget* widget, const QPoint& globalAt, const QString& line);
+    // Brings in what is typed inside scope (a place about to close or be left) as leaving it
+    // would. Answers whether all of it was taken; when a field refused its text, beeps and shows
+    // the field's words beside the field holding the keys (else at the top of scope): the text
+    // stays where it was typed, and the place should stay.
+    static bool bringInEditsWithin(QWidget* scope);
 };
