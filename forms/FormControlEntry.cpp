@@ -20,7 +20,7 @@ QRectF FormControlEntry::frame() const
     const QVariant v = d_.value(Frame);
     if (v.typeId() != QMetaType::QString)
         return QRectF();
-    return boundedRect(FDSerializationServices::unserializeRect(v.toString()));
+    return boundedFrame(FDSerializationServices::unserializeRect(v.toString()));
 }
 
 void FormControlEntry::setFrame(const QRectF& rect) { d_.set(Frame, FDSerializationServices::serializeRect(rect)); }
@@ -62,4 +62,10 @@ QRectF FormControlEntry::boundedRect(const QRectF& r)
         return std::clamp(v, low, limit);
     };
     return QRectF(clamp(r.x(), -limit), clamp(r.y(), -limit), clamp(r.width(), 0), clamp(r.height(), 0));
+}
+
+QRectF FormControlEntry::boundedFrame(const QRectF& r)
+{
+    const QRectF b = boundedRect(r);
+    return QRectF(b.topLeft(), QSizeF(std::min<double>(b.width(), kLargestSize), std::min<double>(b.height(), kLargestSize)));
 }

@@ -66,6 +66,11 @@ public:
     // within ±1e6 and sizes within 0 .. 1e6, so no stored text makes a view of absurd size.
     static QRectF boundedRect(const QRectF& rect);
     static constexpr int kLargestCoordinate = 1000000;
+    // A control's frame: boundedRect, its width and height at most kLargestSize. The style
+    // paints a control whole into a picture of its size, whatever part of it shows, so a
+    // larger one held the window for seconds at every paint.
+    static QRectF boundedFrame(const QRectF& rect);
+    static constexpr int kLargestSize = 4000;
 
 private:
     KTDict d_;

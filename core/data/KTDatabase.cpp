@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <QImageWriter>
 
 #include <QImage>
@@ -1086,10 +1087,21 @@ KTAlert KTDatabase::checkDbValue(const QString& storedText, const QString& table
     return nullptr;
 }
 
+namespace {
+std::atomic<KTDatabase::BeforeRecordWrite> beforeRecordWrite{nullptr};
+}  // namespace
+
+void KTDatabase::setBeforeRecordWrite(BeforeRecordWrite call)
+{
+    beforeRecordWrite.store(call);
+}
+
 KTAlert KTDatabase::writeStoredValues(const QString& table, const QString& row, const QStringList& columns,
                                       const QStringList& stored)
 {
     const qint64 rowId = leadingInteger(row);
+    if (const BeforeRecordWrite before = beforeRecordWrite.load())
+        before(this, table, rowId, columns);
     // 5. Write: one statement for every value of the row.
     QString sql = QStringLiteral("UPDATE ") + qualifiedName(table) + QStringLiteral(" SET ");
     QVariantList bindings;

@@ -216,6 +216,13 @@ public:
     KTAlert checkNativeValue(const QVariant& value, const QString& table, const QString& column, const QString& row,
                              const KTDict& field, QString* stored);
     KTAlert writeStoredValues(const QString& table, const QString& row, const QStringList& columns, const QStringList& stored);
+    // Told on the writing thread before writeStoredValues stores values of one record (so before
+    // every validated write): an editor of the program holding text typed earlier for one of
+    // those cells, not yet written (the Data window, whose keys may come while another window is
+    // active), writes it first, and the later write is the one that stays. One for the program.
+    using BeforeRecordWrite = void (*)(KTDatabase* database, const QString& table, qint64 row,
+                                       const QStringList& columns);
+    static void setBeforeRecordWrite(BeforeRecordWrite call);
     // The checks and the write of a value that is already stored text. The escaped flag says
     // whether the text has its quotes doubled. A null text stores no value.
     KTAlert insertDbValue(const QString& text, const QString& table, const QString& column,

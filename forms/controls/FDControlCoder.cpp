@@ -337,7 +337,7 @@ QWidget* FDControlCoder::controlFromArchived(const FDArchivedControl& archived, 
     FDFormControl* fc = FDFormControl::of(control);
     fc->initWithCoder(f);
     if (f.contains(QStringLiteral("frame"))) {
-        const QRectF r = FormControlEntry::boundedRect(
+        const QRectF r = FormControlEntry::boundedFrame(
             FDSerializationServices::unserializeRect(f.string(QStringLiteral("frame"))));
         control->setGeometry(r.toRect());
     }

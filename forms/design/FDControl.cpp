@@ -3,6 +3,7 @@
 #include "platform/KTWorkHold.h"
 
 #include "forms/ControlInfo.h"
+#include "forms/FormControlEntry.h"
 #include "forms/design/FDCanvas.h"
 #include "forms/design/FDControlBlankSelectionView.h"
 #include "forms/design/FDControlKit.h"
@@ -88,6 +89,7 @@ FDControl* FDControl::fdcontrolFromControl(QWidget* control, QWidget* canvas, bo
 
     const QRect c = control->geometry();
     const int offset = placed->labelOffset();
+    placed->boundSize();
     placed->setGeometry(c.x() - 4 - offset, c.y() - 4, c.width() + 8 + offset, c.height() + 8);
     control->setParent(placed);
     placed->blank_ = new FDControlBlankSelectionView(QRect(), placed);
@@ -138,6 +140,12 @@ FDControl::FDControl(QWidget* parent)
     , info_(KTDict::make())
 {
     info_.set(kUUID, generateUUID());
+    boundSize();
+}
+
+void FDControl::boundSize()
+{
+    setMaximumSize(FormControlEntry::kLargestSize + 8 + labelOffset(), FormControlEntry::kLargestSize + 8);
 }
 
 FDControl::~FDControl()
@@ -196,6 +204,7 @@ void FDControl::labelTextChanged()
     const int d = oldWidth - newWidth;
     // The caption grows or shrinks to the left; the wrapped control and its frame stay put.
     labelWidth_ = newWidth;
+    boundSize();
     setGeometry(x() + d, y(), width() - d, height());
     layoutParts();  // a hidden widget hears of its new size only when shown
 

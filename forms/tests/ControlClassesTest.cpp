@@ -285,11 +285,11 @@ TEST(ControlArchives, OnlyKnownClassesAndBoundedAttributesAreRead)
     EXPECT_NE(std::unique_ptr<QWidget>(FDControlCoder::unarchiveControl(fine)), nullptr);
 
     FDArchivedControl wrong = FDControlCoder::archivedControl(&pop);
-    wrong.fields.set(QStringLiteral("frame"), QStringLiteral("{{1e999, 0}, {1e999, 5}}"));
+    wrong.fields.set(QStringLiteral("frame"), QStringLiteral("{{1e999, 0}, {1e300, 5}}"));
     std::unique_ptr<QWidget> bounded(FDControlCoder::unarchiveControl(
         FDControlArchiver::archiveControl(QVariant::fromValue(wrong))));
     ASSERT_TRUE(bounded);
-    EXPECT_LE(bounded->width(), 1000000);
+    EXPECT_EQ(bounded->width(), 4000);
 
     // Bytes beyond the bound are refused before they are read.
     EXPECT_EQ(FDControlCoder::unarchiveControl(QByteArray(FDControlCoder::MaxArchiveBytes + 1, 'x')), nullptr);

@@ -55,9 +55,11 @@ TEST_F(FormSizePaneTest, TypedNumbersMoveAndSizeTheSelection)
         {FDOptionsSizePane::Width, "0", QRect(400, 5, 1, 22), "1"},     // never thinner than 1
         {FDOptionsSizePane::Height, "-7", QRect(400, 5, 1, 1), "1"},
         {FDOptionsSizePane::Bottom, "10", QRect(400, 389, 1, 1), "10"},
-        // Past what a stored form keeps, or past an int's range: kept within ±1,000,000.
-        {FDOptionsSizePane::Width, "99999999999999", QRect(400, 389, 1000000, 1), "1000000"},
-        {FDOptionsSizePane::Left, "-99999999999999", QRect(-1000000, 389, 1000000, 1), "-1000000"},
+        // Past what a stored form keeps, or past an int's range: a place within ±1,000,000, a
+        // size at most 4,000 (a control that large is painted whole at every paint).
+        {FDOptionsSizePane::Width, "99999999999999", QRect(400, 389, 4000, 1), "4000"},
+        {FDOptionsSizePane::Height, "1000000", QRect(400, 389, 4000, 4000), "4000"},
+        {FDOptionsSizePane::Left, "-99999999999999", QRect(-1000000, 389, 4000, 4000), "-1000000"},
     };
     for (const Case& k : cases) {
         type(k.field, QString::fromLatin1(k.typed));

@@ -117,7 +117,8 @@ TEST(StoredForm, DocumentFramesAreBoundedAndSpringsKeepTheirSixBits)
         QRectF frame;
     } cases[] = {
         {"{{20, 20}, {150, 22}}", QRectF(20, 20, 150, 22)},
-        {"{{1e999, -1e999}, {1e300, -5}}", QRectF(0, 0, 1e6, 0)},
+        {"{{1e999, -1e999}, {1e300, -5}}", QRectF(0, 0, 4000, 0)},  // a control's size at most 4000
+        {"{{5, 6}, {4001, 99999999}}", QRectF(5, 6, 4000, 4000)},
         {"{{nonsense}}", QRectF()},
         {"{{-2e7, 3}, {4, 5}}", QRectF(-1e6, 3, 4, 5)},
     };

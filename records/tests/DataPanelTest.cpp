@@ -2,6 +2,8 @@
 // active window, forced by a well's drop, never for an empty date or the not-applicable pane),
 // stored-cell targets read and written through the validated write, and a refusal.
 
+#include "core/data/DBCursor.h"
+#include "core/data/DBRow.h"
 #include "core/data/RNFileWrapper.h"
 #include "core/tests/KTFullDisk.h"
 #include "platform/KTEnvironment.h"
@@ -343,6 +345,54 @@ TEST(DataPanel, StoredCellTargetAndRefusal)
     p.panel->documentDidBecomeInvalid();
     EXPECT_EQ(p.panel->currentPaneName(), "NA");
     EXPECT_EQ(p.stored("Name", 1).toString(), "two");
+}
+
+// Text that reached the Data window while another window was active (keys that came before its
+// activation) waits there. A later write of the same cell by another editor (a form's field, the
+// grid's cell) is the one that stays, and the Data window shows it, through either door; text
+// typed while the Data window is the active window is the person's latest, written as they leave.
+TEST(DataPanel, TextWaitingInTheDataWindowGivesWayToALaterWriteOfItsCell)
+{
+    Panel p;
+    FormView form;
+    const QString id = QString::number(p.view->rowidAt(1));
+    const auto formsDoor = [&] { p.panel->startEditingForTable("Items", "Name", id, p.doc.db.get(), &form); };
+    const auto formWrites = [&] {
+        EXPECT_FALSE(p.doc.db->insertNativeValue("later", "Items", "Name", id));
+        form.reloadData();
+    };
+    const auto gridsDoor = [&] { p.point("Name", 1); };
+    const auto gridWrites = [&] {
+        p.view->setObjectValue("later", "Name", 1);
+        p.point("Name", 1);
+    };
+    const struct {
+        const char* door;
+        std::function<void()> point;
+        std::function<void()> writeLater;  // the other editor's write, and its refresh of the panel
+        bool key;                          // the Data window active while the text is typed
+        const char* stays;
+    } cases[] = {
+        {"a form's field", formsDoor, formWrites, false, "later"},
+        {"the grid's cell", gridsDoor, gridWrites, false, "later"},
+        {"the grid's cell, the Data window active", gridsDoor, gridWrites, true, "typed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.door);
+        p.panel->windowDidResignKey();
+        p.view->setObjectValue("two", "Name", 1);
+        c.point();
+        if (c.key)
+            p.panel->windowDidBecomeKey();
+        p.panel->textCtrl()->setPlainText(c.key ? "typed" : "pasted");
+        c.writeLater();
+        p.panel->windowDidResignKey();
+        DBCursorRef stored = p.doc.db->executeQuery("SELECT Name FROM Items WHERE id = ?", {id});
+        ASSERT_TRUE(stored && stored->rowCount() == 1);
+        EXPECT_EQ(stored->rowAtIndex(0).stringAt(0), QString::fromLatin1(c.stays));
+        QApplication::processEvents();  // the Data window's own reading again, posted
+        EXPECT_EQ(p.panel->textCtrl()->toPlainText(), QString::fromLatin1(c.stays));
+    }
 }
 
 // A value that cannot be read (a failing disk) is not shown as an empty value to edit, through

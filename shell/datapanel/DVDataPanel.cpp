@@ -4,6 +4,7 @@
 #include "core/data/DBRow.h"
 #include "core/data/KTDatabase.h"
 #include "core/data/KTDocumentServices.h"
+#include "core/data/KTTableName.h"
 #include "platform/KTDocumentBase.h"
 #include "platform/KTEditsUnderWay.h"
 #include "platform/KTBoundedPlainTextEdit.h"
@@ -31,13 +32,23 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStackedLayout>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 DVDataPanel*& sharedSlot()
+{
+    static DVDataPanel* panel = nullptr;
+    return panel;
+}
+
+// The panel while it is whole (set once made, cleared as it goes), for the database's call
+// before a write, read on the window's thread only.
+DVDataPanel*& livePanel()
 {
     static DVDataPanel* panel = nullptr;
     return panel;
@@ -125,6 +136,8 @@ DVDataPanel::DVDataPanel()
                                       KTDocumentServices* document = database_ ? database_->document() : nullptr;
                                       return document ? document->documentBase() : nullptr;
                                   }});
+    livePanel() = this;
+    KTDatabase::setBeforeRecordWrite(&DVDataPanel::beforeRecordWrite);
 }
 
 bool DVDataPanel::isEditing() const
@@ -139,6 +152,7 @@ bool DVDataPanel::isEditing() const
 
 DVDataPanel::~DVDataPanel()
 {
+    livePanel() = nullptr;
     panel_->removeEventFilter(this);
     delete panel_;
 }
@@ -589,6 +603,48 @@ void DVDataPanel::bringInTyped()
     // before the editor shows another value or the panel lets go of it, never thrown away.
     if (isEditing())
         completepass();
+}
+
+void DVDataPanel::beforeRecordWrite(KTDatabase* database, const QString& table, qint64 row, const QStringList& columns)
+{
+    DVDataPanel* panel = livePanel();
+    if (panel && QThread::currentThread() == panel->thread())
+        panel->writeAheadOf(database, table, row, columns);
+}
+
+void DVDataPanel::writeAheadOf(KTDatabase* database, const QString& table, qint64 row, const QStringList& columns)
+{
+    // Only text that waits while another window is active: keys that reached the panel before
+    // its activation did, or while it was not in front. Typed while the panel is the active
+    // window, the text is the person's latest, written when they leave it. A write in a script's
+    // held transaction is left alone (taken back, it would take the typed text with it).
+    if (selfCalling_ || writingAhead_ || !tempDisabled_ || database != database_ || database->holdsTransaction()
+        || !isEditing() || !KTTableName::same(table, table_))
+        return;
+    const qint64 target = datasource_ ? recordId_ : (rowid_.isEmpty() ? -1 : rowid_.toLongLong());
+    if (target < 0 || target != row
+        || std::none_of(columns.begin(), columns.end(), [this](const QString& c) { return KTTableName::same(c, column_); }))
+        return;
+    writingAhead_ = true;
+    const QVariant v = value();
+    // Refused, the text stays for the person to see refused when they leave the panel.
+    if (!database->insertNativeValue(v, table_, column_, QString::number(target)))
+        shownValue_ = v;
+    writingAhead_ = false;
+    // The later write lands once this returns: shown here when it has.
+    QMetaObject::invokeMethod(this, &DVDataPanel::showStoredAgain, Qt::QueuedConnection);
+}
+
+void DVDataPanel::showStoredAgain()
+{
+    if (!panel_->isVisible() || column_.isEmpty() || !database_ || isEditing())
+        return;
+    if (auto* source = dynamic_cast<DVDataPanelSource*>(datasource_.data())) {
+        if (recordId_ >= 0 && (curCtrl_ == textCtrl_ || curCtrl_ == numCtrl1_ || curCtrl_ == listCtrl_))
+            startEditingForObjectValue(source->objectValueOfRecord(column_, recordId_, false), datatype_);
+    } else if (!datasource_ && !table_.isEmpty()) {
+        reloadData();
+    }
 }
 
 void DVDataPanel::forceAction(QObject* control)

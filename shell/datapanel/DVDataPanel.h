@@ -145,6 +145,13 @@ public:
 
 private:
     static bool shows(const QObject* view);
+    // Another write of the program about to store values of a record: text that waits here for
+    // one of those cells, typed while another window was active, is older than that write and
+    // is written first (KTDatabase::setBeforeRecordWrite).
+    static void beforeRecordWrite(KTDatabase* database, const QString& table, qint64 row, const QStringList& columns);
+    void writeAheadOf(KTDatabase* database, const QString& table, qint64 row, const QStringList& columns);
+    // The editor shows the stored value of its cell again, unless something typed waits in it.
+    void showStoredAgain();
     DVDataPanel();
     ~DVDataPanel() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -180,6 +187,7 @@ private:
     bool tempDisabled_ = false;
     bool forceAction_ = false;
     bool selfCalling_ = false;
+    bool writingAhead_ = false;
     QWidget* curPan_ = nullptr;
     QWidget* curCtrl_ = nullptr;
     QVariant shownValue_;  // the editor's value as shown; an unchanged value is not written again
