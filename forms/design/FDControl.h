@@ -72,8 +72,8 @@ public:
     void setFrameExcludingLabel(const QRect& rect);
     // Width of the caption with its gap: what lies left of the frame excluding the caption.
     int labelOffset() const;
-    // The control it places is at most FormControlEntry::kLargestSize wide and high, however
-    // it is sized (the inspector, a handle, a document).
+    // The control it places is at most as large as a form keeps (FormControlEntry::kLargestSize
+    // wide and high, its caption aside), however it is sized: the inspector, a handle, a document.
     void boundSize();
 
     int autoresizingMask() const { return autoresizingMask_; }
