@@ -908,3 +908,44 @@ TEST_F(JourneyEditsUnderWay, AnotherDocumentClosingLeavesTheDataWindowsCellAlone
     doc->close();
     settle();
 }
+
+// Text typed into a form's field and not yet taken stays as typed while the form is read again
+// for another writer's change (an import ending refreshes every view, the Data window writing
+// the record reads the form again): neither stored behind the person's back nor thrown away,
+// and Return then stores it.
+TEST_F(JourneyEditsUnderWay, TypingInAFormFieldOutlastsAReadingAgainOfTheForm)
+{
+    MyDocument* doc = openSample(QStringLiteral("Form read again.kelto"));
+    ASSERT_NE(doc, nullptr);
+    const auto name = [&](const QString& record) {
+        return doc->database()->executeQuery(QStringLiteral("SELECT Name FROM Contacts WHERE id = ?"), {record})->rowAtIndex(0).stringAt(0);
+    };
+    const struct {
+        const char* reading;
+        std::function<void(DVFormDataController*)> readAgain;
+    } readings[] = {
+        {"every view refreshed", [doc](DVFormDataController*) { doc->refreshAll(); }},
+        {"the form's record read again", [](DVFormDataController* form) { form->reloadData(); }},
+    };
+    for (const auto& r : readings) {
+        SCOPED_TRACE(r.reading);
+        const QString typed = QStringLiteral("Ada, %1").arg(QLatin1String(r.reading));
+        QString record;
+        FDTextField* field = typeIntoFormField(doc, QStringLiteral("Contact Card"), QStringLiteral("Name"), typed, &record);
+        ASSERT_NE(field, nullptr);
+        const QString before = name(record);
+        auto* container = qobject_cast<DVFormDataContainer*>(selectedController(doc));
+        ASSERT_NE(container, nullptr);
+        r.readAgain(container->activeEditor());
+        settle();
+        EXPECT_EQ(name(record), before);
+        EXPECT_EQ(field->text(), typed);
+        EXPECT_TRUE(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(name(record), typed);
+    }
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    doc->close();
+    settle();
+}

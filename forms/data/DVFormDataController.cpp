@@ -777,9 +777,8 @@ void DVFormDataController::refresh()
     const KTDict f = form();
     // The controls are built again only when the form or its table's design changed since they
     // were built: thousands of them built again at every showing of the tab held the window.
-    if (formView_->isBuiltFrom(f))
-        formView_->commitEditing();
-    else
+    // Kept, they keep what is being typed into them (the record is read again around it).
+    if (!formView_->isBuiltFrom(f))
         formSetDictionary(f);
     contentName_ = f.string(QStringLiteral("Content Table"));
     if (filterIsOpen())

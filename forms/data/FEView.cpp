@@ -455,7 +455,12 @@ QString FEView::commitTyping()
 
 void FEView::setRecordNumber(const QString& id)
 {
-    commitEditing();
+    // The record shown, read again (another writer changed it, every view is refreshed): what
+    // is being typed into a field stays as typed, for the person's Return or Escape; another
+    // record takes what was typed into this one first.
+    const bool again = !id.isEmpty() && id == recordNumberString_;
+    if (!again)
+        commitEditing();
     const QString table = dictionary_.contentTable();
     DBCursorRef cursor;
     if (!id.isEmpty() && !table.isEmpty() && database_) {
@@ -503,7 +508,7 @@ void FEView::setReadFailure(const QString& why)
     emit readFailureDidChange();
 }
 
-void FEView::applyPaths(const QString& table, const FEControl* only)
+void FEView::applyPaths(const QString& table, const FEControl* only, bool overTyping)
 {
     const QStringList names = database_->namesForTable(table);
     const QSet<QString> fields(names.begin(), names.end());
@@ -553,7 +558,7 @@ void FEView::applyPaths(const QString& table, const FEControl* only)
         bool usable = false;
 
         QVariant v = valueOf(info.valuePath(), &usable);
-        if (usable)
+        if (usable && (overTyping || !fc->isEditing()))
             fc->showValue(choiceFor(fc, info.valuePath(), v));
 
         v = valueOf(info.tooltipPath(), &usable);
@@ -953,10 +958,9 @@ void FEView::writeThrough(FEControl* wrapper, QObject* sender, const QString& ta
     if (alert) {
         showAlert(std::move(alert));
         setRecordNumber(recordNumberString_);
-        // The stored value could not be read back: the control shows the value last read, never
-        // the one refused.
-        if (!readFailure_.isEmpty())
-            applyPaths(table, wrapper);
+        // The control shows the stored value again (the value last read when it could not be
+        // read back), never the one refused, whatever it still holds as typed.
+        applyPaths(table, wrapper, true);
     }
     finishAction(wrapper, true);
 }

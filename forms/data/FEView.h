@@ -159,8 +159,9 @@ private:
     void commitEditingBut(const QList<const FDFormControl*>& kept);
     void clearControls();
     void followSize();
-    // The record last read (row()) into the controls; only one control's, with `only`.
-    void applyPaths(const QString& table, const FEControl* only = nullptr);
+    // The record last read (row()) into the controls; only one control's, with `only`. A control
+    // being typed into keeps what is typed, unless overTyping.
+    void applyPaths(const QString& table, const FEControl* only = nullptr, bool overTyping = false);
     void setReadFailure(const QString& why);
     // An alert of the form, as a sheet on its window.
     void showAlert(std::unique_ptr<QMessageBox> alert);

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -47,10 +48,10 @@ DVDataPanel*& sharedSlot()
 }
 
 // The panel while it is whole (set once made, cleared as it goes), for the database's call
-// before a write, read on the window's thread only.
-DVDataPanel*& livePanel()
+// before a write, which may come on any thread.
+std::atomic<DVDataPanel*>& livePanel()
 {
-    static DVDataPanel* panel = nullptr;
+    static std::atomic<DVDataPanel*> panel{nullptr};
     return panel;
 }
 
@@ -607,8 +608,8 @@ void DVDataPanel::bringInTyped()
 
 void DVDataPanel::beforeRecordWrite(KTDatabase* database, const QString& table, qint64 row, const QStringList& columns)
 {
-    DVDataPanel* panel = livePanel();
-    if (panel && QThread::currentThread() == panel->thread())
+    DVDataPanel* panel = livePanel().load();
+    if (panel && QThread::currentThread() == QCoreApplication::instance()->thread())
         panel->writeAheadOf(database, table, row, columns);
 }
 
