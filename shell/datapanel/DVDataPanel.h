@@ -19,7 +19,8 @@
 // Writes reach the database only while the panel is the active window, or when a well reports
 // a drop (forceAction). Leaving the panel commits what was typed, and so does pointing it at
 // another cell: a value typed in is written even when its keys came before the panel was made
-// the active window. A Date cell without a value shows "No Date" and writes nothing until a date
+// the active window, and, typed while another window was active, before a later write of its
+// cell by another editor of the program (a form's field, the grid), which then stays. A Date cell without a value shows "No Date" and writes nothing until a date
 // is picked. A text longer than the text editor
 // holds (KTShownText::fitsEditor) shows by its start, read-only, and nothing is written from it.
 
