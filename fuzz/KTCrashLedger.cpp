@@ -318,7 +318,12 @@ void KTCrashLedger::beginEdit(const Edit& edit, int step)
     outsideUpdated_.clear();
     savedDuringEdit_ = false;
     savedPathDuringEdit_.clear();
+    // A script still running as the edit begins (one the person ran a step before) writes
+    // during it as it pleases.
     scriptRan_ = false;
+    for (const KTDocumentBase* base : KTDocumentController::sharedDocumentController()->documents())
+        if (base->scriptRuns() > 0)
+            scriptRan_ = true;
 }
 
 void KTCrashLedger::abandonEdit(const QString&)

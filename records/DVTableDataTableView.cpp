@@ -516,30 +516,54 @@ std::optional<QPoint> DVTableDataTableView::gesturePoint(const QPoint& at)
 {
     if (gestureGone_)
         return std::nullopt;
-    if (pressedId_ >= 0 && resets_ != pressResets_ && model()) {
+    if (pressedId_ < 0 || !model())
+        return at + gestureShift_;
+    if (resets_ != pressResets_) {
         // The rows were read again since the press: the click goes on at the record pressed.
         pressResets_ = resets_;
         DVTableDataSource* ds = dataSource();
-        const int row = ds ? ds->rowOfRecord(pressedId_, qMax(0, rowAt(pressedPoint_.y()))) : -1;
-        if (row < 0) {
+        pressedRow_ = ds ? ds->rowOfRecord(pressedId_, qMax(0, pressedRow_)) : -1;
+        if (pressedRow_ < 0) {
             gestureGone_ = true;
             return std::nullopt;
         }
-        const QModelIndex cell = model()->index(row, pressedColumn_);
-        scrollTo(cell);
-        gestureShift_ = visualRect(cell).topLeft() + pressedInCell_ - pressedPoint_;
+        scrollTo(model()->index(pressedRow_, pressedColumn_));
     }
+    // Where the cell pressed is now (a column before it may have widened since the press).
+    const QModelIndex cell = model()->index(pressedRow_, pressedColumn_);
+    if (!viewport()->rect().contains(visualRect(cell).topLeft() + pressedInCell_))
+        scrollTo(cell);
+    gestureShift_ = visualRect(cell).topLeft() + pressedInCell_ - pressedPoint_;
     return at + gestureShift_;
 }
 
 void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
 {
-    pressedId_ = -1;
-    gestureShift_ = QPoint();
-    gestureGone_ = false;
     QPoint at = event->position().toPoint();
     DVTableDataSource* ds = dataSource();
-    if (ds && model() && event->button() == Qt::LeftButton) {
+    // The second click of a double click: the person aimed both at the cell the first reached.
+    const bool secondClick = pressedId_ >= 0 && !gestureGone_ && releasedAt_ != 0 && event->button() == Qt::LeftButton
+        && event->timestamp() >= releasedAt_
+        && event->timestamp() - releasedAt_ <= quint64(std::max(0, QApplication::doubleClickInterval()))
+        && (event->globalPosition() - releasedGlobal_).manhattanLength() <= QApplication::startDragDistance();
+    releasedAt_ = 0;
+    if (secondClick && ds && model()) {
+        const std::optional<QPoint> moved = gesturePoint(at);
+        if (!moved) {
+            clearSelection();
+            setToNA();
+            ds->sayRecordIsGone(pressedId_);
+            event->accept();
+            return;
+        }
+        at = *moved;
+    }
+    if (!secondClick) {
+        pressedId_ = -1;
+        gestureShift_ = QPoint();
+        gestureGone_ = false;
+    }
+    if (!secondClick && ds && model() && event->button() == Qt::LeftButton) {
         // The click is meant for the record shown under the mouse. A cell is entered among the
         // rows that are stored now: when they are read again first (or while the click lasts),
         // the click (its release and double click too) goes to that record's cell wherever it
@@ -547,6 +571,7 @@ void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
         const int row = rowAt(at.y()), column = columnAt(at.x());
         if (row >= 0 && column >= 0) {
             pressedId_ = recordAt(row);
+            pressedRow_ = row;
             pressedColumn_ = column;
             pressedPoint_ = at;
             pressedInCell_ = at - visualRect(model()->index(row, column)).topLeft();
@@ -566,6 +591,10 @@ void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
         at = *moved;
     }
     sendMoved(event, at, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
+    // The cell pressed, wherever choosing it moved it.
+    if (ds && model() && event->button() == Qt::LeftButton)
+        if (const std::optional<QPoint> still = gesturePoint(event->position().toPoint()))
+            at = *still;
     const int row = rowAt(at.y());
     const int column = columnAt(at.x());
     if (event->button() != Qt::LeftButton)
@@ -587,6 +616,10 @@ void DVTableDataTableView::mouseReleaseEvent(QMouseEvent* event)
 {
     // A click whose record went ends off the cells: nothing is toggled or opened.
     const QPoint at = gesturePoint(event->position().toPoint()).value_or(QPoint(-width(), -height()));
+    if (event->button() == Qt::LeftButton) {
+        releasedAt_ = event->timestamp();
+        releasedGlobal_ = event->globalPosition();
+    }
     sendMoved(event, at, [this](QMouseEvent* e) { QTableView::mouseReleaseEvent(e); });
 }
 

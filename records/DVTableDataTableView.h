@@ -122,7 +122,10 @@ protected:
     bool startsTypingOnRecord(const QKeyEvent* event) const;
     // A click acts on the record shown under the mouse as it is pressed; when the rows are read
     // again first, the whole click (press, release, double click) goes to that record's cell
-    // wherever it is shown now, and to none when it went.
+    // wherever it is shown now, and to none when it went. So it does when the cell moved from
+    // under the mouse (a column before it widened to a value the press had written: what the
+    // Data window held for the cell it showed). A press that is the second click of a double
+    // click goes on with the click before it: to the cell it began on.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -179,11 +182,14 @@ private:
     qint64 customEditId_ = -1;  // the record the token editor edits
     // The click under way: the record pressed, where in its cell, and how far the rows moved it.
     qint64 pressedId_ = -1;
+    int pressedRow_ = -1;
     int pressedColumn_ = -1;
     QPoint pressedPoint_;
     QPoint pressedInCell_;
     QPoint gestureShift_;
     bool gestureGone_ = false;
+    quint64 releasedAt_ = 0;   // the release of the last click, when and where on the screen
+    QPointF releasedGlobal_;
     int resets_ = 0;        // how many times the rows were read again
     int pressResets_ = 0;   // ... when the click's place was last settled
     QPointer<QLineEdit> tokenEditor_;
