@@ -1034,10 +1034,21 @@ void DVTableEditView::setObjectValueOfRecord(const QVariant& value, const QStrin
     emit dataChanged(index(row, 0), index(row, qMax(0, columnCount() - 1)));
     if (tableView_) {
         tableView_->refreshDataPane();
-        const qreal width = widthOfValue(objectValue(identifier, row, true), type, column);
+        const qreal width = keepWidths_ ? 0 : widthOfValue(objectValue(identifier, row, true), type, column);
         if (width > tableView_->columnWidth(column))
             tableView_->setColumnWidth(column, int(std::ceil(width)));
     }
+}
+
+void DVTableEditView::setObjectValueOfRecordFromPanel(const QVariant& value, const QString& identifier, qint64 id)
+{
+    // Written as the Data window is left, often by the click into the grid that follows: the
+    // cells stay where the person aimed it (a column widened to the value would move the cells
+    // after it from under the mouse, and the click, or the keys after it, would go to another).
+    const bool kept = keepWidths_;
+    keepWidths_ = true;
+    setObjectValueOfRecord(value, identifier, id);
+    keepWidths_ = kept;
 }
 
 QWidget* DVTableEditView::sheetWindow() const

@@ -135,6 +135,7 @@ public:
     // Every write of a value into a cell ends here: the record is told by its id. A record no
     // longer stored takes nothing, and the person is told.
     void setObjectValueOfRecord(const QVariant& value, const QString& identifier, qint64 id) override;
+    void setObjectValueOfRecordFromPanel(const QVariant& value, const QString& identifier, qint64 id) override;
     QVariant objectValueOfRecord(const QString& identifier, qint64 id, bool forGrid) override;
     qint64 recordIdAt(int row) override { return rowidAt(row); }
     // The row of a record among the rows (looked for from `near` on); -1 when it is not one of
@@ -338,6 +339,7 @@ private:
     QString lastRefusalLine_;
     bool showStoredQueued_ = false;
     bool showStoredAfterEdit_ = false;
+    bool keepWidths_ = false;  // a write from the Data window: the columns keep their widths
     QList<QStringList> options_;
     bool hasResult_ = false;
     int requeries_ = 0;          // queries run so far

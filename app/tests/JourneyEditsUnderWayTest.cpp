@@ -950,62 +950,82 @@ TEST_F(JourneyEditsUnderWay, TypingInAFormFieldOutlastsAReadingAgainOfTheForm)
     settle();
 }
 
-// The Data window holds text typed for a cell (keys that came while another window was active),
-// and the person double-clicks a cell of another row: its first click writes that text, and the
-// column widens to it, moving the cells after it from under the mouse. The double-click still
-// opens the cell it began on, and what is typed goes there, not into the widened column.
-TEST_F(JourneyEditsUnderWay, ADoubleClickOpensTheCellItBeganOnWhenTheDataWindowsTextWidensAColumn)
+// A long text is written into the Item of the first order as the person double-clicks the
+// Quantity of the second: from the Data window (keys that came while the document's window was
+// active, written as the click chooses another cell), or from the cell's own editor (left by the
+// click). The double-click opens the cell it began on, and what is typed goes there: the Data
+// window's write leaves the columns as they are, and a column widened by the cell's own write
+// moves the click with the cell it pressed.
+TEST_F(JourneyEditsUnderWay, ADoubleClickOpensTheCellItBeganOnWhateverTheWriteItCausesWidens)
 {
     MyDocument* doc = openSample(QStringLiteral("Widened.kelto"));
     ASSERT_NE(doc, nullptr);
     DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Orders"));
     ASSERT_NE(grid, nullptr);
     auto* rows = qobject_cast<DVTableEditView*>(grid->model());
-    clickCell(grid, 0, QStringLiteral("Item"));
-    doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"))->sendAction();
-    DVDataPanel* panel = DVDataPanel::lazySharedManager();
-    ASSERT_TRUE(settleUntil([&] { return panel && panel->panel()->isVisible(); }));
-    clickCell(grid, 0, QStringLiteral("Item"));
-    ASSERT_EQ(panel->column(), QStringLiteral("Item"));
-    // The keys reach the Data window while the document's window is the active one.
-    QApplication::setActiveWindow(grid->window());
-    settle();
-    panel->textCtrl()->selectAll();
-    const QString wide = QString(120, QLatin1Char('W'));
-    QTest::keyClicks(panel->textCtrl(), wide);
-    ASSERT_TRUE(panel->isEditing());
-    ASSERT_TRUE(panel->writesSuspended());
     const int item = columnNamed(grid->model(), QStringLiteral("Item"));
     const int quantity = columnNamed(grid->model(), QStringLiteral("Quantity"));
-    const int widthBefore = grid->columnWidth(item);
-
-    // A double click as the window system delivers one: press, release, press, double click,
-    // release, within the double-click time, in one place.
-    const QPoint at = grid->visualRect(grid->model()->index(1, quantity)).center();
-    quint64 time = 1000000;
-    for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton}, std::pair{QEvent::MouseButtonRelease, Qt::NoButton},
-                                        std::pair{QEvent::MouseButtonPress, Qt::LeftButton}, std::pair{QEvent::MouseButtonDblClick, Qt::LeftButton},
-                                        std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
-        QMouseEvent event(type, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-        event.setTimestamp(time += 40);
-        QApplication::sendEvent(grid->viewport(), &event);
-    }
-    settle();
-    EXPECT_GT(grid->columnWidth(item), widthBefore);
-    EXPECT_EQ(grid->editingColumn(), quantity);
-    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : grid, QStringLiteral("7"));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
-    settle();
     const auto stored = [&](int row, const char* column) {
         return doc->database()
             ->executeQuery(QStringLiteral("SELECT %1 FROM Orders WHERE id = ?").arg(QLatin1String(column)), {rows->rowidAt(row)})
             ->rowAtIndex(0)
             .stringAt(0);
     };
-    EXPECT_EQ(stored(0, "Item"), wide);
-    EXPECT_EQ(stored(1, "Quantity").toDouble(), 7.0);
-    EXPECT_NE(stored(1, "Item"), QStringLiteral("7"));
-    panel->panel()->hide();
+    const struct {
+        const char* from;
+        bool dataWindow;
+    } writes[] = {{"the Data window", true}, {"the cell's own editor", false}};
+    int n = 0;
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.from);
+        const QString wide = QString(60 + 60 * n, QLatin1Char('W'));
+        const QString number = QString::number(7 + n++);
+        DVDataPanel* panel = nullptr;
+        if (w.dataWindow) {
+            clickCell(grid, 0, QStringLiteral("Item"));
+            doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Data"))->sendAction();
+            panel = DVDataPanel::lazySharedManager();
+            ASSERT_TRUE(settleUntil([&] { return panel && panel->panel()->isVisible(); }));
+            clickCell(grid, 0, QStringLiteral("Item"));
+            ASSERT_EQ(panel->column(), QStringLiteral("Item"));
+            QApplication::setActiveWindow(grid->window());
+            settle();
+            panel->textCtrl()->selectAll();
+            QTest::keyClicks(panel->textCtrl(), wide);
+            ASSERT_TRUE(panel->isEditing());
+            ASSERT_TRUE(panel->writesSuspended());
+        } else {
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(0, item)).center());
+            settle();
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_TRUE(editor && grid->viewport()->isAncestorOf(editor));
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, wide);
+        }
+        // A double click as the window system delivers one: press, release, press, double
+        // click, release, within the double-click time, in one place.
+        const QPoint at = grid->visualRect(grid->model()->index(1, quantity)).center();
+        quint64 time = 1000000 * n;
+        for (const auto& [type, buttons] :
+             {std::pair{QEvent::MouseButtonPress, Qt::LeftButton}, std::pair{QEvent::MouseButtonRelease, Qt::NoButton},
+              std::pair{QEvent::MouseButtonPress, Qt::LeftButton}, std::pair{QEvent::MouseButtonDblClick, Qt::LeftButton},
+              std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+            QMouseEvent event(type, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+            event.setTimestamp(time += 40);
+            QApplication::sendEvent(grid->viewport(), &event);
+        }
+        settle();
+        EXPECT_EQ(stored(0, "Item"), wide);
+        EXPECT_EQ(grid->editingColumn(), quantity);
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : grid, number);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(stored(1, "Quantity").toDouble(), number.toDouble());
+        EXPECT_EQ(stored(1, "Item"), QStringLiteral("Pencil"));
+        if (panel)
+            panel->panel()->hide();
+        settle();
+    }
     doc->updateChangeCount(KTDocumentBase::ChangeCleared);
     doc->close();
     settle();

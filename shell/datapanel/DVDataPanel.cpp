@@ -704,7 +704,7 @@ void DVDataPanel::action(QObject* sender)
     // stored.
     if (auto* source = dynamic_cast<DVDataPanelSource*>(datasource_.data())) {
         if (recordId_ >= 0)
-            source->setObjectValueOfRecord(v, column_, recordId_);
+            source->setObjectValueOfRecordFromPanel(v, column_, recordId_);
         else
             source->setObjectValue(v, column_, row_);
     } else if (!datasource_ && !table_.isEmpty()) {

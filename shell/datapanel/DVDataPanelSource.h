@@ -43,6 +43,12 @@ public:
     {
         setObjectValue(value, identifier, rowOfRecord(id, 0));
     }
+    // The same, written from the panel: a window of its own, left by a click into the grid that
+    // aims at the cells as they are, so nothing in the grid moves (its columns keep their widths).
+    virtual void setObjectValueOfRecordFromPanel(const QVariant& value, const QString& identifier, qint64 id)
+    {
+        setObjectValueOfRecord(value, identifier, id);
+    }
 };
 
 class DVDataPanelEditing {
