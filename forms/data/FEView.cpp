@@ -475,7 +475,7 @@ void FEView::setRecordNumber(const QString& id)
             // Controls built anew meanwhile (a refresh) show that record as it was last read.
             if (!recordNumberString_.isEmpty() && rowId_ == recordNumberString_ && isWashed()) {
                 setFormEnabled(true);
-                applyPaths(table);
+                applyPaths(table, nullptr, !again);
             }
             return;
         }
@@ -497,7 +497,7 @@ void FEView::setRecordNumber(const QString& id)
     }
     setRow(cursor->rowAtIndex(0));
     rowId_ = id;
-    applyPaths(table);
+    applyPaths(table, nullptr, !again);
 }
 
 void FEView::setReadFailure(const QString& why)
