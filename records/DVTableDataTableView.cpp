@@ -547,29 +547,18 @@ void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
         && event->timestamp() - releasedAt_ <= quint64(std::max(0, QApplication::doubleClickInterval()))
         && (event->globalPosition() - releasedGlobal_).manhattanLength() <= QApplication::startDragDistance();
     releasedAt_ = 0;
-    if (secondClick && ds && model()) {
-        const std::optional<QPoint> moved = gesturePoint(at);
-        if (!moved) {
-            clearSelection();
-            setToNA();
-            ds->sayRecordIsGone(pressedId_);
-            event->accept();
-            return;
-        }
-        at = *moved;
-    }
     if (!secondClick) {
         pressedId_ = -1;
         gestureShift_ = QPoint();
         gestureGone_ = false;
     }
-    if (!secondClick && ds && model() && event->button() == Qt::LeftButton) {
+    if (ds && model() && event->button() == Qt::LeftButton) {
         // The click is meant for the record shown under the mouse. A cell is entered among the
         // rows that are stored now: when they are read again first (or while the click lasts),
         // the click (its release and double click too) goes to that record's cell wherever it
         // is shown now; to none when the record went, and the person is told.
         const int row = rowAt(at.y()), column = columnAt(at.x());
-        if (row >= 0 && column >= 0) {
+        if (!secondClick && row >= 0 && column >= 0) {
             pressedId_ = recordAt(row);
             pressedRow_ = row;
             pressedColumn_ = column;
