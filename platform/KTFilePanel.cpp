@@ -70,6 +70,19 @@ public:
                 gone_.remove(files_->index(row, 0, parent).internalPointer());
         });
         connect(files, &QAbstractItemModel::modelReset, this, [this] { gone_.clear(); });
+        // A folder made or renamed in the panel onto the name of an entry another program has just
+        // removed, before the file model heard of it, is listed twice by the model, and stays so.
+        // Its list is then made anew from the entries it holds (a sort forced by setting its name
+        // filters again).
+        connect(files, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            if (first != last || !holds(parent))
+                return;
+            const QModelIndex made = files_->index(first, 0, parent);
+            if (made.isValid() && holds(made))
+                listOnce(parent, files_->fileName(made));
+        });
+        connect(files, &QFileSystemModel::fileRenamed, this,
+                [this](const QString& path, const QString&, const QString& name) { listOnce(files_->index(path), name); });
     }
 
     // The file model holds the entry of the index (of this model): the root, or an entry it lists.
@@ -152,6 +165,21 @@ public:
     }
 
 private:
+    void listOnce(const QModelIndex& parent, const QString& name)
+    {
+        if (name.isEmpty() || !holds(parent))
+            return;
+        int listed = 0;
+        const int rows = files_->rowCount(parent);
+        for (int row = 0; row < rows && listed < 2; ++row) {
+            const QModelIndex entry = files_->index(row, 0, parent);
+            if (entry.isValid() && holds(entry) && files_->fileName(entry) == name)
+                ++listed;
+        }
+        if (listed > 1)
+            files_->setNameFilters(files_->nameFilters());
+    }
+
     // An index of the file model: the root, or an entry it still holds.
     bool holds(const QModelIndex& source) const
     {

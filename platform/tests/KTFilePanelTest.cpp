@@ -130,6 +130,23 @@ protected:
         QApplication::processEvents();
     }
 
+    // The names the view lists, and those the folder holds, sorted.
+    static QStringList listed(QAbstractItemView* view)
+    {
+        QStringList names;
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r)
+            names << view->model()->index(r, 0, root).data().toString();
+        names.sort();
+        return names;
+    }
+    QStringList held() const
+    {
+        QStringList names = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    }
+
     QTemporaryDir dir_;
     std::optional<int> result_;
     QStringList chosen_;
@@ -350,21 +367,47 @@ TEST_F(FilePanels, FoldersMadeRenamedAndRemovedWhileThePanelShowsAreListedAsThey
         folder.rmdir(QStringLiteral("moved %1").arg(round - 1));
         layOut();
     }
-    const auto listed = [&] {
-        QStringList names;
-        const QModelIndex root = view->rootIndex();
-        for (int r = 0; r < view->model()->rowCount(root); ++r)
-            names << view->model()->index(r, 0, root).data().toString();
-        names.sort();
-        return names;
-    };
-    const auto held = [&] {
-        QStringList names = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        names.sort();
-        return names;
-    };
     EXPECT_TRUE(KTTestWait::until([&] {
         layOut();
-        return listed() == held();
-    })) << listed().join(" | ").toStdString() << " listed, the folder holds " << held().join(" | ").toStdString();
+        return listed(view) == held();
+    })) << listed(view).join(" | ").toStdString() << " listed, the folder holds " << held().join(" | ").toStdString();
+}
+
+// Another program removes a folder, and before the panel has heard of it the person makes a
+// folder of that name (New Folder, which takes the first name free on the disk) or renames one to
+// it: the name is listed once (Qt's file model listed it twice for good).
+TEST_F(FilePanels, AFolderMadeOrRenamedOntoANameJustRemovedIsListedOnce)
+{
+    struct Case {
+        const char* what;
+        const char* removed;  // made by the other program first, and listed; then removed
+        bool rename;  // renames "Old" to the removed name (else New Folder)
+    };
+    for (const Case& c : {Case{"New Folder", "New Folder", false}, Case{"a rename", "Kept", true}}) {
+        SCOPED_TRACE(c.what);
+        auto panel = show(KTFilePanel::OpenFile, QStringLiteral("kelto"));
+        QAbstractItemView* view = list(panel.get());
+        QDir folder(dir_.path());
+        const QString removed = QString::fromLatin1(c.removed);
+        ASSERT_TRUE(folder.mkdir(removed) && folder.mkdir(QStringLiteral("Old")));
+        ASSERT_TRUE(KTTestWait::until([&] { return listed(view) == held(); }));
+        const QModelIndex old = panel->proxyModel()->mapFromSource(
+            panel->findChild<QFileSystemModel*>()->index(path(QStringLiteral("Old"))));
+        ASSERT_TRUE(old.isValid());
+
+        // No event runs between the removal and the person's act.
+        ASSERT_TRUE(folder.rmdir(removed));
+        if (c.rename) {
+            // What the folder's editor commits at Return.
+            ASSERT_TRUE(panel->proxyModel()->setData(old, removed, Qt::EditRole));
+        } else {
+            panel->findChild<QToolButton*>(QStringLiteral("newFolderButton"))->click();
+        }
+        ASSERT_TRUE(folder.exists(removed));
+        EXPECT_TRUE(KTTestWait::until([&] { return listed(view) == held(); }))
+            << listed(view).join(" | ").toStdString() << " listed, the folder holds " << held().join(" | ").toStdString();
+        folder.rmdir(removed);
+        folder.rmdir(QStringLiteral("Old"));
+        panel.reset();
+    }
 }
