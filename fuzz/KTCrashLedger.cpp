@@ -130,9 +130,21 @@ KTCrashLedger::KTCrashLedger(QObject* parent)
         if (step == QLatin1String("written"))
             writtenSeq_ = acceptSeq_;
     });
+    // A save or a close (a script's too) brings in what is being typed, as leaving the field
+    // would: an Escape that comes after it has nothing left to cancel.
+    KTDocumentBase::setEditsTakenHook([this](KTDocumentBase* document) {
+        if (edit_ && edit_->doc == document && !takenByDocument_) {
+            takenByDocument_ = true;
+            notes_ << QStringLiteral("the document brought in what was being typed (a save or a close)");
+        }
+    });
 }
 
-KTCrashLedger::~KTCrashLedger() { KTDocumentBase::setSaveStepHook({}); }
+KTCrashLedger::~KTCrashLedger()
+{
+    KTDocumentBase::setSaveStepHook({});
+    KTDocumentBase::setEditsTakenHook({});
+}
 
 bool KTCrashLedger::eventFilter(QObject* watched, QEvent* event)
 {
@@ -317,6 +329,7 @@ void KTCrashLedger::beginEdit(const Edit& edit, int step)
     outsideInserted_.clear();
     outsideUpdated_.clear();
     savedDuringEdit_ = false;
+    takenByDocument_ = false;
     savedPathDuringEdit_.clear();
     // A script still running as the edit begins (one the person ran a step before) writes
     // during it as it pleases.
@@ -567,7 +580,7 @@ QString KTCrashLedger::decide()
             ++accepted_;
     } else if (targetChanged) {
         const bool overwritten = outsideUpdated_.contains({done.id, done.field}) || byScript(newValue) || heldThere(newValue);
-        if (done.commit == QLatin1String("Escape") && !overwritten)
+        if (done.commit == QLatin1String("Escape") && !overwritten && !takenByDocument_)
             wrong << QStringLiteral("the edit was cancelled with Escape, yet the record now holds %1 (it held %2)")
                          .arg(shown(newValue), shown(oldValue_));
         else if (!expected && !overwritten)

@@ -157,6 +157,7 @@ private:
     QString typedAtFirst_;
     bool scriptRan_ = false;
     bool savedDuringEdit_ = false;
+    bool takenByDocument_ = false;  // the document brought in the edit under way (a save, a close)
     QString savedPathDuringEdit_;
     QSet<qint64> outsideDeleted_;
     QSet<qint64> outsideInserted_;

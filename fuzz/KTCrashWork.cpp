@@ -653,12 +653,26 @@ std::function<void()> KTCrashWork::commitGesture(Rng& rng, MyDocument* doc, QWid
                     if (QWidget* w = c->NSControl(); shown(w) && !w->hasFocus() && !w->isAncestorOf(QApplication::focusWidget())
                                                       && (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)))
                         fields << w;
-                if (!fields.isEmpty()) {
-                    QWidget* field = fields.at(pick(own, int(fields.size())));
-                    ledger_->note(QStringLiteral("the click went to %1").arg(KTCrashWalk::describe(field)));
-                    walk_->mouse(field, QPoint(4, 4), Click);
-                } else
-                    KTCrashWalk::key(within->window(), Qt::Key_Tab, Qt::NoModifier);
+                // A point of the field that no other control covers (the designer may have laid
+                // a check box over part of it: a click there ticks the box, as it should).
+                const auto uncovered = [](QWidget* field) -> std::optional<QPoint> {
+                    QWidget* window = field->window();
+                    for (const QPoint& p : {QPoint(4, 4), field->rect().center(), QPoint(field->width() - 5, field->height() / 2)}) {
+                        QWidget* at = window->childAt(field->mapTo(window, p));
+                        if (at && (at == field || field->isAncestorOf(at)))
+                            return p;
+                    }
+                    return std::nullopt;
+                };
+                while (!fields.isEmpty()) {
+                    QWidget* field = fields.takeAt(pick(own, int(fields.size())));
+                    if (const std::optional<QPoint> p = uncovered(field)) {
+                        ledger_->note(QStringLiteral("the click went to %1").arg(KTCrashWalk::describe(field)));
+                        walk_->mouse(field, *p, Click);
+                        return;
+                    }
+                }
+                KTCrashWalk::key(within->window(), Qt::Key_Tab, Qt::NoModifier);
             }
         };
     }

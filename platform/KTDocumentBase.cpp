@@ -36,6 +36,12 @@ std::function<void(const QString&)>& saveHook()
     return hook;
 }
 
+std::function<void(KTDocumentBase*)>& editsTakenHook()
+{
+    static std::function<void(KTDocumentBase*)> hook;
+    return hook;
+}
+
 // Clauses as one sentence of a question: "A.", "A, and B.", "A, B, and C.", the first capitalised.
 QString sentence(const QStringList& clauses)
 {
@@ -210,6 +216,8 @@ QStringList KTDocumentBase::commitEditing()
 {
     if (closed_)
         return {};
+    if (editsTakenHook() && hasEditsUnderWay())
+        editsTakenHook()(this);
     QStringList refused = KTEditsUnderWay::commitFor(this);
     refused += storeWorkUnderWay();
     return refused;
@@ -218,6 +226,8 @@ QStringList KTDocumentBase::commitEditing()
 bool KTDocumentBase::hasEditsUnderWay() const { return !closed_ && (KTEditsUnderWay::anyFor(this) || holdsWorkUnderWay()); }
 
 void KTDocumentBase::setSaveStepHook(std::function<void(const QString&)> hook) { saveHook() = std::move(hook); }
+
+void KTDocumentBase::setEditsTakenHook(std::function<void(KTDocumentBase*)> hook) { editsTakenHook() = std::move(hook); }
 
 QString KTDocumentBase::saveLockWaitText(const QString& fileName) { return KTSaveLock::waitText(fileName); }
 

@@ -184,6 +184,10 @@ public:
     // the subclass's own steps); tests use it to interrupt a save at a chosen point.
     static void setSaveStepHook(std::function<void(const QString& step)> hook);
     static void saveStep(const QString& step);
+    // A hook called as a document is about to bring in the edits under way of its views
+    // (commitEditing() with any under way: a save, a close, a question, Quit); tests use it to
+    // tell an edit the document took from one the person ended.
+    static void setEditsTakenHook(std::function<void(KTDocumentBase* document)> hook);
     // What the progress window of a Save says while it waits for another copy's save, and what
     // the Save says when that wait is cancelled.
     static QString saveLockWaitText(const QString& fileName);
