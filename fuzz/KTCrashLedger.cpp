@@ -304,6 +304,20 @@ QString KTCrashLedger::describe(const Edit& edit) const
         .arg(edit.table, edit.commit);
 }
 
+QString KTCrashLedger::storedFor(MyDocument* doc, const QString& table, const QString& field, qint64 id, const QVariant& value)
+{
+    // As the write makes it: a Number field's design may make the value whole or positive (with a
+    // beep), as its checks do before the write (the checks write nothing).
+    KTDatabase* db = doc->database();
+    QString stored = db->nativeToDb(value, table, field, false);
+    if (db->typeForTable(table, field) == QLatin1String("Number")) {
+        QString adjusted;
+        if (!db->checkNativeValue(value, table, field, QString::number(id), db->fieldDesign(table, field), &adjusted))
+            stored = adjusted;
+    }
+    return stored;
+}
+
 void KTCrashLedger::beginEdit(const Edit& edit, int step)
 {
     edit_.reset();
@@ -313,7 +327,7 @@ void KTCrashLedger::beginEdit(const Edit& edit, int step)
     fieldType_ = formatting.type();
     const std::optional<QVariant> expected = formatting.valueFromTypedText(edit.typed);
     takesText_ = expected.has_value();
-    expectedStored_ = expected ? edit.doc->database()->nativeToDb(*expected, edit.table, edit.field, false) : QString();
+    expectedStored_ = expected ? storedFor(edit.doc, edit.table, edit.field, edit.id, *expected) : QString();
     before_ = read(workingCopyOf(edit.doc), edit.table, false, renamed_.value(edit.table));
     if (!before_.ok())
         return;  // nothing to compare with (reads fail): the edit goes unchecked
@@ -381,7 +395,7 @@ void KTCrashLedger::setTyped(const QString& typed)
     const KTFieldFormatting formatting(*edit_->doc->database(), edit_->table, edit_->field);
     const std::optional<QVariant> expected = formatting.valueFromTypedText(typed);
     takesText_ = expected.has_value();
-    expectedStored_ = expected ? edit_->doc->database()->nativeToDb(*expected, edit_->table, edit_->field, false) : QString();
+    expectedStored_ = expected ? storedFor(edit_->doc, edit_->table, edit_->field, edit_->id, *expected) : QString();
 }
 
 void KTCrashLedger::note(const QString& words)

@@ -138,6 +138,7 @@ private:
     void saved(MyDocument* doc, const QString& path);
     QString describe(const Edit& edit) const;
     QString workingCopyOf(MyDocument* doc) const;
+    static QString storedFor(MyDocument* doc, const QString& table, const QString& field, qint64 id, const QVariant& value);
 
     std::optional<Edit> edit_;
     int acceptSeq_ = 0;
