@@ -512,7 +512,19 @@ void DVTableDataTableView::sendMoved(QMouseEvent* event, const QPoint& at, Handl
     event->setAccepted(moved.isAccepted());
 }
 
-std::optional<QPoint> DVTableDataTableView::gesturePoint(const QPoint& at)
+QPoint DVTableDataTableView::contentPosition(const QModelIndex& cell) const
+{
+    return visualRect(cell).topLeft() + QPoint(horizontalOffset(), verticalOffset());
+}
+
+void DVTableDataTableView::scrollToPressed(const QModelIndex& cell)
+{
+    const QPoint before(horizontalOffset(), verticalOffset());
+    scrollTo(cell);
+    ownScroll_ += QPoint(horizontalOffset(), verticalOffset()) - before;
+}
+
+std::optional<QPoint> DVTableDataTableView::gesturePoint(const QPoint& at, bool bringIntoView)
 {
     if (gestureGone_)
         return std::nullopt;
@@ -527,13 +539,17 @@ std::optional<QPoint> DVTableDataTableView::gesturePoint(const QPoint& at)
             gestureGone_ = true;
             return std::nullopt;
         }
-        scrollTo(model()->index(pressedRow_, pressedColumn_));
+        scrollToPressed(model()->index(pressedRow_, pressedColumn_));
     }
-    // Where the cell pressed is now (a column before it may have widened since the press).
+    // How far the cell pressed moved among the cells since the press (its record's row read
+    // again, a column before it widened), less what the grid scrolled to show it: the person's
+    // own scrolling while the button is down moves nothing.
     const QModelIndex cell = model()->index(pressedRow_, pressedColumn_);
-    if (!viewport()->rect().contains(visualRect(cell).topLeft() + pressedInCell_))
-        scrollTo(cell);
-    gestureShift_ = visualRect(cell).topLeft() + pressedInCell_ - pressedPoint_;
+    gestureShift_ = contentPosition(cell) - pressedContent_ - ownScroll_;
+    if (bringIntoView && !viewport()->rect().contains(at + gestureShift_)) {
+        scrollToPressed(cell);
+        gestureShift_ = contentPosition(cell) - pressedContent_ - ownScroll_;
+    }
     return at + gestureShift_;
 }
 
@@ -562,13 +578,13 @@ void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
             pressedId_ = recordAt(row);
             pressedRow_ = row;
             pressedColumn_ = column;
-            pressedPoint_ = at;
-            pressedInCell_ = at - visualRect(model()->index(row, column)).topLeft();
+            pressedContent_ = contentPosition(model()->index(row, column));
+            ownScroll_ = QPoint();
             pressResets_ = resets_;
         }
         if (state() != EditingState)
             ds->showStoredRowsIfChanged();
-        const std::optional<QPoint> moved = gesturePoint(at);
+        const std::optional<QPoint> moved = gesturePoint(at, true);
         if (!moved) {
             // Nothing is chosen: keys typed next go nowhere.
             clearSelection();
@@ -582,7 +598,7 @@ void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
     sendMoved(event, at, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
     // The cell pressed, wherever choosing it moved it.
     if (ds && model() && event->button() == Qt::LeftButton)
-        if (const std::optional<QPoint> still = gesturePoint(event->position().toPoint()))
+        if (const std::optional<QPoint> still = gesturePoint(event->position().toPoint(), true))
             at = *still;
     const int row = rowAt(at.y());
     const int column = columnAt(at.x());
@@ -629,7 +645,7 @@ void DVTableDataTableView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     // The second click of the click begun by the last press: on the record pressed.
-    const std::optional<QPoint> moved = gesturePoint(event->position().toPoint());
+    const std::optional<QPoint> moved = gesturePoint(event->position().toPoint(), true);
     if (!moved)
         return;
     const QPoint at = *moved;

@@ -162,7 +162,9 @@ private:
     bool cursorCell() const;
     // Where an event of the click begun by the last press acts now (see mousePressEvent); none
     // when that click's record went.
-    std::optional<QPoint> gesturePoint(const QPoint& at);
+    std::optional<QPoint> gesturePoint(const QPoint& at, bool bringIntoView = false);
+    QPoint contentPosition(const QModelIndex& cell) const;  // where the cell is among all cells
+    void scrollToPressed(const QModelIndex& cell);
     // Hands a mouse event on to the table, moved to another point.
     template <typename Handler>
     void sendMoved(QMouseEvent* event, const QPoint& at, Handler handler);
@@ -184,8 +186,8 @@ private:
     qint64 pressedId_ = -1;
     int pressedRow_ = -1;
     int pressedColumn_ = -1;
-    QPoint pressedPoint_;
-    QPoint pressedInCell_;
+    QPoint pressedContent_;  // the cell pressed among all cells, as pressed
+    QPoint ownScroll_;       // how far the grid scrolled to keep the cell pressed in sight
     QPoint gestureShift_;
     bool gestureGone_ = false;
     quint64 releasedAt_ = 0;   // the release of the last click, when and where on the screen

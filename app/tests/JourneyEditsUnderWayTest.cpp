@@ -44,6 +44,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QScrollBar>
 #include <QToolTip>
 
 namespace {
@@ -1026,6 +1027,38 @@ TEST_F(JourneyEditsUnderWay, ADoubleClickOpensTheCellItBeganOnWhateverTheWriteIt
             panel->panel()->hide();
         settle();
     }
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    doc->close();
+    settle();
+}
+
+// The person presses on a row, scrolls the grid with the button still down, and moves the mouse:
+// the row chosen is the one under the mouse, and the grid stays where it was scrolled (the press
+// only moves with its cell where the cells moved among themselves).
+TEST_F(JourneyEditsUnderWay, ScrollingWithTheButtonDownChoosesTheRowUnderTheMouse)
+{
+    MyDocument* doc = openSample(QStringLiteral("Scrolled drag.kelto"));
+    ASSERT_NE(doc, nullptr);
+    doc->database()->executeQuery(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 80) "
+                                                 "INSERT INTO Orders (Item) SELECT 'Order ' || x FROM n"));
+    DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Orders"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return grid->model()->rowCount() == 83; }));
+    const int item = columnNamed(grid->model(), QStringLiteral("Item"));
+    const QPoint pressed = grid->visualRect(grid->model()->index(1, item)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, pressed);
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() + 20);
+    const int scrolled = grid->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const QPoint to = pressed + QPoint(0, grid->rowHeight(1));
+    const int under = grid->rowAt(to.y());
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(grid->viewport()->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    EXPECT_EQ(grid->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(grid->currentIndex().row(), under);
     doc->updateChangeCount(KTDocumentBase::ChangeCleared);
     doc->close();
     settle();
