@@ -512,16 +512,9 @@ void DVTableDataTableView::sendMoved(QMouseEvent* event, const QPoint& at, Handl
     event->setAccepted(moved.isAccepted());
 }
 
-QPoint DVTableDataTableView::contentPosition(const QModelIndex& cell) const
+QPoint DVTableDataTableView::scrollOffsets() const
 {
-    return visualRect(cell).topLeft() + QPoint(horizontalOffset(), verticalOffset());
-}
-
-void DVTableDataTableView::scrollToPressed(const QModelIndex& cell)
-{
-    const QPoint before(horizontalOffset(), verticalOffset());
-    scrollTo(cell);
-    ownScroll_ += QPoint(horizontalOffset(), verticalOffset()) - before;
+    return QPoint(horizontalOffset(), verticalOffset());
 }
 
 std::optional<QPoint> DVTableDataTableView::gesturePoint(const QPoint& at, bool bringIntoView)
@@ -539,18 +532,41 @@ std::optional<QPoint> DVTableDataTableView::gesturePoint(const QPoint& at, bool 
             gestureGone_ = true;
             return std::nullopt;
         }
-        scrollToPressed(model()->index(pressedRow_, pressedColumn_));
+        scrollTo(model()->index(pressedRow_, pressedColumn_));
     }
-    // How far the cell pressed moved among the cells since the press (its record's row read
-    // again, a column before it widened), less what the grid scrolled to show it: the person's
-    // own scrolling while the button is down moves nothing.
+    // How far the cell pressed moved in sight since the press (its record's row read again, a
+    // column before it widened, the grid scrolled by itself to keep the rows in sight on their
+    // records or to show the cell, the grid itself moved in its window as a bar above it opened
+    // or closed), less what the person scrolled: the person's own scrolling while the button is
+    // down moves nothing, the mouse goes on over what it is over.
     const QModelIndex cell = model()->index(pressedRow_, pressedColumn_);
-    gestureShift_ = contentPosition(cell) - pressedContent_ - ownScroll_;
+    const auto shift = [&] {
+        return visualRect(cell).topLeft() - pressedVisual_ + personScroll_ + viewport()->mapToGlobal(QPoint())
+            - pressedOrigin_;
+    };
+    gestureShift_ = shift();
     if (bringIntoView && !viewport()->rect().contains(at + gestureShift_)) {
-        scrollToPressed(cell);
-        gestureShift_ = contentPosition(cell) - pressedContent_ - ownScroll_;
+        scrollTo(cell);
+        gestureShift_ = shift();
     }
     return at + gestureShift_;
+}
+
+void DVTableDataTableView::wheelEvent(QWheelEvent* event)
+{
+    const QPoint before = scrollOffsets();
+    QTableView::wheelEvent(event);
+    personScroll_ += scrollOffsets() - before;
+}
+
+void DVTableDataTableView::timerEvent(QTimerEvent* event)
+{
+    // The grid scrolls by itself as the mouse is dragged past its edge, as the person asks.
+    const bool dragging = state() == DragSelectingState || state() == DraggingState;
+    const QPoint before = scrollOffsets();
+    QTableView::timerEvent(event);
+    if (dragging)
+        personScroll_ += scrollOffsets() - before;
 }
 
 void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
@@ -578,8 +594,9 @@ void DVTableDataTableView::mousePressEvent(QMouseEvent* event)
             pressedId_ = recordAt(row);
             pressedRow_ = row;
             pressedColumn_ = column;
-            pressedContent_ = contentPosition(model()->index(row, column));
-            ownScroll_ = QPoint();
+            pressedVisual_ = visualRect(model()->index(row, column)).topLeft();
+            pressedOrigin_ = viewport()->mapToGlobal(QPoint());
+            personScroll_ = QPoint();
             pressResets_ = resets_;
         }
         if (state() != EditingState)

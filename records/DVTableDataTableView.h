@@ -124,12 +124,17 @@ protected:
     // again first, the whole click (press, release, double click) goes to that record's cell
     // wherever it is shown now, and to none when it went. So it does when the cell moved from
     // under the mouse (a column before it widened to a value the press had written: what the
-    // Data window held for the cell it showed). A press that is the second click of a double
-    // click goes on with the click before it: to the cell it began on.
+    // Data window held for the cell it showed), and when the grid moved in its window (a bar
+    // above it opened). A press that is the second click of a double click goes on with the
+    // click before it: to the cell it began on. The person's own scrolling while the button is
+    // down is not followed: the click goes to what the mouse is over.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The person's own scrolling, which a click under way does not follow.
+    void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     // The rows were read again: the cursor and a List cell's token editor stay on their records.
     void reset() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -163,8 +168,7 @@ private:
     // Where an event of the click begun by the last press acts now (see mousePressEvent); none
     // when that click's record went.
     std::optional<QPoint> gesturePoint(const QPoint& at, bool bringIntoView = false);
-    QPoint contentPosition(const QModelIndex& cell) const;  // where the cell is among all cells
-    void scrollToPressed(const QModelIndex& cell);
+    QPoint scrollOffsets() const;
     // Hands a mouse event on to the table, moved to another point.
     template <typename Handler>
     void sendMoved(QMouseEvent* event, const QPoint& at, Handler handler);
@@ -186,8 +190,9 @@ private:
     qint64 pressedId_ = -1;
     int pressedRow_ = -1;
     int pressedColumn_ = -1;
-    QPoint pressedContent_;  // the cell pressed among all cells, as pressed
-    QPoint ownScroll_;       // how far the grid scrolled to keep the cell pressed in sight
+    QPoint pressedVisual_;  // where the cell pressed showed as it was pressed
+    QPoint pressedOrigin_;  // ... and where the grid showed on the screen then
+    QPoint personScroll_;   // how far the person scrolled the grid since (wheel, keys, a drag past its edge)
     QPoint gestureShift_;
     bool gestureGone_ = false;
     quint64 releasedAt_ = 0;   // the release of the last click, when and where on the screen

@@ -91,6 +91,20 @@ protected:
         settle();
     }
 
+    // A double click as the window system delivers one: press, release, press, double click,
+    // release, within the double-click time, in one place.
+    static void doubleClick(DVTableDataTableView* grid, const QPoint& at, quint64 time)
+    {
+        for (const auto& [type, buttons] :
+             {std::pair{QEvent::MouseButtonPress, Qt::LeftButton}, std::pair{QEvent::MouseButtonRelease, Qt::NoButton},
+              std::pair{QEvent::MouseButtonPress, Qt::LeftButton}, std::pair{QEvent::MouseButtonDblClick, Qt::LeftButton},
+              std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+            QMouseEvent event(type, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+            event.setTimestamp(time += 40);
+            QApplication::sendEvent(grid->viewport(), &event);
+        }
+    }
+
     // The first answer of a query in the saved package's database.
     static QString savedAnswer(const QString& package, const QString& sql)
     {
@@ -1003,18 +1017,7 @@ TEST_F(JourneyEditsUnderWay, ADoubleClickOpensTheCellItBeganOnWhateverTheWriteIt
             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(editor, wide);
         }
-        // A double click as the window system delivers one: press, release, press, double
-        // click, release, within the double-click time, in one place.
-        const QPoint at = grid->visualRect(grid->model()->index(1, quantity)).center();
-        quint64 time = 1000000 * n;
-        for (const auto& [type, buttons] :
-             {std::pair{QEvent::MouseButtonPress, Qt::LeftButton}, std::pair{QEvent::MouseButtonRelease, Qt::NoButton},
-              std::pair{QEvent::MouseButtonPress, Qt::LeftButton}, std::pair{QEvent::MouseButtonDblClick, Qt::LeftButton},
-              std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
-            QMouseEvent event(type, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-            event.setTimestamp(time += 40);
-            QApplication::sendEvent(grid->viewport(), &event);
-        }
+        doubleClick(grid, grid->visualRect(grid->model()->index(1, quantity)).center(), 1000000 * n);
         settle();
         EXPECT_EQ(stored(0, "Item"), wide);
         EXPECT_EQ(grid->editingColumn(), quantity);
@@ -1047,7 +1050,11 @@ TEST_F(JourneyEditsUnderWay, ScrollingWithTheButtonDownChoosesTheRowUnderTheMous
     const int item = columnNamed(grid->model(), QStringLiteral("Item"));
     const QPoint pressed = grid->visualRect(grid->model()->index(1, item)).center();
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, pressed);
-    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() + 20);
+    for (int turn = 0; turn < 5; ++turn) {
+        QWheelEvent wheel(QPointF(pressed), QPointF(grid->viewport()->mapToGlobal(pressed)), QPoint(), QPoint(0, -120),
+                          Qt::LeftButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &wheel);
+    }
     const int scrolled = grid->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
     const QPoint to = pressed + QPoint(0, grid->rowHeight(1));
@@ -1059,6 +1066,56 @@ TEST_F(JourneyEditsUnderWay, ScrollingWithTheButtonDownChoosesTheRowUnderTheMous
     settle();
     EXPECT_EQ(grid->verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(grid->currentIndex().row(), under);
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    doc->close();
+    settle();
+}
+
+// The person double-clicks a row as the grid moves down in its window (the filter bar opening
+// above it): the second click, at the same place of the screen, goes on with the first, to the
+// row it pressed, and what is typed goes to that row's record.
+TEST_F(JourneyEditsUnderWay, ADoubleClickGoesOnWithItsFirstClickAsTheGridMovesInItsWindow)
+{
+    MyDocument* doc = openSample(QStringLiteral("Grid moved.kelto"));
+    ASSERT_NE(doc, nullptr);
+    doc->database()->executeQuery(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 80) "
+                                                 "INSERT INTO Orders (Item) SELECT 'Order ' || x FROM n"));
+    DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Orders"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return grid->model()->rowCount() == 83; }));
+    auto* rows = qobject_cast<DVTableEditView*>(grid->model());
+    const int item = columnNamed(grid->model(), QStringLiteral("Item"));
+    const auto itemOf = [&](qint64 id) {
+        return doc->database()->executeQuery(QStringLiteral("SELECT Item FROM Orders WHERE id = ?"), {id})->rowAtIndex(0).stringAt(0);
+    };
+    const QPoint screen = grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(4, item)).center());
+    const qint64 aimed = rows->rowidAt(4);
+    quint64 time = 7000000;
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        const QPoint at = grid->viewport()->mapFromGlobal(screen);
+        QMouseEvent event(type, QPointF(at), QPointF(screen), Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(time += 40);
+        QApplication::sendEvent(grid->viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Query"))->sendAction();
+    ASSERT_TRUE(settleUntil([&] { return grid->rowAt(grid->viewport()->mapFromGlobal(screen).y()) < 3; }))
+        << "the grid did not move down under the mouse";
+    const qint64 underNow = rows->rowidAt(grid->rowAt(grid->viewport()->mapFromGlobal(screen).y()));
+    const QString underBefore = itemOf(underNow);
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    settle();
+    ASSERT_TRUE(grid->isEditingCell());
+    EXPECT_EQ(grid->editingRecord(), aimed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Aimed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(itemOf(aimed).toStdString(), "Aimed");
+    EXPECT_EQ(itemOf(underNow).toStdString(), underBefore.toStdString());
     doc->updateChangeCount(KTDocumentBase::ChangeCleared);
     doc->close();
     settle();

@@ -1510,6 +1510,7 @@ TEST_F(JourneyRecords, AnEditAfterAnotherProgramsDeleteGoesToTheRecordChosen)
         Way way;
         const char* deleted;  // which records the other program deletes
         int changed;          // the record that takes the edit; 0: none (it is gone)
+        int top = 0;          // the row the grid is scrolled to show at its top
     } cases[] = {
         {"a click on the cell, typing, Return", "Orders", Way::Click, "id BETWEEN 5 AND 9", 20},
         {"a double click on the cell, typing, Return", "Orders", Way::DoubleClick, "id BETWEEN 5 AND 9", 20},
@@ -1518,6 +1519,11 @@ TEST_F(JourneyRecords, AnEditAfterAnotherProgramsDeleteGoesToTheRecordChosen)
         {"a click on a Yes/No box", "Contacts", Way::Box, "id BETWEEN 5 AND 9", 20},
         {"a click on a record deleted too", "Orders", Way::Click, "id BETWEEN 5 AND 9 OR id = 20", 0},
         {"Down from a selected record deleted too", "Orders", Way::DownFromSelected, "id BETWEEN 5 AND 9 OR id = 20", 0},
+        // The rows in sight stay where they are as the rows deleted above them go: the grid
+        // scrolls with them, and the click stays on the cell under the mouse.
+        {"scrolled, a click on the cell, typing, Return", "Orders", Way::Click, "id BETWEEN 5 AND 9", 20, 11},
+        {"scrolled, a double click on the cell, typing, Return", "Orders", Way::DoubleClick, "id BETWEEN 5 AND 9", 20, 11},
+        {"scrolled, a click on a Yes/No box", "Contacts", Way::Box, "id BETWEEN 5 AND 9", 20, 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1534,6 +1540,8 @@ TEST_F(JourneyRecords, AnEditAfterAnotherProgramsDeleteGoesToTheRecordChosen)
         view->showStoredRows();
         ASSERT_TRUE(settleUntil([&] { return view->rowCache().isCounted() && grid->model()->rowCount() == 40; }));
         settle(100);  // what opening the tab set going (its window's activation) is done
+        grid->verticalScrollBar()->setValue(c.top);
+        ASSERT_EQ(grid->rowAt(0), c.top);
         const int column = columnNamed(grid->model(), field);
         ASSERT_GE(column, 0);
         const auto cell = [&](int row) {
@@ -1597,7 +1605,7 @@ TEST_F(JourneyRecords, AnEditAfterAnotherProgramsDeleteGoesToTheRecordChosen)
             ASSERT_TRUE(expected.contains(was + QLatin1Char(' ')));
             expected.replace(was + QLatin1Char(' '), now + QLatin1Char(' '));
         }
-        EXPECT_EQ(contents(), expected);
+        EXPECT_EQ(contents().toStdString(), expected.toStdString());
         if (grid->isEditingCell())
             press(grid, Qt::Key_Escape);
         if (!shownAlertText().isEmpty())
