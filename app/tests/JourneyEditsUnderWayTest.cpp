@@ -105,6 +105,15 @@ protected:
         }
     }
 
+    // The Orders grid with eighty orders more than the sample's, more than it shows at once.
+    DVTableDataTableView* openLongOrders(MyDocument* doc)
+    {
+        doc->database()->executeQuery(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 80) "
+                                                     "INSERT INTO Orders (Item) SELECT 'Order ' || x FROM n"));
+        DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Orders"));
+        return grid && settleUntil([&] { return grid->model()->rowCount() == 83; }) ? grid : nullptr;
+    }
+
     // The first answer of a query in the saved package's database.
     static QString savedAnswer(const QString& package, const QString& sql)
     {
@@ -1036,17 +1045,14 @@ TEST_F(JourneyEditsUnderWay, ADoubleClickOpensTheCellItBeganOnWhateverTheWriteIt
 }
 
 // The person presses on a row, scrolls the grid with the button still down, and moves the mouse:
-// the row chosen is the one under the mouse, and the grid stays where it was scrolled (the press
-// only moves with its cell where the cells moved among themselves).
+// the row chosen is the one under the mouse, and the grid stays where it was scrolled (a click
+// does not follow the person's own scrolling).
 TEST_F(JourneyEditsUnderWay, ScrollingWithTheButtonDownChoosesTheRowUnderTheMouse)
 {
     MyDocument* doc = openSample(QStringLiteral("Scrolled drag.kelto"));
     ASSERT_NE(doc, nullptr);
-    doc->database()->executeQuery(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 80) "
-                                                 "INSERT INTO Orders (Item) SELECT 'Order ' || x FROM n"));
-    DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Orders"));
+    DVTableDataTableView* grid = openLongOrders(doc);
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(settleUntil([&] { return grid->model()->rowCount() == 83; }));
     const int item = columnNamed(grid->model(), QStringLiteral("Item"));
     const QPoint pressed = grid->visualRect(grid->model()->index(1, item)).center();
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, pressed);
@@ -1078,11 +1084,8 @@ TEST_F(JourneyEditsUnderWay, ADoubleClickGoesOnWithItsFirstClickAsTheGridMovesIn
 {
     MyDocument* doc = openSample(QStringLiteral("Grid moved.kelto"));
     ASSERT_NE(doc, nullptr);
-    doc->database()->executeQuery(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 80) "
-                                                 "INSERT INTO Orders (Item) SELECT 'Order ' || x FROM n"));
-    DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Orders"));
+    DVTableDataTableView* grid = openLongOrders(doc);
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(settleUntil([&] { return grid->model()->rowCount() == 83; }));
     auto* rows = qobject_cast<DVTableEditView*>(grid->model());
     const int item = columnNamed(grid->model(), QStringLiteral("Item"));
     const auto itemOf = [&](qint64 id) {
