@@ -6,6 +6,7 @@
 #include "document/MyDocument.h"
 #include "fuzz/KTCrashActors.h"
 #include "fuzz/KTCrashDocument.h"
+#include "fuzz/KTCrashWatchdog.h"
 #include "platform/KTDocumentBase.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QThread>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
@@ -122,9 +124,28 @@ bool KTCrashLedger::sameStored(const QVariant& stored, const QString& expected, 
     return stored.toString() == expected;
 }
 
+KTCrashLedger* KTCrashLedger::current_ = nullptr;
+
+int KTCrashLedger::traceStatement(unsigned type, void*, void* statement, void*)
+{
+    KTCrashLedger* ledger = current_;
+    if (type != SQLITE_TRACE_STMT || !ledger || !ledger->edit_ || ledger->addTold_ || QThread::currentThread() != qApp->thread())
+        return 0;
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    const QString text = sql ? QString::fromUtf8(sql).trimmed() : QString();
+    if (!text.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) || !text.contains(ledger->edit_->table, Qt::CaseInsensitive))
+        return 0;
+    ledger->addTold_ = true;
+    std::fprintf(stderr, "crash finder: the program adds a record to “%s” during the edit of step %d (%s), from:\n",
+                 qPrintable(ledger->edit_->table), ledger->editStep_, qPrintable(text.left(120)));
+    KTCrashWatchdog::printStack();
+    return 0;
+}
+
 KTCrashLedger::KTCrashLedger(QObject* parent)
     : QObject(parent)
 {
+    current_ = this;
     qApp->installEventFilter(this);
     KTDocumentBase::setSaveStepHook([this](const QString& step) {
         if (step == QLatin1String("written"))
@@ -142,6 +163,7 @@ KTCrashLedger::KTCrashLedger(QObject* parent)
 
 KTCrashLedger::~KTCrashLedger()
 {
+    current_ = nullptr;
     KTDocumentBase::setSaveStepHook({});
     KTDocumentBase::setEditsTakenHook({});
 }
@@ -333,6 +355,8 @@ void KTCrashLedger::beginEdit(const Edit& edit, int step)
         return;  // nothing to compare with (reads fail): the edit goes unchecked
     edit_ = edit;
     editStep_ = step;
+    if (KTDatabase* database = edit.doc->database(); database && database->handle())
+        sqlite3_trace_v2(database->handle(), SQLITE_TRACE_STMT, &KTCrashLedger::traceStatement, nullptr);
     turnsSinceCommit_ = -1;
     oldValue_ = before_.value(edit.id, edit.field);
     words_.clear();
@@ -344,6 +368,8 @@ void KTCrashLedger::beginEdit(const Edit& edit, int step)
     outsideUpdated_.clear();
     savedDuringEdit_ = false;
     takenByDocument_ = false;
+    addTold_ = false;
+    leftAfterEscape_ = false;
     savedPathDuringEdit_.clear();
     // A script still running as the edit begins (one the person ran a step before) writes
     // during it as it pleases.
@@ -411,6 +437,19 @@ void KTCrashLedger::interrupt(const QString& why)
     interrupted_ = true;
     std::fprintf(stderr, "crash finder: the editor of step %d ended before its gesture (%s)\n", editStep_, qPrintable(why));
     notes_ << why;
+}
+
+void KTCrashLedger::leftAfterEscape(int step)
+{
+    if (!edit_ || editStep_ != step || leftAfterEscape_)
+        return;
+    leftAfterEscape_ = true;
+    const QWidget* to = QApplication::focusWidget();
+    const QString words = QStringLiteral("the field lost the keys after Escape, what was typed still in it (to %1 in %2)")
+                              .arg(to ? QString::fromLatin1(to->metaObject()->className()) : QStringLiteral("no widget"),
+                                   to ? QString::fromLatin1(to->window()->metaObject()->className()) : QStringLiteral("no window"));
+    std::fprintf(stderr, "crash finder: %s\n", qPrintable(words));
+    notes_ << words;
 }
 
 void KTCrashLedger::committed()
@@ -594,7 +633,7 @@ QString KTCrashLedger::decide()
             ++accepted_;
     } else if (targetChanged) {
         const bool overwritten = outsideUpdated_.contains({done.id, done.field}) || byScript(newValue) || heldThere(newValue);
-        if (done.commit == QLatin1String("Escape") && !overwritten && !takenByDocument_)
+        if (done.commit == QLatin1String("Escape") && !overwritten && !takenByDocument_ && !leftAfterEscape_)
             wrong << QStringLiteral("the edit was cancelled with Escape, yet the record now holds %1 (it held %2)")
                          .arg(shown(newValue), shown(oldValue_));
         else if (!expected && !overwritten)

@@ -96,6 +96,9 @@ public:
     // The editor ended before the gesture that ends it reached it (its window lost the keys): the
     // record must hold a start of what was typed, and nothing else changed.
     void interrupt(const QString& why);
+    // The form's field an edit of `step` was left in with Escape lost the keys, the text still in
+    // it: the field stores it then, as leaving it does.
+    void leftAfterEscape(int step);
     // Words on the state of the program as the edit went, for a finding's record.
     void note(const QString& words);
     // Each turn: answers a finding ("" while there is none); an edit committed is decided once
@@ -139,6 +142,11 @@ private:
     QString describe(const Edit& edit) const;
     QString workingCopyOf(MyDocument* doc) const;
     static QString storedFor(MyDocument* doc, const QString& table, const QString& field, qint64 id, const QVariant& value);
+    // Each statement the program's connection to a document's database runs: a record the
+    // program adds to the edit's table while the edit goes is told with the stack that added it
+    // (once an edit), so that a record added where none was asked for says where it came from.
+    static int traceStatement(unsigned type, void* context, void* statement, void* text);
+    static KTCrashLedger* current_;
 
     std::optional<Edit> edit_;
     int acceptSeq_ = 0;
@@ -159,6 +167,8 @@ private:
     bool scriptRan_ = false;
     bool savedDuringEdit_ = false;
     bool takenByDocument_ = false;  // the document brought in the edit under way (a save, a close)
+    bool addTold_ = false;          // a record the program added during the edit was told
+    bool leftAfterEscape_ = false;  // the field kept its text after Escape, then lost the keys
     QString savedPathDuringEdit_;
     QSet<qint64> outsideDeleted_;
     QSet<qint64> outsideInserted_;

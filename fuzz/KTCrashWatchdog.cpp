@@ -229,6 +229,15 @@ void reportClean(int steps, double seconds)
 
 void reportFault(const char* what) { printRecord(what); }
 
+void printStack()
+{
+#ifdef KELTO_HAS_SANITIZER_INTERFACE
+    __sanitizer_print_stack_trace();
+#else
+    std::fputs("(no sanitizer: the stack is not printed)\n", stderr);
+#endif
+}
+
 void reportFinding(const QString& what) { printRecord(what.toStdString()); }
 
 }  // namespace KTCrashWatchdog

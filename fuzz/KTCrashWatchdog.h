@@ -48,5 +48,7 @@ void reportClean(int steps, double seconds);
 void reportFinding(const QString& what);
 // Prints the steps and the replay line now (the fault was reported just above).
 void reportFault(const char* what);
+// Prints the calling thread's stack (with a sanitizer; a line saying so without).
+void printStack();
 
 }  // namespace KTCrashWatchdog

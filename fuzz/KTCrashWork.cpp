@@ -790,6 +790,14 @@ void KTCrashWork::runEdit(Rng& rng, const KTCrashLedger::Edit& edit, QList<std::
         }
         commit();
         ledger_->committed();
+        // Escape leaves what was typed into a form's field in it, still typed: the field stores it
+        // when it loses the keys (another window comes up), as leaving it does.
+        const KTCrashLedger::Edit* e = ledger_->edit();
+        if (QWidget* field = QApplication::focusWidget();
+            field && e && e->commit == QLatin1String("Escape") && e->surface == QLatin1String("form field")) {
+            const int step = walk_->step_;
+            new FocusWatch(field, [this, step] { ledger_->leftAfterEscape(step); });
+        }
     });
 }
 

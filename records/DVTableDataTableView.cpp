@@ -315,8 +315,23 @@ QString DVTableDataTableView::commitTyping()
     return QString();
 }
 
+void DVTableDataTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    const bool was = currentChanging_;
+    currentChanging_ = true;
+    QTableView::currentChanged(current, previous);
+    currentChanging_ = was;
+}
+
 void DVTableDataTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // The table ends the editor of a cell it leaves for another row with a "submit", as if the
+    // person had pressed Return in it: when another row is chosen by a command (Add Record
+    // selects the new row) or by a click the editor did not hear of (its window was not the
+    // active one). That is no Return: the grid neither moves on from the cell nor adds a record
+    // after the last one.
+    if (currentChanging_)
+        hint = QAbstractItemDelegate::NoHint;
     // The value was handed to the model (commitData) before the editor closes.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     // An edit left without a value (Escape, an Options pop-up closed without a choice): the keys

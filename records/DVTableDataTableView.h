@@ -140,6 +140,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // Another cell made current ends the editor of the cell left (see closeEditor).
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -201,6 +203,7 @@ private:
     int pressResets_ = 0;   // ... when the click's place was last settled
     QPointer<QLineEdit> tokenEditor_;
     bool startEditing_ = false;
+    bool currentChanging_ = false;  // the table is ending the editor of the cell it leaves
     bool movingBack_ = false;
     int dragrow_ = -1;
     int dragcolumn_ = -1;

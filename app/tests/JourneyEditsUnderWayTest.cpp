@@ -1123,3 +1123,41 @@ TEST_F(JourneyEditsUnderWay, ADoubleClickGoesOnWithItsFirstClickAsTheGridMovesIn
     doc->close();
     settle();
 }
+
+// A text the Birthday cell refuses stays in its editor after Save says so; another window is the
+// active one as the person clicks Add Record, then the person clicks a cell of another row. The
+// editor left as the grid chooses the new row, and as the click chooses another, is not taken for
+// a Return: one record is added, by Add Record, and no editor opens on a record nobody chose.
+TEST_F(JourneyEditsUnderWay, AnEditorLeftForAnotherRowIsNoReturn)
+{
+    MyDocument* doc = openSample(QStringLiteral("Left editor.kelto"));
+    ASSERT_NE(doc, nullptr);
+    DVTableDataTableView* grid = openGrid(doc, QStringLiteral("Contacts"));
+    ASSERT_NE(grid, nullptr);
+    const auto records = [&] {
+        return doc->database()->executeQuery(QStringLiteral("SELECT group_concat(id) FROM Contacts"))->rowAtIndex(0).stringAt(0).toStdString();
+    };
+    clickCell(grid, 0, QStringLiteral("Birthday"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    choose(QStringLiteral("Save"));
+    ASSERT_TRUE(settleUntil([&] { return shownButton(QStringLiteral("OK")) != nullptr; })) << "the Save said nothing";
+    ASSERT_TRUE(answer(QStringLiteral("OK")));
+    ASSERT_TRUE(grid->isEditingCell()) << "the refused text stays where it was typed";
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    settle();
+    doc->window()->toolbar()->itemWithIdentifier(QStringLiteral("Add Record"))->sendAction();
+    settle();
+    EXPECT_EQ(records(), "1,2,3,4,5");
+    EXPECT_FALSE(grid->isEditingCell() && grid->currentIndex().row() != 4) << "an editor opened on row " << grid->currentIndex().row();
+    QApplication::setActiveWindow(grid->window());
+    settle();
+    clickCell(grid, 2, QStringLiteral("Email"));
+    EXPECT_EQ(records(), "1,2,3,4,5");
+    doc->updateChangeCount(KTDocumentBase::ChangeCleared);
+    doc->close();
+    settle();
+}
