@@ -135,6 +135,13 @@ int KTCrashLedger::traceStatement(unsigned type, void*, void* statement, void*)
     const QString text = sql ? QString::fromUtf8(sql).trimmed() : QString();
     if (!text.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) || !text.contains(ledger->edit_->table, Qt::CaseInsensitive))
         return 0;
+    // Return and Tab after the last row add one, and a script running adds as it pleases.
+    static const QStringList movingOn = {QStringLiteral("Return"), QStringLiteral("Enter"), QStringLiteral("Tab")};
+    if (movingOn.contains(ledger->edit_->commit))
+        return 0;
+    for (const KTDocumentBase* document : KTDocumentController::sharedDocumentController()->documents())
+        if (document->scriptRuns() > 0)
+            return 0;
     ledger->addTold_ = true;
     std::fprintf(stderr, "crash finder: the program adds a record to “%s” during the edit of step %d (%s), from:\n",
                  qPrintable(ledger->edit_->table), ledger->editStep_, qPrintable(text.left(120)));
