@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QThread>
 #include <QToolTip>
 #include <QUrl>
@@ -133,7 +134,13 @@ int KTCrashLedger::traceStatement(unsigned type, void*, void* statement, void*)
         return 0;
     const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
     const QString text = sql ? QString::fromUtf8(sql).trimmed() : QString();
-    if (!text.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) || !text.contains(ledger->edit_->table, Qt::CaseInsensitive))
+    // A record added to the edit's table (named as SQLite compares names); rows copied from
+    // another table (the designer rebuilding it) are no new records.
+    static const QRegularExpression insert(QStringLiteral("^INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO\\s+(?:main\\.)?[`\"\\[]?([^`\"\\]\\s(]+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch into = insert.match(text);
+    if (!into.hasMatch() || into.captured(1).compare(ledger->edit_->table, Qt::CaseInsensitive) != 0
+        || text.contains(QLatin1String(" SELECT "), Qt::CaseInsensitive))
         return 0;
     // Return and Tab after the last row add one, and a script running adds as it pleases.
     static const QStringList movingOn = {QStringLiteral("Return"), QStringLiteral("Enter"), QStringLiteral("Tab")};
