@@ -129,8 +129,11 @@ KTCrashLedger* KTCrashLedger::current_ = nullptr;
 
 int KTCrashLedger::traceStatement(unsigned type, void*, void* statement, void*)
 {
+    // Only the window's thread looks at the ledger: statements of other threads go by untouched.
+    if (type != SQLITE_TRACE_STMT || QThread::currentThread() != qApp->thread())
+        return 0;
     KTCrashLedger* ledger = current_;
-    if (type != SQLITE_TRACE_STMT || !ledger || !ledger->edit_ || ledger->addTold_ || QThread::currentThread() != qApp->thread())
+    if (!ledger || !ledger->edit_ || ledger->addTold_)
         return 0;
     const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
     const QString text = sql ? QString::fromUtf8(sql).trimmed() : QString();

@@ -194,7 +194,7 @@ private:
     int pressedColumn_ = -1;
     QPoint pressedVisual_;  // where the cell pressed showed as it was pressed
     QPoint pressedOrigin_;  // ... and where the grid showed on the screen then
-    QPoint personScroll_;   // how far the person scrolled the grid since (wheel, keys, a drag past its edge)
+    QPoint personScroll_;   // how far the person scrolled the grid since (the wheel, a drag past its edge)
     QPoint gestureShift_;
     bool gestureGone_ = false;
     quint64 releasedAt_ = 0;   // the release of the last click, when and where on the screen
